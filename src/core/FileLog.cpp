@@ -1,0 +1,219 @@
+#include "core/FileLog.h"
+
+#include "platform/Paths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <condition_variable>
+#include <deque>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vondrel::FileLog {
+
+namespace {
+
+QString timestamp()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+class FileLogWriter {
+public:
+    FileLogWriter()
+        : m_logsDir(Paths::logsDir()), m_basePath(m_logsDir + QStringLiteral("/Kestrovane-app.log"))
+    {
+        QFile::remove(m_logsDir + QStringLiteral("/Kestrovane.log"));
+        QDir().mkpath(m_logsDir);
+        openHandle();
+        writeRaw(QStringLiteral("====== Kestrovane launched %1 ======\n").arg(timestamp()).toUtf8());
+        m_worker = std::thread([this] { run(); });
+    }
+
+    ~FileLogWriter()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_worker.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    QString basePath() const { return m_basePath; }
+
+    void write(QString level, QString category, QString message)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pending.push_back({std::move(level), std::move(category), std::move(message)});
+            ++m_submitted;
+        }
+        m_wake.notify_all();
+    }
+
+    void flush()
+    {
+        std::unique_lock lock(m_mutex);
+        const quint64 target = m_submitted;
+        m_drained.wait(lock, [&] { return m_handled >= target; });
+    }
+
+private:
+    struct Line {
+        QString level, category, message;
+    };
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stopping || !m_pending.empty(); });
+            if (m_pending.empty() && m_stopping)
+                return;
+            Line line = std::move(m_pending.front());
+            m_pending.pop_front();
+            lock.unlock();
+            writeLine(line);
+            lock.lock();
+            ++m_handled;
+            m_drained.notify_all();
+        }
+    }
+
+    void writeLine(const Line& line)
+    {
+        const QByteArray bytes = (QLatin1Char('[') + timestamp() + QStringLiteral("] [") + line.level +
+                                  QStringLiteral("] [") + line.category + QStringLiteral("] ") + line.message +
+                                  QLatin1Char('\n'))
+                                     .toUtf8();
+        if (m_fd < 0)
+            return;
+        writeRaw(bytes);
+        if (m_bytesWritten >= quint64(RotationBytes))
+            rotate();
+    }
+
+    void writeRaw(const QByteArray& bytes)
+    {
+        if (m_fd < 0)
+            return;
+        const char* p = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, p, size_t(left));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return; // the line is dropped
+            }
+            p += n;
+            left -= n;
+        }
+        m_bytesWritten += quint64(bytes.size());
+    }
+
+    void openHandle()
+    {
+        const QByteArray path = QFile::encodeName(m_basePath);
+        struct stat st {};
+        if (::stat(path.constData(), &st) == 0)
+            m_bytesWritten = quint64(st.st_size);
+        else
+            m_bytesWritten = 0;
+        m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    }
+
+    void rotate()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        const QString one = m_basePath + QStringLiteral(".1");
+        const QString two = m_basePath + QStringLiteral(".2");
+        QFile::remove(two);
+        if (QFile::exists(one))
+            QFile::rename(one, two);
+        QFile::remove(one);
+        if (QFile::exists(m_basePath))
+            QFile::rename(m_basePath, one);
+        openHandle();
+        writeRaw(QStringLiteral("====== rotated at %1 ======\n").arg(timestamp()).toUtf8());
+    }
+
+    const QString m_logsDir;
+    const QString m_basePath;
+    int m_fd = -1;
+    quint64 m_bytesWritten = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_drained;
+    std::deque<Line> m_pending;
+    quint64 m_submitted = 0;
+    quint64 m_handled = 0;
+    bool m_stopping = false;
+    std::thread m_worker;
+};
+
+std::mutex g_sharedMutex;
+// Never destroyed at exit: lines still queued at exit may be lost, as with any async log.
+FileLogWriter* g_shared = nullptr;
+
+FileLogWriter& shared()
+{
+    std::lock_guard lock(g_sharedMutex);
+    if (!g_shared)
+        g_shared = new FileLogWriter();
+    return *g_shared;
+}
+
+void submit(const char* level, const QString& category, const QString& message)
+{
+    shared().write(QString::fromLatin1(level), category, message);
+}
+
+} // namespace
+
+void debug(const QString& category, const QString& message) { submit("DEBUG", category, message); }
+void info(const QString& category, const QString& message) { submit("INFO", category, message); }
+void warn(const QString& category, const QString& message) { submit("WARN", category, message); }
+void error(const QString& category, const QString& message) { submit("ERROR", category, message); }
+
+QString logFilePath()
+{
+    {
+        std::lock_guard lock(g_sharedMutex);
+        if (g_shared)
+            return g_shared->basePath();
+    }
+    return Paths::logsDir() + QStringLiteral("/Kestrovane-app.log");
+}
+
+void flush()
+{
+    std::lock_guard lock(g_sharedMutex);
+    if (g_shared)
+        g_shared->flush();
+}
+
+void resetForTesting()
+{
+    std::lock_guard lock(g_sharedMutex);
+    if (g_shared) {
+        g_shared->flush();
+        delete g_shared;
+        g_shared = nullptr;
+    }
+}
+
+} // namespace vondrel::FileLog

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+namespace vondrel::json {
+
+// Stored UUID text: 36 characters, upper-case, no braces.
+QString uuidText(const QUuid& id);
+std::optional<QUuid> uuidFromText(const QString& text);
+
+// Strict readers for decoders: a missing key or a value of another kind is std::nullopt.
+// For optional fields use the `optional*` forms: a missing or null value is "absent" (ok),
+// a present value of the wrong kind is a failure.
+template <typename T> struct Field {
+    bool ok = true;
+    std::optional<T> value;
+};
+
+std::optional<QString> requiredString(const QJsonObject& o, const QString& key);
+std::optional<bool> requiredBool(const QJsonObject& o, const QString& key);
+std::optional<double> requiredNumber(const QJsonObject& o, const QString& key);
+Field<QString> optionalString(const QJsonObject& o, const QString& key);
+Field<bool> optionalBool(const QJsonObject& o, const QString& key);
+Field<double> optionalNumber(const QJsonObject& o, const QString& key);
+Field<QDateTime> optionalDate2001(const QJsonObject& o, const QString& key);
+
+} // namespace vondrel::json

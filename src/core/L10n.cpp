@@ -1,0 +1,97 @@
+#include "core/L10n.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QHash>
+#include <QTranslator>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vondrel::L10n {
+
+namespace {
+
+std::atomic<UserDefaults*> g_defaults{nullptr};
+std::mutex g_mutex;
+// Translators are loaded once per language; which language applies is decided per call.
+QHash<QString, std::shared_ptr<std::vector<std::unique_ptr<QTranslator>>>> g_translators;
+
+std::shared_ptr<std::vector<std::unique_ptr<QTranslator>>> translatorsFor(const QString& code)
+{
+    std::lock_guard lock(g_mutex);
+    auto it = g_translators.find(code);
+    if (it != g_translators.end())
+        return *it;
+    auto list = std::make_shared<std::vector<std::unique_ptr<QTranslator>>>();
+    QString suffix = code;
+    suffix.replace(QLatin1Char('-'), QLatin1Char('_'));
+    const QDir dir(QStringLiteral(":/i18n"));
+    const QStringList files =
+        dir.entryList({QStringLiteral("*_") + suffix + QStringLiteral(".qm")}, QDir::Files, QDir::Name);
+    for (const QString& f : files) {
+        auto t = std::make_unique<QTranslator>();
+        if (t->load(dir.filePath(f)))
+            list->push_back(std::move(t));
+    }
+    g_translators.insert(code, list);
+    return list;
+}
+
+// "auto" follows the system language where the app has that language.
+QString systemLanguageCode()
+{
+    const QLocale sys = QLocale::system();
+    switch (sys.language()) {
+    case QLocale::German:
+        return QStringLiteral("de");
+    case QLocale::French:
+        return QStringLiteral("fr");
+    case QLocale::Japanese:
+        return QStringLiteral("ja");
+    case QLocale::Chinese:
+        return sys.script() == QLocale::TraditionalChineseScript ? QString() : QStringLiteral("zh-Hans");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void setDefaults(UserDefaults* defaults) { g_defaults.store(defaults); }
+
+QString languageChoice()
+{
+    UserDefaults* d = g_defaults.load();
+    if (!d)
+        return QStringLiteral("auto");
+    return d->string(QStringLiteral("appLanguage"), QStringLiteral("auto"));
+}
+
+QLocale locale()
+{
+    const QString choice = languageChoice();
+    if (choice == QStringLiteral("auto"))
+        return QLocale::system();
+    return QLocale(choice);
+}
+
+QString text(const QString& englishKey)
+{
+    QString choice = languageChoice();
+    if (choice == QStringLiteral("auto"))
+        choice = systemLanguageCode();
+    if (choice.isEmpty() || choice == QStringLiteral("en"))
+        return englishKey;
+    const QByteArray key = englishKey.toUtf8();
+    for (const auto& t : *translatorsFor(choice)) {
+        const QString translated = t->translate("Vondrel", key.constData());
+        if (!translated.isEmpty())
+            return translated;
+    }
+    return englishKey;
+}
+
+} // namespace vondrel::L10n

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace vondrel {
+
+// What identifies one outside desktop app on this machine.
+struct DesktopAppSpec {
+    QString bundleId;              // the app's identity on macOS; a stable key here
+    QStringList executablePaths;   // absolute paths of the main executable where it is installed
+    QStringList desktopEntryNames; // "*.desktop" names looked up in the XDG application folders
+};
+
+struct AppInstance {
+    qint64 pid = 0;
+    QString executable;    // the resolved main executable
+    QStringList arguments; // argv without argv[0]
+};
+
+// Find, list, quit and open outside desktop apps. The Linux form scans /proc for main
+// processes of the current user (Electron helpers, whose arguments hold "--type=", are
+// skipped); a test points the spec at a stand-in executable.
+class DesktopApps {
+public:
+    virtual ~DesktopApps() = default;
+
+    // The executable that opening the app would run, when the app is installed.
+    virtual std::optional<QString> installedExecutable(const DesktopAppSpec& app) const = 0;
+    bool isInstalled(const DesktopAppSpec& app) const { return installedExecutable(app).has_value(); }
+
+    virtual QList<AppInstance> runningInstances(const DesktopAppSpec& app) const = 0;
+    virtual bool isProcessAlive(qint64 pid) const = 0; // kill(pid, 0)
+    // Asks one instance to quit (SIGTERM) after checking the pid still is that app.
+    virtual bool terminate(const DesktopAppSpec& app, qint64 pid) = 0;
+    // Starts a new instance without bringing it to the front, detached from this process.
+    virtual bool open(const DesktopAppSpec& app, const QStringList& arguments) = 0;
+};
+
+class LinuxDesktopApps : public DesktopApps {
+public:
+    std::optional<QString> installedExecutable(const DesktopAppSpec& app) const override;
+    QList<AppInstance> runningInstances(const DesktopAppSpec& app) const override;
+    bool isProcessAlive(qint64 pid) const override;
+    bool terminate(const DesktopAppSpec& app, qint64 pid) override;
+    bool open(const DesktopAppSpec& app, const QStringList& arguments) override;
+
+    // The command line of any process of this user (argv[0] first), empty when unreadable.
+    static QStringList commandLine(qint64 pid);
+};
+
+} // namespace vondrel

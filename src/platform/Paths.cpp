@@ -1,0 +1,108 @@
+#include "platform/Paths.h"
+
+#include "platform/BuildInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace vondrel::Paths {
+
+namespace {
+
+QString envPath(const char* name)
+{
+    const QString value = qEnvironmentVariable(name);
+    // XDG says relative values are invalid and must be ignored.
+    if (value.isEmpty() || !QDir::isAbsolutePath(value))
+        return {};
+    return QDir::cleanPath(value);
+}
+
+} // namespace
+
+QString home()
+{
+    const QString h = envPath("HOME");
+    if (!h.isEmpty())
+        return h;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return QString::fromLocal8Bit(pw->pw_dir);
+    return QDir::rootPath();
+}
+
+QString userName()
+{
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+QString xdgConfigHome()
+{
+    const QString v = envPath("XDG_CONFIG_HOME");
+    return v.isEmpty() ? home() + QStringLiteral("/.config") : v;
+}
+
+QString xdgDataHome()
+{
+    const QString v = envPath("XDG_DATA_HOME");
+    return v.isEmpty() ? home() + QStringLiteral("/.local/share") : v;
+}
+
+QString xdgStateHome()
+{
+    const QString v = envPath("XDG_STATE_HOME");
+    return v.isEmpty() ? home() + QStringLiteral("/.local/state") : v;
+}
+
+QString tempDir()
+{
+    const QString v = envPath("TMPDIR");
+    return v.isEmpty() ? QStringLiteral("/tmp") : v;
+}
+
+QString logsDir() { return xdgStateHome() + QStringLiteral("/Kestrovane"); }
+
+QString appDataDir() { return xdgDataHome() + QStringLiteral("/Kestrovane"); }
+
+QString applicationSupportDir() { return xdgConfigHome(); }
+
+QString defaultsFile() { return xdgConfigHome() + QStringLiteral("/Kestrovane/defaults.json"); }
+
+QString appGroupDir()
+{
+    const QString id = QString::fromUtf8(BuildInfo::appGroupId);
+    if (id.isEmpty())
+        return {};
+    return xdgDataHome() + QLatin1Char('/') + id;
+}
+
+QString autostartDir() { return xdgConfigHome() + QStringLiteral("/autostart"); }
+
+QStringList xdgApplicationDirs()
+{
+    QStringList dirs{xdgDataHome() + QStringLiteral("/applications")};
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& d : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(d))
+            dirs << QDir::cleanPath(d) + QStringLiteral("/applications");
+    }
+    return dirs;
+}
+
+bool ensurePrivateDir(const QString& path)
+{
+    QDir dir(path);
+    if (dir.exists())
+        return true;
+    if (!QDir().mkpath(path))
+        return false;
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace vondrel::Paths

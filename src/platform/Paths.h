@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace vondrel {
+
+// Every location the app touches, derived from HOME and the XDG variables at call time
+// so that a test can move all of them by changing the environment.
+namespace Paths {
+
+QString home();
+QString userName();
+
+QString xdgConfigHome(); // ${XDG_CONFIG_HOME:-~/.config}
+QString xdgDataHome();   // ${XDG_DATA_HOME:-~/.local/share}
+QString xdgStateHome();  // ${XDG_STATE_HOME:-~/.local/state}
+QString tempDir();
+
+QString logsDir();           // stands in for ~/Library/Logs
+QString appDataDir();        // stands in for Application Support/Kestrovane
+QString applicationSupportDir(); // where Electron apps keep their data folders (Claude desktop)
+QString defaultsFile();      // the user-defaults document
+QString appGroupDir();       // shared with the widget host; empty when the group id is empty
+QString autostartDir();
+QStringList xdgApplicationDirs(); // folders holding .desktop entries, most specific first
+
+// Creates the folder (and parents) with owner-only access when it is new.
+bool ensurePrivateDir(const QString& path);
+
+} // namespace Paths
+} // namespace vondrel

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <mutex>
+#include <optional>
+
+namespace vondrel {
+
+// The app's preference and application-data store: one JSON document whose values keep
+// their JSON kind, saved atomically (0600) after every change. Safe to read from any thread.
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    explicit UserDefaults(QString path, QObject* parent = nullptr);
+
+    QString path() const { return m_path; }
+
+    bool contains(const QString& key) const;
+    QJsonValue value(const QString& key) const; // Undefined when absent
+    void setValue(const QString& key, const QJsonValue& value);
+    void remove(const QString& key);
+
+    // Typed reads: the fallback when the key is absent or holds another kind.
+    QString string(const QString& key, const QString& fallback = {}) const;
+    std::optional<QString> optionalString(const QString& key) const;
+    bool boolean(const QString& key, bool fallback) const;
+    double number(const QString& key, double fallback) const;
+    qint64 integer(const QString& key, qint64 fallback) const;
+
+    // Set when the file existed but could not be read; the unreadable file was moved aside.
+    QString loadProblem() const;
+    // False when the last save failed (the in-memory values are kept).
+    bool lastSaveSucceeded() const;
+
+Q_SIGNALS:
+    void changed(const QString& key);
+
+private:
+    void load();
+    bool save(const QJsonObject& snapshot);
+
+    QString m_path;
+    mutable std::mutex m_mutex;
+    QJsonObject m_values;
+    QString m_loadProblem;
+    bool m_lastSaveOk = true;
+};
+
+} // namespace vondrel

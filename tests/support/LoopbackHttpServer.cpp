@@ -1,0 +1,113 @@
+#include "LoopbackHttpServer.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace vondrel::test {
+
+HttpResponse HttpResponse::json(const QByteArray& body, int status)
+{
+    HttpResponse r;
+    r.status = status;
+    r.body = body;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    return r;
+}
+
+HttpResponse HttpResponse::text(const QByteArray& body, int status)
+{
+    HttpResponse r;
+    r.status = status;
+    r.body = body;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
+    return r;
+}
+
+LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent)
+{
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onConnection);
+}
+
+QUrl LoopbackHttpServer::url() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+}
+
+void LoopbackHttpServer::enqueue(const HttpResponse& response) { m_queue.append(response); }
+
+void LoopbackHttpServer::setHandler(std::function<HttpResponse(const HttpRequest&)> handler)
+{
+    m_handler = std::move(handler);
+}
+
+void LoopbackHttpServer::onConnection()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { tryHandle(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void LoopbackHttpServer::tryHandle(QTcpSocket* socket)
+{
+    QByteArray& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return;
+    HttpRequest request;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.target = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < headerEnd + 4 + length)
+        return;
+    request.body = buffer.mid(headerEnd + 4, length);
+    buffer.clear();
+    m_requests.append(request);
+
+    HttpResponse response;
+    if (!m_queue.isEmpty())
+        response = m_queue.takeFirst();
+    else if (m_handler)
+        response = m_handler(request);
+    else
+        response = HttpResponse::text("no response scripted", 500);
+
+    if (response.neverReply)
+        return;
+    if (response.delayMs > 0)
+        QTimer::singleShot(response.delayMs, socket, [this, socket, response] { answer(socket, response); });
+    else
+        answer(socket, response);
+}
+
+void LoopbackHttpServer::answer(QTcpSocket* socket, const HttpResponse& response)
+{
+    if (response.hangUp) {
+        socket->abort();
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
+    for (const auto& [name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    out += response.body;
+    socket->write(out);
+    socket->disconnectFromHost();
+}
+
+} // namespace vondrel::test

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QTcpServer>
+#include <QUrl>
+#include <functional>
+
+namespace vondrel::test {
+
+struct HttpRequest {
+    QByteArray method;
+    QByteArray target; // path and query as sent
+    QHash<QByteArray, QByteArray> headers; // names lower-cased
+    QByteArray body;
+    QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+};
+
+struct HttpResponse {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int delayMs = 0;         // wait before answering
+    bool hangUp = false;     // close the connection without an answer
+    bool neverReply = false; // keep the connection open and silent (time-outs)
+
+    static HttpResponse json(const QByteArray& body, int status = 200);
+    static HttpResponse text(const QByteArray& body, int status = 200);
+};
+
+// A scripted HTTP/1.1 server on 127.0.0.1 for tests: answers each request with the next
+// queued response (or the handler's), records every request, closes after each answer.
+class LoopbackHttpServer : public QObject {
+    Q_OBJECT
+public:
+    explicit LoopbackHttpServer(QObject* parent = nullptr);
+
+    QUrl url() const; // http://127.0.0.1:<port>
+    void enqueue(const HttpResponse& response);
+    void setHandler(std::function<HttpResponse(const HttpRequest&)> handler);
+    QList<HttpRequest> requests() const { return m_requests; }
+    int requestCount() const { return int(m_requests.size()); }
+
+private:
+    void onConnection();
+    void tryHandle(class QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const HttpResponse& response);
+
+    QTcpServer m_server;
+    QList<HttpResponse> m_queue;
+    std::function<HttpResponse(const HttpRequest&)> m_handler;
+    QList<HttpRequest> m_requests;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+} // namespace vondrel::test

@@ -1,0 +1,28 @@
+/* Stands in for a desktop app in tests. Sleeps until SIGTERM; with
+ * VONDREL_FAKE_APP_IGNORE_TERM=1 in its environment it ignores SIGTERM (an app that will
+ * not quit). With VONDREL_FAKE_APP_MARK set, it appends its arguments to that file. */
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    const char* mark = getenv("VONDREL_FAKE_APP_MARK");
+    if (mark && *mark) {
+        FILE* f = fopen(mark, "a");
+        if (f) {
+            for (int i = 1; i < argc; ++i)
+                fprintf(f, "%s%s", i > 1 ? " " : "", argv[i]);
+            fputc('\n', f);
+            fclose(f);
+        }
+    }
+    const char* ignore = getenv("VONDREL_FAKE_APP_IGNORE_TERM");
+    if (ignore && strcmp(ignore, "1") == 0)
+        signal(SIGTERM, SIG_IGN);
+    for (int i = 0; i < 600; ++i)
+        sleep(1);
+    return 0;
+}
