@@ -13,6 +13,9 @@ namespace vondrel::json {
 QString uuidText(const QUuid& id);
 std::optional<QUuid> uuidFromText(const QString& text);
 
+// The bytes of one JSON document whose top level is an object; anything else is nothing.
+std::optional<QJsonObject> parseObject(const QByteArray& data);
+
 // Strict readers for decoders: a missing key or a value of another kind is std::nullopt.
 // For optional fields use the `optional*` forms: a missing or null value is "absent" (ok),
 // a present value of the wrong kind is a failure.
@@ -24,9 +27,13 @@ template <typename T> struct Field {
 std::optional<QString> requiredString(const QJsonObject& o, const QString& key);
 std::optional<bool> requiredBool(const QJsonObject& o, const QString& key);
 std::optional<double> requiredNumber(const QJsonObject& o, const QString& key);
+// A JSON number that is a whole number fitting in 64 bits (5.0 reads as 5, 5.5 fails).
+std::optional<qint64> integerValue(const QJsonValue& v);
+std::optional<qint64> requiredInteger(const QJsonObject& o, const QString& key);
 Field<QString> optionalString(const QJsonObject& o, const QString& key);
 Field<bool> optionalBool(const QJsonObject& o, const QString& key);
 Field<double> optionalNumber(const QJsonObject& o, const QString& key);
+Field<qint64> optionalInteger(const QJsonObject& o, const QString& key);
 Field<QDateTime> optionalDate2001(const QJsonObject& o, const QString& key);
 
 } // namespace vondrel::json
