@@ -150,16 +150,7 @@ QJsonArray encodeAccounts(const QList<Account>& accounts)
 
 std::optional<QList<Account>> decodeAccounts(const QJsonValue& value)
 {
-    if (!value.isArray())
-        return std::nullopt;
-    QList<Account> out;
-    for (const QJsonValue& element : value.toArray()) {
-        auto account = Account::fromJson(element);
-        if (!account)
-            return std::nullopt;
-        out.append(*account);
-    }
-    return out;
+    return json::decodeArray<Account>(value);
 }
 
 QJsonObject AuthStatus::toJson() const
@@ -190,8 +181,9 @@ std::optional<AuthStatus> AuthStatus::fromJson(const QJsonValue& value)
     AuthStatus s;
     s.loggedIn = *loggedIn;
     const std::pair<const char*, std::optional<QString>*> fields[] = {
-        {"authMethod", &s.authMethod}, {"apiProvider", &s.apiProvider}, {"email", &s.email},
-        {"orgId", &s.orgId},           {"orgName", &s.orgName},         {"subscriptionType", &s.subscriptionType}};
+        {"authMethod", &s.authMethod}, {"apiProvider", &s.apiProvider},
+        {"email", &s.email},           {"orgId", &s.orgId},
+        {"orgName", &s.orgName},       {"subscriptionType", &s.subscriptionType}};
     for (const auto& [key, target] : fields) {
         const auto f = json::optionalString(o, QLatin1String(key));
         if (!f.ok)

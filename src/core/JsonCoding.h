@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QUuid>
 #include <optional>
@@ -35,5 +37,20 @@ Field<bool> optionalBool(const QJsonObject& o, const QString& key);
 Field<double> optionalNumber(const QJsonObject& o, const QString& key);
 Field<qint64> optionalInteger(const QJsonObject& o, const QString& key);
 Field<QDateTime> optionalDate2001(const QJsonObject& o, const QString& key);
+
+// A JSON array decoded element by element with T::fromJson; one element that fails fails all.
+template <typename T> std::optional<QList<T>> decodeArray(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<T> out;
+    for (const QJsonValue& element : value.toArray()) {
+        auto decoded = T::fromJson(element);
+        if (!decoded)
+            return std::nullopt;
+        out.append(*decoded);
+    }
+    return out;
+}
 
 } // namespace vondrel::json

@@ -108,16 +108,9 @@ std::optional<StatsCache> StatsCache::fromJson(const QJsonValue& value)
 
     const QJsonValue rows = o.value(QStringLiteral("dailyActivity"));
     if (!rows.isUndefined() && !rows.isNull()) {
-        if (!rows.isArray())
+        c.dailyActivity = json::decodeArray<DailyActivity>(rows);
+        if (!c.dailyActivity)
             return std::nullopt;
-        QList<DailyActivity> list;
-        for (const QJsonValue& row : rows.toArray()) {
-            auto day = DailyActivity::fromJson(row);
-            if (!day)
-                return std::nullopt;
-            list.append(*day);
-        }
-        c.dailyActivity = list;
     }
 
     const QJsonValue longest = o.value(QStringLiteral("longestSession"));
