@@ -1,0 +1,143 @@
+#include "TempHome.h"
+#include "platform/linux/LibsecretKeychain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+
+using namespace vondrel;
+
+// Runs the real Secret Service (gnome-keyring) on a private D-Bus session bus with a
+// throw-away keyring in a temporary HOME; nothing of the user's session is reached.
+class TestLibsecretKeychain : public QObject {
+    Q_OBJECT
+private:
+    test::TempHome* m_home = nullptr;
+    QProcess m_bus;
+    QProcess m_keyring;
+    QByteArray m_savedBus;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        m_home = new test::TempHome;
+    }
+
+    // Runs first, before libsecret has connected to any service.
+    void noServiceIsUnavailableNotNotFound()
+    {
+        const QString socket = m_home->filePath(QStringLiteral("no-bus-here"));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + socket));
+        LibsecretKeychain k;
+        const KeychainRead r = k.read({QStringLiteral("svc"), QStringLiteral("acct")});
+        QVERIFY2(r.unavailable(), qPrintable(r.reason));
+        QVERIFY(!r.reason.isEmpty());
+        QVERIFY(!k.write({QStringLiteral("svc"), QStringLiteral("acct")}, "x").ok);
+    }
+
+    void startPrivateKeyring()
+    {
+        const QString dbusDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        const QString keyringDaemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        if (dbusDaemon.isEmpty() || keyringDaemon.isEmpty())
+            QFAIL("dbus-daemon and gnome-keyring-daemon are needed (scripts/setup installs them)");
+
+        m_bus.setProgram(dbusDaemon);
+        m_bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_bus.start();
+        QVERIFY(m_bus.waitForStarted(5000));
+        QVERIFY(m_bus.waitForReadyRead(10000));
+        const QByteArray address = m_bus.readLine().trimmed();
+        QVERIFY(!address.isEmpty());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+
+        const QString runtime = m_home->filePath(QStringLiteral("run"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        qunsetenv("DISPLAY");
+        m_keyring.setProgram(keyringDaemon);
+        m_keyring.setArguments({QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                                QStringLiteral("--components=secrets")});
+        m_keyring.start();
+        QVERIFY(m_keyring.waitForStarted(5000));
+        m_keyring.write("throwaway-test-password");
+        m_keyring.waitForBytesWritten(5000);
+        m_keyring.closeWriteChannel();
+        // Touching the service before the login keyring exists leaves libsecret with a
+        // stale view of the default collection, so wait for the keyring file first.
+        const QString keyringFile =
+            qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/keyrings/login.keyring");
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(keyringFile) && t.elapsed() < 15000)
+            QThread::msleep(100);
+        QVERIFY2(QFile::exists(keyringFile), "the private keyring was not created");
+    }
+
+    void storeFindReplaceDelete()
+    {
+        if (m_keyring.state() != QProcess::Running)
+            QSKIP("keyring did not start");
+        LibsecretKeychain k;
+        const KeychainItem item{QStringLiteral("Kestrovane-codex-backups"), QStringLiteral("all-accounts")};
+        // The daemon needs a moment to claim its bus name.
+        QElapsedTimer t;
+        t.start();
+        KeychainRead first = k.read(item);
+        while (first.unavailable() && t.elapsed() < 15000) {
+            QThread::msleep(200);
+            first = k.read(item);
+        }
+        QVERIFY2(first.notFound(), qPrintable(first.reason));
+
+        const QByteArray secret = "{\"a\":\"t\xc3\xb8ken /with \\\"quotes\\\"\"}";
+        // The login keyring is created from the password shortly after the daemon starts.
+        KeychainWrite w = k.write(item, secret);
+        while (!w.ok && t.elapsed() < 15000) {
+            QThread::msleep(200);
+            w = k.write(item, secret);
+        }
+        QVERIFY2(w.ok, qPrintable(w.reason));
+        QCOMPARE(k.read(item).secret, secret);
+
+        QVERIFY(k.write(item, "replaced").ok);
+        QCOMPARE(k.read(item).secret, QByteArray("replaced"));
+
+        // Same service and account under another attribute name is another item.
+        KeychainItem goStyle{QStringLiteral("gemini"), QStringLiteral("antigravity"), QStringLiteral("username")};
+        QVERIFY(k.read(goStyle).notFound());
+        QVERIFY(k.write(goStyle, "plain").ok);
+        QCOMPARE(k.read(goStyle).secret, QByteArray("plain"));
+        QCOMPARE(k.read(item).secret, QByteArray("replaced"));
+
+        QVERIFY(k.remove(item).ok);
+        QVERIFY(k.read(item).notFound());
+        QVERIFY(k.remove(item).ok);
+    }
+
+    void cleanupTestCase()
+    {
+        for (QProcess* p : {&m_keyring, &m_bus}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000))
+                    p->kill();
+                p->waitForFinished(3000);
+            }
+        }
+        delete m_home;
+        if (m_savedBus.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", m_savedBus);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibsecretKeychain)
+#include "TestLibsecretKeychain.moc"

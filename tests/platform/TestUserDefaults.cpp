@@ -1,0 +1,77 @@
+#include "TempHome.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vondrel;
+
+class TestUserDefaults : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void valuesKeepTheirKindAcrossASave()
+    {
+        test::TempHome home;
+        {
+            UserDefaults d(Paths::defaultsFile());
+            d.setValue(QStringLiteral("refreshInterval"), 300);
+            d.setValue(QStringLiteral("showFullEmail"), true);
+            d.setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+            d.setValue(QStringLiteral("com.kestrovane.accounts"), QJsonArray{1, 2});
+        }
+        UserDefaults d(Paths::defaultsFile());
+        QCOMPARE(d.integer(QStringLiteral("refreshInterval"), 0), 300);
+        QVERIFY(d.value(QStringLiteral("showFullEmail")).isBool());
+        QCOMPARE(d.string(QStringLiteral("appLanguage")), QStringLiteral("de"));
+        QCOMPARE(d.value(QStringLiteral("com.kestrovane.accounts")).toArray().size(), 2);
+        // A value of another kind is not silently converted.
+        QCOMPARE(d.boolean(QStringLiteral("refreshInterval"), false), false);
+        QCOMPARE(d.string(QStringLiteral("refreshInterval"), QStringLiteral("x")), QStringLiteral("x"));
+        QCOMPARE(QFile(Paths::defaultsFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    }
+
+    void changedIsEmittedOnRealChangesOnly()
+    {
+        test::TempHome home;
+        UserDefaults d(Paths::defaultsFile());
+        QSignalSpy spy(&d, &UserDefaults::changed);
+        d.setValue(QStringLiteral("k"), 1);
+        d.setValue(QStringLiteral("k"), 1);
+        d.remove(QStringLiteral("k"));
+        d.remove(QStringLiteral("k"));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("k"));
+        QVERIFY(!d.contains(QStringLiteral("k")));
+    }
+
+    void corruptFileIsKeptAside()
+    {
+        test::TempHome home;
+        home.writeFile(QStringLiteral(".config/Kestrovane/defaults.json"), "{ not json");
+        UserDefaults d(Paths::defaultsFile());
+        QVERIFY(!d.loadProblem().isEmpty());
+        QVERIFY(!d.contains(QStringLiteral("anything")));
+        d.setValue(QStringLiteral("a"), 1);
+        const QStringList aside = QDir(QFileInfo(Paths::defaultsFile()).absolutePath())
+                                      .entryList({QStringLiteral("defaults.json.corrupt-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(home.readFile(QStringLiteral(".config/Kestrovane/") + aside.first()), QByteArray("{ not json"));
+    }
+
+    void missingFolderIsCreated()
+    {
+        test::TempHome home;
+        UserDefaults d(Paths::defaultsFile());
+        QVERIFY(d.loadProblem().isEmpty());
+        d.setValue(QStringLiteral("a"), QStringLiteral("b"));
+        QVERIFY(d.lastSaveSucceeded());
+        QVERIFY(QFile::exists(Paths::defaultsFile()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUserDefaults)
+#include "TestUserDefaults.moc"
