@@ -1,0 +1,52 @@
+#include "claude/ClaudeCredentialsFile.h"
+
+#include "claude/PrivateFile.h"
+#include "core/FileLog.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vondrel {
+
+namespace {
+const QString kCategory = QStringLiteral("Keychain");
+}
+
+ClaudeCredentialsFile::ClaudeCredentialsFile(QString path)
+    : m_path(path.isEmpty() ? Paths::home() + QStringLiteral("/.claude/.credentials.json") : std::move(path))
+{
+}
+
+std::optional<QString> ClaudeCredentialsFile::read()
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(file.readAll()).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+bool ClaudeCredentialsFile::write(const QString& credential)
+{
+    const QString dir = QFileInfo(m_path).absolutePath();
+    if (!Paths::ensurePrivateDir(dir)) {
+        FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Cannot create ") + dir);
+        return false;
+    }
+    QString why;
+    if (!PrivateFile::writeAtomically(m_path, credential.toUtf8(), &why)) {
+        FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Write failed: ") + why);
+        return false;
+    }
+    return read() == credential.trimmed();
+}
+
+bool ClaudeCredentialsFile::remove()
+{
+    return QFile::remove(m_path) || !QFileInfo::exists(m_path);
+}
+
+} // namespace vondrel

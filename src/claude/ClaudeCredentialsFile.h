@@ -1,0 +1,24 @@
+#pragma once
+
+#include "claude/ClaudeLiveCredential.h"
+
+namespace vondrel {
+
+// The Linux form: the tool's ~/.claude/.credentials.json, replaced atomically (0600).
+class ClaudeCredentialsFile : public ClaudeLiveCredential {
+public:
+    // Empty means the file below the current home folder.
+    explicit ClaudeCredentialsFile(QString path = {});
+
+    QString path() const { return m_path; }
+
+    std::optional<QString> read() override;
+    bool write(const QString& credential) override;
+    bool remove() override;
+    QString sourceName() const override { return QStringLiteral("credentials file"); }
+
+private:
+    QString m_path;
+};
+
+} // namespace vondrel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace vondrel {
+
+// Where the `claude` tool keeps its live OAuth credential: a file on Linux, a keychain item
+// on macOS. The text is the tool's own JSON and is passed through untouched. Blocking.
+class ClaudeLiveCredential {
+public:
+    virtual ~ClaudeLiveCredential() = default;
+    // Trimmed; absent when there is none, it cannot be read, or it is empty.
+    virtual std::optional<QString> read() = 0;
+    // Replaces the credential; true only when reading it back gives `credential` again.
+    virtual bool write(const QString& credential) = 0;
+    // Leaves no credential behind; true when none is left.
+    virtual bool remove() = 0;
+    // Names the place in log lines ("credentials file", "security CLI").
+    virtual QString sourceName() const = 0;
+};
+
+} // namespace vondrel
