@@ -1,0 +1,229 @@
+#include "shared/WidgetData.h"
+
+#include "platform/BuildInfo.h"
+#include "platform/Paths.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <cmath>
+
+namespace vondrel {
+
+namespace {
+
+// The widget host links nothing of the app's core, so the snapshot keeps its own coding.
+constexpr double kSecondsFrom1970To2001 = 978307200.0;
+
+bool take(const QJsonValue& v, QString& out)
+{
+    out = v.toString();
+    return v.isString();
+}
+
+bool take(const QJsonValue& v, bool& out)
+{
+    out = v.toBool();
+    return v.isBool();
+}
+
+bool take(const QJsonValue& v, double& out)
+{
+    out = v.toDouble();
+    return v.isDouble() && std::isfinite(out);
+}
+
+bool take(const QJsonValue& v, qint64& out)
+{
+    // toInteger() falls back to its argument for fractions and out-of-range values.
+    out = v.toInteger(0);
+    return v.isDouble() && out == v.toInteger(1);
+}
+
+template <typename T> bool requiredField(const QJsonObject& o, const char* key, T& out)
+{
+    return take(o.value(QLatin1String(key)), out);
+}
+
+template <typename T> bool optionalField(const QJsonObject& o, const char* key, std::optional<T>& out)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    out.reset();
+    if (v.isUndefined() || v.isNull())
+        return true;
+    T value;
+    if (!take(v, value))
+        return false;
+    out = value;
+    return true;
+}
+
+template <typename T> void put(QJsonObject& o, const char* key, const std::optional<T>& value)
+{
+    if (value)
+        o.insert(QLatin1String(key), *value);
+}
+
+bool finite(const std::optional<double>& value)
+{
+    return !value || std::isfinite(*value);
+}
+
+} // namespace
+
+std::optional<QJsonObject> WidgetAccountData::toJson() const
+{
+    if (!finite(sessionUtilization) || !finite(weeklyUtilization))
+        return std::nullopt;
+    QJsonObject o{{QStringLiteral("email"), email},
+                  {QStringLiteral("displayName"), displayName},
+                  {QStringLiteral("isActive"), isActive},
+                  {QStringLiteral("hasError"), hasError}};
+    put(o, "subscriptionType", subscriptionType);
+    put(o, "sessionUtilization", sessionUtilization);
+    put(o, "sessionResetTime", sessionResetTime);
+    put(o, "weeklyUtilization", weeklyUtilization);
+    put(o, "weeklyResetTime", weeklyResetTime);
+    put(o, "extraUsageEnabled", extraUsageEnabled);
+    put(o, "errorMessage", errorMessage);
+    return o;
+}
+
+std::optional<WidgetAccountData> WidgetAccountData::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    WidgetAccountData a;
+    const bool ok = requiredField(o, "email", a.email) && requiredField(o, "displayName", a.displayName) &&
+                    optionalField(o, "subscriptionType", a.subscriptionType) &&
+                    requiredField(o, "isActive", a.isActive) &&
+                    optionalField(o, "sessionUtilization", a.sessionUtilization) &&
+                    optionalField(o, "sessionResetTime", a.sessionResetTime) &&
+                    optionalField(o, "weeklyUtilization", a.weeklyUtilization) &&
+                    optionalField(o, "weeklyResetTime", a.weeklyResetTime) &&
+                    optionalField(o, "extraUsageEnabled", a.extraUsageEnabled) &&
+                    requiredField(o, "hasError", a.hasError) &&
+                    optionalField(o, "errorMessage", a.errorMessage);
+    if (!ok)
+        return std::nullopt;
+    return a;
+}
+
+WidgetChannel WidgetChannel::standard()
+{
+    return {QString::fromUtf8(BuildInfo::appGroupId), Paths::appGroupDir()};
+}
+
+QString WidgetChannel::filePath() const
+{
+    if (appGroupId.isEmpty() || containerDir.isEmpty())
+        return {};
+    return containerDir + QStringLiteral("/widget-data.json");
+}
+
+std::optional<QJsonObject> WidgetData::toJson() const
+{
+    // Qt would write a non-finite number as null and so destroy a good snapshot.
+    if (!std::isfinite(todayCost) || !lastUpdated.isValid())
+        return std::nullopt;
+    QJsonArray list;
+    for (const WidgetAccountData& account : accounts) {
+        const auto json = account.toJson();
+        if (!json)
+            return std::nullopt;
+        list.append(*json);
+    }
+    QJsonObject models;
+    for (auto it = modelUsage.cbegin(); it != modelUsage.cend(); ++it)
+        models.insert(it.key(), it.value());
+    const double updated = double(lastUpdated.toMSecsSinceEpoch()) / 1000.0 - kSecondsFrom1970To2001;
+    return QJsonObject{{QStringLiteral("accounts"), list},
+                       {QStringLiteral("todayCost"), todayCost},
+                       {QStringLiteral("conversationTurns"), conversationTurns},
+                       {QStringLiteral("activeCodingTime"), activeCodingTime},
+                       {QStringLiteral("linesWritten"), linesWritten},
+                       {QStringLiteral("modelUsage"), models},
+                       {QStringLiteral("lastUpdated"), updated}};
+}
+
+std::optional<WidgetData> WidgetData::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    WidgetData d;
+    double updated = 0;
+    if (!requiredField(o, "todayCost", d.todayCost) ||
+        !requiredField(o, "conversationTurns", d.conversationTurns) ||
+        !requiredField(o, "activeCodingTime", d.activeCodingTime) ||
+        !requiredField(o, "linesWritten", d.linesWritten) || !requiredField(o, "lastUpdated", updated))
+        return std::nullopt;
+    d.lastUpdated = QDateTime::fromMSecsSinceEpoch(
+        qint64(std::round((updated + kSecondsFrom1970To2001) * 1000.0)), Qt::UTC);
+
+    const QJsonValue list = o.value(QStringLiteral("accounts"));
+    if (!list.isArray())
+        return std::nullopt;
+    for (const QJsonValue& element : list.toArray()) {
+        auto account = WidgetAccountData::fromJson(element);
+        if (!account)
+            return std::nullopt;
+        d.accounts.append(*account);
+    }
+
+    const QJsonValue models = o.value(QStringLiteral("modelUsage"));
+    if (!models.isObject())
+        return std::nullopt;
+    const QJsonObject m = models.toObject();
+    for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
+        qint64 count = 0;
+        if (!take(it.value(), count))
+            return std::nullopt;
+        d.modelUsage.insert(it.key(), count);
+    }
+    return d;
+}
+
+std::optional<QByteArray> WidgetData::encode() const
+{
+    const auto json = toJson();
+    if (!json)
+        return std::nullopt;
+    return QJsonDocument(*json).toJson(QJsonDocument::Compact);
+}
+
+std::optional<WidgetData> WidgetData::decode(const QByteArray& data)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return fromJson(doc.object());
+}
+
+void WidgetData::save() const
+{
+    save(WidgetChannel::standard());
+}
+
+void WidgetData::save(const WidgetChannel& channel) const
+{
+    const QString path = channel.filePath();
+    if (path.isEmpty())
+        return;
+    const auto bytes = encode();
+    if (!bytes || !Paths::ensurePrivateDir(channel.containerDir))
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(*bytes) != bytes->size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
+} // namespace vondrel
