@@ -64,9 +64,27 @@ QString execOfDesktopEntry(const QString& file)
     return {};
 }
 
-bool matchesApp(const DesktopAppSpec& app, const QString& exe, const QStringList& argv)
+// The listed paths plus the programs its desktop entries start: an app found installed
+// through an entry alone must also be recognised when it runs.
+QStringList candidateExecutables(const DesktopAppSpec& app)
 {
-    for (const QString& candidate : app.executablePaths) {
+    QStringList candidates = app.executablePaths;
+    for (const QString& dir : Paths::xdgApplicationDirs()) {
+        for (const QString& entry : app.desktopEntryNames) {
+            const QString file = dir + QLatin1Char('/') + entry;
+            if (!QFileInfo(file).isFile())
+                continue;
+            const QString exec = execOfDesktopEntry(file);
+            if (QFileInfo(exec).isAbsolute() && !candidates.contains(exec))
+                candidates << exec;
+        }
+    }
+    return candidates;
+}
+
+bool matchesApp(const QStringList& candidates, const QString& exe, const QStringList& argv)
+{
+    for (const QString& candidate : candidates) {
         const QString c = canonical(candidate);
         if (!exe.isEmpty() && (exe == c || exe == candidate))
             return true;
@@ -118,6 +136,7 @@ QStringList LinuxDesktopApps::commandLine(qint64 pid)
 QList<AppInstance> LinuxDesktopApps::runningInstances(const DesktopAppSpec& app) const
 {
     QList<AppInstance> out;
+    const QStringList candidates = candidateExecutables(app);
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : entries) {
         bool ok = false;
@@ -128,16 +147,18 @@ QList<AppInstance> LinuxDesktopApps::runningInstances(const DesktopAppSpec& app)
         if (argv.isEmpty())
             continue;
         const QString exe = exeOf(pid);
-        if (!matchesApp(app, exe, argv))
+        if (!matchesApp(candidates, exe, argv))
             continue;
         const QStringList args = argv.mid(1);
-        const bool helper = std::any_of(args.cbegin(), args.cend(),
-                                        [](const QString& a) { return a.startsWith(QStringLiteral("--type=")); });
+        const bool helper = std::any_of(args.cbegin(), args.cend(), [](const QString& a) {
+            return a.startsWith(QStringLiteral("--type="));
+        });
         if (helper)
             continue;
         out.append({pid, exe.isEmpty() ? argv.first() : exe, args});
     }
-    std::sort(out.begin(), out.end(), [](const AppInstance& a, const AppInstance& b) { return a.pid < b.pid; });
+    std::sort(out.begin(), out.end(),
+              [](const AppInstance& a, const AppInstance& b) { return a.pid < b.pid; });
     return out;
 }
 
@@ -154,7 +175,7 @@ bool LinuxDesktopApps::terminate(const DesktopAppSpec& app, qint64 pid)
 {
     // The pid may have been reused since the listing: only signal the same app.
     const QStringList argv = commandLine(pid);
-    if (argv.isEmpty() || !ownedByUs(pid) || !matchesApp(app, exeOf(pid), argv))
+    if (argv.isEmpty() || !ownedByUs(pid) || !matchesApp(candidateExecutables(app), exeOf(pid), argv))
         return false;
     return ::kill(pid_t(pid), SIGTERM) == 0;
 }

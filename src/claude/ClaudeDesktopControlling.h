@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+
+namespace vondrel {
+
+// One running Claude desktop app.
+struct ClaudeDesktopInstance {
+    qint32 pid = 0;
+    QString bundleURL; // the running app's main executable (its bundle on macOS)
+    // A bare folder name when the folder lies directly in the support root, else a full
+    // path; "Claude" when the command line names none or cannot be read.
+    QString dataDir;
+
+    bool operator==(const ClaudeDesktopInstance&) const = default;
+};
+
+// The platform seam of the Claude desktop app: find it, list, quit and start instances.
+class ClaudeDesktopControlling {
+public:
+    virtual ~ClaudeDesktopControlling() = default;
+
+    // The installed app (its main executable here), when there is one.
+    virtual QCoro::Task<std::optional<QString>> installedAppURL() = 0;
+    virtual QCoro::Task<QList<ClaudeDesktopInstance>> runningInstances() = 0;
+    // Asks the instance to quit and waits: true once it is gone, false if it still runs at
+    // the time-out.
+    virtual QCoro::Task<bool> quit(ClaudeDesktopInstance instance, std::chrono::milliseconds timeout) = 0;
+    // Starts a new instance without bringing it to the front; throws when the start fails.
+    virtual QCoro::Task<void> launch(QString appURL, QStringList arguments) = 0;
+};
+
+} // namespace vondrel

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "claude/ClaudeDesktopControlling.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace vondrel {
+
+// The Claude desktop app's per-account data folders under the support root, and moving
+// the running app onto one of them. A plain value: copies are interchangeable.
+class ClaudeDesktopService {
+public:
+    struct Folder {
+        QString name;                       // bare name under the support root
+        std::optional<QString> accountUuid; // "lastKnownAccountUuid" of its config.json, as stored
+
+        bool operator==(const Folder&) const = default;
+    };
+
+    struct Outcome {
+        enum class Kind { failed, notInstalled, notRunning, alreadyOnFolder, relaunched, quitTimedOut };
+        Kind kind = Kind::notRunning;
+        QString failure; // why, for `failed` only
+
+        static Outcome failed(const QString& why) { return {Kind::failed, why}; }
+        static Outcome notInstalled() { return {Kind::notInstalled, {}}; }
+        static Outcome notRunning() { return {Kind::notRunning, {}}; }
+        static Outcome alreadyOnFolder() { return {Kind::alreadyOnFolder, {}}; }
+        static Outcome relaunched() { return {Kind::relaunched, {}}; }
+        static Outcome quitTimedOut() { return {Kind::quitTimedOut, {}}; }
+
+        bool operator==(const Outcome&) const = default;
+    };
+
+    static constexpr std::chrono::milliseconds defaultQuitTimeout{15000};
+
+    ClaudeDesktopService(std::shared_ptr<ClaudeDesktopControlling> controller, QString supportRoot,
+                         std::chrono::milliseconds quitTimeout = defaultQuitTimeout);
+
+    const std::shared_ptr<ClaudeDesktopControlling>& controller() const { return m_controller; }
+    QString supportRoot() const { return m_supportRoot; }
+    std::chrono::milliseconds quitTimeout() const { return m_quitTimeout; }
+
+    // Blocking file reads: callers on the main thread run it on a worker.
+    QList<Folder> scanFolders() const;
+
+    static bool isValidFolderName(const QString& name);
+    static QHash<QUuid, QString> autoMap(const QHash<QUuid, QString>& accountUuids,
+                                         const QList<Folder>& folders, const QSet<QString>& claimed);
+    static QString newFolderName(const std::optional<QString>& label, const QString& email,
+                                 const QSet<QString>& existing);
+    static QString dataDir(const QString& fromCommand, const QString& supportRoot);
+
+    QCoro::Task<bool> isInstalled() const;
+    // Never throws.
+    QCoro::Task<Outcome> follow(QString dataDir, bool launchIfClosed) const;
+    QStringList launchArguments(const QString& name) const;
+
+private:
+    std::shared_ptr<ClaudeDesktopControlling> m_controller;
+    QString m_supportRoot;
+    std::chrono::milliseconds m_quitTimeout;
+};
+
+} // namespace vondrel

@@ -1,0 +1,112 @@
+#include "claude/SystemClaudeDesktop.h"
+
+#include "claude/ClaudeDesktopService.h"
+#include "core/L10n.h"
+#include "platform/Paths.h"
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QtConcurrent>
+#include <algorithm>
+
+namespace vondrel {
+
+namespace {
+
+// The /proc reads run on a worker. Kept out of the coroutines: GCC 12 destroys a lambda's
+// init-captures twice inside a coroutine body.
+
+QFuture<std::optional<QString>> findInstalled(DesktopApps* apps, const DesktopAppSpec& spec)
+{
+    return QtConcurrent::run([apps, spec] { return apps->installedExecutable(spec); });
+}
+
+QFuture<QList<ClaudeDesktopInstance>> listInstances(DesktopApps* apps, const DesktopAppSpec& spec)
+{
+    return QtConcurrent::run([apps, spec] {
+        const QString supportRoot = Paths::applicationSupportDir();
+        QList<ClaudeDesktopInstance> out;
+        for (const AppInstance& app : apps->runningInstances(spec)) {
+            // The folder parser reads the command line as one text, the way ps prints it.
+            const QString command = app.executable + QLatin1Char(' ') + app.arguments.join(QLatin1Char(' '));
+            out.append(
+                {qint32(app.pid), app.executable, ClaudeDesktopService::dataDir(command, supportRoot)});
+        }
+        return out;
+    });
+}
+
+// A listed instance, not a bare pid: an exited child lingers as a zombie until reaped, and
+// a reused pid belongs to another program.
+QFuture<bool> isListed(DesktopApps* apps, const DesktopAppSpec& spec, qint32 pid)
+{
+    return QtConcurrent::run([apps, spec, pid] {
+        const QList<AppInstance> running = apps->runningInstances(spec);
+        return std::any_of(running.cbegin(), running.cend(),
+                           [pid](const AppInstance& i) { return i.pid == pid; });
+    });
+}
+
+QFuture<void> requestTerminate(DesktopApps* apps, const DesktopAppSpec& spec, qint32 pid)
+{
+    return QtConcurrent::run([apps, spec, pid] { apps->terminate(spec, pid); });
+}
+
+} // namespace
+
+DesktopAppSpec SystemClaudeDesktop::defaultAppSpec()
+{
+    return DesktopAppSpec{
+        QStringLiteral("com.anthropic.claudefordesktop"),
+        {QStringLiteral("/usr/bin/claude-desktop"), QStringLiteral("/usr/local/bin/claude-desktop"),
+         QStringLiteral("/opt/Claude/claude"), QStringLiteral("/opt/claude-desktop/claude-desktop"),
+         Paths::home() + QStringLiteral("/.local/bin/claude-desktop")},
+        {QStringLiteral("claude-desktop.desktop"), QStringLiteral("com.anthropic.claudefordesktop.desktop")},
+    };
+}
+
+SystemClaudeDesktop::SystemClaudeDesktop(DesktopApps& apps, DesktopAppSpec spec,
+                                         std::chrono::milliseconds pollInterval)
+    : m_apps(apps), m_spec(std::move(spec)), m_pollInterval(pollInterval)
+{
+}
+
+QCoro::Task<std::optional<QString>> SystemClaudeDesktop::installedAppURL()
+{
+    const std::optional<QString> found = co_await findInstalled(&m_apps, m_spec);
+    co_return found;
+}
+
+QCoro::Task<QList<ClaudeDesktopInstance>> SystemClaudeDesktop::runningInstances()
+{
+    const QList<ClaudeDesktopInstance> instances = co_await listInstances(&m_apps, m_spec);
+    co_return instances;
+}
+
+QCoro::Task<bool> SystemClaudeDesktop::quit(ClaudeDesktopInstance instance, std::chrono::milliseconds timeout)
+{
+    if (!co_await isListed(&m_apps, m_spec, instance.pid))
+        co_return true;
+    co_await requestTerminate(&m_apps, m_spec, instance.pid);
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!co_await isListed(&m_apps, m_spec, instance.pid))
+            co_return true;
+        co_await QCoro::sleepFor(m_pollInterval);
+    }
+    co_return false;
+}
+
+QCoro::Task<void> SystemClaudeDesktop::launch(QString appURL, QStringList arguments)
+{
+    // Start exactly the executable found installed, not whatever a new search finds.
+    const DesktopAppSpec target{m_spec.bundleId, {appURL}, {}};
+    if (!m_apps.open(target, arguments)) {
+        const QString text = L10n::text("The Claude desktop app could not be started (%1).").arg(appURL);
+        throw ClaudeDesktopLaunchError(text.toStdString());
+    }
+    co_return;
+}
+
+} // namespace vondrel

@@ -1,0 +1,413 @@
+#include "claude/ClaudeDesktopService.h"
+#include "claude/SystemClaudeDesktop.h"
+#include "core/L10n.h"
+#include "platform/DesktopApps.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+
+#include "TempHome.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+using namespace vondrel;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Outcome = ClaudeDesktopService::Outcome;
+
+const char* kindName(Outcome::Kind kind)
+{
+    switch (kind) {
+    case Outcome::Kind::failed:
+        return "failed";
+    case Outcome::Kind::notInstalled:
+        return "notInstalled";
+    case Outcome::Kind::notRunning:
+        return "notRunning";
+    case Outcome::Kind::alreadyOnFolder:
+        return "alreadyOnFolder";
+    case Outcome::Kind::relaunched:
+        return "relaunched";
+    case Outcome::Kind::quitTimedOut:
+        return "quitTimedOut";
+    }
+    return "?";
+}
+
+bool ignoresSigterm(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (SIGTERM - 1));
+    }
+    return false;
+}
+
+} // namespace
+
+namespace QTest {
+template <> char* toString(const Outcome& outcome)
+{
+    return qstrdup(QByteArray(kindName(outcome.kind)) + " " + outcome.failure.toUtf8());
+}
+} // namespace QTest
+
+// Drives the follow through the real platform layer against stand-in app processes.
+class TestClaudeDesktopFollow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempHome> m_home;
+    LinuxDesktopApps m_apps;
+    DesktopAppSpec m_spec;
+    QString m_appPath;
+    QString m_launchLog;
+    std::vector<std::unique_ptr<QProcess>> m_started;
+
+    // The installed app: a copy of the stand-in at a place only this test uses.
+    QString installApp(const QString& relative)
+    {
+        const QString path = m_home->filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!QFile::copy(QStringLiteral(VONDREL_FAKE_APP), path))
+            return {};
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    std::shared_ptr<SystemClaudeDesktop> controller()
+    {
+        return std::make_shared<SystemClaudeDesktop>(m_apps, m_spec, 20ms);
+    }
+
+    ClaudeDesktopService service(std::chrono::milliseconds quitTimeout = 5s)
+    {
+        return ClaudeDesktopService(controller(), Paths::applicationSupportDir(), quitTimeout);
+    }
+
+    QString folderArg(const QString& name) const
+    {
+        return QStringLiteral("--user-data-dir=") + Paths::applicationSupportDir() + QLatin1Char('/') + name;
+    }
+
+    // An instance the user started; not logged to the launch log. "{root}" in an argument
+    // stands for the support root.
+    qint64 startInstance(QStringList arguments, bool ignoreTerm = false)
+    {
+        arguments.replaceInStrings(QStringLiteral("{root}"), Paths::applicationSupportDir());
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("VONDREL_FAKE_APP_MARK"));
+        if (ignoreTerm)
+            env.insert(QStringLiteral("VONDREL_FAKE_APP_IGNORE_TERM"), QStringLiteral("1"));
+        process->setProcessEnvironment(env);
+        process->start(m_appPath, arguments);
+        if (!process->waitForStarted())
+            return 0;
+        const qint64 pid = process->processId();
+        if (ignoreTerm) {
+            // The stand-in installs its handler just after start.
+            QElapsedTimer t;
+            t.start();
+            while (!ignoresSigterm(pid) && t.elapsed() < 5000)
+                QTest::qWait(5);
+        }
+        m_started.push_back(std::move(process));
+        return pid;
+    }
+
+    QList<qint64> runningPids() const
+    {
+        QList<qint64> pids;
+        for (const AppInstance& i : m_apps.runningInstances(m_spec))
+            pids << i.pid;
+        return pids;
+    }
+
+    QStringList launches() const
+    {
+        QFile f(m_launchLog);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        lines.removeLast();
+        return lines;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<test::TempHome>();
+        m_appPath = installApp(QStringLiteral("opt/Claude/claude"));
+        QVERIFY(!m_appPath.isEmpty());
+        m_spec = DesktopAppSpec{QStringLiteral("com.anthropic.claudefordesktop"), {m_appPath}, {}};
+        // Instances the follow starts inherit this and note their arguments there.
+        m_launchLog = m_home->filePath(QStringLiteral("launches.log"));
+        qputenv("VONDREL_FAKE_APP_MARK", QFile::encodeName(m_launchLog));
+    }
+
+    void cleanup()
+    {
+        qunsetenv("VONDREL_FAKE_APP_MARK");
+        for (const auto& process : m_started) {
+            process->kill();
+            process->waitForFinished();
+        }
+        for (const AppInstance& i : m_apps.runningInstances(m_spec))
+            ::kill(pid_t(i.pid), SIGKILL);
+        m_started.clear();
+        QTRY_VERIFY(runningPids().isEmpty());
+        m_home.reset();
+    }
+
+    void defaults()
+    {
+        QCOMPARE(ClaudeDesktopService(nullptr, {}).quitTimeout(), 15s);
+        QCOMPARE(SystemClaudeDesktop::defaultPollInterval, 250ms);
+    }
+
+    void invalidNameTouchesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("empty, installed") << "" << true;
+        QTest::newRow("empty, not installed") << "" << false;
+        QTest::newRow("dot") << "." << true;
+        QTest::newRow("dot dot") << ".." << true;
+        QTest::newRow("slash") << "Claude-a/../../x" << true;
+        QTest::newRow("slash, not installed") << "x/y" << false;
+    }
+    void invalidNameTouchesNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, installed);
+        const qint64 pid = startInstance({folderArg("Claude-other")});
+        QVERIFY(pid > 0);
+        if (!installed)
+            QVERIFY(QFile::remove(m_appPath));
+
+        const Outcome outcome = QCoro::waitFor(service().follow(name, true));
+        QCOMPARE(outcome, Outcome::failed(QStringLiteral("invalid folder name")));
+        if (installed)
+            QCOMPARE(runningPids(), QList<qint64>{pid});
+        QVERIFY(launches().isEmpty());
+        QVERIFY(!m_home->logText().contains("[follow]"));
+    }
+
+    void notInstalled()
+    {
+        m_spec.executablePaths = {m_home->filePath(QStringLiteral("nowhere/claude"))};
+        const ClaudeDesktopService s = service();
+        QVERIFY(!QCoro::waitFor(s.isInstalled()));
+        QCOMPARE(QCoro::waitFor(s.follow(QStringLiteral("Claude-a"), true)), Outcome::notInstalled());
+        QVERIFY(launches().isEmpty());
+    }
+
+    void closedAppStaysClosed()
+    {
+        const ClaudeDesktopService s = service();
+        QVERIFY(QCoro::waitFor(s.isInstalled()));
+        QCOMPARE(QCoro::waitFor(s.follow(QStringLiteral("Claude-a"), false)), Outcome::notRunning());
+        QVERIFY(runningPids().isEmpty());
+        QVERIFY(launches().isEmpty());
+    }
+
+    void launchFromClosed_data()
+    {
+        QTest::addColumn<QString>("configHome"); // below HOME
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("default folder") << ".config"
+                                        << "Claude";
+        QTest::newRow("own folder") << ".config"
+                                    << "Claude-work";
+        QTest::newRow("blanks in path and name") << "App Support"
+                                                 << "Claude-Work Laptop";
+    }
+    void launchFromClosed()
+    {
+        QFETCH(QString, configHome);
+        QFETCH(QString, folder);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(configHome)));
+
+        QCOMPARE(QCoro::waitFor(service().follow(folder, true)), Outcome::relaunched());
+
+        const QStringList expectedArgs = folder == "Claude" ? QStringList{} : QStringList{folderArg(folder)};
+        QTRY_COMPARE(launches().size(), 1);
+        // One argv element however many blanks the path holds.
+        const QList<AppInstance> running = m_apps.runningInstances(m_spec);
+        QCOMPARE(running.size(), 1);
+        QCOMPARE(running.first().arguments, expectedArgs);
+        const QList<ClaudeDesktopInstance> seen = QCoro::waitFor(controller()->runningInstances());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().dataDir, folder);
+        QVERIFY(m_home->logText().contains(
+            "[INFO] [ClaudeDesktop] [follow] Relaunched desktop app on folder " + folder.toUtf8() + "\n"));
+
+        // Following again finds it there.
+        QCOMPARE(QCoro::waitFor(service().follow(folder, false)), Outcome::alreadyOnFolder());
+        QCOMPARE(launches().size(), 1);
+    }
+
+    void instanceOnTargetLeavesAllAlone_data()
+    {
+        QTest::addColumn<QStringList>("firstArgs");
+        QTest::addColumn<QStringList>("secondArgs");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("second on target") << QStringList{"--user-data-dir={root}/Claude-a"}
+                                          << QStringList{"--user-data-dir={root}/Claude-b"} << "Claude-b";
+        QTest::newRow("no folder argument is the default")
+            << QStringList{"--no-sandbox"} << QStringList{"--user-data-dir={root}/Claude-a"} << "Claude";
+        QTest::newRow("folder given with a trailing slash")
+            << QStringList{"--user-data-dir={root}/Claude-a/"} << QStringList{} << "Claude-a";
+    }
+    void instanceOnTargetLeavesAllAlone()
+    {
+        QFETCH(QStringList, firstArgs);
+        QFETCH(QStringList, secondArgs);
+        QFETCH(QString, target);
+        const qint64 first = startInstance(firstArgs);
+        const qint64 second = startInstance(secondArgs);
+        QVERIFY(first > 0 && second > 0);
+
+        QCOMPARE(QCoro::waitFor(service().follow(target, true)), Outcome::alreadyOnFolder());
+        QList<qint64> expected{first, second};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(runningPids(), expected);
+        QVERIFY(launches().isEmpty());
+        QVERIFY(!m_home->logText().contains("Quitting"));
+    }
+
+    void othersQuitOneByOneThenOneLaunch()
+    {
+        const qint64 onA = startInstance({folderArg("Claude-a"), "--flag"});
+        const qint64 onDefault = startInstance({});
+        QVERIFY(onA > 0 && onDefault > 0);
+
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-c"), false)), Outcome::relaunched());
+
+        QTRY_COMPARE(launches(), QStringList{folderArg("Claude-c")});
+        const QList<AppInstance> running = m_apps.runningInstances(m_spec);
+        QCOMPARE(running.size(), 1);
+        QVERIFY(running.first().pid != onA && running.first().pid != onDefault);
+
+        // In list (pid) order, each quit before the next is asked, the launch last.
+        const QByteArray log = m_home->logText();
+        const QByteArray quitA = "[INFO] [ClaudeDesktop] [follow] Quitting desktop app pid " +
+                                 QByteArray::number(onA) + " (folder Claude-a)\n";
+        const QByteArray quitDefault = "[INFO] [ClaudeDesktop] [follow] Quitting desktop app pid " +
+                                       QByteArray::number(onDefault) + " (folder Claude)\n";
+        const QByteArray relaunched = "[follow] Relaunched desktop app on folder Claude-c\n";
+        QVERIFY2(log.contains(quitA) && log.contains(quitDefault) && log.contains(relaunched),
+                 log.constData());
+        const qsizetype firstQuit = std::min(log.indexOf(quitA), log.indexOf(quitDefault));
+        const qsizetype secondQuit = std::max(log.indexOf(quitA), log.indexOf(quitDefault));
+        QCOMPARE(firstQuit, onA < onDefault ? log.indexOf(quitA) : log.indexOf(quitDefault));
+        QVERIFY(secondQuit < log.indexOf(relaunched));
+    }
+
+    void quitTimeoutStopsTheFollow()
+    {
+        const qint64 quits = startInstance({folderArg("Claude-a")});
+        const qint64 stays = startInstance({folderArg("Claude-b")}, true);
+        QVERIFY(quits > 0 && stays > 0);
+        QVERIFY(quits < stays); // pids are handed out in order
+
+        QElapsedTimer waited;
+        waited.start();
+        const Outcome outcome = QCoro::waitFor(service(1s).follow(QStringLiteral("Claude-c"), true));
+        QCOMPARE(outcome, Outcome::quitTimedOut());
+        QVERIFY(waited.elapsed() >= 1000);
+
+        QCOMPARE(runningPids(), QList<qint64>{stays}); // the one that quit stays closed
+        QVERIFY(launches().isEmpty());
+        const QByteArray log = m_home->logText();
+        QVERIFY(
+            log.contains("[WARN] [ClaudeDesktop] [follow] Desktop app did not quit within 1s; skipped\n"));
+        QVERIFY(!log.contains("Relaunched"));
+    }
+
+    void launchFailureAfterQuitReportsIt_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en") << "en"
+                            << "The Claude desktop app could not be started (";
+        QTest::newRow("de") << "de"
+                            << "Die Claude-Desktop-App konnte nicht gestartet werden (";
+    }
+    void launchFailureAfterQuitReportsIt()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        UserDefaults defaults(Paths::defaultsFile());
+        defaults.setValue(QStringLiteral("appLanguage"), language);
+        L10n::setDefaults(&defaults);
+        const auto restore = qScopeGuard([] { L10n::setDefaults(nullptr); });
+
+        // Installed (an executable file) but not a program the system can run.
+        const QString broken = m_home->writeFile(QStringLiteral("opt/broken/claude"), "not a program\n",
+                                                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_spec.executablePaths.prepend(broken);
+        const qint64 pid = startInstance({folderArg("Claude-a")});
+        QVERIFY(pid > 0);
+
+        const Outcome outcome = QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), false));
+        QCOMPARE(outcome.kind, Outcome::Kind::failed);
+        QCOMPARE(outcome.failure, text + broken + ").");
+        QVERIFY(runningPids().isEmpty());
+        QVERIFY(m_home->logText().contains(
+            "[ERROR] [ClaudeDesktop] [follow] Relaunch failed: " + outcome.failure.toUtf8() + "\n"));
+    }
+
+    void quitOfGoneAndStubbornInstances()
+    {
+        const auto system = controller();
+        const qint64 stubborn = startInstance({}, true);
+        QVERIFY(stubborn > 0);
+        const ClaudeDesktopInstance instance{qint32(stubborn), m_appPath, QStringLiteral("Claude")};
+
+        // A time-out of 0 returns right after the request.
+        QVERIFY(!QCoro::waitFor(system->quit(instance, 0ms)));
+        QCOMPARE(runningPids(), QList<qint64>{stubborn});
+
+        ::kill(pid_t(stubborn), SIGKILL);
+        QTRY_VERIFY(runningPids().isEmpty());
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(QCoro::waitFor(system->quit(instance, 10s)));
+        QVERIFY(t.elapsed() < 5000);
+    }
+
+    void instanceFoldersFromCommandLines()
+    {
+        const qint64 own = startInstance({folderArg("Claude-x")});
+        const qint64 outside = startInstance({"--user-data-dir", m_home->filePath("elsewhere/Claude-y/")});
+        const qint64 plain = startInstance({"--enable-features=X"});
+        // Electron helpers of the app are not instances.
+        startInstance({"--type=renderer", folderArg("Claude-x")});
+
+        QHash<qint64, QString> folders;
+        for (const ClaudeDesktopInstance& i : QCoro::waitFor(controller()->runningInstances())) {
+            QCOMPARE(i.bundleURL, m_appPath);
+            folders.insert(i.pid, i.dataDir);
+        }
+        const QHash<qint64, QString> expected{
+            {own, "Claude-x"}, {outside, m_home->filePath("elsewhere/Claude-y")}, {plain, "Claude"}};
+        QCOMPARE(folders, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClaudeDesktopFollow)
+#include "TestClaudeDesktopFollow.moc"
