@@ -13,7 +13,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The Claude desktop app through the platform's DesktopApps layer.
+// The Claude desktop app through the platform's DesktopApps layer. The process scans run
+// on worker threads, so `apps` must be safe to call from any thread and outlive this.
 class SystemClaudeDesktop : public ClaudeDesktopControlling {
 public:
     static constexpr std::chrono::milliseconds defaultPollInterval{250};

@@ -64,21 +64,29 @@ QString execOfDesktopEntry(const QString& file)
     return {};
 }
 
-// The listed paths plus the programs its desktop entries start: an app found installed
-// through an entry alone must also be recognised when it runs.
-QStringList candidateExecutables(const DesktopAppSpec& app)
+// The absolute programs the app's desktop entries start, most specific folder first. A bare
+// name is never searched.
+QStringList desktopEntryExecutables(const DesktopAppSpec& app)
 {
-    QStringList candidates = app.executablePaths;
+    QStringList execs;
     for (const QString& dir : Paths::xdgApplicationDirs()) {
         for (const QString& entry : app.desktopEntryNames) {
             const QString file = dir + QLatin1Char('/') + entry;
             if (!QFileInfo(file).isFile())
                 continue;
             const QString exec = execOfDesktopEntry(file);
-            if (QFileInfo(exec).isAbsolute() && !candidates.contains(exec))
-                candidates << exec;
+            if (QFileInfo(exec).isAbsolute())
+                execs << exec;
         }
     }
+    return execs;
+}
+
+// An app found installed through an entry alone must also be recognised when it runs.
+QStringList candidateExecutables(const DesktopAppSpec& app)
+{
+    QStringList candidates = app.executablePaths + desktopEntryExecutables(app);
+    candidates.removeDuplicates();
     return candidates;
 }
 
@@ -103,16 +111,9 @@ std::optional<QString> LinuxDesktopApps::installedExecutable(const DesktopAppSpe
         if (info.isFile() && info.isExecutable())
             return candidate;
     }
-    for (const QString& dir : Paths::xdgApplicationDirs()) {
-        for (const QString& entry : app.desktopEntryNames) {
-            const QString file = dir + QLatin1Char('/') + entry;
-            if (!QFileInfo(file).isFile())
-                continue;
-            const QString exec = execOfDesktopEntry(file);
-            // Only an absolute, executable program counts; a bare name is never searched.
-            if (QFileInfo(exec).isAbsolute() && QFileInfo(exec).isExecutable())
-                return exec;
-        }
+    for (const QString& exec : desktopEntryExecutables(app)) {
+        if (QFileInfo(exec).isExecutable())
+            return exec;
     }
     return std::nullopt;
 }
