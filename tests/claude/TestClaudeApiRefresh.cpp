@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace vondrel;
@@ -58,8 +59,6 @@ private Q_SLOTS:
         m_server = std::make_unique<LoopbackHttpServer>();
         m_network = std::make_unique<QNetworkAccessManager>();
         m_api = std::make_unique<ClaudeApi>(Endpoints::allAt(m_server->url()), m_network.get());
-        m_api->setTimeouts(
-            {std::chrono::milliseconds(300), std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
     }
     void cleanup()
     {
@@ -206,12 +205,24 @@ private Q_SLOTS:
 
     void transportFailureIsTransient()
     {
+        ClaudeApi::Timeouts timeouts;
+        timeouts.token = std::chrono::milliseconds(300);
+        m_api->setTimeouts(timeouts);
         HttpResponse silent;
         silent.neverReply = true;
         m_server->enqueue(silent);
         QCOMPARE(refresh(kStored), ClaudeApi::RefreshResult::transientFailure());
         QVERIFY(m_home->logText().contains(
             "[WARN] [Claude] [refreshOAuth] Refresh failed: The request timed out."));
+
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QUrl closed(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+        probe.close();
+        ClaudeApi refused(Endpoints::allAt(closed), m_network.get());
+        QCOMPARE(QCoro::waitFor(refused.refreshOAuthCredentials(QString::fromUtf8(kStored))),
+                 ClaudeApi::RefreshResult::transientFailure());
+        QVERIFY(m_home->logText().contains("[refreshOAuth] Refresh failed: Connection refused"));
         verifyNoSecretLogged();
     }
 

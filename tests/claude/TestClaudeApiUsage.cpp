@@ -69,8 +69,6 @@ private Q_SLOTS:
         m_server = std::make_unique<LoopbackHttpServer>();
         m_network = std::make_unique<QNetworkAccessManager>();
         m_api = std::make_unique<ClaudeApi>(Endpoints::allAt(m_server->url()), m_network.get());
-        m_api->setTimeouts(
-            {std::chrono::milliseconds(300), std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
     }
     void cleanup()
     {
@@ -141,6 +139,9 @@ private Q_SLOTS:
 
         QTest::newRow("401") << HttpResponse::json(R"({"error": "unauthorized"})", 401) << Kind::Expired << ""
                              << -1.0 << QByteArray("[ERROR] [Claude] [getUsageLimits] HTTP 401");
+        QTest::newRow("401 with challenge")
+            << withHeader(HttpResponse::json("{}", 401), "WWW-Authenticate", R"(Bearer realm="api")")
+            << Kind::Expired << "" << -1.0 << QByteArray("HTTP 401");
         QTest::newRow("400 token_expired") << HttpResponse::json(R"({"type": "token_expired"})", 400)
                                            << Kind::Expired << "" << -1.0 << QByteArray("HTTP 400");
         QTest::newRow("500 token_expired") << HttpResponse::text("token_expired", 500) << Kind::Expired << ""
@@ -224,6 +225,9 @@ private Q_SLOTS:
     {
         QFETCH(HttpResponse, response);
         QFETCH(int, code);
+        ClaudeApi::Timeouts timeouts;
+        timeouts.usage = std::chrono::milliseconds(300);
+        m_api->setTimeouts(timeouts);
         // The HTTP client retries a dropped idempotent request once.
         m_server->enqueue(response);
         m_server->enqueue(response);
