@@ -1,0 +1,410 @@
+#include "claude/ClaudeService.h"
+
+#include "claude/ClaudeVersion.h"
+#include "claude/KeychainService.h"
+#include "core/FileLog.h"
+#include "core/JsonCoding.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoroFuture>
+#include <QCoroProcess>
+#include <QCoroTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QtConcurrent>
+
+#include <chrono>
+
+namespace vondrel {
+
+namespace {
+
+const QString kCategory = QStringLiteral("Claude");
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// Undecodable output counts as empty.
+QString strictUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString() : text;
+}
+
+AuthStatus decodeAuthStatus(const QString& output)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(output.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw ClaudeOutputDecodeError(
+            QStringLiteral("Unreadable output from claude auth status: %1 at offset %2")
+                .arg(output.trimmed().isEmpty() ? QStringLiteral("no output") : error.errorString())
+                .arg(error.offset));
+    if (!doc.isObject())
+        throw ClaudeOutputDecodeError(
+            QStringLiteral("Unreadable output from claude auth status: not a JSON object"));
+    const auto status = AuthStatus::fromJson(doc.object());
+    if (!status)
+        throw ClaudeOutputDecodeError(
+            QStringLiteral("Unreadable output from claude auth status: \"loggedIn\" is missing or a member "
+                           "has the wrong type"));
+    return *status;
+}
+
+} // namespace
+
+ClaudeService::ClaudeService(KeychainService& keychain, const UserDefaults& defaults,
+                             const Endpoints& endpoints, QNetworkAccessManager* network,
+                             ClaudeToolLocator locator)
+    : ClaudeApi(endpoints, network), m_keychain(keychain), m_locator(std::move(locator))
+{
+    const QString preference = defaults.string(pathPreferenceKey);
+    if (!preference.isEmpty() && ClaudeToolLocator::isExecutableFile(preference)) {
+        m_claudePath = preference;
+        FileLog::info(kCategory, QStringLiteral("Claude binary path: ") + preference +
+                                     QStringLiteral(" (user preference)"));
+        return;
+    }
+    const auto selection = m_locator.autoSelectedPath();
+    m_claudePath = selection.path;
+    FileLog::info(kCategory, QStringLiteral("Claude binary path: ") + selection.path + QStringLiteral(" (") +
+                                 selection.source + ')');
+    if (!preference.isEmpty())
+        FileLog::warn(kCategory, QStringLiteral("Saved preference ") + preference +
+                                     QStringLiteral(" is no longer valid; falling back to auto"));
+}
+
+QString ClaudeService::claudePath() const
+{
+    std::lock_guard lock(m_lock);
+    return m_claudePath;
+}
+
+void ClaudeService::setPath(const std::optional<QString>& path)
+{
+    quint64 generation;
+    {
+        std::lock_guard lock(m_lock);
+        generation = ++m_setPathGeneration;
+    }
+    QString chosen, source;
+    if (path && !path->isEmpty() && ClaudeToolLocator::isExecutableFile(*path)) {
+        chosen = *path;
+        source = QStringLiteral("override");
+    } else {
+        const auto selection = m_locator.autoSelectedPath();
+        chosen = selection.path;
+        source = QStringLiteral("auto/") + selection.source;
+    }
+    bool current;
+    {
+        std::lock_guard lock(m_lock);
+        current = m_setPathGeneration == generation;
+        if (current)
+            m_claudePath = chosen;
+    }
+    if (current)
+        FileLog::info(kCategory, QStringLiteral("[setPath] ") + source + QStringLiteral(": ") + chosen);
+    else
+        FileLog::info(kCategory, QStringLiteral("[setPath] superseded by newer call, discarding ") + chosen);
+}
+
+QCoro::Task<QString> ClaudeService::runClaude(QStringList args)
+{
+    const QString path = claudePath();
+    FileLog::debug(kCategory,
+                   QStringLiteral("[runClaude] Running: ") + path + ' ' + args.join(QLatin1Char(' ')));
+    // Only an absolute path is run: the bare fallback name would be taken from the working folder.
+    if (!QFileInfo(path).isAbsolute()) {
+        const QString why = QStringLiteral("no claude executable was found");
+        FileLog::error(kCategory, QStringLiteral("[runClaude] Process launch failed: ") + why);
+        throw ClaudeServiceError::processLaunchFailed(why);
+    }
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(args);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessEnvironment(ClaudeToolLocator::runEnvironment(path));
+    auto coro = qCoro(process);
+    auto started = coro.start(QIODevice::ReadOnly);
+    if (!co_await started) {
+        const QString why = process.errorString();
+        FileLog::error(kCategory, QStringLiteral("[runClaude] Process launch failed: ") + why);
+        throw ClaudeServiceError::processLaunchFailed(why);
+    }
+    if (process.state() != QProcess::NotRunning) {
+        auto finished = coro.waitForFinished(-1);
+        co_await finished;
+    }
+    const QString output = strictUtf8(process.readAll());
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString status = process.exitStatus() == QProcess::NormalExit
+                                   ? QString::number(process.exitCode())
+                                   : QStringLiteral("signal");
+        FileLog::error(kCategory, QStringLiteral("[runClaude] Failed (exit %1)").arg(status));
+        throw ClaudeServiceError::cliError(QStringLiteral("exit ") + status);
+    }
+    FileLog::debug(kCategory,
+                   QStringLiteral("[runClaude] Success (exit 0), output length: %1").arg(output.size()));
+    co_return output;
+}
+
+QCoro::Task<std::optional<QString>> ClaudeService::readVersion(QString path, int timeoutMs)
+{
+    if (!ClaudeToolLocator::isExecutableFile(path))
+        co_return std::nullopt;
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments({QStringLiteral("--version")});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setProcessEnvironment(ClaudeToolLocator::runEnvironment(path));
+    auto coro = qCoro(process);
+    auto started = coro.start(QIODevice::ReadOnly);
+    if (!co_await started) {
+        FileLog::warn(kCategory, QStringLiteral("[readVersion] launch failed for ") + path +
+                                     QStringLiteral(": ") + process.errorString());
+        co_return std::nullopt;
+    }
+    if (process.state() != QProcess::NotRunning) {
+        auto finished = coro.waitForFinished(timeoutMs);
+        co_await finished;
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.terminate();
+        if (!process.waitForFinished(200))
+            process.kill();
+        FileLog::warn(kCategory, QStringLiteral("[readVersion] timed out for ") + path);
+        co_return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        co_return std::nullopt;
+    co_return extractSemver(strictUtf8(process.readAllStandardOutput()));
+}
+
+QCoro::Task<bool> ClaudeService::isClaudeAvailable()
+{
+    try {
+        const QStringList args{QStringLiteral("--version")};
+        auto run = runClaude(args);
+        const QString output = co_await run;
+        FileLog::info(kCategory, QStringLiteral("[isClaudeAvailable] YES, version: ") + output.trimmed());
+        co_return true;
+    } catch (const ClaudeServiceError& e) {
+        FileLog::error(kCategory, QStringLiteral("[isClaudeAvailable] NO, error: ") + e.description());
+    }
+    co_return false;
+}
+
+QCoro::Task<AuthStatus> ClaudeService::getAuthStatus()
+{
+    FileLog::info(kCategory, QStringLiteral("[getAuthStatus] Fetching auth status..."));
+    const QStringList args{QStringLiteral("auth"), QStringLiteral("status")};
+    auto run = runClaude(args);
+    const QString output = co_await run;
+    const AuthStatus status = decodeAuthStatus(output);
+    FileLog::info(kCategory,
+                  QStringLiteral("[getAuthStatus] loggedIn=") + boolText(status.loggedIn) +
+                      QStringLiteral(", provider=") + status.apiProvider.value_or(QStringLiteral("nil")) +
+                      QStringLiteral(", sub=") + status.subscriptionType.value_or(QStringLiteral("nil")));
+    co_return status;
+}
+
+QCoro::Task<> ClaudeService::login()
+{
+    FileLog::info(kCategory, QStringLiteral("[login] Starting `claude auth login`... (will open browser)"));
+    const QStringList args{QStringLiteral("auth"), QStringLiteral("login")};
+    auto run = runClaude(args);
+    co_await run;
+    FileLog::info(kCategory, QStringLiteral("[login] `claude auth login` process exited"));
+    // Lets the tool's new credential settle before the caller captures it.
+    auto settle = QCoro::sleepFor(std::chrono::seconds(1));
+    co_await settle;
+    FileLog::info(kCategory, QStringLiteral("[login] Post-login delay complete, ready for token capture"));
+}
+
+QCoro::Task<ClaudeService::SwitchOutcome> ClaudeService::switchAccount(Account from, Account to,
+                                                                       AccountBackup targetBackup)
+{
+    const QString fromId = json::uuidText(from.id);
+    const QString toId = json::uuidText(to.id);
+    FileLog::info(kCategory,
+                  QStringLiteral("[switchAccount] Switching from ") + fromId + QStringLiteral(" to ") + toId);
+
+    FileLog::info(kCategory, QStringLiteral("[switchAccount] Step 1: Backing up current account..."));
+    // Every awaited job is named first: GCC 12 destroys temporaries of a co_await
+    // expression twice.
+    auto readToken = QtConcurrent::run([this] { return m_keychain.readClaudeToken(); });
+    const std::optional<QString> liveToken = co_await readToken;
+    std::optional<QJsonObject> liveAccount;
+    if (liveToken) {
+        auto readAccount = QtConcurrent::run([this] { return m_keychain.readOAuthAccount(); });
+        liveAccount = co_await readAccount;
+    }
+    if (!liveToken || !liveAccount) {
+        FileLog::warn(kCategory,
+                      QStringLiteral("[switchAccount] Step 1: Could not read current token or oauthAccount"));
+    } else {
+        const QString liveEmail = emailAddress(*liveAccount).value_or(QStringLiteral("?"));
+        if (liveEmail == from.email) {
+            auto save = QtConcurrent::run([this, token = *liveToken, account = *liveAccount, fromId] {
+                return m_keychain.saveAccountBackup(token, account, fromId);
+            });
+            const bool saved = co_await save;
+            FileLog::info(kCategory,
+                          QStringLiteral("[switchAccount] Step 1: Backup saved: ") + boolText(saved));
+            // The live login may hold a newer token than any stored copy: without its
+            // backup, writing the target would lose it.
+            if (!saved) {
+                FileLog::error(kCategory, QStringLiteral("[switchAccount] Step 1: Live login not backed up; "
+                                                         "nothing was switched"));
+                throw ClaudeServiceError::keychainWriteFailed();
+            }
+        } else {
+            FileLog::warn(kCategory, QStringLiteral("[switchAccount] Step 1: oauthAccount email (") +
+                                         liveEmail + QStringLiteral(") != source (") + from.email +
+                                         QStringLiteral("), skipping backup"));
+        }
+    }
+
+    FileLog::info(kCategory,
+                  QStringLiteral("[switchAccount] Step 2: Using caller-resolved backup for target account"));
+
+    FileLog::info(kCategory, QStringLiteral("[switchAccount] Step 3: Writing target credentials..."));
+    auto writeToken =
+        QtConcurrent::run([this, token = targetBackup.token] { return m_keychain.writeClaudeToken(token); });
+    const bool tokenWritten = co_await writeToken;
+    if (!tokenWritten) {
+        FileLog::error(kCategory,
+                       QStringLiteral("[switchAccount] Step 3: Failed to write token to keychain!"));
+        throw ClaudeServiceError::keychainWriteFailed();
+    }
+    auto writeAccount = QtConcurrent::run(
+        [this, account = targetBackup.oauthAccount] { return m_keychain.writeOAuthAccount(account); });
+    const bool accountWritten = co_await writeAccount;
+    if (!accountWritten) {
+        FileLog::error(
+            kCategory,
+            QStringLiteral("[switchAccount] Step 3: Failed to write oauthAccount to ~/.claude.json!"));
+        // A half-switched login would make the next switch save the target's token as the
+        // source's backup, so the credential that was live goes back first.
+        auto restore = QtConcurrent::run([this, liveToken] {
+            return liveToken ? m_keychain.writeClaudeToken(*liveToken) : m_keychain.removeClaudeToken();
+        });
+        const bool restored = co_await restore;
+        FileLog::warn(kCategory, QStringLiteral("[switchAccount] Step 3: Previous credential restored: ") +
+                                     boolText(restored));
+        throw ClaudeServiceError::oauthAccountWriteFailed();
+    }
+    FileLog::info(kCategory, QStringLiteral("[switchAccount] Step 3: Both token and oauthAccount written"));
+
+    FileLog::info(kCategory,
+                  QStringLiteral("[switchAccount] Step 4: Verifying with `claude auth status`..."));
+    auto verify = getAuthStatus();
+    const AuthStatus status = co_await verify;
+    if (!status.loggedIn) {
+        FileLog::error(kCategory, QStringLiteral("[switchAccount] Step 4: Not logged in after switch!"));
+        throw ClaudeServiceError::switchVerificationFailed();
+    }
+    if (status.email) {
+        if (*status.email == to.email) {
+            FileLog::info(kCategory,
+                          QStringLiteral("[switchAccount] Step 4: Switch verified — logged in as ") +
+                              *status.email);
+            co_return SwitchOutcome{};
+        }
+        FileLog::error(kCategory, QStringLiteral("[switchAccount] Step 4: Logged in as ") + *status.email +
+                                      QStringLiteral(" instead of ") + to.email);
+        throw ClaudeServiceError::switchWrongAccount(to.email, *status.email);
+    }
+    const QString method = !status.authMethod || *status.authMethod == webSubscriptionAuthMethod
+                               ? QStringLiteral("unknown")
+                               : *status.authMethod;
+    FileLog::warn(kCategory,
+                  QStringLiteral("[switchAccount] Step 4: CLI reports authMethod=") + method +
+                      QStringLiteral(" and omits the account identity; verifying against the credential "
+                                     "store instead"));
+    auto match = QtConcurrent::run(
+        [this, targetBackup, email = to.email] { return credentialsOnDiskMatch(targetBackup, email); });
+    const bool matches = co_await match;
+    if (!matches)
+        throw ClaudeServiceError::switchVerificationFailed();
+    FileLog::info(kCategory,
+                  QStringLiteral("[switchAccount] Step 4: Switch verified against the credential store "
+                                 "(CLI identity hidden by ") +
+                      method + ')');
+    co_return SwitchOutcome{method};
+}
+
+bool ClaudeService::credentialsOnDiskMatch(const AccountBackup& backup, const QString& email)
+{
+    const std::optional<QString> live = m_keychain.readClaudeToken();
+    const std::optional<QString> liveAccess = live ? extractAccessToken(*live) : std::nullopt;
+    const std::optional<QString> backupAccess = extractAccessToken(backup.token);
+    if (!liveAccess || !backupAccess || *liveAccess != *backupAccess) {
+        FileLog::error(
+            kCategory,
+            QStringLiteral("[switchAccount] Keychain token does not match the target account's backup"));
+        return false;
+    }
+    const std::optional<QJsonObject> account = m_keychain.readOAuthAccount();
+    if (!account || emailAddress(*account) != email) {
+        FileLog::error(kCategory,
+                       QStringLiteral("[switchAccount] ~/.claude.json identity does not match ") + email);
+        return false;
+    }
+    return true;
+}
+
+bool ClaudeService::captureCurrentCredentials(const QString& accountId)
+{
+    FileLog::info(kCategory, QStringLiteral("[capture] Capturing credentials for account ") + accountId +
+                                 QStringLiteral("..."));
+    const std::optional<QString> token = m_keychain.readClaudeToken();
+    if (!token) {
+        FileLog::error(kCategory, QStringLiteral("[capture] Failed: no token found in keychain"));
+        return false;
+    }
+    const std::optional<QJsonObject> account = m_keychain.readOAuthAccount();
+    if (!account) {
+        FileLog::error(kCategory,
+                       QStringLiteral("[capture] Failed: no oauthAccount found in ~/.claude.json"));
+        return false;
+    }
+    FileLog::info(kCategory, QStringLiteral("[capture] Token + oauthAccount found (email=") +
+                                 emailAddress(*account).value_or(QStringLiteral("?")) +
+                                 QStringLiteral("), saving backup..."));
+    const bool saved = m_keychain.saveAccountBackup(*token, *account, accountId);
+    FileLog::info(kCategory, QStringLiteral("[capture] Save result: ") + boolText(saved));
+    return saved;
+}
+
+std::optional<QString> ClaudeService::extractAccessToken(const QString& credential)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(credential.toUtf8());
+    const QJsonValue token =
+        doc.object().value(QStringLiteral("claudeAiOauth")).toObject().value(QStringLiteral("accessToken"));
+    if (!doc.isObject() || !token.isString())
+        return std::nullopt;
+    return token.toString();
+}
+
+std::optional<QString> ClaudeService::extractSemver(const QString& text)
+{
+    static const QRegularExpression runs(QStringLiteral("[0-9.]+"));
+    for (auto it = runs.globalMatch(text); it.hasNext();) {
+        const QString run = it.next().captured();
+        if (isPureSemver(run))
+            return run;
+    }
+    return std::nullopt;
+}
+
+} // namespace vondrel

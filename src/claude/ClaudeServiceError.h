@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+namespace vondrel {
+
+// The error of every operation of ClaudeService; what() is the text the banner shows.
+class ClaudeServiceError : public std::exception {
+public:
+    enum class Kind {
+        cliError,
+        processLaunchFailed,
+        noTokenForAccount,
+        switchWrongAccount,
+        invalidOutput,
+        keychainWriteFailed,
+        oauthAccountWriteFailed,
+        switchVerificationFailed,
+    };
+
+    static ClaudeServiceError cliError(const QString& detail);
+    static ClaudeServiceError processLaunchFailed(const QString& launchError);
+    static ClaudeServiceError noTokenForAccount(const QString& accountId);
+    static ClaudeServiceError switchWrongAccount(const QString& expected, const QString& actual);
+    static ClaudeServiceError invalidOutput();
+    static ClaudeServiceError keychainWriteFailed();
+    static ClaudeServiceError oauthAccountWriteFailed();
+    static ClaudeServiceError switchVerificationFailed();
+
+    Kind kind() const { return m_kind; }
+    QString payload() const { return m_payload; } // the detail, launch error or account id
+    QString expected() const { return m_expected; }
+    QString actual() const { return m_actual; }
+    QString description() const;
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    ClaudeServiceError(Kind kind, QString payload = {}, QString expected = {}, QString actual = {});
+
+    Kind m_kind;
+    QString m_payload, m_expected, m_actual;
+    QByteArray m_what;
+};
+
+// Output of the tool that does not decode as the record asked for; what() says why.
+class ClaudeOutputDecodeError : public std::exception {
+public:
+    explicit ClaudeOutputDecodeError(const QString& reason);
+    QString description() const { return QString::fromUtf8(m_what); }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    QByteArray m_what;
+};
+
+} // namespace vondrel

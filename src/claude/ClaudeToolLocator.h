@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace vondrel {
+
+struct LabeledPath {
+    QString path;
+    QString label;
+    bool operator==(const LabeledPath&) const = default;
+};
+
+// One found executable for the settings picker: the path as listed, not the resolved one.
+struct DetectedClaudePath {
+    QString path;
+    QString label;
+    bool operator==(const DetectedClaudePath&) const = default;
+};
+
+// Where the `claude` executable may be. The home-folder candidates follow HOME at call
+// time; the system folders and the login shell are settable so tests never see the
+// machine's own.
+class ClaudeToolLocator {
+public:
+    struct Selection {
+        QString path;   // absolute, or the bare "claude" when nothing was found
+        QString source; // "curated", "shell PATH" or "fallback"
+    };
+    static inline const QString fallbackName = QStringLiteral("claude");
+
+    ClaudeToolLocator(); // the fixed system folders and the user's login shell
+
+    void setSystemCandidates(QList<LabeledPath> candidates) { m_system = std::move(candidates); }
+    void setShell(QString shellPath) { m_shell = std::move(shellPath); }
+    void setShellTimeoutMs(int ms) { m_shellTimeoutMs = ms; }
+
+    QList<LabeledPath> curatedLabeledCandidates() const;
+    QList<LabeledPath> nvmLabeledCandidates() const;
+    QStringList curatedPathCandidates() const; // fixed ones, then the NVM ones
+    // Blocks up to the shell time-out (3 s).
+    std::optional<QString> shellPathLookup() const;
+    Selection autoSelectedPath() const;
+    QList<DetectedClaudePath> detectedPaths() const;
+
+    // An absolute path to a regular executable file (a folder never counts).
+    static bool isExecutableFile(const QString& path);
+    // The inherited environment with HOME set and PATH led by the tool's folder and the
+    // usual install folders, so the tool's own `node` and helpers are found.
+    static QProcessEnvironment runEnvironment(const QString& executable);
+
+private:
+    QList<LabeledPath> m_system;
+    QString m_shell;
+    int m_shellTimeoutMs = 3000;
+};
+
+} // namespace vondrel

@@ -1,0 +1,362 @@
+#include "ClaudeTestSupport.h"
+#include "TempHome.h"
+#include "claude/ClaudeCredentialsFile.h"
+#include "claude/ClaudeService.h"
+#include "claude/KeychainService.h"
+#include "core/JsonCoding.h"
+#include "platform/MemoryKeychain.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoroTask>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+namespace {
+
+QString credentialText(const QString& accessToken)
+{
+    return QStringLiteral(
+               "{\"claudeAiOauth\":{\"accessToken\":\"%1\",\"refreshToken\":\"sk-ant-ort01-SECRET-R-%1\","
+               "\"expiresAt\":1797296000000,\"scopes\":[\"user:inference\"]}}")
+        .arg(accessToken);
+}
+
+QJsonObject oauthAccount(const QString& email, const QString& uuid)
+{
+    return {{"emailAddress", email}, {"accountUuid", uuid}, {"organizationName", "Org"}};
+}
+
+Account account(const QString& email)
+{
+    Account a;
+    a.id = QUuid::createUuid();
+    a.email = email;
+    a.displayName = email;
+    return a;
+}
+
+QByteArray claudeJson(const QJsonObject& oauth)
+{
+    return QJsonDocument(
+               QJsonObject{{"numStartups", 7}, {"firstStartTime", 1797296000123LL}, {"oauthAccount", oauth}})
+        .toJson();
+}
+
+// A credential file whose writes can be made to fail.
+class FailableCredential : public ClaudeCredentialsFile {
+public:
+    bool failWrites = false;
+    bool write(const QString& c) override { return !failWrites && ClaudeCredentialsFile::write(c); }
+};
+
+struct Fixture {
+    TempHome home;
+    MemoryKeychain keychain;
+    FailableCredential credential;
+    KeychainService keychainService{keychain, credential};
+    FakeTool claude{home.filePath(QStringLiteral(".local/bin")), QStringLiteral("claude")};
+    FakeTool shell{home.filePath(QStringLiteral("shell")), QStringLiteral("sh")};
+    UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
+    QNetworkAccessManager network;
+    std::unique_ptr<ClaudeService> service;
+
+    Account source = account(QStringLiteral("alice@example.com"));
+    Account target = account(QStringLiteral("bob@example.com"));
+    QString sourceToken = credentialText(QStringLiteral("sk-ant-oat01-SECRET-ALICE"));
+    AccountBackup targetBackup{credentialText(QStringLiteral("sk-ant-oat01-SECRET-BOB")),
+                               oauthAccount(QStringLiteral("bob@example.com"), QStringLiteral("uuid-bob"))};
+
+    Fixture()
+    {
+        makeFakeClaude(claude);
+        shell.respond({}, 1);
+        ClaudeToolLocator locator;
+        locator.setSystemCandidates({});
+        locator.setShell(shell.path());
+        service = std::make_unique<ClaudeService>(
+            keychainService, defaults, Endpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9"))), &network,
+            locator);
+    }
+
+    void makeSourceLive(const QString& email = QStringLiteral("alice@example.com"))
+    {
+        home.writeFile(QStringLiteral(".claude/.credentials.json"), sourceToken.toUtf8() + "\n");
+        home.writeFile(QStringLiteral(".claude.json"),
+                       claudeJson(oauthAccount(email, QStringLiteral("uuid-alice"))));
+    }
+
+    Awaited<ClaudeService::SwitchOutcome> switchNow()
+    {
+        return await(service->switchAccount(source, target, targetBackup));
+    }
+
+    std::optional<QString> liveToken() { return credential.read(); }
+    QString liveEmail()
+    {
+        return QJsonDocument::fromJson(home.readFile(QStringLiteral(".claude.json")))
+            .object()
+            .value("oauthAccount")
+            .toObject()
+            .value("emailAddress")
+            .toString();
+    }
+    KeychainService::BackupLookup storedSource()
+    {
+        return keychainService.lookupAccountBackup(json::uuidText(source.id));
+    }
+
+    // No token may reach the log or any child's argument list.
+    void checkNoSecretLeaked()
+    {
+        QVERIFY(!home.logText().contains("SECRET"));
+        for (const QStringList& args : claude.invocations())
+            QVERIFY(!args.join(' ').contains("SECRET"));
+    }
+};
+
+} // namespace
+
+class TestClaudeSwitch : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void happyPath()
+    {
+        Fixture f;
+        f.makeSourceLive();
+        const auto outcome = f.switchNow();
+        QCOMPARE(outcome.error, std::nullopt);
+        QVERIFY(!outcome.value->identityHiddenBy);
+
+        // The source's live login was captured before anything was written.
+        const auto stored = f.storedSource();
+        QCOMPARE(stored.status, KeychainService::BackupLookupStatus::found);
+        QCOMPARE(stored.backup->token, f.sourceToken);
+        QCOMPARE(stored.backup->oauthAccount.value("accountUuid").toString(), QStringLiteral("uuid-alice"));
+
+        QCOMPARE(f.liveToken(), f.targetBackup.token);
+        const QJsonObject file =
+            QJsonDocument::fromJson(f.home.readFile(QStringLiteral(".claude.json"))).object();
+        QCOMPARE(file.value("oauthAccount").toObject(), f.targetBackup.oauthAccount);
+        QCOMPARE(file.value("firstStartTime").toInteger(), 1797296000123LL);
+
+        QCOMPARE(f.claude.invocations(), (QList<QStringList>{{"auth", "status"}}));
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[switchAccount] Step 1: Backup saved: true"));
+        QVERIFY(log.contains("[switchAccount] Step 4: Switch verified — logged in as bob@example.com"));
+        f.checkNoSecretLeaked();
+    }
+
+    void liveLoginOfSomeoneElseIsNotCaptured_data()
+    {
+        QTest::addColumn<QString>("liveEmail");
+        QTest::newRow("other address") << QStringLiteral("carol@example.com");
+        QTest::newRow("letter case differs") << QStringLiteral("Alice@example.com");
+    }
+    void liveLoginOfSomeoneElseIsNotCaptured()
+    {
+        QFETCH(QString, liveEmail);
+        Fixture f;
+        f.makeSourceLive(liveEmail);
+        QCOMPARE(f.switchNow().value, ClaudeService::SwitchOutcome{});
+        QCOMPARE(f.storedSource().status, KeychainService::BackupLookupStatus::notFound);
+        QCOMPARE(f.liveToken(), f.targetBackup.token);
+        QVERIFY(f.home.logText().contains("[switchAccount] Step 1: oauthAccount email (" +
+                                          liveEmail.toUtf8() +
+                                          ") != source (alice@example.com), skipping backup"));
+    }
+
+    void unreadableLiveLoginIsSkipped()
+    {
+        Fixture f;
+        f.home.writeFile(QStringLiteral(".claude.json"), "{}");
+        QCOMPARE(f.switchNow().value, ClaudeService::SwitchOutcome{});
+        QCOMPARE(f.liveToken(), f.targetBackup.token);
+        QVERIFY(f.home.logText().contains(
+            "[switchAccount] Step 1: Could not read current token or oauthAccount"));
+    }
+
+    // Without the source's backup the switch would overwrite its only current login.
+    void unavailableStoreWritesNothing()
+    {
+        Fixture f;
+        f.makeSourceLive();
+        const QByteArray before = f.home.readFile(QStringLiteral(".claude.json"));
+        f.keychain.setUnavailable(true);
+        QCOMPARE(f.switchNow().error, ClaudeServiceError::keychainWriteFailed().description());
+        QCOMPARE(f.liveToken(), f.sourceToken);
+        QCOMPARE(f.home.readFile(QStringLiteral(".claude.json")), before);
+        QCOMPARE(f.keychain.writeCount(), 0);
+        QCOMPARE(f.claude.callCount(), 0);
+    }
+
+    void noBackupForTheTargetMeansNoSwitch()
+    {
+        Fixture f;
+        f.makeSourceLive();
+        // What the caller does before a switch: a missing copy ends it there.
+        const auto lookup = f.keychainService.lookupAccountBackup(json::uuidText(f.target.id));
+        QCOMPARE(lookup.status, KeychainService::BackupLookupStatus::notFound);
+        QVERIFY(!lookup.backup);
+        QCOMPARE(f.liveToken(), f.sourceToken);
+    }
+
+    void credentialWriteFails()
+    {
+        Fixture f;
+        f.makeSourceLive();
+        const QByteArray before = f.home.readFile(QStringLiteral(".claude.json"));
+        f.credential.failWrites = true;
+        QCOMPARE(f.switchNow().error, QStringLiteral("Failed to write token to keychain"));
+        QCOMPARE(f.home.readFile(QStringLiteral(".claude.json")), before);
+        QCOMPARE(f.liveToken(), f.sourceToken);
+        QCOMPARE(f.claude.callCount(), 0);
+        QVERIFY(f.home.logText().contains("[switchAccount] Step 3: Failed to write token to keychain!"));
+    }
+
+    // A half-switched login would make the next switch store the target's token as the
+    // source's backup: the credential that was live goes back.
+    void accountObjectWriteFailsRestoresTheCredential_data()
+    {
+        QTest::addColumn<bool>("credentialBefore");
+        QTest::newRow("credential restored") << true;
+        QTest::newRow("no credential before") << false;
+    }
+    void accountObjectWriteFailsRestoresTheCredential()
+    {
+        QFETCH(bool, credentialBefore);
+        Fixture f;
+        if (credentialBefore)
+            f.home.writeFile(QStringLiteral(".claude/.credentials.json"), f.sourceToken.toUtf8());
+        f.home.writeFile(QStringLiteral(".claude.json"), "{\"truncated\":"); // cannot be rewritten
+        QCOMPARE(f.switchNow().error, QStringLiteral("Failed to write oauthAccount to ~/.claude.json"));
+        QCOMPARE(f.liveToken(), credentialBefore ? std::optional(f.sourceToken) : std::nullopt);
+        QCOMPARE(f.home.readFile(QStringLiteral(".claude.json")), QByteArray("{\"truncated\":"));
+        QCOMPARE(f.claude.callCount(), 0);
+        QVERIFY(f.home.logText().contains("[switchAccount] Step 3: Previous credential restored: true"));
+        f.checkNoSecretLeaked();
+    }
+
+    void verificationFailures_data()
+    {
+        QTest::addColumn<QByteArray>("status"); // empty: the fake reads the files
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("another address")
+            << QByteArray(R"({"loggedIn": true, "authMethod": "claude.ai", "email": "mallory@example.com"})")
+            << 0
+            << "Switch failed: expected bob@example.com but got mallory@example.com. Try removing and "
+               "re-adding the "
+               "account.";
+        QTest::newRow("address differs in case")
+            << QByteArray(R"({"loggedIn": true, "email": "Bob@example.com"})") << 0
+            << "Switch failed: expected bob@example.com but got Bob@example.com. Try removing and re-adding "
+               "the "
+               "account.";
+        QTest::newRow("not logged in")
+            << QByteArray(R"({"loggedIn": false})") << 0 << "Account switch verification failed";
+        QTest::newRow("logged out, exit 1")
+            << QByteArray(R"({"loggedIn": false, "authMethod": "none"})") << 1 << "Claude CLI error: exit 1";
+        QTest::newRow("garbage") << QByteArray("Segmentation fault") << 0
+                                 << "Unreadable output from claude auth status: illegal value at offset 1";
+    }
+    void verificationFailures()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        Fixture f;
+        f.makeSourceLive();
+        setFakeStatus(f.claude, status, exitCode);
+        QCOMPARE(f.switchNow().error, error);
+        // Both were written; nothing is rolled back after a failed verification.
+        QCOMPARE(f.liveToken(), f.targetBackup.token);
+        QCOMPARE(f.liveEmail(), QStringLiteral("bob@example.com"));
+        f.checkNoSecretLeaked();
+    }
+
+    void hiddenIdentityIsCheckedOnDisk_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QString>("method"); // empty: verification fails
+        QTest::addColumn<bool>("targetHasAccessToken");
+        QTest::newRow("api key") << QByteArray(R"({"loggedIn": true, "authMethod": "api_key"})") << "api_key"
+                                 << true;
+        QTest::newRow("no method") << QByteArray(R"({"loggedIn": true})") << "unknown" << true;
+        QTest::newRow("subscription method")
+            << QByteArray(R"({"loggedIn": true, "authMethod": "claude.ai"})") << "unknown" << true;
+        QTest::newRow("backup without access token")
+            << QByteArray(R"({"loggedIn": true, "authMethod": "api_key"})") << QString() << false;
+    }
+    void hiddenIdentityIsCheckedOnDisk()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QString, method);
+        QFETCH(bool, targetHasAccessToken);
+        Fixture f;
+        f.makeSourceLive();
+        if (!targetHasAccessToken)
+            f.targetBackup.token =
+                QStringLiteral("{\"claudeAiOauth\":{\"refreshToken\":\"sk-ant-ort01-SECRET\"}}");
+        setFakeStatus(f.claude, status);
+        const auto outcome = f.switchNow();
+        const QByteArray log = f.home.logText();
+        if (method.isEmpty()) {
+            QCOMPARE(outcome.error, QStringLiteral("Account switch verification failed"));
+            QVERIFY(
+                log.contains("[switchAccount] Keychain token does not match the target account's backup"));
+        } else {
+            QCOMPARE(outcome.error, std::nullopt);
+            QCOMPARE(outcome.value->identityHiddenBy, method);
+            QVERIFY(log.contains("CLI reports authMethod=" + method.toUtf8() +
+                                 " and omits the account identity"));
+        }
+        f.checkNoSecretLeaked();
+    }
+
+    void capture()
+    {
+        Fixture f;
+        const QString id = json::uuidText(f.source.id);
+        QVERIFY(!f.service->captureCurrentCredentials(id));
+        QVERIFY(f.home.logText().contains("[capture] Failed: no token found in keychain"));
+
+        f.home.writeFile(QStringLiteral(".claude/.credentials.json"), f.sourceToken.toUtf8());
+        QVERIFY(!f.service->captureCurrentCredentials(id));
+        QVERIFY(f.home.logText().contains("[capture] Failed: no oauthAccount found in ~/.claude.json"));
+
+        f.makeSourceLive(QStringLiteral("someone@example.com")); // no identity check here
+        QVERIFY(f.service->captureCurrentCredentials(id));
+        QCOMPARE(f.storedSource().backup->token, f.sourceToken);
+
+        f.keychain.setUnavailable(true);
+        QVERIFY(!f.service->captureCurrentCredentials(id));
+        QVERIFY(f.home.logText().contains("[capture] Save result: false"));
+        f.checkNoSecretLeaked();
+    }
+
+    void extractAccessToken_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // empty: absent
+        QTest::newRow("credential") << credentialText(QStringLiteral("tok")) << "tok";
+        QTest::newRow("not json") << "sk-ant-oat01" << QString();
+        QTest::newRow("no claudeAiOauth") << R"({"accessToken":"tok"})" << QString();
+        QTest::newRow("numeric token") << R"({"claudeAiOauth":{"accessToken":5}})" << QString();
+        QTest::newRow("array") << R"([{"claudeAiOauth":{"accessToken":"tok"}}])" << QString();
+    }
+    void extractAccessToken()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const auto token = ClaudeService::extractAccessToken(text);
+        QCOMPARE(token.value_or(QString()), expected);
+        QCOMPARE(token.has_value(), !expected.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClaudeSwitch)
+#include "TestClaudeSwitch.moc"
