@@ -1,0 +1,59 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>Vondrel</name>
+    <message>
+        <source>Unreadable Antigravity login: %1</source>
+        <translation>Antigravity のログイン情報を読み取れません: %1</translation>
+    </message>
+    <message>
+        <source>Antigravity is logged in with an account Vondrel does not manage. Import it first (Settings → Antigravity) so switching does not discard it.</source>
+        <translation>Antigravity は Vondrel が管理していないアカウントでログインしています。切り替えで失われないよう、先に読み込んでください（設定 → Antigravity）。</translation>
+    </message>
+    <message>
+        <source>Antigravity login failed: %1</source>
+        <translation>Antigravity のログインに失敗しました: %1</translation>
+    </message>
+    <message>
+        <source>Could not read Antigravity usage: %1</source>
+        <translation>Antigravity の使用状況を取得できませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The Antigravity CLI (agy) was not found.</source>
+        <translation>Antigravity CLI（agy）が見つかりません。</translation>
+    </message>
+    <message>
+        <source>Antigravity is not logged in.</source>
+        <translation>Antigravity にログインしていません。</translation>
+    </message>
+    <message>
+        <source>No stored Antigravity credentials for this account.</source>
+        <translation>このアカウントの Antigravity 認証情報は保存されていません。</translation>
+    </message>
+    <message>
+        <source>Credential storage is temporarily unavailable.</source>
+        <translation>認証情報の保存領域に一時的にアクセスできません。</translation>
+    </message>
+    <message>
+        <source>Could not write the Antigravity login to the keychain.</source>
+        <translation>Antigravity のログイン情報をキーチェーンに書き込めませんでした。</translation>
+    </message>
+    <message>
+        <source>Antigravity login was cancelled.</source>
+        <translation>Antigravity のログインはキャンセルされました。</translation>
+    </message>
+    <message>
+        <source>Timed out waiting for the Antigravity sign-in.</source>
+        <translation>Antigravity のサインインを待機中にタイムアウトしました。</translation>
+    </message>
+    <message>
+        <source>Quit Antigravity to switch the Antigravity account — it would otherwise write the previous account back.</source>
+        <translation>Antigravity のアカウントを切り替えるには Antigravity を終了してください。終了しないと以前のアカウントが書き戻されます。</translation>
+    </message>
+    <message>
+        <source>Vondrel: sign in to Antigravity with the account you want to add. Vondrel picks it up automatically; then close this window.</source>
+        <translation>Vondrel: 追加したいアカウントで Antigravity にサインインしてください。Vondrel が自動的に取り込みます。その後このウィンドウを閉じてください。</translation>
+    </message>
+</context>
+</TS>

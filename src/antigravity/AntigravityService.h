@@ -1,0 +1,116 @@
+#pragma once
+
+#include "antigravity/AntigravityApp.h"
+#include "antigravity/AntigravityIdentity.h"
+#include "antigravity/AntigravityKeychain.h"
+#include "antigravity/AntigravityServiceError.h"
+#include "antigravity/AntigravityUsage.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace vondrel {
+
+class CodexCredentialStore;
+class Keychain;
+class TerminalLauncher;
+
+// Settable so tests can shorten waits and point at fake tools.
+struct AntigravityServiceOptions {
+    std::optional<QString> binaryPathOverride;
+    QStringList agySearchPaths;   // empty: the usual install places
+    QString shellPath;            // empty: the user's login shell
+    QString psPath = QStringLiteral("/bin/ps");
+    double shellTimeoutSecs = 3;
+    double psTimeoutSecs = 5;
+    double usageTimeoutSecs = 30;
+    qint64 shellRetryAfterSecs = 600;
+    int quitTimeoutMs = 15000;
+    int quitPollMs = 200;
+    int loginTimeoutMs = 300000;
+    int loginPollMs = 2000;
+};
+
+// The one object that deals with the outside Antigravity tool: its live login, the captured
+// logins of the stored accounts, the switch, the sign-in and the usage command. Lives on the
+// main thread; blocking work runs on the thread pool, so operations interleave at each
+// co_await the way a re-entrant actor's do. Errors are AntigravityServiceError.
+class AntigravityService {
+public:
+    using Options = AntigravityServiceOptions;
+
+    struct SwitchOutcome {
+        bool appReopened = false;
+        std::optional<QString> reopenError;
+        bool operator==(const SwitchOutcome&) const = default;
+    };
+
+    static inline const QString BackupService = QStringLiteral("Kestrovane-antigravity-backups");
+    static inline const QString BackupAccount = QStringLiteral("all-accounts");
+
+    // `backups` holds the store of captured logins; `live` is the tool's own item.
+    AntigravityService(Keychain& backups, AntigravityKeychain live, AntigravityAppControlling& app,
+                       TerminalLauncher& terminal, Options options = {});
+    ~AntigravityService();
+    AntigravityService(const AntigravityService&) = delete;
+    AntigravityService& operator=(const AntigravityService&) = delete;
+
+    QCoro::Task<std::optional<QString>> agyBinaryPath();
+    bool isAppInstalled() const;
+    QCoro::Task<std::optional<AntigravityIdentity>> readLiveIdentity();
+    QCoro::Task<AntigravityIdentity> captureLive(QUuid accountId);
+    QCoro::Task<bool> hasStoredCredentials(QUuid accountId);
+    QCoro::Task<> removeStoredCredentials(QUuid accountId);
+    QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId);
+    QCoro::Task<SwitchOutcome> switchAccount(QUuid target, std::optional<QUuid> from, bool restartApp);
+    QCoro::Task<AntigravityIdentity> login();
+    void cancelLogin();
+    QCoro::Task<> discardPendingLogin();
+    QCoro::Task<AntigravityUsage> fetchLiveUsage(QString expectedKey);
+    QCoro::Task<int> runningSessionCount();
+    QCoro::Task<bool> isAppRunning();
+
+    static std::optional<AntigravityIdentity> identity(const QString& raw);
+    static std::optional<QByteArray> hexData(const QString& hex);
+    // Writes the sign-in script into a new private folder; throws std::runtime_error.
+    static QString writeLoginScript(const QString& binary);
+    static AntigravityUsage parseUsage(const QByteArray& data, int status);
+
+private:
+    struct PendingLoginUndo {
+        std::optional<QString> restore; // absent: delete the item
+    };
+
+    static QString fingerprint(const QString& text);
+    static QCoro::Task<std::optional<QString>> shellPathLookup(QString shell, double timeoutSecs);
+
+    QCoro::Task<AntigravityKeychain::Read> readLive();
+    QCoro::Task<bool> writeLive(QString value);
+    QCoro::Task<bool> deleteLive();
+    QCoro::Task<std::optional<QUuid>> recaptureLive(QString raw, std::optional<QUuid> preferring);
+    QCoro::Task<> restoreIfLoggedOut(std::optional<QString> previous);
+    QCoro::Task<> quit(QList<AntigravityApp> apps);
+    QCoro::Task<std::optional<QString>> reopen(QList<AntigravityApp> apps);
+    QCoro::Task<> saveBackup(QString raw, QUuid accountId);
+
+    std::unique_ptr<CodexCredentialStore> m_store;
+    AntigravityKeychain m_keychain;
+    AntigravityAppControlling& m_app;
+    TerminalLauncher& m_terminal;
+    Options m_options;
+    std::optional<QString> m_cachedBinaryPath;
+    std::optional<QDateTime> m_shellLookupFailedAt;
+    bool m_loginInProgress = false;
+    bool m_loginCancelRequested = false;
+    std::optional<PendingLoginUndo> m_pendingLoginUndo;
+    QSet<QUuid> m_removedAccountIds;
+};
+
+} // namespace vondrel
