@@ -7,11 +7,11 @@
 #include "antigravity/AntigravityUsage.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -106,7 +106,7 @@ private:
     TerminalLauncher& m_terminal;
     Options m_options;
     std::optional<QString> m_cachedBinaryPath;
-    std::optional<QDateTime> m_shellLookupFailedAt;
+    std::optional<std::chrono::steady_clock::time_point> m_shellLookupFailedAt;
     bool m_loginInProgress = false;
     bool m_loginCancelRequested = false;
     std::optional<PendingLoginUndo> m_pendingLoginUndo;

@@ -275,7 +275,9 @@ CapturedProcess::run(QString executable, QStringList arguments, double timeoutSe
                                      QStringLiteral(" failed: ") + error);
         co_return std::nullopt;
     }
-    co_return co_await SettleAwaiter{m_shared};
+    // A named awaiter: GCC 12 may destroy a temporary in a co_await expression twice.
+    SettleAwaiter settled{m_shared};
+    co_return co_await settled;
 }
 
 } // namespace vondrel

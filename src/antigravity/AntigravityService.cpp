@@ -1,0 +1,192 @@
+#include "antigravity/AntigravityService.h"
+
+#include "codex/CapturedProcess.h"
+#include "codex/CodexCredentialStore.h"
+#include "core/FileLog.h"
+#include "platform/LoginShell.h"
+#include "platform/Paths.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+namespace vondrel {
+
+namespace {
+
+const QString kCategory = QStringLiteral("AntigravityService");
+
+bool isExecutableFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+QStringList defaultSearchPaths()
+{
+    return {Paths::home() + QStringLiteral("/.local/bin/agy"), QStringLiteral("/opt/homebrew/bin/agy"),
+            QStringLiteral("/usr/local/bin/agy")};
+}
+
+QStringList lines(const QByteArray& output)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
+    return QString::fromUtf8(output).split(breaks, Qt::SkipEmptyParts);
+}
+
+// An interactive `agy`: the command's first word is the tool and the process has a terminal.
+bool isInteractiveAgy(const QString& line)
+{
+    const QStringList fields = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.size() < 3)
+        return false;
+    const QString tty = fields[1];
+    const QString program = fields[2];
+    if (program != QStringLiteral("agy") && !program.endsWith(QStringLiteral("/agy")))
+        return false;
+    return tty != QStringLiteral("??") && tty != QStringLiteral("?");
+}
+
+} // namespace
+
+AntigravityService::AntigravityService(Keychain& backups, AntigravityKeychain live, AntigravityAppControlling& app,
+                                       TerminalLauncher& terminal, Options options)
+    : m_store(std::make_unique<CodexCredentialStore>(backups, BackupService, BackupAccount)),
+      m_keychain(std::move(live)), m_app(app), m_terminal(terminal), m_options(std::move(options)),
+      m_cachedBinaryPath(m_options.binaryPathOverride)
+{
+}
+
+AntigravityService::~AntigravityService() = default;
+
+QCoro::Task<std::optional<QString>> AntigravityService::agyBinaryPath()
+{
+    if (m_cachedBinaryPath && isExecutableFile(*m_cachedBinaryPath))
+        co_return m_cachedBinaryPath;
+    const QStringList candidates =
+        m_options.agySearchPaths.isEmpty() ? defaultSearchPaths() : m_options.agySearchPaths;
+    for (const QString& candidate : candidates) {
+        if (isExecutableFile(candidate)) {
+            m_cachedBinaryPath = candidate;
+            FileLog::info(kCategory, QStringLiteral("agy binary: ") + candidate);
+            co_return candidate;
+        }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (m_shellLookupFailedAt && now - *m_shellLookupFailedAt < std::chrono::seconds(m_options.shellRetryAfterSecs))
+        co_return std::nullopt;
+
+    const QString shell = m_options.shellPath.isEmpty() ? LoginShell::path() : m_options.shellPath;
+    const std::optional<QString> found = co_await shellPathLookup(shell, m_options.shellTimeoutSecs);
+    if (found)
+        m_shellLookupFailedAt.reset();
+    else
+        m_shellLookupFailedAt = std::chrono::steady_clock::now();
+    m_cachedBinaryPath = found;
+    if (found)
+        FileLog::info(kCategory, QStringLiteral("agy binary: ") + *found);
+    else
+        FileLog::warn(kCategory, QStringLiteral("agy binary not found"));
+    co_return found;
+}
+
+QCoro::Task<std::optional<QString>> AntigravityService::shellPathLookup(QString shell, double timeoutSecs)
+{
+    const QStringList arguments = LoginShell::lookupArguments(QStringLiteral("agy"));
+    CapturedProcess process;
+    const auto result = co_await process.run(shell, arguments, timeoutSecs);
+    if (!result || result->status != 0)
+        co_return std::nullopt;
+    const QStringList found = lines(result->output);
+    if (found.isEmpty())
+        co_return std::nullopt;
+    // Only the first line counts: a greeting printed by the shell's start-up files is no path.
+    const QString path = found.first().trimmed();
+    if (!path.startsWith(QLatin1Char('/')) || !isExecutableFile(path))
+        co_return std::nullopt;
+    co_return path;
+}
+
+bool AntigravityService::isAppInstalled() const { return m_app.isInstalled(); }
+
+QCoro::Task<int> AntigravityService::runningSessionCount()
+{
+    const QStringList arguments{QStringLiteral("-axo"), QStringLiteral("pid=,tty=,command=")};
+    CapturedProcess process;
+    const auto result = co_await process.run(m_options.psPath, arguments, m_options.psTimeoutSecs);
+    if (!result)
+        co_return 0;
+    int count = 0;
+    for (const QString& line : QString::fromUtf8(result->output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (isInteractiveAgy(line))
+            ++count;
+    }
+    co_return count;
+}
+
+QCoro::Task<bool> AntigravityService::isAppRunning()
+{
+    const QList<AntigravityApp> apps = co_await m_app.runningApps();
+    co_return !apps.isEmpty();
+}
+
+QCoro::Task<AntigravityKeychain::Read> AntigravityService::readLive()
+{
+    const AntigravityKeychain keychain = m_keychain;
+    auto pending = QtConcurrent::run([keychain] { return keychain.read(); });
+    co_return co_await pending;
+}
+
+QCoro::Task<bool> AntigravityService::writeLive(QString value)
+{
+    const AntigravityKeychain keychain = m_keychain;
+    auto pending = QtConcurrent::run([keychain, value] { return keychain.write(value); });
+    co_return co_await pending;
+}
+
+QCoro::Task<bool> AntigravityService::deleteLive()
+{
+    const AntigravityKeychain keychain = m_keychain;
+    auto pending = QtConcurrent::run([keychain] { return keychain.remove(); });
+    co_return co_await pending;
+}
+
+QCoro::Task<std::optional<AntigravityIdentity>> AntigravityService::readLiveIdentity()
+{
+    const AntigravityKeychain::Read live = co_await readLive();
+    switch (live.status) {
+    case AntigravityKeychain::ReadStatus::missing:
+        co_return std::nullopt;
+    case AntigravityKeychain::ReadStatus::failed:
+        throw AntigravityServiceError(AntigravityServiceError::Kind::storeUnavailable);
+    case AntigravityKeychain::ReadStatus::value:
+        break;
+    }
+    const auto id = identity(live.value);
+    if (!id)
+        throw AntigravityServiceError::invalidCredentials(QStringLiteral("the keychain item does not hold a Google login"));
+    co_return id;
+}
+
+QCoro::Task<AntigravityUsage> AntigravityService::fetchLiveUsage(QString expectedKey)
+{
+    const std::optional<QString> binary = co_await agyBinaryPath();
+    if (!binary)
+        throw AntigravityServiceError(AntigravityServiceError::Kind::notInstalled);
+    const std::optional<AntigravityIdentity> live = co_await readLiveIdentity();
+    if (!live)
+        throw AntigravityServiceError(AntigravityServiceError::Kind::notLoggedIn);
+    // The command speaks for whoever is logged in: never report another account's usage.
+    if (live->email.toLower() != expectedKey)
+        throw AntigravityServiceError::unmanagedLogin(live->email);
+    const QStringList arguments{QStringLiteral("--log-file"), QStringLiteral("/dev/null"), QStringLiteral("usage"),
+                                QStringLiteral("--json")};
+    CapturedProcess process;
+    const auto result = co_await process.run(*binary, arguments, m_options.usageTimeoutSecs);
+    if (!result)
+        throw AntigravityServiceError::usageFailed(QStringLiteral("agy timed out"));
+    co_return parseUsage(result->output, result->status);
+}
+
+} // namespace vondrel

@@ -1,0 +1,233 @@
+#include "antigravity/AntigravityService.h"
+
+#include "codex/CodexCredentialStore.h"
+#include "core/FileLog.h"
+#include "core/JsonCoding.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
+
+namespace vondrel {
+
+namespace {
+
+const QString kCategory = QStringLiteral("AntigravityService");
+using Kind = AntigravityServiceError::Kind;
+
+QString idText(const QUuid& id) { return json::uuidText(id); }
+
+bool sameEmail(const std::optional<AntigravityIdentity>& id, const QString& lowerEmail)
+{
+    return id && id->email.toLower() == lowerEmail;
+}
+
+} // namespace
+
+QCoro::Task<> AntigravityService::saveBackup(QString raw, QUuid accountId)
+{
+    if (m_removedAccountIds.contains(accountId)) {
+        FileLog::warn(kCategory, QStringLiteral("refusing to save a backup for removed account ") + idText(accountId));
+        throw AntigravityServiceError(Kind::noStoredCredentials);
+    }
+    CodexCredentialStore* store = m_store.get();
+    const QString key = idText(accountId);
+    auto pending = QtConcurrent::run([store, raw, key] { return store->save(raw, key); });
+    const bool saved = co_await pending;
+    if (!saved)
+        throw AntigravityServiceError(Kind::storeUnavailable);
+}
+
+QCoro::Task<bool> AntigravityService::hasStoredCredentials(QUuid accountId)
+{
+    CodexCredentialStore* store = m_store.get();
+    const QString key = idText(accountId);
+    auto pending = QtConcurrent::run([store, key] { return store->lookup(key); });
+    const auto lookup = co_await pending;
+    co_return lookup.found();
+}
+
+QCoro::Task<> AntigravityService::removeStoredCredentials(QUuid accountId)
+{
+    m_removedAccountIds.insert(accountId);
+    CodexCredentialStore* store = m_store.get();
+    const QString key = idText(accountId);
+    auto pending = QtConcurrent::run([store, key] { return store->remove(key); });
+    co_await pending;
+}
+
+QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId)
+{
+    m_pendingLoginUndo.reset();
+    const AntigravityKeychain::Read live = co_await readLive();
+    if (live.status == AntigravityKeychain::ReadStatus::missing)
+        throw AntigravityServiceError(Kind::notLoggedIn);
+    if (live.status == AntigravityKeychain::ReadStatus::failed)
+        throw AntigravityServiceError(Kind::storeUnavailable);
+    const auto id = identity(live.value);
+    if (!id)
+        throw AntigravityServiceError::invalidCredentials(QStringLiteral("the keychain item does not hold a Google login"));
+    co_await saveBackup(live.value, accountId);
+    FileLog::info(kCategory, QStringLiteral("captured live login for ") + idText(accountId));
+    co_return *id;
+}
+
+QCoro::Task<bool> AntigravityService::refreshLiveBackupIfChanged(QUuid accountId)
+{
+    const AntigravityKeychain::Read live = co_await readLive();
+    if (live.status == AntigravityKeychain::ReadStatus::missing)
+        co_return false;
+    if (live.status == AntigravityKeychain::ReadStatus::failed)
+        throw AntigravityServiceError(Kind::storeUnavailable);
+    const auto liveId = identity(live.value);
+    if (!liveId)
+        co_return false;
+
+    CodexCredentialStore* store = m_store.get();
+    const QString key = idText(accountId);
+    auto pending = QtConcurrent::run([store, key] { return store->lookup(key); });
+    const auto backup = co_await pending;
+    if (backup.missing())
+        co_return false;
+    if (backup.unavailable())
+        throw AntigravityServiceError(Kind::storeUnavailable);
+    // Somebody else's login, or nothing new: the backup stays.
+    if (!sameEmail(identity(backup.text), liveId->email.toLower()) || live.value == backup.text)
+        co_return false;
+
+    co_await saveBackup(live.value, accountId);
+    FileLog::info(kCategory, QStringLiteral("refreshed backup of ") + key + QStringLiteral(" from the live login"));
+    co_return true;
+}
+
+QCoro::Task<std::optional<QUuid>> AntigravityService::recaptureLive(QString raw, std::optional<QUuid> preferring)
+{
+    const auto liveId = identity(raw);
+    if (!liveId) {
+        FileLog::warn(kCategory, QStringLiteral("live login unusable; nothing to re-capture"));
+        co_return std::nullopt;
+    }
+    CodexCredentialStore* store = m_store.get();
+    auto pending = QtConcurrent::run([store] { return store->loadAll(); });
+    const auto load = co_await pending;
+    if (load.unreadable())
+        throw AntigravityServiceError(Kind::storeUnavailable);
+    const QMap<QString, QString> map = load.loaded() ? load.map : QMap<QString, QString>();
+    const QString email = liveId->email.toLower();
+
+    std::optional<QUuid> owner;
+    if (preferring) {
+        const auto it = map.constFind(idText(*preferring));
+        if (it != map.constEnd() && sameEmail(identity(*it), email))
+            owner = preferring;
+    }
+    if (!owner) {
+        // QMap iterates in key order, so the smallest id text wins among equals.
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            const auto id = json::uuidFromText(it.key());
+            if (id && idText(*id) == it.key() && sameEmail(identity(*it), email)) {
+                owner = *id;
+                break;
+            }
+        }
+    }
+    if (!owner) {
+        FileLog::warn(kCategory, QStringLiteral("live login belongs to no stored account; refusing to overwrite it"));
+        throw AntigravityServiceError::unmanagedLogin(liveId->email);
+    }
+    if (map.value(idText(*owner)) != raw)
+        co_await saveBackup(raw, *owner);
+    co_return owner;
+}
+
+QCoro::Task<> AntigravityService::quit(QList<AntigravityApp> apps)
+{
+    if (apps.isEmpty())
+        co_return;
+    FileLog::info(kCategory, QStringLiteral("[app] quitting Antigravity before changing the login"));
+    co_await m_app.quit(apps);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.quitTimeoutMs);
+    for (;;) {
+        bool running = std::any_of(apps.cbegin(), apps.cend(),
+                                   [this](const AntigravityApp& app) { return m_app.isProcessAlive(app.pid); });
+        // Helpers of a quit app may still write the login; wait for them too.
+        if (!running)
+            running = co_await m_app.helpersRunning();
+        if (!running)
+            co_return;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            FileLog::error(kCategory, QStringLiteral("[app] Antigravity still running after %1 s")
+                                          .arg(m_options.quitTimeoutMs / 1000));
+            throw AntigravityServiceError(Kind::appStillRunning);
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(m_options.quitPollMs));
+    }
+}
+
+QCoro::Task<std::optional<QString>> AntigravityService::reopen(QList<AntigravityApp> apps)
+{
+    std::optional<QString> lastError;
+    for (const AntigravityApp& app : apps) {
+        const std::optional<QString> error = co_await m_app.reopen(app);
+        if (!error) {
+            FileLog::info(kCategory, QStringLiteral("[app] reopened Antigravity"));
+        } else {
+            FileLog::error(kCategory, QStringLiteral("[app] reopen failed: ") + *error);
+            lastError = error;
+        }
+    }
+    co_return lastError;
+}
+
+QCoro::Task<AntigravityService::SwitchOutcome> AntigravityService::switchAccount(QUuid target,
+                                                                                 std::optional<QUuid> from,
+                                                                                 bool restartApp)
+{
+    m_pendingLoginUndo.reset();
+    CodexCredentialStore* store = m_store.get();
+    const QString targetKey = idText(target);
+    auto pending = QtConcurrent::run([store, targetKey] { return store->lookup(targetKey); });
+    const auto backup = co_await pending;
+    if (backup.missing())
+        throw AntigravityServiceError(Kind::noStoredCredentials);
+    if (backup.unavailable())
+        throw AntigravityServiceError(Kind::storeUnavailable);
+    if (!identity(backup.text))
+        throw AntigravityServiceError::invalidCredentials(QStringLiteral("stored credentials for the target are corrupt"));
+
+    QList<AntigravityApp> apps;
+    if (restartApp)
+        apps = co_await m_app.runningApps();
+    co_await quit(apps); // an app that will not quit ends the switch with nothing touched
+
+    std::exception_ptr failure;
+    try {
+        const AntigravityKeychain::Read live = co_await readLive();
+        if (live.status == AntigravityKeychain::ReadStatus::failed)
+            throw AntigravityServiceError(Kind::storeUnavailable);
+        std::optional<QUuid> owner;
+        // The live login goes into its owner's backup first, so the write below loses nothing.
+        if (live.status == AntigravityKeychain::ReadStatus::value)
+            owner = co_await recaptureLive(live.value, from);
+        if (owner == target) {
+            FileLog::info(kCategory, QStringLiteral("target ") + targetKey + QStringLiteral(" is already live; backup refreshed"));
+        } else {
+            if (!co_await writeLive(backup.text))
+                throw AntigravityServiceError(Kind::keychainWriteFailed);
+            FileLog::info(kCategory, QStringLiteral("switched the live Antigravity login to ") + targetKey);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await reopen(apps);
+        std::rethrow_exception(failure);
+    }
+
+    if (apps.isEmpty())
+        co_return SwitchOutcome{};
+    const std::optional<QString> reopenError = co_await reopen(apps);
+    co_return SwitchOutcome{!reopenError, reopenError};
+}
+
+} // namespace vondrel
