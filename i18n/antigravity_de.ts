@@ -55,5 +55,13 @@
         <source>Vondrel: sign in to Antigravity with the account you want to add. Vondrel picks it up automatically; then close this window.</source>
         <translation>Vondrel: Melde dich bei Antigravity mit dem Konto an, das du hinzufügen möchtest. Vondrel übernimmt es automatisch; schließe danach dieses Fenster.</translation>
     </message>
+    <message>
+        <source>The application could not be started.</source>
+        <translation>Die Anwendung konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>Could not write the sign-in script: %1</source>
+        <translation>Das Anmeldeskript konnte nicht geschrieben werden: %1</translation>
+    </message>
 </context>
 </TS>

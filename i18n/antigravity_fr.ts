@@ -55,5 +55,13 @@
         <source>Vondrel: sign in to Antigravity with the account you want to add. Vondrel picks it up automatically; then close this window.</source>
         <translation>Vondrel : connectez-vous à Antigravity avec le compte à ajouter. Vondrel le récupère automatiquement ; fermez ensuite cette fenêtre.</translation>
     </message>
+    <message>
+        <source>The application could not be started.</source>
+        <translation>L’application n’a pas pu être lancée.</translation>
+    </message>
+    <message>
+        <source>Could not write the sign-in script: %1</source>
+        <translation>Impossible d’écrire le script de connexion : %1</translation>
+    </message>
 </context>
 </TS>

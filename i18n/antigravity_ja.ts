@@ -55,5 +55,13 @@
         <source>Vondrel: sign in to Antigravity with the account you want to add. Vondrel picks it up automatically; then close this window.</source>
         <translation>Vondrel: 追加したいアカウントで Antigravity にサインインしてください。Vondrel が自動的に取り込みます。その後このウィンドウを閉じてください。</translation>
     </message>
+    <message>
+        <source>The application could not be started.</source>
+        <translation>アプリケーションを起動できませんでした。</translation>
+    </message>
+    <message>
+        <source>Could not write the sign-in script: %1</source>
+        <translation>サインイン用スクリプトを書き込めませんでした: %1</translation>
+    </message>
 </context>
 </TS>

@@ -55,5 +55,13 @@
         <source>Vondrel: sign in to Antigravity with the account you want to add. Vondrel picks it up automatically; then close this window.</source>
         <translation>Vondrel：请使用要添加的账号登录 Antigravity。Vondrel 会自动获取，之后关闭此窗口即可。</translation>
     </message>
+    <message>
+        <source>The application could not be started.</source>
+        <translation>无法启动该应用程序。</translation>
+    </message>
+    <message>
+        <source>Could not write the sign-in script: %1</source>
+        <translation>无法写入登录脚本：%1</translation>
+    </message>
 </context>
 </TS>

@@ -13,8 +13,8 @@ const QStringList SystemAntigravityApp::helperMarkers = {
 DesktopAppSpec SystemAntigravityApp::defaultSpec()
 {
     return {QStringLiteral("com.google.antigravity"),
-            {QStringLiteral("/usr/share/antigravity/antigravity"), QStringLiteral("/opt/Antigravity/antigravity"),
-             QStringLiteral("/opt/antigravity/antigravity")},
+            {QStringLiteral("/usr/share/antigravity/antigravity"),
+             QStringLiteral("/opt/Antigravity/antigravity"), QStringLiteral("/opt/antigravity/antigravity")},
             {QStringLiteral("antigravity.desktop")}};
 }
 
@@ -62,7 +62,10 @@ QCoro::Task<bool> SystemAntigravityApp::helpersRunning()
     co_return false;
 }
 
-bool SystemAntigravityApp::isProcessAlive(qint32 pid) const { return m_apps.isProcessAlive(pid); }
+bool SystemAntigravityApp::isProcessAlive(qint32 pid) const
+{
+    return m_apps.isProcessAlive(pid);
+}
 
 QCoro::Task<std::optional<QString>> SystemAntigravityApp::reopen(AntigravityApp app)
 {
@@ -75,6 +78,9 @@ QCoro::Task<std::optional<QString>> SystemAntigravityApp::reopen(AntigravityApp 
     co_return L10n::text("The application could not be started.");
 }
 
-bool SystemAntigravityApp::isInstalled() const { return m_apps.isInstalled(m_spec); }
+bool SystemAntigravityApp::isInstalled() const
+{
+    return m_apps.isInstalled(m_spec);
+}
 
 } // namespace vondrel

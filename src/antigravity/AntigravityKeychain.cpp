@@ -34,7 +34,8 @@ AntigravityKeychain::AntigravityKeychain(Keychain& keychain, QString service, QS
 {
 }
 
-AntigravityKeychain::AntigravityKeychain(Keychain* keychain, QString toolPath, QString service, QString account)
+AntigravityKeychain::AntigravityKeychain(Keychain* keychain, QString toolPath, QString service,
+                                         QString account)
     : m_keychain(keychain), m_toolPath(std::move(toolPath)), m_service(std::move(service)),
       m_account(std::move(account))
 {
@@ -84,8 +85,8 @@ AntigravityKeychain::Read AntigravityKeychain::read() const
         const QString value = r.found() ? QString::fromUtf8(r.secret).trimmed() : QString();
         return value.isEmpty() ? Read{ReadStatus::missing, {}} : Read{ReadStatus::value, value};
     }
-    const Run r = run({QStringLiteral("find-generic-password"), QStringLiteral("-s"), m_service, QStringLiteral("-a"),
-                       m_account, QStringLiteral("-w")},
+    const Run r = run({QStringLiteral("find-generic-password"), QStringLiteral("-s"), m_service,
+                       QStringLiteral("-a"), m_account, QStringLiteral("-w")},
                       std::nullopt);
     if (r.status == 0) {
         const QString value = r.output.trimmed();
@@ -101,17 +102,20 @@ bool AntigravityKeychain::write(const QString& value) const
 {
     if (m_keychain) {
         // No command line here: the value is stored exactly as the tool wrote it.
-        const KeychainWrite w = m_keychain->write({m_service, m_account, QStringLiteral("username")}, value.toUtf8());
+        const KeychainWrite w =
+            m_keychain->write({m_service, m_account, QStringLiteral("username")}, value.toUtf8());
         if (!w.ok)
             FileLog::error(kCategory, QStringLiteral("[keychain] write failed: ") + w.reason);
     } else {
         if (!safeForCommandLine(value)) {
-            FileLog::error(kCategory, QStringLiteral("[keychain] refusing to write a value in an unexpected format"));
+            FileLog::error(kCategory,
+                           QStringLiteral("[keychain] refusing to write a value in an unexpected format"));
             return false;
         }
         // Only on standard input, never among the process arguments.
-        run({QStringLiteral("-i")}, QStringLiteral("add-generic-password -U -s ") + m_service + QStringLiteral(" -a ") +
-                                        m_account + QStringLiteral(" -w ") + value + QLatin1Char('\n'));
+        run({QStringLiteral("-i")}, QStringLiteral("add-generic-password -U -s ") + m_service +
+                                        QStringLiteral(" -a ") + m_account + QStringLiteral(" -w ") + value +
+                                        QLatin1Char('\n'));
     }
     const Read back = read();
     if (back.status == ReadStatus::value && back.value == value)
@@ -128,8 +132,8 @@ bool AntigravityKeychain::remove() const
             FileLog::error(kCategory, QStringLiteral("[keychain] delete failed: ") + w.reason);
         return w.ok;
     }
-    const Run r = run({QStringLiteral("delete-generic-password"), QStringLiteral("-s"), m_service, QStringLiteral("-a"),
-                       m_account},
+    const Run r = run({QStringLiteral("delete-generic-password"), QStringLiteral("-s"), m_service,
+                       QStringLiteral("-a"), m_account},
                       std::nullopt);
     return r.status == 0 || r.status == ExitItemNotFound;
 }

@@ -25,7 +25,8 @@ public:
     explicit AntigravityKeychain(Keychain& keychain, QString service = DefaultService,
                                  QString account = DefaultAccount);
     static AntigravityKeychain securityTool(QString toolPath = QStringLiteral("/usr/bin/security"),
-                                            QString service = DefaultService, QString account = DefaultAccount);
+                                            QString service = DefaultService,
+                                            QString account = DefaultAccount);
 
     QString service() const { return m_service; }
     QString account() const { return m_account; }

@@ -31,7 +31,8 @@ QStringList defaultSearchPaths()
 
 QStringList lines(const QByteArray& output)
 {
-    static const QRegularExpression breaks(QStringLiteral("[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
+    static const QRegularExpression breaks(
+        QStringLiteral("[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
     return QString::fromUtf8(output).split(breaks, Qt::SkipEmptyParts);
 }
 
@@ -50,8 +51,9 @@ bool isInteractiveAgy(const QString& line)
 
 } // namespace
 
-AntigravityService::AntigravityService(Keychain& backups, AntigravityKeychain live, AntigravityAppControlling& app,
-                                       TerminalLauncher& terminal, Options options)
+AntigravityService::AntigravityService(Keychain& backups, AntigravityKeychain live,
+                                       AntigravityAppControlling& app, TerminalLauncher& terminal,
+                                       Options options)
     : m_store(std::make_unique<CodexCredentialStore>(backups, BackupService, BackupAccount)),
       m_keychain(std::move(live)), m_app(app), m_terminal(terminal), m_options(std::move(options)),
       m_cachedBinaryPath(m_options.binaryPathOverride)
@@ -62,8 +64,11 @@ AntigravityService::~AntigravityService() = default;
 
 QCoro::Task<std::optional<QString>> AntigravityService::agyBinaryPath()
 {
-    if (m_cachedBinaryPath && isExecutableFile(*m_cachedBinaryPath))
-        co_return m_cachedBinaryPath;
+    if (m_cachedBinaryPath && isExecutableFile(*m_cachedBinaryPath)) {
+        // A copy: GCC 12 moves from a member named in co_return.
+        const QString cached = *m_cachedBinaryPath;
+        co_return cached;
+    }
     const QStringList candidates =
         m_options.agySearchPaths.isEmpty() ? defaultSearchPaths() : m_options.agySearchPaths;
     for (const QString& candidate : candidates) {
@@ -74,7 +79,8 @@ QCoro::Task<std::optional<QString>> AntigravityService::agyBinaryPath()
         }
     }
     const auto now = std::chrono::steady_clock::now();
-    if (m_shellLookupFailedAt && now - *m_shellLookupFailedAt < std::chrono::seconds(m_options.shellRetryAfterSecs))
+    if (m_shellLookupFailedAt &&
+        now - *m_shellLookupFailedAt < std::chrono::seconds(m_options.shellRetryAfterSecs))
         co_return std::nullopt;
 
     const QString shell = m_options.shellPath.isEmpty() ? LoginShell::path() : m_options.shellPath;
@@ -108,7 +114,10 @@ QCoro::Task<std::optional<QString>> AntigravityService::shellPathLookup(QString 
     co_return path;
 }
 
-bool AntigravityService::isAppInstalled() const { return m_app.isInstalled(); }
+bool AntigravityService::isAppInstalled() const
+{
+    return m_app.isInstalled();
+}
 
 QCoro::Task<int> AntigravityService::runningSessionCount()
 {
@@ -118,7 +127,8 @@ QCoro::Task<int> AntigravityService::runningSessionCount()
     if (!result)
         co_return 0;
     int count = 0;
-    for (const QString& line : QString::fromUtf8(result->output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& line :
+         QString::fromUtf8(result->output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (isInteractiveAgy(line))
             ++count;
     }
@@ -165,7 +175,8 @@ QCoro::Task<std::optional<AntigravityIdentity>> AntigravityService::readLiveIden
     }
     const auto id = identity(live.value);
     if (!id)
-        throw AntigravityServiceError::invalidCredentials(QStringLiteral("the keychain item does not hold a Google login"));
+        throw AntigravityServiceError::invalidCredentials(
+            QStringLiteral("the keychain item does not hold a Google login"));
     co_return id;
 }
 
@@ -180,8 +191,8 @@ QCoro::Task<AntigravityUsage> AntigravityService::fetchLiveUsage(QString expecte
     // The command speaks for whoever is logged in: never report another account's usage.
     if (live->email.toLower() != expectedKey)
         throw AntigravityServiceError::unmanagedLogin(live->email);
-    const QStringList arguments{QStringLiteral("--log-file"), QStringLiteral("/dev/null"), QStringLiteral("usage"),
-                                QStringLiteral("--json")};
+    const QStringList arguments{QStringLiteral("--log-file"), QStringLiteral("/dev/null"),
+                                QStringLiteral("usage"), QStringLiteral("--json")};
     CapturedProcess process;
     const auto result = co_await process.run(*binary, arguments, m_options.usageTimeoutSecs);
     if (!result)

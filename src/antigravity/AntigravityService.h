@@ -25,8 +25,8 @@ class TerminalLauncher;
 // Settable so tests can shorten waits and point at fake tools.
 struct AntigravityServiceOptions {
     std::optional<QString> binaryPathOverride;
-    QStringList agySearchPaths;   // empty: the usual install places
-    QString shellPath;            // empty: the user's login shell
+    QStringList agySearchPaths; // empty: the usual install places
+    QString shellPath;          // empty: the user's login shell
     QString psPath = QStringLiteral("/bin/ps");
     double shellTimeoutSecs = 3;
     double psTimeoutSecs = 5;

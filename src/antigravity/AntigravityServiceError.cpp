@@ -15,7 +15,8 @@ const char* englishKey(Kind kind)
     case Kind::invalidCredentials:
         return "Unreadable Antigravity login: %1";
     case Kind::unmanagedLogin:
-        return "Antigravity is logged in with an account Vondrel does not manage. Import it first (Settings → "
+        return "Antigravity is logged in with an account Vondrel does not manage. Import it first (Settings "
+               "→ "
                "Antigravity) so switching does not discard it.";
     case Kind::loginFailed:
         return "Antigravity login failed: %1";
@@ -36,7 +37,8 @@ const char* englishKey(Kind kind)
     case Kind::loginTimedOut:
         return "Timed out waiting for the Antigravity sign-in.";
     case Kind::appStillRunning:
-        return "Quit Antigravity to switch the Antigravity account — it would otherwise write the previous account "
+        return "Quit Antigravity to switch the Antigravity account — it would otherwise write the previous "
+               "account "
                "back.";
     }
     return "";
@@ -49,10 +51,13 @@ bool hasDetail(Kind kind)
 
 } // namespace
 
-AntigravityServiceError::AntigravityServiceError(Kind kind) : AntigravityServiceError(kind, {}, std::nullopt) {}
+AntigravityServiceError::AntigravityServiceError(Kind kind) : AntigravityServiceError(kind, {}, std::nullopt)
+{
+}
 
 AntigravityServiceError::AntigravityServiceError(Kind kind, QString detail, std::optional<QString> email)
-    : m_kind(kind), m_detail(std::move(detail)), m_email(std::move(email)), m_english(describe(false).toUtf8())
+    : m_kind(kind), m_detail(std::move(detail)), m_email(std::move(email)),
+      m_english(describe(false).toUtf8())
 {
 }
 
@@ -83,7 +88,10 @@ QString AntigravityServiceError::describe(bool localized) const
     return hasDetail(m_kind) ? text.arg(m_detail) : text;
 }
 
-QString AntigravityServiceError::errorDescription() const { return describe(true); }
+QString AntigravityServiceError::errorDescription() const
+{
+    return describe(true);
+}
 
 bool AntigravityServiceError::operator==(const AntigravityServiceError& other) const
 {

@@ -33,7 +33,7 @@ public:
     static AntigravityServiceError usageFailed(const QString& detail);
 
     Kind kind() const { return m_kind; }
-    QString detail() const { return m_detail; }           // of the cases that carry one
+    QString detail() const { return m_detail; }              // of the cases that carry one
     std::optional<QString> email() const { return m_email; } // of unmanagedLogin; part of no text
 
     // In the language chosen in the app at call time.

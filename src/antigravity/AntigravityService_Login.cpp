@@ -24,8 +24,9 @@ namespace vondrel {
 namespace {
 
 const QString kCategory = QStringLiteral("AntigravityService");
-const char* const kScriptMessage = "Vondrel: sign in to Antigravity with the account you want to add. Vondrel picks "
-                                   "it up automatically; then close this window.";
+const char* const kScriptMessage =
+    "Vondrel: sign in to Antigravity with the account you want to add. Vondrel picks "
+    "it up automatically; then close this window.";
 using Kind = AntigravityServiceError::Kind;
 
 // One shell word: inside single quotes nothing is special but the quote itself.
@@ -37,7 +38,8 @@ QString shellQuoted(QString text)
 
 [[noreturn]] void throwWriteError(int err)
 {
-    const QString text = L10n::text("Could not write the sign-in script: %1").arg(QString::fromLocal8Bit(std::strerror(err)));
+    const QString text =
+        L10n::text("Could not write the sign-in script: %1").arg(QString::fromLocal8Bit(std::strerror(err)));
     throw std::runtime_error(text.toStdString());
 }
 
@@ -52,7 +54,8 @@ QString AntigravityService::writeLoginScript(const QString& binary)
 {
     const QString parent = Paths::tempDir();
     QDir().mkpath(parent);
-    const QString folder = parent + QStringLiteral("/vondrel-agy-login-") + json::uuidText(QUuid::createUuid());
+    const QString folder =
+        parent + QStringLiteral("/vondrel-agy-login-") + json::uuidText(QUuid::createUuid());
     const QByteArray folderPath = QFile::encodeName(folder);
     // A new folder of our own: mkdir fails on anything already there, links included.
     if (::mkdir(folderPath.constData(), 0700) != 0)
@@ -60,8 +63,9 @@ QString AntigravityService::writeLoginScript(const QString& binary)
     ::chmod(folderPath.constData(), 0700);
 
     // sh rather than zsh: every Linux system has it, and the script needs nothing more.
-    const QString content = QStringLiteral("#!/bin/sh\nclear\nprintf '%s\\n\\n' ") + shellQuoted(L10n::text(kScriptMessage)) +
-                            QStringLiteral("\nexec ") + shellQuoted(binary) + QLatin1Char('\n');
+    const QString content = QStringLiteral("#!/bin/sh\nclear\nprintf '%s\\n\\n' ") +
+                            shellQuoted(L10n::text(kScriptMessage)) + QStringLiteral("\nexec ") +
+                            shellQuoted(binary) + QLatin1Char('\n');
     const QString file = folder + QStringLiteral("/Antigravity sign-in.command");
     const QByteArray filePath = QFile::encodeName(file);
     const int fd = ::open(filePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
@@ -179,12 +183,13 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
         if (scriptError.isEmpty())
             removeScriptFolder(script);
         m_loginInProgress = false;
-        throw AntigravityServiceError::loginFailed(scriptError.isEmpty() ? QStringLiteral("Could not open Terminal.")
-                                                                         : scriptError);
+        throw AntigravityServiceError::loginFailed(
+            scriptError.isEmpty() ? QStringLiteral("Could not open Terminal.") : scriptError);
     }
 
     FileLog::info(kCategory, QStringLiteral("[login] waiting for a new sign-in"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.loginTimeoutMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.loginTimeoutMs);
     std::optional<AntigravityIdentity> found;
     std::optional<AntigravityServiceError> ended;
     for (;;) {
@@ -228,7 +233,10 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     throw *ended;
 }
 
-void AntigravityService::cancelLogin() { m_loginCancelRequested = true; }
+void AntigravityService::cancelLogin()
+{
+    m_loginCancelRequested = true;
+}
 
 QCoro::Task<> AntigravityService::discardPendingLogin()
 {

@@ -15,7 +15,10 @@ namespace {
 const QString kCategory = QStringLiteral("AntigravityService");
 using Kind = AntigravityServiceError::Kind;
 
-QString idText(const QUuid& id) { return json::uuidText(id); }
+QString idText(const QUuid& id)
+{
+    return json::uuidText(id);
+}
 
 bool sameEmail(const std::optional<AntigravityIdentity>& id, const QString& lowerEmail)
 {
@@ -27,7 +30,8 @@ bool sameEmail(const std::optional<AntigravityIdentity>& id, const QString& lowe
 QCoro::Task<> AntigravityService::saveBackup(QString raw, QUuid accountId)
 {
     if (m_removedAccountIds.contains(accountId)) {
-        FileLog::warn(kCategory, QStringLiteral("refusing to save a backup for removed account ") + idText(accountId));
+        FileLog::warn(kCategory,
+                      QStringLiteral("refusing to save a backup for removed account ") + idText(accountId));
         throw AntigravityServiceError(Kind::noStoredCredentials);
     }
     CodexCredentialStore* store = m_store.get();
@@ -66,7 +70,8 @@ QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId
         throw AntigravityServiceError(Kind::storeUnavailable);
     const auto id = identity(live.value);
     if (!id)
-        throw AntigravityServiceError::invalidCredentials(QStringLiteral("the keychain item does not hold a Google login"));
+        throw AntigravityServiceError::invalidCredentials(
+            QStringLiteral("the keychain item does not hold a Google login"));
     co_await saveBackup(live.value, accountId);
     FileLog::info(kCategory, QStringLiteral("captured live login for ") + idText(accountId));
     co_return *id;
@@ -96,11 +101,13 @@ QCoro::Task<bool> AntigravityService::refreshLiveBackupIfChanged(QUuid accountId
         co_return false;
 
     co_await saveBackup(live.value, accountId);
-    FileLog::info(kCategory, QStringLiteral("refreshed backup of ") + key + QStringLiteral(" from the live login"));
+    FileLog::info(kCategory,
+                  QStringLiteral("refreshed backup of ") + key + QStringLiteral(" from the live login"));
     co_return true;
 }
 
-QCoro::Task<std::optional<QUuid>> AntigravityService::recaptureLive(QString raw, std::optional<QUuid> preferring)
+QCoro::Task<std::optional<QUuid>> AntigravityService::recaptureLive(QString raw,
+                                                                    std::optional<QUuid> preferring)
 {
     const auto liveId = identity(raw);
     if (!liveId) {
@@ -132,7 +139,8 @@ QCoro::Task<std::optional<QUuid>> AntigravityService::recaptureLive(QString raw,
         }
     }
     if (!owner) {
-        FileLog::warn(kCategory, QStringLiteral("live login belongs to no stored account; refusing to overwrite it"));
+        FileLog::warn(kCategory,
+                      QStringLiteral("live login belongs to no stored account; refusing to overwrite it"));
         throw AntigravityServiceError::unmanagedLogin(liveId->email);
     }
     if (map.value(idText(*owner)) != raw)
@@ -146,10 +154,12 @@ QCoro::Task<> AntigravityService::quit(QList<AntigravityApp> apps)
         co_return;
     FileLog::info(kCategory, QStringLiteral("[app] quitting Antigravity before changing the login"));
     co_await m_app.quit(apps);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.quitTimeoutMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.quitTimeoutMs);
     for (;;) {
-        bool running = std::any_of(apps.cbegin(), apps.cend(),
-                                   [this](const AntigravityApp& app) { return m_app.isProcessAlive(app.pid); });
+        bool running = std::any_of(apps.cbegin(), apps.cend(), [this](const AntigravityApp& app) {
+            return m_app.isProcessAlive(app.pid);
+        });
         // Helpers of a quit app may still write the login; wait for them too.
         if (!running)
             running = co_await m_app.helpersRunning();
@@ -179,9 +189,8 @@ QCoro::Task<std::optional<QString>> AntigravityService::reopen(QList<Antigravity
     co_return lastError;
 }
 
-QCoro::Task<AntigravityService::SwitchOutcome> AntigravityService::switchAccount(QUuid target,
-                                                                                 std::optional<QUuid> from,
-                                                                                 bool restartApp)
+QCoro::Task<AntigravityService::SwitchOutcome>
+AntigravityService::switchAccount(QUuid target, std::optional<QUuid> from, bool restartApp)
 {
     m_pendingLoginUndo.reset();
     CodexCredentialStore* store = m_store.get();
@@ -193,7 +202,8 @@ QCoro::Task<AntigravityService::SwitchOutcome> AntigravityService::switchAccount
     if (backup.unavailable())
         throw AntigravityServiceError(Kind::storeUnavailable);
     if (!identity(backup.text))
-        throw AntigravityServiceError::invalidCredentials(QStringLiteral("stored credentials for the target are corrupt"));
+        throw AntigravityServiceError::invalidCredentials(
+            QStringLiteral("stored credentials for the target are corrupt"));
 
     QList<AntigravityApp> apps;
     if (restartApp)
@@ -210,7 +220,8 @@ QCoro::Task<AntigravityService::SwitchOutcome> AntigravityService::switchAccount
         if (live.status == AntigravityKeychain::ReadStatus::value)
             owner = co_await recaptureLive(live.value, from);
         if (owner == target) {
-            FileLog::info(kCategory, QStringLiteral("target ") + targetKey + QStringLiteral(" is already live; backup refreshed"));
+            FileLog::info(kCategory, QStringLiteral("target ") + targetKey +
+                                         QStringLiteral(" is already live; backup refreshed"));
         } else {
             if (!co_await writeLive(backup.text))
                 throw AntigravityServiceError(Kind::keychainWriteFailed);

@@ -33,7 +33,10 @@ struct Envelope {
     std::optional<QList<Group>> groups;
 };
 
-bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
+bool absent(const QJsonValue& v)
+{
+    return v.isUndefined() || v.isNull();
+}
 
 bool optionalText(const QJsonObject& o, const char* key, std::optional<QString>& out)
 {
@@ -137,7 +140,8 @@ std::optional<Envelope> decodeEnvelope(const QByteArray& data)
 
 QStringList nonEmptyLines(const QString& text)
 {
-    static const QRegularExpression breaks(QStringLiteral("[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
+    static const QRegularExpression breaks(
+        QStringLiteral("[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
     return text.split(breaks, Qt::SkipEmptyParts);
 }
 
@@ -151,7 +155,10 @@ QString firstCharacters(const QString& text, int count)
     return seen < count ? text : text.left(finder.position());
 }
 
-bool saysNotLoggedIn(const QString& text) { return text.contains(QStringLiteral("not logged in"), Qt::CaseInsensitive); }
+bool saysNotLoggedIn(const QString& text)
+{
+    return text.contains(QStringLiteral("not logged in"), Qt::CaseInsensitive);
+}
 
 AntigravityUsage mapGroups(const QList<Group>& groups)
 {
@@ -193,7 +200,8 @@ AntigravityUsage AntigravityService::parseUsage(const QByteArray& data, int stat
                 throw AntigravityServiceError(AntigravityServiceError::Kind::notLoggedIn);
             throw AntigravityServiceError::usageFailed(line);
         }
-        throw AntigravityServiceError::usageFailed(envelope->status.value_or(QStringLiteral("unexpected response")));
+        throw AntigravityServiceError::usageFailed(
+            envelope->status.value_or(QStringLiteral("unexpected response")));
     }
     const QString text = QString::fromUtf8(data);
     if (saysNotLoggedIn(text))

@@ -100,9 +100,15 @@ std::optional<Group> Group::fromJson(const QJsonValue& value)
     return g;
 }
 
-std::optional<Window> AntigravityUsage::tightestSession() const { return tightest(groups, &Group::session); }
+std::optional<Window> AntigravityUsage::tightestSession() const
+{
+    return tightest(groups, &Group::session);
+}
 
-std::optional<Window> AntigravityUsage::tightestWeekly() const { return tightest(groups, &Group::weekly); }
+std::optional<Window> AntigravityUsage::tightestWeekly() const
+{
+    return tightest(groups, &Group::weekly);
+}
 
 QJsonObject AntigravityUsage::toJson() const
 {

@@ -17,11 +17,12 @@ const KeychainItem AntigravityFixture::liveItem{QStringLiteral("gemini"), QStrin
 
 QString loginValue(const QString& email, const QString& refreshToken, LoginForm form)
 {
-    const QByteArray json = QJsonDocument(QJsonObject{{"id_token_email", email},
-                                                      {"auth_method", "oauth"},
-                                                      {"token", QJsonObject{{"refresh_token", refreshToken},
-                                                                            {"access_token", "ya29.access"}}}})
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray json =
+        QJsonDocument(QJsonObject{{"id_token_email", email},
+                                  {"auth_method", "oauth"},
+                                  {"token", QJsonObject{{"refresh_token", refreshToken},
+                                                        {"access_token", "ya29.access"}}}})
+            .toJson(QJsonDocument::Compact);
     switch (form) {
     case LoginForm::plain:
         return QString::fromUtf8(json);
@@ -96,16 +97,25 @@ AntigravityFixture::~AntigravityFixture()
 
 AntigravityService& AntigravityFixture::make()
 {
-    service = std::make_unique<AntigravityService>(backupKeychain, AntigravityKeychain(liveKeychain), *app, terminal,
-                                                   options);
+    service = std::make_unique<AntigravityService>(backupKeychain, AntigravityKeychain(liveKeychain), *app,
+                                                   terminal, options);
     return *service;
 }
 
-void AntigravityFixture::setLive(const QString& value) { liveKeychain.set(liveItem, value.toUtf8()); }
+void AntigravityFixture::setLive(const QString& value)
+{
+    liveKeychain.set(liveItem, value.toUtf8());
+}
 
-QString AntigravityFixture::live() const { return QString::fromUtf8(liveKeychain.secret(liveItem)); }
+QString AntigravityFixture::live() const
+{
+    return QString::fromUtf8(liveKeychain.secret(liveItem));
+}
 
-bool AntigravityFixture::hasLive() const { return liveKeychain.contains(liveItem); }
+bool AntigravityFixture::hasLive() const
+{
+    return liveKeychain.contains(liveItem);
+}
 
 void AntigravityFixture::setBackup(const QUuid& id, const QString& value)
 {
@@ -125,11 +135,15 @@ QString AntigravityFixture::backup(const QUuid& id) const
 
 QMap<QString, QString> AntigravityFixture::backups() const
 {
-    CodexCredentialStore store(const_cast<MemoryKeychain&>(backupKeychain), AntigravityService::BackupService);
+    CodexCredentialStore store(const_cast<MemoryKeychain&>(backupKeychain),
+                               AntigravityService::BackupService);
     return store.loadAll().map;
 }
 
-QString AntigravityFixture::appPath() const { return home.filePath(QStringLiteral("apps/antigravity/antigravity")); }
+QString AntigravityFixture::appPath() const
+{
+    return home.filePath(QStringLiteral("apps/antigravity/antigravity"));
+}
 
 qint64 AntigravityFixture::startApp(bool ignoreTerm)
 {
@@ -168,7 +182,8 @@ QList<qint64> AntigravityFixture::runningAppPids() const
 
 QStringList AntigravityFixture::scriptFolders() const
 {
-    return QDir(qEnvironmentVariable("TMPDIR")).entryList({QStringLiteral("vondrel-agy-login-*")}, QDir::AllEntries);
+    return QDir(qEnvironmentVariable("TMPDIR"))
+        .entryList({QStringLiteral("vondrel-agy-login-*")}, QDir::AllEntries);
 }
 
 } // namespace vondrel::test

@@ -9,7 +9,10 @@ namespace {
 const QByteArray kJson =
     R"({"id_token_email":"Ann@Example.com","auth_method":"oauth","token":{"refresh_token":"1//rt-ä","access_token":"x"}})";
 
-QString sha(const QByteArray& s) { return QString::fromLatin1(QCryptographicHash::hash(s, QCryptographicHash::Sha256).toHex()); }
+QString sha(const QByteArray& s)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(s, QCryptographicHash::Sha256).toHex());
+}
 } // namespace
 
 class TestAntigravityIdentity : public QObject {
@@ -63,7 +66,8 @@ private slots:
 
     void optionalParts()
     {
-        const auto textToken = AntigravityService::identity(R"({"id_token_email":"a@b","token":"rt","auth_method":3})");
+        const auto textToken =
+            AntigravityService::identity(R"({"id_token_email":"a@b","token":"rt","auth_method":3})");
         QVERIFY(textToken);
         QVERIFY(!textToken->refreshTokenFingerprint);
         QVERIFY(!textToken->authMethod);
@@ -71,9 +75,12 @@ private slots:
 
     void identityEquality()
     {
-        const auto a = AntigravityService::identity(R"({"id_token_email":"a@b","token":{"refresh_token":"one"},"x":1})");
-        const auto b = AntigravityService::identity(R"({"id_token_email":"a@b","token":{"refresh_token":"one"},"y":2})");
-        const auto c = AntigravityService::identity(R"({"id_token_email":"a@b","token":{"refresh_token":"two"}})");
+        const auto a =
+            AntigravityService::identity(R"({"id_token_email":"a@b","token":{"refresh_token":"one"},"x":1})");
+        const auto b =
+            AntigravityService::identity(R"({"id_token_email":"a@b","token":{"refresh_token":"one"},"y":2})");
+        const auto c =
+            AntigravityService::identity(R"({"id_token_email":"a@b","token":{"refresh_token":"two"}})");
         QVERIFY(a && b && c);
         QCOMPARE(*a, *b);
         QVERIFY(!(*a == *c));
@@ -81,7 +88,8 @@ private slots:
 
     void hexData()
     {
-        QCOMPARE(AntigravityService::hexData("00fFa1"), std::optional<QByteArray>(QByteArray("\x00\xff\xa1", 3)));
+        QCOMPARE(AntigravityService::hexData("00fFa1"),
+                 std::optional<QByteArray>(QByteArray("\x00\xff\xa1", 3)));
         QVERIFY(!AntigravityService::hexData("0x"));
         QVERIFY(!AntigravityService::hexData(" 00"));
     }

@@ -63,7 +63,8 @@ private slots:
         MemoryKeychain store;
         const AntigravityKeychain live(store);
         // Braces, quotes and blanks: refused on the `security` command line, fine here.
-        const QString json = QString::fromUtf8(R"({"id_token_email":"ä@b.c", "token":{"refresh_token":"x y"}})");
+        const QString json =
+            QString::fromUtf8(R"({"id_token_email":"ä@b.c", "token":{"refresh_token":"x y"}})");
         QVERIFY(live.write(json));
         QCOMPARE(store.secret(kLiveItem), json.toUtf8());
         QVERIFY(live.remove());
@@ -98,7 +99,8 @@ private slots:
         QTest::newRow("blank output is missing") << 0 << QByteArray(" \n\n") << int(Status::missing) << "";
         QTest::newRow("status 44 is missing") << 44 << QByteArray() << int(Status::missing) << "";
         QTest::newRow("status 1 failed") << 1 << QByteArray("x") << int(Status::failed) << "";
-        QTest::newRow("invalid UTF-8 reads as empty") << 0 << QByteArray("\xff\xfe") << int(Status::missing) << "";
+        QTest::newRow("invalid UTF-8 reads as empty")
+            << 0 << QByteArray("\xff\xfe") << int(Status::missing) << "";
     }
 
     void securityToolRead()
@@ -128,8 +130,10 @@ private slots:
         const QString value = "go-keyring-base64:eyJpZCI6MX0+/=";
         QVERIFY(live.write(value));
         QCOMPARE(security.invocations().value(0), QStringList{"-i"});
-        QCOMPARE(security.stdins().value(0),
-                 QByteArray("add-generic-password -U -s gemini -a antigravity -w go-keyring-base64:eyJpZCI6MX0+/=\n"));
+        QCOMPARE(
+            security.stdins().value(0),
+            QByteArray(
+                "add-generic-password -U -s gemini -a antigravity -w go-keyring-base64:eyJpZCI6MX0+/=\n"));
         QCOMPARE(live.read().value, value);
         for (const QStringList& args : security.invocations())
             QVERIFY(!args.join(' ').contains("eyJ"));
@@ -160,7 +164,8 @@ private slots:
         TempHome home;
         FakeTool security(home.filePath("bin"), "security");
         // The add is accepted, but the item reads back in another letter case.
-        security.setBody(R"(case "$1" in find-generic-password) echo go-keyring-encoded:7b7d; exit 0;; esac; exit 0)");
+        security.setBody(
+            R"(case "$1" in find-generic-password) echo go-keyring-encoded:7b7d; exit 0;; esac; exit 0)");
         QVERIFY(!AntigravityKeychain::securityTool(security.path()).write("go-keyring-encoded:7B7D"));
         QVERIFY(home.logText().contains("[keychain] write did not stick"));
     }

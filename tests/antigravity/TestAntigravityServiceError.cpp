@@ -23,19 +23,19 @@ private slots:
                                  << "Unreadable Antigravity login: why";
         QTest::newRow("login") << AntigravityServiceError::loginFailed("A login is already in progress.")
                                << "Antigravity login failed: A login is already in progress.";
-        QTest::newRow("detail with a placeholder") << AntigravityServiceError::loginFailed("50%1 done")
-                                                   << "Antigravity login failed: 50%1 done";
-        QTest::newRow("unmanaged")
-            << AntigravityServiceError::unmanagedLogin(QString("a@b.c"))
-            << "Antigravity is logged in with an account Vondrel does not manage. Import it first (Settings → "
-               "Antigravity) so switching does not discard it.";
-        QTest::newRow("not installed") << AntigravityServiceError(Kind::notInstalled)
-                                       << "The Antigravity CLI (agy) was not found.";
+        QTest::newRow("detail with a placeholder")
+            << AntigravityServiceError::loginFailed("50%1 done") << "Antigravity login failed: 50%1 done";
+        QTest::newRow("unmanaged") << AntigravityServiceError::unmanagedLogin(QString("a@b.c"))
+                                   << "Antigravity is logged in with an account Vondrel does not manage. "
+                                      "Import it first (Settings → "
+                                      "Antigravity) so switching does not discard it.";
+        QTest::newRow("not installed")
+            << AntigravityServiceError(Kind::notInstalled) << "The Antigravity CLI (agy) was not found.";
         QTest::newRow("store") << AntigravityServiceError(Kind::storeUnavailable)
                                << "Credential storage is temporarily unavailable.";
-        QTest::newRow("still running")
-            << AntigravityServiceError(Kind::appStillRunning)
-            << "Quit Antigravity to switch the Antigravity account — it would otherwise write the previous account back.";
+        QTest::newRow("still running") << AntigravityServiceError(Kind::appStillRunning)
+                                       << "Quit Antigravity to switch the Antigravity account — it would "
+                                          "otherwise write the previous account back.";
     }
 
     void englishTexts()
@@ -78,7 +78,8 @@ private slots:
         QVERIFY(withAddress == AntigravityServiceError::unmanagedLogin(QString("A@b.c")));
         QVERIFY(!(AntigravityServiceError::loginFailed("x") == AntigravityServiceError::usageFailed("x")));
         QVERIFY(!(AntigravityServiceError::loginFailed("x") == AntigravityServiceError::loginFailed("y")));
-        QVERIFY(AntigravityServiceError(Kind::loginCancelled) == AntigravityServiceError(Kind::loginCancelled));
+        QVERIFY(AntigravityServiceError(Kind::loginCancelled) ==
+                AntigravityServiceError(Kind::loginCancelled));
     }
 };
 

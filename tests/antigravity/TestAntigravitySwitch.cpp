@@ -17,7 +17,10 @@ QString alice(const QString& token = "a1", LoginForm form = LoginForm::plain)
 {
     return loginValue("alice@example.com", token, form);
 }
-QString bob(const QString& token = "b1") { return loginValue("bob@example.com", token, LoginForm::base64); }
+QString bob(const QString& token = "b1")
+{
+    return loginValue("bob@example.com", token, LoginForm::base64);
+}
 
 using SwitchOutcome = AntigravityService::SwitchOutcome;
 } // namespace
@@ -106,7 +109,8 @@ private slots:
         AntigravityFixture f;
         f.setLive(alice("a2"));
         f.backupKeychain.setUnavailable(true);
-        QCOMPARE(kindOf(await(f.service->refreshLiveBackupIfChanged(kAlice))), std::optional(Kind::storeUnavailable));
+        QCOMPARE(kindOf(await(f.service->refreshLiveBackupIfChanged(kAlice))),
+                 std::optional(Kind::storeUnavailable));
     }
 
     void switchCapturesIntoOwnerThenWrites()
@@ -131,10 +135,12 @@ private slots:
         const QString carol = loginValue("Carol@Example.com", "c1");
         f.setLive(carol);
         const auto r = await(f.service->switchAccount(kBob, std::nullopt, true));
-        QCOMPARE(r.error, std::optional(AntigravityServiceError::unmanagedLogin(QString("Carol@Example.com"))));
+        QCOMPARE(r.error,
+                 std::optional(AntigravityServiceError::unmanagedLogin(QString("Carol@Example.com"))));
         QCOMPARE(f.live(), carol);
         QCOMPARE(f.backups().size(), 1);
-        QVERIFY(f.home.logText().contains("live login belongs to no stored account; refusing to overwrite it"));
+        QVERIFY(
+            f.home.logText().contains("live login belongs to no stored account; refusing to overwrite it"));
     }
 
     void nonUuidKeyNeverOwnsTheLiveLogin()
@@ -144,7 +150,8 @@ private slots:
         f.setBackupRaw("not-a-uuid", alice());
         f.setBackupRaw("aaaaaaaa-1111-1111-1111-111111111111", alice()); // lower-case: not our key form
         f.setLive(alice());
-        QCOMPARE(kindOf(await(f.service->switchAccount(kBob, std::nullopt, false))), std::optional(Kind::unmanagedLogin));
+        QCOMPARE(kindOf(await(f.service->switchAccount(kBob, std::nullopt, false))),
+                 std::optional(Kind::unmanagedLogin));
         QCOMPARE(f.live(), alice());
     }
 
@@ -165,7 +172,8 @@ private slots:
         f.setBackup(kAliceToo, loginValue("ALICE@EXAMPLE.COM", "older"));
         f.setBackup(kBob, bob());
         f.setLive(alice("new"));
-        const auto r = await(f.service->switchAccount(kBob, preferSecond ? std::optional(kAliceToo) : std::nullopt, false));
+        const auto r = await(
+            f.service->switchAccount(kBob, preferSecond ? std::optional(kAliceToo) : std::nullopt, false));
         QVERIFY(!r.error);
         QCOMPARE(f.backup(owner), alice("new"));
         const QUuid other = owner == kAlice ? kAliceToo : kAlice;
@@ -184,7 +192,8 @@ private slots:
         QCOMPARE(f.live(), bob("b2"));
         QCOMPARE(f.liveKeychain.writeCount(), writesBefore);
         QCOMPARE(f.backup(kBob), bob("b2"));
-        QVERIFY(f.home.logText().contains("target 22222222-2222-2222-2222-222222222222 is already live; backup refreshed"));
+        QVERIFY(f.home.logText().contains(
+            "target 22222222-2222-2222-2222-222222222222 is already live; backup refreshed"));
     }
 
     void liveWithoutReadableLoginIsReplaced_data()
@@ -208,14 +217,17 @@ private slots:
 
     void switchErrorsTouchNothing_data()
     {
-        QTest::addColumn<QString>("target");     // the target's backup; empty: none
-        QTest::addColumn<int>("breakage");       // 0 none, 1 backups unavailable, 2 live unreadable, 3 live writes fail
+        QTest::addColumn<QString>("target"); // the target's backup; empty: none
+        QTest::addColumn<int>(
+            "breakage"); // 0 none, 1 backups unavailable, 2 live unreadable, 3 live writes fail
         QTest::addColumn<AntigravityServiceError>("error");
         QTest::newRow("no backup") << QString() << 0 << AntigravityServiceError(Kind::noStoredCredentials);
-        QTest::newRow("corrupt backup") << "go-keyring-base64:%%%" << 0
-                                        << AntigravityServiceError::invalidCredentials("stored credentials for the target are corrupt");
+        QTest::newRow("corrupt backup")
+            << "go-keyring-base64:%%%" << 0
+            << AntigravityServiceError::invalidCredentials("stored credentials for the target are corrupt");
         QTest::newRow("store unavailable") << bob() << 1 << AntigravityServiceError(Kind::storeUnavailable);
-        QTest::newRow("live item unreadable") << bob() << 2 << AntigravityServiceError(Kind::storeUnavailable);
+        QTest::newRow("live item unreadable")
+            << bob() << 2 << AntigravityServiceError(Kind::storeUnavailable);
         QTest::newRow("live write fails") << bob() << 3 << AntigravityServiceError(Kind::keychainWriteFailed);
     }
 
@@ -273,7 +285,8 @@ private slots:
         const qint64 pid = f.startApp(true);
         QVERIFY(pid > 0);
 
-        QCOMPARE(kindOf(await(f.service->switchAccount(kBob, kAlice, true))), std::optional(Kind::appStillRunning));
+        QCOMPARE(kindOf(await(f.service->switchAccount(kBob, kAlice, true))),
+                 std::optional(Kind::appStillRunning));
         QCOMPARE(f.live(), alice());
         QVERIFY(f.runningAppPids().contains(pid));
         QTest::qWait(200);
@@ -299,9 +312,10 @@ private slots:
         // The helper shows in the listing while its flag file exists.
         const QString flag = f.home.filePath("helper-running");
         f.home.writeFile("helper-running", "");
-        f.ps.setBody(QString("[ -f '%1' ] && echo '/Applications/Other/Antigravity.app/Contents/Resources/bin/"
-                             "language_server_macos --x'; echo '/usr/bin/bash'; exit 0")
-                         .arg(flag));
+        f.ps.setBody(
+            QString("[ -f '%1' ] && echo '/Applications/Other/Antigravity.app/Contents/Resources/bin/"
+                    "language_server_macos --x'; echo '/usr/bin/bash'; exit 0")
+                .arg(flag));
         f.setBackup(kBob, bob());
         f.startApp();
         QTimer::singleShot(400, [flag] { QFile::remove(flag); });
@@ -321,7 +335,8 @@ private slots:
         QFile::remove(f.appPath()); // uninstalled while running: it cannot be started again
         const auto r = await(f.service->switchAccount(kBob, std::nullopt, true));
         QVERIFY(!r.error);
-        QCOMPARE(r.value, std::optional(SwitchOutcome{false, QString("The application could not be started.")}));
+        QCOMPARE(r.value,
+                 std::optional(SwitchOutcome{false, QString("The application could not be started.")}));
         QCOMPARE(f.live(), bob());
         QVERIFY(f.home.logText().contains("[app] reopen failed: The application could not be started."));
     }

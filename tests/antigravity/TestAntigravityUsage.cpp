@@ -8,8 +8,14 @@ using Window = AntigravityUsage::Window;
 using Group = AntigravityUsage::Group;
 
 namespace {
-Window session(const QString& id, double used) { return {id, false, used, std::nullopt}; }
-Window weekly(const QString& id, double used) { return {id, true, used, std::nullopt}; }
+Window session(const QString& id, double used)
+{
+    return {id, false, used, std::nullopt};
+}
+Window weekly(const QString& id, double used)
+{
+    return {id, true, used, std::nullopt};
+}
 } // namespace
 
 class TestAntigravityUsage : public QObject {
@@ -22,17 +28,24 @@ private slots:
         QTest::addColumn<QString>("session"); // id, or empty for none
         QTest::addColumn<QString>("weekly");
 
-        QTest::newRow("no groups") << AntigravityUsage{} << "" << "";
-        QTest::newRow("groups without windows") << AntigravityUsage{{{"a", {}}, {"b", {}}}} << "" << "";
+        QTest::newRow("no groups") << AntigravityUsage{} << ""
+                                   << "";
+        QTest::newRow("groups without windows") << AntigravityUsage{{{"a", {}}, {"b", {}}}} << ""
+                                                << "";
         QTest::newRow("all weekly: no session")
-            << AntigravityUsage{{{"a", {weekly("w1", 10), weekly("w2", 90)}}}} << "" << "w1";
+            << AntigravityUsage{{{"a", {weekly("w1", 10), weekly("w2", 90)}}}} << ""
+            << "w1";
         QTest::newRow("highest across groups")
-            << AntigravityUsage{{{"a", {session("s1", 20), weekly("w1", 70)}}, {"b", {session("s2", 60), weekly("w2", 30)}}}}
-            << "s2" << "w1";
+            << AntigravityUsage{{{"a", {session("s1", 20), weekly("w1", 70)}},
+                                 {"b", {session("s2", 60), weekly("w2", 30)}}}}
+            << "s2"
+            << "w1";
         QTest::newRow("tie keeps the earlier group")
-            << AntigravityUsage{{{"a", {session("s1", 50)}}, {"b", {session("s2", 50)}}}} << "s1" << "";
+            << AntigravityUsage{{{"a", {session("s1", 50)}}, {"b", {session("s2", 50)}}}} << "s1"
+            << "";
         QTest::newRow("only a group's first session competes")
-            << AntigravityUsage{{{"a", {session("s1", 20), session("s1b", 90)}}, {"b", {session("s2", 40)}}}} << "s2"
+            << AntigravityUsage{{{"a", {session("s1", 20), session("s1b", 90)}}, {"b", {session("s2", 40)}}}}
+            << "s2"
             << "";
     }
 
@@ -65,17 +78,18 @@ private slots:
 
         const QJsonObject w0 = json["groups"][0]["windows"][0].toObject();
         QVERIFY(!w0.contains("resetsAt"));
-        QCOMPARE(json["groups"][0]["windows"][1]["resetsAt"].toDouble(),
-                 1767225600.123 - 978307200.0);
+        QCOMPARE(json["groups"][0]["windows"][1]["resetsAt"].toDouble(), 1767225600.123 - 978307200.0);
 
-        const auto back = AntigravityUsage::fromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object());
+        const auto back =
+            AntigravityUsage::fromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object());
         QVERIFY(back);
         QCOMPARE(*back, usage);
     }
 
     void nullResetReadsAsAbsent()
     {
-        const auto w = Window::fromJson(QJsonObject{{"id", "x"}, {"isWeekly", false}, {"usedPercent", 3}, {"resetsAt", QJsonValue()}});
+        const auto w = Window::fromJson(
+            QJsonObject{{"id", "x"}, {"isWeekly", false}, {"usedPercent", 3}, {"resetsAt", QJsonValue()}});
         QVERIFY(w);
         QCOMPARE(*w, session("x", 3));
     }
@@ -86,13 +100,14 @@ private slots:
         QTest::newRow("groups missing") << QByteArray(R"({})");
         QTest::newRow("group name missing") << QByteArray(R"({"groups":[{"windows":[]}]})");
         QTest::newRow("windows missing") << QByteArray(R"({"groups":[{"name":"a"}]})");
-        QTest::newRow("id missing") << QByteArray(R"({"groups":[{"name":"a","windows":[{"isWeekly":true,"usedPercent":1}]}]})");
-        QTest::newRow("isWeekly as text")
-            << QByteArray(R"({"groups":[{"name":"a","windows":[{"id":"x","isWeekly":"true","usedPercent":1}]}]})");
-        QTest::newRow("usedPercent as text")
-            << QByteArray(R"({"groups":[{"name":"a","windows":[{"id":"x","isWeekly":true,"usedPercent":"1"}]}]})");
-        QTest::newRow("resetsAt as text")
-            << QByteArray(R"({"groups":[{"name":"a","windows":[{"id":"x","isWeekly":true,"usedPercent":1,"resetsAt":"soon"}]}]})");
+        QTest::newRow("id missing") << QByteArray(
+            R"({"groups":[{"name":"a","windows":[{"isWeekly":true,"usedPercent":1}]}]})");
+        QTest::newRow("isWeekly as text") << QByteArray(
+            R"({"groups":[{"name":"a","windows":[{"id":"x","isWeekly":"true","usedPercent":1}]}]})");
+        QTest::newRow("usedPercent as text") << QByteArray(
+            R"({"groups":[{"name":"a","windows":[{"id":"x","isWeekly":true,"usedPercent":"1"}]}]})");
+        QTest::newRow("resetsAt as text") << QByteArray(
+            R"({"groups":[{"name":"a","windows":[{"id":"x","isWeekly":true,"usedPercent":1,"resetsAt":"soon"}]}]})");
     }
 
     void strictRead()

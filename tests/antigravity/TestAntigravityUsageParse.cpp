@@ -7,7 +7,10 @@ using Kind = AntigravityServiceError::Kind;
 
 namespace {
 
-AntigravityUsage parse(const QByteArray& out, int status = 0) { return AntigravityService::parseUsage(out, status); }
+AntigravityUsage parse(const QByteArray& out, int status = 0)
+{
+    return AntigravityService::parseUsage(out, status);
+}
 
 QByteArray envelope(const QByteArray& buckets)
 {
@@ -36,33 +39,39 @@ private slots:
         QTest::addColumn<QString>("detail");
 
         const QString long500(500, QChar('x'));
-        QTest::newRow("success without groups") << QByteArray(R"({"status":"SUCCESS","command":{"data":{}}})") << 0
-                                                << false << "SUCCESS";
+        QTest::newRow("success without groups")
+            << QByteArray(R"({"status":"SUCCESS","command":{"data":{}}})") << 0 << false << "SUCCESS";
         QTest::newRow("empty object") << QByteArray("{}") << 0 << false << "unexpected response";
         QTest::newRow("response: first non-empty line says not logged in")
-            << QByteArray(R"({"status":"ERROR","response":"\n\nYou are Not Logged In\nrun agy"})") << 1 << true << "";
-        QTest::newRow("response one line") << QByteArray(R"({"status":"ERROR","response":"quota service down"})") << 1
-                                           << false << "quota service down";
+            << QByteArray(R"({"status":"ERROR","response":"\n\nYou are Not Logged In\nrun agy"})") << 1
+            << true << "";
+        QTest::newRow("response one line")
+            << QByteArray(R"({"status":"ERROR","response":"quota service down"})") << 1 << false
+            << "quota service down";
         QTest::newRow("response cut to 200 characters")
             << QByteArray(R"({"status":"ERROR","response":")" + long500.toLatin1() + R"("})") << 1 << false
             << long500.left(200);
         QTest::newRow("only status") << QByteArray(R"({"status":"FAILED"})") << 1 << false << "FAILED";
         QTest::newRow("plain text: last non-empty line")
-            << QByteArray("warning: slow network\nerror: server said no\n") << 2 << false << "error: server said no";
-        QTest::newRow("plain text mentions not logged in") << QByteArray("Error: NOT LOGGED IN. Run agy.\n") << 1 << true
-                                                            << "";
+            << QByteArray("warning: slow network\nerror: server said no\n") << 2 << false
+            << "error: server said no";
+        QTest::newRow("plain text mentions not logged in")
+            << QByteArray("Error: NOT LOGGED IN. Run agy.\n") << 1 << true << "";
         QTest::newRow("empty output, status 0") << QByteArray() << 0 << false << "agy exited with status 0";
-        QTest::newRow("line breaks only") << QByteArray("\r\n\n\r") << 3 << false << "agy exited with status 3";
+        QTest::newRow("line breaks only")
+            << QByteArray("\r\n\n\r") << 3 << false << "agy exited with status 3";
         QTest::newRow("group without name makes it plain text")
-            << QByteArray(R"({"status":"SUCCESS","command":{"data":{"groups":[{"buckets":[]}]}},"x":"not logged in"})")
+            << QByteArray(
+                   R"({"status":"SUCCESS","command":{"data":{"groups":[{"buckets":[]}]}},"x":"not logged in"})")
             << 0 << true << "";
         QTest::newRow("wrong type makes it plain text")
-            << QByteArray(R"({"status":"SUCCESS","command":{"data":{"groups":[{"name":"a","buckets":[{"remaining_fraction":"1"}]}]}}})")
+            << QByteArray(
+                   R"({"status":"SUCCESS","command":{"data":{"groups":[{"name":"a","buckets":[{"remaining_fraction":"1"}]}]}}})")
             << 0 << false
             << R"({"status":"SUCCESS","command":{"data":{"groups":[{"name":"a","buckets":[{"remaining_fraction":"1"}]}]}}})";
         QTest::newRow("top-level array") << QByteArray("[1,2]") << 0 << false << "[1,2]";
-        QTest::newRow("invalid UTF-8 replaced") << QByteArray("bad \xff byte") << 1 << false
-                                                << QString::fromUtf8("bad \xef\xbf\xbd byte");
+        QTest::newRow("invalid UTF-8 replaced")
+            << QByteArray("bad \xff byte") << 1 << false << QString::fromUtf8("bad \xef\xbf\xbd byte");
         QTest::newRow("unicode line separator splits")
             << QByteArray("first\xe2\x80\xa8second") << 1 << false << "second";
     }
@@ -125,15 +134,17 @@ private slots:
         QTest::addColumn<bool>("weekly");
         QTest::addColumn<double>("used");
 
-        QTest::newRow("id ending weekly") << QByteArray(R"({"id":"pro-weekly","remaining_fraction":0.25})")
-                                          << "pro-weekly" << true << 75.0;
+        QTest::newRow("id ending weekly")
+            << QByteArray(R"({"id":"pro-weekly","remaining_fraction":0.25})") << "pro-weekly" << true << 75.0;
         QTest::newRow("capital Weekly is a session")
-            << QByteArray(R"({"id":"pro-5h","window":"Weekly","remaining_fraction":0.5})") << "pro-5h" << false << 50.0;
-        QTest::newRow("no id, no window") << QByteArray(R"({"remaining_fraction":0.9})") << "" << false << 10.0;
-        QTest::newRow("above one clamps to 0") << QByteArray(R"({"id":"a","remaining_fraction":1.5})") << "a" << false
-                                               << 0.0;
-        QTest::newRow("below zero clamps to 100") << QByteArray(R"({"id":"a","remaining_fraction":-0.2})") << "a"
-                                                  << false << 100.0;
+            << QByteArray(R"({"id":"pro-5h","window":"Weekly","remaining_fraction":0.5})") << "pro-5h"
+            << false << 50.0;
+        QTest::newRow("no id, no window")
+            << QByteArray(R"({"remaining_fraction":0.9})") << "" << false << 10.0;
+        QTest::newRow("above one clamps to 0")
+            << QByteArray(R"({"id":"a","remaining_fraction":1.5})") << "a" << false << 0.0;
+        QTest::newRow("below zero clamps to 100")
+            << QByteArray(R"({"id":"a","remaining_fraction":-0.2})") << "a" << false << 100.0;
     }
 
     void bucketMapping()

@@ -42,15 +42,18 @@ private slots:
         QTest::addColumn<QStringList>("expectedLead");
 
         const QStringList all{"x-terminal-emulator", "gnome-terminal", "xterm", "myterm"};
-        QTest::newRow("debian alternative first") << all << "myterm" << "x-terminal-emulator" << QStringList{"-e"};
-        QTest::newRow("then $TERMINAL") << QStringList{"gnome-terminal", "myterm"} << "myterm" << "myterm"
-                                        << QStringList{"-e"};
-        QTest::newRow("gnome-terminal takes --") << QStringList{"gnome-terminal", "xterm"} << "" << "gnome-terminal"
-                                                 << QStringList{"--"};
-        QTest::newRow("$TERMINAL not found falls through")
-            << QStringList{"xterm"} << "no-such-terminal" << "xterm" << QStringList{"-e"};
-        QTest::newRow("xfce takes -x") << QStringList{"xfce4-terminal"} << "" << "xfce4-terminal" << QStringList{"-x"};
-        QTest::newRow("kitty takes the command as is") << QStringList{"kitty"} << "" << "kitty" << QStringList{};
+        QTest::newRow("debian alternative first") << all << "myterm"
+                                                  << "x-terminal-emulator" << QStringList{"-e"};
+        QTest::newRow("then $TERMINAL") << QStringList{"gnome-terminal", "myterm"} << "myterm"
+                                        << "myterm" << QStringList{"-e"};
+        QTest::newRow("gnome-terminal takes --") << QStringList{"gnome-terminal", "xterm"} << ""
+                                                 << "gnome-terminal" << QStringList{"--"};
+        QTest::newRow("$TERMINAL not found falls through") << QStringList{"xterm"} << "no-such-terminal"
+                                                           << "xterm" << QStringList{"-e"};
+        QTest::newRow("xfce takes -x") << QStringList{"xfce4-terminal"} << ""
+                                       << "xfce4-terminal" << QStringList{"-x"};
+        QTest::newRow("kitty takes the command as is") << QStringList{"kitty"} << ""
+                                                       << "kitty" << QStringList{};
     }
 
     void picksTerminalInOrder()

@@ -1,0 +1,156 @@
+#include "AntigravityFixture.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+class TestAntigravityDiscovery : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fixedPlaceWinsWithoutTheShell()
+    {
+        AntigravityFixture f;
+        FakeTool shell(f.home.filePath("bin"), "zsh");
+        FakeTool installed(f.home.filePath("usr-local-bin"), "agy");
+        f.options.binaryPathOverride.reset();
+        f.options.agySearchPaths = {f.home.filePath(".local/bin/agy"), installed.path()};
+        f.options.shellPath = shell.path();
+        f.make();
+        QCOMPARE(*await(f.service->agyBinaryPath()).value, std::optional(installed.path()));
+        QCOMPARE(shell.callCount(), 0);
+        QVERIFY(f.home.logText().contains("agy binary: " + installed.path().toUtf8()));
+    }
+
+    void shellLookupRunsOnceInItsQuietPeriod()
+    {
+        AntigravityFixture f;
+        FakeTool shell(f.home.filePath("bin"), "zsh");
+        shell.respond("", 1);
+        f.options.binaryPathOverride.reset();
+        f.options.shellPath = shell.path();
+        f.make();
+
+        QCOMPARE(*await(f.service->agyBinaryPath()).value, std::optional<QString>());
+        QCOMPARE(shell.callCount(), 1);
+        QCOMPARE(shell.invocations().first(), (QStringList{"-ilc", "command -v agy"}));
+        QCOMPARE(f.home.logText().count("agy binary not found"), 1);
+
+        QCOMPARE(*await(f.service->agyBinaryPath()).value, std::optional<QString>());
+        QCOMPARE(shell.callCount(), 1);
+        QCOMPARE(f.home.logText().count("agy binary not found"), 1);
+
+        // Once the quiet period is over the shell is asked again.
+        f.options.shellRetryAfterSecs = 0;
+        f.make();
+        await(f.service->agyBinaryPath());
+        await(f.service->agyBinaryPath());
+        QCOMPARE(shell.callCount(), 3);
+    }
+
+    void shellAnswers_data()
+    {
+        QTest::addColumn<QString>("answer"); // "$AGY": an executable, "$TEXT": a plain file
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("path") << "$AGY\n" << 0 << true;
+        QTest::newRow("path with blanks around") << "  $AGY\t\n" << 0 << true;
+        QTest::newRow("greeting first") << "Welcome back!\n$AGY\n" << 0 << false;
+        QTest::newRow("bare name") << "agy\n" << 0 << false;
+        QTest::newRow("not executable") << "$TEXT\n" << 0 << false;
+        QTest::newRow("non-zero exit") << "$AGY\n" << 1 << false;
+    }
+
+    void shellAnswers()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, exitCode);
+        QFETCH(bool, found);
+        AntigravityFixture f;
+        FakeTool shell(f.home.filePath("bin"), "zsh");
+        const QString text = f.home.writeFile("notes.txt", "hi");
+        shell.respond(QString(answer).replace("$AGY", f.agy.path()).replace("$TEXT", text).toUtf8(),
+                      exitCode);
+        f.options.binaryPathOverride.reset();
+        f.options.shellPath = shell.path();
+        f.make();
+        const auto path = *await(f.service->agyBinaryPath()).value;
+        QCOMPARE(path, found ? std::optional(f.agy.path()) : std::optional<QString>());
+    }
+
+    void shellThatHangsCountsAsNotFound()
+    {
+        AntigravityFixture f;
+        FakeTool shell(f.home.filePath("bin"), "zsh");
+        shell.setBody("exec sleep 5");
+        f.options.binaryPathOverride.reset();
+        f.options.shellPath = shell.path();
+        f.options.shellTimeoutSecs = 0.3;
+        f.make();
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(*await(f.service->agyBinaryPath()).value, std::optional<QString>());
+        QVERIFY(took.elapsed() < 3000);
+        QVERIFY(f.home.logText().contains("agy binary not found"));
+    }
+
+    void deletedCachedPathIsLookedForAgain()
+    {
+        AntigravityFixture f;
+        FakeTool shell(f.home.filePath("bin"), "zsh");
+        FakeTool second(f.home.filePath("other"), "agy");
+        shell.respond(second.path().toUtf8() + "\n");
+        f.options.shellPath = shell.path();
+        f.make(); // starts with the fake agy as its cached path
+        QCOMPARE(*await(f.service->agyBinaryPath()).value, std::optional(f.agy.path()));
+        QCOMPARE(shell.callCount(), 0);
+        QFile::remove(f.agy.path());
+        QCOMPARE(*await(f.service->agyBinaryPath()).value, std::optional(second.path()));
+        QCOMPARE(shell.callCount(), 1);
+        QVERIFY(f.home.logText().contains("agy binary: " + second.path().toUtf8()));
+    }
+
+    void countsInteractiveSessions()
+    {
+        AntigravityFixture f;
+        f.ps.respond("  101 pts/0    agy\n"
+                     "  102 ??       /usr/local/bin/agy --daemon\n"
+                     "  103 ?        agy usage --json\n"
+                     "  104 pts/3    /home/u/.local/bin/agy chat\n"
+                     "  105 pts/1    agyle\n"
+                     "  106 pts/2    /bin/zsh agy\n"
+                     "  107 pts/2\n"
+                     "\n"
+                     "  108 ttys001  /opt/homebrew/bin/agy   --resume\n");
+        QCOMPARE(await(f.service->runningSessionCount()).value, std::optional(3));
+        QCOMPARE(f.ps.invocations().first(), (QStringList{"-axo", "pid=,tty=,command="}));
+    }
+
+    void failedListingCountsNothing()
+    {
+        AntigravityFixture f;
+        f.options.psPath = f.home.filePath("no/ps");
+        f.make();
+        QCOMPARE(await(f.service->runningSessionCount()).value, std::optional(0));
+    }
+
+    void helperMarkers()
+    {
+        AntigravityFixture f;
+        QCOMPARE(*await(f.app->helpersRunning()).value, false);
+        f.ps.respond(
+            "/Somewhere/Else/Antigravity.app/Contents/Resources/bin/language_server_macos_arm --x\n");
+        QCOMPARE(*await(f.app->helpersRunning()).value, true);
+        // On Linux a helper runs from the resources beside the app's executable.
+        f.ps.respond(
+            (QFileInfo(f.appPath()).absolutePath() + "/resources/app/bin/language_server_linux_x64\n")
+                .toUtf8());
+        QCOMPARE(*await(f.app->helpersRunning()).value, true);
+        QCOMPARE(f.ps.invocations().last(), (QStringList{"-axo", "command="}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAntigravityDiscovery)
+#include "TestAntigravityDiscovery.moc"

@@ -1,0 +1,316 @@
+#include "AntigravityFixture.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <sys/stat.h>
+
+using namespace vondrel;
+using namespace vondrel::test;
+using Kind = AntigravityServiceError::Kind;
+
+namespace {
+
+const QUuid kAlice = QUuid::fromString(QStringLiteral("AAAAAAAA-1111-1111-1111-111111111111"));
+QString alice(const QString& token = "a1")
+{
+    return loginValue("alice@example.com", token, LoginForm::base64);
+}
+QString bob()
+{
+    return loginValue("bob@example.com", "b1", LoginForm::hex);
+}
+
+// The fake tool "signs in" by leaving a login that the stand-in terminal puts into the item
+// when the script ends, as the real tool writes the keychain.
+void signInWith(AntigravityFixture& f, const QString& value)
+{
+    QFile next(f.agy.stateDir() + "/next");
+    QVERIFY(next.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    next.write(value.toUtf8());
+}
+
+void prepare(AntigravityFixture& f)
+{
+    f.agy.setBody(R"SH([ -f "$FAKE_DIR/next" ] && cp "$FAKE_DIR/next" "$FAKE_DIR/signed-in"; exit 0)SH");
+    const QString signedIn = f.agy.stateDir() + "/signed-in";
+    f.terminal.finished = [&f, signedIn] {
+        QFile file(signedIn);
+        if (file.open(QIODevice::ReadOnly))
+            f.setLive(QString::fromUtf8(file.readAll()));
+    };
+}
+
+int mode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+class TestAntigravityLogin : public QObject {
+    Q_OBJECT
+
+private slots:
+    void signInAdoptsTheNewLoginAndCanBeUndone()
+    {
+        AntigravityFixture f;
+        prepare(f);
+        f.setBackup(kAlice, alice("a1"));
+        f.setLive(alice("a2"));
+        signInWith(f, bob());
+        f.startApp();
+
+        const auto r = await(f.service->login());
+        QVERIFY(!r.error);
+        QCOMPARE(r.value->email, QString("bob@example.com"));
+        QCOMPARE(f.live(), bob());
+        QCOMPARE(f.backup(kAlice), alice("a2")); // the previous login went into its owner first
+        QTRY_COMPARE(f.appLaunches(), 2);        // quit before, reopened at the end
+        QVERIFY(f.scriptFolders().isEmpty());
+        QCOMPARE(f.terminal.opened.size(), 1);
+        QVERIFY(QRegularExpression(
+                    "/vondrel-agy-login-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}/"
+                    "Antigravity sign-in\\.command$")
+                    .match(f.terminal.opened.first())
+                    .hasMatch());
+        QVERIFY(
+            f.terminal.printed.contains("Vondrel: sign in to Antigravity with the account you want to add."));
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[login] waiting for a new sign-in"));
+        QVERIFY(log.contains("[login] new sign-in found"));
+        QVERIFY(!log.contains("bob@") && !log.contains("b1"));
+
+        QVERIFY(!awaitVoid(f.service->discardPendingLogin()));
+        QCOMPARE(f.live(), alice("a2"));
+        QVERIFY(f.home.logText().contains("discarded pending login; previous login restored"));
+        QCOMPARE(awaitVoid(f.service->discardPendingLogin()),
+                 std::optional(AntigravityServiceError::loginFailed("no pending login")));
+    }
+
+    void undoRemovesALoginThatHadNoPredecessor()
+    {
+        AntigravityFixture f;
+        prepare(f);
+        signInWith(f, bob());
+        QCOMPARE(await(f.service->login()).value->email, QString("bob@example.com"));
+        f.liveKeychain.setWritesFail(true);
+        QCOMPARE(awaitVoid(f.service->discardPendingLogin()),
+                 std::optional(AntigravityServiceError(Kind::keychainWriteFailed)));
+        f.liveKeychain.setWritesFail(false);
+        QVERIFY(!awaitVoid(f.service->discardPendingLogin())); // the undo was kept for another try
+        QVERIFY(!f.hasLive());
+    }
+
+    void captureAndSwitchEndTheUndo()
+    {
+        AntigravityFixture f;
+        prepare(f);
+        f.setBackup(kAlice, alice());
+        f.setLive(alice());
+        signInWith(f, bob());
+        QVERIFY(!await(f.service->login()).error);
+        QVERIFY(await(f.service->captureLive(QUuid::createUuid())).value);
+        QCOMPARE(awaitVoid(f.service->discardPendingLogin()),
+                 std::optional(AntigravityServiceError::loginFailed("no pending login")));
+
+        f.setLive(alice());
+        signInWith(f, bob());
+        QVERIFY(!await(f.service->login()).error);
+        QVERIFY(!await(f.service->switchAccount(kAlice, std::nullopt, false)).error);
+        QVERIFY(awaitVoid(f.service->discardPendingLogin()));
+        QCOMPARE(f.live(), alice());
+    }
+
+    void sameAccountWithANewTokenCountsAsNew()
+    {
+        AntigravityFixture f;
+        prepare(f);
+        f.setBackup(kAlice, alice("a1"));
+        f.setLive(alice("a1"));
+        signInWith(f, alice("a2"));
+        const auto r = await(f.service->login());
+        QVERIFY(!r.error);
+        QCOMPARE(*r.value, *AntigravityService::identity(alice("a2")));
+    }
+
+    void endings_data()
+    {
+        QTest::addColumn<QString>("signsIn");   // what the tool leaves in the item; empty: nothing
+        QTest::addColumn<int>("cancelAfterMs"); // -1: never
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("cancelled") << QString() << 150 << int(Kind::loginCancelled)
+                                   << "[login] ended: Antigravity login was cancelled.";
+        QTest::newRow("timed out") << QString() << -1 << int(Kind::loginTimedOut)
+                                   << "[login] ended: Timed out waiting for the Antigravity sign-in.";
+        QTest::newRow("identical login is not noticed")
+            << alice() << -1 << int(Kind::loginTimedOut)
+            << "[login] ended: Timed out waiting for the Antigravity sign-in.";
+    }
+
+    void endings()
+    {
+        QFETCH(QString, signsIn);
+        QFETCH(int, cancelAfterMs);
+        QFETCH(int, error);
+        QFETCH(QString, logLine);
+        AntigravityFixture f;
+        f.options.loginTimeoutMs = 500;
+        f.make();
+        prepare(f);
+        f.setBackup(kAlice, alice());
+        f.setLive(alice());
+        if (!signsIn.isEmpty())
+            signInWith(f, signsIn);
+        f.startApp();
+        if (cancelAfterMs >= 0)
+            QTimer::singleShot(cancelAfterMs, [&f] { f.service->cancelLogin(); });
+
+        QCOMPARE(kindOf(await(f.service->login())), std::optional(Kind(error)));
+        QCOMPARE(f.live(), alice()); // put back, or never gone
+        QVERIFY(f.scriptFolders().isEmpty());
+        QTRY_COMPARE(f.appLaunches(), 2);
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains(logLine.toUtf8()));
+        QCOMPARE(log.contains("[login] previous login restored"), signsIn.isEmpty());
+        QVERIFY(awaitVoid(f.service->discardPendingLogin())); // nothing to undo
+    }
+
+    void earlierCancelIsForgotten()
+    {
+        AntigravityFixture f;
+        prepare(f);
+        f.service->cancelLogin();
+        signInWith(f, bob());
+        QVERIFY(!await(f.service->login()).error);
+    }
+
+    void oneSignInAtATime()
+    {
+        AntigravityFixture f;
+        prepare(f);
+        auto first = f.service->login(); // runs until its first wait
+        QCOMPARE(await(f.service->login()).error,
+                 std::optional(AntigravityServiceError::loginFailed("A login is already in progress.")));
+        f.service->cancelLogin();
+        QCOMPARE(kindOf(await(std::move(first))), std::optional(Kind::loginCancelled));
+        signInWith(f, bob());
+        QVERIFY(!await(f.service->login()).error); // the flag was cleared
+    }
+
+    void terminalRefuses()
+    {
+        AntigravityFixture f;
+        prepare(f);
+        f.terminal.accept = false;
+        f.setBackup(kAlice, alice());
+        f.setLive(alice());
+        QCOMPARE(await(f.service->login()).error,
+                 std::optional(AntigravityServiceError::loginFailed("Could not open Terminal.")));
+        QCOMPARE(f.live(), alice());
+        QVERIFY(f.scriptFolders().isEmpty());
+    }
+
+    void scriptCannotBeWritten()
+    {
+        AntigravityFixture f;
+        prepare(f);
+        f.setBackup(kAlice, alice());
+        f.setLive(alice());
+        const QString blocked = f.home.writeFile("not-a-folder", "x");
+        qputenv("TMPDIR", blocked.toUtf8());
+        const auto r = await(f.service->login());
+        QCOMPARE(kindOf(r), std::optional(Kind::loginFailed));
+        QVERIFY(r.error->detail().startsWith("Could not write the sign-in script: "));
+        QCOMPARE(f.live(), alice());
+        QVERIFY(f.terminal.opened.isEmpty());
+    }
+
+    void refusedBeforeAnythingChanges_data()
+    {
+        QTest::addColumn<QString>("liveValue");
+        QTest::addColumn<int>("breakage"); // 0 none, 1 deleting fails, 2 item unreadable
+        QTest::addColumn<AntigravityServiceError>("error");
+        QTest::newRow("unmanaged login") << loginValue("Carol@x.org", "c") << 0
+                                         << AntigravityServiceError::unmanagedLogin(QString("Carol@x.org"));
+        QTest::newRow("unreadable login")
+            << "garbage" << 0
+            << AntigravityServiceError::invalidCredentials("the keychain item does not hold a Google login");
+        QTest::newRow("item cannot be deleted")
+            << alice() << 1 << AntigravityServiceError(Kind::keychainWriteFailed);
+        QTest::newRow("item unreadable") << alice() << 2 << AntigravityServiceError(Kind::storeUnavailable);
+    }
+
+    void refusedBeforeAnythingChanges()
+    {
+        QFETCH(QString, liveValue);
+        QFETCH(int, breakage);
+        QFETCH(AntigravityServiceError, error);
+        AntigravityFixture f;
+        prepare(f);
+        f.setBackup(kAlice, alice());
+        f.setLive(liveValue);
+        f.startApp();
+        f.liveKeychain.setWritesFail(breakage == 1);
+        f.liveKeychain.setUnavailable(breakage == 2);
+        QCOMPARE(await(f.service->login()).error, std::optional(error));
+        f.liveKeychain.setUnavailable(false);
+        QCOMPARE(f.live(), liveValue);
+        QVERIFY(f.terminal.opened.isEmpty());
+        QTRY_COMPARE(f.appLaunches(), 2); // reopened
+    }
+
+    void appThatWillNotQuit()
+    {
+        AntigravityFixture f;
+        f.options.quitTimeoutMs = 500;
+        f.make();
+        prepare(f);
+        f.setLive(alice());
+        f.startApp(true);
+        QCOMPARE(kindOf(await(f.service->login())), std::optional(Kind::appStillRunning));
+        QCOMPARE(f.live(), alice());
+        QVERIFY(f.terminal.opened.isEmpty());
+        f.options.quitTimeoutMs = 3000;
+        // Not left "in progress": the next attempt gets as far as the quit again.
+        QCOMPARE(kindOf(await(f.service->login())), std::optional(Kind::appStillRunning));
+    }
+
+    void toolMissing()
+    {
+        AntigravityFixture f;
+        FakeTool shell(f.home.filePath("bin"), "zsh");
+        shell.respond("", 1);
+        f.options.binaryPathOverride.reset();
+        f.options.shellPath = shell.path();
+        f.make();
+        f.setLive(alice());
+        QCOMPARE(kindOf(await(f.service->login())), std::optional(Kind::notInstalled));
+        QCOMPARE(f.live(), alice());
+    }
+
+    void scriptFileAndQuoting()
+    {
+        TempHome home;
+        const QString binary = home.filePath("it's here/agy");
+        const QString script = AntigravityService::writeLoginScript(binary);
+        const QString folder = QFileInfo(script).absolutePath();
+        QCOMPARE(QFileInfo(folder).absolutePath(), qEnvironmentVariable("TMPDIR"));
+        QCOMPARE(mode(folder), 0700);
+        QCOMPARE(mode(script), 0700);
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray expected = "#!/bin/sh\nclear\nprintf '%s\\n\\n' 'Vondrel: sign in to Antigravity "
+                                    "with the account you want to add. "
+                                    "Vondrel picks it up automatically; then close this window.'\nexec '" +
+                                    home.filePath("it'\\''s here/agy").toUtf8() + "'\n";
+        QCOMPARE(file.readAll(), expected);
+        QVERIFY(AntigravityService::writeLoginScript(binary) != script); // a fresh folder each time
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAntigravityLogin)
+#include "TestAntigravityLogin.moc"
