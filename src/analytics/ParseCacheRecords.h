@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace vondrel {
+
+// One log file's activity on one local day.
+struct ActivityDayContributionV2 {
+    qint64 turns = 0;
+    qint64 activeMinutes = 0;
+    QMap<QString, qint64> toolCounts;
+    qint64 linesWritten = 0;
+    QMap<QString, qint64> modelCounts; // model family name -> requests
+
+    bool operator==(const ActivityDayContributionV2&) const = default;
+};
+
+// One assistant message's token usage.
+struct CachedEntryV2 {
+    std::optional<QString> hash; // message id + ":" + request id
+    QString date;                // local day, "yyyy-MM-dd"
+    qint64 hour = 0;
+    QString model;
+    std::optional<QString> speed;
+    qint64 input = 0;
+    qint64 output = 0;
+    qint64 cw = 0;   // cache writes of both durations
+    qint64 cw1h = 0; // the 1-hour part, as logged (may exceed cw)
+    qint64 cr = 0;
+    std::optional<double> costUSDRow;
+    QMap<QString, qint64> tools;
+    qint64 linesWritten = 0;
+
+    bool operator==(const CachedEntryV2&) const = default;
+};
+
+inline constexpr double NoTimestampUnix = std::numeric_limits<double>::max();
+
+// The parse result of one log file.
+struct CachedFileV2 {
+    double mtimeUnix = 0;
+    double earliestTimestampUnix = NoTimestampUnix;
+    QString project;
+    std::optional<QString> sessionId;
+    bool isSidechain = false;
+    QList<CachedEntryV2> entries;
+    QMap<QString, ActivityDayContributionV2> activityByDate;
+
+    bool operator==(const CachedFileV2&) const = default;
+};
+
+// Which price table was current at the last refresh.
+struct PricingMeta {
+    QString source = QStringLiteral("unknown");
+    std::optional<QDateTime> fetchedAt;
+
+    bool operator==(const PricingMeta&) const = default;
+};
+
+inline constexpr qint64 CacheFormatVersion = 3;
+
+struct CacheEnvelopeV2 {
+    qint64 version = CacheFormatVersion;
+    QDateTime lastUpdated;
+    PricingMeta pricing;
+    QHash<QString, CachedFileV2> files; // absolute log path -> record
+
+    bool operator==(const CacheEnvelopeV2&) const = default;
+};
+
+// One file record as compact JSON; nothing when it holds a non-finite number, which JSON
+// cannot hold.
+std::optional<std::string> encodeCachedFile(const CachedFileV2& file);
+// The whole file, around records already encoded by encodeCachedFile (path -> JSON), so a
+// save never re-encodes records that did not change.
+std::string encodeCacheEnvelope(const QDateTime& lastUpdated, const PricingMeta& pricing,
+                                const QHash<QString, std::string>& encodedFiles,
+                                qint64 version = CacheFormatVersion);
+// Strict: a missing or mistyped required key anywhere fails the whole envelope.
+std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data);
+
+// "2025-01-31T08:00:00Z": UTC, whole seconds; the only date form the cache file reads.
+QString cacheDateText(const QDateTime& date);
+std::optional<QDateTime> parseCacheDate(QStringView text);
+
+} // namespace vondrel

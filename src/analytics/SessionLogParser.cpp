@@ -1,0 +1,562 @@
+#include "analytics/SessionLogParser.h"
+
+#include "analytics/LocalCalendar.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <simdjson.h>
+#include <unistd.h>
+
+namespace vondrel {
+
+namespace {
+
+using simdjson::dom::array;
+using simdjson::dom::element;
+using simdjson::dom::object;
+
+constexpr size_t ReadChunk = 1 << 20;
+constexpr size_t KeepCapacity = 4 << 20; // larger buffers grown for one huge line are dropped
+
+QString toQString(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+std::optional<std::string_view> stringOf(const std::optional<element>& e)
+{
+    std::string_view s;
+    if (!e || e->get_string().get(s))
+        return std::nullopt;
+    return s;
+}
+
+std::optional<qint64> integerOf(const std::optional<element>& e)
+{
+    int64_t v = 0;
+    if (!e || !e->is_int64() || e->get_int64().get(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<object> objectOf(const std::optional<element>& e)
+{
+    object o;
+    if (!e || e->get_object().get(o))
+        return std::nullopt;
+    return o;
+}
+
+// An array whose every element is an object; anything else is no array of objects at all.
+std::optional<array> objectArrayOf(const std::optional<element>& e)
+{
+    array a;
+    if (!e || e->get_array().get(a))
+        return std::nullopt;
+    for (const element item : a) {
+        if (!item.is_object())
+            return std::nullopt;
+    }
+    return a;
+}
+
+std::optional<element> member(const object& o, std::string_view key)
+{
+    element e;
+    if (o.at_key(key).get(e))
+        return std::nullopt;
+    return e;
+}
+
+qint64 pieces(std::string_view s)
+{
+    return qint64(std::count(s.begin(), s.end(), '\n')) + 1;
+}
+
+bool versionLooksValid(std::string_view v)
+{
+    // "^\d+\.\d+\.\d+", anything may follow
+    size_t i = 0;
+    for (int part = 0; part < 3; ++part) {
+        const size_t start = i;
+        while (i < v.size() && v[i] >= '0' && v[i] <= '9')
+            ++i;
+        if (i == start)
+            return false;
+        if (part < 2) {
+            if (i >= v.size() || v[i] != '.')
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+qint64 estimateLines(std::string_view tool, const object& input)
+{
+    const auto textPieces = [&](std::string_view key) {
+        return pieces(stringOf(member(input, key)).value_or(std::string_view()));
+    };
+    if (tool == "Write")
+        return textPieces("content");
+    if (tool == "Edit")
+        return std::max<qint64>(0, textPieces("new_string") - textPieces("old_string"));
+    return 0;
+}
+
+struct DayAcc {
+    qint64 dayNumber = 0;
+    std::vector<qint64> times;
+    qint64 turns = 0;
+    QMap<QString, qint64> toolCounts;
+    QMap<QString, qint64> modelCounts;
+    qint64 lines = 0;
+};
+
+struct ToolUse {
+    QMap<QString, qint64> counts;
+    qint64 lines = 0;
+};
+
+class FileParser {
+public:
+    explicit FileParser(simdjson::dom::parser& json) : m_json(json) {}
+
+    void line(const char* data, size_t size);
+    CachedFileV2 finish(const QString& relativePath, double mtime);
+
+private:
+    DayAcc& day(qint64 dayNumber);
+    const QString& dayText(qint64 dayNumber);
+    const QString& internedModel(std::string_view model);
+    void userLine(const std::optional<object>& message, DayAcc& day);
+    void assistantLine(const object& message, const std::optional<element>& requestId,
+                       const std::optional<element>& costUSD, qint64 dayNumber, int hour, DayAcc& day);
+
+    simdjson::dom::parser& m_json;
+    LocalCalendar m_calendar;
+    std::vector<DayAcc> m_days;
+    size_t m_lastDay = 0;
+    qint64 m_dayTextNumber = std::numeric_limits<qint64>::min();
+    QString m_dayText;
+    std::string m_modelKey;
+    QString m_model;
+    std::optional<qint64> m_earliest;
+    std::optional<QString> m_sessionId;
+    QList<CachedEntryV2> m_entries;
+    QHash<QString, qsizetype> m_positions;
+    QSet<QByteArray> m_countedRequests;
+};
+
+DayAcc& FileParser::day(qint64 dayNumber)
+{
+    if (m_lastDay < m_days.size() && m_days[m_lastDay].dayNumber == dayNumber)
+        return m_days[m_lastDay];
+    for (size_t i = 0; i < m_days.size(); ++i) {
+        if (m_days[i].dayNumber == dayNumber) {
+            m_lastDay = i;
+            return m_days[i];
+        }
+    }
+    m_days.push_back(DayAcc{dayNumber, {}, 0, {}, {}, 0});
+    m_lastDay = m_days.size() - 1;
+    return m_days.back();
+}
+
+const QString& FileParser::dayText(qint64 dayNumber)
+{
+    if (dayNumber != m_dayTextNumber) {
+        m_dayTextNumber = dayNumber;
+        m_dayText = LocalCalendar::dayText(dayNumber);
+    }
+    return m_dayText;
+}
+
+const QString& FileParser::internedModel(std::string_view model)
+{
+    if (m_model.isNull() || model != m_modelKey) {
+        m_modelKey.assign(model);
+        m_model = toQString(model);
+    }
+    return m_model;
+}
+
+void FileParser::line(const char* data, size_t size)
+{
+    if (size == 0)
+        return;
+    element root;
+    if (m_json.parse(data, size, false).get(root))
+        return;
+    object obj;
+    if (root.get_object().get(obj))
+        return;
+
+    // One pass over the keys; a repeated key keeps its last value, as a dictionary would.
+    std::optional<element> timestamp, version, sessionId, type, message, requestId, costUSD;
+    for (const auto field : obj) {
+        const std::string_view k = field.key;
+        if (k == "timestamp")
+            timestamp = field.value;
+        else if (k == "version")
+            version = field.value;
+        else if (k == "sessionId")
+            sessionId = field.value;
+        else if (k == "type")
+            type = field.value;
+        else if (k == "message")
+            message = field.value;
+        else if (k == "requestId")
+            requestId = field.value;
+        else if (k == "costUSD")
+            costUSD = field.value;
+    }
+
+    const auto tsText = stringOf(timestamp);
+    if (!tsText)
+        return;
+    const auto ms = parseLogTimestamp(*tsText);
+    if (!ms)
+        return;
+    if (version) {
+        const auto v = stringOf(version);
+        if (!v || !versionLooksValid(*v))
+            return;
+    }
+    if (!m_earliest || *ms < *m_earliest)
+        m_earliest = *ms;
+    if (!m_sessionId) {
+        if (const auto sid = stringOf(sessionId); sid && !sid->empty())
+            m_sessionId = toQString(*sid);
+    }
+    const LocalCalendar::DayHour dh = m_calendar.at(*ms);
+    DayAcc& acc = day(dh.dayNumber);
+    acc.times.push_back(*ms);
+
+    const auto kind = stringOf(type);
+    if (!kind)
+        return;
+    if (*kind == "user") {
+        userLine(objectOf(message), acc);
+    } else if (*kind == "assistant") {
+        if (const auto msg = objectOf(message))
+            assistantLine(*msg, requestId, costUSD, dh.dayNumber, dh.hour, acc);
+    }
+}
+
+void FileParser::userLine(const std::optional<object>& message, DayAcc& acc)
+{
+    if (!message)
+        return;
+    const auto content = member(*message, "content");
+    if (const auto text = stringOf(content)) {
+        if (!text->empty())
+            ++acc.turns;
+        return;
+    }
+    const auto blocks = objectArrayOf(content);
+    if (!blocks)
+        return;
+    for (const element block : *blocks) {
+        std::string_view blockType;
+        if (!block["type"].get_string().get(blockType) && blockType == "tool_result")
+            return;
+    }
+    ++acc.turns;
+}
+
+void FileParser::assistantLine(const object& message, const std::optional<element>& requestId,
+                               const std::optional<element>& costUSD, qint64 dayNumber, int hour, DayAcc& acc)
+{
+    std::optional<element> content, usage, model, id;
+    for (const auto field : message) {
+        const std::string_view k = field.key;
+        if (k == "content")
+            content = field.value;
+        else if (k == "usage")
+            usage = field.value;
+        else if (k == "model")
+            model = field.value;
+        else if (k == "id")
+            id = field.value;
+    }
+
+    ToolUse tools;
+    if (const auto blocks = objectArrayOf(content)) {
+        for (const element block : *blocks) {
+            std::string_view blockType, name;
+            if (block["type"].get_string().get(blockType) || blockType != "tool_use" ||
+                block["name"].get_string().get(name))
+                continue;
+            tools.counts[toQString(name)] += 1;
+            object input;
+            if (!block["input"].get_object().get(input))
+                tools.lines += estimateLines(name, input);
+        }
+    }
+
+    const auto modelText = stringOf(model);
+    const auto requestText = stringOf(requestId);
+
+    // The usage entry.
+    if (const auto u = objectOf(usage)) {
+        std::optional<element> inputTokens, outputTokens, cacheCreation, cacheRead, cacheBreakdown, speed;
+        for (const auto field : *u) {
+            const std::string_view k = field.key;
+            if (k == "input_tokens")
+                inputTokens = field.value;
+            else if (k == "output_tokens")
+                outputTokens = field.value;
+            else if (k == "cache_creation_input_tokens")
+                cacheCreation = field.value;
+            else if (k == "cache_read_input_tokens")
+                cacheRead = field.value;
+            else if (k == "cache_creation")
+                cacheBreakdown = field.value;
+            else if (k == "speed")
+                speed = field.value;
+        }
+        const auto input = integerOf(inputTokens);
+        const auto output = integerOf(outputTokens);
+        if (input && output) {
+            CachedEntryV2 entry;
+            if (speed && !speed->is_null()) {
+                const auto s = stringOf(speed);
+                if (!s || (*s != "standard" && *s != "fast"))
+                    return; // an unknown speed drops the whole line
+                entry.speed = toQString(*s);
+            }
+            if (!modelText || modelText->empty())
+                return;
+            entry.model = internedModel(*modelText);
+            entry.input = *input;
+            entry.output = *output;
+            entry.cw = integerOf(cacheCreation).value_or(0);
+            entry.cr = integerOf(cacheRead).value_or(0);
+            if (const auto breakdown = objectOf(cacheBreakdown))
+                entry.cw1h = integerOf(member(*breakdown, "ephemeral_1h_input_tokens")).value_or(0);
+            const auto idText = stringOf(id);
+            if (idText && !idText->empty() && requestText && !requestText->empty()) {
+                QString hash;
+                hash.reserve(qsizetype(idText->size() + requestText->size() + 1));
+                hash.append(toQString(*idText)).append(QLatin1Char(':')).append(toQString(*requestText));
+                entry.hash = std::move(hash);
+            }
+            double cost = 0;
+            if (costUSD && costUSD->is_number() && !costUSD->get_double().get(cost))
+                entry.costUSDRow = cost;
+            entry.date = dayText(dayNumber);
+            entry.hour = hour;
+            entry.tools = tools.counts;
+            entry.linesWritten = tools.lines;
+
+            if (entry.hash) {
+                const auto it = m_positions.constFind(*entry.hash);
+                if (it == m_positions.constEnd()) {
+                    m_positions.insert(*entry.hash, m_entries.size());
+                    m_entries.append(std::move(entry));
+                } else if (m_entries[*it].output < entry.output) {
+                    m_entries[*it] = std::move(entry);
+                }
+            } else {
+                m_entries.append(std::move(entry));
+            }
+        }
+    }
+
+    // One model count per request and file.
+    if (modelText && requestText) {
+        const QByteArray key(requestText->data(), qsizetype(requestText->size()));
+        if (!m_countedRequests.contains(key)) {
+            m_countedRequests.insert(key);
+            acc.modelCounts[CostParser::shortModelName(internedModel(*modelText))] += 1;
+        }
+    }
+
+    for (auto it = tools.counts.cbegin(); it != tools.counts.cend(); ++it)
+        acc.toolCounts[it.key()] += it.value();
+    acc.lines += tools.lines;
+}
+
+CachedFileV2 FileParser::finish(const QString& relativePath, double mtime)
+{
+    CachedFileV2 file;
+    file.mtimeUnix = mtime;
+    const QStringList parts = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    file.project = parts.isEmpty() ? QStringLiteral("unknown") : parts.first();
+    file.isSidechain = relativePath.contains(QStringLiteral("/subagents/"));
+    file.sessionId = m_sessionId;
+    if (m_earliest)
+        file.earliestTimestampUnix = double(*m_earliest) / 1000.0;
+    file.entries = std::move(m_entries);
+    for (DayAcc& d : m_days) {
+        ActivityDayContributionV2 c;
+        c.turns = d.turns;
+        c.activeMinutes = calculateActiveMinutes(std::move(d.times));
+        c.toolCounts = std::move(d.toolCounts);
+        c.linesWritten = d.lines;
+        c.modelCounts = std::move(d.modelCounts);
+        if (c.turns || c.activeMinutes || c.linesWritten || !c.toolCounts.isEmpty() ||
+            !c.modelCounts.isEmpty())
+            file.activityByDate.insert(LocalCalendar::dayText(d.dayNumber), std::move(c));
+    }
+    return file;
+}
+
+// Per-thread scratch: files are parsed in parallel, each thread reusing its buffer and parser.
+struct Scratch {
+    std::unique_ptr<char[]> buffer;
+    size_t capacity = 0; // usable bytes; the allocation has SIMDJSON_PADDING more
+    simdjson::dom::parser json;
+
+    void reserve(size_t needed)
+    {
+        if (needed <= capacity)
+            return;
+        size_t next = std::max<size_t>(capacity ? capacity * 2 : ReadChunk, needed);
+        auto grown = std::make_unique<char[]>(next + simdjson::SIMDJSON_PADDING);
+        if (buffer)
+            std::memcpy(grown.get(), buffer.get(), capacity);
+        buffer = std::move(grown);
+        capacity = next;
+    }
+    void trim()
+    {
+        if (capacity > KeepCapacity) {
+            buffer.reset();
+            capacity = 0;
+        }
+    }
+};
+
+Scratch& scratch()
+{
+    thread_local Scratch s;
+    return s;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Hands every complete line of [begin, end) to the parser; `end` is just past a LF.
+void splitLines(FileParser& parser, const char* begin, const char* end)
+{
+    const char* p = begin;
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* stop = lf ? lf : end;
+        const char* lineEnd = (stop > p && stop[-1] == '\r') ? stop - 1 : stop;
+        parser.line(p, size_t(lineEnd - p));
+        p = stop + 1;
+    }
+}
+
+} // namespace
+
+std::optional<CachedFileV2> parseFile(const QString& path, const QString& relativePath, double mtime)
+{
+    Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return std::nullopt;
+
+    Scratch& s = scratch();
+    s.reserve(ReadChunk);
+    FileParser parser(s.json);
+    size_t used = 0;
+    bool ok = true;
+    for (;;) {
+        if (s.capacity - used < ReadChunk / 4)
+            s.reserve(s.capacity * 2);
+        const ssize_t n = ::read(fd.get(), s.buffer.get() + used, s.capacity - used);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        const char* base = s.buffer.get();
+        const void* lastLf = memrchr(base + used, '\n', size_t(n));
+        used += size_t(n);
+        if (!lastLf)
+            continue;
+        // Whole lines only: a LF never falls inside a valid UTF-8 sequence.
+        const size_t complete = size_t(static_cast<const char*>(lastLf) - base) + 1;
+        if (!simdjson::validate_utf8(base, complete)) {
+            ok = false;
+            break;
+        }
+        splitLines(parser, base, base + complete);
+        std::memmove(s.buffer.get(), base + complete, used - complete);
+        used -= complete;
+    }
+    if (ok && used > 0) {
+        if (simdjson::validate_utf8(s.buffer.get(), used))
+            splitLines(parser, s.buffer.get(), s.buffer.get() + used);
+        else
+            ok = false;
+    }
+    s.trim();
+    if (!ok)
+        return std::nullopt;
+    return parser.finish(relativePath, mtime);
+}
+
+qint64 calculateActiveMinutes(std::vector<qint64> times)
+{
+    if (times.empty())
+        return 0;
+    if (times.size() == 1)
+        return 2;
+    std::sort(times.begin(), times.end());
+    constexpr qint64 GapMs = 600 * 1000;
+    constexpr qint64 BlockExtraMs = 120 * 1000;
+    qint64 totalMs = 0;
+    qint64 start = times.front();
+    qint64 last = times.front();
+    for (size_t i = 1; i < times.size(); ++i) {
+        if (times[i] - last > GapMs) {
+            totalMs += last - start + BlockExtraMs;
+            start = times[i];
+        }
+        last = times[i];
+    }
+    totalMs += last - start + BlockExtraMs;
+    if (totalMs <= 0)
+        return 0;
+    return std::max<qint64>(1, totalMs / 60000);
+}
+
+QString CostParser::shortModelName(const QString& model)
+{
+    if (model.contains(QLatin1String("fable")))
+        return QStringLiteral("Fable");
+    if (model.contains(QLatin1String("opus")))
+        return QStringLiteral("Opus");
+    if (model.contains(QLatin1String("sonnet")))
+        return QStringLiteral("Sonnet");
+    if (model.contains(QLatin1String("haiku")))
+        return QStringLiteral("Haiku");
+    return model;
+}
+
+} // namespace vondrel

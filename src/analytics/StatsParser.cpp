@@ -1,0 +1,83 @@
+#include "analytics/StatsParser.h"
+
+#include "platform/Paths.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace vondrel {
+
+namespace {
+
+const QString DayFormat = QStringLiteral("yyyy-MM-dd");
+
+std::optional<QByteArray> readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return data;
+}
+
+} // namespace
+
+StatsParser::StatsParser() : m_claudeDir(Paths::home() + QStringLiteral("/.claude")) {}
+
+std::optional<StatsCache> StatsParser::parseStatsCache() const
+{
+    const auto data = readFile(m_claudeDir + QStringLiteral("/stats-cache.json"));
+    if (!data)
+        return std::nullopt;
+    return StatsCache::fromJsonData(*data);
+}
+
+UsageSummary StatsParser::getUsageSummary() const
+{
+    const auto cache = parseStatsCache();
+    if (!cache)
+        return UsageSummary::empty();
+    return UsageSummary::fromCache(*cache, QDate::currentDate());
+}
+
+QList<DailyActivity> StatsParser::getRecentActivity(int days) const
+{
+    const auto cache = parseStatsCache();
+    if (!cache || !cache->dailyActivity)
+        return {};
+    const QDate cutoff = QDate::currentDate().addDays(-days);
+    QList<DailyActivity> rows;
+    for (const DailyActivity& row : *cache->dailyActivity) {
+        const QDate day = QDate::fromString(row.date, DayFormat);
+        if (day.isValid() && day >= cutoff)
+            rows.append(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const DailyActivity& a, const DailyActivity& b) { return a.date < b.date; });
+    return rows;
+}
+
+QList<SessionInfo> StatsParser::getActiveSessions() const
+{
+    const QDir dir(m_claudeDir + QStringLiteral("/sessions"));
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QList<SessionInfo> sessions;
+    for (const QString& name : names) {
+        if (!name.endsWith(QLatin1String(".json")))
+            continue;
+        const auto data = readFile(dir.filePath(name));
+        if (!data)
+            continue;
+        if (auto info = SessionInfo::fromJsonData(*data))
+            sessions.append(std::move(*info));
+    }
+    return sessions;
+}
+
+} // namespace vondrel
