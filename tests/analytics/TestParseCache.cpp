@@ -1,0 +1,346 @@
+#include "LogFixtures.h"
+#include "LoopbackHttpServer.h"
+#include "TempHome.h"
+#include "analytics/PricingService.h"
+#include "analytics/SessionParseCacheV2.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+namespace {
+
+const QString T0 = QStringLiteral("2025-01-31T08:00:00.000Z");
+
+QByteArray logWith(int entries)
+{
+    QByteArray bytes = jsonLine(userLine(T0, QStringLiteral("go"))) + '\n';
+    for (int i = 0; i < entries; ++i)
+        bytes +=
+            jsonLine(assistantLine(T0, "claude-sonnet-4-5", QStringLiteral("m%1").arg(i), "r", Usage{})) +
+            '\n';
+    return bytes;
+}
+
+void setMtime(const QString& path, const QDateTime& time)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+CachedFileV2 sampleFile(bool withOptionals)
+{
+    CachedFileV2 f;
+    f.mtimeUnix = 1738310400.123456;
+    f.project = QStringLiteral("-home-u-proj \"quoted\"");
+    f.isSidechain = !withOptionals;
+    CachedEntryV2 e;
+    e.date = QStringLiteral("2025-01-31");
+    e.hour = 23;
+    e.model = QStringLiteral("claude-opus-4-1");
+    e.input = 1;
+    e.output = 2;
+    e.cw = 3;
+    e.cw1h = 4;
+    e.cr = 5;
+    e.tools = {{QStringLiteral("Edit"), 2}};
+    e.linesWritten = 7;
+    if (withOptionals) {
+        f.earliestTimestampUnix = 1738310400.25;
+        f.sessionId = QStringLiteral("s-\u00e9\U0001F680");
+        e.hash = QStringLiteral("msg:req");
+        e.speed = QStringLiteral("fast");
+        e.costUSDRow = 0.125;
+    }
+    f.entries = {e, e};
+    ActivityDayContributionV2 d;
+    d.turns = 1;
+    d.activeMinutes = 2;
+    d.toolCounts = {{QStringLiteral("Edit"), 2}};
+    d.linesWritten = 7;
+    d.modelCounts = {{QStringLiteral("Opus"), 1}};
+    f.activityByDate.insert(e.date, d);
+    return f;
+}
+
+QByteArray envelopeBytes(const QHash<QString, CachedFileV2>& files, const PricingMeta& meta = {},
+                         qint64 version = 3)
+{
+    QHash<QString, std::string> encoded;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        encoded.insert(it.key(), *encodeCachedFile(it.value()));
+    const std::string bytes =
+        encodeCacheEnvelope(QDateTime(QDate(2025, 1, 31), QTime(8, 0), Qt::UTC), meta, encoded, version);
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
+// The refresh's summary line without its timings.
+QByteArray lastRefreshCounts(const QByteArray& log)
+{
+    const qsizetype at = log.lastIndexOf("refresh: scanned=");
+    const QByteArray line = log.mid(at, log.indexOf('\n', at) - at);
+    return line.left(line.indexOf(" parse_total="));
+}
+
+struct Services {
+    LoopbackHttpServer server; // answers the background price check
+    PricingService pricing;
+    SessionParseCacheV2 cache;
+    explicit Services(const QString& table) : pricing(Endpoints::allAt(server.url()), table), cache(pricing)
+    {
+        server.setHandler([](const HttpRequest&) {
+            HttpResponse r;
+            r.status = 304;
+            return r;
+        });
+    }
+    void refresh() { QCoro::waitFor(cache.refreshFromFilesystem()); }
+};
+
+} // namespace
+
+class TestParseCache : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { qputenv("TZ", "UTC"); }
+
+    void recordsRoundTrip()
+    {
+        const QHash<QString, CachedFileV2> files{{"/h/.claude/projects/p/a.jsonl", sampleFile(true)},
+                                                 {"/h/.claude/projects/p/b.jsonl", sampleFile(false)}};
+        const PricingMeta meta{QStringLiteral("fresh:2025-01-31T08:00:00Z"),
+                               QDateTime(QDate(2025, 1, 31), QTime(8, 0), Qt::UTC)};
+        const auto decoded = decodeCacheEnvelope(envelopeBytes(files, meta));
+        QVERIFY(decoded);
+        QCOMPARE(decoded->version, 3);
+        QCOMPARE(decoded->pricing, meta);
+        QCOMPARE(decoded->files, files);
+        QCOMPARE(decoded->files.value("/h/.claude/projects/p/b.jsonl").earliestTimestampUnix,
+                 NoTimestampUnix);
+
+        // Absent optional values are left out, not written as null.
+        const std::string bare = *encodeCachedFile(sampleFile(false));
+        for (const char* key : {"sessionId", "hash", "speed", "costUSDRow", "null"})
+            QVERIFY2(bare.find(key) == std::string::npos, key);
+        const std::string withoutFetched =
+            encodeCacheEnvelope(QDateTime::currentDateTimeUtc(), PricingMeta{}, {});
+        QVERIFY(withoutFetched.find("fetchedAt") == std::string::npos);
+    }
+
+    void strictDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("unchanged") << QByteArray() << QByteArray() << true;
+        QTest::newRow("null optional")
+            << QByteArray("\"hash\":\"msg:req\"") << QByteArray("\"hash\":null") << true;
+        QTest::newRow("unknown key") << QByteArray("\"cw1h\":4") << QByteArray("\"cw1h\":4,\"extra\":[1]")
+                                     << true;
+        QTest::newRow("entry without cw1h") << QByteArray(",\"cw1h\":4") << QByteArray() << false;
+        QTest::newRow("hour as text") << QByteArray("\"hour\":23") << QByteArray("\"hour\":\"23\"") << false;
+        QTest::newRow("count as fraction")
+            << QByteArray("\"linesWritten\":7}") << QByteArray("\"linesWritten\":7.5}") << false;
+        QTest::newRow("null required")
+            << QByteArray("\"project\":") << QByteArray("\"project\":null,\"x\":") << false;
+        QTest::newRow("fractional date") << QByteArray("08:00:00Z") << QByteArray("08:00:00.000Z") << false;
+        QTest::newRow("truncated") << QByteArray("}}}") << QByteArray("}") << false;
+    }
+    void strictDecoding()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(bool, decodes);
+        QByteArray bytes = envelopeBytes({{"/p/a.jsonl", sampleFile(true)}});
+        if (!from.isEmpty()) {
+            const qsizetype at = bytes.lastIndexOf(from);
+            QVERIFY(at >= 0);
+            bytes.replace(at, from.size(), to);
+        }
+        QCOMPARE(bool(decodeCacheEnvelope(bytes)), decodes);
+    }
+
+    void incrementalRefresh()
+    {
+        TempHome home;
+        const QString table = home.writeFile("table.json", pricingEnvelope({}, "abc"));
+        const QString a = home.writeFile(".claude/projects/p1/a.jsonl", logWith(1));
+        const QString agent = home.writeFile(".claude/projects/p1/a/subagents/agent-1.jsonl", logWith(2));
+        const QString b = home.writeFile(".claude/projects/.hidden/b.jsonl", logWith(3));
+        home.writeFile(".claude/projects/p1/C.JSONL", logWith(1));
+        home.writeFile(".claude/projects/p1/d.jsonl.bak", logWith(1));
+
+        auto services = std::make_unique<Services>(table);
+        SessionParseCacheV2& cache = services->cache;
+        const QString cacheFile = cache.cachePath();
+        QCOMPARE(QFileInfo(cacheFile).absolutePath(), home.filePath(".local/share/Kestrovane"));
+        const auto saved = [&] {
+            QFile f(cacheFile);
+            return f.open(QIODevice::ReadOnly) ? decodeCacheEnvelope(f.readAll()) : std::nullopt;
+        };
+
+        services->refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=3 hit=0 miss=3 (new=3, mtime=0) evicted=0"));
+        QVERIFY(home.logText().contains("ms pricing=bundle:abc\n"));
+        auto file = saved();
+        QVERIFY(file);
+        QCOMPARE(file->files.keys().size(), 3);
+        QCOMPARE(file->pricing.source, QStringLiteral("bundle:abc"));
+        QVERIFY(file->files.value(agent).isSidechain);
+        QCOMPARE(file->files.value(b).entries.size(), 3);
+
+        // Nothing changed: nothing is parsed, and the file is not rewritten.
+        const QDateTime savedAt = QFileInfo(cacheFile).lastModified();
+        QTest::qWait(20);
+        services->refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=3 hit=3 miss=0 (new=0, mtime=0) evicted=0"));
+        QVERIFY(home.logText().contains("[DEBUG] [CacheV2] SAVE skipped=unchanged entries=3"));
+        QCOMPARE(QFileInfo(cacheFile).lastModified(), savedAt);
+
+        // Appended, and moved back in time: both re-parsed; a deleted log is evicted.
+        home.writeFile(".claude/projects/p1/a.jsonl", logWith(4));
+        setMtime(a, QDateTime::currentDateTimeUtc().addSecs(5));
+        setMtime(b, QDateTime::currentDateTimeUtc().addDays(-3));
+        QVERIFY(QFile::remove(agent));
+        services->refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=2 hit=0 miss=2 (new=0, mtime=2) evicted=1"));
+        QVERIFY(
+            home.logText().contains("[DEBUG] [CacheV2] EVICT " + agent.toUtf8() + " reason=file-deleted"));
+        file = saved();
+        QVERIFY(file);
+        QCOMPARE(file->files.size(), 2);
+        QCOMPARE(file->files.value(a).entries.size(), 4);
+
+        // A new process reads the file once and finds everything current.
+        services = std::make_unique<Services>(table);
+        services->refresh();
+        QVERIFY(home.logText().contains("[INFO] [CacheV2] LOAD bytes="));
+        QVERIFY(home.logText().contains(" entries=2 pricing=bundle:abc"));
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=2 hit=2 miss=0 (new=0, mtime=0) evicted=0"));
+
+        // Without a projects folder every record goes and an empty cache is saved.
+        QVERIFY(QDir(home.filePath(".claude/projects")).removeRecursively());
+        services->refresh();
+        QVERIFY(home.logText().contains("[WARN] [CacheV2] scan: cannot enumerate " +
+                                        home.filePath(".claude/projects").toUtf8()));
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=0 hit=0 miss=0 (new=0, mtime=0) evicted=2"));
+        file = saved();
+        QVERIFY(file);
+        QVERIFY(file->files.isEmpty());
+    }
+
+    void unparsableChangeKeepsTheOldRecord()
+    {
+        TempHome home;
+        const QString table = home.writeFile("table.json", pricingEnvelope({}));
+        const QString log = home.writeFile(".claude/projects/p/a.jsonl", logWith(2));
+        Services services(table);
+        services.refresh();
+        home.writeFile(".claude/projects/p/a.jsonl", logWith(5) + "\xff\n");
+        setMtime(log, QDateTime::currentDateTimeUtc().addSecs(10));
+        for (int i = 0; i < 2; ++i) {
+            services.refresh();
+            QCOMPARE(lastRefreshCounts(home.logText()),
+                     QByteArray("refresh: scanned=1 hit=0 miss=1 (new=0, mtime=1) evicted=0"));
+        }
+        QFile f(services.cache.cachePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(decodeCacheEnvelope(f.readAll())->files.value(log).entries.size(), 2);
+    }
+
+    void brokenCacheFileIsDiscarded_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("logLine");
+        CachedFileV2 stale = sampleFile(true);
+        QTest::newRow("other version") << envelopeBytes({{"/x/a.jsonl", stale}}, {}, 2)
+                                       << "[INFO] [CacheV2] LOAD version=2 != current=3, discarding";
+        QByteArray missingKey = envelopeBytes({{"/x/a.jsonl", stale}});
+        missingKey.replace(",\"cw1h\":4", "");
+        QTest::newRow("entry lacks a key") << missingKey << "decode-failed, discarding";
+        QByteArray truncated = envelopeBytes({{"/x/a.jsonl", stale}});
+        truncated.chop(5);
+        QTest::newRow("truncated") << truncated
+                                   << QStringLiteral(
+                                          "[WARN] [CacheV2] LOAD bytes=%1 decode-failed, discarding")
+                                          .arg(truncated.size());
+        QTest::newRow("garbage") << QByteArray("\x00\xff{[", 4) << "LOAD bytes=4 decode-failed, discarding";
+        QTest::newRow("empty") << QByteArray() << "LOAD bytes=0 decode-failed, discarding";
+    }
+    void brokenCacheFileIsDiscarded()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, logLine);
+        TempHome home;
+        const QString table = home.writeFile("table.json", pricingEnvelope({}));
+        const QString log = home.writeFile(".claude/projects/p/a.jsonl", logWith(1));
+        Services services(table);
+        QFile f(services.cache.cachePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        services.refresh();
+        QVERIFY2(home.logText().contains(logLine.toUtf8()), home.logText().constData());
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=1 hit=0 miss=1 (new=1, mtime=0) evicted=0"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto rewritten = decodeCacheEnvelope(f.readAll());
+        QVERIFY(rewritten);
+        QCOMPARE(rewritten->files.keys(), QList<QString>{log});
+    }
+
+    void pricingStamp()
+    {
+        QCOMPARE(SessionParseCacheV2::stampFor(PricingSource::bundle("abc")),
+                 (PricingMeta{"bundle:abc", std::nullopt}));
+        const QDateTime fetched(QDate(2025, 1, 31), QTime(8, 0), Qt::UTC);
+        QCOMPARE(SessionParseCacheV2::stampFor(PricingSource::fresh(fetched)),
+                 (PricingMeta{"fresh:2025-01-31T08:00:00Z", fetched}));
+
+        // A newer table changes the stamp, and only the stamp: nothing is parsed again.
+        TempHome home;
+        const QString table = home.writeFile("table.json", pricingEnvelope({}, "abc"));
+        home.writeFile(".claude/projects/p/a.jsonl", logWith(1));
+        Services services(table);
+        services.refresh();
+        QJsonObject rows;
+        for (int i = 0; i < 10; ++i)
+            rows.insert(QStringLiteral("claude-m%1").arg(i), QJsonObject{{"input_cost_per_token", 1e-6}});
+        QFile fresh(services.pricing.freshPath());
+        QVERIFY(fresh.open(QIODevice::WriteOnly));
+        fresh.write(QJsonDocument(rows).toJson());
+        QVERIFY(fresh.flush());
+        QVERIFY(fresh.setFileTime(fetched.addYears(10), QFileDevice::FileModificationTime));
+        fresh.close();
+        services.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=1 hit=1 miss=0 (new=0, mtime=0) evicted=0"));
+        QFile saved(services.cache.cachePath());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(decodeCacheEnvelope(saved.readAll())->pricing.source,
+                 QStringLiteral("fresh:2035-01-31T08:00:00Z"));
+    }
+
+    void localDateString()
+    {
+        const QDateTime late(QDate(2025, 1, 31), QTime(23, 30), Qt::UTC);
+        QCOMPARE(SessionParseCacheV2::localDateString(late), QStringLiteral("2025-01-31"));
+        qputenv("TZ", "<+01>-1");
+        QCOMPARE(SessionParseCacheV2::localDateString(late), QStringLiteral("2025-02-01"));
+        qputenv("TZ", "UTC");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestParseCache)
+#include "TestParseCache.moc"

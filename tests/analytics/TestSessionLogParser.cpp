@@ -1,0 +1,382 @@
+#include "LogFixtures.h"
+#include "TempHome.h"
+#include "analytics/SessionLogParser.h"
+
+#include <QTest>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+namespace {
+
+const QString T0 = QStringLiteral("2025-01-31T08:00:00.000Z");
+
+std::optional<CachedFileV2> parseBytes(TempHome& home, const QByteArray& bytes,
+                                       const QString& relative = QStringLiteral("proj/session.jsonl"))
+{
+    const QString path = home.writeFile(QStringLiteral("logs/") + relative, bytes);
+    return parseFile(path, relative, 1700000000.5);
+}
+
+std::optional<CachedFileV2> parseLines(TempHome& home, const QList<QJsonObject>& lines,
+                                       const QString& relative = QStringLiteral("proj/session.jsonl"))
+{
+    QByteArray bytes;
+    for (const QJsonObject& line : lines)
+        bytes += jsonLine(line) + '\n';
+    return parseBytes(home, bytes, relative);
+}
+
+qint64 turnsOn(const CachedFileV2& file, const QString& day)
+{
+    return file.activityByDate.value(day).turns;
+}
+
+} // namespace
+
+class TestSessionLogParser : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { qputenv("TZ", "UTC"); }
+
+    void timestampPatterns_data()
+    {
+        QTest::addColumn<QJsonValue>("timestamp");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("milliseconds") << QJsonValue(QStringLiteral("2025-01-31T08:00:00.123Z")) << true;
+        QTest::newRow("whole seconds") << QJsonValue(QStringLiteral("2025-01-31T08:00:00Z")) << true;
+        QTest::newRow("two fraction digits")
+            << QJsonValue(QStringLiteral("2025-01-31T08:00:00.12Z")) << false;
+        QTest::newRow("four fraction digits")
+            << QJsonValue(QStringLiteral("2025-01-31T08:00:00.1234Z")) << false;
+        QTest::newRow("offset instead of Z")
+            << QJsonValue(QStringLiteral("2025-01-31T08:00:00+00:00")) << false;
+        QTest::newRow("blank for T") << QJsonValue(QStringLiteral("2025-01-31 08:00:00.000Z")) << false;
+        QTest::newRow("no such day") << QJsonValue(QStringLiteral("2025-02-30T08:00:00Z")) << false;
+        QTest::newRow("trailing text") << QJsonValue(QStringLiteral("2025-01-31T08:00:00Zx")) << false;
+        QTest::newRow("number") << QJsonValue(1738310400) << false;
+    }
+    void timestampPatterns()
+    {
+        QFETCH(QJsonValue, timestamp);
+        QFETCH(bool, accepted);
+        TempHome home;
+        QJsonObject line = userLine(T0, QStringLiteral("hello"));
+        line.insert(QStringLiteral("timestamp"), timestamp);
+        const auto file = parseLines(home, {line});
+        QVERIFY(file);
+        QCOMPARE(file->activityByDate.size(), accepted ? 1 : 0);
+        QCOMPARE(file->earliestTimestampUnix < NoTimestampUnix, accepted);
+        if (accepted)
+            QCOMPARE(qint64(file->earliestTimestampUnix), qint64(1738310400));
+    }
+
+    void versionPatterns_data()
+    {
+        QTest::addColumn<QJsonValue>("version");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("three parts") << QJsonValue(QStringLiteral("2.1.3")) << true;
+        QTest::newRow("suffix") << QJsonValue(QStringLiteral("2.1.3-beta")) << true;
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << true;
+        QTest::newRow("two parts") << QJsonValue(QStringLiteral("2.1")) << false;
+        QTest::newRow("word") << QJsonValue(QStringLiteral("unknown")) << false;
+        QTest::newRow("number") << QJsonValue(2.1) << false;
+    }
+    void versionPatterns()
+    {
+        QFETCH(QJsonValue, version);
+        QFETCH(bool, accepted);
+        TempHome home;
+        QJsonObject line = userLine(T0, QStringLiteral("hello"));
+        if (!version.isUndefined())
+            line.insert(QStringLiteral("version"), version);
+        const auto file = parseLines(home, {line});
+        QVERIFY(file);
+        QCOMPARE(turnsOn(*file, QStringLiteral("2025-01-31")), accepted ? 1 : 0);
+    }
+
+    void daysFollowTheLocalZone()
+    {
+        TempHome home;
+        qputenv("TZ", "<+01>-1");
+        const auto file =
+            parseLines(home, {assistantLine(QStringLiteral("2025-01-31T23:30:00.000Z"),
+                                            QStringLiteral("claude-sonnet-4-5"), QStringLiteral("m"),
+                                            QStringLiteral("r"), Usage{})});
+        qputenv("TZ", "UTC");
+        QVERIFY(file);
+        QCOMPARE(file->entries.size(), 1);
+        QCOMPARE(file->entries[0].date, QStringLiteral("2025-02-01"));
+        QCOMPARE(file->entries[0].hour, 0);
+        QVERIFY(file->activityByDate.contains(QStringLiteral("2025-02-01")));
+    }
+
+    void userTurns_data()
+    {
+        QTest::addColumn<QJsonValue>("content");
+        QTest::addColumn<int>("turns");
+        QTest::newRow("text") << QJsonValue(QStringLiteral("fix the bug")) << 1;
+        QTest::newRow("empty text") << QJsonValue(QString()) << 0;
+        QTest::newRow("text blocks") << QJsonValue(QJsonArray{QJsonObject{{"type", "text"}, {"text", "hi"}}})
+                                     << 1;
+        QTest::newRow("tool result") << QJsonValue(QJsonArray{QJsonObject{{"type", "text"}},
+                                                              QJsonObject{{"type", "tool_result"}}})
+                                     << 0;
+        QTest::newRow("empty array") << QJsonValue(QJsonArray{}) << 1;
+        QTest::newRow("array of non-objects") << QJsonValue(QJsonArray{1, 2}) << 0;
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << 0;
+    }
+    void userTurns()
+    {
+        QFETCH(QJsonValue, content);
+        QFETCH(int, turns);
+        TempHome home;
+        QJsonObject line = userLine(T0, content);
+        if (content.isUndefined())
+            line.insert(QStringLiteral("message"), QJsonObject{{"role", "user"}});
+        const auto file = parseLines(home, {line});
+        QVERIFY(file);
+        QCOMPARE(turnsOn(*file, QStringLiteral("2025-01-31")), turns);
+        // Every accepted line counts toward active time, turn or not.
+        QCOMPARE(file->activityByDate.value(QStringLiteral("2025-01-31")).activeMinutes, 2);
+    }
+
+    void duplicateLinesKeepTheLargestOutput()
+    {
+        TempHome home;
+        const QString model = QStringLiteral("claude-opus-4-1");
+        const auto file =
+            parseLines(home, {assistantLine(T0, model, "msg_1", "req_1", Usage{10, 5}, {toolUse("Read")}),
+                              assistantLine(T0, model, "msg_1", "req_1", Usage{10, 40}, {toolUse("Bash")}),
+                              assistantLine(T0, model, "msg_2", "req_2", Usage{1, 1}),
+                              assistantLine(T0, model, "msg_1", "req_1", Usage{10, 12}, {toolUse("Read")}),
+                              // Without a hash, or with another request id, lines are separate entries.
+                              assistantLine(T0, model, QString(), QString(), Usage{3, 3}),
+                              assistantLine(T0, model, QString(), QString(), Usage{3, 3}),
+                              assistantLine(T0, model, "msg_2", "req_3", Usage{1, 1}),
+                              // On a tie the first line stays.
+                              assistantLine(T0, model, "msg_3", "req_4", Usage{1, 7}, {toolUse("Grep")}),
+                              assistantLine(T0, model, "msg_3", "req_4", Usage{1, 7}, {toolUse("Glob")})});
+        QVERIFY(file);
+        QCOMPARE(file->entries.size(), 6);
+        QCOMPARE(file->entries[0].hash, std::optional<QString>(QStringLiteral("msg_1:req_1")));
+        QCOMPARE(file->entries[0].output, 40);
+        QCOMPARE(file->entries[0].tools, (QMap<QString, qint64>{{"Bash", 1}}));
+        QCOMPARE(file->entries[1].hash, std::optional<QString>(QStringLiteral("msg_2:req_2")));
+        QVERIFY(!file->entries[2].hash);
+        QCOMPARE(file->entries[4].hash, std::optional<QString>(QStringLiteral("msg_2:req_3")));
+        QCOMPARE(file->entries[5].tools, (QMap<QString, qint64>{{"Grep", 1}}));
+
+        const auto day = file->activityByDate.value(QStringLiteral("2025-01-31"));
+        // One count per request id (lines without one count nothing).
+        QCOMPARE(day.modelCounts, (QMap<QString, qint64>{{"Opus", 4}}));
+        // Tool uses of discarded duplicates still count as activity.
+        QCOMPARE(day.toolCounts, (QMap<QString, qint64>{{"Bash", 1}, {"Glob", 1}, {"Grep", 1}, {"Read", 2}}));
+    }
+
+    void speedAndIncompleteUsage()
+    {
+        TempHome home;
+        const QString model = QStringLiteral("claude-opus-4-6");
+        QJsonObject oddSpeed = assistantLine(T0, model, "a", "ra", Usage{}, {toolUse("Read")});
+        QJsonObject fast = assistantLine(T0, model, "b", "rb", Usage{});
+        QJsonObject nullSpeed = assistantLine(T0, model, "c", "rc", Usage{});
+        QJsonObject noOutput = assistantLine(QStringLiteral("2025-01-31T09:00:00.000Z"), model, "d", "rd",
+                                             Usage{}, {toolUse("Edit")});
+        const auto setUsage = [](QJsonObject& line, const QString& key, const QJsonValue& value) {
+            QJsonObject message = line.value("message").toObject();
+            QJsonObject usage = message.value("usage").toObject();
+            if (value.isUndefined())
+                usage.remove(key);
+            else
+                usage.insert(key, value);
+            message.insert("usage", usage);
+            line.insert("message", message);
+        };
+        setUsage(oddSpeed, "speed", "Fast");
+        setUsage(fast, "speed", "fast");
+        setUsage(nullSpeed, "speed", QJsonValue::Null);
+        setUsage(noOutput, "output_tokens", QJsonValue::Undefined);
+
+        const auto file = parseLines(home, {oddSpeed, fast, nullSpeed, noOutput});
+        QVERIFY(file);
+        QCOMPARE(file->entries.size(), 2);
+        QCOMPARE(file->entries[0].speed, std::optional<QString>(QStringLiteral("fast")));
+        QVERIFY(!file->entries[1].speed);
+        const auto day = file->activityByDate.value(QStringLiteral("2025-01-31"));
+        // The odd-speed line adds neither its model nor its tool; the one without output does.
+        QCOMPARE(day.modelCounts, (QMap<QString, qint64>{{"Opus", 3}}));
+        QCOMPARE(day.toolCounts, (QMap<QString, qint64>{{"Edit", 1}}));
+        // All four lines count as time: 08:00 and 09:00 are two blocks of 2 minutes.
+        QCOMPARE(day.activeMinutes, 4);
+    }
+
+    void linesWritten_data()
+    {
+        QTest::addColumn<QJsonObject>("call");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("write with trailing newline") << toolUse("Write", {{"content", "a\nb\nc\n"}}) << 4;
+        QTest::newRow("write without content") << toolUse("Write") << 1;
+        QTest::newRow("edit grows") << toolUse("Edit",
+                                               {{"old_string", "a\nb"}, {"new_string", "1\n2\n3\n4\n5"}})
+                                    << 3;
+        QTest::newRow("edit shrinks")
+            << toolUse("Edit", {{"old_string", "1\n2\n3\n4\n5"}, {"new_string", "a\nb"}}) << 0;
+        QTest::newRow("other tool") << toolUse("MultiEdit", {{"new_string", "a\nb\nc"}}) << 0;
+        QTest::newRow("lower-case name") << toolUse("write", {{"content", "a\nb"}}) << 0;
+    }
+    void linesWritten()
+    {
+        QFETCH(QJsonObject, call);
+        QFETCH(int, lines);
+        TempHome home;
+        const auto file =
+            parseLines(home, {assistantLine(T0, "claude-haiku-4-5", "m", "r", Usage{}, {call})});
+        QVERIFY(file);
+        QCOMPARE(file->entries.size(), 1);
+        QCOMPARE(file->entries[0].linesWritten, lines);
+        QCOMPARE(file->entries[0].tools.value(call.value("name").toString()), 1);
+        QCOMPARE(file->activityByDate.value(QStringLiteral("2025-01-31")).linesWritten, lines);
+    }
+
+    void activeMinutes_data()
+    {
+        QTest::addColumn<QList<qint64>>("seconds");
+        QTest::addColumn<qint64>("minutes");
+        QTest::newRow("none") << QList<qint64>{} << qint64(0);
+        QTest::newRow("one") << QList<qint64>{100} << qint64(2);
+        QTest::newRow("gap of exactly 600 s") << QList<qint64>{0, 600} << qint64(12);
+        QTest::newRow("gap of 601 s") << QList<qint64>{0, 601} << qint64(4);
+        QTest::newRow("two blocks, unsorted") << QList<qint64>{1200, 0, 300} << qint64(9);
+    }
+    void activeMinutes()
+    {
+        QFETCH(QList<qint64>, seconds);
+        QFETCH(qint64, minutes);
+        std::vector<qint64> ms;
+        for (qint64 s : seconds)
+            ms.push_back(s * 1000);
+        QCOMPARE(calculateActiveMinutes(ms), minutes);
+    }
+
+    void unreadableOrInvalidUtf8GivesNothing()
+    {
+        TempHome home;
+        QByteArray bytes = jsonLine(userLine(T0, QStringLiteral("fine"))) + '\n';
+        bytes += "{\"type\":\"user\",\"message\":{\"content\":\"caf\xe9\"},\"timestamp\":\"" + T0.toUtf8() +
+                 "\"}\n";
+        QVERIFY(!parseBytes(home, bytes));
+        QVERIFY(
+            !parseFile(home.filePath(QStringLiteral("missing.jsonl")), QStringLiteral("p/missing.jsonl"), 0));
+    }
+
+    void unicodeSeparatorsStayInsideTheLine()
+    {
+        TempHome home;
+        // The separators are valid raw inside JSON strings; a split there would lose the usage.
+        const QString text = QStringLiteral("a\u2028b\u2029c\u0085d");
+        const auto file = parseLines(home, {assistantLine(T0, "claude-sonnet-4-5", "m", "r", Usage{7, 9},
+                                                          {QJsonObject{{"type", "text"}, {"text", text}}}),
+                                            userLine(T0, text)});
+        QVERIFY(file);
+        QCOMPARE(file->entries.size(), 1);
+        QCOMPARE(file->entries[0].output, 9);
+        QCOMPARE(turnsOn(*file, QStringLiteral("2025-01-31")), 1);
+    }
+
+    void crlfAndMissingFinalNewline()
+    {
+        TempHome home;
+        const QByteArray bytes = jsonLine(userLine(T0, QStringLiteral("one"))) + "\r\n\r\n" +
+                                 jsonLine(assistantLine(T0, "claude-sonnet-4-5", "m", "r", Usage{1, 2}));
+        const auto file = parseBytes(home, bytes);
+        QVERIFY(file);
+        QCOMPARE(file->entries.size(), 1);
+        QCOMPARE(turnsOn(*file, QStringLiteral("2025-01-31")), 1);
+    }
+
+    void linesLongerThanOneRead()
+    {
+        TempHome home;
+        // Lines that straddle the reader's chunks, one longer than a chunk, and no final newline.
+        QByteArray bytes;
+        const QString filler(300 * 1024, QLatin1Char('x'));
+        for (int i = 0; i < 12; ++i) {
+            bytes += jsonLine(assistantLine(T0, "claude-sonnet-4-5", QStringLiteral("m%1").arg(i), "r",
+                                            Usage{1, i}, {QJsonObject{{"type", "text"}, {"text", filler}}})) +
+                     '\n';
+        }
+        bytes += jsonLine(userLine(T0, QString(3 * 1024 * 1024, QLatin1Char('y')))) + '\n';
+        bytes += jsonLine(assistantLine(T0, "claude-sonnet-4-5", "last", "r", Usage{1, 99}));
+        const auto file = parseBytes(home, bytes);
+        QVERIFY(file);
+        QCOMPARE(file->entries.size(), 13);
+        QCOMPARE(file->entries.last().output, 99);
+        QCOMPARE(turnsOn(*file, QStringLiteral("2025-01-31")), 1);
+    }
+
+    void fileFields()
+    {
+        TempHome home;
+        QJsonObject first = userLine(QStringLiteral("2025-01-31T09:00:00Z"), QStringLiteral("a"));
+        first.insert(QStringLiteral("sessionId"), QString());
+        QJsonObject second = userLine(QStringLiteral("2025-01-31T08:00:00.250Z"), QStringLiteral("b"));
+        second.insert(QStringLiteral("sessionId"), QStringLiteral("s-1"));
+        QJsonObject third = userLine(T0, QStringLiteral("c"));
+        third.insert(QStringLiteral("sessionId"), QStringLiteral("s-2"));
+        const auto file =
+            parseLines(home, {first, second, third}, QStringLiteral("proj-a/s/subagents/agent.jsonl"));
+        QVERIFY(file);
+        QCOMPARE(file->project, QStringLiteral("proj-a"));
+        QVERIFY(file->isSidechain);
+        QCOMPARE(file->sessionId, std::optional<QString>(QStringLiteral("s-1")));
+        QCOMPARE(file->earliestTimestampUnix, 1738310400.0);
+        QCOMPARE(file->mtimeUnix, 1700000000.5);
+
+        // "subagents" as the first folder has no "/" before it: not a sub-agent log.
+        const auto top = parseLines(home, {third}, QStringLiteral("subagents/a.jsonl"));
+        QVERIFY(top);
+        QVERIFY(!top->isSidechain);
+        QCOMPARE(top->project, QStringLiteral("subagents"));
+    }
+
+    void unusableLinesStillGiveARecord()
+    {
+        TempHome home;
+        const QByteArray bytes =
+            "not json\n[1,2]\n{\"type\":\"user\"}\n{\"timestamp\":\"" + T0.toUtf8() + "\",";
+        const auto file = parseBytes(home, bytes);
+        QVERIFY(file);
+        QVERIFY(file->entries.isEmpty());
+        QVERIFY(file->activityByDate.isEmpty());
+        QVERIFY(!file->sessionId);
+        QCOMPARE(file->earliestTimestampUnix, NoTimestampUnix);
+    }
+
+    void shortModelName_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("opus") << "claude-opus-4-1"
+                              << "Opus";
+        QTest::newRow("sonnet") << "claude-sonnet-4-5-20250929"
+                                << "Sonnet";
+        QTest::newRow("haiku") << "claude-haiku-4-5"
+                               << "Haiku";
+        QTest::newRow("fable first") << "claude-fable-opus"
+                                     << "Fable";
+        QTest::newRow("capitals") << "Claude-Opus"
+                                  << "Claude-Opus";
+        QTest::newRow("synthetic") << "<synthetic>"
+                                   << "<synthetic>";
+    }
+    void shortModelName()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, family);
+        QCOMPARE(CostParser::shortModelName(model), family);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionLogParser)
+#include "TestSessionLogParser.moc"
