@@ -2,18 +2,19 @@
 
 #include "claude/ClaudeVersion.h"
 #include "claude/KeychainService.h"
+#include "claude/ProcessAwait.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoroFuture>
-#include <QCoroProcess>
 #include <QCoroTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <chrono>
@@ -132,17 +133,14 @@ QCoro::Task<QString> ClaudeService::runClaude(QStringList args)
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessEnvironment(ClaudeToolLocator::runEnvironment(path));
-    auto coro = qCoro(process);
-    auto started = coro.start(QIODevice::ReadOnly);
+    auto started = startProcess(process);
     if (!co_await started) {
         const QString why = process.errorString();
         FileLog::error(kCategory, QStringLiteral("[runClaude] Process launch failed: ") + why);
         throw ClaudeServiceError::processLaunchFailed(why);
     }
-    if (process.state() != QProcess::NotRunning) {
-        auto finished = coro.waitForFinished(-1);
-        co_await finished;
-    }
+    auto ended = waitForEnd(process);
+    co_await ended;
     const QString output = strictUtf8(process.readAll());
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString status = process.exitStatus() == QProcess::NormalExit
@@ -166,21 +164,21 @@ QCoro::Task<std::optional<QString>> ClaudeService::readVersion(QString path, int
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setProcessEnvironment(ClaudeToolLocator::runEnvironment(path));
-    auto coro = qCoro(process);
-    auto started = coro.start(QIODevice::ReadOnly);
+    auto started = startProcess(process);
     if (!co_await started) {
         FileLog::warn(kCategory, QStringLiteral("[readVersion] launch failed for ") + path +
                                      QStringLiteral(": ") + process.errorString());
         co_return std::nullopt;
     }
-    if (process.state() != QProcess::NotRunning) {
-        auto finished = coro.waitForFinished(timeoutMs);
-        co_await finished;
-    }
-    if (process.state() != QProcess::NotRunning) {
+    auto ended = waitForEnd(process, timeoutMs);
+    if (!co_await ended) {
         process.terminate();
-        if (!process.waitForFinished(200))
+        auto terminated = waitForEnd(process, 200);
+        if (!co_await terminated) {
             process.kill();
+            auto killed = waitForEnd(process, 200);
+            co_await killed;
+        }
         FileLog::warn(kCategory, QStringLiteral("[readVersion] timed out for ") + path);
         co_return std::nullopt;
     }
@@ -225,7 +223,11 @@ QCoro::Task<> ClaudeService::login()
     co_await run;
     FileLog::info(kCategory, QStringLiteral("[login] `claude auth login` process exited"));
     // Lets the tool's new credential settle before the caller captures it.
-    auto settle = QCoro::sleepFor(std::chrono::seconds(1));
+    // A precise timer: a coarse one may fire up to 5 % early.
+    QTimer settle;
+    settle.setTimerType(Qt::PreciseTimer);
+    settle.setSingleShot(true);
+    settle.start(std::chrono::seconds(1));
     co_await settle;
     FileLog::info(kCategory, QStringLiteral("[login] Post-login delay complete, ready for token capture"));
 }

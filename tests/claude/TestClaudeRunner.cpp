@@ -1,0 +1,312 @@
+#include "ClaudeTestSupport.h"
+#include "TempHome.h"
+#include "claude/ClaudeCredentialsFile.h"
+#include "claude/ClaudeService.h"
+#include "claude/KeychainService.h"
+#include "platform/MemoryKeychain.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+namespace {
+
+const QByteArray kLoggedIn = R"({
+  "loggedIn": true,
+  "authMethod": "claude.ai",
+  "apiProvider": "firstParty",
+  "analyticsDisabled": false,
+  "email": "alice@example.com",
+  "orgId": "org-1",
+  "orgName": "Alice Org",
+  "subscriptionType": "max",
+  "loginExpiresAt": null,
+  "planTier": "max_other"
+})";
+
+// The tool sits in a package folder and is reached through a link, as npm installs it.
+struct Fixture {
+    TempHome home;
+    FakeTool claude{home.filePath(QStringLiteral("pkg/bin")), QStringLiteral("claude")};
+    FakeTool shell{home.filePath(QStringLiteral("shell")), QStringLiteral("sh")};
+    MemoryKeychain keychain;
+    ClaudeCredentialsFile credential;
+    KeychainService keychainService{keychain, credential};
+    UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
+    QNetworkAccessManager network;
+    std::unique_ptr<ClaudeService> service;
+
+    explicit Fixture(bool installed = true)
+    {
+        shell.respond({}, 1);
+        if (installed) {
+            QDir().mkpath(home.filePath(QStringLiteral(".local/bin")));
+            QFile::link(claude.path(), home.filePath(QStringLiteral(".local/bin/claude")));
+        }
+        ClaudeToolLocator locator;
+        locator.setSystemCandidates({});
+        locator.setShell(shell.path());
+        service = std::make_unique<ClaudeService>(
+            keychainService, defaults, Endpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9"))), &network,
+            locator);
+    }
+};
+
+} // namespace
+
+class TestClaudeRunner : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void environmentOfARun_data()
+    {
+        QTest::addColumn<bool>("withPath");
+        QTest::newRow("inherited PATH last") << true;
+        QTest::newRow("no PATH") << false;
+    }
+    void environmentOfARun()
+    {
+        QFETCH(bool, withPath);
+        Fixture f;
+        f.claude.setBody(
+            QStringLiteral("printf '%s\\n%s' \"$PATH\" \"$HOME\" > \"$FAKE_DIR/env\"; echo 2.1.0"));
+        const QByteArray savedPath = qgetenv("PATH");
+        if (!withPath)
+            qunsetenv("PATH");
+        const bool available = QCoro::waitFor(f.service->isClaudeAvailable());
+        qputenv("PATH", savedPath);
+        QVERIFY(available);
+
+        QFile envFile(f.claude.stateDir() + QStringLiteral("/env"));
+        QVERIFY(envFile.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(envFile.readAll()).split('\n');
+        const QString home = f.home.path();
+        const QString expected = QStringList{f.home.filePath(QStringLiteral("pkg/bin")),
+                                             "/opt/homebrew/bin",
+                                             "/usr/local/bin",
+                                             home + "/.local/bin",
+                                             home + "/.npm-global/bin",
+                                             withPath ? QString::fromLocal8Bit(savedPath) : "/usr/bin:/bin"}
+                                     .join(':');
+        QCOMPARE(lines.value(0), expected);
+        QCOMPARE(lines.value(1), home);
+    }
+
+    void availability_data()
+    {
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("logLine");
+        QTest::newRow("version") << QByteArray("2.1.346 (Claude Code)\n") << QByteArray() << 0
+                                 << QByteArray("[isClaudeAvailable] YES, version: 2.1.346 (Claude Code)");
+        QTest::newRow("standard error only")
+            << QByteArray() << QByteArray("2.1.346 (Claude Code)\n") << 0
+            << QByteArray("[isClaudeAvailable] YES, version: 2.1.346 (Claude Code)");
+        QTest::newRow("failing") << QByteArray("boom") << QByteArray() << 3
+                                 << QByteArray("[isClaudeAvailable] NO, error: Claude CLI error: exit 3");
+    }
+    void availability()
+    {
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, logLine);
+        Fixture f;
+        f.claude.respond(out, exitCode, err);
+        QCOMPARE(QCoro::waitFor(f.service->isClaudeAvailable()), exitCode == 0);
+        QCOMPARE(f.claude.invocations(), QList<QStringList>{{"--version"}});
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains(logLine));
+        QVERIFY(log.contains("[runClaude] Running: " + f.home.filePath(".local/bin/claude").toUtf8() +
+                             " --version"));
+    }
+
+    // Nothing found: a file called "claude" in the working folder must not be run.
+    void nothingFoundRunsNothing()
+    {
+        Fixture f(false);
+        QCOMPARE(f.service->claudePath(), QStringLiteral("claude"));
+        const QString cwd = QDir::currentPath();
+        const QString marker = f.home.filePath(QStringLiteral("ran"));
+        f.home.writeFile(QStringLiteral("work/claude"), "#!/bin/sh\ntouch " + marker.toUtf8() + "\n",
+                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir::setCurrent(f.home.filePath(QStringLiteral("work")));
+        const bool available = QCoro::waitFor(f.service->isClaudeAvailable());
+        const auto status = await(f.service->getAuthStatus());
+        QDir::setCurrent(cwd);
+        QVERIFY(!available);
+        QCOMPARE(status.error, QStringLiteral("Failed to launch Claude: no claude executable was found"));
+        QVERIFY(!QFile::exists(marker));
+    }
+
+    void launchFailure()
+    {
+        Fixture f;
+        QFile::remove(f.claude.path()); // the link now leads nowhere
+        const auto status = await(f.service->getAuthStatus());
+        QVERIFY(status.error);
+        QVERIFY(status.error->startsWith(QStringLiteral("Failed to launch Claude: ")));
+        QVERIFY(f.home.logText().contains("[runClaude] Process launch failed: "));
+    }
+
+    void authStatus()
+    {
+        Fixture f;
+        f.claude.respond(kLoggedIn);
+        const auto status = await(f.service->getAuthStatus());
+        QCOMPARE(status.error, std::nullopt);
+        QVERIFY(status.value->loggedIn);
+        QCOMPARE(status.value->email, QStringLiteral("alice@example.com"));
+        QCOMPARE(status.value->orgName, QStringLiteral("Alice Org"));
+        QCOMPARE(status.value->subscriptionType, QStringLiteral("max"));
+        QCOMPARE(f.claude.invocations(), (QList<QStringList>{{"auth", "status"}}));
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[getAuthStatus] loggedIn=true, provider=firstParty, sub=max"));
+        QVERIFY(!log.contains("alice@example.com"));
+    }
+
+    void authStatusLoggedOutOnly()
+    {
+        Fixture f;
+        f.claude.respond(R"({"loggedIn": false})");
+        const auto status = await(f.service->getAuthStatus());
+        QVERIFY(!status.value->loggedIn);
+        QCOMPARE(status.value->authMethod, std::nullopt);
+        QCOMPARE(status.value->email, std::nullopt);
+        QVERIFY(f.home.logText().contains("[getAuthStatus] loggedIn=false, provider=nil, sub=nil"));
+    }
+
+    void badAuthStatus_data()
+    {
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not json") << QByteArray("You are not logged in.\n") << QByteArray() << 0
+                                  << "Unreadable output from claude auth status: illegal value at offset 1";
+        QTest::newRow("no loggedIn")
+            << QByteArray(R"({"authMethod": "none"})") << QByteArray() << 0
+            << "Unreadable output from claude auth status: \"loggedIn\" is missing or a "
+               "member has the wrong type";
+        QTest::newRow("loggedIn as text")
+            << QByteArray(R"({"loggedIn": "yes"})") << QByteArray() << 0
+            << "Unreadable output from claude auth status: \"loggedIn\" is missing or "
+               "a member has the wrong type";
+        QTest::newRow("array") << QByteArray("[]") << QByteArray() << 0
+                               << "Unreadable output from claude auth status: not a JSON object";
+        QTest::newRow("empty") << QByteArray() << QByteArray() << 0
+                               << "Unreadable output from claude auth status: no output at offset 0";
+        QTest::newRow("warning on standard error")
+            << kLoggedIn << QByteArray("Warning: config is read-only\n") << 0
+            << "Unreadable output from claude auth status: illegal value at offset 1";
+        QTest::newRow("logged out, exit 1")
+            << QByteArray(R"({"loggedIn": false})") << QByteArray() << 1 << "Claude CLI error: exit 1";
+        QTest::newRow("not UTF-8") << QByteArray("{\"loggedIn\": true, \"email\": \"\xff\xfe\"}")
+                                   << QByteArray() << 0
+                                   << "Unreadable output from claude auth status: no output at offset 0";
+    }
+    void badAuthStatus()
+    {
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        Fixture f;
+        // Standard error first, as a tool that warns before answering does.
+        f.claude.setBody(
+            QStringLiteral("cat \"$FAKE_DIR/stderr\" >&2; cat \"$FAKE_DIR/stdout\"; exit %1").arg(exitCode));
+        QFile o(f.claude.stateDir() + "/stdout");
+        QVERIFY(o.open(QIODevice::WriteOnly));
+        o.write(out);
+        o.close();
+        QFile e(f.claude.stateDir() + "/stderr");
+        QVERIFY(e.open(QIODevice::WriteOnly));
+        e.write(err);
+        e.close();
+        QCOMPARE(await(f.service->getAuthStatus()).error, error);
+    }
+
+    void loginWaitsForTheCredentialToSettle()
+    {
+        Fixture f;
+        f.claude.respond("Opening browser...\n");
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(awaitVoid(f.service->login()), std::nullopt);
+        QVERIFY(timer.elapsed() >= 1000);
+        QCOMPARE(f.claude.invocations(), (QList<QStringList>{{"auth", "login"}}));
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[login] `claude auth login` process exited"));
+        QVERIFY(log.contains("[login] Post-login delay complete, ready for token capture"));
+
+        f.claude.respond({}, 1);
+        QCOMPARE(awaitVoid(f.service->login()), QStringLiteral("Claude CLI error: exit 1"));
+    }
+
+    void readVersion_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("expected"); // empty: absent
+        QTest::newRow("version line") << "echo '2.1.346 (Claude Code)'"
+                                      << "2.1.346";
+        QTest::newRow("standard error is not read") << "echo '2.1.346 (Claude Code)' >&2" << QString();
+        QTest::newRow("failing") << "echo 2.1.346; exit 1" << QString();
+        QTest::newRow("no version") << "echo 'Claude Code 2'" << QString();
+        QTest::newRow("too slow") << "sleep 5; echo 2.1.346" << QString();
+    }
+    void readVersion()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, expected);
+        Fixture f;
+        f.claude.setBody(body);
+        QElapsedTimer timer;
+        timer.start();
+        const auto version = QCoro::waitFor(ClaudeService::readVersion(f.claude.path(), 500));
+        QCOMPARE(version.value_or(QString()), expected);
+        QCOMPARE(version.has_value(), !expected.isEmpty());
+        QVERIFY(timer.elapsed() < 4000);
+        if (body.startsWith("sleep"))
+            QVERIFY(f.home.logText().contains("[readVersion] timed out for " + f.claude.path().toUtf8()));
+    }
+
+    void readVersionOfNoExecutable()
+    {
+        Fixture f;
+        QCOMPARE(QCoro::waitFor(ClaudeService::readVersion(f.home.filePath("pkg"))), std::nullopt);
+        QCOMPARE(QCoro::waitFor(ClaudeService::readVersion(f.home.filePath("nothing"))), std::nullopt);
+    }
+
+    void extractSemver_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // empty: absent
+        QTest::newRow("tool output") << "2.0.14 (Claude Code)"
+                                     << "2.0.14";
+        QTest::newRow("pre-release") << "release 1.2.3-beta.4"
+                                     << "1.2.3";
+        QTest::newRow("single number") << "build 12345" << QString();
+        QTest::newRow("first valid run") << "1..2 then 3.4"
+                                         << "3.4";
+        QTest::newRow("33 characters") << "1.22222222222222222222222222222.3" << QString();
+        QTest::newRow("32 characters") << "1.2222222222222222222222222222.3"
+                                       << "1.2222222222222222222222222222.3";
+        QTest::newRow("empty") << "" << QString();
+    }
+    void extractSemver()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const auto version = ClaudeService::extractSemver(text);
+        QCOMPARE(version.value_or(QString()), expected);
+        QCOMPARE(version.has_value(), !expected.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClaudeRunner)
+#include "TestClaudeRunner.moc"

@@ -1,0 +1,288 @@
+#include "FakeTool.h"
+#include "TempHome.h"
+#include "claude/ClaudeCredentialsFile.h"
+#include "claude/ClaudeService.h"
+#include "claude/KeychainService.h"
+#include "platform/MemoryKeychain.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QTest>
+
+#include <thread>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+namespace {
+
+const QFile::Permissions kExec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+// System folders inside the temp home, so the machine's own never count.
+QList<LabeledPath> systemCandidates(const TempHome& home)
+{
+    return {{home.filePath(QStringLiteral("sys/usr-local/claude")), QStringLiteral("/usr/local/bin")},
+            {home.filePath(QStringLiteral("sys/homebrew/claude")), QStringLiteral("Homebrew")},
+            {home.filePath(QStringLiteral("sys/macports/claude")), QStringLiteral("MacPorts")}};
+}
+
+struct Fixture {
+    TempHome home;
+    FakeTool shell{home.filePath(QStringLiteral("shell")), QStringLiteral("sh")};
+    ClaudeToolLocator locator;
+    MemoryKeychain keychain;
+    ClaudeCredentialsFile credential;
+    KeychainService keychainService{keychain, credential};
+    UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
+    QNetworkAccessManager network;
+
+    Fixture()
+    {
+        shell.respond({}, 1);
+        locator.setSystemCandidates(systemCandidates(home));
+        locator.setShell(shell.path());
+    }
+    QString exec(const QString& relative) { return home.writeFile(relative, "#!/bin/sh\n", kExec); }
+    std::unique_ptr<ClaudeService> service()
+    {
+        return std::make_unique<ClaudeService>(keychainService, defaults,
+                                               Endpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9"))),
+                                               &network, locator);
+    }
+};
+
+} // namespace
+
+class TestClaudeToolLocator : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fixedCandidatesInOrder()
+    {
+        TempHome home;
+        const QString h = home.path();
+        const QList<LabeledPath> expected{
+            {"/usr/local/bin/claude", "/usr/local/bin"},
+            {"/opt/homebrew/bin/claude", "Homebrew"},
+            {"/opt/local/bin/claude", "MacPorts"},
+            {h + "/.local/bin/claude", "Anthropic native installer"},
+            {h + "/.claude/local/claude", "Anthropic migrate installer"},
+            {h + "/.npm-global/bin/claude", "npm global"},
+            {h + "/.volta/bin/claude", "Volta"},
+            {h + "/Library/pnpm/claude", "pnpm"},
+            {h + "/.bun/bin/claude", "Bun"},
+            {h + "/.yarn/bin/claude", "Yarn"},
+        };
+        QCOMPARE(ClaudeToolLocator().curatedLabeledCandidates(), expected);
+    }
+
+    void nvmVersionsInTextOrder()
+    {
+        Fixture f;
+        for (const char* v : {"9.11.2", "22.1.0", ".cache"})
+            QVERIFY(QDir().mkpath(f.home.filePath(QStringLiteral(".nvm/versions/node/") + v)));
+        const QString folder = f.home.filePath(QStringLiteral(".nvm/versions/node"));
+        const QList<LabeledPath> expected{{folder + "/22.1.0/bin/claude", "NVM 22.1.0"},
+                                          {folder + "/9.11.2/bin/claude", "NVM 9.11.2"}};
+        QCOMPARE(f.locator.nvmLabeledCandidates(), expected);
+        QCOMPARE(f.locator.curatedPathCandidates().mid(10),
+                 (QStringList{expected[0].path, expected[1].path}));
+    }
+
+    void unreadableNvmFolderGivesNothing()
+    {
+        Fixture f;
+        f.home.writeFile(QStringLiteral(".nvm/versions/node"), "not a folder");
+        QVERIFY(f.locator.nvmLabeledCandidates().isEmpty());
+        QVERIFY(
+            f.home.logText().contains("[nvmLabeledCandidates] NVM directory exists but could not be read: " +
+                                      f.home.filePath(QStringLiteral(".nvm/versions/node")).toUtf8()));
+    }
+
+    void autoSelection_data()
+    {
+        QTest::addColumn<QStringList>("files"); // executables below HOME
+        QTest::addColumn<QString>("shellOutput");
+        QTest::addColumn<QString>("path"); // below HOME, or the bare fallback name
+        QTest::addColumn<QString>("source");
+        QTest::newRow("first system folder wins")
+            << QStringList{"sys/homebrew/claude", "sys/usr-local/claude", ".local/bin/claude"} << QString()
+            << "sys/usr-local/claude"
+            << "curated";
+        QTest::newRow("native installer")
+            << QStringList{".local/bin/claude", ".bun/bin/claude"} << QString() << ".local/bin/claude"
+            << "curated";
+        QTest::newRow("nvm after fixed ones") << QStringList{".nvm/versions/node/20.0.0/bin/claude"}
+                                              << QString() << ".nvm/versions/node/20.0.0/bin/claude"
+                                              << "curated";
+        QTest::newRow("login shell") << QStringList{"tools/claude"} << "\n  %1/tools/claude\n"
+                                     << "tools/claude"
+                                     << "shell PATH";
+        QTest::newRow("nothing") << QStringList{} << QString() << "claude"
+                                 << "fallback";
+    }
+    void autoSelection()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, shellOutput);
+        QFETCH(QString, path);
+        QFETCH(QString, source);
+        Fixture f;
+        for (const QString& file : files)
+            f.exec(file);
+        if (!shellOutput.isEmpty())
+            f.shell.respond(shellOutput.arg(f.home.path()).toUtf8());
+        const auto selection = f.locator.autoSelectedPath();
+        QCOMPARE(selection.path, path == "claude" ? path : f.home.filePath(path));
+        QCOMPARE(selection.source, source);
+        // The shell runs only when no fixed or NVM candidate exists.
+        QCOMPARE(f.shell.callCount(), source == "curated" ? 0 : 1);
+    }
+
+    void shellLookup_data()
+    {
+        QTest::addColumn<QByteArray>("output"); // %HOME% is replaced
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("empty line, then indented path")
+            << QByteArray("\n \t%HOME%/tools/claude  \nmore\n") << 0 << true;
+        QTest::newRow("carriage returns") << QByteArray("%HOME%/tools/claude\r\n") << 0 << true;
+        QTest::newRow("alias description") << QByteArray("claude: aliased to npx claude\n") << 0 << false;
+        QTest::newRow("not executable") << QByteArray("%HOME%/tools/plain\n") << 0 << false;
+        QTest::newRow("a folder") << QByteArray("%HOME%/tools\n") << 0 << false;
+        QTest::newRow("shell failed") << QByteArray("%HOME%/tools/claude\n") << 1 << false;
+        QTest::newRow("no output") << QByteArray() << 0 << false;
+    }
+    void shellLookup()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(int, exitCode);
+        QFETCH(bool, found);
+        Fixture f;
+        const QString tool = f.exec(QStringLiteral("tools/claude"));
+        f.home.writeFile(QStringLiteral("tools/plain"), "x");
+        f.shell.respond(output.replace("%HOME%", f.home.path().toUtf8()), exitCode);
+        QCOMPARE(f.locator.shellPathLookup(), found ? std::optional(tool) : std::nullopt);
+        QCOMPARE(f.shell.invocations(), (QList<QStringList>{{"-ilc", "command -v claude"}}));
+    }
+
+    void slowShellIsAbandoned()
+    {
+        Fixture f;
+        f.shell.setBody(QStringLiteral("sleep 5"));
+        f.locator.setShellTimeoutMs(300);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(f.locator.autoSelectedPath().source, QStringLiteral("fallback"));
+        QVERIFY(timer.elapsed() < 3000);
+        QVERIFY(f.home.logText().contains("[shellPathLookup] sh exceeded 0.3s timeout; aborting"));
+    }
+
+    void missingShellIsAWarning()
+    {
+        Fixture f;
+        f.locator.setShell(f.home.filePath(QStringLiteral("no/such/shell")));
+        QCOMPARE(f.locator.shellPathLookup(), std::nullopt);
+        QVERIFY(f.home.logText().contains("[shellPathLookup] Failed to launch " +
+                                          f.home.filePath(QStringLiteral("no/such/shell")).toUtf8()));
+    }
+
+    void detectedPathsListEachFileOnce()
+    {
+        Fixture f;
+        const QString brew = f.exec(QStringLiteral("sys/homebrew/claude"));
+        QVERIFY(QDir().mkpath(f.home.filePath(QStringLiteral("sys/usr-local"))));
+        QVERIFY(QFile::link(brew, f.home.filePath(QStringLiteral("sys/usr-local/claude"))));
+        const QString bun = f.exec(QStringLiteral(".bun/bin/claude"));
+        const QString other = f.exec(QStringLiteral("tools/claude"));
+        f.shell.respond(bun.toUtf8() + "\n"); // the same file again: listed once
+        const QList<DetectedClaudePath> expected{
+            {f.home.filePath(QStringLiteral("sys/usr-local/claude")), "/usr/local/bin"}, {bun, "Bun"}};
+        QCOMPARE(f.locator.detectedPaths(), expected);
+
+        f.shell.respond(other.toUtf8() + "\n");
+        QCOMPARE(f.locator.detectedPaths().last(), (DetectedClaudePath{other, "From shell PATH"}));
+    }
+
+    void setPath_data()
+    {
+        QTest::addColumn<QString>("given"); // below HOME; "" for empty, "-" for absent
+        QTest::addColumn<bool>("used");
+        QTest::newRow("executable file") << "tools/claude" << true;
+        QTest::newRow("folder") << "tools" << false;
+        QTest::newRow("not executable") << "tools/plain" << false;
+        QTest::newRow("missing") << "tools/gone" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("absent") << "-" << false;
+    }
+    void setPath()
+    {
+        QFETCH(QString, given);
+        QFETCH(bool, used);
+        Fixture f;
+        f.exec(QStringLiteral("tools/claude"));
+        f.home.writeFile(QStringLiteral("tools/plain"), "x");
+        const QString native = f.exec(QStringLiteral(".local/bin/claude"));
+        auto service = f.service();
+        QCOMPARE(service->claudePath(), native);
+
+        const std::optional<QString> arg = given == "-"      ? std::nullopt
+                                           : given.isEmpty() ? std::optional(QString())
+                                                             : std::optional(f.home.filePath(given));
+        service->setPath(arg);
+        QCOMPARE(service->claudePath(), used ? *arg : native);
+        QVERIFY(f.home.logText().contains(used ? "[setPath] override: " + arg->toUtf8()
+                                               : "[setPath] auto/curated: " + native.toUtf8()));
+    }
+
+    void pathPreferenceAtStart_data()
+    {
+        QTest::addColumn<QString>("preference"); // below HOME
+        QTest::addColumn<bool>("used");
+        QTest::newRow("executable") << "tools/claude" << true;
+        QTest::newRow("folder") << "tools" << false;
+    }
+    void pathPreferenceAtStart()
+    {
+        QFETCH(QString, preference);
+        QFETCH(bool, used);
+        Fixture f;
+        const QString tool = f.exec(QStringLiteral("tools/claude"));
+        const QString native = f.exec(QStringLiteral(".local/bin/claude"));
+        f.defaults.setValue(ClaudeService::pathPreferenceKey, f.home.filePath(preference));
+        auto service = f.service();
+        QCOMPARE(service->claudePath(), used ? tool : native);
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains(used ? "Claude binary path: " + tool.toUtf8() + " (user preference)"
+                                  : "Claude binary path: " + native.toUtf8() + " (curated)"));
+        QCOMPARE(log.contains("Saved preference " + f.home.filePath(preference).toUtf8() +
+                              " is no longer valid; falling back to auto"),
+                 !used);
+        QCOMPARE(f.defaults.string(ClaudeService::pathPreferenceKey), f.home.filePath(preference));
+    }
+
+    // The call that started last decides, even when it finishes first.
+    void overlappingSetPath()
+    {
+        Fixture f;
+        const QString fromShell = f.exec(QStringLiteral("tools/claude"));
+        const QString chosen = f.exec(QStringLiteral("chosen/claude"));
+        auto service = f.service();
+        f.shell.respond(fromShell.toUtf8() + "\n");
+        f.shell.setDelaySeconds(0.8);
+        std::thread slow([&] { service->setPath(std::nullopt); });
+        QTest::qWait(200);
+        service->setPath(chosen);
+        slow.join();
+        QCOMPARE(service->claudePath(), chosen);
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[setPath] override: " + chosen.toUtf8()));
+        QVERIFY(log.contains("[setPath] superseded by newer call, discarding " + fromShell.toUtf8()));
+        QVERIFY(log.indexOf("[setPath] override") < log.indexOf("[setPath] superseded"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClaudeToolLocator)
+#include "TestClaudeToolLocator.moc"
