@@ -27,6 +27,14 @@ bool safeForCommandLine(const QString& value)
     return true;
 }
 
+// The item exactly as the Go tool writes it, so that its own writes replace ours.
+KeychainItem goItem(const QString& service, const QString& account)
+{
+    KeychainItem item{service, account, QStringLiteral("username")};
+    item.taggedWithSchema = false;
+    return item;
+}
+
 } // namespace
 
 AntigravityKeychain::AntigravityKeychain(Keychain& keychain, QString service, QString account)
@@ -77,7 +85,7 @@ AntigravityKeychain::Run AntigravityKeychain::run(const QStringList& arguments,
 AntigravityKeychain::Read AntigravityKeychain::read() const
 {
     if (m_keychain) {
-        const KeychainRead r = m_keychain->read({m_service, m_account, QStringLiteral("username")});
+        const KeychainRead r = m_keychain->read(goItem(m_service, m_account));
         if (r.unavailable()) {
             FileLog::error(kCategory, QStringLiteral("[keychain] read failed: ") + r.reason);
             return {ReadStatus::failed, {}};
@@ -102,8 +110,7 @@ bool AntigravityKeychain::write(const QString& value) const
 {
     if (m_keychain) {
         // No command line here: the value is stored exactly as the tool wrote it.
-        const KeychainWrite w =
-            m_keychain->write({m_service, m_account, QStringLiteral("username")}, value.toUtf8());
+        const KeychainWrite w = m_keychain->write(goItem(m_service, m_account), value.toUtf8());
         if (!w.ok)
             FileLog::error(kCategory, QStringLiteral("[keychain] write failed: ") + w.reason);
     } else {
@@ -127,7 +134,7 @@ bool AntigravityKeychain::write(const QString& value) const
 bool AntigravityKeychain::remove() const
 {
     if (m_keychain) {
-        const KeychainWrite w = m_keychain->remove({m_service, m_account, QStringLiteral("username")});
+        const KeychainWrite w = m_keychain->remove(goItem(m_service, m_account));
         if (!w.ok)
             FileLog::error(kCategory, QStringLiteral("[keychain] delete failed: ") + w.reason);
         return w.ok;

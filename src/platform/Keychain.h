@@ -11,6 +11,9 @@ struct KeychainItem {
     QString service;
     QString account;
     QString accountAttribute = QStringLiteral("account");
+    // False stores only the two attributes, as programs that speak to the Secret Service
+    // directly do: their replace-on-write then finds our item instead of adding a second.
+    bool taggedWithSchema = true;
 };
 
 enum class KeychainStatus { Found, NotFound, Unavailable };

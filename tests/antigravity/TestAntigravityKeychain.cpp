@@ -35,6 +35,27 @@ esac
 exit 1)SH");
 }
 
+// Notes every item asked for.
+class RecordingKeychain : public MemoryKeychain {
+public:
+    KeychainRead read(const KeychainItem& item) override
+    {
+        items << item;
+        return MemoryKeychain::read(item);
+    }
+    KeychainWrite write(const KeychainItem& item, const QByteArray& secret) override
+    {
+        items << item;
+        return MemoryKeychain::write(item, secret);
+    }
+    KeychainWrite remove(const KeychainItem& item) override
+    {
+        items << item;
+        return MemoryKeychain::remove(item);
+    }
+    QList<KeychainItem> items;
+};
+
 } // namespace
 
 class TestAntigravityKeychain : public QObject {
@@ -55,6 +76,22 @@ private slots:
 
         store.set(kLiveItem, " \n\t");
         QCOMPARE(int(live.read().status), int(Status::missing));
+    }
+
+    void secretServiceItemIsTheGoToolsOwn()
+    {
+        TempHome home;
+        RecordingKeychain store;
+        const AntigravityKeychain live(store);
+        QVERIFY(live.write("v"));
+        QVERIFY(live.remove());
+        QCOMPARE(store.items.size(), 3); // write, read back, remove
+        for (const KeychainItem& item : store.items) {
+            QCOMPARE(item.service, QString("gemini"));
+            QCOMPARE(item.account, QString("antigravity"));
+            QCOMPARE(item.accountAttribute, QString("username"));
+            QVERIFY(!item.taggedWithSchema); // so the tool's own writes replace ours
+        }
     }
 
     void secretServiceWritesThePlainValueExactly()

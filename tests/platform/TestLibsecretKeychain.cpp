@@ -121,6 +121,46 @@ private Q_SLOTS:
         QVERIFY(k.remove(item).ok);
     }
 
+    // Another program's item with the same two attributes (the Go tool writes these without
+    // a schema tag, replacing on write): one item throughout, whoever writes last wins.
+    void untaggedItemIsSharedWithAForeignWriter()
+    {
+        if (m_keyring.state() != QProcess::Running)
+            QSKIP("keyring did not start");
+        const QString secretTool = QStandardPaths::findExecutable(QStringLiteral("secret-tool"));
+        if (secretTool.isEmpty())
+            QFAIL("secret-tool is needed (scripts/setup installs libsecret-tools)");
+        const QStringList attributes{"service", "shared-svc", "username", "shared-user"};
+        auto foreignStore = [&](const QByteArray& value) {
+            QProcess p;
+            p.start(secretTool, QStringList{"store", "--label=foreign"} + attributes);
+            p.write(value);
+            p.closeWriteChannel();
+            return p.waitForFinished(10000) && p.exitCode() == 0;
+        };
+        auto itemCount = [&] {
+            QProcess p;
+            p.start(secretTool, QStringList{"search", "--all"} + attributes);
+            p.waitForFinished(10000);
+            return int((p.readAllStandardOutput() + p.readAllStandardError()).count("secret = "));
+        };
+
+        LibsecretKeychain k;
+        KeychainItem item{QStringLiteral("shared-svc"), QStringLiteral("shared-user"),
+                          QStringLiteral("username")};
+        item.taggedWithSchema = false;
+        QVERIFY(foreignStore("theirs"));
+        QCOMPARE(k.read(item).secret, QByteArray("theirs"));
+        QVERIFY(k.write(item, "ours").ok);
+        QCOMPARE(k.read(item).secret, QByteArray("ours"));
+        QCOMPARE(itemCount(), 1);
+        QVERIFY(foreignStore("theirs again"));
+        QCOMPARE(k.read(item).secret, QByteArray("theirs again"));
+        QCOMPARE(itemCount(), 1);
+        QVERIFY(k.remove(item).ok);
+        QCOMPARE(itemCount(), 0);
+    }
+
     void cleanupTestCase()
     {
         for (QProcess* p : {&m_keyring, &m_bus}) {

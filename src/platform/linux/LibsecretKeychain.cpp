@@ -75,7 +75,8 @@ KeychainWrite LibsecretKeychain::write(const KeychainItem& item, const QByteArra
     const QByteArray label = (item.service + QLatin1Char('/') + item.account).toUtf8();
     const QByteArray value = secret; // NUL-terminated copy for the C call
     GError* error = nullptr;
-    const gboolean ok = secret_password_storev_sync(&holder->schema, attributes, SECRET_COLLECTION_DEFAULT,
+    const SecretSchema* schema = item.taggedWithSchema ? &holder->schema : nullptr;
+    const gboolean ok = secret_password_storev_sync(schema, attributes, SECRET_COLLECTION_DEFAULT,
                                                     label.constData(), value.constData(), nullptr, &error);
     g_hash_table_unref(attributes);
     if (error)
