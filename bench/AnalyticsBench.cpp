@@ -2,6 +2,9 @@
 //   analytics-bench --home DIR
 // DIR/.claude/projects holds the logs (see the corpus generator). Every app file goes below
 // DIR; the price download points at a closed loopback port, so nothing leaves the machine.
+// cold: no cache file; warm: the same instance again, nothing changed; restart: the first
+// refresh of a new process that finds the saved cache file (run as a child, "--restart", so
+// each phase's peak RSS is its own).
 
 #include "analytics/PricingService.h"
 #include "analytics/SessionParseCacheV2.h"
@@ -16,13 +19,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QThread>
 
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +34,24 @@ using namespace vondrel;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The high-water mark of this address space (ru_maxrss would carry a parent's over exec).
+double peakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+Endpoints offline()
+{
+    return Endpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9")));
+}
 
 double msSince(Clock::time_point start)
 {
@@ -82,29 +103,51 @@ int main(int argc, char** argv)
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         qunsetenv(var);
 
+    if (args.contains(QStringLiteral("--restart"))) {
+        PricingService pricing(offline());
+        SessionParseCacheV2 cache(pricing);
+        const auto start = Clock::now();
+        QCoro::waitFor(cache.refreshFromFilesystem());
+        const QJsonObject out{{QStringLiteral("restart_ms"), msSince(start)},
+                              {QStringLiteral("restart_peak_rss_mb"), peakRssMb()}};
+        std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
+        FileLog::flush();
+        return 0;
+    }
+
     QStringList files;
     collectLogs(home + QStringLiteral("/.claude/projects"), files);
     auto start = Clock::now();
     const qint64 bytes = readAll(files);
     const double rawReadMs = msSince(start);
 
-    PricingService pricing(Endpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9"))));
-    SessionParseCacheV2 cache(pricing);
-    QFile::remove(cache.cachePath());
+    double coldMs = 0;
+    double warmMs = 0;
+    CostSummary cost;
+    {
+        PricingService pricing(offline());
+        SessionParseCacheV2 cache(pricing);
+        QFile::remove(cache.cachePath());
 
-    start = Clock::now();
-    QCoro::waitFor(cache.refreshFromFilesystem());
-    const double coldMs = msSince(start);
+        start = Clock::now();
+        QCoro::waitFor(cache.refreshFromFilesystem());
+        coldMs = msSince(start);
 
-    start = Clock::now();
-    QCoro::waitFor(cache.refreshFromFilesystem());
-    const double warmMs = msSince(start);
+        start = Clock::now();
+        QCoro::waitFor(cache.refreshFromFilesystem());
+        warmMs = msSince(start);
 
-    const CostSummary cost = QCoro::waitFor(cache.costSummary());
-    QCoro::waitFor(cache.activityStatsToday());
+        cost = QCoro::waitFor(cache.costSummary());
+        QCoro::waitFor(cache.activityStatsToday());
+    }
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    const double peakRss = peakRssMb();
+
+    QProcess restart;
+    restart.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--home"), home, QStringLiteral("--restart")});
+    restart.waitForFinished(-1);
+    const QJsonObject restartFigures = QJsonDocument::fromJson(restart.readAllStandardOutput()).object();
 
     QJsonArray days;
     for (const DailyCost& d : cost.dailyCosts) {
@@ -115,14 +158,17 @@ int main(int argc, char** argv)
                                 {QStringLiteral("cacheWrite"), d.cacheWriteTokens},
                                 {QStringLiteral("cacheRead"), d.cacheReadTokens}});
     }
-    const QJsonObject out{{QStringLiteral("files"), qint64(files.size())},
-                          {QStringLiteral("bytes"), bytes},
-                          {QStringLiteral("raw_read_ms"), rawReadMs},
-                          {QStringLiteral("cold_ms"), coldMs},
-                          {QStringLiteral("warm_ms"), warmMs},
-                          {QStringLiteral("peak_rss_mb"), double(usage.ru_maxrss) / 1024.0},
-                          {QStringLiteral("cores"), QThread::idealThreadCount()},
-                          {QStringLiteral("daily_costs"), days}};
+    const QJsonObject out{
+        {QStringLiteral("files"), qint64(files.size())},
+        {QStringLiteral("bytes"), bytes},
+        {QStringLiteral("raw_read_ms"), rawReadMs},
+        {QStringLiteral("cold_ms"), coldMs},
+        {QStringLiteral("warm_ms"), warmMs},
+        {QStringLiteral("restart_ms"), restartFigures.value(QStringLiteral("restart_ms"))},
+        {QStringLiteral("peak_rss_mb"), peakRss},
+        {QStringLiteral("restart_peak_rss_mb"), restartFigures.value(QStringLiteral("restart_peak_rss_mb"))},
+        {QStringLiteral("cores"), QThread::idealThreadCount()},
+        {QStringLiteral("daily_costs"), days}};
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Indented).constData(), stdout);
     FileLog::flush();
     return 0;

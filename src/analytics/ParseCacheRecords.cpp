@@ -411,7 +411,9 @@ std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data)
 {
     simdjson::dom::parser parser;
     element root;
-    if (parser.parse(data.constData(), size_t(data.size())).get(root))
+    // Parsed in place when the caller left room for the parser's padding.
+    const bool padded = data.capacity() - data.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
+    if (parser.parse(data.constData(), size_t(data.size()), !padded).get(root))
         return std::nullopt;
     object o;
     if (root.get_object().get(o))

@@ -12,11 +12,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QtConcurrent>
 
 #include <cmath>
-#include <memory>
 
 namespace vondrel {
 
@@ -284,8 +285,16 @@ QCoro::Task<> PricingService::conditionalRefresh()
     if (previousMeta && previousMeta->etag && !previousMeta->etag->isEmpty())
         request.setRawHeader("If-None-Match", previousMeta->etag->toUtf8());
 
-    std::unique_ptr<QNetworkReply> reply(network().get(request));
-    co_await reply.get();
+    // The task is detached: it must survive this service going away while it waits.
+    const QPointer<PricingService> self(this);
+    const QPointer<QNetworkReply> reply(network().get(request));
+    const auto release = qScopeGuard([reply] {
+        if (reply)
+            reply->deleteLater();
+    });
+    co_await reply.data();
+    if (!self || !reply)
+        co_return;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {

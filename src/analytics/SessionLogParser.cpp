@@ -473,7 +473,8 @@ void splitLines(FileParser& parser, const char* begin, const char* end)
 
 std::optional<CachedFileV2> parseFile(const QString& path, const QString& relativePath, double mtime)
 {
-    Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking: a FIFO named like a log must not stall the scan (regular files ignore it).
+    Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return std::nullopt;
 

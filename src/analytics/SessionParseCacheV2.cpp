@@ -152,8 +152,15 @@ void SessionParseCacheV2::ensureLoaded()
         return;
     m_loaded = true; // a missing or broken file is looked at once per process
     QFile f(m_cachePath);
-    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    if (!f.isOpen() || f.error() != QFileDevice::NoError) {
+    QByteArray bytes;
+    bool readable = f.open(QIODevice::ReadOnly);
+    if (readable) {
+        const qint64 size = f.size();
+        bytes.reserve(qsizetype(size) + 64); // room for the JSON parser's padding: no copy
+        bytes.resize(qsizetype(size));
+        readable = f.read(bytes.data(), size) == size;
+    }
+    if (!readable) {
         FileLog::info(Category, QStringLiteral("LOAD path=%1 status=missing").arg(m_cachePath));
         return;
     }
@@ -170,15 +177,6 @@ void SessionParseCacheV2::ensureLoaded()
     }
     m_files = std::move(envelope->files);
     m_pricingMeta = std::move(envelope->pricing);
-    std::vector<std::pair<const QString*, const CachedFileV2*>> records;
-    records.reserve(size_t(m_files.size()));
-    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
-        records.emplace_back(&it.key(), &it.value());
-    std::vector<std::string> encoded(records.size());
-    parallelFor(records.size(),
-                [&](size_t i) { encoded[i] = encodeCachedFile(*records[i].second).value_or(std::string()); });
-    for (size_t i = 0; i < records.size(); ++i)
-        m_encoded.insert(*records[i].first, std::move(encoded[i]));
     m_dirty = false;
     FileLog::info(Category, QStringLiteral("LOAD bytes=%1 entries=%2 pricing=%3")
                                 .arg(bytes.size())
@@ -193,6 +191,17 @@ void SessionParseCacheV2::save()
         FileLog::debug(Category, QStringLiteral("SAVE skipped=unchanged entries=%1").arg(m_files.size()));
         return;
     }
+    // Records loaded from the file are encoded here, once, when a save first needs them.
+    std::vector<std::pair<const QString*, const CachedFileV2*>> missing;
+    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+        if (!m_encoded.contains(it.key()))
+            missing.emplace_back(&it.key(), &it.value());
+    }
+    std::vector<std::string> encoded(missing.size());
+    parallelFor(missing.size(),
+                [&](size_t i) { encoded[i] = encodeCachedFile(*missing[i].second).value_or(std::string()); });
+    for (size_t i = 0; i < missing.size(); ++i)
+        m_encoded.insert(*missing[i].first, std::move(encoded[i]));
     for (const std::string& json : std::as_const(m_encoded)) {
         if (json.empty()) {
             FileLog::error(Category, QStringLiteral("SAVE failed to encode"));

@@ -61,7 +61,7 @@ private:
     const QString m_projectsDir;
     const QString m_cachePath;
     QHash<QString, CachedFileV2> m_files;
-    QHash<QString, std::string> m_encoded; // m_files as saved; "" where a record cannot be encoded
+    QHash<QString, std::string> m_encoded; // records as saved, filled lazily; "" if one cannot be
     PricingMeta m_pricingMeta;
     bool m_loaded = false;
     bool m_dirty = true;    // memory differs from the file (or the file was discarded)

@@ -227,6 +227,15 @@ private Q_SLOTS:
         QVERIFY(home.logText().contains(" entries=2 pricing=bundle:abc"));
         QCOMPARE(lastRefreshCounts(home.logText()),
                  QByteArray("refresh: scanned=2 hit=2 miss=0 (new=0, mtime=0) evicted=0"));
+        // Its next save writes the records it read back unchanged beside the new one.
+        const CachedFileV2 bBefore = saved()->files.value(b);
+        home.writeFile(".claude/projects/p1/a.jsonl", logWith(6));
+        setMtime(a, QDateTime::currentDateTimeUtc().addSecs(20));
+        services->refresh();
+        file = saved();
+        QVERIFY(file);
+        QCOMPARE(file->files.value(a).entries.size(), 6);
+        QCOMPARE(file->files.value(b), bBefore);
 
         // Without a projects folder every record goes and an empty cache is saved.
         QVERIFY(QDir(home.filePath(".claude/projects")).removeRecursively());
