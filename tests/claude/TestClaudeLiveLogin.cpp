@@ -84,8 +84,7 @@ private Q_SLOTS:
         Fixture f;
         f.home.writeFile(QStringLiteral(".claude/.credentials.json"), content);
         const auto token = f.service.readClaudeToken();
-        QCOMPARE(token.value_or(QString()), expected);
-        QCOMPARE(token.has_value(), !expected.isEmpty());
+        QCOMPARE(token, expected.isEmpty() ? std::nullopt : std::optional(expected));
         if (token)
             QVERIFY(f.home.logText().contains("[readClaudeToken] Found via credentials file, length=" +
                                               QByteArray::number(expected.size())));

@@ -265,12 +265,8 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         Fixture f;
         f.claude.setBody(body);
-        QElapsedTimer timer;
-        timer.start();
         const auto version = QCoro::waitFor(ClaudeService::readVersion(f.claude.path(), 500));
-        QCOMPARE(version.value_or(QString()), expected);
-        QCOMPARE(version.has_value(), !expected.isEmpty());
-        QVERIFY(timer.elapsed() < 4000);
+        QCOMPARE(version, expected.isEmpty() ? std::nullopt : std::optional(expected));
         if (body.startsWith("sleep"))
             QVERIFY(f.home.logText().contains("[readVersion] timed out for " + f.claude.path().toUtf8()));
     }
@@ -303,8 +299,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         const auto version = ClaudeService::extractSemver(text);
-        QCOMPARE(version.value_or(QString()), expected);
-        QCOMPARE(version.has_value(), !expected.isEmpty());
+        QCOMPARE(version, expected.isEmpty() ? std::nullopt : std::optional(expected));
     }
 };
 

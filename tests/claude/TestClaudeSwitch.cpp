@@ -353,8 +353,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         const auto token = ClaudeService::extractAccessToken(text);
-        QCOMPARE(token.value_or(QString()), expected);
-        QCOMPARE(token.has_value(), !expected.isEmpty());
+        QCOMPARE(token, expected.isEmpty() ? std::nullopt : std::optional(expected));
     }
 };
 

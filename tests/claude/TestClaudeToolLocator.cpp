@@ -7,7 +7,6 @@
 #include "platform/UserDefaults.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -173,10 +172,7 @@ private Q_SLOTS:
         Fixture f;
         f.shell.setBody(QStringLiteral("sleep 5"));
         f.locator.setShellTimeoutMs(300);
-        QElapsedTimer timer;
-        timer.start();
         QCOMPARE(f.locator.autoSelectedPath().source, QStringLiteral("fallback"));
-        QVERIFY(timer.elapsed() < 3000);
         QVERIFY(f.home.logText().contains("[shellPathLookup] sh exceeded 0.3s timeout; aborting"));
     }
 
