@@ -222,8 +222,8 @@ QCoro::Task<> ClaudeService::login()
     auto run = runClaude(args);
     co_await run;
     FileLog::info(kCategory, QStringLiteral("[login] `claude auth login` process exited"));
-    // Lets the tool's new credential settle before the caller captures it.
-    // A precise timer: a coarse one may fire up to 5 % early.
+    // Lets the tool's new credential settle before the caller captures it; a coarse timer
+    // could fire up to 5 % early.
     QTimer settle;
     settle.setTimerType(Qt::PreciseTimer);
     settle.setSingleShot(true);
