@@ -153,13 +153,15 @@ qint64 AntigravityFixture::startApp(bool ignoreTerm)
         env.insert(QStringLiteral("VONDREL_FAKE_APP_IGNORE_TERM"), QStringLiteral("1"));
     p.setProcessEnvironment(env);
     p.setProgram(appPath());
+    const int launchesBefore = appLaunches();
     qint64 pid = 0;
     if (!p.startDetached(&pid))
         return 0;
     m_started << pid;
+    // Up once it is listed and has noted its start (a quit before that would lose the note).
     QElapsedTimer waited;
     waited.start();
-    while (!runningAppPids().contains(pid)) {
+    while (!runningAppPids().contains(pid) || appLaunches() == launchesBefore) {
         if (waited.elapsed() > 5000)
             return 0;
         QTest::qWait(10);
