@@ -9,6 +9,14 @@ QByteArray jsonLine(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+QByteArray jsonLines(const QList<QJsonObject>& objects)
+{
+    QByteArray bytes;
+    for (const QJsonObject& o : objects)
+        bytes += jsonLine(o) + '\n';
+    return bytes;
+}
+
 QJsonObject userLine(const QString& timestamp, const QJsonValue& content)
 {
     return {{QStringLiteral("type"), QStringLiteral("user")},

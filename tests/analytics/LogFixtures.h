@@ -9,6 +9,8 @@ namespace vondrel::test {
 
 // One compact JSON line, as the Claude tool writes them.
 QByteArray jsonLine(const QJsonObject& object);
+// A log: each object on its own line, every line ending in LF.
+QByteArray jsonLines(const QList<QJsonObject>& objects);
 
 QJsonObject userLine(const QString& timestamp, const QJsonValue& content);
 

@@ -16,14 +16,6 @@ QString isoAt(const QDateTime& t)
     return t.toString(Qt::ISODateWithMs);
 }
 
-QByteArray lines(const QList<QJsonObject>& objects)
-{
-    QByteArray bytes;
-    for (const QJsonObject& o : objects)
-        bytes += jsonLine(o) + '\n';
-    return bytes;
-}
-
 } // namespace
 
 class TestActivityToday : public QObject {
@@ -40,19 +32,20 @@ private Q_SLOTS:
         const QString sonnet = QStringLiteral("claude-sonnet-4-5");
         const QJsonObject edit = toolUse("Edit", {{"old_string", "a"}, {"new_string", "a\nb\nc"}});
 
-        home.writeFile(".claude/projects/p/a.jsonl",
-                       lines({userLine(isoAt(now), "one"), userLine(isoAt(now), "two"),
-                              assistantLine(isoAt(now), sonnet, "m1", "r1", Usage{}, {edit, edit, edit})}));
+        home.writeFile(
+            ".claude/projects/p/a.jsonl",
+            jsonLines({userLine(isoAt(now), "one"), userLine(isoAt(now), "two"),
+                       assistantLine(isoAt(now), sonnet, "m1", "r1", Usage{}, {edit, edit, edit})}));
         // Yesterday's work adds nothing today.
         home.writeFile(".claude/projects/p/b.jsonl",
-                       lines({userLine(isoAt(now.addDays(-1)), "old"),
-                              assistantLine(isoAt(now.addDays(-1)), sonnet, "m0", "r0", Usage{}, {edit}),
-                              assistantLine(isoAt(now), "claude-opus-4-1", "m2", "r2", Usage{},
-                                            {edit, edit, edit, edit})}));
+                       jsonLines({userLine(isoAt(now.addDays(-1)), "old"),
+                                  assistantLine(isoAt(now.addDays(-1)), sonnet, "m0", "r0", Usage{}, {edit}),
+                                  assistantLine(isoAt(now), "claude-opus-4-1", "m2", "r2", Usage{},
+                                                {edit, edit, edit, edit})}));
         // A sub-agent's log counts for cost, never for activity.
         home.writeFile(".claude/projects/p/a/subagents/agent-1.jsonl",
-                       lines({userLine(isoAt(now), "sub"),
-                              assistantLine(isoAt(now), sonnet, "m3", "r3", Usage{}, {edit})}));
+                       jsonLines({userLine(isoAt(now), "sub"),
+                                  assistantLine(isoAt(now), sonnet, "m3", "r3", Usage{}, {edit})}));
 
         PricingService pricing(Endpoints::allAt(server.url()), table);
         SessionParseCacheV2 cache(pricing);

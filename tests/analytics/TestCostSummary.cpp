@@ -17,14 +17,6 @@ QJsonObject withSession(QJsonObject line, const QString& sessionId)
     return line;
 }
 
-QByteArray lines(const QList<QJsonObject>& objects)
-{
-    QByteArray bytes;
-    for (const QJsonObject& o : objects)
-        bytes += jsonLine(o) + '\n';
-    return bytes;
-}
-
 } // namespace
 
 class TestCostSummary : public QObject {
@@ -123,24 +115,26 @@ private Q_SLOTS:
         const QString opus = QStringLiteral("claude-opus-4-1");
         const QString today = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 
-        home.writeFile(".claude/projects/p/a.jsonl",
-                       lines({withSession(assistantLine(d1, opus, "m1", "r1", Usage{1, 10}), "sa"),
-                              withSession(assistantLine(d1, opus, "m2", "r2", Usage{2, 5}), "sa"),
-                              withSession(assistantLine(d1, opus, QString(), QString(), Usage{3, 1}), "sa"),
-                              withSession(assistantLine(d3, "<synthetic>", "m9", "r9", Usage{0, 0}), "sa")}));
+        home.writeFile(
+            ".claude/projects/p/a.jsonl",
+            jsonLines({withSession(assistantLine(d1, opus, "m1", "r1", Usage{1, 10}), "sa"),
+                       withSession(assistantLine(d1, opus, "m2", "r2", Usage{2, 5}), "sa"),
+                       withSession(assistantLine(d1, opus, QString(), QString(), Usage{3, 1}), "sa"),
+                       withSession(assistantLine(d3, "<synthetic>", "m9", "r9", Usage{0, 0}), "sa")}));
         // Begins later: loses ties, wins with more output.
         home.writeFile(
             ".claude/projects/p/b.jsonl",
-            lines({withSession(assistantLine(d1Later, opus, "m1", "r1", Usage{1, 12}), "sb"),
-                   withSession(assistantLine(d1Later, opus, "m2", "r2", Usage{2, 5}), "sb"),
-                   withSession(assistantLine(d1Later, opus, QString(), QString(), Usage{3, 1}), "sb"),
-                   withSession(assistantLine(d1Later, "mystery-model", "m3", "r3", Usage{100, 100}), "sb")}));
+            jsonLines(
+                {withSession(assistantLine(d1Later, opus, "m1", "r1", Usage{1, 12}), "sb"),
+                 withSession(assistantLine(d1Later, opus, "m2", "r2", Usage{2, 5}), "sb"),
+                 withSession(assistantLine(d1Later, opus, QString(), QString(), Usage{3, 1}), "sb"),
+                 withSession(assistantLine(d1Later, "mystery-model", "m3", "r3", Usage{100, 100}), "sb")}));
         // No session id: the file's path is its session.
-        const QString c =
-            home.writeFile(".claude/projects/p/c.jsonl",
-                           lines({assistantLine(d2, "claude-sonnet-4-5", "m4", "r4", Usage{10, 0, 7, 0, 9}),
-                                  assistantLine(d2, "claude-sonnet-4-6", "m5", "r5", Usage{10, 0}),
-                                  assistantLine(today, "claude-sonnet-4-6", "m6", "r6", Usage{1, 0})}));
+        const QString c = home.writeFile(
+            ".claude/projects/p/c.jsonl",
+            jsonLines({assistantLine(d2, "claude-sonnet-4-5", "m4", "r4", Usage{10, 0, 7, 0, 9}),
+                       assistantLine(d2, "claude-sonnet-4-6", "m5", "r5", Usage{10, 0}),
+                       assistantLine(today, "claude-sonnet-4-6", "m6", "r6", Usage{1, 0})}));
 
         PricingService pricing(Endpoints::allAt(server.url()), table);
         SessionParseCacheV2 cache(pricing);
@@ -183,12 +177,12 @@ private Q_SLOTS:
         const QString opus = QStringLiteral("claude-opus-4-1");
         // Same start time: the path decides the tie, and the winner brings its own session.
         home.writeFile(".claude/projects/p/b.jsonl",
-                       lines({withSession(assistantLine(t, opus, "m1", "r1", Usage{5, 10}), "sb")}));
+                       jsonLines({withSession(assistantLine(t, opus, "m1", "r1", Usage{5, 10}), "sb")}));
         home.writeFile(".claude/projects/p/a.jsonl",
-                       lines({withSession(assistantLine(t, opus, "m1", "r1", Usage{1, 10}), "sa"),
-                              withSession(assistantLine(t, opus, "m2", "r2", Usage{1, 10}), "sa")}));
+                       jsonLines({withSession(assistantLine(t, opus, "m1", "r1", Usage{1, 10}), "sa"),
+                                  withSession(assistantLine(t, opus, "m2", "r2", Usage{1, 10}), "sa")}));
         home.writeFile(".claude/projects/p/c.jsonl",
-                       lines({withSession(assistantLine(t, opus, "m2", "r2", Usage{1, 11}), "sc")}));
+                       jsonLines({withSession(assistantLine(t, opus, "m2", "r2", Usage{1, 11}), "sc")}));
         PricingService pricing(Endpoints::allAt(server.url()), table);
         SessionParseCacheV2 cache(pricing);
         QCoro::waitFor(cache.refreshFromFilesystem());

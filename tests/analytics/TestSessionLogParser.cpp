@@ -21,10 +21,7 @@ std::optional<CachedFileV2> parseBytes(TempHome& home, const QByteArray& bytes,
 std::optional<CachedFileV2> parseLines(TempHome& home, const QList<QJsonObject>& lines,
                                        const QString& relative = QStringLiteral("proj/session.jsonl"))
 {
-    QByteArray bytes;
-    for (const QJsonObject& line : lines)
-        bytes += jsonLine(line) + '\n';
-    return parseBytes(home, bytes, relative);
+    return parseBytes(home, jsonLines(lines), relative);
 }
 
 qint64 turnsOn(const CachedFileV2& file, const QString& day)
