@@ -123,6 +123,7 @@ int main(int argc, char** argv)
 
     double coldMs = 0;
     double warmMs = 0;
+    double summariesMs = 0; // cost and activity, which follow every refresh in the app
     CostSummary cost;
     {
         PricingService pricing(offline());
@@ -137,8 +138,10 @@ int main(int argc, char** argv)
         QCoro::waitFor(cache.refreshFromFilesystem());
         warmMs = msSince(start);
 
+        start = Clock::now();
         cost = QCoro::waitFor(cache.costSummary());
         QCoro::waitFor(cache.activityStatsToday());
+        summariesMs = msSince(start);
     }
 
     const double peakRss = peakRssMb();
@@ -164,6 +167,7 @@ int main(int argc, char** argv)
         {QStringLiteral("raw_read_ms"), rawReadMs},
         {QStringLiteral("cold_ms"), coldMs},
         {QStringLiteral("warm_ms"), warmMs},
+        {QStringLiteral("summaries_ms"), summariesMs},
         {QStringLiteral("restart_ms"), restartFigures.value(QStringLiteral("restart_ms"))},
         {QStringLiteral("peak_rss_mb"), peakRss},
         {QStringLiteral("restart_peak_rss_mb"), restartFigures.value(QStringLiteral("restart_peak_rss_mb"))},

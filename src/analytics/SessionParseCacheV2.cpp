@@ -391,13 +391,41 @@ struct Counted {
     const QString* sessionKey;
 };
 
-struct Acc {
+struct ModelAcc {
+    explicit ModelAcc(const QString* m) : model(m) {}
+    const QString* model;
+    const std::optional<LiteLLMModelPricing>* price = nullptr;
     qint64 input = 0;
     qint64 output = 0;
     qint64 cw = 0;
     qint64 cr = 0;
     double cost = 0;
 };
+
+struct DayAcc {
+    explicit DayAcc(const QString* d) : date(d) {}
+    const QString* date;
+    std::vector<ModelAcc> models;
+    QSet<QStringView> sessions;
+    const QString* lastSession = nullptr;
+};
+
+// Entries come in runs of one day, model and session, so each table remembers its last hit.
+template <typename T, typename Key>
+T& findOrAdd(std::vector<T>& items, size_t& last, const QString& key, Key keyOf)
+{
+    if (last < items.size() && *keyOf(items[last]) == key)
+        return items[last];
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (*keyOf(items[i]) == key) {
+            last = i;
+            return items[i];
+        }
+    }
+    items.emplace_back(&key);
+    last = items.size() - 1;
+    return items.back();
+}
 
 CostSummary summarise(const QHash<QString, CachedFileV2>& files, PricingService& pricing)
 {
@@ -409,72 +437,91 @@ CostSummary summarise(const QHash<QString, CachedFileV2>& files, PricingService&
     std::vector<Source> ordered;
     ordered.reserve(size_t(files.size()));
     QSet<QString> modelSet;
+    qsizetype entryCount = 0;
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         ordered.push_back({&it.key(), &it.value(), it->sessionId.value_or(it.key())});
-        for (const CachedEntryV2& e : it->entries)
-            modelSet.insert(e.model);
+        const QString* last = nullptr;
+        for (const CachedEntryV2& e : it->entries) {
+            if (!last || e.model != *last)
+                modelSet.insert(e.model);
+            last = &e.model;
+        }
+        entryCount += it->entries.size();
     }
     std::sort(ordered.begin(), ordered.end(), [](const Source& a, const Source& b) {
         if (a.file->earliestTimestampUnix != b.file->earliestTimestampUnix)
             return a.file->earliestTimestampUnix < b.file->earliestTimestampUnix;
         return *a.path < *b.path;
     });
-    const auto prices = pricing.prices(modelSet.values());
+    const QHash<QString, std::optional<LiteLLMModelPricing>> prices = pricing.prices(modelSet.values());
 
     // Winners in first-seen order keep the sums reproducible.
     std::vector<Counted> counted;
     std::vector<Counted> unhashed;
-    QHash<QString, size_t> winnerIndex;
+    counted.reserve(size_t(entryCount));
+    QHash<QStringView, size_t> winnerIndex;
+    winnerIndex.reserve(entryCount);
     for (const Source& s : ordered) {
         for (const CachedEntryV2& e : s.file->entries) {
             if (!e.hash) {
                 unhashed.push_back({&e, &s.sessionKey});
                 continue;
             }
-            const auto it = winnerIndex.constFind(*e.hash);
-            if (it == winnerIndex.constEnd()) {
-                winnerIndex.insert(*e.hash, counted.size());
+            size_t& slot = winnerIndex[QStringView(*e.hash)]; // position + 1; 0 when new
+            if (slot == 0) {
                 counted.push_back({&e, &s.sessionKey});
-            } else if (counted[*it].entry->output < e.output) {
-                counted[*it] = {&e, &s.sessionKey};
+                slot = counted.size();
+            } else if (counted[slot - 1].entry->output < e.output) {
+                counted[slot - 1] = {&e, &s.sessionKey};
             }
         }
     }
     counted.insert(counted.end(), unhashed.begin(), unhashed.end());
 
-    QMap<QString, QHash<QString, Acc>> byDay;
-    QHash<QString, QSet<QString>> sessionsByDay;
+    std::vector<DayAcc> days;
+    size_t lastDay = 0;
     const QString synthetic = QStringLiteral("<synthetic>");
+    const std::optional<LiteLLMModelPricing> noPrice;
     for (const Counted& c : counted) {
         const CachedEntryV2& e = *c.entry;
         if (e.model == synthetic)
             continue;
-        sessionsByDay[e.date].insert(*c.sessionKey);
-        Acc& acc = byDay[e.date][e.model];
-        acc.input += e.input;
-        acc.output += e.output;
-        acc.cw += e.cw;
-        acc.cr += e.cr;
-        acc.cost += entryCost(e, prices.value(e.model));
+        DayAcc& day = findOrAdd(days, lastDay, e.date, [](const DayAcc& d) { return d.date; });
+        if (day.lastSession != c.sessionKey) {
+            day.sessions.insert(*c.sessionKey);
+            day.lastSession = c.sessionKey;
+        }
+        size_t lastModel = day.models.size() - 1;
+        ModelAcc& m = findOrAdd(day.models, lastModel, e.model, [](const ModelAcc& a) { return a.model; });
+        if (!m.price) {
+            const auto price = prices.constFind(e.model);
+            m.price = price == prices.constEnd() ? &noPrice : &*price;
+        }
+        m.input += e.input;
+        m.output += e.output;
+        m.cw += e.cw;
+        m.cr += e.cr;
+        m.cost += entryCost(e, *m.price);
     }
+    std::sort(days.begin(), days.end(), [](const DayAcc& a, const DayAcc& b) { return *a.date > *b.date; });
 
     CostSummary summary;
     const QString today = SessionParseCacheV2::localDateString(QDateTime::currentDateTimeUtc());
-    for (auto day = byDay.cbegin(); day != byDay.cend(); ++day) {
+    for (const DayAcc& day : days) {
         DailyCost d;
-        d.date = day.key();
-        for (auto m = day->cbegin(); m != day->cend(); ++m) {
-            d.totalCost += m->cost;
-            d.modelBreakdown[CostParser::shortModelName(m.key())] += m->cost;
-            d.inputTokens += m->input;
-            d.outputTokens += m->output;
-            d.cacheWriteTokens += m->cw;
-            d.cacheReadTokens += m->cr;
+        d.date = *day.date;
+        for (const ModelAcc& m : day.models) {
+            d.totalCost += m.cost;
+            d.modelBreakdown[CostParser::shortModelName(*m.model)] += m.cost;
+            d.inputTokens += m.input;
+            d.outputTokens += m.output;
+            d.cacheWriteTokens += m.cw;
+            d.cacheReadTokens += m.cr;
         }
-        d.sessionCount = sessionsByDay.value(d.date).size();
+        d.sessionCount = day.sessions.size();
         if (d.date == today)
             summary.todayCost = d.totalCost;
-        summary.dailyCosts.prepend(std::move(d)); // the map ascends; the summary is newest first
+        summary.dailyCosts.append(std::move(d));
     }
     FileLog::info(Category, QStringLiteral("costSummary: %1 days, today=$%2")
                                 .arg(summary.dailyCosts.size())
