@@ -58,6 +58,11 @@ private Q_SLOTS:
         QCOMPARE(stats.modelUsage, (QMap<QString, qint64>{{"Opus", 1}, {"Sonnet", 1}}));
         QCOMPARE(stats.activeCodingMinutes, 4); // two files of one moment each: added, not merged
         QVERIFY(home.logText().contains("[INFO] [CacheV2] activityStatsToday: turns=2 active=4m lines=14"));
+
+        // The sub-agent's request still costs: three requests of 10 input tokens today.
+        const CostSummary cost = QCoro::waitFor(cache.costSummary());
+        QCOMPARE(cost.dailyCosts.value(0).date, now.toString(QStringLiteral("yyyy-MM-dd")));
+        QCOMPARE(cost.dailyCosts.value(0).inputTokens, 30);
     }
 
     void nothingToday()

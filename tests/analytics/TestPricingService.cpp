@@ -257,6 +257,21 @@ private Q_SLOTS:
         QVERIFY(server.requests()[3].header("If-None-Match").isEmpty());
     }
 
+    void rejectedDownloadKeepsTheShippedTable()
+    {
+        TempHome home;
+        LoopbackHttpServer server;
+        PricingService service(Endpoints::allAt(server.url()));
+        server.enqueue(ok(rawTable(9), "\"v1\""));
+        QCoro::waitFor(service.conditionalRefresh());
+        QCOMPARE(server.requestCount(), 1);
+        QVERIFY(!QFile::exists(service.freshPath()));
+        QVERIFY(!QFile::exists(service.metaPath()));
+        service.reloadIfFreshChanged();
+        QCOMPARE(service.currentSource(), PricingSource::bundle("00035b69f416be24e2e323c13198d9b7d2d1bdf9"));
+        QVERIFY(service.pricing("claude-opus-4-8"));
+    }
+
     void rejectedAnswers_data()
     {
         QTest::addColumn<HttpResponse>("response");
