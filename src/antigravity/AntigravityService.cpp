@@ -3,11 +3,11 @@
 #include "codex/CapturedProcess.h"
 #include "codex/CodexCredentialStore.h"
 #include "core/FileLog.h"
+#include "core/TextLines.h"
 #include "platform/LoginShell.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -27,13 +27,6 @@ QStringList defaultSearchPaths()
 {
     return {Paths::home() + QStringLiteral("/.local/bin/agy"), QStringLiteral("/opt/homebrew/bin/agy"),
             QStringLiteral("/usr/local/bin/agy")};
-}
-
-QStringList lines(const QByteArray& output)
-{
-    static const QRegularExpression breaks(
-        QStringLiteral("[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
-    return QString::fromUtf8(output).split(breaks, Qt::SkipEmptyParts);
 }
 
 // An interactive `agy`: the command's first word is the tool and the process has a terminal.
@@ -104,7 +97,7 @@ QCoro::Task<std::optional<QString>> AntigravityService::shellPathLookup(QString 
     const auto result = co_await process.run(shell, arguments, timeoutSecs);
     if (!result || result->status != 0)
         co_return std::nullopt;
-    const QStringList found = lines(result->output);
+    const QStringList found = splitLines(QString::fromUtf8(result->output));
     if (found.isEmpty())
         co_return std::nullopt;
     // Only the first line counts: a greeting printed by the shell's start-up files is no path.

@@ -1,12 +1,11 @@
 #include "antigravity/AntigravityService.h"
 
 #include "core/DateCoding.h"
+#include "core/TextLines.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
-#include <QTextBoundaryFinder>
 #include <cmath>
 
 namespace vondrel {
@@ -138,23 +137,6 @@ std::optional<Envelope> decodeEnvelope(const QByteArray& data)
     return e;
 }
 
-QStringList nonEmptyLines(const QString& text)
-{
-    static const QRegularExpression breaks(
-        QStringLiteral("[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
-    return text.split(breaks, Qt::SkipEmptyParts);
-}
-
-// The first `count` user-perceived characters.
-QString firstCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (seen < count && finder.toNextBoundary() != -1)
-        ++seen;
-    return seen < count ? text : text.left(finder.position());
-}
-
 bool saysNotLoggedIn(const QString& text)
 {
     return text.contains(QStringLiteral("not logged in"), Qt::CaseInsensitive);
@@ -193,7 +175,7 @@ AntigravityUsage AntigravityService::parseUsage(const QByteArray& data, int stat
     if (const auto envelope = decodeEnvelope(data)) {
         if (envelope->status == QStringLiteral("SUCCESS") && envelope->groups)
             return mapGroups(*envelope->groups);
-        const QStringList lines = nonEmptyLines(envelope->response.value_or(QString()));
+        const QStringList lines = splitLines(envelope->response.value_or(QString()));
         if (!lines.isEmpty()) {
             const QString line = firstCharacters(lines.first(), 200);
             if (saysNotLoggedIn(line))
@@ -206,7 +188,7 @@ AntigravityUsage AntigravityService::parseUsage(const QByteArray& data, int stat
     const QString text = QString::fromUtf8(data);
     if (saysNotLoggedIn(text))
         throw AntigravityServiceError(AntigravityServiceError::Kind::notLoggedIn);
-    const QStringList lines = nonEmptyLines(text);
+    const QStringList lines = splitLines(text);
     if (!lines.isEmpty())
         throw AntigravityServiceError::usageFailed(firstCharacters(lines.last(), 200));
     throw AntigravityServiceError::usageFailed(QStringLiteral("agy exited with status %1").arg(status));

@@ -2,6 +2,7 @@
 
 #include "claude/ClaudeVersion.h"
 #include "core/FileLog.h"
+#include "core/TextLines.h"
 
 #include <QCoroNetworkReply>
 #include <QDateTime>
@@ -11,7 +12,6 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTextBoundaryFinder>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -129,15 +129,6 @@ QString wholeSecondsText(double seconds)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.0f", seconds);
     return QString::fromLatin1(buffer);
-}
-
-QString firstCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (seen < count && finder.toNextBoundary() != -1)
-        ++seen;
-    return seen < count ? text : text.left(finder.position());
 }
 
 // Whole milliseconds of a seconds value, or nothing when it does not fit 64 bits.

@@ -1,6 +1,7 @@
 #include "claude/ClaudeToolLocator.h"
 
 #include "core/FileLog.h"
+#include "core/TextLines.h"
 #include "platform/LoginShell.h"
 #include "platform/Paths.h"
 
@@ -103,8 +104,7 @@ std::optional<QString> ClaudeToolLocator::shellPathLookup() const
     const QString output = utf8(shell.readAllStandardOutput());
     if (utf8.hasError())
         return std::nullopt;
-    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
-    const QStringList lines = output.split(lineBreaks, Qt::SkipEmptyParts);
+    const QStringList lines = splitLines(output);
     if (lines.isEmpty())
         return std::nullopt;
     QString first = lines.first();

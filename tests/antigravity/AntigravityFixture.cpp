@@ -65,7 +65,8 @@ bool ScriptTerminal::open(const QString& scriptPath)
 
 AntigravityFixture::AntigravityFixture()
     : agy(home.filePath(QStringLiteral("it's bin")), QStringLiteral("agy")),
-      ps(home.filePath(QStringLiteral("bin")), QStringLiteral("ps"))
+      ps(home.filePath(QStringLiteral("bin")), QStringLiteral("ps")),
+      shell(home.filePath(QStringLiteral("bin")), QStringLiteral("zsh"))
 {
     const QString installed = appPath();
     QDir().mkpath(QFileInfo(installed).absolutePath());
@@ -77,7 +78,7 @@ AntigravityFixture::AntigravityFixture()
     app = std::make_unique<SystemAntigravityApp>(apps, spec, ps.path());
     options.binaryPathOverride = agy.path();
     options.agySearchPaths = {home.filePath(QStringLiteral("nowhere/agy"))};
-    options.shellPath = home.filePath(QStringLiteral("no-shell"));
+    options.shellPath = shell.path();
     options.psPath = ps.path();
     options.quitTimeoutMs = 3000;
     options.quitPollMs = 50;
@@ -100,6 +101,13 @@ AntigravityService& AntigravityFixture::make()
     service = std::make_unique<AntigravityService>(backupKeychain, AntigravityKeychain(liveKeychain), *app,
                                                    terminal, options);
     return *service;
+}
+
+AntigravityService& AntigravityFixture::withoutAgy()
+{
+    shell.respond({}, 1);
+    options.binaryPathOverride.reset();
+    return make();
 }
 
 void AntigravityFixture::setLive(const QString& value)

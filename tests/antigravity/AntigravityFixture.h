@@ -71,6 +71,7 @@ struct AntigravityFixture {
     MemoryKeychain backupKeychain;
     FakeTool agy;
     FakeTool ps;
+    FakeTool shell; // the login shell, for the lookup of `agy`
     LinuxDesktopApps apps;
     DesktopAppSpec spec;
     std::unique_ptr<SystemAntigravityApp> app;
@@ -80,6 +81,8 @@ struct AntigravityFixture {
 
     // Builds the service from `options`; call after changing them.
     AntigravityService& make();
+    // No `agy` anywhere: not at the fixed places, and the login shell finds none.
+    AntigravityService& withoutAgy();
 
     static const KeychainItem liveItem;
     void setLive(const QString& value);

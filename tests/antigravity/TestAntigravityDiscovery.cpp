@@ -13,33 +13,27 @@ private slots:
     void fixedPlaceWinsWithoutTheShell()
     {
         AntigravityFixture f;
-        FakeTool shell(f.home.filePath("bin"), "zsh");
         FakeTool installed(f.home.filePath("usr-local-bin"), "agy");
         f.options.binaryPathOverride.reset();
         f.options.agySearchPaths = {f.home.filePath(".local/bin/agy"), installed.path()};
-        f.options.shellPath = shell.path();
         f.make();
         QCOMPARE(*await(f.service->agyBinaryPath()).value, std::optional(installed.path()));
-        QCOMPARE(shell.callCount(), 0);
+        QCOMPARE(f.shell.callCount(), 0);
         QVERIFY(f.home.logText().contains("agy binary: " + installed.path().toUtf8()));
     }
 
     void shellLookupRunsOnceInItsQuietPeriod()
     {
         AntigravityFixture f;
-        FakeTool shell(f.home.filePath("bin"), "zsh");
-        shell.respond("", 1);
-        f.options.binaryPathOverride.reset();
-        f.options.shellPath = shell.path();
-        f.make();
+        f.withoutAgy();
 
         QCOMPARE(*await(f.service->agyBinaryPath()).value, std::optional<QString>());
-        QCOMPARE(shell.callCount(), 1);
-        QCOMPARE(shell.invocations().first(), (QStringList{"-ilc", "command -v agy"}));
+        QCOMPARE(f.shell.callCount(), 1);
+        QCOMPARE(f.shell.invocations().first(), (QStringList{"-ilc", "command -v agy"}));
         QCOMPARE(f.home.logText().count("agy binary not found"), 1);
 
         QCOMPARE(*await(f.service->agyBinaryPath()).value, std::optional<QString>());
-        QCOMPARE(shell.callCount(), 1);
+        QCOMPARE(f.shell.callCount(), 1);
         QCOMPARE(f.home.logText().count("agy binary not found"), 1);
 
         // Once the quiet period is over the shell is asked again.
@@ -47,7 +41,7 @@ private slots:
         f.make();
         await(f.service->agyBinaryPath());
         await(f.service->agyBinaryPath());
-        QCOMPARE(shell.callCount(), 3);
+        QCOMPARE(f.shell.callCount(), 3);
     }
 
     void shellAnswers_data()
@@ -69,12 +63,10 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(bool, found);
         AntigravityFixture f;
-        FakeTool shell(f.home.filePath("bin"), "zsh");
         const QString text = f.home.writeFile("notes.txt", "hi");
-        shell.respond(QString(answer).replace("$AGY", f.agy.path()).replace("$TEXT", text).toUtf8(),
-                      exitCode);
+        f.shell.respond(QString(answer).replace("$AGY", f.agy.path()).replace("$TEXT", text).toUtf8(),
+                        exitCode);
         f.options.binaryPathOverride.reset();
-        f.options.shellPath = shell.path();
         f.make();
         const auto path = *await(f.service->agyBinaryPath()).value;
         QCOMPARE(path, found ? std::optional(f.agy.path()) : std::optional<QString>());
@@ -83,10 +75,8 @@ private slots:
     void shellThatHangsCountsAsNotFound()
     {
         AntigravityFixture f;
-        FakeTool shell(f.home.filePath("bin"), "zsh");
-        shell.setBody("exec sleep 5");
+        f.shell.setBody("exec sleep 5");
         f.options.binaryPathOverride.reset();
-        f.options.shellPath = shell.path();
         f.options.shellTimeoutSecs = 0.3;
         f.make();
         QElapsedTimer took;
@@ -99,16 +89,14 @@ private slots:
     void deletedCachedPathIsLookedForAgain()
     {
         AntigravityFixture f;
-        FakeTool shell(f.home.filePath("bin"), "zsh");
         FakeTool second(f.home.filePath("other"), "agy");
-        shell.respond(second.path().toUtf8() + "\n");
-        f.options.shellPath = shell.path();
-        f.make(); // starts with the fake agy as its cached path
+        f.shell.respond(second.path().toUtf8() + "\n");
+        // The fixture's service starts with the fake agy as its cached path.
         QCOMPARE(*await(f.service->agyBinaryPath()).value, std::optional(f.agy.path()));
-        QCOMPARE(shell.callCount(), 0);
+        QCOMPARE(f.shell.callCount(), 0);
         QFile::remove(f.agy.path());
         QCOMPARE(*await(f.service->agyBinaryPath()).value, std::optional(second.path()));
-        QCOMPARE(shell.callCount(), 1);
+        QCOMPARE(f.shell.callCount(), 1);
         QVERIFY(f.home.logText().contains("agy binary: " + second.path().toUtf8()));
     }
 

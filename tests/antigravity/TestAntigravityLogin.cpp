@@ -82,6 +82,7 @@ private slots:
         QVERIFY(log.contains("[login] waiting for a new sign-in"));
         QVERIFY(log.contains("[login] new sign-in found"));
         QVERIFY(!log.contains("bob@") && !log.contains("b1"));
+        QVERIFY(!log.contains(r.value->refreshTokenFingerprint->toUtf8()));
 
         QVERIFY(!awaitVoid(f.service->discardPendingLogin()));
         QCOMPARE(f.live(), alice("a2"));
@@ -282,11 +283,7 @@ private slots:
     void toolMissing()
     {
         AntigravityFixture f;
-        FakeTool shell(f.home.filePath("bin"), "zsh");
-        shell.respond("", 1);
-        f.options.binaryPathOverride.reset();
-        f.options.shellPath = shell.path();
-        f.make();
+        f.withoutAgy();
         f.setLive(alice());
         QCOMPARE(kindOf(await(f.service->login())), std::optional(Kind::notInstalled));
         QCOMPARE(f.live(), alice());

@@ -99,11 +99,7 @@ private slots:
     void toolMissing()
     {
         AntigravityFixture f;
-        FakeTool shell(f.home.filePath("bin"), "zsh");
-        shell.respond("", 1);
-        f.options.binaryPathOverride.reset();
-        f.options.shellPath = shell.path();
-        f.make();
+        f.withoutAgy();
         f.setLive(loginValue("ann@example.com", "r"));
         QCOMPARE(kindOf(await(f.service->fetchLiveUsage("ann@example.com"))),
                  std::optional(Kind::notInstalled));
