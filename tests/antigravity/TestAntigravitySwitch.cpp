@@ -1,4 +1,5 @@
 #include "AntigravityFixture.h"
+#include "codex/CodexCredentialStore.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -23,6 +24,25 @@ QString bob(const QString& token = "b1")
 }
 
 using SwitchOutcome = AntigravityService::SwitchOutcome;
+
+// Two instances that quit at once; reopening the first fails.
+class TwoInstances : public AntigravityAppControlling {
+public:
+    QCoro::Task<QList<AntigravityApp>> runningApps() override
+    {
+        co_return QList<AntigravityApp>{{101, "/a"}, {102, "/b"}};
+    }
+    QCoro::Task<> quit(QList<AntigravityApp>) override { co_return; }
+    QCoro::Task<bool> helpersRunning() override { co_return false; }
+    bool isProcessAlive(qint32) const override { return false; }
+    QCoro::Task<std::optional<QString>> reopen(AntigravityApp app) override
+    {
+        reopened << app.pid;
+        co_return app.pid == 101 ? std::optional<QString>("first failed") : std::nullopt;
+    }
+    bool isInstalled() const override { return true; }
+    QList<qint32> reopened;
+};
 } // namespace
 
 class TestAntigravitySwitch : public QObject {
@@ -339,6 +359,20 @@ private slots:
                  std::optional(SwitchOutcome{false, QString("The application could not be started.")}));
         QCOMPARE(f.live(), bob());
         QVERIFY(f.home.logText().contains("[app] reopen failed: The application could not be started."));
+    }
+
+    void anEarlierReopenFailureIsKept()
+    {
+        TempHome home;
+        MemoryKeychain live, backups;
+        TwoInstances apps;
+        ScriptTerminal terminal;
+        AntigravityService service(backups, AntigravityKeychain(live), apps, terminal);
+        CodexCredentialStore(backups, AntigravityService::BackupService)
+            .save(bob(), "22222222-2222-2222-2222-222222222222");
+        const auto r = await(service.switchAccount(kBob, std::nullopt, true));
+        QCOMPARE(r.value, std::optional(SwitchOutcome{false, QString("first failed")}));
+        QCOMPARE(apps.reopened, (QList<qint32>{101, 102}));
     }
 
     void isAppRunningAndInstalled()
