@@ -1,0 +1,167 @@
+#include "codex/CodexProcesses.h"
+
+#include "codex/CapturedProcess.h"
+#include "core/FileLog.h"
+#include "platform/DesktopApps.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <limits>
+#include <unistd.h>
+
+namespace vondrel::CodexProcesses {
+
+namespace {
+
+// Lower-cased command lines holding one of these are never sessions: another account
+// switcher for Codex (two spellings), this application, and the daemon.
+const QStringList kExcludedWords = {
+    QStringLiteral("codex-switcher"),
+    QStringLiteral("codex switcher"),
+    QStringLiteral("kestrovane"),
+    QStringLiteral("app-server"),
+};
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ');
+}
+
+// Splits "pid tty command" at blanks; the command keeps any blanks it begins with.
+bool splitListingLine(const QString& line, QString* pid, QString* tty, QString* command)
+{
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    auto field = [&](QString* out) {
+        while (i < n && isBlank(line[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !isBlank(line[i]))
+            ++i;
+        *out = line.mid(start, i - start);
+        return !out->isEmpty();
+    };
+    if (!field(pid) || !field(tty) || i >= n)
+        return false;
+    *command = line.mid(i + 1);
+    return !command->isEmpty();
+}
+
+QString firstWord(const QString& command)
+{
+    const QStringList words = command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return words.isEmpty() ? QString() : words.first();
+}
+
+} // namespace
+
+const QStringList embeddedServerMarkers = {
+    QStringLiteral("/Contents/Resources/codex-cli/"),
+    QStringLiteral("/resources/codex-cli/"),
+};
+
+bool isEmbeddedTool(const QString& commandLine)
+{
+    return std::any_of(embeddedServerMarkers.cbegin(), embeddedServerMarkers.cend(),
+                       [&](const QString& marker) { return commandLine.contains(marker); });
+}
+
+int countSessions(const QString& listing, qint64 ownPid)
+{
+    int count = 0;
+    for (const QString& line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QString pidText, tty, command;
+        if (!splitListingLine(line, &pidText, &tty, &command))
+            continue;
+        bool ok = false;
+        const qint32 pid = pidText.toInt(&ok);
+        if (!ok || pid == ownPid)
+            continue;
+        const QString lower = command.toLower();
+        if (std::any_of(kExcludedWords.cbegin(), kExcludedWords.cend(),
+                        [&](const QString& word) { return lower.contains(word); }))
+            continue;
+        if (isEmbeddedTool(command))
+            continue;
+        const QString exe = firstWord(command);
+        if (exe != QStringLiteral("codex") && !exe.endsWith(QStringLiteral("/codex")))
+            continue;
+        if (tty == QStringLiteral("??") || tty == QStringLiteral("?"))
+            continue;
+        ++count;
+    }
+    return count;
+}
+
+bool hasEmbeddedServer(const QString& listing)
+{
+    const QStringList lines = listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+        return isEmbeddedTool(line) && line.contains(QStringLiteral("app-server"));
+    });
+}
+
+std::optional<qint32> pidFromPidFile(const QByteArray& content)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(content, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonValue value = doc.object().value(QStringLiteral("pid"));
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = std::trunc(value.toDouble());
+    if (!std::isfinite(number) || number <= 1 || number > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return qint32(number);
+}
+
+bool processExists(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    // The state letter follows the parenthesised name, which may itself hold ")".
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0 || close + 2 >= text.size())
+        return true;
+    const char state = text.at(close + 2);
+    return state != 'Z' && state != 'X';
+}
+
+QCoro::Task<int> runningSessionCount(QString psPath)
+{
+    const QStringList arguments{QStringLiteral("-axo"), QStringLiteral("pid=,tty=,command=")};
+    CapturedProcess ps;
+    const auto result = co_await ps.run(psPath, arguments, 5);
+    if (!result) {
+        FileLog::warn(QStringLiteral("CodexService"),
+                      QStringLiteral("[processCount] ps failed or timed out"));
+        co_return 0;
+    }
+    co_return countSessions(QString::fromUtf8(result->output), ::getpid());
+}
+
+std::optional<qint32> appServerDaemonPid(const QString& codexHome)
+{
+    QFile file(codexHome + QStringLiteral("/app-server-daemon/daemon.pid"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto pid = pidFromPidFile(file.readAll());
+    if (!pid || !processExists(*pid))
+        return std::nullopt;
+    if (!LinuxDesktopApps::commandLine(*pid).join(QLatin1Char(' ')).contains(QStringLiteral("app-server")))
+        return std::nullopt;
+    return pid;
+}
+
+} // namespace vondrel::CodexProcesses

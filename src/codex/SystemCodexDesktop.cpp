@@ -1,0 +1,93 @@
+#include "codex/SystemCodexDesktop.h"
+
+#include "codex/CapturedProcess.h"
+#include "codex/CodexProcesses.h"
+#include "core/L10n.h"
+#include "platform/Paths.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent>
+
+namespace vondrel {
+
+namespace {
+
+// The /proc reads run on a worker. Kept out of the coroutines: GCC 12 destroys a lambda's
+// init-captures twice inside a coroutine body.
+
+QFuture<QList<CodexDesktopApp>> listApps(DesktopApps* apps, const DesktopAppSpec& spec)
+{
+    return QtConcurrent::run([apps, spec] {
+        // An app found through its desktop entry runs from wherever that entry points.
+        DesktopAppSpec search = spec;
+        if (const auto installed = apps->installedExecutable(spec);
+            installed && !search.executablePaths.contains(*installed))
+            search.executablePaths.append(*installed);
+        QList<CodexDesktopApp> out;
+        for (const AppInstance& instance : apps->runningInstances(search))
+            out.append({qint32(instance.pid), instance.executable});
+        return out;
+    });
+}
+
+// Only the instance's own executable: a pid reused by another program is left alone.
+DesktopAppSpec specOf(const DesktopAppSpec& spec, const CodexDesktopApp& app)
+{
+    return DesktopAppSpec{spec.bundleId, {app.bundleURL}, {}};
+}
+
+QFuture<void> terminateAll(DesktopApps* apps, const DesktopAppSpec& spec, const QList<CodexDesktopApp>& list)
+{
+    return QtConcurrent::run([apps, spec, list] {
+        for (const CodexDesktopApp& app : list)
+            apps->terminate(specOf(spec, app), app.pid);
+    });
+}
+
+} // namespace
+
+DesktopAppSpec SystemCodexDesktop::defaultSpec()
+{
+    return DesktopAppSpec{
+        QStringLiteral("com.openai.codex"),
+        {QStringLiteral("/opt/Codex/Codex"), QStringLiteral("/opt/codex-desktop/codex-desktop"),
+         QStringLiteral("/usr/lib/codex-desktop/codex-desktop"),
+         Paths::home() + QStringLiteral("/.local/share/codex-desktop/codex-desktop")},
+        {QStringLiteral("codex-desktop.desktop"), QStringLiteral("com.openai.codex.desktop")},
+    };
+}
+
+SystemCodexDesktop::SystemCodexDesktop(DesktopApps& apps, DesktopAppSpec spec, QString psPath)
+    : m_apps(apps), m_spec(std::move(spec)), m_psPath(std::move(psPath))
+{
+}
+
+QCoro::Task<QList<CodexDesktopApp>> SystemCodexDesktop::runningApps()
+{
+    const QList<CodexDesktopApp> apps = co_await listApps(&m_apps, m_spec);
+    co_return apps;
+}
+
+QCoro::Task<void> SystemCodexDesktop::quit(QList<CodexDesktopApp> apps)
+{
+    co_await terminateAll(&m_apps, m_spec, apps);
+}
+
+QCoro::Task<bool> SystemCodexDesktop::embeddedServerRunning()
+{
+    const QStringList arguments{QStringLiteral("-axo"), QStringLiteral("command=")};
+    CapturedProcess ps;
+    const auto result = co_await ps.run(m_psPath, arguments, 5);
+    if (!result)
+        co_return false;
+    co_return CodexProcesses::hasEmbeddedServer(QString::fromUtf8(result->output));
+}
+
+QCoro::Task<std::optional<QString>> SystemCodexDesktop::reopen(CodexDesktopApp app)
+{
+    if (m_apps.open(specOf(m_spec, app), {}))
+        co_return std::nullopt;
+    co_return L10n::text("%1 could not be started.").arg(app.bundleURL);
+}
+
+} // namespace vondrel

@@ -1,0 +1,258 @@
+#include "CodexAppFixtures.h"
+#include "FakeTool.h"
+#include "TempHome.h"
+#include "codex/CodexProcesses.h"
+#include "codex/SystemCodexDesktop.h"
+
+#include <QTest>
+#include <csignal>
+#include <qcoro/qcorotask.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vondrel;
+using vondrel::test::FakeAppInstall;
+using vondrel::test::FakeTool;
+using vondrel::test::TempHome;
+
+class TestCodexApps : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void countsSessions_data()
+    {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<int>("count");
+        QTest::newRow("terminal session") << "4242  ttys003  /opt/homebrew/bin/codex --model x" << 1;
+        QTest::newRow("procps layout") << "   4242 pts/3    /home/u/.local/bin/codex" << 1;
+        QTest::newRow("bare name") << "4242 pts/3 codex resume" << 1;
+        QTest::newRow("command begins with blanks") << "4242 pts/3    codex" << 1;
+        QTest::newRow("no terminal, macOS") << "4242  ??  /opt/homebrew/bin/codex --model x" << 0;
+        QTest::newRow("no terminal, Linux") << "4242 ? /usr/local/bin/codex" << 0;
+        QTest::newRow("app-server") << "4242 pts/3 codex app-server --listen" << 0;
+        QTest::newRow("embedded copy, macOS")
+            << "4242 pts/3 /Applications/Codex.app/Contents/Resources/codex-cli/codex exec" << 0;
+        QTest::newRow("embedded copy, Linux") << "4242 pts/3 /opt/Codex/resources/codex-cli/codex exec" << 0;
+        QTest::newRow("through an interpreter")
+            << "4242 pts/3 node /usr/lib/node_modules/codex/bin/codex" << 0;
+        QTest::newRow("this application's word") << "4242 pts/3 codex --profile KesTroVane" << 0;
+        QTest::newRow("other switcher") << "4242 pts/3 codex --wrapped-by codex-switcher" << 0;
+        QTest::newRow("other switcher, blank") << "4242 pts/3 /usr/bin/codex run Codex Switcher" << 0;
+        QTest::newRow("own process") << "777 pts/3 codex" << 0;
+        QTest::newRow("two fields") << "4242 pts/3" << 0;
+        QTest::newRow("non-numeric pid") << "abc pts/3 codex" << 0;
+        QTest::newRow("similar name") << "4242 pts/3 /usr/bin/codexx" << 0;
+        QTest::newRow("mixed listing") << "1 ? /sbin/init\n"
+                                          "4242 pts/3 codex\n"
+                                          "\n"
+                                          "4243 pts/4 /usr/local/bin/codex --full-auto\n"
+                                          "4244 ? codex app-server daemon\n"
+                                       << 2;
+    }
+    void countsSessions()
+    {
+        QFETCH(QString, listing);
+        QFETCH(int, count);
+        QCOMPARE(CodexProcesses::countSessions(listing, 777), count);
+    }
+
+    void sessionCountRunsPs()
+    {
+        TempHome home;
+        FakeTool ps(home.filePath(QStringLiteral("bin")), QStringLiteral("ps"));
+        ps.respond(
+            "  100 pts/1    codex\n  101 ?        codex app-server\n  102 pts/2    /usr/bin/codex --yolo\n");
+        QCOMPARE(QCoro::waitFor(CodexProcesses::runningSessionCount(ps.path())), 2);
+        QCOMPARE(ps.invocations(),
+                 (QList<QStringList>{{QStringLiteral("-axo"), QStringLiteral("pid=,tty=,command=")}}));
+
+        ps.respond("    1 ?        /sbin/init\n  200 pts/0    -bash\n");
+        QCOMPARE(QCoro::waitFor(CodexProcesses::runningSessionCount(ps.path())), 0);
+        QVERIFY(!home.logText().contains("[processCount]"));
+    }
+
+    void sessionCountWithoutPs()
+    {
+        TempHome home;
+        QCOMPARE(QCoro::waitFor(CodexProcesses::runningSessionCount(home.filePath(QStringLiteral("no/ps")))),
+                 0);
+        QVERIFY(home.logText().contains("WARN") &&
+                home.logText().contains("[processCount] ps failed or timed out"));
+    }
+
+    void pidFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("pid");
+        QTest::newRow("number") << QByteArray(R"({"pid": 4242, "version": "1"})") << 4242;
+        QTest::newRow("fraction is cut") << QByteArray(R"({"pid": 4242.9})") << 4242;
+        QTest::newRow("pid 1") << QByteArray(R"({"pid": 1})") << 0;
+        QTest::newRow("pid 0") << QByteArray(R"({"pid": 0})") << 0;
+        QTest::newRow("negative") << QByteArray(R"({"pid": -7})") << 0;
+        QTest::newRow("digits as text") << QByteArray(R"({"pid": "4242"})") << 0;
+        QTest::newRow("beyond 32 bits") << QByteArray(R"({"pid": 1e12})") << 0;
+        QTest::newRow("no pid") << QByteArray(R"({"port": 8080})") << 0;
+        QTest::newRow("array") << QByteArray("[4242]") << 0;
+        QTest::newRow("not JSON") << QByteArray("4242\n") << 0;
+    }
+    void pidFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, pid);
+        QCOMPARE(CodexProcesses::pidFromPidFile(content).value_or(0), pid);
+    }
+
+    void daemonPidNeedsLiveAppServer()
+    {
+        TempHome home;
+        FakeAppInstall daemon(home.filePath(QStringLiteral("opt/codex/codex")));
+        FakeAppInstall other(home.filePath(QStringLiteral("opt/other/other")));
+        const QString codexHome = home.filePath(QStringLiteral(".codex"));
+        auto writePid = [&](qint64 pid) {
+            home.writeFile(QStringLiteral(".codex/app-server-daemon/daemon.pid"),
+                           QByteArrayLiteral("{\"pid\":") + QByteArray::number(pid) + '}');
+        };
+        QCOMPARE(CodexProcesses::appServerDaemonPid(codexHome), std::nullopt);
+
+        const qint64 pid = daemon.start({QStringLiteral("app-server"), QStringLiteral("daemon")});
+        QVERIFY(pid > 0);
+        writePid(pid);
+        QCOMPARE(CodexProcesses::appServerDaemonPid(codexHome), std::optional<qint32>(qint32(pid)));
+
+        // A reused pid: a live process that is not the daemon.
+        const qint64 otherPid = other.start({QStringLiteral("--window")});
+        QVERIFY(otherPid > 0);
+        writePid(otherPid);
+        QCOMPARE(CodexProcesses::appServerDaemonPid(codexHome), std::nullopt);
+
+        writePid(pid);
+        daemon.killAll();
+        QTRY_VERIFY(!CodexProcesses::processExists(pid));
+        QCOMPARE(CodexProcesses::appServerDaemonPid(codexHome), std::nullopt);
+    }
+
+    void zombieCountsAsGone()
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(0);
+        QVERIFY(pid > 0);
+        // Exited but not reaped: kill() still finds it.
+        QTRY_VERIFY(!CodexProcesses::processExists(pid));
+        QCOMPARE(::kill(pid, 0), 0);
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(!CodexProcesses::processExists(pid));
+        QVERIFY(CodexProcesses::processExists(::getpid()));
+    }
+
+    void embeddedServer_data()
+    {
+        QTest::addColumn<QByteArray>("listing");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<bool>("running");
+        QTest::newRow("Linux app's server")
+            << QByteArray("/sbin/init\n/opt/Codex/resources/codex-cli/codex app-server --stdio\n") << 0
+            << true;
+        QTest::newRow("macOS app's server")
+            << QByteArray("/Applications/Codex.app/Contents/Resources/codex-cli/codex app-server\n") << 0
+            << true;
+        QTest::newRow("marker without app-server")
+            << QByteArray("/opt/Codex/resources/codex-cli/codex exec\n") << 0 << false;
+        QTest::newRow("app-server without marker")
+            << QByteArray("/usr/bin/codex app-server daemon\n") << 0 << false;
+        QTest::newRow("nothing") << QByteArray() << 0 << false;
+        QTest::newRow("listing with a failed status")
+            << QByteArray("/opt/Codex/resources/codex-cli/codex app-server\n") << 1 << true;
+    }
+    void embeddedServer()
+    {
+        QFETCH(QByteArray, listing);
+        QFETCH(int, exit);
+        QFETCH(bool, running);
+        TempHome home;
+        FakeTool ps(home.filePath(QStringLiteral("bin")), QStringLiteral("ps"));
+        ps.respond(listing, exit);
+        LinuxDesktopApps apps;
+        SystemCodexDesktop desktop(apps, DesktopAppSpec{}, ps.path());
+        QCOMPARE(QCoro::waitFor(desktop.embeddedServerRunning()), running);
+        QCOMPARE(ps.invocations(),
+                 (QList<QStringList>{{QStringLiteral("-axo"), QStringLiteral("command=")}}));
+    }
+
+    void embeddedServerWithoutPs()
+    {
+        TempHome home;
+        LinuxDesktopApps apps;
+        SystemCodexDesktop desktop(apps, DesktopAppSpec{}, home.filePath(QStringLiteral("no/ps")));
+        QCOMPARE(QCoro::waitFor(desktop.embeddedServerRunning()), false);
+    }
+
+    void listsQuitsAndReopens()
+    {
+        TempHome home;
+        FakeAppInstall app(home.filePath(QStringLiteral("opt/Codex/Codex")));
+        LinuxDesktopApps apps;
+        SystemCodexDesktop desktop(apps,
+                                   DesktopAppSpec{QStringLiteral("com.openai.codex"), {app.path()}, {}});
+        QCOMPARE(QCoro::waitFor(desktop.runningApps()), QList<CodexDesktopApp>{});
+
+        const qint64 pid = app.start();
+        QVERIFY(pid > 0);
+        const QList<CodexDesktopApp> running = QCoro::waitFor(desktop.runningApps());
+        QCOMPARE(running, (QList<CodexDesktopApp>{{qint32(pid), app.path()}}));
+
+        QCoro::waitFor(desktop.quit(running));
+        QTRY_VERIFY(!CodexProcesses::processExists(pid));
+        QCOMPARE(QCoro::waitFor(desktop.runningApps()), QList<CodexDesktopApp>{});
+
+        QCOMPARE(QCoro::waitFor(desktop.reopen(running.first())), std::nullopt);
+        QTRY_COMPARE(app.running().size(), 1);
+        QVERIFY(app.running().first() != pid);
+    }
+
+    void quitSparesReusedPid()
+    {
+        TempHome home;
+        FakeAppInstall app(home.filePath(QStringLiteral("opt/Codex/Codex")));
+        FakeAppInstall other(home.filePath(QStringLiteral("opt/other/other")));
+        LinuxDesktopApps apps;
+        SystemCodexDesktop desktop(apps,
+                                   DesktopAppSpec{QStringLiteral("com.openai.codex"), {app.path()}, {}});
+        const qint64 otherPid = other.start();
+        QVERIFY(otherPid > 0);
+        // The listed pid now belongs to another program.
+        QCoro::waitFor(desktop.quit({{qint32(otherPid), app.path()}}));
+        QTest::qWait(100);
+        QVERIFY(CodexProcesses::processExists(otherPid));
+    }
+
+    void findsAppThroughDesktopEntry()
+    {
+        TempHome home;
+        FakeAppInstall app(home.filePath(QStringLiteral("apps/codex-desktop/codex-desktop")));
+        home.writeFile(QStringLiteral(".local/share/applications/codex-desktop.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Codex\nExec=" + app.path().toUtf8() +
+                           " %U\n");
+        LinuxDesktopApps apps;
+        SystemCodexDesktop desktop(apps, DesktopAppSpec{QStringLiteral("com.openai.codex"),
+                                                        {home.filePath(QStringLiteral("nowhere/Codex"))},
+                                                        {QStringLiteral("codex-desktop.desktop")}});
+        const qint64 pid = app.start();
+        QVERIFY(pid > 0);
+        QCOMPARE(QCoro::waitFor(desktop.runningApps()), (QList<CodexDesktopApp>{{qint32(pid), app.path()}}));
+    }
+
+    void reopenOfMissingApp()
+    {
+        TempHome home;
+        LinuxDesktopApps apps;
+        SystemCodexDesktop desktop(apps, DesktopAppSpec{QStringLiteral("com.openai.codex"), {}, {}});
+        const QString gone = home.filePath(QStringLiteral("opt/Codex/Codex"));
+        const auto error = QCoro::waitFor(desktop.reopen({4242, gone}));
+        QVERIFY(error.has_value());
+        QVERIFY(error->contains(gone));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCodexApps)
+#include "TestCodexApps.moc"
