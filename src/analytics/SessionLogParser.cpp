@@ -23,7 +23,7 @@ using simdjson::dom::element;
 using simdjson::dom::object;
 
 constexpr size_t ReadChunk = 1 << 20;
-constexpr size_t KeepCapacity = 4 << 20; // larger buffers grown for one huge line are dropped
+constexpr size_t KeepCapacity = 4 << 20; // buffers grown beyond this for one huge line are dropped
 
 QString toQString(std::string_view s)
 {
@@ -433,6 +433,8 @@ struct Scratch {
             buffer.reset();
             capacity = 0;
         }
+        if (json.capacity() > KeepCapacity)
+            json = simdjson::dom::parser();
     }
 };
 
