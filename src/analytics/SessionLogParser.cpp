@@ -305,7 +305,6 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
     const auto modelText = stringOf(model);
     const auto requestText = stringOf(requestId);
 
-    // The usage entry.
     if (const auto u = objectOf(usage)) {
         std::optional<element> inputTokens, outputTokens, cacheCreation, cacheRead, cacheBreakdown, speed;
         for (const auto field : *u) {
