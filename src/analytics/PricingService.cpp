@@ -277,16 +277,24 @@ QCoro::Task<> PricingService::conditionalRefresh()
         m_lastNetworkCheck = now;
     }
 
+    // The task is detached: it must survive this service going away while it waits. File
+    // work goes to the pool, futures named (GCC 12 destroys captures of a temporary inside
+    // co_await twice); the request itself is asynchronous.
+    const QPointer<PricingService> self(this);
+    const QString freshPath = m_freshPath;
+    const QString metaPath = m_metaPath;
+    QFuture<std::optional<FreshMeta>> metaRead = QtConcurrent::run([metaPath] { return readMeta(metaPath); });
+    const std::optional<FreshMeta> previousMeta = co_await metaRead;
+    if (!self)
+        co_return;
+
     QNetworkRequest request(m_liteLLMUrl);
     request.setTransferTimeout(60 * 1000);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setPriority(QNetworkRequest::LowPriority);
-    const auto previousMeta = readMeta(m_metaPath);
     if (previousMeta && previousMeta->etag && !previousMeta->etag->isEmpty())
         request.setRawHeader("If-None-Match", previousMeta->etag->toUtf8());
 
-    // The task is detached: it must survive this service going away while it waits.
-    const QPointer<PricingService> self(this);
     const QPointer<QNetworkReply> reply(network().get(request));
     const auto release = qScopeGuard([reply] {
         if (reply)
@@ -309,10 +317,6 @@ QCoro::Task<> PricingService::conditionalRefresh()
         const std::optional<QString> etag = reply->hasRawHeader("ETag")
                                                 ? std::optional<QString>(QString::fromUtf8(etagHeader))
                                                 : std::nullopt;
-        const QString freshPath = m_freshPath;
-        const QString metaPath = m_metaPath;
-        // Decoding and writing a table of several MB stays off this thread. The future is
-        // named: GCC 12 destroys captures of a temporary inside co_await twice.
         QFuture<void> accept = QtConcurrent::run([=] {
             const auto models = claudeModelsFromJson(body);
             if (!models || models->size() < MinimumClaudeRows) {
@@ -337,10 +341,13 @@ QCoro::Task<> PricingService::conditionalRefresh()
         });
         co_await accept;
     } else if (code == 304) {
-        const auto current = readMeta(m_metaPath);
-        writeMeta(m_metaPath, FreshMeta{current ? current->etag : std::nullopt, verifiedAt});
-        FileLog::debug(Category,
-                       QStringLiteral("conditionalRefresh: 304 not-modified, re-stamped verifiedAt"));
+        QFuture<void> restamp = QtConcurrent::run([metaPath, verifiedAt] {
+            const auto current = readMeta(metaPath);
+            writeMeta(metaPath, FreshMeta{current ? current->etag : std::nullopt, verifiedAt});
+            FileLog::debug(Category,
+                           QStringLiteral("conditionalRefresh: 304 not-modified, re-stamped verifiedAt"));
+        });
+        co_await restamp;
     } else {
         FileLog::warn(Category, QStringLiteral("conditionalRefresh: unexpected status %1").arg(code));
     }
