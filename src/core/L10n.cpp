@@ -19,6 +19,20 @@ std::mutex g_mutex;
 // Translators are loaded once per language; which language applies is decided per call.
 QHash<QString, std::shared_ptr<std::vector<std::unique_ptr<QTranslator>>>> g_translators;
 
+// "<area>_<lang>.qm" where lang is a language code, with its script when it has one
+// ("zh_Hans"): a code matches whole, so "Hans" alone finds nothing.
+QString languageOfFile(const QString& fileName)
+{
+    const QStringList parts = fileName.chopped(3).split(QLatin1Char('_'));
+    if (parts.size() < 2)
+        return {};
+    const QString& last = parts.last();
+    const bool script = last.size() == 4 && last.front().isUpper();
+    if (script && parts.size() >= 3)
+        return parts.at(parts.size() - 2) + QLatin1Char('_') + last;
+    return script ? QString() : last;
+}
+
 std::shared_ptr<std::vector<std::unique_ptr<QTranslator>>> translatorsFor(const QString& code)
 {
     std::lock_guard lock(g_mutex);
@@ -29,9 +43,10 @@ std::shared_ptr<std::vector<std::unique_ptr<QTranslator>>> translatorsFor(const 
     QString suffix = code;
     suffix.replace(QLatin1Char('-'), QLatin1Char('_'));
     const QDir dir(QStringLiteral(":/i18n"));
-    const QStringList files =
-        dir.entryList({QStringLiteral("*_") + suffix + QStringLiteral(".qm")}, QDir::Files, QDir::Name);
+    const QStringList files = dir.entryList({QStringLiteral("*.qm")}, QDir::Files, QDir::Name);
     for (const QString& f : files) {
+        if (languageOfFile(f) != suffix)
+            continue;
         auto t = std::make_unique<QTranslator>();
         if (t->load(dir.filePath(f)))
             list->push_back(std::move(t));
@@ -60,7 +75,10 @@ QString systemLanguageCode()
 
 } // namespace
 
-void setDefaults(UserDefaults* defaults) { g_defaults.store(defaults); }
+void setDefaults(UserDefaults* defaults)
+{
+    g_defaults.store(defaults);
+}
 
 QString languageChoice()
 {

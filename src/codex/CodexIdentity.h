@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+namespace vondrel {
+
+// Who is logged in to the Codex tool, derived from a login. An API-key login has no
+// e-mail and no account ids.
+struct CodexIdentity {
+    std::optional<QString> email;
+    std::optional<QString> planType;
+    std::optional<QString> chatgptAccountId;
+    bool isApiKey = false;
+    std::optional<QString> chatgptUserId;
+
+    bool operator==(const CodexIdentity&) const = default;
+    QJsonObject toJson() const;
+    static std::optional<CodexIdentity> fromJson(const QJsonValue& value);
+};
+
+} // namespace vondrel

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "codex/CodexCredentialStore.h"
+#include "codex/CodexIdentity.h"
+#include "codex/CodexServiceError.h"
+#include "codex/CodexUsage.h"
+#include "core/Endpoints.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QSet>
+#include <QStringList>
+#include <QThreadPool>
+#include <QUuid>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace vondrel {
+
+// Where the codex executable is looked for. A path that starts with "~/" lies below the
+// home folder as it is at the time of the search.
+struct CodexToolLocations {
+    QStringList fixedCandidates; // tested in order
+    QString nvmVersionsDir;      // each version folder's "bin/codex", in ascending name order
+    QString loginShell;          // empty: the user's login shell
+
+    static CodexToolLocations defaults();
+};
+
+// The one way to the Codex tool: its login file, the captured logins in the backup store,
+// the codex executable and the vendor's endpoints. Use it from the main thread. Every
+// operation that reads and writes the login file or the store runs as one job on the
+// service's own worker thread, and jobs never overlap, so a switch cannot interleave with
+// a capture or with the write-back of a token refresh. Errors are CodexServiceError.
+class CodexService {
+public:
+    CodexService(CodexCredentialStore& store, Endpoints endpoints,
+                 std::optional<QString> binaryPathOverride = {},
+                 CodexToolLocations tools = CodexToolLocations::defaults());
+    ~CodexService();
+    CodexService(const CodexService&) = delete;
+    CodexService& operator=(const CodexService&) = delete;
+
+    // The codex executable, or nothing. After a miss the login shell is asked at most
+    // once per 600 s.
+    QCoro::Task<std::optional<QString>> codexBinaryPath();
+    // CODEX_HOME when set and not empty, else ~/.codex. Not created here.
+    static QString codexHome();
+
+    // Who is logged in to the tool now; nothing without a live login or identity.
+    QCoro::Task<std::optional<CodexIdentity>> readCurrentIdentity();
+    // Stores the live login as the account's copy; commits a pending login.
+    QCoro::Task<CodexIdentity> captureCurrentCredentials(QUuid accountId);
+    QCoro::Task<bool> hasStoredCredentials(QUuid accountId);
+    // Forgets the account's copy for the rest of the process; never fails.
+    QCoro::Task<void> removeStoredCredentials(QUuid accountId);
+    // Re-saves the account's copy when the live login is the same account's and changed.
+    QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId);
+
+    // Captures the live login into the stored account it belongs to, then makes the
+    // target's copy the live login. A live login that belongs to no stored account stops
+    // the switch (`unmanagedLogin`) and stays as it is.
+    QCoro::Task<void> switchAccount(QUuid to, std::optional<QUuid> from);
+
+private:
+    struct Tokens {
+        QString idToken;
+        QString accessToken;
+        QString refreshToken;
+        std::optional<QString> accountId;
+    };
+
+    // How to take back the last `codex login` until it is adopted: write the previous
+    // content back, or delete the file when there was none.
+    struct PendingLoginUndo {
+        std::optional<QByteArray> previous;
+    };
+
+    // The live login file as the operations see it.
+    struct LiveLogin {
+        enum class State { Absent, Unusable, Object };
+        State state = State::Absent;
+        QByteArray bytes;
+        QJsonObject root;
+    };
+
+    // Runs `job` on the worker thread, one job at a time; what it throws is rethrown here.
+    QCoro::Task<void> onService(std::function<void()> job);
+
+    // Login file and token claims; stateless, safe on any thread.
+    static std::optional<QByteArray> readAuthFileData();
+    static void writeAuthFile(const QByteArray& bytes);
+    static LiveLogin readLiveLogin();
+    static std::optional<QJsonObject> parseObject(const QByteArray& bytes);
+    static std::optional<Tokens> tokens(const QJsonObject& root);
+    static std::optional<CodexIdentity> identity(const QJsonObject& root);
+    // userId ":" accountId, or accountId alone; none for API-key logins or without an account id.
+    static std::optional<QString> accountKey(const std::optional<CodexIdentity>& identity);
+    static std::optional<QString> accountKeyOfText(const QString& loginText);
+    // Compact, sorted keys, "/" unescaped: equal logins give equal texts.
+    static QString canonicalText(const QJsonObject& root);
+
+    // Inside jobs only.
+    void saveBackup(const QString& raw, const QUuid& accountId);
+    QJsonObject loadBackupRoot(const QUuid& accountId);
+    std::optional<QUuid> recaptureLive(const QByteArray& liveBytes, const std::optional<QUuid>& preferring);
+
+    QCoro::Task<std::optional<QString>> shellPathLookup();
+
+    CodexCredentialStore& m_store;
+    Endpoints m_endpoints;
+    CodexToolLocations m_tools;
+    // Main thread only.
+    std::optional<QString> m_cachedBinaryPath;
+    std::optional<QDateTime> m_shellLookupFailedAt;
+    // Inside jobs only.
+    std::optional<PendingLoginUndo> m_pendingLoginUndo;
+    QSet<QUuid> m_removedAccountIds;
+
+    QThreadPool m_worker;
+};
+
+} // namespace vondrel

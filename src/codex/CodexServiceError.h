@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+#include <optional>
+
+namespace vondrel {
+
+// The one error of every Codex operation. Its text is looked up in the chosen interface
+// language each time it is asked for, so a language change shows in later reads.
+class CodexServiceError : public std::exception {
+public:
+    enum class Kind {
+        invalidAuthFile,
+        unmanagedLogin,
+        loginFailed,
+        rateLimited,
+        http,
+        appServerStopFailed,
+        notInstalled,
+        notLoggedIn,
+        noStoredCredentials,
+        storeUnavailable,
+        loginCancelled,
+        unauthorized,
+        codexAppStillRunning,
+        notImplemented,
+    };
+
+    static CodexServiceError invalidAuthFile(const QString& reason);
+    static CodexServiceError unmanagedLogin(const std::optional<QString>& email);
+    static CodexServiceError loginFailed(const QString& reason);
+    static CodexServiceError rateLimited(std::optional<double> retryAfter);
+    static CodexServiceError http(int status, const QString& body);
+    static CodexServiceError appServerStopFailed(const QString& reason);
+    static CodexServiceError notInstalled() { return CodexServiceError(Kind::notInstalled); }
+    static CodexServiceError notLoggedIn() { return CodexServiceError(Kind::notLoggedIn); }
+    static CodexServiceError noStoredCredentials() { return CodexServiceError(Kind::noStoredCredentials); }
+    static CodexServiceError storeUnavailable() { return CodexServiceError(Kind::storeUnavailable); }
+    static CodexServiceError loginCancelled() { return CodexServiceError(Kind::loginCancelled); }
+    static CodexServiceError unauthorized() { return CodexServiceError(Kind::unauthorized); }
+    static CodexServiceError codexAppStillRunning() { return CodexServiceError(Kind::codexAppStillRunning); }
+    static CodexServiceError notImplemented() { return CodexServiceError(Kind::notImplemented); }
+
+    Kind kind() const { return m_kind; }
+    // The text payload: the reason, the e-mail of `unmanagedLogin`, or the body of `http`.
+    const std::optional<QString>& text() const { return m_text; }
+    int status() const { return m_status; }
+    std::optional<double> retryAfter() const { return m_retryAfter; }
+
+    // In the chosen interface language; never shows an e-mail, a wait or an HTTP body.
+    QString errorDescription() const;
+    // The English form of the same text.
+    const char* what() const noexcept override { return m_english.constData(); }
+
+    bool operator==(const CodexServiceError& other) const;
+
+private:
+    explicit CodexServiceError(Kind kind, std::optional<QString> text = {}, int status = 0,
+                               std::optional<double> retryAfter = {});
+    QString describe(bool localized) const;
+
+    Kind m_kind;
+    std::optional<QString> m_text;
+    int m_status = 0;
+    std::optional<double> m_retryAfter;
+    QByteArray m_english;
+};
+
+} // namespace vondrel

@@ -1,0 +1,193 @@
+// The live login file, its tokens and identity, and the account copies in the store.
+
+#include "codex/CodexJWT.h"
+#include "codex/CodexService.h"
+#include "core/FileLog.h"
+#include "core/JsonCoding.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vondrel {
+
+namespace {
+
+const QString kCategory = QStringLiteral("CodexService");
+
+QString authFilePath()
+{
+    return CodexService::codexHome() + QStringLiteral("/auth.json");
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QByteArray> CodexService::readAuthFileData()
+{
+    QFile f(authFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+void CodexService::writeAuthFile(const QByteArray& bytes)
+{
+    const QString home = codexHome();
+    const QByteArray temp = QFile::encodeName(home + QStringLiteral("/.auth.json.kestrovane-") +
+                                              json::uuidText(QUuid::createUuid()));
+    QString failure;
+    int fd = -1;
+    if (!Paths::ensurePrivateDir(home)) {
+        failure = QStringLiteral("could not create ") + home;
+    } else if ((fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)) < 0) {
+        failure = QString::fromLocal8Bit(std::strerror(errno));
+    } else {
+        const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+        const int writeErrno = errno;
+        ::close(fd);
+        if (!written)
+            failure = QString::fromLocal8Bit(std::strerror(writeErrno ? writeErrno : EIO));
+        else if (::rename(temp.constData(), QFile::encodeName(authFilePath()).constData()) != 0)
+            failure = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+    }
+    if (failure.isEmpty())
+        return;
+    ::unlink(temp.constData());
+    FileLog::error(kCategory, QStringLiteral("[writeAuthFile] failed: ") + failure);
+    throw CodexServiceError::invalidAuthFile(QStringLiteral("could not write auth.json: ") + failure);
+}
+
+std::optional<QJsonObject> CodexService::parseObject(const QByteArray& bytes)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+CodexService::LiveLogin CodexService::readLiveLogin()
+{
+    LiveLogin live;
+    const auto bytes = readAuthFileData();
+    if (!bytes)
+        return live;
+    live.bytes = *bytes;
+    const auto root = parseObject(*bytes);
+    live.state = root ? LiveLogin::State::Object : LiveLogin::State::Unusable;
+    if (root)
+        live.root = *root;
+    return live;
+}
+
+std::optional<CodexService::Tokens> CodexService::tokens(const QJsonObject& root)
+{
+    const QJsonValue t = root.value(QStringLiteral("tokens"));
+    if (!t.isObject())
+        return std::nullopt;
+    const QJsonObject o = t.toObject();
+    const QJsonValue id = o.value(QStringLiteral("id_token"));
+    const QJsonValue access = o.value(QStringLiteral("access_token"));
+    const QJsonValue refresh = o.value(QStringLiteral("refresh_token"));
+    if (!id.isString() || !access.isString() || !refresh.isString())
+        return std::nullopt;
+    const QJsonValue account = o.value(QStringLiteral("account_id"));
+    return Tokens{id.toString(), access.toString(), refresh.toString(),
+                  account.isString() ? std::optional<QString>(account.toString()) : std::nullopt};
+}
+
+std::optional<CodexIdentity> CodexService::identity(const QJsonObject& root)
+{
+    if (const auto t = tokens(root)) {
+        const CodexJWT::Claims c = CodexJWT::claims(t->idToken);
+        return CodexIdentity{c.email, c.planType, c.accountId ? c.accountId : t->accountId, false, c.userId};
+    }
+    const QJsonValue apiKey = root.value(QStringLiteral("OPENAI_API_KEY"));
+    if (apiKey.isString() && !apiKey.toString().isEmpty())
+        return CodexIdentity{std::nullopt, QStringLiteral("api_key"), std::nullopt, true, std::nullopt};
+    return std::nullopt;
+}
+
+std::optional<QString> CodexService::accountKey(const std::optional<CodexIdentity>& identity)
+{
+    if (!identity || identity->isApiKey || !identity->chatgptAccountId)
+        return std::nullopt;
+    if (identity->chatgptUserId)
+        return *identity->chatgptUserId + QLatin1Char(':') + *identity->chatgptAccountId;
+    return identity->chatgptAccountId;
+}
+
+std::optional<QString> CodexService::accountKeyOfText(const QString& loginText)
+{
+    const auto root = parseObject(loginText.toUtf8());
+    if (!root)
+        return std::nullopt;
+    return accountKey(identity(*root));
+}
+
+QString CodexService::canonicalText(const QJsonObject& root)
+{
+    // The JSON writer sorts keys and leaves "/" unescaped.
+    return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
+}
+
+void CodexService::saveBackup(const QString& raw, const QUuid& accountId)
+{
+    const QString id = json::uuidText(accountId);
+    if (m_removedAccountIds.contains(accountId)) {
+        FileLog::warn(kCategory, QStringLiteral("refusing to save a backup for removed account ") + id);
+        throw CodexServiceError::noStoredCredentials();
+    }
+    if (!m_store.save(raw, id))
+        throw CodexServiceError::storeUnavailable();
+}
+
+QJsonObject CodexService::loadBackupRoot(const QUuid& accountId)
+{
+    const auto lookup = m_store.lookup(json::uuidText(accountId));
+    if (lookup.missing())
+        throw CodexServiceError::noStoredCredentials();
+    if (lookup.unavailable())
+        throw CodexServiceError::storeUnavailable();
+    const auto root = parseObject(lookup.text.toUtf8());
+    if (!root)
+        throw CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"));
+    return *root;
+}
+
+QCoro::Task<void> CodexService::removeStoredCredentials(QUuid accountId)
+{
+    co_await onService([this, accountId] {
+        // Noted first: an unreadable store keeps the entry, but nothing is saved under it again.
+        m_removedAccountIds.insert(accountId);
+        m_store.remove(json::uuidText(accountId));
+    });
+}
+
+QCoro::Task<bool> CodexService::hasStoredCredentials(QUuid accountId)
+{
+    bool found = false;
+    co_await onService(
+        [this, accountId, &found] { found = m_store.lookup(json::uuidText(accountId)).found(); });
+    co_return found;
+}
+
+} // namespace vondrel

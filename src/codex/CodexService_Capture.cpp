@@ -1,0 +1,160 @@
+// Reading the live identity, capturing the live login, and the account switch.
+
+#include "codex/CodexService.h"
+#include "core/FileLog.h"
+#include "core/JsonCoding.h"
+
+namespace vondrel {
+
+namespace {
+
+const QString kCategory = QStringLiteral("CodexService");
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+QCoro::Task<std::optional<CodexIdentity>> CodexService::readCurrentIdentity()
+{
+    std::optional<CodexIdentity> result;
+    co_await onService([&result] {
+        const LiveLogin live = readLiveLogin();
+        if (live.state == LiveLogin::State::Absent)
+            return;
+        if (live.state == LiveLogin::State::Unusable)
+            throw CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"));
+        result = identity(live.root);
+    });
+    co_return result;
+}
+
+QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid accountId)
+{
+    CodexIdentity result;
+    co_await onService([this, accountId, &result] {
+        // Capturing commits a pending login, also when the capture then fails.
+        m_pendingLoginUndo.reset();
+        const LiveLogin live = readLiveLogin();
+        if (live.state == LiveLogin::State::Absent)
+            throw CodexServiceError::notLoggedIn();
+        if (live.state == LiveLogin::State::Unusable)
+            throw CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"));
+        const auto id = identity(live.root);
+        if (!id)
+            throw CodexServiceError::notLoggedIn();
+        saveBackup(canonicalText(live.root), accountId);
+        FileLog::info(kCategory, QStringLiteral("captured credentials for ") + json::uuidText(accountId) +
+                                     QStringLiteral(" (apiKey=") + flag(id->isApiKey) + QLatin1Char(')'));
+        result = *id;
+    });
+    co_return result;
+}
+
+QCoro::Task<bool> CodexService::refreshLiveBackupIfChanged(QUuid accountId)
+{
+    bool refreshed = false;
+    co_await onService([this, accountId, &refreshed] {
+        const LiveLogin live = readLiveLogin();
+        if (live.state != LiveLogin::State::Object)
+            return;
+        const auto liveKey = accountKey(identity(live.root));
+        if (!liveKey)
+            return;
+        const auto stored = m_store.lookup(json::uuidText(accountId));
+        if (stored.unavailable())
+            throw CodexServiceError::storeUnavailable();
+        if (stored.missing())
+            return; // never creates a copy
+        if (accountKeyOfText(stored.text) != liveKey)
+            return; // another account's login, or an unusable copy
+        const QString canonical = canonicalText(live.root);
+        if (canonical == stored.text)
+            return;
+        saveBackup(canonical, accountId);
+        FileLog::info(kCategory, QStringLiteral("refreshed backup of ") + json::uuidText(accountId) +
+                                     QStringLiteral(" from live auth.json"));
+        refreshed = true;
+    });
+    co_return refreshed;
+}
+
+QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> from)
+{
+    co_await onService([this, to, from] {
+        m_pendingLoginUndo.reset();
+        const QString target = json::uuidText(to);
+        const auto stored = m_store.lookup(target);
+        if (stored.missing())
+            throw CodexServiceError::noStoredCredentials();
+        if (stored.unavailable())
+            throw CodexServiceError::storeUnavailable();
+        const QByteArray targetBytes = stored.text.toUtf8();
+        if (!parseObject(targetBytes))
+            throw CodexServiceError::invalidAuthFile(
+                QStringLiteral("stored credentials for target are corrupt"));
+
+        if (const auto liveBytes = readAuthFileData()) {
+            if (recaptureLive(*liveBytes, from) == to) {
+                FileLog::info(kCategory, QStringLiteral("target ") + target +
+                                             QStringLiteral(" is already live; backup refreshed"));
+                return;
+            }
+        }
+        writeAuthFile(targetBytes);
+        FileLog::info(kCategory, QStringLiteral("switched live auth.json to ") + target);
+    });
+}
+
+std::optional<QUuid> CodexService::recaptureLive(const QByteArray& liveBytes,
+                                                 const std::optional<QUuid>& preferring)
+{
+    const auto root = parseObject(liveBytes);
+    const auto liveIdentity = root ? identity(*root) : std::nullopt;
+    if (!liveIdentity) {
+        FileLog::warn(kCategory, QStringLiteral("live auth.json unusable; nothing to re-capture"));
+        return std::nullopt;
+    }
+    const auto all = m_store.loadAll();
+    if (all.unreadable())
+        throw CodexServiceError::storeUnavailable();
+    const auto liveKey = accountKey(liveIdentity);
+    if (!liveKey) {
+        FileLog::warn(kCategory,
+                      QStringLiteral("live auth.json has no account key; refusing to overwrite it"));
+        throw CodexServiceError::unmanagedLogin(liveIdentity->email);
+    }
+
+    std::optional<QUuid> owner;
+    QString ownerText;
+    if (preferring) {
+        const auto it = all.map.constFind(json::uuidText(*preferring));
+        if (it != all.map.constEnd() && accountKeyOfText(*it) == liveKey) {
+            owner = *preferring;
+            ownerText = *it;
+        }
+    }
+    // The map iterates in ascending id text: with one account stored twice, the first wins.
+    for (auto it = all.map.constBegin(); !owner && it != all.map.constEnd(); ++it) {
+        const auto id = json::uuidFromText(it.key());
+        if (id && accountKeyOfText(it.value()) == liveKey) {
+            owner = *id;
+            ownerText = it.value();
+        }
+    }
+    if (!owner) {
+        FileLog::warn(
+            kCategory,
+            QStringLiteral("live auth.json belongs to no stored account; refusing to overwrite it"));
+        throw CodexServiceError::unmanagedLogin(liveIdentity->email);
+    }
+
+    const QString canonical = canonicalText(*root);
+    if (canonical != ownerText)
+        saveBackup(canonical, *owner);
+    return owner;
+}
+
+} // namespace vondrel

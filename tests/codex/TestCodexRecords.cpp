@@ -1,0 +1,125 @@
+#include "codex/CodexIdentity.h"
+#include "codex/CodexServiceError.h"
+#include "codex/CodexUsage.h"
+
+#include "TempHome.h"
+#include "core/L10n.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+
+#include <QTest>
+
+using namespace vondrel;
+using E = CodexServiceError;
+
+class TestCodexRecords : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void englishTexts_data()
+    {
+        QTest::addColumn<CodexServiceError>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("invalidAuthFile") << E::invalidAuthFile(QStringLiteral("not a JSON object"))
+                                         << "Invalid Codex auth.json: not a JSON object";
+        const QString unmanaged =
+            QStringLiteral("Codex is logged in with an account Vondrel does not manage. Import it "
+                           "first (Settings → Codex) so switching does not discard it.");
+        QTest::newRow("unmanaged with e-mail") << E::unmanagedLogin(QStringLiteral("a@b.c")) << unmanaged;
+        QTest::newRow("unmanaged without e-mail") << E::unmanagedLogin(std::nullopt) << unmanaged;
+        QTest::newRow("loginFailed") << E::loginFailed(QStringLiteral("x")) << "Codex login failed: x";
+        QTest::newRow("rateLimited with wait")
+            << E::rateLimited(30.0) << "Codex usage endpoint is rate limited.";
+        QTest::newRow("rateLimited without wait")
+            << E::rateLimited(std::nullopt) << "Codex usage endpoint is rate limited.";
+        QTest::newRow("http hides the body") << E::http(503, QStringLiteral("<html>secret</html>"))
+                                             << "Codex usage request failed (HTTP 503).";
+        QTest::newRow("http status 0")
+            << E::http(0, QStringLiteral("timed out")) << "Codex usage request failed (HTTP 0).";
+        QTest::newRow("appServerStopFailed")
+            << E::appServerStopFailed(QStringLiteral("timed out"))
+            << "Could not stop the Codex app-server to switch accounts: timed out";
+        QTest::newRow("notInstalled") << E::notInstalled() << "The codex CLI was not found.";
+        QTest::newRow("notLoggedIn") << E::notLoggedIn() << "Codex is not logged in.";
+        QTest::newRow("noStoredCredentials")
+            << E::noStoredCredentials() << "No stored Codex credentials for this account.";
+        QTest::newRow("storeUnavailable")
+            << E::storeUnavailable() << "Credential storage is temporarily unavailable.";
+        QTest::newRow("loginCancelled") << E::loginCancelled() << "Codex login was cancelled.";
+        QTest::newRow("unauthorized") << E::unauthorized() << "Codex session expired. Log in again.";
+        QTest::newRow("codexAppStillRunning") << E::codexAppStillRunning()
+                                              << "Quit ChatGPT (Codex) to switch the Codex account — it "
+                                                 "would otherwise write the previous account back.";
+        QTest::newRow("notImplemented") << E::notImplemented() << "Not implemented.";
+    }
+    void englishTexts()
+    {
+        QFETCH(CodexServiceError, error);
+        QFETCH(QString, text);
+        vondrel::test::TempHome home;
+        QCOMPARE(error.errorDescription(), text);
+        QCOMPARE(QString::fromUtf8(error.what()), text);
+    }
+
+    void textFollowsLanguageAtReadTime()
+    {
+        vondrel::test::TempHome home;
+        UserDefaults defaults(Paths::defaultsFile());
+        L10n::setDefaults(&defaults);
+        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        const auto error = E::loginFailed(QStringLiteral("boom"));
+        QCOMPARE(error.errorDescription(), QStringLiteral("Codex-Anmeldung fehlgeschlagen: boom"));
+        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("fr"));
+        QCOMPARE(error.errorDescription(), QStringLiteral("Échec de la connexion à Codex : boom"));
+        QCOMPARE(E::http(429, {}).errorDescription(),
+                 QStringLiteral("La requête d’utilisation de Codex a échoué (HTTP 429)."));
+        // The English form stays for logs.
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Codex login failed: boom"));
+        L10n::setDefaults(nullptr);
+    }
+
+    void equality()
+    {
+        QCOMPARE(E::http(500, QStringLiteral("a")), E::http(500, QStringLiteral("a")));
+        QVERIFY(!(E::http(500, QStringLiteral("a")) == E::http(500, QStringLiteral("b"))));
+        QVERIFY(!(E::unmanagedLogin(QStringLiteral("a@b.c")) == E::unmanagedLogin(std::nullopt)));
+        QVERIFY(!(E::notLoggedIn() == E::noStoredCredentials()));
+        QVERIFY(!(E::rateLimited(1.0) == E::rateLimited(2.0)));
+
+        CodexUsage a{QStringLiteral("plus"), CodexUsage::Window{10, 300, {}}, {}, true, false, 5.0};
+        CodexUsage b = a;
+        QCOMPARE(a, b);
+        b.creditsBalance = 5.5;
+        QVERIFY(!(a == b));
+        CodexIdentity i{QStringLiteral("a@b.c"), QStringLiteral("plus"), QStringLiteral("acc"), false,
+                        QStringLiteral("u1")};
+        CodexIdentity j = i;
+        j.chatgptUserId = QStringLiteral("u2");
+        QVERIFY(!(i == j));
+    }
+
+    void jsonRoundTrip()
+    {
+        const CodexUsage usage{
+            QStringLiteral("pro"),
+            CodexUsage::Window{142.5, 300, QDateTime::fromMSecsSinceEpoch(1800000000500, Qt::UTC)},
+            CodexUsage::Window{3, std::nullopt, std::nullopt},
+            std::nullopt,
+            true,
+            12.5};
+        const QJsonObject json = usage.toJson();
+        QVERIFY(!json.contains(QStringLiteral("hasCredits")));
+        QVERIFY(!json.value(QStringLiteral("secondary")).toObject().contains(QStringLiteral("resetsAt")));
+        QCOMPARE(CodexUsage::fromJson(json), std::optional(usage));
+        QCOMPARE(CodexUsage::fromJson(QJsonObject{{QStringLiteral("planType"), QJsonValue::Null}}),
+                 std::optional(CodexUsage{}));
+        QVERIFY(!CodexUsage::fromJson(
+            QJsonObject{{QStringLiteral("primary"), QJsonObject{{QStringLiteral("windowMinutes"), 300}}}}));
+
+        const CodexIdentity apiKey{std::nullopt, QStringLiteral("api_key"), std::nullopt, true, std::nullopt};
+        QCOMPARE(CodexIdentity::fromJson(apiKey.toJson()), std::optional(apiKey));
+        QVERIFY(!CodexIdentity::fromJson(QJsonObject{{QStringLiteral("email"), QStringLiteral("a@b.c")}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCodexRecords)
+#include "TestCodexRecords.moc"
