@@ -238,8 +238,9 @@ private:
     bool m_disposing = false;
 };
 
+// Holds a plain pointer: the runner keeps the shared state alive while it is awaited.
 struct SettleAwaiter {
-    std::shared_ptr<CapturedProcess::Shared> shared;
+    CapturedProcess::Shared* shared;
     bool await_ready() const noexcept { return shared->settled; }
     void await_suspend(std::coroutine_handle<> h) noexcept { shared->waiter = h; }
     std::optional<CapturedProcess::Result> await_resume() { return std::move(shared->result); }
@@ -275,9 +276,10 @@ CapturedProcess::run(QString executable, QStringList arguments, double timeoutSe
                                      QStringLiteral(" failed: ") + error);
         co_return std::nullopt;
     }
-    // A named awaiter: GCC 12 may destroy a temporary in a co_await expression twice.
-    SettleAwaiter settled{m_shared};
-    co_return co_await settled;
+    // A named awaiter: GCC 12 can destroy a temporary one twice in `co_return co_await`.
+    SettleAwaiter awaiter{m_shared.get()};
+    std::optional<Result> result = co_await awaiter;
+    co_return result;
 }
 
 } // namespace vondrel

@@ -68,13 +68,14 @@ CodexService::~CodexService()
 QCoro::Task<void> CodexService::onService(std::function<void()> job)
 {
     std::exception_ptr error;
-    co_await QtConcurrent::run(&m_worker, [&job, &error] {
+    const auto guarded = [&job, &error] {
         try {
             job();
         } catch (...) {
             error = std::current_exception();
         }
-    });
+    };
+    co_await QtConcurrent::run(&m_worker, guarded);
     if (error)
         std::rethrow_exception(error);
 }

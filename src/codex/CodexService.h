@@ -87,6 +87,8 @@ private:
     };
 
     // Runs `job` on the worker thread, one job at a time; what it throws is rethrown here.
+    // Pass a named lambda: GCC 12 destroys a lambda or aggregate temporary created inside a
+    // co_await expression twice, which breaks captures that own something.
     QCoro::Task<void> onService(std::function<void()> job);
 
     // Login file and token claims; stateless, safe on any thread.

@@ -175,18 +175,21 @@ QJsonObject CodexService::loadBackupRoot(const QUuid& accountId)
 
 QCoro::Task<void> CodexService::removeStoredCredentials(QUuid accountId)
 {
-    co_await onService([this, accountId] {
+    const auto job = [this, accountId] {
         // Noted first: an unreadable store keeps the entry, but nothing is saved under it again.
         m_removedAccountIds.insert(accountId);
         m_store.remove(json::uuidText(accountId));
-    });
+    };
+    co_await onService(job);
 }
 
 QCoro::Task<bool> CodexService::hasStoredCredentials(QUuid accountId)
 {
     bool found = false;
-    co_await onService(
-        [this, accountId, &found] { found = m_store.lookup(json::uuidText(accountId)).found(); });
+    const auto job = [this, accountId, &found] {
+        found = m_store.lookup(json::uuidText(accountId)).found();
+    };
+    co_await onService(job);
     co_return found;
 }
 

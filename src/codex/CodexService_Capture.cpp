@@ -20,21 +20,22 @@ QString flag(bool value)
 QCoro::Task<std::optional<CodexIdentity>> CodexService::readCurrentIdentity()
 {
     std::optional<CodexIdentity> result;
-    co_await onService([&result] {
+    const auto job = [&result] {
         const LiveLogin live = readLiveLogin();
         if (live.state == LiveLogin::State::Absent)
             return;
         if (live.state == LiveLogin::State::Unusable)
             throw CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"));
         result = identity(live.root);
-    });
+    };
+    co_await onService(job);
     co_return result;
 }
 
 QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid accountId)
 {
     CodexIdentity result;
-    co_await onService([this, accountId, &result] {
+    const auto job = [this, accountId, &result] {
         // Capturing commits a pending login, also when the capture then fails.
         m_pendingLoginUndo.reset();
         const LiveLogin live = readLiveLogin();
@@ -49,14 +50,15 @@ QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid account
         FileLog::info(kCategory, QStringLiteral("captured credentials for ") + json::uuidText(accountId) +
                                      QStringLiteral(" (apiKey=") + flag(id->isApiKey) + QLatin1Char(')'));
         result = *id;
-    });
+    };
+    co_await onService(job);
     co_return result;
 }
 
 QCoro::Task<bool> CodexService::refreshLiveBackupIfChanged(QUuid accountId)
 {
     bool refreshed = false;
-    co_await onService([this, accountId, &refreshed] {
+    const auto job = [this, accountId, &refreshed] {
         const LiveLogin live = readLiveLogin();
         if (live.state != LiveLogin::State::Object)
             return;
@@ -77,13 +79,14 @@ QCoro::Task<bool> CodexService::refreshLiveBackupIfChanged(QUuid accountId)
         FileLog::info(kCategory, QStringLiteral("refreshed backup of ") + json::uuidText(accountId) +
                                      QStringLiteral(" from live auth.json"));
         refreshed = true;
-    });
+    };
+    co_await onService(job);
     co_return refreshed;
 }
 
 QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> from)
 {
-    co_await onService([this, to, from] {
+    const auto job = [this, to, from] {
         m_pendingLoginUndo.reset();
         const QString target = json::uuidText(to);
         const auto stored = m_store.lookup(target);
@@ -105,7 +108,8 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
         }
         writeAuthFile(targetBytes);
         FileLog::info(kCategory, QStringLiteral("switched live auth.json to ") + target);
-    });
+    };
+    co_await onService(job);
 }
 
 std::optional<QUuid> CodexService::recaptureLive(const QByteArray& liveBytes,
