@@ -276,7 +276,7 @@ CapturedProcess::run(QString executable, QStringList arguments, double timeoutSe
                                      QStringLiteral(" failed: ") + error);
         co_return std::nullopt;
     }
-    // A named awaiter: GCC 12 can destroy a temporary one twice in `co_return co_await`.
+    // A named awaiter: GCC 12 destroys an aggregate temporary inside co_await twice.
     SettleAwaiter awaiter{m_shared.get()};
     std::optional<Result> result = co_await awaiter;
     co_return result;
