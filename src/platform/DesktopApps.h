@@ -22,7 +22,7 @@ struct AppInstance {
 
 // Find, list, quit and open outside desktop apps. The Linux form scans /proc for main
 // processes of the current user (Electron helpers, whose arguments hold "--type=", are
-// skipped); a test points the spec at a stand-in executable.
+// skipped); a test points a DesktopAppSpec at a stand-in executable.
 class DesktopApps {
 public:
     virtual ~DesktopApps() = default;

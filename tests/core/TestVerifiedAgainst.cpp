@@ -9,13 +9,10 @@ using namespace vondrel;
 class TestVerifiedAgainst : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void shippedResourceDecodes()
+    void missingStatementGivesNone()
     {
-        const auto statement = VerifiedAgainst::load();
-        QVERIFY(statement);
-        QVERIFY(!statement->ccusageVersion.isEmpty());
-        QVERIFY(!statement->verifiedOn.isEmpty());
-        QVERIFY(statement->windowDays > 0);
+        test::TempHome home;
+        QVERIFY(!VerifiedAgainst::load(home.filePath(QStringLiteral("verified-against.json"))));
     }
 
     void decoding_data()
