@@ -2,12 +2,12 @@
 
 #include "codex/CapturedProcess.h"
 #include "core/FileLog.h"
+#include "core/TextLines.h"
 #include "platform/LoginShell.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QtConcurrent>
 #include <qcoro/qcorofuture.h>
 
@@ -141,10 +141,7 @@ QCoro::Task<std::optional<QString>> CodexService::shellPathLookup()
     }
     if (result->status != 0)
         co_return std::nullopt;
-    const QStringList lines =
-        QString::fromUtf8(result->output)
-            .split(QRegularExpression(QStringLiteral("[\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]")),
-                   Qt::SkipEmptyParts);
+    const QStringList lines = splitLines(QString::fromUtf8(result->output));
     if (lines.isEmpty())
         co_return std::nullopt;
     QString first = lines.first();

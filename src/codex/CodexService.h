@@ -8,12 +8,17 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 #include <QUuid>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -64,6 +69,14 @@ public:
     // the switch (`unmanagedLogin`) and stays as it is.
     QCoro::Task<void> switchAccount(QUuid to, std::optional<QUuid> from);
 
+    // The account's 5-hour and weekly windows and credits. A stored account's tokens are
+    // refreshed first when they are about to expire, and once more after a 401; the live
+    // account's tokens belong to the tool and are never refreshed here.
+    QCoro::Task<CodexUsage> fetchUsage(QUuid accountId, bool isLive);
+
+    // Tests shorten the request time-outs (usage 60 s, token endpoint 10 s).
+    void setRequestTimeouts(std::chrono::milliseconds usage, std::chrono::milliseconds token);
+
 private:
     struct Tokens {
         QString idToken;
@@ -95,7 +108,6 @@ private:
     static std::optional<QByteArray> readAuthFileData();
     static void writeAuthFile(const QByteArray& bytes);
     static LiveLogin readLiveLogin();
-    static std::optional<QJsonObject> parseObject(const QByteArray& bytes);
     static std::optional<Tokens> tokens(const QJsonObject& root);
     static std::optional<CodexIdentity> identity(const QJsonObject& root);
     // userId ":" accountId, or accountId alone; none for API-key logins or without an account id.
@@ -111,6 +123,29 @@ private:
 
     QCoro::Task<std::optional<QString>> shellPathLookup();
 
+    // HTTP: one exchange, every failure without an HTTP answer as `http` with status 0.
+    struct HttpAnswer {
+        int status = 0;
+        QByteArray body;
+        QByteArray retryAfter; // the "Retry-After" header, when sent
+    };
+    QCoro::Task<HttpAnswer> send(QNetworkRequest request, QByteArray postBody, bool post);
+    static QUrl endpointUrl(const QUrl& host, const QString& path); // the path after the host's own
+    static QString snippet(const QByteArray& body);                 // the first 200 characters
+    static QByteArray formBody(const QList<QPair<QString, QString>>& pairs);
+    static std::optional<QString> oauthErrorCode(const QByteArray& body);
+
+    // Token refresh of a stored account.
+    struct RefreshFlight;
+    static bool needsRefresh(const Tokens& tokens, const QDateTime& now);
+    static bool idTokenNeedsRefresh(const QString& idToken, const QDateTime& now);
+    // One refresh per account at a time: a caller that comes while one runs shares its outcome.
+    QCoro::Task<QJsonObject> refresh(QJsonObject root, QUuid accountId);
+    QCoro::Task<QJsonObject> refreshNow(QJsonObject root, QUuid accountId);
+    void syncLiveIfStale(const QString& oldRefreshToken, const QString& nextText);
+
+    QCoro::Task<CodexUsage> requestUsage(Tokens tokens);
+
     CodexCredentialStore& m_store;
     Endpoints m_endpoints;
     CodexToolLocations m_tools;
@@ -122,6 +157,10 @@ private:
     QSet<QUuid> m_removedAccountIds;
 
     QThreadPool m_worker;
+    QNetworkAccessManager m_http;
+    std::chrono::milliseconds m_usageTimeout{60000};
+    std::chrono::milliseconds m_tokenTimeout{10000};
+    QHash<QUuid, std::shared_ptr<RefreshFlight>> m_refreshes;
 };
 
 } // namespace vondrel

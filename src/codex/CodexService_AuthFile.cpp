@@ -75,15 +75,6 @@ void CodexService::writeAuthFile(const QByteArray& bytes)
     throw CodexServiceError::invalidAuthFile(QStringLiteral("could not write auth.json: ") + failure);
 }
 
-std::optional<QJsonObject> CodexService::parseObject(const QByteArray& bytes)
-{
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
-
 CodexService::LiveLogin CodexService::readLiveLogin()
 {
     LiveLogin live;
@@ -91,7 +82,7 @@ CodexService::LiveLogin CodexService::readLiveLogin()
     if (!bytes)
         return live;
     live.bytes = *bytes;
-    const auto root = parseObject(*bytes);
+    const auto root = json::parseObject(*bytes);
     live.state = root ? LiveLogin::State::Object : LiveLogin::State::Unusable;
     if (root)
         live.root = *root;
@@ -137,7 +128,7 @@ std::optional<QString> CodexService::accountKey(const std::optional<CodexIdentit
 
 std::optional<QString> CodexService::accountKeyOfText(const QString& loginText)
 {
-    const auto root = parseObject(loginText.toUtf8());
+    const auto root = json::parseObject(loginText.toUtf8());
     if (!root)
         return std::nullopt;
     return accountKey(identity(*root));
@@ -167,7 +158,7 @@ QJsonObject CodexService::loadBackupRoot(const QUuid& accountId)
         throw CodexServiceError::noStoredCredentials();
     if (lookup.unavailable())
         throw CodexServiceError::storeUnavailable();
-    const auto root = parseObject(lookup.text.toUtf8());
+    const auto root = json::parseObject(lookup.text.toUtf8());
     if (!root)
         throw CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"));
     return *root;

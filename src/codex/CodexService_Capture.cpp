@@ -95,7 +95,7 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
         if (stored.unavailable())
             throw CodexServiceError::storeUnavailable();
         const QByteArray targetBytes = stored.text.toUtf8();
-        if (!parseObject(targetBytes))
+        if (!json::parseObject(targetBytes))
             throw CodexServiceError::invalidAuthFile(
                 QStringLiteral("stored credentials for target are corrupt"));
 
@@ -115,7 +115,7 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
 std::optional<QUuid> CodexService::recaptureLive(const QByteArray& liveBytes,
                                                  const std::optional<QUuid>& preferring)
 {
-    const auto root = parseObject(liveBytes);
+    const auto root = json::parseObject(liveBytes);
     const auto liveIdentity = root ? identity(*root) : std::nullopt;
     if (!liveIdentity) {
         FileLog::warn(kCategory, QStringLiteral("live auth.json unusable; nothing to re-capture"));

@@ -2,6 +2,7 @@
 
 #include "core/JsonCoding.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -64,6 +65,20 @@ QJsonObject chatgptLogin(const QString& email, const QString& accountId, const Q
                      {QStringLiteral("account_id"), accountId}}},
         {QStringLiteral("last_refresh"), QStringLiteral("2026-01-02T03:04:05.678Z")},
     };
+}
+
+QString expiringToken(qint64 secondsFromNow, const QString& tag)
+{
+    return jwt({{QStringLiteral("exp"), QDateTime::currentSecsSinceEpoch() + secondsFromNow},
+                {QStringLiteral("tag"), tag}});
+}
+
+QString expiringIdToken(qint64 secondsFromNow, const QString& email, const QString& accountId)
+{
+    return jwt({{QStringLiteral("exp"), QDateTime::currentSecsSinceEpoch() + secondsFromNow},
+                {QStringLiteral("email"), email},
+                {QStringLiteral("https://api.openai.com/auth"),
+                 QJsonObject{{QStringLiteral("chatgpt_account_id"), accountId}}}});
 }
 
 QJsonObject apiKeyLogin(const QString& key)

@@ -20,6 +20,9 @@ QString idToken(const std::optional<QString>& email, const std::optional<QString
 QJsonObject chatgptLogin(const QString& email, const QString& accountId, const QString& userId,
                          const QString& accessToken = QStringLiteral("access-1"),
                          const QString& refreshToken = QStringLiteral("refresh-1"));
+// A token whose "exp" lies `secondsFromNow` ahead (negative: already expired).
+QString expiringToken(qint64 secondsFromNow, const QString& tag = QStringLiteral("access"));
+QString expiringIdToken(qint64 secondsFromNow, const QString& email, const QString& accountId);
 QJsonObject apiKeyLogin(const QString& key = QStringLiteral("sk-test-123"));
 QByteArray pretty(const QJsonObject& o); // the tool's own layout
 QString canonical(const QJsonObject& o); // how the store keeps it

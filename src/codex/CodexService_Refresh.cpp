@@ -1,0 +1,182 @@
+// Token refresh of a stored account's login.
+
+#include "codex/CodexJWT.h"
+#include "codex/CodexService.h"
+#include "core/DateCoding.h"
+#include "core/FileLog.h"
+#include "core/JsonCoding.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QUrl>
+#include <qcoro/qcorofuture.h>
+
+namespace vondrel {
+
+namespace {
+
+const QString kCategory = QStringLiteral("CodexService");
+constexpr qint64 kExpiryMarginSeconds = 60;
+
+bool expiresBy(const std::optional<QDateTime>& expiry, const QDateTime& now)
+{
+    return *expiry <= now.addSecs(kExpiryMarginSeconds);
+}
+
+struct RefreshResponse {
+    std::optional<QString> idToken;
+    QString accessToken;
+    std::optional<QString> refreshToken;
+};
+
+std::optional<RefreshResponse> decodeRefreshResponse(const QByteArray& body)
+{
+    const auto root = json::parseObject(body);
+    if (!root)
+        return std::nullopt;
+    const auto access = json::requiredString(*root, QStringLiteral("access_token"));
+    const auto id = json::optionalString(*root, QStringLiteral("id_token"));
+    const auto refresh = json::optionalString(*root, QStringLiteral("refresh_token"));
+    if (!access || !id.ok || !refresh.ok)
+        return std::nullopt;
+    return RefreshResponse{id.value, *access, refresh.value};
+}
+
+} // namespace
+
+struct CodexService::RefreshFlight {
+    QPromise<void> promise;
+    QJsonObject result;
+    std::exception_ptr error;
+};
+
+bool CodexService::needsRefresh(const Tokens& tokens, const QDateTime& now)
+{
+    const auto expiry = CodexJWT::expiry(tokens.accessToken);
+    return expiry && expiresBy(expiry, now);
+}
+
+bool CodexService::idTokenNeedsRefresh(const QString& idToken, const QDateTime& now)
+{
+    const auto expiry = CodexJWT::expiry(idToken);
+    return !expiry || expiresBy(expiry, now);
+}
+
+QCoro::Task<QJsonObject> CodexService::refresh(QJsonObject root, QUuid accountId)
+{
+    if (const auto running = m_refreshes.value(accountId)) {
+        QFuture<void> done = running->promise.future();
+        co_await done;
+        if (running->error)
+            std::rethrow_exception(running->error);
+        co_return running->result;
+    }
+    const auto flight = std::make_shared<RefreshFlight>();
+    flight->promise.start();
+    m_refreshes.insert(accountId, flight);
+    try {
+        flight->result = co_await refreshNow(std::move(root), accountId);
+    } catch (...) {
+        flight->error = std::current_exception();
+    }
+    m_refreshes.remove(accountId);
+    flight->promise.finish();
+    if (flight->error)
+        std::rethrow_exception(flight->error);
+    co_return flight->result;
+}
+
+QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accountId)
+{
+    const QString id = json::uuidText(accountId);
+    const auto old = tokens(root);
+    if (!old || old->refreshToken.isEmpty())
+        throw CodexServiceError::unauthorized();
+
+    // A refresh token is spent once. When the stored login already holds another one, an
+    // earlier refresh renewed it since `root` was read: use that instead of spending this.
+    std::optional<QJsonObject> newer;
+    const auto checkStore = [this, &id, &old, &newer] {
+        const auto stored = m_store.lookup(id);
+        if (!stored.found())
+            return;
+        const auto storedRoot = json::parseObject(stored.text.toUtf8());
+        const auto storedTokens = storedRoot ? tokens(*storedRoot) : std::nullopt;
+        if (storedTokens && storedTokens->refreshToken != old->refreshToken)
+            newer = storedRoot;
+    };
+    co_await onService(checkStore);
+    if (newer)
+        co_return *newer;
+
+    QNetworkRequest request(endpointUrl(m_endpoints.openaiAuth, QStringLiteral("/oauth/token")));
+    request.setTransferTimeout(int(m_tokenTimeout.count()));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    const QByteArray body = formBody({{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+                                      {QStringLiteral("refresh_token"), old->refreshToken},
+                                      {QStringLiteral("client_id"), m_endpoints.codexClientId}});
+    const HttpAnswer answer = co_await send(request, body, true);
+
+    if (answer.status < 200 || answer.status > 299) {
+        FileLog::error(kCategory, QStringLiteral("[refresh] ") + id + QStringLiteral(" failed: HTTP ") +
+                                      QString::number(answer.status) + QStringLiteral(" error=") +
+                                      oauthErrorCode(answer.body).value_or(QStringLiteral("unknown")));
+        if (answer.status == 400 || answer.status == 401)
+            throw CodexServiceError::unauthorized();
+        throw CodexServiceError::http(answer.status, snippet(answer.body));
+    }
+    const auto response = decodeRefreshResponse(answer.body);
+    if (!response)
+        throw CodexServiceError::http(answer.status, QStringLiteral("undecodable refresh response"));
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const bool newIdTokenUsable = response->idToken && !idTokenNeedsRefresh(*response->idToken, now);
+    const QString idToken = newIdTokenUsable ? *response->idToken : old->idToken;
+    const bool stillStale = idTokenNeedsRefresh(idToken, now);
+    const QString refreshToken = response->refreshToken.value_or(old->refreshToken);
+    const std::optional<QString> accountIdClaim = CodexJWT::claims(idToken).accountId;
+
+    QJsonObject tokensObject = root.value(QStringLiteral("tokens")).toObject();
+    tokensObject.insert(QStringLiteral("id_token"), idToken);
+    tokensObject.insert(QStringLiteral("access_token"), response->accessToken);
+    tokensObject.insert(QStringLiteral("refresh_token"), refreshToken);
+    if (const auto chatgptAccount = accountIdClaim ? accountIdClaim : old->accountId)
+        tokensObject.insert(QStringLiteral("account_id"), *chatgptAccount);
+    root.insert(QStringLiteral("tokens"), tokensObject);
+    root.insert(QStringLiteral("last_refresh"), formatIso8601Millis(now));
+    const QString text = canonicalText(root);
+
+    // The store first, then the live file, in one job so a switch cannot come between.
+    const QString spent = old->refreshToken;
+    const auto persist = [this, &text, &accountId, &id, &spent] {
+        saveBackup(text, accountId);
+        FileLog::info(kCategory,
+                      QStringLiteral("[refresh] ") + id + QStringLiteral(" refreshed and persisted"));
+        syncLiveIfStale(spent, text);
+    };
+    co_await onService(persist);
+
+    if (stillStale)
+        throw CodexServiceError::unauthorized();
+    co_return root;
+}
+
+void CodexService::syncLiveIfStale(const QString& oldRefreshToken, const QString& nextText)
+{
+    const LiveLogin live = readLiveLogin();
+    if (live.state != LiveLogin::State::Object)
+        return;
+    const auto liveTokens = tokens(live.root);
+    // Another account's login, or one the tool has renewed itself: not ours to replace.
+    if (!liveTokens || liveTokens->refreshToken != oldRefreshToken)
+        return;
+    try {
+        writeAuthFile(nextText.toUtf8());
+    } catch (const CodexServiceError&) {
+        return; // the write has logged why
+    }
+    FileLog::info(kCategory, QStringLiteral("[refresh] account became live mid-refresh; updated auth.json"));
+}
+
+} // namespace vondrel
