@@ -90,8 +90,11 @@ QString CodexService::codexHome()
 
 QCoro::Task<std::optional<QString>> CodexService::codexBinaryPath()
 {
-    if (m_cachedBinaryPath && isExecutableFile(*m_cachedBinaryPath))
-        co_return m_cachedBinaryPath;
+    if (m_cachedBinaryPath && isExecutableFile(*m_cachedBinaryPath)) {
+        // A copy: GCC 12 moves from a member named in `co_return`, emptying the cache.
+        const std::optional<QString> cached = m_cachedBinaryPath;
+        co_return cached;
+    }
 
     QStringList candidates;
     for (const QString& c : m_tools.fixedCandidates)

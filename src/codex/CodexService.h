@@ -1,6 +1,8 @@
 #pragma once
 
+#include "codex/CodexApps.h"
 #include "codex/CodexCredentialStore.h"
+#include "codex/CodexDesktop.h"
 #include "codex/CodexIdentity.h"
 #include "codex/CodexServiceError.h"
 #include "codex/CodexUsage.h"
@@ -44,6 +46,10 @@ public:
     CodexService(CodexCredentialStore& store, Endpoints endpoints,
                  std::optional<QString> binaryPathOverride = {},
                  CodexToolLocations tools = CodexToolLocations::defaults());
+    // The same, reaching the desktop app through `desktop`; without it no desktop app runs.
+    CodexService(CodexCredentialStore& store, Endpoints endpoints, CodexDesktopControlling& desktop,
+                 CodexAppsOptions apps, std::optional<QString> binaryPathOverride = {},
+                 CodexToolLocations tools = CodexToolLocations::defaults());
     ~CodexService();
     CodexService(const CodexService&) = delete;
     CodexService& operator=(const CodexService&) = delete;
@@ -76,6 +82,25 @@ public:
 
     // Tests shorten the request time-outs (usage 60 s, token endpoint 10 s).
     void setRequestTimeouts(std::chrono::milliseconds usage, std::chrono::milliseconds token);
+
+    // Runs `codex login` and returns the new live identity. Until the login is captured,
+    // switched away from or discarded, the previous live login can be put back.
+    QCoro::Task<CodexIdentity> login();
+    void cancelLogin();
+    // Puts back the live login from before the last successful `login()`.
+    QCoro::Task<void> discardPendingLogin();
+
+    // Interactive codex sessions in terminals.
+    QCoro::Task<int> runningCodexProcessCount();
+    QCoro::Task<bool> isAppServerDaemonRunning();
+    QCoro::Task<bool> isDesktopAppRunning();
+
+    using AppServerRestart = CodexAppServerRestart;
+    using SwitchOutcome = CodexSwitchOutcome;
+    // The switch with the desktop apps quit and the app-server daemon stopped around it,
+    // both started again afterwards; they keep the login in memory and would write the
+    // previous account back.
+    QCoro::Task<SwitchOutcome> switchAccountRestartingAppServer(QUuid to, std::optional<QUuid> from);
 
 private:
     struct Tokens {
@@ -146,6 +171,17 @@ private:
 
     QCoro::Task<CodexUsage> requestUsage(Tokens tokens);
 
+    class LoginProcess;
+    QCoro::Task<void> undoLogin(std::optional<QByteArray> previous);
+
+    CodexDesktopControlling& desktop();
+    QCoro::Task<std::optional<qint32>> appServerDaemonPid();
+    QCoro::Task<void> stopAppServer(QString binary, qint32 pid);
+    QCoro::Task<std::optional<QString>> startAppServer(QString binary);
+    QCoro::Task<std::optional<QString>> reopen(QList<CodexDesktopApp> apps);
+    QCoro::Task<bool> waitForDesktopExit(QList<CodexDesktopApp> apps, std::chrono::milliseconds timeout);
+    QCoro::Task<bool> waitForExit(qint32 pid, std::chrono::milliseconds timeout);
+
     CodexCredentialStore& m_store;
     Endpoints m_endpoints;
     CodexToolLocations m_tools;
@@ -155,6 +191,10 @@ private:
     // Inside jobs only.
     std::optional<PendingLoginUndo> m_pendingLoginUndo;
     QSet<QUuid> m_removedAccountIds;
+    // Main thread only.
+    CodexDesktopControlling* m_desktop = nullptr;
+    CodexAppsOptions m_apps;
+    std::shared_ptr<LoginProcess> m_loginProcess; // present while `codex login` runs
 
     QThreadPool m_worker;
     QNetworkAccessManager m_http;

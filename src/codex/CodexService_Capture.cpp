@@ -36,8 +36,6 @@ QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid account
 {
     CodexIdentity result;
     const auto job = [this, accountId, &result] {
-        // Capturing commits a pending login, also when the capture then fails.
-        m_pendingLoginUndo.reset();
         const LiveLogin live = readLiveLogin();
         if (live.state == LiveLogin::State::Absent)
             throw CodexServiceError::notLoggedIn();
@@ -47,6 +45,9 @@ QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid account
         if (!id)
             throw CodexServiceError::notLoggedIn();
         saveBackup(canonicalText(live.root), accountId);
+        // Committed only once saved: a failed capture keeps the undo, or a previous login
+        // that belongs to no stored account would be lost.
+        m_pendingLoginUndo.reset();
         FileLog::info(kCategory, QStringLiteral("captured credentials for ") + json::uuidText(accountId) +
                                      QStringLiteral(" (apiKey=") + flag(id->isApiKey) + QLatin1Char(')'));
         result = *id;

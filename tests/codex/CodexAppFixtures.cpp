@@ -1,7 +1,8 @@
 #include "CodexAppFixtures.h"
 
+#include "CodexFixtures.h"
 #include "codex/CodexProcesses.h"
-#include "platform/DesktopApps.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,53 @@ void FakeAppInstall::killAll()
 {
     for (qint64 pid : running())
         ::kill(pid_t(pid), SIGKILL);
+}
+
+CodexAppsEnv::CodexAppsEnv()
+{
+    options.psPath = ps.path();
+    options.desktopQuitTimeout = std::chrono::milliseconds(1000);
+    options.daemonExitTimeout = std::chrono::milliseconds(1000);
+    options.pollInterval = std::chrono::milliseconds(20);
+    options.daemonStopTimeoutSeconds = 10;
+    options.daemonStartTimeoutSeconds = 10;
+}
+
+CodexService& CodexAppsEnv::makeService(bool withTool)
+{
+    desktop = std::make_unique<SystemCodexDesktop>(
+        platform, DesktopAppSpec{QStringLiteral("com.openai.codex"), appPaths, {}}, ps.path());
+    CodexToolLocations noTools;
+    noTools.loginShell = QStringLiteral("/nonexistent/shell");
+    service = std::make_unique<CodexService>(store, Endpoints::defaults(), *desktop, options,
+                                             withTool ? std::optional<QString>(codex.path()) : std::nullopt,
+                                             noTools);
+    return *service;
+}
+
+QString CodexAppsEnv::authPath() const
+{
+    return home.filePath(QStringLiteral(".codex/auth.json"));
+}
+
+void CodexAppsEnv::writeLive(const QByteArray& bytes)
+{
+    home.writeFile(QStringLiteral(".codex/auth.json"), bytes);
+}
+
+std::optional<QByteArray> CodexAppsEnv::live() const
+{
+    QFile f(authPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+QUuid CodexAppsEnv::storeAccount(const QJsonObject& login)
+{
+    const QUuid id = QUuid::createUuid();
+    store.save(canonical(login), json::uuidText(id));
+    return id;
 }
 
 } // namespace vondrel::test

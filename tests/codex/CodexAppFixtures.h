@@ -1,8 +1,18 @@
 #pragma once
 
+#include "FakeTool.h"
+#include "TempHome.h"
+#include "codex/CodexCredentialStore.h"
+#include "codex/CodexService.h"
+#include "codex/SystemCodexDesktop.h"
+#include "platform/MemoryKeychain.h"
+
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
+#include <memory>
 
 namespace vondrel::test {
 
@@ -25,6 +35,32 @@ public:
 
 private:
     QString m_path;
+};
+
+// A temp home with a fake `codex` and `ps`, the Codex store in memory, and a service that
+// reaches the desktop app through the platform layer. Set `appPaths` and `options`, then
+// call makeService().
+struct CodexAppsEnv {
+    TempHome home;
+    MemoryKeychain keychain;
+    CodexCredentialStore store{keychain, CodexCredentialStore::CodexService};
+    FakeTool codex{home.filePath(QStringLiteral("bin")), QStringLiteral("codex")};
+    FakeTool ps{home.filePath(QStringLiteral("bin")), QStringLiteral("ps")};
+    LinuxDesktopApps platform;
+    QStringList appPaths;
+    CodexAppsOptions options;
+    std::unique_ptr<SystemCodexDesktop> desktop;
+    std::unique_ptr<CodexService> service;
+
+    CodexAppsEnv();
+    // Without the tool no codex executable is found anywhere.
+    CodexService& makeService(bool withTool = true);
+
+    QString authPath() const;
+    void writeLive(const QByteArray& bytes);
+    std::optional<QByteArray> live() const;
+    // Stores `login` as a new account's copy and returns the account's id.
+    QUuid storeAccount(const QJsonObject& login);
 };
 
 } // namespace vondrel::test

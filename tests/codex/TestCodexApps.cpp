@@ -3,6 +3,9 @@
 #include "TempHome.h"
 #include "codex/CodexProcesses.h"
 #include "codex/SystemCodexDesktop.h"
+#include "core/L10n.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
 
 #include <QTest>
 #include <csignal>
@@ -242,15 +245,31 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(desktop.runningApps()), (QList<CodexDesktopApp>{{qint32(pid), app.path()}}));
     }
 
+    void reopenOfMissingApp_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << "en"
+                                 << "%1 could not be started.";
+        QTest::newRow("German") << "de"
+                                << "%1 konnte nicht gestartet werden.";
+        QTest::newRow("Japanese") << "ja"
+                                  << "%1 を起動できませんでした。";
+    }
     void reopenOfMissingApp()
     {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
         TempHome home;
+        UserDefaults defaults(Paths::defaultsFile());
+        L10n::setDefaults(&defaults);
+        defaults.setValue(QStringLiteral("appLanguage"), language);
         LinuxDesktopApps apps;
         SystemCodexDesktop desktop(apps, DesktopAppSpec{QStringLiteral("com.openai.codex"), {}, {}});
         const QString gone = home.filePath(QStringLiteral("opt/Codex/Codex"));
         const auto error = QCoro::waitFor(desktop.reopen({4242, gone}));
-        QVERIFY(error.has_value());
-        QVERIFY(error->contains(gone));
+        L10n::setDefaults(nullptr);
+        QCOMPARE(error, text.arg(gone));
     }
 };
 
