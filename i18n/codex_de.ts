@@ -41,7 +41,7 @@
     </message>
     <message>
         <source>Credential storage is temporarily unavailable.</source>
-        <translation>Der Speicher für Anmeldedaten ist vorübergehend nicht verfügbar.</translation>
+        <translation>Der Anmeldedatenspeicher ist vorübergehend nicht verfügbar.</translation>
     </message>
     <message>
         <source>Codex login was cancelled.</source>

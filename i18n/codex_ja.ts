@@ -41,7 +41,7 @@
     </message>
     <message>
         <source>Credential storage is temporarily unavailable.</source>
-        <translation>認証情報ストレージは一時的に利用できません。</translation>
+        <translation>認証情報の保存領域に一時的にアクセスできません。</translation>
     </message>
     <message>
         <source>Codex login was cancelled.</source>

@@ -120,7 +120,6 @@ private:
     struct LiveLogin {
         enum class State { Absent, Unusable, Object };
         State state = State::Absent;
-        QByteArray bytes;
         QJsonObject root;
     };
 

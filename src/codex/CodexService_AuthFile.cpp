@@ -81,7 +81,6 @@ CodexService::LiveLogin CodexService::readLiveLogin()
     const auto bytes = readAuthFileData();
     if (!bytes)
         return live;
-    live.bytes = *bytes;
     const auto root = json::parseObject(*bytes);
     live.state = root ? LiveLogin::State::Object : LiveLogin::State::Unusable;
     if (root)

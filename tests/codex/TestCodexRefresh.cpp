@@ -55,6 +55,25 @@ struct NetEnv {
     QJsonObject storedTokens() const { return storedRoot().value(QStringLiteral("tokens")).toObject(); }
 };
 
+// Starts two fetches of the account at once; how many of them succeeded.
+QCoro::Task<int> fetchTwiceAtOnce(CodexService& service)
+{
+    QCoro::Task<CodexUsage> first = service.fetchUsage(kA, false);
+    QCoro::Task<CodexUsage> second = service.fetchUsage(kA, false);
+    int succeeded = 0;
+    try {
+        co_await first;
+        ++succeeded;
+    } catch (const CodexServiceError&) {
+    }
+    try {
+        co_await second;
+        ++succeeded;
+    } catch (const CodexServiceError&) {
+    }
+    co_return succeeded;
+}
+
 } // namespace
 
 class TestCodexRefresh : public QObject {
@@ -303,21 +322,46 @@ private Q_SLOTS:
             }
             return kUsage;
         });
-        auto both = [](CodexService& service) -> QCoro::Task<int> {
-            QCoro::Task<CodexUsage> first = service.fetchUsage(kA, false);
-            QCoro::Task<CodexUsage> second = service.fetchUsage(kA, false);
-            const CodexUsage a = co_await first;
-            const CodexUsage b = co_await second;
-            co_return int(a.planType.has_value()) + int(b.planType.has_value());
-        };
 
-        QCOMPARE(QCoro::waitFor(both(net.env.service)), 2);
+        QCOMPARE(QCoro::waitFor(fetchTwiceAtOnce(net.env.service)), 2);
 
         int tokenRequests = 0;
         for (const HttpRequest& r : net.server.requests())
             tokenRequests += r.target == "/oauth/token";
         QCOMPARE(tokenRequests, 1);
         QCOMPARE(net.server.requestCount(), 3);
+    }
+
+    // A fetch that read the login before another fetch renewed it finds the renewed copy
+    // in the store instead of spending the old refresh token a second time.
+    void laterRefreshWithAnOldLoginUsesTheStoredOne()
+    {
+        NetEnv net;
+        QJsonObject login = expiringLogin();
+        QJsonObject tokens = login.value(QStringLiteral("tokens")).toObject();
+        tokens.insert(QStringLiteral("access_token"), QStringLiteral("opaque-access"));
+        login.insert(QStringLiteral("tokens"), tokens);
+        net.env.putStored(kA, canonical(login));
+        int oldTokenUses = 0;
+        int usageCalls = 0;
+        net.server.setHandler([&](const HttpRequest& r) {
+            if (r.target == "/oauth/token") {
+                if (r.body.contains("refresh_token=refresh%2B%2F%3D1") && oldTokenUses++ > 0)
+                    return HttpResponse::json(R"({"error":"invalid_grant"})", 400);
+                return tokenAnswer(fullTokenFields(QStringLiteral("renewed-access")));
+            }
+            if (r.header("authorization") == "Bearer renewed-access")
+                return kUsage;
+            // The second fetch's first answer comes late, after the first fetch is done.
+            HttpResponse denied = HttpResponse::json("{}", 401);
+            denied.delayMs = usageCalls++ == 0 ? 0 : 500;
+            return denied;
+        });
+
+        QCOMPARE(QCoro::waitFor(fetchTwiceAtOnce(net.env.service)), 2);
+        QCOMPARE(oldTokenUses, 1);
+        QCOMPARE(net.storedTokens().value(QStringLiteral("refresh_token")).toString(),
+                 QStringLiteral("refresh-2"));
     }
 };
 
