@@ -91,7 +91,7 @@ QString CodexService::codexHome()
 QCoro::Task<std::optional<QString>> CodexService::codexBinaryPath()
 {
     if (m_cachedBinaryPath && isExecutableFile(*m_cachedBinaryPath)) {
-        // A copy: GCC 12 moves from a member named in `co_return`, emptying the cache.
+        // A copy: QCoro moves from any non-const lvalue named in `co_return`.
         const std::optional<QString> cached = m_cachedBinaryPath;
         co_return cached;
     }

@@ -69,7 +69,9 @@ QCoro::Task<QJsonObject> CodexService::refresh(QJsonObject root, QUuid accountId
         co_await done;
         if (running->error)
             std::rethrow_exception(running->error);
-        co_return running->result;
+        // A copy: QCoro moves from any non-const lvalue named in `co_return`.
+        const QJsonObject shared = running->result;
+        co_return shared;
     }
     const auto flight = std::make_shared<RefreshFlight>();
     flight->promise.start();
@@ -83,7 +85,8 @@ QCoro::Task<QJsonObject> CodexService::refresh(QJsonObject root, QUuid accountId
     flight->promise.finish();
     if (flight->error)
         std::rethrow_exception(flight->error);
-    co_return flight->result;
+    const QJsonObject renewed = flight->result;
+    co_return renewed;
 }
 
 QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accountId)

@@ -314,9 +314,10 @@ private Q_SLOTS:
     {
         NetEnv net;
         net.env.putStored(kA, canonical(expiringLogin()));
-        net.server.setHandler([](const HttpRequest& r) {
+        const QString renewed = expiringToken(3600, QStringLiteral("renewed"));
+        net.server.setHandler([&renewed](const HttpRequest& r) {
             if (r.target == "/oauth/token") {
-                HttpResponse slow = tokenAnswer(fullTokenFields(expiringToken(3600)));
+                HttpResponse slow = tokenAnswer(fullTokenFields(renewed));
                 slow.delayMs = 300;
                 return slow;
             }
@@ -325,11 +326,12 @@ private Q_SLOTS:
 
         QCOMPARE(QCoro::waitFor(fetchTwiceAtOnce(net.env.service)), 2);
 
-        int tokenRequests = 0;
-        for (const HttpRequest& r : net.server.requests())
-            tokenRequests += r.target == "/oauth/token";
-        QCOMPARE(tokenRequests, 1);
-        QCOMPARE(net.server.requestCount(), 3);
+        const auto requests = net.server.requests();
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests[0].target, QByteArray("/oauth/token"));
+        // Both go on with the renewed tokens.
+        QCOMPARE(requests[1].header("authorization"), "Bearer " + renewed.toUtf8());
+        QCOMPARE(requests[2].header("authorization"), "Bearer " + renewed.toUtf8());
     }
 
     // A fetch that read the login before another fetch renewed it finds the renewed copy
