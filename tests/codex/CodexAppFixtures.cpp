@@ -1,6 +1,5 @@
 #include "CodexAppFixtures.h"
 
-#include "CodexFixtures.h"
 #include "codex/CodexProcesses.h"
 #include "core/JsonCoding.h"
 
@@ -63,8 +62,9 @@ void FakeAppInstall::killAll()
 CodexAppsEnv::CodexAppsEnv()
 {
     options.psPath = ps.path();
-    options.desktopQuitTimeout = std::chrono::milliseconds(1000);
-    options.daemonExitTimeout = std::chrono::milliseconds(1000);
+    // Long enough for a loaded machine; tests of a wait that runs out shorten it.
+    options.desktopQuitTimeout = std::chrono::milliseconds(10000);
+    options.daemonExitTimeout = std::chrono::milliseconds(10000);
     options.pollInterval = std::chrono::milliseconds(20);
     options.daemonStopTimeoutSeconds = 10;
     options.daemonStartTimeoutSeconds = 10;
@@ -76,28 +76,10 @@ CodexService& CodexAppsEnv::makeService(bool withTool)
         platform, DesktopAppSpec{QStringLiteral("com.openai.codex"), appPaths, {}}, ps.path());
     CodexToolLocations noTools;
     noTools.loginShell = QStringLiteral("/nonexistent/shell");
-    service = std::make_unique<CodexService>(store, Endpoints::defaults(), *desktop, options,
-                                             withTool ? std::optional<QString>(codex.path()) : std::nullopt,
-                                             noTools);
-    return *service;
-}
-
-QString CodexAppsEnv::authPath() const
-{
-    return home.filePath(QStringLiteral(".codex/auth.json"));
-}
-
-void CodexAppsEnv::writeLive(const QByteArray& bytes)
-{
-    home.writeFile(QStringLiteral(".codex/auth.json"), bytes);
-}
-
-std::optional<QByteArray> CodexAppsEnv::live() const
-{
-    QFile f(authPath());
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return f.readAll();
+    appsService = std::make_unique<CodexService>(
+        store, Endpoints::defaults(), *desktop, options,
+        withTool ? std::optional<QString>(codex.path()) : std::nullopt, noTools);
+    return *appsService;
 }
 
 QUuid CodexAppsEnv::storeAccount(const QJsonObject& login)

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "CodexFixtures.h"
 #include "FakeTool.h"
-#include "TempHome.h"
-#include "codex/CodexCredentialStore.h"
 #include "codex/CodexService.h"
 #include "codex/SystemCodexDesktop.h"
-#include "platform/MemoryKeychain.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -37,28 +35,21 @@ private:
     QString m_path;
 };
 
-// A temp home with a fake `codex` and `ps`, the Codex store in memory, and a service that
-// reaches the desktop app through the platform layer. Set `appPaths` and `options`, then
-// call makeService().
-struct CodexAppsEnv {
-    TempHome home;
-    MemoryKeychain keychain;
-    CodexCredentialStore store{keychain, CodexCredentialStore::CodexService};
+// The Codex test environment plus a fake `codex` and `ps`, and a second service that finds
+// that `codex` and reaches the desktop app through the platform layer. Set `appPaths` and
+// `options`, then call makeService().
+struct CodexAppsEnv : CodexEnv {
     FakeTool codex{home.filePath(QStringLiteral("bin")), QStringLiteral("codex")};
     FakeTool ps{home.filePath(QStringLiteral("bin")), QStringLiteral("ps")};
     LinuxDesktopApps platform;
     QStringList appPaths;
     CodexAppsOptions options;
     std::unique_ptr<SystemCodexDesktop> desktop;
-    std::unique_ptr<CodexService> service;
+    std::unique_ptr<CodexService> appsService;
 
     CodexAppsEnv();
     // Without the tool no codex executable is found anywhere.
     CodexService& makeService(bool withTool = true);
-
-    QString authPath() const;
-    void writeLive(const QByteArray& bytes);
-    std::optional<QByteArray> live() const;
     // Stores `login` as a new account's copy and returns the account's id.
     QUuid storeAccount(const QJsonObject& login);
 };

@@ -66,9 +66,8 @@ struct Restart {
         env.codex.setBody(QStringLiteral(R"(DAEMON_PID=%1
 state() {
   apps=gone
-  for p in /proc/[0-9]*; do
-    exe=$(readlink "$p/exe" 2>/dev/null)
-    for a in %2; do [ "$exe" = "$a" ] && apps=running; done
+  for a in %2; do
+    find /proc/[0-9]*/exe -maxdepth 0 -lname "$a" 2>/dev/null | grep -q . && apps=running
   done
   login=none
   grep -q access-A "%3" 2>/dev/null && login=A
@@ -183,6 +182,7 @@ private Q_SLOTS:
         QFETCH(bool, stuckApp);
         QFETCH(QByteArray, listing);
         Restart r;
+        r.env.options.desktopQuitTimeout = std::chrono::milliseconds(1000);
         r.env.ps.respond(listing);
         const qint64 quits = r.app.start();
         const qint64 stays = stuckApp ? r.app2.start({}, true) : 0;
@@ -205,26 +205,26 @@ private Q_SLOTS:
     void refusesWhenDaemonStays_data()
     {
         QTest::addColumn<QString>("stopBody");
+        QTest::addColumn<double>("stopTimeout");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("stop fails") << "exit 1"
-                                    << "exit status 1"
+        QTest::newRow("stop fails") << "exit 1" << 30.0 << "exit status 1"
                                     << "[appServer] `daemon stop` exited 1";
-        QTest::newRow("daemon survives the stop") << "exit 0"
-                                                  << "the process did not exit"
+        QTest::newRow("daemon survives the stop") << "exit 0" << 30.0 << "the process did not exit"
                                                   << "[appServer] daemon pid %1 still alive after stop";
-        QTest::newRow("stop hangs") << "exec sleep 30"
-                                    << "timed out"
+        QTest::newRow("stop hangs") << "exec sleep 30" << 1.0 << "timed out"
                                     << "[appServer] `daemon stop` failed to run or timed out";
     }
     void refusesWhenDaemonStays()
     {
         QFETCH(QString, stopBody);
+        QFETCH(double, stopTimeout);
         QFETCH(QString, reason);
         QFETCH(QString, logLine);
         Restart r;
         r.stopBody = stopBody;
-        r.env.options.daemonStopTimeoutSeconds = 0.5;
+        r.env.options.daemonStopTimeoutSeconds = stopTimeout;
+        r.env.options.daemonExitTimeout = std::chrono::milliseconds(1000);
         const qint64 appPid = r.app.start();
         r.startDaemon();
         CodexService& service = r.service();
@@ -271,19 +271,19 @@ private Q_SLOTS:
     void startFailureStillSwitches_data()
     {
         QTest::addColumn<QString>("startBody");
+        QTest::addColumn<double>("startTimeout");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("start fails") << "exit 3"
-                                     << "exit status 3";
-        QTest::newRow("start hangs") << "exec sleep 30"
-                                     << "timed out";
+        QTest::newRow("start fails") << "exit 3" << 30.0 << "exit status 3";
+        QTest::newRow("start hangs") << "exec sleep 30" << 1.0 << "timed out";
     }
     void startFailureStillSwitches()
     {
         QFETCH(QString, startBody);
+        QFETCH(double, startTimeout);
         QFETCH(QString, reason);
         Restart r;
         r.startBody = startBody;
-        r.env.options.daemonStartTimeoutSeconds = 0.5;
+        r.env.options.daemonStartTimeoutSeconds = startTimeout;
         r.startDaemon();
         CodexService& service = r.service();
 
