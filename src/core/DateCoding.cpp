@@ -39,8 +39,9 @@ std::optional<QDateTime> parseIso8601Strict(QStringView s)
 {
     int y, mo, d, h, mi, sec;
     if (!digits(s, 0, 4, y) || s.size() < 20 || s[4] != QLatin1Char('-') || !digits(s, 5, 2, mo) ||
-        s[7] != QLatin1Char('-') || !digits(s, 8, 2, d) || (s[10] != QLatin1Char('T') && s[10] != QLatin1Char('t')) ||
-        !digits(s, 11, 2, h) || s[13] != QLatin1Char(':') || !digits(s, 14, 2, mi) || s[16] != QLatin1Char(':') ||
+        s[7] != QLatin1Char('-') || !digits(s, 8, 2, d) ||
+        (s[10] != QLatin1Char('T') && s[10] != QLatin1Char('t')) || !digits(s, 11, 2, h) ||
+        s[13] != QLatin1Char(':') || !digits(s, 14, 2, mi) || s[16] != QLatin1Char(':') ||
         !digits(s, 17, 2, sec))
         return std::nullopt;
     qsizetype pos = 19;

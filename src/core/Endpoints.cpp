@@ -7,7 +7,8 @@ Endpoints Endpoints::defaults()
     Endpoints e;
     e.claudeApi = QUrl(QStringLiteral("https://api.anthropic.com"));
     e.claudeConsole = QUrl(QStringLiteral("https://console.anthropic.com"));
-    e.claudeReleases = QUrl(QStringLiteral("https://storage.googleapis.com/claude-code-dist-86c565f3-f756-42ad-8dfa-d59b1c096819"));
+    e.claudeReleases = QUrl(QStringLiteral(
+        "https://storage.googleapis.com/claude-code-dist-86c565f3-f756-42ad-8dfa-d59b1c096819"));
     e.chatgptBackend = QUrl(QStringLiteral("https://chatgpt.com"));
     e.chatgptWebOrigin = QUrl(QStringLiteral("https://chatgpt.com"));
     e.openaiAuth = QUrl(QStringLiteral("https://auth.openai.com"));

@@ -92,10 +92,10 @@ private:
 
     void writeLine(const Line& line)
     {
-        const QByteArray bytes = (QLatin1Char('[') + timestamp() + QStringLiteral("] [") + line.level +
-                                  QStringLiteral("] [") + line.category + QStringLiteral("] ") + line.message +
-                                  QLatin1Char('\n'))
-                                     .toUtf8();
+        const QByteArray bytes =
+            (QLatin1Char('[') + timestamp() + QStringLiteral("] [") + line.level + QStringLiteral("] [") +
+             line.category + QStringLiteral("] ") + line.message + QLatin1Char('\n'))
+                .toUtf8();
         if (m_fd < 0)
             return;
         writeRaw(bytes);
@@ -184,10 +184,22 @@ void submit(const char* level, const QString& category, const QString& message)
 
 } // namespace
 
-void debug(const QString& category, const QString& message) { submit("DEBUG", category, message); }
-void info(const QString& category, const QString& message) { submit("INFO", category, message); }
-void warn(const QString& category, const QString& message) { submit("WARN", category, message); }
-void error(const QString& category, const QString& message) { submit("ERROR", category, message); }
+void debug(const QString& category, const QString& message)
+{
+    submit("DEBUG", category, message);
+}
+void info(const QString& category, const QString& message)
+{
+    submit("INFO", category, message);
+}
+void warn(const QString& category, const QString& message)
+{
+    submit("WARN", category, message);
+}
+void error(const QString& category, const QString& message)
+{
+    submit("ERROR", category, message);
+}
 
 QString logFilePath()
 {

@@ -19,7 +19,10 @@ void setDefaults(UserDefaults* defaults);
 QString languageChoice(); // "auto" when absent
 QLocale locale();
 QString text(const QString& englishKey);
-inline QString text(const char* englishKey) { return text(QString::fromUtf8(englishKey)); }
+inline QString text(const char* englishKey)
+{
+    return text(QString::fromUtf8(englishKey));
+}
 
 } // namespace L10n
 } // namespace vondrel

@@ -14,8 +14,8 @@ public:
     KeychainWrite write(const KeychainItem& item, const QByteArray& secret) override;
     KeychainWrite remove(const KeychainItem& item) override;
 
-    void setUnavailable(bool unavailable);  // reads and writes fail
-    void setWritesFail(bool fail);          // only writes and removals fail
+    void setUnavailable(bool unavailable); // reads and writes fail
+    void setWritesFail(bool fail);         // only writes and removals fail
     bool contains(const KeychainItem& item) const;
     QByteArray secret(const KeychainItem& item) const;
     void set(const KeychainItem& item, const QByteArray& secret); // bypasses the switches

@@ -64,13 +64,25 @@ QString tempDir()
     return v.isEmpty() ? QStringLiteral("/tmp") : v;
 }
 
-QString logsDir() { return xdgStateHome() + QStringLiteral("/Kestrovane"); }
+QString logsDir()
+{
+    return xdgStateHome() + QStringLiteral("/Kestrovane");
+}
 
-QString appDataDir() { return xdgDataHome() + QStringLiteral("/Kestrovane"); }
+QString appDataDir()
+{
+    return xdgDataHome() + QStringLiteral("/Kestrovane");
+}
 
-QString applicationSupportDir() { return xdgConfigHome(); }
+QString applicationSupportDir()
+{
+    return xdgConfigHome();
+}
 
-QString defaultsFile() { return xdgConfigHome() + QStringLiteral("/Kestrovane/defaults.json"); }
+QString defaultsFile()
+{
+    return xdgConfigHome() + QStringLiteral("/Kestrovane/defaults.json");
+}
 
 QString appGroupDir()
 {
@@ -80,7 +92,10 @@ QString appGroupDir()
     return xdgDataHome() + QLatin1Char('/') + id;
 }
 
-QString autostartDir() { return xdgConfigHome() + QStringLiteral("/autostart"); }
+QString autostartDir()
+{
+    return xdgConfigHome() + QStringLiteral("/autostart");
+}
 
 QStringList xdgApplicationDirs()
 {

@@ -16,11 +16,11 @@ QString xdgDataHome();   // ${XDG_DATA_HOME:-~/.local/share}
 QString xdgStateHome();  // ${XDG_STATE_HOME:-~/.local/state}
 QString tempDir();
 
-QString logsDir();           // stands in for ~/Library/Logs
-QString appDataDir();        // stands in for Application Support/Kestrovane
+QString logsDir();               // stands in for ~/Library/Logs
+QString appDataDir();            // stands in for Application Support/Kestrovane
 QString applicationSupportDir(); // where Electron apps keep their data folders (Claude desktop)
-QString defaultsFile();      // the user-defaults document
-QString appGroupDir();       // shared with the widget host; empty when the group id is empty
+QString defaultsFile();          // the user-defaults document
+QString appGroupDir();           // shared with the widget host; empty when the group id is empty
 QString autostartDir();
 QStringList xdgApplicationDirs(); // folders holding .desktop entries, most specific first
 

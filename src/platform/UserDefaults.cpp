@@ -11,7 +11,10 @@
 
 namespace vondrel {
 
-UserDefaults::UserDefaults(QString path, QObject* parent) : QObject(parent), m_path(std::move(path)) { load(); }
+UserDefaults::UserDefaults(QString path, QObject* parent) : QObject(parent), m_path(std::move(path))
+{
+    load();
+}
 
 void UserDefaults::load()
 {
@@ -31,12 +34,13 @@ void UserDefaults::load()
         return;
     }
     // Keep the unreadable file so the next save cannot silently destroy what it held.
-    const QString aside =
-        m_path + QStringLiteral(".corrupt-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString aside = m_path + QStringLiteral(".corrupt-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
     QFile::rename(m_path, aside);
-    m_loadProblem = QStringLiteral("defaults file is not a JSON object (%1); moved to %2")
-                        .arg(err.error == QJsonParseError::NoError ? QStringLiteral("not an object") : err.errorString(),
-                             aside);
+    m_loadProblem =
+        QStringLiteral("defaults file is not a JSON object (%1); moved to %2")
+            .arg(err.error == QJsonParseError::NoError ? QStringLiteral("not an object") : err.errorString(),
+                 aside);
 }
 
 bool UserDefaults::save(const QJsonObject& snapshot)

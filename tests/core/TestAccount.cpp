@@ -66,7 +66,8 @@ private Q_SLOTS:
         // Dates are seconds since 2001-01-01 UTC.
         QCOMPARE(o.value("lastUsed").toDouble(), 1765000000.123 - 978307200.0);
         QCOMPARE(Account::fromJson(o), std::optional<Account>(a));
-        const auto decoded = decodeAccounts(QJsonDocument::fromJson(QJsonDocument(encodeAccounts({a, a})).toJson()).array());
+        const auto decoded =
+            decodeAccounts(QJsonDocument::fromJson(QJsonDocument(encodeAccounts({a, a})).toJson()).array());
         QVERIFY(decoded);
         QCOMPARE(decoded->size(), 2);
         QCOMPARE(decoded->first(), a);
@@ -118,13 +119,22 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("label");
         QTest::addColumn<bool>("obfuscated");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("label wins, never masked") << "alice@x.com" << "alice@x.com" << QVariant("me@x.com") << true << "me@x.com";
-        QTest::newRow("empty label ignored") << "alice@x.com" << "Alice" << QVariant("") << false << "Alice";
-        QTest::newRow("blank label shown") << "alice@x.com" << "Alice" << QVariant(" ") << true << " ";
-        QTest::newRow("plain") << "alice@x.com" << "alice@x.com" << QVariant() << false << "alice@x.com";
-        QTest::newRow("name equals email") << "alice@x.com" << "alice@x.com" << QVariant() << true << "ali*@*.com";
-        QTest::newRow("address inside name") << "alice@x.com" << "Alice (alice@x.com)" << QVariant() << true << "Alice (ali*@*.com)";
-        QTest::newRow("name without address") << "alice@x.com" << "Alice" << QVariant() << true << "Alice";
+        QTest::newRow("label wins, never masked")
+            << "alice@x.com"
+            << "alice@x.com" << QVariant("me@x.com") << true << "me@x.com";
+        QTest::newRow("empty label ignored") << "alice@x.com"
+                                             << "Alice" << QVariant("") << false << "Alice";
+        QTest::newRow("blank label shown") << "alice@x.com"
+                                           << "Alice" << QVariant(" ") << true << " ";
+        QTest::newRow("plain") << "alice@x.com"
+                               << "alice@x.com" << QVariant() << false << "alice@x.com";
+        QTest::newRow("name equals email") << "alice@x.com"
+                                           << "alice@x.com" << QVariant() << true << "ali*@*.com";
+        QTest::newRow("address inside name")
+            << "alice@x.com"
+            << "Alice (alice@x.com)" << QVariant() << true << "Alice (ali*@*.com)";
+        QTest::newRow("name without address") << "alice@x.com"
+                                              << "Alice" << QVariant() << true << "Alice";
     }
     void effectiveDisplayName()
     {
@@ -150,8 +160,10 @@ private Q_SLOTS:
 
     void authStatus()
     {
-        const auto s = AuthStatus::fromJson(QJsonDocument::fromJson(
-            R"({"loggedIn": true, "authMethod": "claude.ai", "email": "a@x.com", "orgId": null, "planTier": "max"})").object());
+        const auto s = AuthStatus::fromJson(
+            QJsonDocument::fromJson(
+                R"({"loggedIn": true, "authMethod": "claude.ai", "email": "a@x.com", "orgId": null, "planTier": "max"})")
+                .object());
         QVERIFY(s);
         QVERIFY(s->loggedIn);
         QCOMPARE(s->email, std::optional<QString>(QStringLiteral("a@x.com")));

@@ -23,7 +23,8 @@ QString logPath(const QString& suffix = {})
 }
 
 // Lengths are fixed because the timestamp always has 24 characters.
-const qsizetype kBannerLength = QByteArray("====== Kestrovane launched 2026-01-01T00:00:00.000Z ======\n").size();
+const qsizetype kBannerLength =
+    QByteArray("====== Kestrovane launched 2026-01-01T00:00:00.000Z ======\n").size();
 const qsizetype kTimeLength = QByteArray("2026-01-01T00:00:00.000Z").size();
 
 qsizetype lineLength(const QByteArray& level, const QByteArray& category, const QByteArray& message)
@@ -53,22 +54,26 @@ private Q_SLOTS:
         FileLog::error(QStringLiteral("Pricing"), QStringLiteral("é"));
         FileLog::flush();
         const QList<QByteArray> lines = readAll(logPath()).split('\n');
-        QVERIFY(QRegularExpression(QStringLiteral(
-                                       "^====== Kestrovane launched \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z ======$"))
-                    .match(QString::fromUtf8(lines.value(0)))
-                    .hasMatch());
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^====== Kestrovane launched "
+                                              "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z ======$"))
+                .match(QString::fromUtf8(lines.value(0)))
+                .hasMatch());
         const QString stamp = QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\\] ");
         QVERIFY(QRegularExpression(stamp + QStringLiteral("\\[INFO\\] \\[Claude\\] \\[switchTo\\] hello$"))
                     .match(QString::fromUtf8(lines.value(1)))
                     .hasMatch());
-        QVERIFY(QRegularExpression(stamp + QStringLiteral("\\[WARN\\] \\[\\] $")).match(QString::fromUtf8(lines.value(2))).hasMatch());
+        QVERIFY(QRegularExpression(stamp + QStringLiteral("\\[WARN\\] \\[\\] $"))
+                    .match(QString::fromUtf8(lines.value(2)))
+                    .hasMatch());
         QVERIFY(QRegularExpression(stamp + QStringLiteral("\\[DEBUG\\] \\[AppState\\] two$"))
                     .match(QString::fromUtf8(lines.value(3)))
                     .hasMatch());
         QCOMPARE(lines.value(4), QByteArray("lines"));
         QVERIFY(lines.value(5).endsWith(QStringLiteral("[ERROR] [Pricing] é").toUtf8()));
         QCOMPARE(lines.size(), 7); // ends with a line feed
-        QCOMPARE(QFile(logPath()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+        QCOMPARE(QFile(logPath()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                 QFile::Permissions());
     }
 
     void legacyFileDeleted()
@@ -137,7 +142,6 @@ private Q_SLOTS:
         for (int i = 0; i < 200; ++i)
             QVERIFY(lines[i + 1].endsWith("] " + QByteArray::number(i)));
     }
-
 
     void blockedFolderIsHarmless()
     {

@@ -81,7 +81,8 @@ private Q_SLOTS:
         const QByteArray input = security.stdins().value(0);
         QVERIFY(!input.contains("sk-secret"));
         QVERIFY(input.contains(kSecret.toHex()));
-        QVERIFY(input.startsWith("add-generic-password -U -s \"Claude Code-credentials\" -a \"me \\\"quoted\\\"\" -X "));
+        QVERIFY(input.startsWith(
+            "add-generic-password -U -s \"Claude Code-credentials\" -a \"me \\\"quoted\\\"\" -X "));
         QVERIFY(input.endsWith('\n'));
 
         security.respond({}, 44);

@@ -48,7 +48,8 @@ private Q_SLOTS:
             QFAIL("dbus-daemon and gnome-keyring-daemon are needed (scripts/setup installs them)");
 
         m_bus.setProgram(dbusDaemon);
-        m_bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_bus.setArguments(
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         m_bus.start();
         QVERIFY(m_bus.waitForStarted(5000));
         QVERIFY(m_bus.waitForReadyRead(10000));
@@ -110,7 +111,8 @@ private Q_SLOTS:
         QCOMPARE(k.read(item).secret, QByteArray("replaced"));
 
         // Same service and account under another attribute name is another item.
-        KeychainItem goStyle{QStringLiteral("gemini"), QStringLiteral("antigravity"), QStringLiteral("username")};
+        KeychainItem goStyle{QStringLiteral("gemini"), QStringLiteral("antigravity"),
+                             QStringLiteral("username")};
         QVERIFY(k.read(goStyle).notFound());
         QVERIFY(k.write(goStyle, "plain").ok);
         QCOMPARE(k.read(goStyle).secret, QByteArray("plain"));

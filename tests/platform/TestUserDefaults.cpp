@@ -31,7 +31,8 @@ private Q_SLOTS:
         // A value of another kind is not silently converted.
         QCOMPARE(d.boolean(QStringLiteral("refreshInterval"), false), false);
         QCOMPARE(d.string(QStringLiteral("refreshInterval"), QStringLiteral("x")), QStringLiteral("x"));
-        QCOMPARE(QFile(Paths::defaultsFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QCOMPARE(QFile(Paths::defaultsFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
     }
 
     void changedIsEmittedOnRealChangesOnly()
@@ -59,7 +60,8 @@ private Q_SLOTS:
         const QStringList aside = QDir(QFileInfo(Paths::defaultsFile()).absolutePath())
                                       .entryList({QStringLiteral("defaults.json.corrupt-*")});
         QCOMPARE(aside.size(), 1);
-        QCOMPARE(home.readFile(QStringLiteral(".config/Kestrovane/") + aside.first()), QByteArray("{ not json"));
+        QCOMPARE(home.readFile(QStringLiteral(".config/Kestrovane/") + aside.first()),
+                 QByteArray("{ not json"));
     }
 
     void missingFolderIsCreated()

@@ -35,7 +35,8 @@ void FakeTool::respond(const QByteArray& stdoutText, int exitCode, const QByteAr
 {
     writeFile(m_stateDir + QStringLiteral("/stdout"), stdoutText);
     writeFile(m_stateDir + QStringLiteral("/stderr"), stderrText);
-    m_body = QStringLiteral("cat \"$FAKE_DIR/stdout\"\ncat \"$FAKE_DIR/stderr\" >&2\nexit %1\n").arg(exitCode);
+    m_body =
+        QStringLiteral("cat \"$FAKE_DIR/stdout\"\ncat \"$FAKE_DIR/stderr\" >&2\nexit %1\n").arg(exitCode);
     rewrite();
 }
 
@@ -88,7 +89,10 @@ static QStringList callFiles(const QString& stateDir, const char* suffix)
     return names;
 }
 
-int FakeTool::callCount() const { return int(callFiles(m_stateDir, ".args").size()); }
+int FakeTool::callCount() const
+{
+    return int(callFiles(m_stateDir, ".args").size());
+}
 
 QList<QStringList> FakeTool::invocations() const
 {

@@ -34,7 +34,10 @@ QUrl LoopbackHttpServer::url() const
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
 }
 
-void LoopbackHttpServer::enqueue(const HttpResponse& response) { m_queue.append(response); }
+void LoopbackHttpServer::enqueue(const HttpResponse& response)
+{
+    m_queue.append(response);
+}
 
 void LoopbackHttpServer::setHandler(std::function<HttpResponse(const HttpRequest&)> handler)
 {

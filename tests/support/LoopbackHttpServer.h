@@ -13,7 +13,7 @@ namespace vondrel::test {
 
 struct HttpRequest {
     QByteArray method;
-    QByteArray target; // path and query as sent
+    QByteArray target;                     // path and query as sent
     QHash<QByteArray, QByteArray> headers; // names lower-cased
     QByteArray body;
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }

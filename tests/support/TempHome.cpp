@@ -10,15 +10,16 @@
 namespace vondrel::test {
 
 namespace {
-const char* const kVariables[] = {"HOME",        "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
-                                  "XDG_CACHE_HOME", "XDG_DATA_DIRS", "TMPDIR",        "CODEX_HOME"};
+const char* const kVariables[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                                  "XDG_CACHE_HOME", "XDG_DATA_DIRS",   "TMPDIR",        "CODEX_HOME"};
 }
 
 TempHome::TempHome() : m_dir(QDir::tempPath() + QStringLiteral("/vondrel-test-XXXXXX"))
 {
     FileLog::resetForTesting();
     for (const char* var : kVariables) {
-        m_saved.insert(var, qEnvironmentVariableIsSet(var) ? std::optional<QByteArray>(qgetenv(var)) : std::nullopt);
+        m_saved.insert(var, qEnvironmentVariableIsSet(var) ? std::optional<QByteArray>(qgetenv(var))
+                                                           : std::nullopt);
     }
     const QString home = m_dir.path() + QStringLiteral("/home");
     QDir().mkpath(home);
@@ -45,9 +46,15 @@ TempHome::~TempHome()
     }
 }
 
-QString TempHome::path() const { return m_dir.path() + QStringLiteral("/home"); }
+QString TempHome::path() const
+{
+    return m_dir.path() + QStringLiteral("/home");
+}
 
-QString TempHome::filePath(const QString& relative) const { return path() + QLatin1Char('/') + relative; }
+QString TempHome::filePath(const QString& relative) const
+{
+    return path() + QLatin1Char('/') + relative;
+}
 
 QString TempHome::writeFile(const QString& relative, const QByteArray& content, QFile::Permissions perms)
 {

@@ -30,7 +30,8 @@ std::unique_ptr<SchemaHolder> schemaFor(const KeychainItem& item)
     return holder;
 }
 
-GHashTable* attributesFor(const KeychainItem& item, QByteArray& service, QByteArray& account, QByteArray& attr)
+GHashTable* attributesFor(const KeychainItem& item, QByteArray& service, QByteArray& account,
+                          QByteArray& attr)
 {
     service = item.service.toUtf8();
     account = item.account.toUtf8();
@@ -43,7 +44,8 @@ GHashTable* attributesFor(const KeychainItem& item, QByteArray& service, QByteAr
 
 QString takeError(GError* error)
 {
-    QString text = error && error->message ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
+    QString text =
+        error && error->message ? QString::fromUtf8(error->message) : QStringLiteral("unknown error");
     g_clear_error(&error);
     return text;
 }

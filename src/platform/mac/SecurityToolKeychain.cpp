@@ -86,8 +86,8 @@ KeychainRead SecurityToolKeychain::read(const KeychainItem& item)
 KeychainWrite SecurityToolKeychain::write(const KeychainItem& item, const QByteArray& secret)
 {
     // -X takes the secret as hex, so no byte of it can change how the line is read.
-    const QByteArray command = "add-generic-password -U -s " + quoted(item.service) + " -a " + quoted(item.account) +
-                               " -X " + secret.toHex() + "\n";
+    const QByteArray command = "add-generic-password -U -s " + quoted(item.service) + " -a " +
+                               quoted(item.account) + " -X " + secret.toHex() + "\n";
     const Run r = runTool(m_tool, {QStringLiteral("-i")}, command, m_timeoutMs);
     if (r.finished && r.exitCode == 0)
         return {true, {}};

@@ -12,7 +12,8 @@ class SecurityToolKeychain : public Keychain {
 public:
     static constexpr int ExitItemNotFound = 44;
 
-    explicit SecurityToolKeychain(QString toolPath = QStringLiteral("/usr/bin/security"), int timeoutMs = 10000);
+    explicit SecurityToolKeychain(QString toolPath = QStringLiteral("/usr/bin/security"),
+                                  int timeoutMs = 10000);
 
     KeychainRead read(const KeychainItem& item) override;
     KeychainWrite write(const KeychainItem& item, const QByteArray& secret) override;
