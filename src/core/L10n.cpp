@@ -99,6 +99,9 @@ QLocale locale()
 QString text(const QString& englishKey)
 {
     QString choice = languageChoice();
+    // A code the app has no texts for falls back to the system's language, as "auto" does.
+    if (choice != QStringLiteral("auto") && choice != QStringLiteral("en") && translatorsFor(choice)->empty())
+        choice = QStringLiteral("auto");
     if (choice == QStringLiteral("auto"))
         choice = systemLanguageCode();
     if (choice.isEmpty() || choice == QStringLiteral("en"))

@@ -4,6 +4,8 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
 #include <memory>
 
@@ -78,9 +80,41 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         QFETCH(QLocale::Language, language);
+        choose(QStringLiteral("auto"));
+        const QString systemText = L10n::text("Codex is not logged in.");
         choose(code);
-        QCOMPARE(L10n::text("Codex is not logged in."), QStringLiteral("Codex is not logged in."));
+        QCOMPARE(L10n::text("Codex is not logged in."), systemText);
         QCOMPARE(L10n::locale().language(), language);
+    }
+
+    // Runs again in a child whose system language is German: the system language is read once
+    // per process.
+    void codeWithoutTablesFollowsSystemLanguage()
+    {
+        if (qEnvironmentVariableIsSet("VONDREL_L10N_CHILD")) {
+            const QString german = QStringLiteral("Codex ist nicht angemeldet.");
+            choose(QStringLiteral("auto"));
+            QCOMPARE(L10n::text("Codex is not logged in."), german);
+            choose(QStringLiteral("es"));
+            QCOMPARE(L10n::text("Codex is not logged in."), german);
+            QCOMPARE(L10n::locale().language(), QLocale::Spanish);
+            choose(QStringLiteral("en"));
+            QCOMPARE(L10n::text("Codex is not logged in."), QStringLiteral("Codex is not logged in."));
+            return;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VONDREL_L10N_CHILD"), QStringLiteral("1"));
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LANG"})
+            env.insert(QString::fromLatin1(name), QStringLiteral("de_DE.UTF-8"));
+        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("codeWithoutTablesFollowsSystemLanguage")});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAll().constData());
     }
 
     void localeFollowsChoice()
