@@ -305,7 +305,11 @@ QCoro::Task<> PricingService::conditionalRefresh()
         co_return;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    // A transfer cut off after the status line is a failed fetch, not a bad table. Error
+    // codes below 200 are network and proxy failures; HTTP error statuses lie above.
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool transferFailed = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    if (!status.isValid() || transferFailed) {
         FileLog::warn(Category, QStringLiteral("conditionalRefresh: fetch failed — ") + reply->errorString());
         co_return;
     }

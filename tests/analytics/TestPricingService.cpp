@@ -290,6 +290,13 @@ private Q_SLOTS:
         hangUp.hangUp = true;
         QTest::newRow("connection dropped")
             << hangUp << "[WARN] [Pricing] conditionalRefresh: fetch failed — ";
+        // The server closes before the last chunk: what arrived is a whole table, yet the
+        // transfer failed.
+        const QByteArray whole = rawTable(12);
+        HttpResponse cutOff = ok(QByteArray::number(whole.size(), 16) + "\r\n" + whole + "\r\n");
+        cutOff.headers.append({QByteArray("Transfer-Encoding"), QByteArray("chunked")});
+        QTest::newRow("cut off after the status")
+            << cutOff << "[WARN] [Pricing] conditionalRefresh: fetch failed — ";
     }
     void rejectedAnswers()
     {
