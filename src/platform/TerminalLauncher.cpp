@@ -41,8 +41,16 @@ std::optional<SystemTerminalLauncher::Command> SystemTerminalLauncher::commandFo
     if (!fromEnv.isEmpty()) {
         const QString program =
             QFileInfo(fromEnv).isAbsolute() ? fromEnv : QStandardPaths::findExecutable(fromEnv);
-        if (!program.isEmpty() && QFileInfo(program).isExecutable())
+        if (!program.isEmpty() && QFileInfo(program).isExecutable()) {
+            // A terminal we know gets its own form: for some "-e" takes one string that
+            // they split at blanks, and the script's path has one.
+            const QString name = QFileInfo(program).fileName();
+            for (const Known& t : commonTerminals()) {
+                if (name == QLatin1String(t.name))
+                    return Command{program, t.lead + QStringList{scriptPath}};
+            }
             return Command{program, {QStringLiteral("-e"), scriptPath}};
+        }
     }
     for (const Known& t : commonTerminals()) {
         const QString program = QStandardPaths::findExecutable(QString::fromLatin1(t.name));

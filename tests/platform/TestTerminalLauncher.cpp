@@ -46,6 +46,12 @@ private slots:
                                                   << "x-terminal-emulator" << QStringList{"-e"};
         QTest::newRow("then $TERMINAL") << QStringList{"gnome-terminal", "myterm"} << "myterm"
                                         << "myterm" << QStringList{"-e"};
+        QTest::newRow("$TERMINAL naming a known terminal gets its form")
+            << QStringList{"xfce4-terminal", "xterm"} << "xfce4-terminal"
+            << "xfce4-terminal" << QStringList{"-x"};
+        QTest::newRow("$TERMINAL gnome-terminal takes --")
+            << QStringList{"gnome-terminal"} << "gnome-terminal"
+            << "gnome-terminal" << QStringList{"--"};
         QTest::newRow("gnome-terminal takes --") << QStringList{"gnome-terminal", "xterm"} << ""
                                                  << "gnome-terminal" << QStringList{"--"};
         QTest::newRow("$TERMINAL not found falls through") << QStringList{"xterm"} << "no-such-terminal"
