@@ -20,8 +20,10 @@ SecurityToolClaudeCredential::SecurityToolClaudeCredential(QString account, QStr
 QByteArray SecurityToolClaudeCredential::addCommand(const QString& service, const QString& account,
                                                     const QString& credential)
 {
+    // -X takes the value as hex: a line break inside the credential would otherwise end this
+    // command and hand the rest of the credential to the tool as a command of its own.
     return "add-generic-password -U -s " + SecurityToolKeychain::quoted(service) + " -a " +
-           SecurityToolKeychain::quoted(account) + " -w " + SecurityToolKeychain::quoted(credential) + "\n";
+           SecurityToolKeychain::quoted(account) + " -X " + credential.toUtf8().toHex() + "\n";
 }
 
 SecurityToolClaudeCredential::Run SecurityToolClaudeCredential::run(const char* who, const QStringList& args,

@@ -148,13 +148,25 @@ esac)"));
         QCOMPARE(calls.at(2), QStringList{"-i"});
         QCOMPARE(calls.at(3), (QStringList{"find-generic-password", "-s", "Claude Code-credentials", "-a",
                                            "alice", "-w"}));
-        const QByteArray expected =
-            "add-generic-password -U -s \"Claude Code-credentials\" -a \"alice\" -w \"" +
-            kCredential.toUtf8().replace("\\", "\\\\").replace("\"", "\\\"") + "\"\n";
+        const QByteArray expected = "add-generic-password -U -s \"Claude Code-credentials\" -a \"alice\" -X " +
+                                    kCredential.toUtf8().toHex() + "\n";
         QCOMPARE(security.stdins().at(2), expected);
         for (const QStringList& args : calls)
             QVERIFY(!args.join(' ').contains("SECRET"));
         QVERIFY(!home.logText().contains("SECRET"));
+
+        // A line break inside the credential must not end the command: the rest would run as
+        // a command of its own.
+        const QString multiline = QStringLiteral("{\"claudeAiOauth\":\n{\"accessToken\":\"SECRET\"}}\n"
+                                                 "delete-generic-password -s \"Claude Code-credentials\"");
+        next.open(QIODevice::WriteOnly);
+        next.write(multiline.toUtf8());
+        next.close();
+        QVERIFY(service.writeClaudeToken(multiline));
+        const QByteArray input = security.stdins().at(security.invocations().lastIndexOf(QStringList{"-i"}));
+        QCOMPARE(input.count('\n'), 1);
+        QVERIFY(input.endsWith('\n'));
+        QVERIFY(input.contains(multiline.toUtf8().toHex()));
 
         // An add that leaves another value behind is a failed write.
         next.open(QIODevice::WriteOnly);
