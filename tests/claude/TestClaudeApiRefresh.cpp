@@ -1,5 +1,6 @@
 #include "claude/ClaudeApi.h"
 
+#include "ClaudeApiFixture.h"
 #include "LoopbackHttpServer.h"
 #include "TempHome.h"
 
@@ -35,38 +36,23 @@ QJsonObject parse(const QByteArray& text)
 class TestClaudeApiRefresh : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<LoopbackHttpServer> m_server;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    std::unique_ptr<ClaudeApi> m_api;
+    std::unique_ptr<ClaudeApiFixture> m_f;
 
     ClaudeApi::RefreshResult refresh(const QByteArray& credential)
     {
-        return QCoro::waitFor(m_api->refreshOAuthCredentials(QString::fromUtf8(credential)));
+        return QCoro::waitFor(m_f->api.refreshOAuthCredentials(QString::fromUtf8(credential)));
     }
     void verifyNoSecretLogged()
     {
-        const QByteArray text = m_home->logText();
+        const QByteArray text = m_f->home.logText();
         for (const char* secret :
              {"old-access-secret", "old-refresh-secret", "new-access-secret", "new-refresh-secret"})
             QVERIFY2(!text.contains(secret), secret);
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_home = std::make_unique<TempHome>();
-        m_server = std::make_unique<LoopbackHttpServer>();
-        m_network = std::make_unique<QNetworkAccessManager>();
-        m_api = std::make_unique<ClaudeApi>(Endpoints::allAt(m_server->url()), m_network.get());
-    }
-    void cleanup()
-    {
-        m_api.reset();
-        m_network.reset();
-        m_server.reset();
-        m_home.reset();
-    }
+    void init() { m_f = std::make_unique<ClaudeApiFixture>(); }
+    void cleanup() { m_f.reset(); }
 
     void refreshRewritesOnlyTokenFields_data()
     {
@@ -91,7 +77,7 @@ private Q_SLOTS:
         QFETCH(QString, refreshToken);
         QFETCH(qint64, lifetimeMs);
         QFETCH(QByteArray, logLine);
-        m_server->enqueue(HttpResponse::json(answer));
+        m_f->server.enqueue(HttpResponse::json(answer));
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         const ClaudeApi::RefreshResult result = refresh(kStored);
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
@@ -116,8 +102,8 @@ private Q_SLOTS:
         expected.insert("claudeAiOauth", expectedOauth);
         QCOMPARE(got, expected);
 
-        QCOMPARE(m_server->requestCount(), 1);
-        const HttpRequest request = m_server->requests().first();
+        QCOMPARE(m_f->server.requestCount(), 1);
+        const HttpRequest request = m_f->server.requests().first();
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.target, QByteArray("/v1/oauth/token"));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
@@ -127,7 +113,7 @@ private Q_SLOTS:
                                         {"client_id", Endpoints::defaults().claudeClientId}};
         QCOMPARE(sent, expectedGrant);
 
-        const QByteArray text = m_home->logText();
+        const QByteArray text = m_f->home.logText();
         QVERIFY(text.contains("[INFO] [Claude] [refreshOAuth] Access token refreshed, " + logLine));
         verifyNoSecretLogged();
     }
@@ -147,8 +133,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, credential);
         QCOMPARE(refresh(credential), ClaudeApi::RefreshResult::rejected());
-        QCOMPARE(m_server->requestCount(), 0);
-        QVERIFY(m_home->logText().contains(
+        QCOMPARE(m_f->server.requestCount(), 0);
+        QVERIFY(m_f->home.logText().contains(
             "[WARN] [Claude] [refreshOAuth] Stored credential has no refresh token"));
     }
 
@@ -193,11 +179,11 @@ private Q_SLOTS:
         QFETCH(HttpResponse, response);
         QFETCH(Kind, kind);
         QFETCH(QByteArray, logLine);
-        m_server->enqueue(response);
+        m_f->server.enqueue(response);
         const ClaudeApi::RefreshResult result = refresh(kStored);
         QCOMPARE(result.kind, kind);
         QVERIFY(result.credential.isEmpty());
-        const QByteArray text = m_home->logText();
+        const QByteArray text = m_f->home.logText();
         QVERIFY2(text.contains("[WARN] [Claude] [refreshOAuth] Refresh not applied "), text.constData());
         QVERIFY2(text.contains(logLine), text.constData());
         verifyNoSecretLogged();
@@ -207,22 +193,22 @@ private Q_SLOTS:
     {
         ClaudeApi::Timeouts timeouts;
         timeouts.token = std::chrono::milliseconds(300);
-        m_api->setTimeouts(timeouts);
+        m_f->api.setTimeouts(timeouts);
         HttpResponse silent;
         silent.neverReply = true;
-        m_server->enqueue(silent);
+        m_f->server.enqueue(silent);
         QCOMPARE(refresh(kStored), ClaudeApi::RefreshResult::transientFailure());
-        QVERIFY(m_home->logText().contains(
+        QVERIFY(m_f->home.logText().contains(
             "[WARN] [Claude] [refreshOAuth] Refresh failed: The request timed out."));
 
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const QUrl closed(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
         probe.close();
-        ClaudeApi refused(Endpoints::allAt(closed), m_network.get());
+        ClaudeApi refused(Endpoints::allAt(closed), &m_f->network);
         QCOMPARE(QCoro::waitFor(refused.refreshOAuthCredentials(QString::fromUtf8(kStored))),
                  ClaudeApi::RefreshResult::transientFailure());
-        QVERIFY(m_home->logText().contains("[refreshOAuth] Refresh failed: Connection refused"));
+        QVERIFY(m_f->home.logText().contains("[refreshOAuth] Refresh failed: Connection refused"));
         verifyNoSecretLogged();
     }
 
@@ -232,7 +218,7 @@ private Q_SLOTS:
         other.enqueue(HttpResponse::json(R"({"access_token":"new-access-secret","expires_in":60})"));
         HttpResponse redirect = HttpResponse::text("", 307);
         redirect.headers.append({"Location", other.url().toString().toUtf8() + "/v1/oauth/token"});
-        m_server->enqueue(redirect);
+        m_f->server.enqueue(redirect);
         QCOMPARE(refresh(kStored), ClaudeApi::RefreshResult::transientFailure());
         QCOMPARE(other.requestCount(), 0);
     }

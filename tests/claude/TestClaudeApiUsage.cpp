@@ -1,5 +1,6 @@
 #include "claude/ClaudeApi.h"
 
+#include "ClaudeApiFixture.h"
 #include "LoopbackHttpServer.h"
 #include "TempHome.h"
 
@@ -55,39 +56,24 @@ HttpResponse withHeader(HttpResponse r, const QByteArray& name, const QByteArray
 class TestClaudeApiUsage : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<LoopbackHttpServer> m_server;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    std::unique_ptr<ClaudeApi> m_api;
+    std::unique_ptr<ClaudeApiFixture> m_f;
 
-    QByteArray log() const { return m_home->logText(); }
+    QByteArray log() const { return m_f->home.logText(); }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_home = std::make_unique<TempHome>();
-        m_server = std::make_unique<LoopbackHttpServer>();
-        m_network = std::make_unique<QNetworkAccessManager>();
-        m_api = std::make_unique<ClaudeApi>(Endpoints::allAt(m_server->url()), m_network.get());
-    }
-    void cleanup()
-    {
-        m_api.reset();
-        m_network.reset();
-        m_server.reset();
-        m_home.reset();
-    }
+    void init() { m_f = std::make_unique<ClaudeApiFixture>(); }
+    void cleanup() { m_f.reset(); }
 
     void fullAnswerDecodes()
     {
-        m_server->enqueue(HttpResponse::json(R"({
+        m_f->server.enqueue(HttpResponse::json(R"({
             "five_hour": {"utilization": 42, "resets_at": "2025-01-01T05:00:00Z"},
             "seven_day": {"utilization": 7.5, "resets_at": "2025-01-07T00:00:00.123Z"},
             "seven_day_opus": {"utilization": 1}, "seven_day_sonnet": null,
             "extra_usage": {"is_enabled": false},
             "limits": [{"kind": "weekly_scoped", "percent": 3, "scope": {"model": {"display_name": "Opus"}}}]
         })"));
-        const Outcome out = fetch(*m_api);
+        const Outcome out = fetch(m_f->api);
         QVERIFY(out.usage);
         QCOMPARE(out.usage->fiveHour, (UsageWindow{42.0, QStringLiteral("2025-01-01T05:00:00Z")}));
         QCOMPARE(out.usage->sevenDay, (UsageWindow{7.5, QStringLiteral("2025-01-07T00:00:00.123Z")}));
@@ -96,8 +82,8 @@ private Q_SLOTS:
         QCOMPARE(out.usage->extraUsage, (ExtraUsage{false, {}, {}, {}}));
         QCOMPARE(out.usage->modelWeeklyLimits().size(), 1);
 
-        QCOMPARE(m_server->requestCount(), 1);
-        const HttpRequest request = m_server->requests().first();
+        QCOMPARE(m_f->server.requestCount(), 1);
+        const HttpRequest request = m_f->server.requests().first();
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.target, QByteArray("/api/oauth/usage"));
         QCOMPARE(request.header("Authorization"), "Bearer " + kToken);
@@ -105,15 +91,15 @@ private Q_SLOTS:
 
         const QByteArray text = log();
         QVERIFY(text.contains("[DEBUG] [Claude] [getUsageLimits] REQUEST URL: " +
-                              m_server->url().toString().toUtf8() + "/api/oauth/usage"));
+                              m_f->server.url().toString().toUtf8() + "/api/oauth/usage"));
         QVERIFY(text.contains("[INFO] [Claude] [getUsageLimits] session=42.0%, weekly=7.5%"));
         QVERIFY(!text.contains(kToken));
     }
 
     void missingWindowsLogAsMinusOne()
     {
-        m_server->enqueue(HttpResponse::json(R"({"seven_day": {"resets_at": "2025-01-07T00:00:00Z"}})"));
-        const Outcome out = fetch(*m_api);
+        m_f->server.enqueue(HttpResponse::json(R"({"seven_day": {"resets_at": "2025-01-07T00:00:00Z"}})"));
+        const Outcome out = fetch(m_f->api);
         QVERIFY(out.usage);
         QVERIFY(!out.usage->fiveHour);
         QVERIFY(log().contains("[getUsageLimits] session=-1.0%, weekly=-1.0%"));
@@ -121,12 +107,12 @@ private Q_SLOTS:
 
     void basePathIsKept()
     {
-        Endpoints endpoints = Endpoints::allAt(m_server->url());
-        endpoints.claudeApi = QUrl(m_server->url().toString() + QStringLiteral("/proxy/"));
-        ClaudeApi api(endpoints, m_network.get());
-        m_server->enqueue(HttpResponse::json("{}"));
+        Endpoints endpoints = Endpoints::allAt(m_f->server.url());
+        endpoints.claudeApi = QUrl(m_f->server.url().toString() + QStringLiteral("/proxy/"));
+        ClaudeApi api(endpoints, &m_f->network);
+        m_f->server.enqueue(HttpResponse::json("{}"));
         QVERIFY(fetch(api).usage);
-        QCOMPARE(m_server->requests().first().target, QByteArray("/proxy/api/oauth/usage"));
+        QCOMPARE(m_f->server.requests().first().target, QByteArray("/proxy/api/oauth/usage"));
     }
 
     void errorAnswers_data()
@@ -183,8 +169,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(double, retryAfter);
         QFETCH(QByteArray, logLine);
-        m_server->enqueue(response);
-        const Outcome out = fetch(*m_api);
+        m_f->server.enqueue(response);
+        const Outcome out = fetch(m_f->api);
         QVERIFY(out.usageError);
         QCOMPARE(out.usageError->kind(), kind);
         if (text == QLatin1String("*"))
@@ -200,8 +186,8 @@ private Q_SLOTS:
     void forbiddenBodyCutInLogOnly()
     {
         const QByteArray body = QByteArray(200, 'a') + QByteArray(800, 'b');
-        m_server->enqueue(HttpResponse::text(body, 403));
-        const Outcome out = fetch(*m_api);
+        m_f->server.enqueue(HttpResponse::text(body, 403));
+        const Outcome out = fetch(m_f->api);
         QVERIFY(out.usageError);
         QCOMPARE(out.usageError->kind(), Kind::Forbidden);
         QCOMPARE(out.usageError->text(), QString::fromLatin1(body));
@@ -227,11 +213,11 @@ private Q_SLOTS:
         QFETCH(int, code);
         ClaudeApi::Timeouts timeouts;
         timeouts.usage = std::chrono::milliseconds(300);
-        m_api->setTimeouts(timeouts);
+        m_f->api.setTimeouts(timeouts);
         // The HTTP client retries a dropped idempotent request once.
-        m_server->enqueue(response);
-        m_server->enqueue(response);
-        const Outcome out = fetch(*m_api);
+        m_f->server.enqueue(response);
+        m_f->server.enqueue(response);
+        const Outcome out = fetch(m_f->api);
         QVERIFY(out.transportError);
         QCOMPARE(int(out.transportError->code()), code);
         QVERIFY(!out.transportError->description().isEmpty());
@@ -243,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const QUrl closed(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
         probe.close();
-        ClaudeApi api(Endpoints::allAt(closed), m_network.get());
+        ClaudeApi api(Endpoints::allAt(closed), &m_f->network);
         const Outcome out = fetch(api);
         QVERIFY(out.transportError);
         QCOMPARE(out.transportError->code(), QNetworkReply::ConnectionRefusedError);
@@ -251,23 +237,23 @@ private Q_SLOTS:
 
     void invalidUrl()
     {
-        Endpoints endpoints = Endpoints::allAt(m_server->url());
+        Endpoints endpoints = Endpoints::allAt(m_f->server.url());
         endpoints.claudeApi = QUrl();
-        ClaudeApi api(endpoints, m_network.get());
+        ClaudeApi api(endpoints, &m_f->network);
         const Outcome out = fetch(api);
         QVERIFY(out.usageError);
         QCOMPARE(out.usageError->kind(), Kind::Network);
         QCOMPARE(out.usageError->text(), QStringLiteral("invalid url"));
-        QCOMPARE(m_server->requestCount(), 0);
+        QCOMPARE(m_f->server.requestCount(), 0);
     }
 
     void tokenNeverFollowsRedirectToAnotherOrigin()
     {
         LoopbackHttpServer other;
         other.enqueue(HttpResponse::json("{}"));
-        m_server->enqueue(withHeader(HttpResponse::text("", 302), "Location",
-                                     other.url().toString().toUtf8() + "/api/oauth/usage"));
-        const Outcome out = fetch(*m_api);
+        m_f->server.enqueue(withHeader(HttpResponse::text("", 302), "Location",
+                                       other.url().toString().toUtf8() + "/api/oauth/usage"));
+        const Outcome out = fetch(m_f->api);
         QVERIFY(out.transportError);
         QCOMPARE(out.transportError->code(), QNetworkReply::InsecureRedirectError);
         QCOMPARE(other.requestCount(), 0);
@@ -275,13 +261,13 @@ private Q_SLOTS:
 
     void sameOriginRedirectIsFollowed()
     {
-        m_server->enqueue(withHeader(HttpResponse::text("", 307), "Location", "/v2/usage"));
-        m_server->enqueue(HttpResponse::json(R"({"five_hour": {"utilization": 5}})"));
-        const Outcome out = fetch(*m_api);
+        m_f->server.enqueue(withHeader(HttpResponse::text("", 307), "Location", "/v2/usage"));
+        m_f->server.enqueue(HttpResponse::json(R"({"five_hour": {"utilization": 5}})"));
+        const Outcome out = fetch(m_f->api);
         QVERIFY(out.usage);
         QCOMPARE(out.usage->fiveHour, (UsageWindow{5.0, std::nullopt}));
-        QCOMPARE(m_server->requests().last().target, QByteArray("/v2/usage"));
-        QCOMPARE(m_server->requests().last().header("Authorization"), "Bearer " + kToken);
+        QCOMPARE(m_f->server.requests().last().target, QByteArray("/v2/usage"));
+        QCOMPARE(m_f->server.requests().last().header("Authorization"), "Bearer " + kToken);
     }
 };
 
