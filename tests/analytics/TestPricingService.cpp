@@ -290,11 +290,11 @@ private Q_SLOTS:
         hangUp.hangUp = true;
         QTest::newRow("connection dropped")
             << hangUp << "[WARN] [Pricing] conditionalRefresh: fetch failed — ";
-        // The server closes before the last chunk: what arrived is a whole table, yet the
+        // The body ends before its announced length: what arrived is a whole table, yet the
         // transfer failed.
         const QByteArray whole = rawTable(12);
-        HttpResponse cutOff = ok(QByteArray::number(whole.size(), 16) + "\r\n" + whole + "\r\n");
-        cutOff.headers.append({QByteArray("Transfer-Encoding"), QByteArray("chunked")});
+        HttpResponse cutOff = ok(whole);
+        cutOff.headers.append({QByteArray("Content-Length"), QByteArray::number(whole.size() + 100)});
         QTest::newRow("cut off after the status")
             << cutOff << "[WARN] [Pricing] conditionalRefresh: fetch failed — ";
     }
@@ -312,8 +312,9 @@ private Q_SLOTS:
                                {"verifiedAt", double(QDateTime::currentSecsSinceEpoch())}};
         home.writeFile(QFileInfo(service.metaPath()).absoluteFilePath().mid(home.path().size() + 1),
                        QJsonDocument(meta).toJson());
-        server.enqueue(response);
-        server.enqueue(response); // the network stack retries a dropped connection once
+        // The network stack resends a request whose connection dropped, so every attempt
+        // gets the same answer.
+        server.setHandler([response](const HttpRequest&) { return response; });
         QCoro::waitFor(service.conditionalRefresh());
         QVERIFY(server.requestCount() >= 1);
         QVERIFY2(home.logText().contains(logLine.toUtf8()), home.logText().constData());

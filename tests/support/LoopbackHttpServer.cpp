@@ -104,9 +104,15 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const HttpResponse& response
         return;
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
-    for (const auto& [name, value] : response.headers)
+    bool framed = false;
+    for (const auto& [name, value] : response.headers) {
         out += name + ": " + value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        framed = framed || name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0 ||
+                 name.compare("Content-Length", Qt::CaseInsensitive) == 0;
+    }
+    // A script that frames its body itself (a short body, a chunked one) keeps its framing.
+    if (!framed)
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     out += response.body;
     socket->write(out);
