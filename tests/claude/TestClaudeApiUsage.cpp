@@ -214,9 +214,8 @@ private Q_SLOTS:
         ClaudeApi::Timeouts timeouts;
         timeouts.usage = std::chrono::milliseconds(300);
         m_f->api.setTimeouts(timeouts);
-        // The HTTP client retries a dropped idempotent request once.
-        m_f->server.enqueue(response);
-        m_f->server.enqueue(response);
+        // The HTTP client resends a dropped idempotent request: every attempt gets the same.
+        m_f->server.setHandler([response](const HttpRequest&) { return response; });
         const Outcome out = fetch(m_f->api);
         QVERIFY(out.transportError);
         QCOMPARE(int(out.transportError->code()), code);

@@ -158,7 +158,7 @@ private Q_SLOTS:
             QVERIFY(!CodexProcesses::processExists(appPid));
             QTRY_VERIFY(Restart::reopened(r.app, appPid));
             // Reopened without arguments, from where it ran.
-            QCOMPARE(r.env.home.readFile(QStringLiteral("launches")), QByteArray("--by-test\n\n"));
+            QTRY_COMPARE(r.env.home.readFile(QStringLiteral("launches")), QByteArray("--by-test\n\n"));
             QVERIFY(log.contains("[desktop] quitting 1 Codex desktop app(s) before switching"));
             QVERIFY(log.contains("[desktop] reopened Codex"));
         }

@@ -227,11 +227,10 @@ private Q_SLOTS:
         QCOMPARE(errorOf(net.env.service.fetchUsage(kA, true)),
                  std::optional(CodexServiceError::http(0, QStringLiteral("The request timed out."))));
 
-        // The network layer sends a GET once more after a dropped connection.
+        // The network layer resends a GET after a dropped connection: every attempt hangs up.
         HttpResponse hangUp;
         hangUp.hangUp = true;
-        net.server.enqueue(hangUp);
-        net.server.enqueue(hangUp);
+        net.server.setHandler([hangUp](const HttpRequest&) { return hangUp; });
         const auto error = errorOf(net.env.service.fetchUsage(kA, true));
         QVERIFY(error);
         QCOMPARE(error->kind(), CodexServiceError::Kind::http);
