@@ -32,10 +32,6 @@
         <translation>Für dieses Konto sind keine Antigravity-Anmeldedaten gespeichert.</translation>
     </message>
     <message>
-        <source>Credential storage is temporarily unavailable.</source>
-        <translation>Der Anmeldedatenspeicher ist vorübergehend nicht verfügbar.</translation>
-    </message>
-    <message>
         <source>Could not write the Antigravity login to the keychain.</source>
         <translation>Die Antigravity-Anmeldung konnte nicht in den Schlüsselbund geschrieben werden.</translation>
     </message>

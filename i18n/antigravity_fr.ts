@@ -32,10 +32,6 @@
         <translation>Aucun identifiant Antigravity enregistré pour ce compte.</translation>
     </message>
     <message>
-        <source>Credential storage is temporarily unavailable.</source>
-        <translation>Le stockage des identifiants est temporairement indisponible.</translation>
-    </message>
-    <message>
         <source>Could not write the Antigravity login to the keychain.</source>
         <translation>Impossible d’écrire la connexion Antigravity dans le trousseau.</translation>
     </message>

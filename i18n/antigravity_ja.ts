@@ -32,10 +32,6 @@
         <translation>このアカウントの Antigravity 認証情報は保存されていません。</translation>
     </message>
     <message>
-        <source>Credential storage is temporarily unavailable.</source>
-        <translation>認証情報の保存領域に一時的にアクセスできません。</translation>
-    </message>
-    <message>
         <source>Could not write the Antigravity login to the keychain.</source>
         <translation>Antigravity のログイン情報をキーチェーンに書き込めませんでした。</translation>
     </message>

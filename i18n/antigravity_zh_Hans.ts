@@ -32,10 +32,6 @@
         <translation>此账号没有已保存的 Antigravity 凭据。</translation>
     </message>
     <message>
-        <source>Credential storage is temporarily unavailable.</source>
-        <translation>凭据存储暂时不可用。</translation>
-    </message>
-    <message>
         <source>Could not write the Antigravity login to the keychain.</source>
         <translation>无法将 Antigravity 登录信息写入钥匙串。</translation>
     </message>

@@ -142,10 +142,7 @@ size_t qHash(const Account& a, size_t seed)
 
 QJsonArray encodeAccounts(const QList<Account>& accounts)
 {
-    QJsonArray array;
-    for (const Account& a : accounts)
-        array.append(a.toJson());
-    return array;
+    return json::encodeArray(accounts);
 }
 
 std::optional<QList<Account>> decodeAccounts(const QJsonValue& value)

@@ -38,6 +38,15 @@ Field<double> optionalNumber(const QJsonObject& o, const QString& key);
 Field<qint64> optionalInteger(const QJsonObject& o, const QString& key);
 Field<QDateTime> optionalDate2001(const QJsonObject& o, const QString& key);
 
+// A JSON array of each element's toJson().
+template <typename T> QJsonArray encodeArray(const QList<T>& items)
+{
+    QJsonArray array;
+    for (const T& item : items)
+        array.append(item.toJson());
+    return array;
+}
+
 // A JSON array decoded element by element with T::fromJson; one element that fails fails all.
 template <typename T> std::optional<QList<T>> decodeArray(const QJsonValue& value)
 {

@@ -132,10 +132,7 @@ size_t qHash(const Profile& p, size_t seed)
 
 QJsonArray encodeProfiles(const QList<Profile>& profiles)
 {
-    QJsonArray array;
-    for (const Profile& p : profiles)
-        array.append(p.toJson());
-    return array;
+    return json::encodeArray(profiles);
 }
 
 std::optional<QList<Profile>> decodeProfiles(const QJsonValue& value)
