@@ -2,11 +2,14 @@
 
 #include "shared/SymbolIconEngine.h"
 
+#include <QCache>
+#include <QFontInfo>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cmath>
+#include <mutex>
 
 namespace vondrel::Symbols {
 
@@ -74,19 +77,41 @@ const QHash<QString, QString>& table()
 }
 
 // The symbol drawn into a transparent image of `pixels`, then coloured through its own alpha.
-QImage render(const QString& name, const QColor& color, const QSize& pixels)
+QImage renderUncached(const QString& path, const QColor& color, const QSize& pixels)
 {
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    if (pixels.isEmpty())
-        return image;
-    QSvgRenderer renderer(resourcePath(name));
+    QSvgRenderer renderer(path);
     renderer.setAspectRatioMode(Qt::KeepAspectRatio);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     renderer.render(&p, QRectF(image.rect()));
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(image.rect(), color);
+    return image;
+}
+
+// Views repaint the same few symbols often; keep the recent renderings (about 4 MiB).
+QImage render(const QString& name, const QColor& color, const QSize& pixels)
+{
+    if (pixels.isEmpty())
+        return {};
+    const QString path = resourcePath(name);
+    const QString key = QStringLiteral("%1|%2|%3x%4")
+                            .arg(path)
+                            .arg(quint64(color.rgba64()), 0, 16)
+                            .arg(pixels.width())
+                            .arg(pixels.height());
+    static std::mutex mutex;
+    static QCache<QString, QImage> cache(4 * 1024 * 1024);
+    {
+        std::lock_guard lock(mutex);
+        if (const QImage* hit = cache.object(key))
+            return *hit;
+    }
+    QImage image = renderUncached(path, color, pixels);
+    std::lock_guard lock(mutex);
+    cache.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
     return image;
 }
 
@@ -141,6 +166,11 @@ void paint(QPainter& painter, const QRectF& rect, const QString& name, const QCo
     QImage image = render(name, color, devicePixels(rect.size(), ratio));
     image.setDevicePixelRatio(ratio);
     painter.drawImage(rect.topLeft(), image);
+}
+
+int sideFor(const QFont& font)
+{
+    return qMax(1, int(std::lround(QFontInfo(font).pixelSize() * 1.25)));
 }
 
 } // namespace vondrel::Symbols

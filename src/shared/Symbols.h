@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFont;
 class QPainter;
 
 namespace vondrel {
@@ -32,6 +33,11 @@ QPixmap pixmap(const QString& name, const QColor& color, const QSize& size, qrea
 QIcon icon(const QString& name, const QColor& color, int size = 16);
 // Draws the symbol fitted and centred in `rect`, at the painter's device pixel ratio.
 void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color);
+
+// The square side, in logical pixels, of a symbol set "in" a font: the icons leave a
+// margin inside their box, so the box is a quarter larger than the font's pixel size and
+// the drawn shape matches the text beside it.
+int sideFor(const QFont& font);
 
 } // namespace Symbols
 } // namespace vondrel

@@ -185,6 +185,36 @@ private Q_SLOTS:
         QVERIFY(inkOf(copy.pixmap(12, 12).toImage(), tint).painted > 0);
     }
 
+    void repeatedRenderingsMatchAndColoursStaySeparate()
+    {
+        const QImage first = Symbols::pixmap(QStringLiteral("bolt.fill"), Qt::red, QSize(18, 18)).toImage();
+        QCOMPARE(Symbols::pixmap(QStringLiteral("bolt.fill"), Qt::red, QSize(18, 18)).toImage(), first);
+        const Ink green =
+            inkOf(Symbols::pixmap(QStringLiteral("bolt.fill"), Qt::green, QSize(18, 18)).toImage(),
+                  QColor(Qt::green));
+        QCOMPARE(green.offTint, 0);
+        QVERIFY(green.painted > 0);
+        QVERIFY(Symbols::pixmap(QStringLiteral("bolt.fill"), Qt::red, QSize(0, 0)).isNull());
+    }
+
+    void sideFollowsTheFont_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("side");
+        QTest::newRow("dot, 7") << 7 << 9;
+        QTest::newRow("caption, 10") << 10 << 13;
+        QTest::newRow("body, 13") << 13 << 16;
+        QTest::newRow("large, 40") << 40 << 50;
+    }
+    void sideFollowsTheFont()
+    {
+        QFETCH(int, pixelSize);
+        QFETCH(int, side);
+        QFont font;
+        font.setPixelSize(pixelSize);
+        QCOMPARE(Symbols::sideFor(font), side);
+    }
+
     void paintFillsOnlyTheRectAtTheDeviceRatio()
     {
         QImage canvas(100, 60, QImage::Format_ARGB32_Premultiplied);
