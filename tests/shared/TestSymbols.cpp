@@ -71,7 +71,7 @@ private Q_SLOTS:
             sheetPainter.drawPixmap((i % 8) * 28 + 2, (i / 8) * 28 + 2, pm);
         }
         sheetPainter.end();
-        test::saveShot(sheet, QStringLiteral("symbols-sheet"));
+        test::saveRendering(sheet, QStringLiteral("symbols-sheet"));
     }
 
     // The names the popover, the settings window and the widgets draw.
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(inside.painted > 900);
         QCOMPARE(inside.offTint, 0);
         QCOMPARE(inkOf(canvas, tint).painted, inside.painted);
-        test::saveShot(canvas, QStringLiteral("symbols-paint-2x"));
+        test::saveRendering(canvas, QStringLiteral("symbols-paint-2x"));
     }
 };
 

@@ -5,7 +5,7 @@
 
 namespace vondrel::test {
 
-QString saveShot(const QImage& image, const QString& name)
+QString saveRendering(const QImage& image, const QString& name)
 {
     const QString dir = qEnvironmentVariable("VONDREL_TEST_SHOTS");
     if (dir.isEmpty() || image.isNull())
