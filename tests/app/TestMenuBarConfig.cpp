@@ -2,6 +2,7 @@
 #include "app/BooleanReading.h"
 #include "app/MenuBarConfig.h"
 #include "app/MenuBarModuleStore.h"
+#include "core/L10n.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
@@ -108,6 +109,17 @@ private Q_SLOTS:
             QCOMPARE(menuBarModuleFromRawValue(rawValue(m)), m);
         QCOMPARE(englishDisplayName(MenuBarModule::weeklyBar),
                  QStringLiteral("Weekly \u2014 usage vs time (7d)"));
+    }
+
+    void displayNamesAreTranslated()
+    {
+        test::TempHome home;
+        UserDefaults defaults(Paths::defaultsFile());
+        L10n::setDefaults(&defaults);
+        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        QCOMPARE(localizedDisplayName(MenuBarModule::dailyCost), QStringLiteral("Tageskosten"));
+        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("auto"));
+        L10n::setDefaults(nullptr);
     }
 
     void setDedupesAndSkipsUnchangedLists()
