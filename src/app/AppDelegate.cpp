@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
-#include "app/BooleanReading.h"
 #include "core/FileLog.h"
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonArray>
@@ -51,9 +51,10 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::restoreLaunchAtLogin()
 {
     const LoginItem::Status status = m_loginItem.status();
-    const std::optional<bool> intent = m_defaults.contains(intentKey)
-                                           ? std::optional<bool>(booleanReading(m_defaults.value(intentKey)))
-                                           : std::nullopt;
+    const std::optional<bool> intent =
+        m_defaults.contains(intentKey)
+            ? std::optional<bool>(Preferences::flagValue(m_defaults.value(intentKey)))
+            : std::nullopt;
     const QJsonValue recorded = m_defaults.value(registeredPathKey);
     const std::optional<QString> recordedPath =
         recorded.isString() ? std::optional<QString>(recorded.toString()) : std::nullopt;

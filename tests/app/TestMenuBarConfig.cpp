@@ -1,8 +1,8 @@
 #include "TempHome.h"
-#include "app/BooleanReading.h"
 #include "app/MenuBarConfig.h"
 #include "app/MenuBarModuleStore.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
@@ -330,7 +330,7 @@ private Q_SLOTS:
     {
         QFETCH(QJsonValue, value);
         QFETCH(bool, expected);
-        QCOMPARE(booleanReading(value), expected);
+        QCOMPARE(Preferences::flagValue(value), expected);
     }
 };
 
