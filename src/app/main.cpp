@@ -20,7 +20,9 @@ int main(int argc, char** argv)
 
     UserDefaults defaults(Paths::defaultsFile());
     L10n::setDefaults(&defaults);
-    if (!defaults.loadProblem().isEmpty())
+    if (defaults.savesSuspended())
+        FileLog::error(QStringLiteral("App"), defaults.loadProblem());
+    else if (!defaults.loadProblem().isEmpty())
         FileLog::warn(QStringLiteral("App"), defaults.loadProblem());
 
     QSystemTrayIcon tray(QIcon(QStringLiteral(":/icons/vondrel.svg")));
