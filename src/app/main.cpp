@@ -30,7 +30,9 @@ int main(int argc, char** argv)
 
     UserDefaults defaults(Paths::defaultsFile());
     L10n::setDefaults(&defaults);
-    if (!defaults.loadProblem().isEmpty())
+    if (defaults.savesSuspended())
+        FileLog::error(QStringLiteral("App"), defaults.loadProblem());
+    else if (!defaults.loadProblem().isEmpty())
         FileLog::warn(QStringLiteral("App"), defaults.loadProblem());
 
     SingleInstance instance;
