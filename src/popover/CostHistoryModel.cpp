@@ -1,8 +1,10 @@
 #include "popover/CostHistoryModel.h"
 
 #include "core/L10n.h"
+#include "core/LocaleFormat.h"
 #include "popover/CostFormat.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace vondrel {
@@ -45,6 +47,34 @@ QString CostHistoryModel::totalText() const
 double CostHistoryModel::barWidth(double cost, double maxCost, double width)
 {
     return std::max(width * (cost / std::max(maxCost, kMinMaxCost)), kMinBarWidth);
+}
+
+QString CostHistoryModel::breakdownText(const DailyCost& day)
+{
+    QList<std::pair<QString, double>> models;
+    for (auto it = day.modelBreakdown.cbegin(); it != day.modelBreakdown.cend(); ++it)
+        models.append({it.key(), it.value()});
+    std::stable_sort(models.begin(), models.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    QStringList parts;
+    for (const auto& [name, dollars] : models)
+        parts.append(name + QLatin1Char(' ') + CostFormat::amount(dollars));
+    return parts.join(QStringLiteral(", "));
+}
+
+QString CostHistoryModel::callout(const DailyCost& day, const QLocale& locale, const QTimeZone& zone)
+{
+    const auto parsed = day.parsedDate();
+    QStringList parts{
+        parsed ? LocaleFormat::abbreviatedMonthDay(parsed->date().startOfDay(zone), locale, zone) : day.date,
+        CostFormat::amount(day.totalCost), breakdownText(day)};
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(" \u00b7 "));
+}
+
+QString CostHistoryModel::dateLabel(const QDate& date, const QLocale& locale, const QTimeZone& zone)
+{
+    return LocaleFormat::monthDay(date.startOfDay(zone), locale, zone);
 }
 
 } // namespace vondrel

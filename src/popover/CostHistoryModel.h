@@ -34,6 +34,13 @@ struct CostHistoryModel {
     // "Total $3.50"; empty when there are no rows (the header then has no accessory).
     QString totalText() const;
     static double barWidth(double cost, double maxCost, double width);
+    // "Opus $1.20, Sonnet $0.3000": dearest first, equal amounts in name order.
+    static QString breakdownText(const DailyCost& day);
+    // The row's help tag: "Mar 14 · $1.50 · Opus $1.20, Sonnet $0.3000" (an empty part is
+    // left out; an unreadable key stands for its date).
+    static QString callout(const DailyCost& day, const QLocale& locale, const QTimeZone& zone);
+    // The row's label: month and day as numbers in the locale's order ("3/14").
+    static QString dateLabel(const QDate& date, const QLocale& locale, const QTimeZone& zone);
 };
 
 } // namespace vondrel

@@ -36,6 +36,8 @@ QStringList keys(const CostHistoryModel& m)
 
 } // namespace
 
+Q_DECLARE_METATYPE(vondrel::DailyCost)
+
 class TestCostHistoryModel : public QObject {
     Q_OBJECT
 
@@ -124,6 +126,46 @@ private Q_SLOTS:
             QCOMPARE(CostFormat::rowAmount(m.rows.at(i).day.totalCost), texts.at(i));
         }
         QCOMPARE(m.totalText(), total);
+    }
+
+    void callout_data()
+    {
+        QTest::addColumn<DailyCost>("day");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("dearest model first")
+            << day("2026-03-14", 1.5, {{"Sonnet", 0.3}, {"Opus", 1.2}})
+            << QStringLiteral("Mar 14 \u00b7 $1.50 \u00b7 Opus $1.20, Sonnet $0.3000");
+        QTest::newRow("equal amounts by name")
+            << day("2026-03-02", 2, {{"Sonnet", 1}, {"Haiku", 1}})
+            << QStringLiteral("Mar 2 \u00b7 $2.00 \u00b7 Haiku $1.00, Sonnet $1.00");
+        QTest::newRow("no breakdown") << day("2026-03-14", 0.25) << QStringLiteral("Mar 14 \u00b7 $0.2500");
+        QTest::newRow("unreadable key") << day("2026-13-01", 1) << QStringLiteral("2026-13-01 \u00b7 $1.00");
+    }
+    void callout()
+    {
+        QFETCH(DailyCost, day);
+        QFETCH(QString, text);
+        QCOMPARE(CostHistoryModel::callout(day, QLocale(QStringLiteral("en_US")), kUtc), text);
+    }
+
+    void dateLabelFollowsTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("en_US") << "en_US"
+                               << "3/14";
+        QTest::newRow("de_DE") << "de_DE"
+                               << "14.3.";
+        QTest::newRow("ja_JP") << "ja_JP"
+                               << "3/14";
+    }
+    void dateLabelFollowsTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, label);
+        const QTimeZone tokyo("Asia/Tokyo");
+        QCOMPARE(CostHistoryModel::dateLabel(QDate(2026, 3, 14), QLocale(locale), tokyo), label);
+        QCOMPARE(CostHistoryModel::dateLabel(QDate(2026, 3, 14), QLocale(locale), kUtc), label);
     }
 
     void noRowsNoTotal()
