@@ -1,5 +1,8 @@
 #include "widget/WidgetCanvas.h"
 
+#include "shared/Symbols.h"
+#include "shared/SystemColors.h"
+#include "shared/TextStyles.h"
 #include "widget/WidgetRules.h"
 
 #include <QFontMetricsF>
@@ -17,76 +20,65 @@ WidgetCanvas::WidgetCanvas(QPainter& painter, const QPalette& palette)
 
 QFont WidgetCanvas::font(const WidgetFont& spec) const
 {
-    int size = spec.pixelSize;
-    if (size <= 0) {
-        switch (spec.style) {
-        case WidgetTextStyle::Caption:
-        case WidgetTextStyle::Caption2:
-            size = 10;
-            break;
-        case WidgetTextStyle::Subheadline:
-            size = 11;
-            break;
-        case WidgetTextStyle::Callout:
-            size = 12;
-            break;
-        case WidgetTextStyle::Title3:
-            size = 15;
-            break;
-        }
+    if (spec.pixelSize > 0)
+        return TextStyles::systemFont(spec.pixelSize, spec.weight, spec.monospacedDigits);
+    TextStyle style = TextStyle::Caption;
+    switch (spec.style) {
+    case WidgetTextStyle::Caption:
+        style = TextStyle::Caption;
+        break;
+    case WidgetTextStyle::Caption2:
+        style = TextStyle::Caption2;
+        break;
+    case WidgetTextStyle::Subheadline:
+        style = TextStyle::Subheadline;
+        break;
+    case WidgetTextStyle::Callout:
+        style = TextStyle::Callout;
+        break;
+    case WidgetTextStyle::Title3:
+        style = TextStyle::Title3;
+        break;
     }
-    QFont f;
-    f.setPixelSize(size);
-    f.setWeight(spec.weight);
-    return f;
+    return TextStyles::font(style, spec.weight, spec.monospacedDigits);
 }
 
 QColor WidgetCanvas::color(WidgetColor role, qreal opacity) const
 {
-    const bool dark = m_palette.color(QPalette::Window).lightnessF() < 0.5;
-    auto pick = [dark](const char* light, const char* darkValue) {
-        return QColor(QString::fromLatin1(dark ? darkValue : light));
-    };
     QColor c;
-    const QColor primary = m_palette.color(QPalette::WindowText);
-    auto faded = [&primary](qreal alpha) {
-        QColor p = primary;
-        p.setAlphaF(alpha);
-        return p;
-    };
     switch (role) {
     case WidgetColor::Primary:
-        c = primary;
+        c = SystemColors::primary().resolve(m_palette);
         break;
     case WidgetColor::Secondary:
-        c = faded(0.6);
+        c = SystemColors::secondary().resolve(m_palette);
         break;
     case WidgetColor::Tertiary:
-        c = faded(0.35);
+        c = SystemColors::tertiary().resolve(m_palette);
         break;
     case WidgetColor::Quaternary:
-        c = faded(0.18);
+        c = SystemColors::quaternary().resolve(m_palette);
         break;
     case WidgetColor::Green:
-        c = pick("#34C759", "#30D158");
+        c = SystemColors::green().resolve(m_palette);
         break;
     case WidgetColor::Red:
-        c = pick("#FF3B30", "#FF453A");
+        c = SystemColors::red().resolve(m_palette);
         break;
     case WidgetColor::Orange:
-        c = pick("#FF9500", "#FF9F0A");
+        c = SystemColors::orange().resolve(m_palette);
         break;
     case WidgetColor::Yellow:
-        c = pick("#FFCC00", "#FFD60A");
+        c = SystemColors::yellow().resolve(m_palette);
         break;
     case WidgetColor::Blue:
-        c = pick("#007AFF", "#0A84FF");
+        c = SystemColors::blue().resolve(m_palette);
         break;
     case WidgetColor::Purple:
-        c = pick("#AF52DE", "#BF5AF2");
+        c = SystemColors::purple().resolve(m_palette);
         break;
     case WidgetColor::Gray:
-        c = QColor(0x8E, 0x8E, 0x93);
+        c = SystemColors::gray().resolve(m_palette);
         break;
     case WidgetColor::White:
         c = Qt::white;
@@ -111,7 +103,7 @@ qreal WidgetCanvas::lineHeight(const WidgetFont& spec) const
 
 qreal WidgetCanvas::symbolSide(const WidgetFont& spec) const
 {
-    return std::round(font(spec).pixelSize() * 1.2);
+    return Symbols::sideFor(font(spec));
 }
 
 QStringList WidgetCanvas::layoutLines(const QString& text, const QFont& f, qreal maxWidth, int maxLines) const
@@ -206,12 +198,7 @@ void WidgetCanvas::drawSymbol(const QRectF& rect, const QString& name, qreal sid
                               qreal opacity)
 {
     const QRectF box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
-    m_painter.save();
-    m_painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color(role, opacity), std::max<qreal>(1, side / 10));
-    m_painter.setPen(pen);
-    m_painter.drawEllipse(box.adjusted(side / 8, side / 8, -side / 8, -side / 8));
-    m_painter.restore();
+    Symbols::paint(m_painter, box, name, color(role, opacity));
     m_symbols.append({name, role, box});
 }
 
