@@ -59,5 +59,9 @@
         <source>Not implemented.</source>
         <translation>Nicht implementiert.</translation>
     </message>
+    <message>
+        <source>This Codex login does not match the stored account.</source>
+        <translation>Diese Codex-Anmeldung passt nicht zum gespeicherten Konto.</translation>
+    </message>
 </context>
 </TS>

@@ -59,5 +59,9 @@
         <source>Not implemented.</source>
         <translation>Non implémenté.</translation>
     </message>
+    <message>
+        <source>This Codex login does not match the stored account.</source>
+        <translation>Cette connexion Codex ne correspond pas au compte enregistré.</translation>
+    </message>
 </context>
 </TS>

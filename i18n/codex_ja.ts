@@ -59,5 +59,9 @@
         <source>Not implemented.</source>
         <translation>未実装です。</translation>
     </message>
+    <message>
+        <source>This Codex login does not match the stored account.</source>
+        <translation>この Codex ログインは保存されているアカウントと一致しません。</translation>
+    </message>
 </context>
 </TS>

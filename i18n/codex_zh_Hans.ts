@@ -59,5 +59,9 @@
         <source>Not implemented.</source>
         <translation>未实现。</translation>
     </message>
+    <message>
+        <source>This Codex login does not match the stored account.</source>
+        <translation>此 Codex 登录与已存储的账户不匹配。</translation>
+    </message>
 </context>
 </TS>

@@ -65,7 +65,10 @@ public:
     QCoro::Task<std::optional<QString>> agyBinaryPath();
     bool isAppInstalled() const;
     QCoro::Task<std::optional<AntigravityIdentity>> readLiveIdentity();
-    QCoro::Task<AntigravityIdentity> captureLive(QUuid accountId);
+    // Stores the live login as the account's copy, then drops a pending sign-in undo. A live
+    // login whose lower-cased e-mail is not `expectedKey` is refused (`loginChanged`):
+    // nothing is saved and the undo stays.
+    QCoro::Task<AntigravityIdentity> captureLive(QUuid accountId, QString expectedKey);
     QCoro::Task<bool> hasStoredCredentials(QUuid accountId);
     QCoro::Task<> removeStoredCredentials(QUuid accountId);
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId);

@@ -23,6 +23,7 @@ public:
         loginCancelled,
         loginTimedOut,
         appStillRunning,
+        loginChanged,
     };
 
     explicit AntigravityServiceError(Kind kind);

@@ -60,9 +60,8 @@ QCoro::Task<> AntigravityService::removeStoredCredentials(QUuid accountId)
     co_await pending;
 }
 
-QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId)
+QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId, QString expectedKey)
 {
-    m_pendingLoginUndo.reset();
     const AntigravityKeychain::Read live = co_await readLive();
     if (live.status == AntigravityKeychain::ReadStatus::missing)
         throw AntigravityServiceError(Kind::notLoggedIn);
@@ -72,7 +71,15 @@ QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId
     if (!id)
         throw AntigravityServiceError::invalidCredentials(
             QStringLiteral("the keychain item does not hold a Google login"));
+    // The login may have changed since the caller read it: never file it under another account.
+    if (id->email.toLower() != expectedKey) {
+        FileLog::warn(kCategory, QStringLiteral("live login is not the expected one; not capturing it for ") +
+                                     idText(accountId));
+        throw AntigravityServiceError(Kind::loginChanged);
+    }
     co_await saveBackup(live.value, accountId);
+    // Only a saved capture settles the sign-in: until then its undo can still restore the previous login.
+    m_pendingLoginUndo.reset();
     FileLog::info(kCategory, QStringLiteral("captured live login for ") + idText(accountId));
     co_return *id;
 }

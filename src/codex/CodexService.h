@@ -62,8 +62,10 @@ public:
 
     // Who is logged in to the tool now; nothing without a live login or identity.
     QCoro::Task<std::optional<CodexIdentity>> readCurrentIdentity();
-    // Stores the live login as the account's copy; commits a pending login.
-    QCoro::Task<CodexIdentity> captureCurrentCredentials(QUuid accountId);
+    // Stores the live login as the account's copy and then commits a pending login. A live
+    // login whose account key is not `expectedKey` is refused (`loginMismatch`): nothing is
+    // saved and the pending login can still be undone.
+    QCoro::Task<CodexIdentity> captureCurrentCredentials(QUuid accountId, std::optional<QString> expectedKey);
     QCoro::Task<bool> hasStoredCredentials(QUuid accountId);
     // Forgets the account's copy for the rest of the process; never fails.
     QCoro::Task<void> removeStoredCredentials(QUuid accountId);

@@ -83,6 +83,8 @@ QString CodexServiceError::describe(bool localized) const
                   "account back.");
     case Kind::notImplemented:
         return tr("Not implemented.");
+    case Kind::loginMismatch:
+        return tr("This Codex login does not match the stored account.");
     }
     return {};
 }

@@ -26,6 +26,7 @@ public:
         unauthorized,
         codexAppStillRunning,
         notImplemented,
+        loginMismatch,
     };
 
     static CodexServiceError invalidAuthFile(const QString& reason);
@@ -42,6 +43,8 @@ public:
     static CodexServiceError unauthorized() { return CodexServiceError(Kind::unauthorized); }
     static CodexServiceError codexAppStillRunning() { return CodexServiceError(Kind::codexAppStillRunning); }
     static CodexServiceError notImplemented() { return CodexServiceError(Kind::notImplemented); }
+    // The live login is not the one a capture was asked to store.
+    static CodexServiceError loginMismatch() { return CodexServiceError(Kind::loginMismatch); }
 
     Kind kind() const { return m_kind; }
     // The text payload: the reason, the e-mail of `unmanagedLogin`, or the body of `http`.

@@ -118,11 +118,7 @@ std::optional<CodexIdentity> CodexService::identity(const QJsonObject& root)
 
 std::optional<QString> CodexService::accountKey(const std::optional<CodexIdentity>& identity)
 {
-    if (!identity || identity->isApiKey || !identity->chatgptAccountId)
-        return std::nullopt;
-    if (identity->chatgptUserId)
-        return *identity->chatgptUserId + QLatin1Char(':') + *identity->chatgptAccountId;
-    return identity->chatgptAccountId;
+    return identity ? codexAccountKey(*identity) : std::nullopt;
 }
 
 std::optional<QString> CodexService::accountKeyOfText(const QString& loginText)

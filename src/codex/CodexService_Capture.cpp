@@ -32,10 +32,11 @@ QCoro::Task<std::optional<CodexIdentity>> CodexService::readCurrentIdentity()
     co_return result;
 }
 
-QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid accountId)
+QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid accountId,
+                                                                   std::optional<QString> expectedKey)
 {
     CodexIdentity result;
-    const auto job = [this, accountId, &result] {
+    const auto job = [this, accountId, &expectedKey, &result] {
         const LiveLogin live = readLiveLogin();
         if (live.state == LiveLogin::State::Absent)
             throw CodexServiceError::notLoggedIn();
@@ -44,6 +45,13 @@ QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid account
         const auto id = identity(live.root);
         if (!id)
             throw CodexServiceError::notLoggedIn();
+        // The login may have changed since the caller read it: never file it under another account.
+        if (codexAccountKey(*id) != expectedKey) {
+            FileLog::warn(kCategory, QStringLiteral("live auth.json is not the expected login; not capturing "
+                                                    "it for ") +
+                                         json::uuidText(accountId));
+            throw CodexServiceError::loginMismatch();
+        }
         saveBackup(canonicalText(live.root), accountId);
         // Committed only once saved: a failed capture keeps the undo, or a previous login
         // that belongs to no stored account would be lost.

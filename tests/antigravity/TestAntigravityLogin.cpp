@@ -1,4 +1,5 @@
 #include "AntigravityFixture.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -113,7 +114,7 @@ private slots:
         f.setLive(alice());
         signInWith(f, bob());
         QVERIFY(!await(f.service->login()).error);
-        QVERIFY(await(f.service->captureLive(QUuid::createUuid())).value);
+        QVERIFY(await(f.service->captureLive(QUuid::createUuid(), "bob@example.com")).value);
         QCOMPARE(awaitVoid(f.service->discardPendingLogin()),
                  std::optional(AntigravityServiceError::loginFailed("no pending login")));
 
@@ -122,6 +123,22 @@ private slots:
         QVERIFY(!await(f.service->login()).error);
         QVERIFY(!await(f.service->switchAccount(kAlice, std::nullopt, false)).error);
         QVERIFY(awaitVoid(f.service->discardPendingLogin()));
+        QCOMPARE(f.live(), alice());
+    }
+
+    void captureOfAnotherLoginKeepsTheUndo()
+    {
+        AntigravityFixture f;
+        prepare(f);
+        f.setBackup(kAlice, alice());
+        f.setLive(alice());
+        signInWith(f, bob());
+        QVERIFY(!await(f.service->login()).error);
+        const QUuid id = QUuid::createUuid();
+        QCOMPARE(kindOf(await(f.service->captureLive(id, "carol@example.com"))),
+                 std::optional(Kind::loginChanged));
+        QCOMPARE(f.backups().keys(), QStringList{json::uuidText(kAlice)});
+        QVERIFY(!awaitVoid(f.service->discardPendingLogin()));
         QCOMPARE(f.live(), alice());
     }
 
