@@ -114,9 +114,12 @@ void ScriptedKeychain::failFromNow(QList<int> ordinals)
         m_failing.insert(m_writes + ordinal);
 }
 
-bool NoTerminal::open(const QString&)
+bool NoTerminal::open(const QString& scriptPath)
 {
-    return false;
+    if (!signIn)
+        return false;
+    signIn(scriptPath);
+    return true;
 }
 
 // ---- Fixture ----------------------------------------------------------------------------------
@@ -168,6 +171,7 @@ AppStateFixture::AppStateFixture()
     agyOptions.agySearchPaths = {home.filePath(QStringLiteral("nowhere/agy"))};
     agyOptions.shellPath = shell.path();
     agyOptions.psPath = ps.path();
+    agyOptions.loginPollMs = 10;
     antigravityService = std::make_unique<AntigravityService>(keychain, AntigravityKeychain(antigravityLive),
                                                               antigravityApp, terminal, agyOptions);
     claudeDesktop = std::make_shared<FakeClaudeDesktop>();

@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QSet>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -66,8 +67,11 @@ private:
     int m_writes = 0;
 };
 
+// Opens no terminal. With `signIn` set it reports the script opened and runs `signIn` in
+// place of the user signing in there.
 class NoTerminal : public TerminalLauncher {
 public:
+    std::function<void(const QString& scriptPath)> signIn;
     bool open(const QString& scriptPath) override;
 };
 
