@@ -161,7 +161,7 @@ private slots:
         server.install(f);
         const Account live = AppStateFixture::codexAccount("live@example.com", true);
         QList<Account> accounts{live};
-        for (const QString& name : {"one", "two", "three"}) {
+        for (const QString name : {"one", "two", "three"}) {
             const Account stored = AppStateFixture::codexAccount(name + "@example.com");
             accounts.append(stored);
             QVERIFY(storeCodex(f, stored, codexLogin(stored.email, "tok-" + name)));
