@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include "analytics/LiteLLMPricing.h"
 #include "analytics/ParseCacheRecords.h"
 #include "core/ActivityStats.h"
@@ -22,7 +24,7 @@ class PricingService;
 // thread only awaits; parsing fans out to the global thread pool.
 class SessionParseCacheV2 {
 public:
-    explicit SessionParseCacheV2(PricingService& pricing);
+    explicit SessionParseCacheV2(PricingService& pricing, Clock* clock = nullptr);
     ~SessionParseCacheV2();
     SessionParseCacheV2(const SessionParseCacheV2&) = delete;
     SessionParseCacheV2& operator=(const SessionParseCacheV2&) = delete;
@@ -58,6 +60,7 @@ private:
     void refreshStretch(const PricingSource& source);
 
     PricingService& m_pricing;
+    ClockRef m_clock;
     const QString m_projectsDir;
     const QString m_cachePath;
     QHash<QString, CachedFileV2> m_files;

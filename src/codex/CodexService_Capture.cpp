@@ -69,7 +69,7 @@ QCoro::Task<bool> CodexService::refreshLiveBackupIfChanged(QUuid accountId)
         const auto stored = m_store.lookup(json::uuidText(accountId));
         if (stored.unavailable())
             throw CodexServiceError::storeUnavailable();
-        if (stored.missing())
+        if (stored.notFound())
             return; // never creates a copy
         if (accountKeyOfText(stored.text) != liveKey)
             return; // another account's login, or an unusable copy
@@ -91,7 +91,7 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
         m_pendingLoginUndo.reset();
         const QString target = json::uuidText(to);
         const auto stored = m_store.lookup(target);
-        if (stored.missing())
+        if (stored.notFound())
             throw CodexServiceError::noStoredCredentials();
         if (stored.unavailable())
             throw CodexServiceError::storeUnavailable();

@@ -61,12 +61,12 @@ KeychainRead LibsecretKeychain::read(const KeychainItem& item)
     gchar* password = secret_password_lookupv_sync(&holder->schema, attributes, nullptr, &error);
     g_hash_table_unref(attributes);
     if (error)
-        return {KeychainStatus::Unavailable, {}, takeError(error)};
+        return {LookupStatus::unavailable, {}, takeError(error)};
     if (!password)
-        return {KeychainStatus::NotFound, {}, {}};
+        return {LookupStatus::notFound, {}, {}};
     QByteArray secret(password);
     secret_password_free(password);
-    return {KeychainStatus::Found, secret, {}};
+    return {LookupStatus::found, secret, {}};
 }
 
 KeychainWrite LibsecretKeychain::write(const KeychainItem& item, const QByteArray& secret)

@@ -1,4 +1,4 @@
-#include "codex/CapturedProcess.h"
+#include "platform/CapturedProcess.h"
 
 #include "FakeTool.h"
 #include "TempHome.h"
