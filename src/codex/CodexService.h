@@ -61,6 +61,11 @@ public:
     QCoro::Task<std::optional<QString>> codexBinaryPath();
     // CODEX_HOME when set and not empty, else ~/.codex. Not created here.
     static QString codexHome();
+    // `cli_auth_credentials_store` of $CODEX_HOME/config.toml; nothing when the file, the
+    // key or a readable file is missing. A value that is not text comes back as its TOML.
+    static std::optional<QString> credentialsStoreSetting();
+    // True unless the tool keeps its login somewhere else than auth.json.
+    static bool keepsLoginInAuthFile();
 
     // Who is logged in to the tool now; nothing without a live login or identity.
     QCoro::Task<std::optional<CodexIdentity>> readCurrentIdentity();
@@ -130,6 +135,9 @@ private:
     QCoro::Task<void> onService(std::function<void()> job);
 
     // Login file and token claims; stateless, safe on any thread.
+    // Throws `keyringStore` when the tool keeps its login elsewhere: a write to auth.json
+    // would then report success and change nothing.
+    static void requireAuthFileStore();
     static std::optional<QByteArray> readAuthFileData();
     static void writeAuthFile(const QByteArray& bytes);
     static LiveLogin readLiveLogin();

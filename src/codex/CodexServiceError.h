@@ -28,6 +28,7 @@ public:
         unauthorized,
         codexAppStillRunning,
         notImplemented,
+        keyringStore,
     };
 
     static CodexServiceError invalidAuthFile(const QString& reason);
@@ -44,6 +45,7 @@ public:
     static CodexServiceError unauthorized() { return CodexServiceError(Kind::unauthorized); }
     static CodexServiceError codexAppStillRunning() { return CodexServiceError(Kind::codexAppStillRunning); }
     static CodexServiceError notImplemented() { return CodexServiceError(Kind::notImplemented); }
+    static CodexServiceError keyringStore() { return CodexServiceError(Kind::keyringStore); }
 
     Kind kind() const { return m_kind; }
     // The text payload: the reason, the e-mail of `unmanagedLogin`, or the body of `http`.

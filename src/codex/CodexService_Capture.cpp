@@ -36,6 +36,7 @@ QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid account
 {
     CodexIdentity result;
     const auto job = [this, accountId, &result] {
+        requireAuthFileStore();
         const LiveLogin live = readLiveLogin();
         if (live.state == LiveLogin::State::Absent)
             throw CodexServiceError::notLoggedIn();
@@ -88,6 +89,7 @@ QCoro::Task<bool> CodexService::refreshLiveBackupIfChanged(QUuid accountId)
 QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> from)
 {
     const auto job = [this, to, from] {
+        requireAuthFileStore();
         m_pendingLoginUndo.reset();
         const QString target = json::uuidText(to);
         const auto stored = m_store.lookup(target);

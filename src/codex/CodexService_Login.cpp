@@ -152,6 +152,7 @@ QCoro::Task<CodexIdentity> CodexService::login()
     // An earlier login still pending stays as it is; only this one can be undone.
     std::optional<QByteArray> previous;
     const auto notePrevious = [this, &previous] {
+        requireAuthFileStore();
         m_pendingLoginUndo.reset();
         previous = readAuthFileData();
     };
@@ -179,6 +180,7 @@ QCoro::Task<CodexIdentity> CodexService::login()
     std::optional<CodexIdentity> identityRead;
     std::exception_ptr failure;
     const auto adopt = [this, &previous, &identityRead] {
+        requireAuthFileStore();
         const LiveLogin live = readLiveLogin();
         if (live.state == LiveLogin::State::Unusable)
             throw CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"));
