@@ -18,6 +18,7 @@ namespace vondrel {
 // thread; nothing is cached, so each call sees what the tool or another call last wrote.
 class KeychainService {
 public:
+    using BackupLookupStatus = LookupStatus;
     struct BackupLookup {
         LookupStatus status = LookupStatus::notFound;
         std::optional<AccountBackup> backup; // only when found

@@ -1,6 +1,5 @@
 #include "core/Colors.h"
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -36,33 +35,6 @@ std::optional<QString> hexRGB(const QColor& color)
         .arg(byte(rgb.greenF()), 2, 16, QLatin1Char('0'))
         .arg(byte(rgb.blueF()), 2, 16, QLatin1Char('0'))
         .toUpper();
-}
-
-bool isDarkPalette(const QPalette& palette)
-{
-    return palette.color(QPalette::Window).lightnessF() < 0.5;
-}
-
-AdaptiveColor::AdaptiveColor(const QColor& light, const QColor& dark)
-    : m_light([light](const QPalette&) { return light; }), m_dark([dark](const QPalette&) { return dark; })
-{
-}
-
-AdaptiveColor::AdaptiveColor(Provider light, Provider dark)
-    : m_light(std::move(light)), m_dark(std::move(dark))
-{
-}
-
-QColor AdaptiveColor::resolve(const QPalette& palette) const
-{
-    return isDarkPalette(palette) ? m_dark(palette) : m_light(palette);
-}
-
-QColor AdaptiveColor::resolve() const
-{
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return resolve(QGuiApplication::palette());
-    return m_light(QPalette());
 }
 
 namespace {

@@ -1,0 +1,519 @@
+#pragma once
+
+#include "antigravity/AntigravityIdentity.h"
+#include "antigravity/AntigravityUsage.h"
+#include "claude/ClaudeDesktopService.h"
+#include "claude/ClaudeService.h"
+#include "codex/CodexIdentity.h"
+#include "codex/CodexUsage.h"
+#include "core/Account.h"
+#include "core/ActivityStats.h"
+#include "core/CostSummary.h"
+#include "core/Profile.h"
+#include "core/SessionInfo.h"
+#include "core/StatsCache.h"
+#include "core/UsageAPIResponse.h"
+#include "core/UsageSummary.h"
+#include "shared/WidgetData.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+#include <chrono>
+#include <optional>
+
+namespace vondrel {
+
+class AntigravityService;
+class Clock;
+class CodexService;
+class CodexServiceError;
+class KeychainService;
+class SessionParseCacheV2;
+class StatsParser;
+class UserDefaults;
+
+// The one observable state object: every stored account, which one of each tool is live,
+// usage readings and errors, analytics figures, profiles and the busy flags that keep the
+// user's and the timed actions apart. Views read its fields (each with a <field>Changed()
+// signal, plus one queued changed() per event-loop turn) and call its operations; only
+// dismissError() and appendProfile() write from outside. Main thread only.
+class AppState : public QObject {
+    Q_OBJECT
+
+public:
+    // One account's usage error as the popover rows and the widget snapshot show it.
+    struct UsageErrorState {
+        bool isExpired = false;     // the login is no longer accepted: needs a new login
+        bool isRateLimited = false; // the usage endpoint refused for now
+        QString message;            // shown when not an expiry
+        bool operator==(const UsageErrorState&) const = default;
+    };
+
+    // The headline account of one tool's group in the popover.
+    struct PopoverAccount {
+        Account account;
+        bool isLive = false;
+        bool isInScope = false;
+        bool operator==(const PopoverAccount&) const = default;
+    };
+
+    using UsageMap = QHash<QUuid, UsageAPIResponse>;
+    using CodexUsageMap = QHash<QUuid, CodexUsage>;
+    using AntigravityUsageMap = QHash<QUuid, AntigravityUsage>;
+    using SampleTimes = QHash<QUuid, QDateTime>;
+    using ErrorMap = QHash<QUuid, UsageErrorState>;
+    using OptionalAccount = std::optional<Account>;
+    using OptionalText = std::optional<QString>;
+    using OptionalTime = std::optional<QDateTime>;
+    using OptionalId = std::optional<QUuid>;
+
+    // What the state object works with; the entry builds the real ones (AppServices), tests
+    // build them over fakes. The referenced services must outlive the state object.
+    struct Services {
+        ClaudeService& claude;
+        KeychainService& keychain;
+        StatsParser& stats;
+        SessionParseCacheV2& parseCache;
+        CodexService& codex;
+        AntigravityService& antigravity;
+        Clock& clock;
+        ClaudeDesktopService claudeDesktop; // over Paths::applicationSupportDir()
+        WidgetChannel widgetChannel;
+    };
+
+    // Stored data values in the defaults.
+    static inline const QString accountsKey = QStringLiteral("com.kestrovane.accounts");
+    static inline const QString profilesKey = QStringLiteral("com.kestrovane.profiles");
+    static inline const QString activeProfileIdKey = QStringLiteral("com.kestrovane.activeProfileId");
+    static inline const QString antigravityUsageKey = QStringLiteral("com.kestrovane.antigravityUsage");
+    // Where an undecodable stored value is kept aside before a save replaces it.
+    static QString unreadableKey(const QString& key) { return key + QStringLiteral(".unreadable"); }
+
+    // Loads the accounts, profiles and Antigravity usage cache and starts the desktop-folder
+    // mapping; runs no refresh cycle.
+    AppState(Services services, UserDefaults& defaults, QObject* parent = nullptr);
+    ~AppState() override;
+
+    // ---- Published fields -------------------------------------------------------------
+    Q_PROPERTY(QList<vondrel::Account> accounts READ accounts NOTIFY accountsChanged)
+    Q_PROPERTY(OptionalAccount activeAccount READ activeAccount NOTIFY activeAccountChanged)
+    Q_PROPERTY(UsageMap accountUsage READ accountUsage NOTIFY accountUsageChanged)
+    Q_PROPERTY(
+        SampleTimes accountUsageSampledAt READ accountUsageSampledAt NOTIFY accountUsageSampledAtChanged)
+    Q_PROPERTY(vondrel::UsageSummary usageSummary READ usageSummary NOTIFY usageSummaryChanged)
+    Q_PROPERTY(QList<vondrel::DailyActivity> recentActivity READ recentActivity NOTIFY recentActivityChanged)
+    Q_PROPERTY(QList<vondrel::SessionInfo> activeSessions READ activeSessions NOTIFY activeSessionsChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isLoggingIn READ isLoggingIn NOTIFY isLoggingInChanged)
+    Q_PROPERTY(OptionalText errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool claudeAvailable READ claudeAvailable NOTIFY claudeAvailableChanged)
+    Q_PROPERTY(OptionalTime lastUsageRefresh READ lastUsageRefresh NOTIFY lastUsageRefreshChanged)
+    Q_PROPERTY(vondrel::CostSummary costSummary READ costSummary NOTIFY costSummaryChanged)
+    Q_PROPERTY(vondrel::ActivityStats activityStats READ activityStats NOTIFY activityStatsChanged)
+    Q_PROPERTY(ErrorMap accountUsageErrors READ accountUsageErrors NOTIFY accountUsageErrorsChanged)
+    Q_PROPERTY(QList<vondrel::Profile> profiles READ profiles NOTIFY profilesChanged)
+    Q_PROPERTY(OptionalId activeProfileId READ activeProfileId NOTIFY activeProfileIdChanged)
+    Q_PROPERTY(OptionalAccount activeCodexAccount READ activeCodexAccount NOTIFY activeCodexAccountChanged)
+    Q_PROPERTY(CodexUsageMap codexUsage READ codexUsage NOTIFY codexUsageChanged)
+    Q_PROPERTY(SampleTimes codexUsageSampledAt READ codexUsageSampledAt NOTIFY codexUsageSampledAtChanged)
+    Q_PROPERTY(ErrorMap codexUsageErrors READ codexUsageErrors NOTIFY codexUsageErrorsChanged)
+    Q_PROPERTY(bool codexAvailable READ codexAvailable NOTIFY codexAvailableChanged)
+    Q_PROPERTY(bool isSwitchingProfile READ isSwitchingProfile NOTIFY isSwitchingProfileChanged)
+    Q_PROPERTY(bool isLoggingInCodex READ isLoggingInCodex NOTIFY isLoggingInCodexChanged)
+    Q_PROPERTY(int runningCodexSessions READ runningCodexSessions NOTIFY runningCodexSessionsChanged)
+    Q_PROPERTY(bool codexAppServerRunning READ codexAppServerRunning NOTIFY codexAppServerRunningChanged)
+    Q_PROPERTY(bool codexDesktopRunning READ codexDesktopRunning NOTIFY codexDesktopRunningChanged)
+    Q_PROPERTY(OptionalAccount activeAntigravityAccount READ activeAntigravityAccount NOTIFY
+                   activeAntigravityAccountChanged)
+    Q_PROPERTY(AntigravityUsageMap antigravityUsage READ antigravityUsage NOTIFY antigravityUsageChanged)
+    Q_PROPERTY(SampleTimes antigravityUsageSampledAt READ antigravityUsageSampledAt NOTIFY
+                   antigravityUsageSampledAtChanged)
+    Q_PROPERTY(
+        ErrorMap antigravityUsageErrors READ antigravityUsageErrors NOTIFY antigravityUsageErrorsChanged)
+    Q_PROPERTY(bool antigravityAvailable READ antigravityAvailable NOTIFY antigravityAvailableChanged)
+    Q_PROPERTY(bool isLoggingInAntigravity READ isLoggingInAntigravity NOTIFY isLoggingInAntigravityChanged)
+    Q_PROPERTY(int runningAntigravitySessions READ runningAntigravitySessions NOTIFY
+                   runningAntigravitySessionsChanged)
+    Q_PROPERTY(bool antigravityAppRunning READ antigravityAppRunning NOTIFY antigravityAppRunningChanged)
+    Q_PROPERTY(bool isSwitching READ isSwitching NOTIFY isSwitchingChanged)
+    // Computed from the five credential-action flags.
+    Q_PROPERTY(bool isCredentialActionBusy READ isCredentialActionBusy NOTIFY isCredentialActionBusyChanged)
+
+    const QList<Account>& accounts() const { return m_accounts; }
+    const OptionalAccount& activeAccount() const { return m_activeAccount; }
+    const UsageMap& accountUsage() const { return m_accountUsage; }
+    const SampleTimes& accountUsageSampledAt() const { return m_accountUsageSampledAt; }
+    const UsageSummary& usageSummary() const { return m_usageSummary; }
+    const QList<DailyActivity>& recentActivity() const { return m_recentActivity; }
+    const QList<SessionInfo>& activeSessions() const { return m_activeSessions; }
+    bool isLoading() const { return m_isLoading; }
+    bool isLoggingIn() const { return m_isLoggingIn; }
+    const OptionalText& errorMessage() const { return m_errorMessage; }
+    bool claudeAvailable() const { return m_claudeAvailable; }
+    const OptionalTime& lastUsageRefresh() const { return m_lastUsageRefresh; }
+    const CostSummary& costSummary() const { return m_costSummary; }
+    const ActivityStats& activityStats() const { return m_activityStats; }
+    const ErrorMap& accountUsageErrors() const { return m_accountUsageErrors; }
+    const QList<Profile>& profiles() const { return m_profiles; }
+    const OptionalId& activeProfileId() const { return m_activeProfileId; }
+    const OptionalAccount& activeCodexAccount() const { return m_activeCodexAccount; }
+    const CodexUsageMap& codexUsage() const { return m_codexUsage; }
+    const SampleTimes& codexUsageSampledAt() const { return m_codexUsageSampledAt; }
+    const ErrorMap& codexUsageErrors() const { return m_codexUsageErrors; }
+    bool codexAvailable() const { return m_codexAvailable; }
+    bool isSwitchingProfile() const { return m_isSwitchingProfile; }
+    bool isLoggingInCodex() const { return m_isLoggingInCodex; }
+    int runningCodexSessions() const { return m_runningCodexSessions; }
+    bool codexAppServerRunning() const { return m_codexAppServerRunning; }
+    bool codexDesktopRunning() const { return m_codexDesktopRunning; }
+    const OptionalAccount& activeAntigravityAccount() const { return m_activeAntigravityAccount; }
+    const AntigravityUsageMap& antigravityUsage() const { return m_antigravityUsage; }
+    const SampleTimes& antigravityUsageSampledAt() const { return m_antigravityUsageSampledAt; }
+    const ErrorMap& antigravityUsageErrors() const { return m_antigravityUsageErrors; }
+    bool antigravityAvailable() const { return m_antigravityAvailable; }
+    bool isLoggingInAntigravity() const { return m_isLoggingInAntigravity; }
+    int runningAntigravitySessions() const { return m_runningAntigravitySessions; }
+    bool antigravityAppRunning() const { return m_antigravityAppRunning; }
+    bool isSwitching() const { return m_isSwitching; }
+
+    // ---- Writes from outside ----------------------------------------------------------
+    // The popover's banner close button.
+    void dismissError();
+    // The settings window's new profile: appended, then saved.
+    void appendProfile(const Profile& profile);
+    const ClaudeDesktopService& claudeDesktop() const { return m_claudeDesktop; }
+
+    // ---- Queries (no side effects) -----------------------------------------------------
+    // A switch, profile activation or login of any tool runs (a refresh cycle alone does not count).
+    bool isCredentialActionBusy() const;
+    // Stored accounts of one tool in stored order, whatever profile is active.
+    QList<Account> accounts(AIProviderType provider) const;
+    // The first profile whose id is activeProfileId; none when none is active or it is gone.
+    std::optional<Profile> activeProfile() const;
+    // The accounts of one tool in the active profile's scope, in the profile's member order.
+    QList<Account> profileAccounts(AIProviderType provider) const;
+    // The profiles, in stored order, whose members hold the account.
+    QList<Profile> profiles(const Account& account) const;
+    // The headline account of a tool's group: its live account, else the first in scope.
+    std::optional<PopoverAccount> popoverAccount(AIProviderType provider) const;
+    // The preference "claudeDesktopFollow" (a strict Boolean, default true).
+    bool claudeDesktopFollowEnabled() const;
+    // The folder name a new desktop data folder for the account would get. Stores nothing.
+    QString newClaudeDesktopFolderName(const Account& account) const;
+
+    // Plain (unpublished) state, read by tests and by the flows.
+    bool isRefreshing() const { return m_isRefreshing; }
+    bool isEvaluatingAutoSwitch() const { return m_isEvaluatingAutoSwitch; }
+    const OptionalTime& lastAutoSwitchAt() const { return m_lastAutoSwitchAt; }
+    const QDateTime& lastCycleStart() const { return m_lastCycleStart; }
+    int usageFetchCursor() const { return m_usageFetchCursor; }
+    int codexFetchCursor() const { return m_codexFetchCursor; }
+    const SampleTimes& usageRetryNotBefore() const { return m_usageRetryNotBefore; }
+    // The refresh timer's interval; none before startAutoRefresh().
+    std::optional<std::chrono::milliseconds> refreshTimerInterval() const;
+    // Flows started by launch() that have not ended yet.
+    int launchedFlowsRunning() const { return m_launchedFlows; }
+
+    // ---- Refresh cycle and timer -------------------------------------------------------
+    // One refresh cycle; false at once, without a cycle, while another cycle, a login of
+    // any tool or a profile activation runs.
+    QCoro::Task<bool> refreshData();
+    // refreshData() and, only when it ran, evaluateAutoSwitch().
+    QCoro::Task<void> refreshAndEvaluateAutoSwitch();
+    // Replaces the refresh timer: a repeating tick every `seconds` (bad values: 300) that
+    // starts refreshAndEvaluateAutoSwitch() without waiting for it. Nothing runs at the call.
+    void startAutoRefresh(double seconds);
+    // The automatic switch of the live Claude account before its limit.
+    QCoro::Task<void> evaluateAutoSwitch();
+
+    // ---- Switches, logins and imports --------------------------------------------------
+    // True when the target is the tool's live account at the end.
+    QCoro::Task<bool> switchClaude(Account target, bool refreshAfter);
+    QCoro::Task<bool> switchCodex(Account target, bool refreshAfter);
+    QCoro::Task<bool> switchAntigravity(Account target, bool refreshAfter);
+    // By the account's tool, with refresh-after on.
+    QCoro::Task<void> switchAccount(Account account);
+    // None: no profile, every account in scope.
+    QCoro::Task<void> activateProfile(std::optional<Profile> profile);
+    QCoro::Task<void> loginNewAccount();
+    QCoro::Task<void> addAccount();
+    QCoro::Task<void> reauthenticateAccount(Account account);
+    QCoro::Task<void> loginNewCodexAccount();
+    QCoro::Task<void> importCurrentCodexLogin();
+    QCoro::Task<void> loginNewAntigravityAccount();
+    QCoro::Task<void> importCurrentAntigravityLogin();
+    // Return at once; the cancel request runs as a queued task.
+    void cancelCodexLogin();
+    void cancelAntigravityLogin();
+    QCoro::Task<void> openClaudeDesktop(Account account);
+
+    // ---- Account and profile edits (synchronous, no busy flag) --------------------------
+    void removeAccount(const Account& account);
+    void updateAccountLabel(const Account& account, const std::optional<QString>& label);
+    void setExcludedFromAutoSwitch(const Account& account, bool excluded);
+    void setAccount(const Account& account, const Profile& profile, bool included);
+    void updateProfile(const Profile& profile);
+    void deleteProfile(const Profile& profile);
+    void saveProfiles();
+    // `newFolder`: assign a fresh folder name; otherwise store `dataDir` (none removes it).
+    void setClaudeDesktopDataDir(const Account& account, const std::optional<QString>& dataDir,
+                                 bool newFolder);
+    // Gives Claude accounts without a stored folder the scanned folder that names them.
+    QCoro::Task<void> autoMapClaudeDesktopFolders();
+
+Q_SIGNALS:
+    void accountsChanged();
+    void activeAccountChanged();
+    void accountUsageChanged();
+    void accountUsageSampledAtChanged();
+    void usageSummaryChanged();
+    void recentActivityChanged();
+    void activeSessionsChanged();
+    void isLoadingChanged();
+    void isLoggingInChanged();
+    void errorMessageChanged();
+    void claudeAvailableChanged();
+    void lastUsageRefreshChanged();
+    void costSummaryChanged();
+    void activityStatsChanged();
+    void accountUsageErrorsChanged();
+    void profilesChanged();
+    void activeProfileIdChanged();
+    void activeCodexAccountChanged();
+    void codexUsageChanged();
+    void codexUsageSampledAtChanged();
+    void codexUsageErrorsChanged();
+    void codexAvailableChanged();
+    void isSwitchingProfileChanged();
+    void isLoggingInCodexChanged();
+    void runningCodexSessionsChanged();
+    void codexAppServerRunningChanged();
+    void codexDesktopRunningChanged();
+    void activeAntigravityAccountChanged();
+    void antigravityUsageChanged();
+    void antigravityUsageSampledAtChanged();
+    void antigravityUsageErrorsChanged();
+    void antigravityAvailableChanged();
+    void isLoggingInAntigravityChanged();
+    void runningAntigravitySessionsChanged();
+    void antigravityAppRunningChanged();
+    void isSwitchingChanged();
+    void isCredentialActionBusyChanged();
+    // Once per event-loop turn in which any published field changed.
+    void changed();
+
+private:
+    // Tests reach the private steps through a friend they define.
+    friend struct AppStateTestAccess;
+
+    // Outcome of rotating a stored Claude account's tokens.
+    struct BackupRefreshOutcome {
+        enum class Kind { rotated, grantRejected, noBackup, retryLater, rotatedButUnsaved };
+        Kind kind = Kind::retryLater;
+        QString credential; // for rotated
+    };
+
+    // Backup store lookups, answered off the main thread.
+    struct BackupLookupResult {
+        enum class Kind { found, notFound, unavailable };
+        Kind kind = Kind::notFound;
+        QString token;
+        QJsonObject oauthAccount;
+    };
+
+    // ---- Setters of the published fields: each emits its signal only on a real change ---
+    void setAccounts(QList<Account> value);
+    void setActiveAccount(OptionalAccount value);
+    void setAccountUsage(UsageMap value);
+    void setAccountUsageSampledAt(SampleTimes value);
+    void setUsageSummary(UsageSummary value);
+    void setRecentActivity(QList<DailyActivity> value);
+    void setActiveSessions(QList<SessionInfo> value);
+    void setIsLoading(bool value);
+    void setIsLoggingIn(bool value);
+    void setErrorMessage(OptionalText value);
+    void setClaudeAvailable(bool value);
+    void setLastUsageRefresh(OptionalTime value);
+    void setCostSummary(CostSummary value);
+    void setActivityStats(ActivityStats value);
+    void setAccountUsageErrors(ErrorMap value);
+    void setProfiles(QList<Profile> value);
+    void setActiveProfileId(OptionalId value);
+    void setActiveCodexAccount(OptionalAccount value);
+    void setCodexUsage(CodexUsageMap value);
+    void setCodexUsageSampledAt(SampleTimes value);
+    void setCodexUsageErrors(ErrorMap value);
+    void setCodexAvailable(bool value);
+    void setIsSwitchingProfile(bool value);
+    void setIsLoggingInCodex(bool value);
+    void setRunningCodexSessions(int value);
+    void setCodexAppServerRunning(bool value);
+    void setCodexDesktopRunning(bool value);
+    void setActiveAntigravityAccount(OptionalAccount value);
+    void setAntigravityUsage(AntigravityUsageMap value);
+    void setAntigravityUsageSampledAt(SampleTimes value);
+    void setAntigravityUsageErrors(ErrorMap value);
+    void setAntigravityAvailable(bool value);
+    void setIsLoggingInAntigravity(bool value);
+    void setRunningAntigravitySessions(int value);
+    void setAntigravityAppRunning(bool value);
+    void setIsSwitching(bool value);
+
+    template <typename T> void publish(T& field, T&& value, void (AppState::*signal)());
+    void noteBusyFlagWrite(bool busyBefore);
+    void scheduleChanged();
+    void emitChanged();
+
+    // One entry of a map-valued field; none removes it.
+    void setAccountUsageEntry(const QUuid& id, const std::optional<UsageAPIResponse>& usage);
+    void setAccountUsageSampledAtEntry(const QUuid& id, const OptionalTime& time);
+    void setAccountUsageError(const QUuid& id, const std::optional<UsageErrorState>& error);
+
+    // ---- Loading and saving --------------------------------------------------------------
+    void loadAccounts();
+    void loadProfiles();
+    void saveAccounts(bool refreshWidget);
+    // Keeps an undecodable stored value aside before the first save replaces it.
+    void keepUnreadableAside(const QString& key);
+    // The account as the live one of its own tool; nothing else changes.
+    void setLive(const Account& account);
+    // Every stored account of the tool gets isActive exactly when it is `id`; the live field
+    // follows the updated element.
+    void markClaudeLive(const QUuid& id);
+    int indexOfAccount(const QUuid& id) const;
+    bool anyLoginRunning() const { return m_isLoggingIn || m_isLoggingInCodex || m_isLoggingInAntigravity; }
+
+    // Starts a flow nobody awaits; counted in launchedFlowsRunning().
+    void launch(QCoro::Task<void> flow);
+    // Pool job wrappers of the blocking Claude stores.
+    QCoro::Task<BackupLookupResult> lookupBackup(QUuid id);
+    QCoro::Task<bool> saveBackup(QUuid id, QString token, QJsonObject oauthAccount);
+    QCoro::Task<std::optional<QString>> readLiveClaudeToken();
+    QCoro::Task<std::optional<QJsonObject>> readLiveOAuthAccount();
+    QCoro::Task<bool> captureClaudeCredentials(QUuid id);
+
+    // ---- Profiles --------------------------------------------------------------------------
+    void recordLastActive(const Account& account);
+    void joinActiveProfile(const Account& account);
+    void scrubFromProfiles(const QUuid& accountId);
+
+    // ---- Widget snapshot -------------------------------------------------------------------
+    WidgetData widgetSnapshot() const;
+    void updateWidgetData();
+
+    // ---- Refresh cycle, Claude live account and usage ------------------------------------
+    QCoro::Task<void> updateActiveAccount(AuthStatus status);
+    QCoro::Task<void> diagnoseTokenHealth();
+    QCoro::Task<void> fetchAllAccountUsage();
+    QCoro::Task<UsageAPIResponse> fetchUsageWithRetry(QString accessToken);
+    QCoro::Task<std::optional<UsageAPIResponse>> usageRespectingParking(QString accessToken, Account account);
+    void park(const Account& account, std::optional<double> retryAfter);
+    bool isParked(const QUuid& id) const;
+    QCoro::Task<BackupRefreshOutcome> refreshBackupInPlace(Account account);
+    QCoro::Task<std::optional<UsageAPIResponse>> fetchUsageNow(Account account);
+    QCoro::Task<std::optional<QString>> accessToken(Account account);
+    QCoro::Task<void> recoverLiveExpiry(Account account, QString expiredToken);
+    QCoro::Task<void> recoverStoredExpiry(Account account);
+    void storeReading(const Account& account, const UsageAPIResponse& usage);
+    void dropReading(const QUuid& id);
+
+    // ---- Claude switch, login, desktop (flows built on this core) -------------------------
+    QCoro::Task<std::optional<QString>> followClaudeDesktop(Account account);
+    std::optional<QString> claudeDesktopMessage(const ClaudeDesktopService::Outcome& outcome) const;
+    QString shadowedIdentityMessage(const AuthStatus& status) const;
+    std::optional<QString> claudeDesktopFolder(const Account& account) const;
+
+    // ---- Codex (flows built on this core) --------------------------------------------------
+    QCoro::Task<void> refreshCodex();
+    QCoro::Task<void> syncLiveCodexAccount();
+    void handleCodexUsageError(const CodexServiceError& error, const Account& account, bool isLive);
+    QCoro::Task<bool> adoptCodexIdentity(CodexIdentity identity);
+
+    // ---- Antigravity (flows built on this core) --------------------------------------------
+    QCoro::Task<void> refreshAntigravity();
+    QCoro::Task<void> syncLiveAntigravityAccount();
+    void loadAntigravityUsageCache();
+    void saveAntigravityUsageCache();
+    void forgetAntigravityUsage(const QUuid& accountId);
+    QCoro::Task<bool> adoptAntigravityIdentity(AntigravityIdentity identity);
+    void markAntigravityLive(const QUuid& accountId, bool touchLastUsed);
+
+    // ---- Services --------------------------------------------------------------------------
+    ClaudeService& m_claudeService;
+    KeychainService& m_keychain;
+    StatsParser& m_statsParser;
+    SessionParseCacheV2& m_parseCache;
+    CodexService& m_codexService;
+    AntigravityService& m_antigravityService;
+    Clock& m_clock;
+    ClaudeDesktopService m_claudeDesktop;
+    WidgetChannel m_widgetChannel;
+    UserDefaults& m_defaults;
+
+    // ---- Published fields --------------------------------------------------------------------
+    QList<Account> m_accounts;
+    OptionalAccount m_activeAccount;
+    UsageMap m_accountUsage;
+    SampleTimes m_accountUsageSampledAt;
+    UsageSummary m_usageSummary = UsageSummary::empty();
+    QList<DailyActivity> m_recentActivity;
+    QList<SessionInfo> m_activeSessions;
+    bool m_isLoading = false;
+    bool m_isLoggingIn = false;
+    OptionalText m_errorMessage;
+    bool m_claudeAvailable = false;
+    OptionalTime m_lastUsageRefresh;
+    CostSummary m_costSummary = CostSummary::empty();
+    ActivityStats m_activityStats = ActivityStats::empty();
+    ErrorMap m_accountUsageErrors;
+    QList<Profile> m_profiles;
+    OptionalId m_activeProfileId;
+    OptionalAccount m_activeCodexAccount;
+    CodexUsageMap m_codexUsage;
+    SampleTimes m_codexUsageSampledAt;
+    ErrorMap m_codexUsageErrors;
+    bool m_codexAvailable = false;
+    bool m_isSwitchingProfile = false;
+    bool m_isLoggingInCodex = false;
+    int m_runningCodexSessions = 0;
+    bool m_codexAppServerRunning = false;
+    bool m_codexDesktopRunning = false;
+    OptionalAccount m_activeAntigravityAccount;
+    AntigravityUsageMap m_antigravityUsage;
+    SampleTimes m_antigravityUsageSampledAt;
+    ErrorMap m_antigravityUsageErrors;
+    bool m_antigravityAvailable = false;
+    bool m_isLoggingInAntigravity = false;
+    int m_runningAntigravitySessions = 0;
+    bool m_antigravityAppRunning = false;
+
+    // ---- Plain fields ------------------------------------------------------------------------
+    QTimer* m_refreshTimer = nullptr;
+    bool m_isRefreshing = false;
+    int m_usageFetchCursor = 0;
+    int m_codexFetchCursor = 0;
+    SampleTimes m_usageRetryNotBefore;
+    QDateTime m_lastCycleStart;
+    bool m_isSwitching = false;
+    OptionalTime m_lastAutoSwitchAt;
+    bool m_isEvaluatingAutoSwitch = false;
+
+    // Stored values that did not decode, kept aside before the first save over them.
+    QHash<QString, QJsonValue> m_unreadableValues;
+    bool m_changedPending = false;
+    int m_launchedFlows = 0;
+};
+
+} // namespace vondrel
+
+Q_DECLARE_METATYPE(vondrel::AppState::UsageErrorState)
+Q_DECLARE_METATYPE(vondrel::AppState::PopoverAccount)

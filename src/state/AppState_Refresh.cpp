@@ -1,0 +1,205 @@
+#include "state/AppState.h"
+
+#include "analytics/SessionParseCacheV2.h"
+#include "analytics/StatsParser.h"
+#include "core/FileLog.h"
+#include "core/JsonCoding.h"
+#include "platform/Clock.h"
+
+#include <QCoroFuture>
+#include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+#include <limits>
+
+namespace vondrel {
+
+namespace {
+const QString category = QStringLiteral("AppState");
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString describe(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+struct ToolStatistics {
+    UsageSummary summary;
+    QList<DailyActivity> recent;
+    QList<SessionInfo> sessions;
+};
+} // namespace
+
+QCoro::Task<bool> AppState::refreshData()
+{
+    if (m_isLoggingIn || m_isLoggingInCodex || m_isLoggingInAntigravity || m_isSwitchingProfile) {
+        FileLog::info(category, QStringLiteral("[refresh] Skipping: login or profile switch in progress"));
+        co_return false;
+    }
+    if (m_isRefreshing) {
+        FileLog::info(category, QStringLiteral("[refresh] Skipping: refresh already in progress"));
+        co_return false;
+    }
+    m_isRefreshing = true;
+    m_lastCycleStart = m_clock.now();
+    setIsLoading(true);
+    setErrorMessage(std::nullopt);
+    // Every step handles its own failures; this only keeps the flags from sticking if one
+    // does not, so that later cycles are not refused for the rest of the run.
+    const auto endCycle = qScopeGuard([self = QPointer<AppState>(this)] {
+        if (!self)
+            return;
+        self->setIsLoading(false);
+        self->m_isRefreshing = false;
+    });
+
+    const bool available = co_await m_claudeService.isClaudeAvailable();
+    setClaudeAvailable(available);
+    FileLog::info(category, QStringLiteral("[refresh] Claude available: ") + boolText(available));
+
+    if (available) {
+        std::optional<AuthStatus> status;
+        try {
+            status = co_await m_claudeService.getAuthStatus();
+        } catch (const std::exception& error) {
+            const QString description = describe(error);
+            FileLog::error(category, QStringLiteral("[refresh] getAuthStatus failed: ") + description);
+            setErrorMessage(description);
+        }
+        if (status)
+            co_await updateActiveAccount(*status);
+    }
+
+    co_await autoMapClaudeDesktopFolders();
+    co_await refreshCodex();
+    co_await refreshAntigravity();
+    co_await diagnoseTokenHealth();
+    co_await fetchAllAccountUsage();
+    setLastUsageRefresh(m_clock.now());
+
+    StatsParser* parser = &m_statsParser;
+    QFuture job = QtConcurrent::run([parser] {
+        ToolStatistics result;
+        result.summary = parser->getUsageSummary();
+        result.recent = parser->getRecentActivity(7);
+        result.sessions = parser->getActiveSessions();
+        return result;
+    });
+    const ToolStatistics statistics = co_await job;
+    setUsageSummary(statistics.summary);
+    setRecentActivity(statistics.recent);
+    setActiveSessions(statistics.sessions);
+
+    co_await m_parseCache.refreshFromFilesystem();
+    CostSummary cost = co_await m_parseCache.costSummary();
+    ActivityStats activity = co_await m_parseCache.activityStatsToday();
+    setCostSummary(std::move(cost));
+    setActivityStats(std::move(activity));
+
+    FileLog::info(category,
+                  QStringLiteral("[refresh] Usage: weekly=%1 msgs, %2 active sessions, today=$%3 turns=%4")
+                      .arg(m_usageSummary.weeklyMessages)
+                      .arg(m_activeSessions.size())
+                      .arg(QString::asprintf("%.2f", m_costSummary.todayCost))
+                      .arg(m_activityStats.conversationTurns));
+
+    updateWidgetData();
+    co_return true;
+}
+
+QCoro::Task<void> AppState::refreshAndEvaluateAutoSwitch()
+{
+    // Awaited into a name: GCC 12 mishandles a task awaited inside a condition.
+    const bool ran = co_await refreshData();
+    if (ran)
+        co_await evaluateAutoSwitch();
+}
+
+void AppState::startAutoRefresh(double seconds)
+{
+    if (m_refreshTimer) {
+        m_refreshTimer->stop();
+        delete m_refreshTimer;
+        m_refreshTimer = nullptr;
+    }
+    if (!std::isfinite(seconds) || seconds <= 0) {
+        FileLog::warn(category, QStringLiteral("[startAutoRefresh] Interval %1 is not usable; using 300 s")
+                                    .arg(QString::number(seconds)));
+        seconds = 300;
+    }
+    // QTimer counts whole milliseconds in an int.
+    const double ms = std::clamp(std::round(seconds * 1000.0), 1.0, double(std::numeric_limits<int>::max()));
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setTimerType(Qt::CoarseTimer);
+    m_refreshTimer->setInterval(std::chrono::milliseconds(qint64(ms)));
+    connect(m_refreshTimer, &QTimer::timeout, this, [self = QPointer<AppState>(this)] {
+        if (!self)
+            return;
+        self->launch(self->refreshAndEvaluateAutoSwitch());
+    });
+    m_refreshTimer->start();
+}
+
+QCoro::Task<void> AppState::updateActiveAccount(AuthStatus status)
+{
+    if (!status.loggedIn || !status.email)
+        co_return;
+    const QString email = *status.email;
+    const auto matching = [&]() -> int {
+        for (int i = 0; i < m_accounts.size(); ++i) {
+            const Account& account = m_accounts.at(i);
+            if (account.provider == AIProviderType::claudeCode && account.email == email)
+                return i;
+        }
+        return -1;
+    };
+    if (const int index = matching(); index >= 0) {
+        QList<Account> list = m_accounts;
+        list[index].orgName = status.orgName;
+        list[index].subscriptionType = status.subscriptionType;
+        setAccounts(std::move(list));
+        markClaudeLive(m_accounts.at(index).id);
+        saveAccounts(false);
+        FileLog::info(
+            category,
+            QStringLiteral("[updateActiveAccount] Matched existing account at index %1").arg(index));
+        co_return;
+    }
+    if (!accounts(AIProviderType::claudeCode).isEmpty()) {
+        FileLog::info(
+            category,
+            QStringLiteral("[updateActiveAccount] Logged-in account not in our list (might be new)"));
+        co_return;
+    }
+
+    Account account;
+    account.id = QUuid::createUuid();
+    account.email = email;
+    account.displayName = status.orgName.value_or(email);
+    account.provider = AIProviderType::claudeCode;
+    account.orgName = status.orgName;
+    account.subscriptionType = status.subscriptionType;
+    account.isActive = true;
+    // The capture is a pool job: another flow may have stored this login meanwhile.
+    const bool captured = co_await captureClaudeCredentials(account.id);
+    if (matching() >= 0 || !accounts(AIProviderType::claudeCode).isEmpty()) {
+        FileLog::info(category, QStringLiteral("[updateActiveAccount] A Claude account was stored meanwhile; "
+                                               "not creating another"));
+        co_return;
+    }
+    Q_UNUSED(captured);
+    QList<Account> list = m_accounts;
+    list.append(account);
+    setAccounts(std::move(list));
+    setActiveAccount(account);
+    joinActiveProfile(account);
+    saveAccounts(false);
+    FileLog::info(category, QStringLiteral("[updateActiveAccount] Auto-created first account, id=") +
+                                json::uuidText(account.id));
+}
+
+} // namespace vondrel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/MenuBarState.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+
+namespace vondrel::test {
+
+// A live Claude account whose display name is its address.
+Account liveAccount(const QString& email = QStringLiteral("alexander@example.com"));
+UsageWindow usageWindow(std::optional<double> utilization, const QDateTime& resetsAt);
+// State with the account live and both windows read.
+MenuBarState stateWithUsage(std::optional<double> session, std::optional<double> weekly,
+                            const QDateTime& now);
+// ISO 8601 text as the usage endpoint writes it (with fractional seconds).
+QString isoText(const QDateTime& time, bool fractional = true);
+// Saves to $VONDREL_TEST_SHOTS/<name>.png when the variable is set.
+void saveShot(const QImage& image, const QString& name);
+// Share of pixels in `rect` whose colour is within `tolerance` of `color` (alpha ignored).
+double shareOfColor(const QImage& image, const QRect& rect, const QColor& color, int tolerance = 40);
+
+} // namespace vondrel::test
