@@ -62,7 +62,6 @@ QCoro::Task<> AntigravityService::removeStoredCredentials(QUuid accountId)
 
 QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId)
 {
-    m_pendingLoginUndo.reset();
     const AntigravityKeychain::Read live = co_await readLive();
     if (live.status == LookupStatus::notFound)
         throw AntigravityServiceError(Kind::notLoggedIn);
@@ -73,6 +72,9 @@ QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId
         throw AntigravityServiceError::invalidCredentials(
             QStringLiteral("the keychain item does not hold a Google login"));
     co_await saveBackup(live.value, accountId);
+    // Committed only once saved: a failed capture keeps the undo, or a previous login that
+    // belongs to no stored account would be lost.
+    m_pendingLoginUndo.reset();
     FileLog::info(kCategory, QStringLiteral("captured live login for ") + idText(accountId));
     co_return *id;
 }
