@@ -140,9 +140,11 @@ private Q_SLOTS:
         QDir::setCurrent(f.home.filePath(QStringLiteral("work")));
         const bool available = QCoro::waitFor(f.service->isClaudeAvailable());
         const auto status = await(f.service->getAuthStatus());
+        const auto login = awaitVoid(f.service->login());
         QDir::setCurrent(cwd);
         QVERIFY(!available);
         QCOMPARE(status.error, QStringLiteral("Failed to launch Claude: no claude executable was found"));
+        QCOMPARE(login, QStringLiteral("Failed to launch Claude: no claude executable was found"));
         QVERIFY(!QFile::exists(marker));
     }
 
