@@ -1,7 +1,7 @@
-#include "codex/CodexCredentialStore.h"
+#include "platform/CodexCredentialStore.h"
 
+#include "MemoryKeychain.h"
 #include "TempHome.h"
-#include "platform/MemoryKeychain.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,7 +33,7 @@ private Q_SLOTS:
         MemoryKeychain keychain;
         CodexCredentialStore store(keychain, CodexCredentialStore::CodexService);
 
-        QVERIFY(store.lookup(kA).missing());
+        QVERIFY(store.lookup(kA).notFound());
         QVERIFY(
             home.logText().contains("[lookup] No backup for accountId=" + kA.toUtf8() + " (store is empty)"));
         QVERIFY(store.loadAll().empty());
@@ -60,7 +60,7 @@ private Q_SLOTS:
 
         QVERIFY(store.remove(kA));
         QCOMPARE(stored(keychain), (QJsonObject{{kB, QStringLiteral("login-b")}}));
-        QVERIFY(store.lookup(kA).missing());
+        QVERIFY(store.lookup(kA).notFound());
         QCOMPARE(store.lookup(kB).text, QStringLiteral("login-b"));
 
         const int writes = keychain.writeCount();
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QVERIFY(store.remove(kB));
         QCOMPARE(keychain.secret(kItem), QByteArray("{}"));
         QVERIFY(store.loadAll().loaded());
-        QVERIFY(store.lookup(kB).missing());
+        QVERIFY(store.lookup(kB).notFound());
         const QByteArray log = home.logText();
         QVERIFY(log.contains("[lookup] No backup for accountId=" + kB.toUtf8() + "\n"));
         QVERIFY(!log.contains("[lookup] No backup for accountId=" + kB.toUtf8() + " (store is empty)"));
@@ -154,7 +154,7 @@ private Q_SLOTS:
         CodexCredentialStore codex(keychain, CodexCredentialStore::CodexService);
         CodexCredentialStore agy(keychain, CodexCredentialStore::AntigravityService);
         QVERIFY(codex.save(QStringLiteral("codex-login"), kA));
-        QVERIFY(agy.lookup(kA).missing());
+        QVERIFY(agy.lookup(kA).notFound());
         QVERIFY(agy.save(QStringLiteral("agy-login"), kA));
         QCOMPARE(codex.lookup(kA).text, QStringLiteral("codex-login"));
         QCOMPARE(keychain.secret({CodexCredentialStore::AntigravityService, QStringLiteral("all-accounts")}),

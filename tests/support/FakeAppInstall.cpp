@@ -1,16 +1,36 @@
-#include "CodexAppFixtures.h"
+#include "FakeAppInstall.h"
 
-#include "codex/CodexProcesses.h"
-#include "core/JsonCoding.h"
+#include "platform/DesktopApps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <cerrno>
 #include <csignal>
 
 namespace vondrel::test {
+
+namespace {
+
+// Running and not yet a zombie.
+bool alive(qint64 pid)
+{
+    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0 || close + 2 >= text.size())
+        return true;
+    const char state = text.at(close + 2);
+    return state != 'Z' && state != 'X';
+}
+
+} // namespace
 
 FakeAppInstall::FakeAppInstall(const QString& path) : m_path(path)
 {
@@ -47,7 +67,7 @@ QList<qint64> FakeAppInstall::running() const
     QList<qint64> out;
     const LinuxDesktopApps apps;
     for (const AppInstance& i : apps.runningInstances(DesktopAppSpec{QString(), {m_path}, {}})) {
-        if (CodexProcesses::processExists(i.pid))
+        if (alive(i.pid))
             out.append(i.pid);
     }
     return out;
@@ -57,36 +77,6 @@ void FakeAppInstall::killAll()
 {
     for (qint64 pid : running())
         ::kill(pid_t(pid), SIGKILL);
-}
-
-CodexAppsEnv::CodexAppsEnv()
-{
-    options.psPath = ps.path();
-    // Long enough for a loaded machine; tests of a wait that runs out shorten it.
-    options.desktopQuitTimeout = std::chrono::milliseconds(10000);
-    options.daemonExitTimeout = std::chrono::milliseconds(10000);
-    options.pollInterval = std::chrono::milliseconds(20);
-    options.daemonStopTimeoutSeconds = 10;
-    options.daemonStartTimeoutSeconds = 10;
-}
-
-CodexService& CodexAppsEnv::makeService(bool withTool)
-{
-    desktop = std::make_unique<SystemCodexDesktop>(
-        platform, DesktopAppSpec{QStringLiteral("com.openai.codex"), appPaths, {}}, ps.path());
-    CodexToolLocations noTools;
-    noTools.loginShell = QStringLiteral("/nonexistent/shell");
-    appsService = std::make_unique<CodexService>(
-        store, Endpoints::defaults(), *desktop, options,
-        withTool ? std::optional<QString>(codex.path()) : std::nullopt, noTools);
-    return *appsService;
-}
-
-QUuid CodexAppsEnv::storeAccount(const QJsonObject& login)
-{
-    const QUuid id = QUuid::createUuid();
-    store.save(canonical(login), json::uuidText(id));
-    return id;
 }
 
 } // namespace vondrel::test

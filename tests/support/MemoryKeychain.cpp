@@ -1,4 +1,4 @@
-#include "platform/MemoryKeychain.h"
+#include "MemoryKeychain.h"
 
 namespace vondrel {
 
@@ -11,11 +11,11 @@ KeychainRead MemoryKeychain::read(const KeychainItem& item)
 {
     std::lock_guard lock(m_mutex);
     if (m_unavailable)
-        return {KeychainStatus::Unavailable, {}, QStringLiteral("keychain unavailable (test)")};
+        return {LookupStatus::unavailable, {}, QStringLiteral("keychain unavailable (test)")};
     const auto it = m_items.constFind(key(item));
     if (it == m_items.constEnd())
-        return {KeychainStatus::NotFound, {}, {}};
-    return {KeychainStatus::Found, *it, {}};
+        return {LookupStatus::notFound, {}, {}};
+    return {LookupStatus::found, *it, {}};
 }
 
 KeychainWrite MemoryKeychain::write(const KeychainItem& item, const QByteArray& secret)

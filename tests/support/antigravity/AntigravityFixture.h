@@ -1,10 +1,10 @@
 #pragma once
 
 #include "FakeTool.h"
+#include "MemoryKeychain.h"
 #include "TempHome.h"
 #include "antigravity/AntigravityService.h"
 #include "platform/DesktopApps.h"
-#include "platform/MemoryKeychain.h"
 #include "platform/TerminalLauncher.h"
 
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "codex/CodexCredentialStore.h"
+#include "platform/CodexCredentialStore.h"
 
 #include "core/FileLog.h"
 
@@ -92,19 +92,19 @@ CodexCredentialStore::Lookup CodexCredentialStore::lookup(const QString& account
         FileLog::error(kCategory, QStringLiteral("[lookup] Store unreadable (") + l.reason +
                                       QStringLiteral("); ") + accountId +
                                       QStringLiteral(" unavailable until it recovers"));
-        return {Lookup::Status::Unavailable, {}};
+        return {LookupStatus::unavailable, {}};
     }
     if (l.empty()) {
         FileLog::error(kCategory, QStringLiteral("[lookup] No backup for accountId=") + accountId +
                                       QStringLiteral(" (store is empty)"));
-        return {Lookup::Status::Missing, {}};
+        return {LookupStatus::notFound, {}};
     }
     const auto it = l.map.constFind(accountId);
     if (it == l.map.constEnd()) {
         FileLog::error(kCategory, QStringLiteral("[lookup] No backup for accountId=") + accountId);
-        return {Lookup::Status::Missing, {}};
+        return {LookupStatus::notFound, {}};
     }
-    return {Lookup::Status::Found, *it};
+    return {LookupStatus::found, *it};
 }
 
 bool CodexCredentialStore::save(const QString& rawAuth, const QString& accountId)

@@ -20,13 +20,12 @@ public:
     static inline const QString DefaultAccount = QStringLiteral("all-accounts");
 
     struct Lookup {
-        enum class Status { Found, Missing, Unavailable };
-        Status status = Status::Missing;
-        QString text; // only when Found
+        LookupStatus status = LookupStatus::notFound;
+        QString text; // only when found
 
-        bool found() const { return status == Status::Found; }
-        bool missing() const { return status == Status::Missing; }
-        bool unavailable() const { return status == Status::Unavailable; }
+        bool found() const { return status == LookupStatus::found; }
+        bool notFound() const { return status == LookupStatus::notFound; }
+        bool unavailable() const { return status == LookupStatus::unavailable; }
     };
 
     struct Load {

@@ -1,4 +1,4 @@
-#include "codex/CapturedProcess.h"
+#include "platform/CapturedProcess.h"
 
 #include "core/FileLog.h"
 
@@ -92,7 +92,10 @@ public:
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&attr, &all);
         posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        // A group of its own, so a time-out also ends what the child started.
+        posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawnattr_setflags(&attr,
+                                 POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
         pid_t pid = -1;
         const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), environ);
@@ -206,7 +209,7 @@ private:
         if (m_shared->settled)
             return;
         if (!m_status)
-            ::kill(m_pid, SIGTERM);
+            ::kill(-m_pid, SIGTERM);
         closeOutput();
         disposeIfDone();
         auto shared = m_shared;
@@ -276,7 +279,6 @@ CapturedProcess::run(QString executable, QStringList arguments, double timeoutSe
                                      QStringLiteral(" failed: ") + error);
         co_return std::nullopt;
     }
-    // A named awaiter: GCC 12 destroys an aggregate temporary inside co_await twice.
     SettleAwaiter awaiter{m_shared.get()};
     std::optional<Result> result = co_await awaiter;
     co_return result;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "FileMode.h"
+#include "MemoryKeychain.h"
 #include "TempHome.h"
-#include "codex/CodexCredentialStore.h"
 #include "codex/CodexService.h"
-#include "platform/MemoryKeychain.h"
+#include "platform/CodexCredentialStore.h"
 
 #include <QJsonObject>
 #include <QUuid>
@@ -26,7 +27,6 @@ QString expiringIdToken(qint64 secondsFromNow, const QString& email, const QStri
 QJsonObject apiKeyLogin(const QString& key = QStringLiteral("sk-test-123"));
 QByteArray pretty(const QJsonObject& o); // the tool's own layout
 QString canonical(const QJsonObject& o); // how the store keeps it
-int fileMode(const QString& path);       // the permission bits, e.g. 0600
 
 // A temp home, an in-memory keychain, the Codex store and a service that finds no tool.
 struct CodexEnv {

@@ -1,6 +1,6 @@
 #include "AntigravityFixture.h"
 
-#include "codex/CodexCredentialStore.h"
+#include "platform/CodexCredentialStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,10 +1,11 @@
-#include "codex/CapturedProcess.h"
+#include "platform/CapturedProcess.h"
 
 #include "FakeTool.h"
 #include "TempHome.h"
 
 #include <QFile>
 #include <QTest>
+#include <csignal>
 #include <qcoro/qcorotask.h>
 
 using namespace vondrel;
@@ -89,6 +90,23 @@ private Q_SLOTS:
 
         QVERIFY(!result.has_value());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 10000);
+    }
+
+    // The time-out ends the child's whole process group, not the child alone.
+    void timeOutEndsWhatTheChildStarted()
+    {
+        TempHome home;
+        FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
+        const QString pidFile = home.filePath(QStringLiteral("grandchild"));
+        tool.setBody(
+            QStringLiteral("sleep 30 </dev/null >/dev/null 2>&1 &\necho $! > \"%1\"\nwait\n").arg(pidFile));
+
+        QVERIFY(!runOnce(tool.path(), {}, 0.5).has_value());
+        QFile f(pidFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const pid_t grandchild = pid_t(f.readAll().trimmed().toLongLong());
+        QVERIFY(grandchild > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(grandchild, 0) != 0, 10000);
     }
 
     void outputHeldOpenByBackgroundChildTimesOut()

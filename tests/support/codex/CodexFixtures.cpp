@@ -96,14 +96,6 @@ QString canonical(const QJsonObject& o)
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-int fileMode(const QString& path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
-}
-
 CodexEnv::CodexEnv(const Endpoints& endpoints) : service(store, endpoints, std::nullopt, noTools()) {}
 
 QString CodexEnv::authPath() const
