@@ -122,6 +122,5 @@ private slots:
 
 } // namespace vondrel
 
-
 QTEST_GUILESS_MAIN(vondrel::TestBusyTable)
 #include "TestBusyTable.moc"

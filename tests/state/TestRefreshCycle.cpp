@@ -83,6 +83,17 @@ private slots:
         QVERIFY(!state.isRefreshing());
     }
 
+    void fixtureHoldsACycle()
+    {
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        QVERIFY(f.startHeldCycle());
+        QVERIFY(state.isLoading());
+        f.release();
+        QVERIFY(f.waitForFlows());
+        QVERIFY(!state.isLoading());
+    }
+
     void tickDuringACycleIsSkipped()
     {
         AppStateFixture f;
