@@ -56,6 +56,8 @@ GroupCard::GroupCard(const QString& titleKey, const QString& systemImage, QWidge
     m_content->setContentsMargins(0, 0, 0, 0);
     m_content->setSpacing(0);
     outer->addLayout(m_content);
+    // Height beyond what the card needs stays below its content.
+    outer->addStretch(1);
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }

@@ -1,12 +1,14 @@
 #include "app/LimitBar.h"
 
 #include "TempHome.h"
+#include "TestShots.h"
 #include "core/L10n.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QVBoxLayout>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -142,6 +144,34 @@ private Q_SLOTS:
         QVERIFY(empty.pixelColor(start * empty.devicePixelRatio()) != QColor(255, 0, 0));
     }
 
+    void renderings()
+    {
+        QWidget host;
+        host.setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(&host);
+        const QColor green(0x34, 0xC7, 0x59);
+        const QColor orange(0xFF, 0x95, 0x00);
+        auto* regular = new LimitBar(
+            {QStringLiteral("5h"), 42.0, green, LimitBar::Style::regular, QStringLiteral("2 hr 5 min")});
+        auto* weekly = new LimitBar({QStringLiteral("7d"), 87.5, orange, LimitBar::Style::regular,
+                                     QStringLiteral("Wed 2:00\u202FPM")});
+        auto* missing = new LimitBar({QStringLiteral("Opus"), std::nullopt, green, LimitBar::Style::regular});
+        auto* dot = new LimitBar({QStringLiteral("5h"), 0.4, green, LimitBar::Style::compact});
+        auto* over =
+            new LimitBar({QStringLiteral("5h"), 130.0, QColor(0xFF, 0x3B, 0x30), LimitBar::Style::compact});
+        for (QWidget* w :
+             {static_cast<QWidget*>(regular), static_cast<QWidget*>(weekly), static_cast<QWidget*>(missing)})
+            layout->addWidget(w);
+        layout->addWidget(dot, 0, Qt::AlignLeft);
+        layout->addWidget(over, 0, Qt::AlignLeft);
+        host.resize(400, host.sizeHint().height());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(dot->width(), dot->sizeHint().width());
+        QCOMPARE(regular->trackRect().right(), regular->width() - 112.0 - 8.0);
+        test::saveRendering(host.grab().toImage(), QStringLiteral("limit-bars"));
+    }
+
     void resetCountdown_data()
     {
         QTest::addColumn<qint64>("msAhead");
@@ -158,6 +188,24 @@ private Q_SLOTS:
         QFETCH(qint64, msAhead);
         QFETCH(QString, expected);
         QCOMPARE(resetCountdownString(kNow.addMSecs(msAhead), kNow, QTimeZone::utc()), expected);
+    }
+
+    void resetCountdownFrom25HoursIsWeekdayAndTime()
+    {
+        m_defaults->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+        // 2026-03-10 is a Tuesday; 26 hours later it is Wednesday 14:00 UTC.
+        const QDateTime until = kNow.addSecs(26 * 3600);
+        QCOMPARE(resetCountdownString(until, kNow, QTimeZone::utc()), QStringLiteral("Wed 2:00\u202FPM"));
+        QCOMPARE(resetCountdownString(until, kNow, QTimeZone("Asia/Tokyo")),
+                 QStringLiteral("Wed 11:00\u202FPM"));
+        QCOMPARE(resetCountdownString(kNow.addSecs(90000), kNow, QTimeZone::utc()),
+                 QStringLiteral("Wed 1:00\u202FPM"));
+        // One second less stays a countdown.
+        QCOMPARE(resetCountdownString(kNow.addSecs(89999), kNow, QTimeZone::utc()),
+                 QStringLiteral("24 hr 59 min"));
+
+        m_defaults->setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        QCOMPARE(resetCountdownString(until, kNow, QTimeZone::utc()), QStringLiteral("Mi., 14:00"));
     }
 
     void resetCountdownInChosenLanguage()
