@@ -2,6 +2,7 @@
 
 #include "core/DateCoding.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <simdjson.h>
@@ -68,6 +69,10 @@ bool appendDouble(std::string& out, double v)
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
+    // The shortest form of a whole number is bare digits ("18446744073709552000"), which the
+    // reader takes as an integer and refuses past 64 bits: a fraction keeps it a double.
+    if (std::find_if(buf, r.ptr, [](char c) { return c == '.' || c == 'e'; }) == r.ptr)
+        out.append(".0");
     return true;
 }
 
@@ -334,7 +339,28 @@ std::optional<QDateTime> parseCacheDate(QStringView text)
 {
     if (text.contains(QLatin1Char('.')))
         return std::nullopt;
-    return parseIso8601Strict(text);
+    // Years the text form writes with a sign or more than four digits (a moment near the
+    // ends of what a date holds, e.g. one parsed from "9999-12-31T23:59:59-23:59"), in the
+    // one form the writer gives them: "<year>-MM-ddTHH:mm:ssZ".
+    qsizetype yearEnd = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype digitsStart = yearEnd;
+    while (yearEnd < text.size() && text[yearEnd] >= QLatin1Char('0') && text[yearEnd] <= QLatin1Char('9'))
+        ++yearEnd;
+    const qsizetype yearDigits = yearEnd - digitsStart;
+    if (digitsStart == 0 && yearDigits == 4)
+        return parseIso8601Strict(text);
+    if (yearDigits < 4 || yearDigits > 9 || text.size() - yearEnd != 16 || !text.endsWith(QLatin1Char('Z')))
+        return std::nullopt;
+    const int year = text.first(yearEnd).toInt();
+    if (year == 0 && digitsStart == 1)
+        return std::nullopt; // "-0000" is no year
+    const auto rest = parseIso8601Strict(QStringLiteral("2000") + text.sliced(yearEnd).toString());
+    if (!rest)
+        return std::nullopt;
+    const QDate date(year, rest->date().month(), rest->date().day());
+    if (!date.isValid())
+        return std::nullopt;
+    return QDateTime(date, rest->time(), Qt::UTC);
 }
 
 std::optional<std::string> encodeCachedFile(const CachedFileV2& f)

@@ -1,5 +1,6 @@
 #include "analytics/PricingService.h"
 
+#include "core/DateCoding.h"
 #include "core/FileLog.h"
 #include "platform/Paths.h"
 
@@ -45,6 +46,9 @@ std::optional<FreshMeta> readMeta(const QString& path)
     const QJsonValue verified = o.value(QStringLiteral("verifiedAt"));
     const QJsonValue etag = o.value(QStringLiteral("etag"));
     if (!verified.isDouble() || !(etag.isUndefined() || etag.isNull() || etag.isString()))
+        return std::nullopt;
+    // A time no millisecond count holds is no time: the meta file does not decode.
+    if (!millisecondsFromSeconds(verified.toDouble()))
         return std::nullopt;
     FreshMeta meta;
     meta.verifiedAt = verified.toDouble();
@@ -102,7 +106,16 @@ PricingService::PricingService(const Endpoints& endpoints, const QString& bundle
     Paths::ensurePrivateDir(Paths::appDataDir()); // a failure shows later as failed reads and writes
 }
 
-PricingService::~PricingService() = default;
+PricingService::~PricingService()
+{
+    // A refresh waiting on the network is ended here: the manager is about to delete its
+    // reply without a "finished", which would leave the detached task suspended for ever.
+    m_closing = true;
+    if (m_network) {
+        for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>())
+            reply->abort();
+    }
+}
 
 std::optional<PricingService::Loaded> PricingService::loadFresh() const
 {
@@ -113,7 +126,8 @@ std::optional<PricingService::Loaded> PricingService::loadFresh() const
     const auto meta = readMeta(m_metaPath);
     const qint64 referenceMs =
         meta ? qint64(std::floor(meta->verifiedAt * 1000.0)) : mtime.toMSecsSinceEpoch();
-    if (m_clock().toMSecsSinceEpoch() - referenceMs >= FreshMaxAgeSeconds * 1000)
+    // Compared this way round so a reference near the 64-bit limit cannot overflow.
+    if (referenceMs <= m_clock().toMSecsSinceEpoch() - FreshMaxAgeSeconds * 1000)
         return std::nullopt;
     QFile f(m_freshPath);
     if (!f.open(QIODevice::ReadOnly))
@@ -301,7 +315,7 @@ QCoro::Task<> PricingService::conditionalRefresh()
             reply->deleteLater();
     });
     co_await reply.data();
-    if (!self || !reply)
+    if (!self || m_closing || !reply)
         co_return;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -76,6 +76,7 @@ private:
     std::mutex m_networkMutex;
     std::optional<QDateTime> m_lastNetworkCheck;
     QNetworkAccessManager* m_network = nullptr;
+    bool m_closing = false; // set by the destructor, read by a refresh it wakes
 };
 
 } // namespace vondrel

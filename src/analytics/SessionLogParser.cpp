@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <simdjson.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vondrel {
@@ -415,11 +416,12 @@ struct Scratch {
     size_t capacity = 0; // usable bytes; the allocation has SIMDJSON_PADDING more
     simdjson::dom::parser json;
 
-    void reserve(size_t needed)
+    // Grows to at least `needed`, doubling, but never past `cap` (which is at least `needed`).
+    void reserve(size_t needed, size_t cap)
     {
         if (needed <= capacity)
             return;
-        size_t next = std::max<size_t>(capacity ? capacity * 2 : ReadChunk, needed);
+        const size_t next = std::min(std::max<size_t>(capacity ? capacity * 2 : ReadChunk, needed), cap);
         auto grown = std::make_unique<char[]>(next + simdjson::SIMDJSON_PADDING);
         if (buffer)
             std::memcpy(grown.get(), buffer.get(), capacity);
@@ -458,35 +460,48 @@ private:
 };
 
 // Hands every complete line of [begin, end) to the parser; `end` is just past a LF.
-void splitLines(FileParser& parser, const char* begin, const char* end)
+void splitLines(FileParser& parser, const char* begin, const char* end, size_t maxLine, qint64& skipped)
 {
     const char* p = begin;
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         const char* stop = lf ? lf : end;
         const char* lineEnd = (stop > p && stop[-1] == '\r') ? stop - 1 : stop;
-        parser.line(p, size_t(lineEnd - p));
+        if (size_t(lineEnd - p) > maxLine)
+            ++skipped;
+        else
+            parser.line(p, size_t(lineEnd - p));
         p = stop + 1;
     }
 }
 
 } // namespace
 
-std::optional<CachedFileV2> parseFile(const QString& path, const QString& relativePath, double mtime)
+std::optional<CachedFileV2> parseFile(const QString& path, const QString& relativePath, double mtime,
+                                      qint64* skippedLines, size_t maxLineBytes)
 {
-    // Non-blocking: a FIFO named like a log must not stall the scan (regular files ignore it).
+    // Non-blocking, and only regular files: a FIFO or a device named like a log (or linked
+    // from one) must neither stall the scan nor feed it endless bytes.
     Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
 
+    const size_t maxLine = std::max<size_t>(maxLineBytes, 1);
+    // The partial line kept between reads is at most maxLine bytes; room for one more read.
+    const size_t cap = maxLine + ReadChunk;
     Scratch& s = scratch();
-    s.reserve(ReadChunk);
+    s.reserve(std::min(ReadChunk, cap), cap);
     FileParser parser(s.json);
     size_t used = 0;
+    bool skipping = false; // inside a line already counted as too long: drop up to its LF
+    qint64 skipped = 0;
     bool ok = true;
     for (;;) {
-        if (s.capacity - used < ReadChunk / 4)
-            s.reserve(s.capacity * 2);
+        if (s.capacity - used < ReadChunk / 4 && s.capacity < cap)
+            s.reserve(s.capacity * 2, cap);
         const ssize_t n = ::read(fd.get(), s.buffer.get() + used, s.capacity - used);
         if (n < 0) {
             if (errno == EINTR)
@@ -496,28 +511,50 @@ std::optional<CachedFileV2> parseFile(const QString& path, const QString& relati
         }
         if (n == 0)
             break;
-        const char* base = s.buffer.get();
-        const void* lastLf = memrchr(base + used, '\n', size_t(n));
+        char* base = s.buffer.get();
+        const size_t fresh = used; // bytes before `fresh` hold no LF
         used += size_t(n);
-        if (!lastLf)
-            continue;
-        // Whole lines only: a LF never falls inside a valid UTF-8 sequence.
-        const size_t complete = size_t(static_cast<const char*>(lastLf) - base) + 1;
-        if (!simdjson::validate_utf8(base, complete)) {
-            ok = false;
-            break;
+        size_t start = 0;
+        if (skipping) {
+            const void* lf = std::memchr(base + fresh, '\n', size_t(n));
+            if (!lf) {
+                used = 0;
+                continue;
+            }
+            start = size_t(static_cast<const char*>(lf) - base) + 1;
+            skipping = false;
         }
-        splitLines(parser, base, base + complete);
-        std::memmove(s.buffer.get(), base + complete, used - complete);
-        used -= complete;
+        const size_t from = std::max(start, fresh);
+        const void* lastLf = from < used ? memrchr(base + from, '\n', used - from) : nullptr;
+        if (lastLf) {
+            // Whole lines only: a LF never falls inside a valid UTF-8 sequence.
+            const size_t complete = size_t(static_cast<const char*>(lastLf) - base) + 1;
+            if (!simdjson::validate_utf8(base + start, complete - start)) {
+                ok = false;
+                break;
+            }
+            splitLines(parser, base + start, base + complete, maxLine, skipped);
+            start = complete;
+        }
+        if (start > 0) {
+            std::memmove(base, base + start, used - start);
+            used -= start;
+        }
+        if (used > maxLine) {
+            ++skipped;
+            skipping = true;
+            used = 0;
+        }
     }
     if (ok && used > 0) {
         if (simdjson::validate_utf8(s.buffer.get(), used))
-            splitLines(parser, s.buffer.get(), s.buffer.get() + used);
+            splitLines(parser, s.buffer.get(), s.buffer.get() + used, maxLine, skipped);
         else
             ok = false;
     }
     s.trim();
+    if (skippedLines)
+        *skippedLines += skipped;
     if (!ok)
         return std::nullopt;
     return parser.finish(relativePath, mtime);

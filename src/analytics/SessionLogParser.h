@@ -8,10 +8,17 @@
 
 namespace vondrel {
 
+// A line longer than this is skipped unread: a log is never a reason to hold gigabytes.
+inline constexpr size_t DefaultMaxLineBytes = size_t(256) << 20;
+
 // Parses one Claude Code session log (JSON Lines) into its cache record. Nothing when the
-// file cannot be read or is not valid UTF-8. Lines end at LF only (one CR before it is
-// dropped): the tool writes U+2028, U+2029 and U+0085 raw inside JSON strings.
-std::optional<CachedFileV2> parseFile(const QString& path, const QString& relativePath, double mtime);
+// file cannot be read, is not a regular file (after following a link) or is not valid UTF-8.
+// Lines end at LF only (one CR before it is dropped): the tool writes U+2028, U+2029 and
+// U+0085 raw inside JSON strings. Lines longer than `maxLineBytes` are skipped and added to
+// `skippedLines`; at most about that much of one line is ever held in memory.
+std::optional<CachedFileV2> parseFile(const QString& path, const QString& relativePath, double mtime,
+                                      qint64* skippedLines = nullptr,
+                                      size_t maxLineBytes = DefaultMaxLineBytes);
 
 // Minutes of activity in one day of one file: blocks of times no more than 600 s apart,
 // each worth its length plus 120 s.

@@ -44,7 +44,8 @@ bool endsWithJsonl(const char* name, size_t len)
     return len >= 6 && std::memcmp(name + len - 6, ".jsonl", 6) == 0;
 }
 
-// Every ".jsonl" at any depth, hidden folders included; symlinked folders are not entered.
+// Every ".jsonl" regular file at any depth, hidden folders included; symlinked folders are
+// not entered.
 // A file whose attributes cannot be read is left out.
 void walk(int dirFd, const QByteArray& prefix, std::vector<FoundLog>& out)
 {
@@ -66,8 +67,9 @@ void walk(int dirFd, const QByteArray& prefix, std::vector<FoundLog>& out)
         }
         const QByteArray relative = prefix.isEmpty() ? QByteArray(name, qsizetype(len)) : prefix + '/' + name;
         if (endsWithJsonl(name, len)) {
+            // Regular files only, links followed: a FIFO or a device is no log.
             struct stat st {};
-            if (::fstatat(::dirfd(dir), name, &st, 0) == 0)
+            if (::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISREG(st.st_mode))
                 out.push_back({relative, double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9,
                                qint64(st.st_size)});
         }
@@ -237,7 +239,8 @@ QString SessionParseCacheV2::localDateString(const QDateTime& date)
 }
 
 SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(const QString& projectsDir,
-                                                                  const QHash<QString, double>& cachedMtimes)
+                                                                  const QHash<QString, double>& cachedMtimes,
+                                                                  size_t maxLineBytes)
 {
     ScanResult result;
     const int dirFd = ::open(QFile::encodeName(projectsDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -256,6 +259,8 @@ SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(const QString&
         std::optional<CachedFileV2> parsed;
         std::string json;
         qint64 millis = 0;
+        qint64 skippedLines = 0;
+        QString failure;
     };
     std::vector<Job> jobs;
     result.seenPaths.reserve(qsizetype(found.size()));
@@ -269,7 +274,7 @@ SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(const QString&
             continue;
         }
         ++(cached != cachedMtimes.constEnd() ? result.changedCount : result.newCount);
-        jobs.push_back({path, relative, log.mtime, log.size, std::nullopt, {}, 0});
+        jobs.push_back({path, relative, log.mtime, log.size, std::nullopt, {}, 0, 0, {}});
     }
 
     // Largest first, so one big log does not finish alone at the end.
@@ -282,14 +287,28 @@ SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(const QString&
     parallelFor(order.size(), [&](size_t i) {
         Job& job = *order[i];
         const auto start = Clock::now();
-        job.parsed = parseFile(job.path, job.relative, job.mtime);
+        // A failure inside one file (memory, most likely) ends that file's parse, not the scan.
+        try {
+            job.parsed = parseFile(job.path, job.relative, job.mtime, &job.skippedLines, maxLineBytes);
+            if (job.parsed) // encoded here, in parallel, so saving only concatenates
+                job.json = encodeCachedFile(*job.parsed).value_or(std::string());
+        } catch (const std::exception& e) {
+            job.parsed.reset();
+            job.json.clear();
+            job.failure = QString::fromLocal8Bit(e.what());
+        }
         job.millis = elapsedMs(start);
-        if (job.parsed) // encoded here, in parallel, so saving only concatenates
-            job.json = encodeCachedFile(*job.parsed).value_or(std::string());
     });
 
     for (Job& job : jobs) {
         result.parseMillis += job.millis;
+        result.skippedLines += job.skippedLines;
+        if (job.skippedLines > 0)
+            FileLog::warn(Category, QStringLiteral("parse: skipped %1 over-long line(s) in %2")
+                                        .arg(job.skippedLines)
+                                        .arg(job.relative));
+        if (!job.failure.isEmpty())
+            FileLog::error(Category, QStringLiteral("parse: failed %1: %2").arg(job.relative, job.failure));
         if (job.parsed) {
             result.parsedFiles.insert(job.path, std::move(*job.parsed));
             result.parsedJson.insert(job.path, std::move(job.json));

@@ -2,6 +2,7 @@
 
 #include "analytics/LiteLLMPricing.h"
 #include "analytics/ParseCacheRecords.h"
+#include "analytics/SessionLogParser.h"
 #include "core/ActivityStats.h"
 #include "core/CostSummary.h"
 
@@ -41,10 +42,12 @@ public:
         qint64 newCount = 0;
         qint64 changedCount = 0;
         qint64 parseMillis = 0;
+        qint64 skippedLines = 0; // lines longer than the limit, left out
     };
     // Walks `projectsDir` and parses, in parallel, every ".jsonl" whose modification time
     // is not exactly the cached one.
-    static ScanResult scanAndParse(const QString& projectsDir, const QHash<QString, double>& cachedMtimes);
+    static ScanResult scanAndParse(const QString& projectsDir, const QHash<QString, double>& cachedMtimes,
+                                   size_t maxLineBytes = DefaultMaxLineBytes);
     // "yyyy-MM-dd" in the current time zone, as the parser dates entries.
     static QString localDateString(const QDateTime& date);
     static PricingMeta stampFor(const PricingSource& source);

@@ -1,6 +1,7 @@
 #include "app/LimitBarColors.h"
 
 #include "core/Colors.h"
+#include "shared/SystemColors.h"
 
 #include <QGuiApplication>
 #include <algorithm>
@@ -15,11 +16,6 @@ QColor fromHex(const QString& text, const QString& fallback)
     if (const auto color = colorFromHexRGB(text))
         return *color;
     return *colorFromHexRGB(fallback);
-}
-
-QColor systemColor(const char* light, const char* dark, const QPalette& palette)
-{
-    return QColor(QString::fromLatin1(isDarkPalette(palette) ? dark : light));
 }
 
 } // namespace
@@ -56,15 +52,15 @@ QColor MenuBarConfigValues::limitBarColor(LimitBarKind kind, std::optional<doubl
         }
         return kind == LimitBarKind::weekly ? weeklyLimitBarColor() : sessionLimitBarColor();
     }
-    const QColor red = systemColor("#FF3B30", "#FF453A", palette);
+    const QColor red = SystemColors::red().resolve(palette);
     if (context == LimitBarContext::popover) {
-        const QColor green = systemColor("#34C759", "#30D158", palette);
+        const QColor green = SystemColors::green().resolve(palette);
         if (!utilization)
             return green;
         if (*utilization >= 90)
             return red;
         if (*utilization >= 60)
-            return systemColor("#FF9500", "#FF9F0A", palette);
+            return SystemColors::orange().resolve(palette);
         return green;
     }
     if (utilization && *utilization > 90)

@@ -1,7 +1,7 @@
 #include "app/MenuBarConfig.h"
 
-#include "app/BooleanReading.h"
 #include "app/MenuBarModuleStore.h"
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 
 namespace vondrel {
@@ -21,8 +21,8 @@ MenuBarConfig::MenuBarConfig(UserDefaults& defaults, QObject* parent) : QObject(
     MenuBarModuleStore::migrateIfNeeded(defaults);
     m_values.modules = MenuBarModuleStore::decode(defaults.value(storageKey));
     m_values.showsHeadIcon =
-        defaults.contains(showsHeadIconKey) ? booleanReading(defaults.value(showsHeadIconKey)) : true;
-    m_values.customizesLimitBarColors = booleanReading(defaults.value(customizesLimitBarColorsKey));
+        defaults.contains(showsHeadIconKey) ? Preferences::flagValue(defaults.value(showsHeadIconKey)) : true;
+    m_values.customizesLimitBarColors = Preferences::flagValue(defaults.value(customizesLimitBarColorsKey));
     m_values.sessionLimitBarColorHex =
         storedText(defaults, sessionLimitBarColorKey, MenuBarConfigValues::defaultSessionHex);
     m_values.weeklyLimitBarColorHex =

@@ -1,6 +1,6 @@
 #include "app/MenuBarModuleStore.h"
 
-#include "app/BooleanReading.h"
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 
 namespace vondrel::MenuBarModuleStore {
@@ -30,7 +30,7 @@ QJsonArray encode(const QList<MenuBarModule>& modules)
 
 void migrateIfNeeded(UserDefaults& defaults)
 {
-    if (booleanReading(defaults.value(migratedKey)))
+    if (Preferences::flagValue(defaults.value(migratedKey)))
         return;
     if (defaults.contains(storageKey)) {
         defaults.setValue(migratedKey, true);

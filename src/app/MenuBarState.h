@@ -7,6 +7,8 @@
 
 namespace vondrel {
 
+class AppState;
+
 // The values of the state object that the strip and the tray icon read, copied, so both can
 // be drawn (and tested) without the state object.
 struct MenuBarState {
@@ -16,6 +18,8 @@ struct MenuBarState {
     bool showFullEmail = false;
 
     bool operator==(const MenuBarState&) const = default;
+
+    static MenuBarState from(const AppState& appState, bool showFullEmail);
 };
 
 } // namespace vondrel

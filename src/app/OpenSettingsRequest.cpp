@@ -2,8 +2,6 @@
 
 #include "platform/UserDefaults.h"
 
-#include <QMetaObject>
-
 namespace vondrel {
 
 OpenSettingsRequest::OpenSettingsRequest(UserDefaults& defaults, QObject* parent)
@@ -11,12 +9,10 @@ OpenSettingsRequest::OpenSettingsRequest(UserDefaults& defaults, QObject* parent
 {
 }
 
-void OpenSettingsRequest::openSettings(const QString& section)
+void OpenSettingsRequest::request(const QString& section)
 {
     m_defaults.setValue(sectionKey, section);
-    // Queued: the popover's click handler finishes before its window is closed.
-    QMetaObject::invokeMethod(
-        this, [this, section] { Q_EMIT requested(section); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &OpenSettingsRequest::openRequested, Qt::QueuedConnection);
 }
 
 } // namespace vondrel

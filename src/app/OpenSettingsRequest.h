@@ -1,15 +1,13 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 
 namespace vondrel {
 
 class UserDefaults;
 
-// The in-process request to open the settings window on a tab: the tab is written into
-// "settingsSection" first, then `requested` is delivered (queued) to whoever shows the
-// window; that receiver closes the popover and raises the settings window.
+// The in-process request to show the settings window on a tab: the tab is written to
+// "settingsSection" first, then the receiver is told on the next event-loop turn.
 class OpenSettingsRequest : public QObject {
     Q_OBJECT
 public:
@@ -17,10 +15,11 @@ public:
 
     explicit OpenSettingsRequest(UserDefaults& defaults, QObject* parent = nullptr);
 
-    void openSettings(const QString& section);
+public Q_SLOTS:
+    void request(const QString& section);
 
 Q_SIGNALS:
-    void requested(const QString& section);
+    void openRequested();
 
 private:
     UserDefaults& m_defaults;

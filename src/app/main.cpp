@@ -1,13 +1,22 @@
+#include "app/AppBootstrap.h"
+#include "app/AppDelegate.h"
+#include "app/MenuBarConfig.h"
+#include "app/OpenSettingsRequest.h"
+#include "app/SingleInstance.h"
+#include "app/StatusItemController.h"
 #include "core/FileLog.h"
 #include "core/L10n.h"
 #include "platform/BuildInfo.h"
+#include "platform/Clock.h"
+#include "platform/LoginItem.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QMenu>
-#include <QSystemTrayIcon>
+#include <QLabel>
+#include <memory>
 
 using namespace vondrel;
 
@@ -17,18 +26,73 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Vondrel"));
     QApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::version));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vondrel.svg")));
 
     UserDefaults defaults(Paths::defaultsFile());
     L10n::setDefaults(&defaults);
-    if (!defaults.loadProblem().isEmpty())
+    if (defaults.savesSuspended())
+        FileLog::error(QStringLiteral("App"), defaults.loadProblem());
+    else if (!defaults.loadProblem().isEmpty())
         FileLog::warn(QStringLiteral("App"), defaults.loadProblem());
 
-    QSystemTrayIcon tray(QIcon(QStringLiteral(":/icons/vondrel.svg")));
-    tray.setToolTip(QStringLiteral("Vondrel"));
-    QMenu menu;
-    menu.addAction(L10n::text("Quit Vondrel"), &app, &QCoreApplication::quit);
-    tray.setContextMenu(&menu);
-    tray.show();
+    SingleInstance instance;
+    if (!instance.acquire()) {
+        FileLog::flush();
+        return 0;
+    }
+
+    // The language rule runs before any widget exists.
+    const QString applicationPath = QCoreApplication::applicationFilePath();
+    AutostartLoginItem loginItem(applicationPath);
+    AppDelegate delegate(defaults, loginItem, applicationPath);
+
+    SystemClock clock;
+    MenuBarConfig menuBarConfig(defaults);
+    OpenSettingsRequest openSettings(defaults);
+    StatusItemController controller(clock, defaults);
+    std::unique_ptr<SettingsWindow> settingsWindow;
+
+    QObject::connect(&openSettings, &OpenSettingsRequest::openRequested, &app, [&] {
+        controller.closePopover();
+        if (!settingsWindow)
+            settingsWindow = std::make_unique<SettingsWindow>(defaults);
+        settingsWindow->openOrRaise();
+    });
+    QObject::connect(&controller, &StatusItemController::settingsRequested, &app,
+                     [&] { openSettings.request(QStringLiteral("general")); });
+    QObject::connect(&controller, &StatusItemController::quitRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&instance, &SingleInstance::showRequested, &controller,
+                     &StatusItemController::showPopover);
+    QObject::connect(&defaults, &UserDefaults::changed, &controller, [&](const QString& key) {
+        if (key == AppDelegate::appLanguageKey)
+            controller.updateLocale();
+    });
+
+    AppBootstrap bootstrap({
+        .install =
+            [&] {
+                controller.install(
+                    menuBarConfig,
+                    [&] {
+                        MenuBarState state;
+                        state.showFullEmail = defaults.boolean(QStringLiteral("showFullEmail"), false);
+                        return state;
+                    },
+                    [] {
+                        auto* content = new QLabel(QStringLiteral("Vondrel"));
+                        content->setAlignment(Qt::AlignCenter);
+                        return content;
+                    });
+            },
+        .refreshAndEvaluateAutoSwitch = []() -> QCoro::Task<void> { co_return; },
+        .readRefreshInterval = [&] { return defaults.number(QStringLiteral("refreshInterval"), 300); },
+        .startAutoRefresh = [](double) {},
+    });
+
+    QMetaObject::invokeMethod(
+        &app, [&] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app, [&] { bootstrap.run(); }, Qt::QueuedConnection);
 
     const int rc = app.exec();
     FileLog::flush();

@@ -1,6 +1,7 @@
 #include "claude/ClaudeApi.h"
 
 #include "claude/ClaudeVersion.h"
+#include "core/DecimalText.h"
 #include "core/FileLog.h"
 #include "core/TextLines.h"
 
@@ -93,16 +94,6 @@ QString utf8OrEmpty(const QByteArray& bytes)
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder(bytes);
     return decoder.hasError() ? QString() : text;
-}
-
-// Shortest form that reads back as the same number, always with a fractional part (42.0).
-QString decimalText(double value)
-{
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    static const QRegularExpression integral(QStringLiteral("^-?\\d+$"));
-    if (integral.match(text).hasMatch())
-        text += QStringLiteral(".0");
-    return text;
 }
 
 QString utilizationText(const std::optional<UsageWindow>& window)

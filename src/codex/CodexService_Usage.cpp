@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <cmath>
 
+#include <limits>
+
 namespace vondrel {
 
 namespace {
@@ -51,9 +53,15 @@ CodexUsage::Window toWindow(const WireWindow& w)
 {
     CodexUsage::Window out;
     out.usedPercent = w.usedPercent;
-    if (w.limitWindowSeconds)
-        out.windowMinutes = int((*w.limitWindowSeconds + 59) / 60);
-    if (w.resetAt)
+    // A length or moment past what minutes or a millisecond count hold is no value, never a
+    // wrapped one.
+    if (w.limitWindowSeconds && *w.limitWindowSeconds <= std::numeric_limits<qint64>::max() - 59) {
+        const qint64 minutes = (*w.limitWindowSeconds + 59) / 60;
+        if (minutes >= std::numeric_limits<int>::min() && minutes <= std::numeric_limits<int>::max())
+            out.windowMinutes = int(minutes);
+    }
+    constexpr qint64 maxSeconds = std::numeric_limits<qint64>::max() / 1000;
+    if (w.resetAt && *w.resetAt >= -maxSeconds && *w.resetAt <= maxSeconds)
         out.resetsAt = QDateTime::fromSecsSinceEpoch(*w.resetAt, Qt::UTC);
     return out;
 }

@@ -3,6 +3,8 @@
 #include "core/DateCoding.h"
 #include "core/JsonCoding.h"
 
+#include <limits>
+
 namespace vondrel {
 
 QJsonObject CodexUsage::Window::toJson() const
@@ -25,6 +27,9 @@ std::optional<CodexUsage::Window> CodexUsage::Window::fromJson(const QJsonValue&
     const auto minutes = json::optionalInteger(o, QStringLiteral("windowMinutes"));
     const auto resets = json::optionalDate2001(o, QStringLiteral("resetsAt"));
     if (!used || !minutes.ok || !resets.ok)
+        return std::nullopt;
+    if (minutes.value && (*minutes.value < std::numeric_limits<int>::min() ||
+                          *minutes.value > std::numeric_limits<int>::max()))
         return std::nullopt;
     Window w{*used, std::nullopt, resets.value};
     if (minutes.value)

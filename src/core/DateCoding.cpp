@@ -10,10 +10,22 @@ double secondsSince2001(const QDateTime& dt)
     return double(dt.toMSecsSinceEpoch()) / 1000.0 - double(Epoch2001Offset);
 }
 
-QDateTime dateFromSecondsSince2001(double seconds)
+std::optional<qint64> millisecondsFromSeconds(double seconds)
 {
-    const double ms = std::round((seconds + double(Epoch2001Offset)) * 1000.0);
-    return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
+    const double ms = std::round(seconds * 1000.0);
+    // 2^63 is exact as a double; every double below it converts without overflow.
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(ms) || ms >= limit || ms < -limit)
+        return std::nullopt;
+    return qint64(ms);
+}
+
+std::optional<QDateTime> dateFromSecondsSince2001(double seconds)
+{
+    const auto ms = millisecondsFromSeconds(seconds + double(Epoch2001Offset));
+    if (!ms)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
 }
 
 namespace {

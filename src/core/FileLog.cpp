@@ -31,7 +31,7 @@ public:
         : m_logsDir(Paths::logsDir()), m_basePath(m_logsDir + QStringLiteral("/Kestrovane-app.log"))
     {
         QFile::remove(m_logsDir + QStringLiteral("/Kestrovane.log"));
-        QDir().mkpath(m_logsDir);
+        Paths::ensurePrivateDir(m_logsDir); // a failure shows as a log that cannot be opened
         openHandle();
         writeRaw(QStringLiteral("====== Kestrovane launched %1 ======\n").arg(timestamp()).toUtf8());
         m_worker = std::thread([this] { run(); });

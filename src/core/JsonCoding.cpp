@@ -120,7 +120,10 @@ Field<QDateTime> optionalDate2001(const QJsonObject& o, const QString& key)
         return {false, std::nullopt};
     if (!n.value)
         return {};
-    return {true, dateFromSecondsSince2001(*n.value)};
+    const auto date = dateFromSecondsSince2001(*n.value);
+    if (!date)
+        return {false, std::nullopt};
+    return {true, *date};
 }
 
 } // namespace vondrel::json

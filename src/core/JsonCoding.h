@@ -36,6 +36,7 @@ Field<QString> optionalString(const QJsonObject& o, const QString& key);
 Field<bool> optionalBool(const QJsonObject& o, const QString& key);
 Field<double> optionalNumber(const QJsonObject& o, const QString& key);
 Field<qint64> optionalInteger(const QJsonObject& o, const QString& key);
+// A date beyond what a millisecond count holds is a failure, like a wrong kind.
 Field<QDateTime> optionalDate2001(const QJsonObject& o, const QString& key);
 
 // A JSON array of each element's toJson().

@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+#include <cerrno>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vondrel::Paths {
@@ -112,12 +115,25 @@ QStringList xdgApplicationDirs()
 
 bool ensurePrivateDir(const QString& path)
 {
-    QDir dir(path);
-    if (dir.exists())
-        return true;
-    if (!QDir().mkpath(path))
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        // Parents are ordinary folders; the folder itself is never open to others, not even
+        // for a moment.
+        const QString parent = QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(parent))
+            return false;
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (::stat(native.constData(), &st) != 0)
+            return false;
+    }
+    if (!S_ISDIR(st.st_mode))
         return false;
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // One left open to the group or others (made by hand or by an older version) is closed.
+    if ((st.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return false;
+    return true;
 }
 
 } // namespace vondrel::Paths

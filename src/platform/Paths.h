@@ -24,7 +24,8 @@ QString appGroupDir();           // shared with the widget host; empty when the 
 QString autostartDir();
 QStringList xdgApplicationDirs(); // folders holding .desktop entries, most specific first
 
-// Creates the folder (and parents) with owner-only access when it is new.
+// Creates the folder (and parents) with owner-only access when it is new, and takes group
+// and other access away from one that exists. False when it is no folder or either fails.
 bool ensurePrivateDir(const QString& path);
 
 } // namespace Paths

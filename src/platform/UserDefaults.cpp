@@ -9,6 +9,12 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vondrel {
 
 UserDefaults::UserDefaults(QString path, QObject* parent) : QObject(parent), m_path(std::move(path))
@@ -16,35 +22,82 @@ UserDefaults::UserDefaults(QString path, QObject* parent) : QObject(parent), m_p
     load();
 }
 
+namespace {
+
+// Moves `path` to a name beside it that no file holds yet, never replacing one. Returns the
+// new name, or nothing (with `why`) when it stays where it is.
+std::optional<QString> moveAside(const QString& path, QString& why)
+{
+    const QString stem = path + QStringLiteral(".corrupt-") +
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QByteArray from = QFile::encodeName(path);
+    for (int n = 1; n <= 1000; ++n) {
+        const QString aside = n == 1 ? stem : stem + QStringLiteral("-%1").arg(n);
+        const QByteArray to = QFile::encodeName(aside);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without the no-replace form: a link fails rather than replace.
+            if (::link(from.constData(), to.constData()) == 0) {
+                if (::unlink(from.constData()) == 0)
+                    return aside;
+                why = QString::fromLocal8Bit(std::strerror(errno));
+                ::unlink(to.constData());
+                return std::nullopt;
+            }
+            if (errno == EEXIST)
+                continue;
+        }
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    why = QStringLiteral("no free name beside it");
+    return std::nullopt;
+}
+
+} // namespace
+
 void UserDefaults::load()
 {
     QFile file(m_path);
     if (!file.exists())
         return;
+    QString problem;
     if (!file.open(QIODevice::ReadOnly)) {
-        m_loadProblem = QStringLiteral("defaults file cannot be read: %1").arg(file.errorString());
+        problem = QStringLiteral("defaults file cannot be read: %1").arg(file.errorString());
+    } else {
+        const QByteArray data = file.readAll();
+        file.close();
+        QJsonParseError err;
+        const QJsonDocument doc = QJsonDocument::fromJson(data, &err);
+        if (err.error == QJsonParseError::NoError && doc.isObject()) {
+            m_values = doc.object();
+            return;
+        }
+        problem = QStringLiteral("defaults file is not a JSON object (%1)")
+                      .arg(err.error == QJsonParseError::NoError ? QStringLiteral("not an object")
+                                                                 : err.errorString());
+    }
+    // Keep the file so the next save cannot silently destroy what it held; if it cannot be
+    // moved aside it is left alone, and this run keeps its values in memory only.
+    QString why;
+    if (const auto aside = moveAside(m_path, why)) {
+        m_loadProblem = problem + QStringLiteral("; moved to %1").arg(*aside);
         return;
     }
-    const QByteArray data = file.readAll();
-    file.close();
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(data, &err);
-    if (err.error == QJsonParseError::NoError && doc.isObject()) {
-        m_values = doc.object();
-        return;
-    }
-    // Keep the unreadable file so the next save cannot silently destroy what it held.
-    const QString aside = m_path + QStringLiteral(".corrupt-") +
-                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-    QFile::rename(m_path, aside);
-    m_loadProblem =
-        QStringLiteral("defaults file is not a JSON object (%1); moved to %2")
-            .arg(err.error == QJsonParseError::NoError ? QStringLiteral("not an object") : err.errorString(),
-                 aside);
+    m_savesSuspended = true;
+    m_lastSaveOk = false;
+    m_loadProblem = problem + QStringLiteral("; it could not be moved aside (%1), so it is left as it is and "
+                                             "nothing is saved in this run")
+                                  .arg(why);
 }
 
 bool UserDefaults::save(const QJsonObject& snapshot)
 {
+    if (m_savesSuspended)
+        return false;
     const QString dir = QFileInfo(m_path).absolutePath();
     if (!Paths::ensurePrivateDir(dir))
         return false;
@@ -126,6 +179,12 @@ qint64 UserDefaults::integer(const QString& key, qint64 fallback) const
 {
     const QJsonValue v = value(key);
     return v.isDouble() ? v.toInteger(fallback) : fallback;
+}
+
+bool UserDefaults::savesSuspended() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_savesSuspended;
 }
 
 QString UserDefaults::loadProblem() const

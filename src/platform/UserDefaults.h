@@ -30,8 +30,12 @@ public:
     double number(const QString& key, double fallback) const;
     qint64 integer(const QString& key, qint64 fallback) const;
 
-    // Set when the file existed but could not be read; the unreadable file was moved aside.
+    // Set when the file existed but could not be read; the unreadable file was moved aside
+    // under a name of its own, or, when that failed, left untouched (see savesSuspended()).
     QString loadProblem() const;
+    // True when an unreadable file could not be moved aside: nothing is saved over it, and
+    // values live in memory for this run.
+    bool savesSuspended() const;
     // False when the last save failed (the in-memory values are kept).
     bool lastSaveSucceeded() const;
 
@@ -47,6 +51,7 @@ private:
     QJsonObject m_values;
     QString m_loadProblem;
     bool m_lastSaveOk = true;
+    bool m_savesSuspended = false;
 };
 
 } // namespace vondrel

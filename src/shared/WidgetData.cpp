@@ -159,8 +159,11 @@ std::optional<WidgetData> WidgetData::fromJson(const QJsonValue& value)
         !requiredField(o, "activeCodingTime", d.activeCodingTime) ||
         !requiredField(o, "linesWritten", d.linesWritten) || !requiredField(o, "lastUpdated", updated))
         return std::nullopt;
-    d.lastUpdated = QDateTime::fromMSecsSinceEpoch(
-        qint64(std::round((updated + kSecondsFrom1970To2001) * 1000.0)), Qt::UTC);
+    // Beyond what a millisecond count holds (2^63 is exact as a double) is no date.
+    const double ms = std::round((updated + kSecondsFrom1970To2001) * 1000.0);
+    if (!std::isfinite(ms) || ms >= 9223372036854775808.0 || ms < -9223372036854775808.0)
+        return std::nullopt;
+    d.lastUpdated = QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
 
     const QJsonValue list = o.value(QStringLiteral("accounts"));
     if (!list.isArray())

@@ -336,7 +336,7 @@ QCoro::Task<AppState::BackupLookupResult> AppState::lookupBackup(QUuid id)
 {
     KeychainService* keychain = &m_keychain;
     const QString key = json::uuidText(id);
-    co_return co_await QtConcurrent::run([keychain, key] {
+    QFuture job = QtConcurrent::run([keychain, key] {
         const KeychainService::BackupLookup lookup = keychain->lookupAccountBackup(key);
         BackupLookupResult result;
         switch (lookup.status) {
@@ -354,34 +354,39 @@ QCoro::Task<AppState::BackupLookupResult> AppState::lookupBackup(QUuid id)
         }
         return result;
     });
+    co_return co_await job;
 }
 
 QCoro::Task<bool> AppState::saveBackup(QUuid id, QString token, QJsonObject oauthAccount)
 {
     KeychainService* keychain = &m_keychain;
     const QString key = json::uuidText(id);
-    co_return co_await QtConcurrent::run([keychain, key, token, oauthAccount] {
+    QFuture job = QtConcurrent::run([keychain, key, token, oauthAccount] {
         return keychain->saveAccountBackup(token, oauthAccount, key);
     });
+    co_return co_await job;
 }
 
 QCoro::Task<std::optional<QString>> AppState::readLiveClaudeToken()
 {
     KeychainService* keychain = &m_keychain;
-    co_return co_await QtConcurrent::run([keychain] { return keychain->readClaudeToken(); });
+    QFuture job = QtConcurrent::run([keychain] { return keychain->readClaudeToken(); });
+    co_return co_await job;
 }
 
 QCoro::Task<std::optional<QJsonObject>> AppState::readLiveOAuthAccount()
 {
     KeychainService* keychain = &m_keychain;
-    co_return co_await QtConcurrent::run([keychain] { return keychain->readOAuthAccount(); });
+    QFuture job = QtConcurrent::run([keychain] { return keychain->readOAuthAccount(); });
+    co_return co_await job;
 }
 
 QCoro::Task<bool> AppState::captureClaudeCredentials(QUuid id)
 {
     ClaudeService* service = &m_claudeService;
     const QString key = json::uuidText(id);
-    co_return co_await QtConcurrent::run([service, key] { return service->captureCurrentCredentials(key); });
+    QFuture job = QtConcurrent::run([service, key] { return service->captureCurrentCredentials(key); });
+    co_return co_await job;
 }
 
 } // namespace vondrel

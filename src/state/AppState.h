@@ -421,7 +421,7 @@ private:
     QCoro::Task<BackupRefreshOutcome> refreshBackupInPlace(Account account);
     QCoro::Task<std::optional<UsageAPIResponse>> fetchUsageNow(Account account);
     QCoro::Task<std::optional<QString>> accessToken(Account account);
-    QCoro::Task<void> recoverLiveExpiry(Account account);
+    QCoro::Task<void> recoverLiveExpiry(Account account, QString expiredToken);
     QCoro::Task<void> recoverStoredExpiry(Account account);
     void storeReading(const Account& account, const UsageAPIResponse& usage);
     void dropReading(const QUuid& id);

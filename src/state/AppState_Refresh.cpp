@@ -82,13 +82,14 @@ QCoro::Task<bool> AppState::refreshData()
     setLastUsageRefresh(m_clock.now());
 
     StatsParser* parser = &m_statsParser;
-    const ToolStatistics statistics = co_await QtConcurrent::run([parser] {
+    QFuture job = QtConcurrent::run([parser] {
         ToolStatistics result;
         result.summary = parser->getUsageSummary();
         result.recent = parser->getRecentActivity(7);
         result.sessions = parser->getActiveSessions();
         return result;
     });
+    const ToolStatistics statistics = co_await job;
     setUsageSummary(statistics.summary);
     setRecentActivity(statistics.recent);
     setActiveSessions(statistics.sessions);
@@ -112,7 +113,9 @@ QCoro::Task<bool> AppState::refreshData()
 
 QCoro::Task<void> AppState::refreshAndEvaluateAutoSwitch()
 {
-    if (co_await refreshData())
+    // Awaited into a name: GCC 12 mishandles a task awaited inside a condition.
+    const bool ran = co_await refreshData();
+    if (ran)
         co_await evaluateAutoSwitch();
 }
 

@@ -1,86 +1,450 @@
 #include "state/AppState.h"
 
+#include "claude/AccountBackup.h"
+#include "claude/ClaudeApi.h"
+#include "core/DecimalText.h"
 #include "core/FileLog.h"
+#include "core/JsonCoding.h"
+#include "core/L10n.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vondrel {
 
-// Placeholder bodies until the polling is built.
+namespace {
+const QString category = QStringLiteral("AppState");
+constexpr std::chrono::milliseconds spacing{1500};
+constexpr std::chrono::milliseconds storeRetryPause{1000};
+
+using UsageError = ClaudeApi::UsageError;
+
+QString utilizationText(const std::optional<UsageWindow>& window)
+{
+    return decimalText(window && window->utilization ? *window->utilization : -1.0);
+}
+
+// What a failed usage request says in log lines and the "Could not fetch usage" text.
+QString failureText(const std::exception& error)
+{
+    if (const auto* usage = dynamic_cast<const UsageError*>(&error)) {
+        if (!usage->text().isEmpty() && usage->kind() != UsageError::Kind::Forbidden)
+            return usage->text();
+        return QString::fromUtf8(usage->what());
+    }
+    if (const auto* transport = dynamic_cast<const HttpTransportError*>(&error))
+        return transport->description();
+    return QString::fromUtf8(error.what());
+}
+
+QString secondsText(double seconds)
+{
+    return QString::asprintf("%.0f", seconds);
+}
+} // namespace
+
+// ---- Health check ---------------------------------------------------------------------------
 
 QCoro::Task<void> AppState::diagnoseTokenHealth()
 {
-    co_return;
+    const QList<Account> claude = accounts(AIProviderType::claudeCode);
+    if (claude.isEmpty())
+        co_return;
+    FileLog::info(category, QStringLiteral("[diagnose] === Health Check ==="));
+    FileLog::info(category, QStringLiteral("[diagnose] Accounts: %1, active: %2")
+                                .arg(claude.size())
+                                .arg(m_activeAccount ? m_activeAccount->email : QStringLiteral("none")));
+    const std::optional<QJsonObject> live = co_await readLiveOAuthAccount();
+    if (live)
+        FileLog::info(category, QStringLiteral("[diagnose] Live oauthAccount: ") +
+                                    emailAddress(*live).value_or(QStringLiteral("?")));
+    else
+        FileLog::warn(category, QStringLiteral("[diagnose] Live oauthAccount: MISSING"));
+    for (const Account& account : claude) {
+        const BackupLookupResult lookup = co_await lookupBackup(account.id);
+        if (lookup.kind == BackupLookupResult::Kind::found)
+            FileLog::info(
+                category,
+                QStringLiteral("[diagnose] Backup [%1]: OK (email=%2)")
+                    .arg(account.email, emailAddress(lookup.oauthAccount).value_or(QStringLiteral("?"))));
+        else
+            FileLog::warn(
+                category,
+                QStringLiteral("[diagnose] Backup [%1]: MISSING — switch will fail").arg(account.email));
+    }
+    FileLog::info(category, QStringLiteral("[diagnose] === End Health Check ==="));
+}
+
+// ---- Polling ------------------------------------------------------------------------------------
+
+bool AppState::isParked(const QUuid& id) const
+{
+    const auto it = m_usageRetryNotBefore.constFind(id);
+    return it != m_usageRetryNotBefore.constEnd() && *it > m_clock.now();
+}
+
+QCoro::Task<std::optional<QString>> AppState::accessToken(Account account)
+{
+    std::optional<QString> credential;
+    if (m_activeAccount && m_activeAccount->id == account.id) {
+        credential = co_await readLiveClaudeToken();
+    } else {
+        const BackupLookupResult lookup = co_await lookupBackup(account.id);
+        if (lookup.kind == BackupLookupResult::Kind::found)
+            credential = lookup.token;
+    }
+    if (!credential)
+        co_return std::nullopt;
+    co_return ClaudeService::extractAccessToken(*credential);
+}
+
+void AppState::storeReading(const Account& account, const UsageAPIResponse& usage)
+{
+    if (indexOfAccount(account.id) < 0)
+        return; // removed while its request ran
+    setAccountUsageEntry(account.id, usage);
+    setAccountUsageSampledAtEntry(account.id, m_clock.now());
+    setAccountUsageError(account.id, std::nullopt);
+}
+
+void AppState::dropReading(const QUuid& id)
+{
+    setAccountUsageEntry(id, std::nullopt);
+    setAccountUsageSampledAtEntry(id, std::nullopt);
 }
 
 QCoro::Task<void> AppState::fetchAllAccountUsage()
 {
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[fetchUsage] Not available yet"));
-    co_return;
+    QList<Account> live;
+    QList<Account> stored;
+    for (const Account& account : accounts(AIProviderType::claudeCode)) {
+        if (isParked(account.id))
+            continue;
+        // Only the live field counts as live: another account still flagged active is polled
+        // through its own stored login.
+        if (m_activeAccount && m_activeAccount->id == account.id)
+            live.append(account);
+        else
+            stored.append(account);
+    }
+    QList<Account> targets = live;
+    if (!stored.isEmpty()) {
+        targets.append(stored.at(m_usageFetchCursor % stored.size()));
+        ++m_usageFetchCursor;
+    }
+    if (targets.isEmpty())
+        co_return;
+    for (const Account& target : std::as_const(targets))
+        setAccountUsageError(target.id, std::nullopt);
+
+    bool first = true;
+    for (const Account& target : std::as_const(targets)) {
+        if (!first)
+            co_await m_clock.sleep(spacing);
+        first = false;
+
+        const std::optional<QString> token = co_await accessToken(target);
+        if (!token) {
+            FileLog::warn(category,
+                          QStringLiteral("[fetchUsage] No token for %1, skipping").arg(target.email));
+            continue;
+        }
+        std::optional<UsageAPIResponse> usage;
+        std::optional<UsageError> usageError;
+        std::optional<QString> otherFailure;
+        try {
+            usage = co_await fetchUsageWithRetry(*token);
+        } catch (const UsageError& error) {
+            usageError = error;
+        } catch (const std::exception& error) {
+            otherFailure = failureText(error);
+        }
+        if (indexOfAccount(target.id) < 0)
+            continue; // removed meanwhile: nothing of it is kept
+
+        if (usage) {
+            storeReading(target, *usage);
+            FileLog::info(category, QStringLiteral("[fetchUsage] %1: session=%2%, weekly=%3%")
+                                        .arg(target.email, utilizationText(usage->fiveHour),
+                                             utilizationText(usage->sevenDay)));
+            continue;
+        }
+        if (usageError) {
+            switch (usageError->kind()) {
+            case UsageError::Kind::RateLimited:
+                park(target, usageError->retryAfter());
+                if (!m_accountUsage.contains(target.id))
+                    setAccountUsageError(
+                        target.id,
+                        UsageErrorState{false, true, L10n::text("API Rate Limited. Try again later.")});
+                continue;
+            case UsageError::Kind::Forbidden:
+                FileLog::warn(
+                    category,
+                    QStringLiteral("[fetchUsage] %1 forbidden (no active subscription?)").arg(target.email));
+                dropReading(target.id);
+                setAccountUsageError(
+                    target.id, UsageErrorState{false, false,
+                                               L10n::text("No active subscription on this account (OAuth not "
+                                                          "allowed).")});
+                continue;
+            case UsageError::Kind::Expired:
+                FileLog::warn(category,
+                              QStringLiteral("[fetchUsage] Token expired for %1").arg(target.email));
+                if (m_activeAccount && m_activeAccount->id == target.id)
+                    co_await recoverLiveExpiry(target, *token);
+                else
+                    co_await recoverStoredExpiry(target);
+                continue;
+            default:
+                otherFailure = failureText(*usageError);
+                break;
+            }
+        }
+        FileLog::error(
+            category,
+            QStringLiteral("[fetchUsage] Failed to get usage for %1: %2").arg(target.email, *otherFailure));
+        dropReading(target.id);
+        setAccountUsageError(
+            target.id,
+            UsageErrorState{false, false, L10n::text("Could not fetch usage: %1").arg(*otherFailure)});
+    }
+}
+
+QCoro::Task<void> AppState::recoverLiveExpiry(Account account, QString expiredToken)
+{
+    const auto markExpired = [this, id = account.id] {
+        dropReading(id);
+        setAccountUsageError(id,
+                             UsageErrorState{true, false, L10n::text("Token expired. Switch to refresh.")});
+    };
+    try {
+        co_await m_claudeService.getAuthStatus();
+    } catch (const std::exception& error) {
+        FileLog::error(category,
+                       QStringLiteral("[fetchUsage] Delegated refresh failed for active account: ") +
+                           failureText(error));
+        if (indexOfAccount(account.id) >= 0)
+            markExpired();
+        co_return;
+    }
+    const std::optional<QString> credential = co_await readLiveClaudeToken();
+    const std::optional<QString> token =
+        credential ? ClaudeService::extractAccessToken(*credential) : std::nullopt;
+    if (indexOfAccount(account.id) < 0)
+        co_return;
+    // The tool renews nothing offline on Linux: an unchanged credential would only be refused again.
+    if (token == expiredToken) {
+        FileLog::error(category,
+                       QStringLiteral("[fetchUsage] Delegated refresh failed for active account: the "
+                                      "credential did not change"));
+        markExpired();
+        co_return;
+    }
+    FileLog::info(category, QStringLiteral("[fetchUsage] Delegated refresh completed for active account."));
+    if (!token)
+        co_return;
+    const std::optional<UsageAPIResponse> usage = co_await usageRespectingParking(*token, account);
+    if (!usage)
+        co_return;
+    storeReading(account, *usage);
+    FileLog::info(category,
+                  QStringLiteral("[fetchUsage] Recovered %1 via delegated refresh.").arg(account.email));
+}
+
+QCoro::Task<void> AppState::recoverStoredExpiry(Account account)
+{
+    const BackupRefreshOutcome outcome = co_await refreshBackupInPlace(account);
+    if (indexOfAccount(account.id) < 0)
+        co_return;
+    switch (outcome.kind) {
+    case BackupRefreshOutcome::Kind::rotated: {
+        FileLog::info(category,
+                      QStringLiteral("[fetchUsage] Silently refreshed backup for %1; retrying usage")
+                          .arg(account.email));
+        const std::optional<QString> token = ClaudeService::extractAccessToken(outcome.credential);
+        if (!token)
+            co_return;
+        const std::optional<UsageAPIResponse> usage = co_await usageRespectingParking(*token, account);
+        if (!usage)
+            co_return;
+        storeReading(account, *usage);
+        FileLog::info(category, QStringLiteral("[fetchUsage] %1: session=%2%, weekly=%3%")
+                                    .arg(account.email, utilizationText(usage->fiveHour),
+                                         utilizationText(usage->sevenDay)));
+        co_return;
+    }
+    case BackupRefreshOutcome::Kind::retryLater:
+        setAccountUsageError(
+            account.id,
+            UsageErrorState{false, false,
+                            L10n::text("Could not save the refreshed sign-in; will retry automatically.")});
+        co_return;
+    case BackupRefreshOutcome::Kind::grantRejected:
+    case BackupRefreshOutcome::Kind::noBackup:
+    case BackupRefreshOutcome::Kind::rotatedButUnsaved:
+        dropReading(account.id);
+        setAccountUsageError(
+            account.id,
+            UsageErrorState{true, false, L10n::text("Session expired. Re-authenticate (↻) to fix.")});
+        co_return;
+    }
 }
 
 QCoro::Task<UsageAPIResponse> AppState::fetchUsageWithRetry(QString accessToken)
 {
+    std::optional<double> retryAfter;
+    try {
+        co_return co_await m_claudeService.getUsageLimits(accessToken);
+    } catch (const UsageError& error) {
+        if (error.kind() != UsageError::Kind::RateLimited)
+            throw;
+        const double wait = error.retryAfter().value_or(15.0);
+        if (!(wait <= 30.0))
+            throw;
+        retryAfter = wait;
+    }
+    const double seconds = std::max(*retryAfter, 3.0);
+    FileLog::warn(category,
+                  QStringLiteral("[fetchUsage] Rate-limited, retrying in %1s...").arg(secondsText(seconds)));
+    co_await m_clock.sleep(std::chrono::milliseconds(qint64(std::llround(seconds * 1000.0))));
     co_return co_await m_claudeService.getUsageLimits(accessToken);
 }
 
 QCoro::Task<std::optional<UsageAPIResponse>> AppState::usageRespectingParking(QString accessToken,
                                                                               Account account)
 {
-    Q_UNUSED(accessToken);
-    Q_UNUSED(account);
+    try {
+        co_return co_await m_claudeService.getUsageLimits(accessToken);
+    } catch (const UsageError& error) {
+        if (error.kind() == UsageError::Kind::RateLimited) {
+            park(account, error.retryAfter());
+            co_return std::nullopt;
+        }
+        FileLog::warn(category, QStringLiteral("[fetchUsage] Post-refresh retry failed for %1: %2")
+                                    .arg(json::uuidText(account.id), failureText(error)));
+    } catch (const std::exception& error) {
+        FileLog::warn(category, QStringLiteral("[fetchUsage] Post-refresh retry failed for %1: %2")
+                                    .arg(json::uuidText(account.id), failureText(error)));
+    }
     co_return std::nullopt;
 }
 
 void AppState::park(const Account& account, std::optional<double> retryAfter)
 {
-    Q_UNUSED(account);
-    Q_UNUSED(retryAfter);
-}
-
-bool AppState::isParked(const QUuid& id) const
-{
-    Q_UNUSED(id);
-    return false;
+    double seconds = retryAfter && std::isfinite(*retryAfter) ? *retryAfter : 120.0;
+    seconds = std::clamp(seconds, 60.0, 3600.0);
+    m_usageRetryNotBefore.insert(account.id, m_clock.now().addMSecs(qint64(std::llround(seconds * 1000.0))));
+    FileLog::warn(category, QStringLiteral("[fetchUsage] %1 rate-limited; parked for %2s")
+                                .arg(json::uuidText(account.id), secondsText(seconds)));
 }
 
 QCoro::Task<AppState::BackupRefreshOutcome> AppState::refreshBackupInPlace(Account account)
 {
-    Q_UNUSED(account);
-    co_return BackupRefreshOutcome{};
+    using Kind = BackupRefreshOutcome::Kind;
+    const QString id = json::uuidText(account.id);
+    const BackupLookupResult lookup = co_await lookupBackup(account.id);
+    if (lookup.kind == BackupLookupResult::Kind::notFound) {
+        FileLog::warn(category, QStringLiteral("[refreshBackup] No stored backup for ") + id);
+        co_return BackupRefreshOutcome{Kind::noBackup, {}};
+    }
+    if (lookup.kind == BackupLookupResult::Kind::unavailable) {
+        FileLog::warn(
+            category,
+            QStringLiteral("[refreshBackup] Store unreadable for %1; trying again next cycle").arg(id));
+        co_return BackupRefreshOutcome{Kind::retryLater, {}};
+    }
+    // The refresh token is spent only once the store has shown that it takes a write.
+    const bool writable = co_await saveBackup(account.id, lookup.token, lookup.oauthAccount);
+    if (!writable) {
+        FileLog::error(category,
+                       QStringLiteral("[refreshBackup] Store not writable; skipping refresh for %1 so its "
+                                      "refresh token stays valid")
+                           .arg(id));
+        co_return BackupRefreshOutcome{Kind::retryLater, {}};
+    }
+    const ClaudeApi::RefreshResult result = co_await m_claudeService.refreshOAuthCredentials(lookup.token);
+    switch (result.kind) {
+    case ClaudeApi::RefreshResult::Kind::Rejected:
+        FileLog::warn(
+            category,
+            QStringLiteral("[refreshBackup] Refresh grant rejected for %1; the refresh token is dead")
+                .arg(id));
+        co_return BackupRefreshOutcome{Kind::grantRejected, {}};
+    case ClaudeApi::RefreshResult::Kind::TransientFailure:
+        FileLog::warn(category, QStringLiteral("[refreshBackup] Refresh attempt for %1 failed transiently "
+                                               "(network/server); will retry")
+                                    .arg(id));
+        co_return BackupRefreshOutcome{Kind::retryLater, {}};
+    case ClaudeApi::RefreshResult::Kind::Refreshed:
+        break;
+    }
+    const bool saved = co_await saveBackup(account.id, result.credential, lookup.oauthAccount);
+    if (saved)
+        co_return BackupRefreshOutcome{Kind::rotated, result.credential};
+    co_await m_clock.sleep(storeRetryPause);
+    const bool savedOnRetry = co_await saveBackup(account.id, result.credential, lookup.oauthAccount);
+    if (savedOnRetry)
+        co_return BackupRefreshOutcome{Kind::rotated, result.credential};
+    FileLog::error(category,
+                   QStringLiteral("[refreshBackup] Rotation succeeded but the store write failed twice for "
+                                  "%1; the account needs re-authentication")
+                       .arg(id));
+    co_return BackupRefreshOutcome{Kind::rotatedButUnsaved, {}};
 }
 
 QCoro::Task<std::optional<UsageAPIResponse>> AppState::fetchUsageNow(Account account)
 {
-    Q_UNUSED(account);
+    const QString id = json::uuidText(account.id);
+    if (isParked(account.id)) {
+        FileLog::info(
+            category,
+            QStringLiteral("[fetchUsageNow] %1 is rate-limit parked; no fresh reading available").arg(id));
+        co_return std::nullopt;
+    }
+    const std::optional<QString> token = co_await accessToken(account);
+    if (!token)
+        co_return std::nullopt;
+    const bool isLive = m_activeAccount && m_activeAccount->id == account.id;
+    std::optional<UsageError> usageError;
+    try {
+        co_return co_await m_claudeService.getUsageLimits(*token);
+    } catch (const UsageError& error) {
+        usageError = error;
+    } catch (const std::exception& error) {
+        FileLog::warn(category, QStringLiteral("[fetchUsageNow] %1: %2").arg(id, failureText(error)));
+        co_return std::nullopt;
+    }
+    if (usageError->kind() == UsageError::Kind::RateLimited) {
+        park(account, usageError->retryAfter());
+        co_return std::nullopt;
+    }
+    if (usageError->kind() == UsageError::Kind::Expired && !isLive) {
+        const BackupRefreshOutcome outcome = co_await refreshBackupInPlace(account);
+        switch (outcome.kind) {
+        case BackupRefreshOutcome::Kind::rotated: {
+            const std::optional<QString> renewed = ClaudeService::extractAccessToken(outcome.credential);
+            if (!renewed)
+                co_return std::nullopt;
+            co_return co_await usageRespectingParking(*renewed, account);
+        }
+        case BackupRefreshOutcome::Kind::retryLater:
+            co_return std::nullopt;
+        case BackupRefreshOutcome::Kind::grantRejected:
+        case BackupRefreshOutcome::Kind::noBackup:
+        case BackupRefreshOutcome::Kind::rotatedButUnsaved:
+            if (indexOfAccount(account.id) >= 0) {
+                dropReading(account.id);
+                setAccountUsageError(
+                    account.id,
+                    UsageErrorState{true, false, L10n::text("Session expired. Re-authenticate (↻) to fix.")});
+            }
+            co_return std::nullopt;
+        }
+    }
+    FileLog::warn(category, QStringLiteral("[fetchUsageNow] %1: %2").arg(id, failureText(*usageError)));
     co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<QString>> AppState::accessToken(Account account)
-{
-    Q_UNUSED(account);
-    co_return std::nullopt;
-}
-
-QCoro::Task<void> AppState::recoverLiveExpiry(Account account)
-{
-    Q_UNUSED(account);
-    co_return;
-}
-
-QCoro::Task<void> AppState::recoverStoredExpiry(Account account)
-{
-    Q_UNUSED(account);
-    co_return;
-}
-
-void AppState::storeReading(const Account& account, const UsageAPIResponse& usage)
-{
-    Q_UNUSED(account);
-    Q_UNUSED(usage);
-}
-
-void AppState::dropReading(const QUuid& id)
-{
-    Q_UNUSED(id);
 }
 
 } // namespace vondrel

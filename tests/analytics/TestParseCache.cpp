@@ -2,13 +2,19 @@
 #include "LoopbackHttpServer.h"
 #include "TempHome.h"
 #include "analytics/PricingService.h"
+#include "analytics/SessionLogParser.h"
 #include "analytics/SessionParseCacheV2.h"
+#include "core/DateCoding.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTest>
+
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -105,6 +111,8 @@ struct Services {
 
 } // namespace
 
+Q_DECLARE_METATYPE(vondrel::CachedFileV2)
+
 class TestParseCache : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -131,6 +139,95 @@ private Q_SLOTS:
         const std::string withoutFetched =
             encodeCacheEnvelope(QDateTime::currentDateTimeUtc(), PricingMeta{}, {});
         QVERIFY(withoutFetched.find("fetchedAt") == std::string::npos);
+    }
+
+    // Whatever the writer puts in the file, the reader takes back unchanged: extreme numbers,
+    // texts and dates at the edges of what each type holds.
+    void extremeValuesRoundTrip_data()
+    {
+        QTest::addColumn<CachedFileV2>("file");
+        QTest::addColumn<QDateTime>("date"); // lastUpdated and fetchedAt
+        const QDateTime ordinary(QDate(2025, 1, 31), QTime(8, 0), Qt::UTC);
+        const auto withDoubles = [](double v) {
+            CachedFileV2 f = sampleFile(true);
+            f.mtimeUnix = v;
+            f.earliestTimestampUnix = v;
+            f.entries[0].costUSDRow = v;
+            return f;
+        };
+        const auto withIntegers = [](qint64 v) {
+            CachedFileV2 f = sampleFile(true);
+            CachedEntryV2& e = f.entries[0];
+            e.hour = e.input = e.output = e.cw = e.cw1h = e.cr = e.linesWritten = v;
+            e.tools.insert(QStringLiteral("Write"), v);
+            ActivityDayContributionV2& d = f.activityByDate.first();
+            d.turns = d.activeMinutes = d.linesWritten = v;
+            d.modelCounts.insert(QStringLiteral("Haiku"), v);
+            return f;
+        };
+        const auto withText = [](const QString& t) {
+            CachedFileV2 f = sampleFile(true);
+            f.project = f.entries[0].model = f.entries[0].date = t;
+            f.sessionId = f.entries[0].hash = f.entries[0].speed = t;
+            f.entries[0].tools.insert(t, 1);
+            f.activityByDate.insert(t, f.activityByDate.first());
+            return f;
+        };
+        const double two64 = 18446744073709551616.0;
+        using limits = std::numeric_limits<double>;
+        QTest::newRow("2^64") << withDoubles(two64) << ordinary;
+        QTest::newRow("logged costUSD 1.8446744073709552e19")
+            << withDoubles(1.8446744073709552e19) << ordinary;
+        QTest::newRow("-2^64") << withDoubles(-two64) << ordinary;
+        QTest::newRow("2^63") << withDoubles(9223372036854775808.0) << ordinary;
+        QTest::newRow("1e300") << withDoubles(1e300) << ordinary;
+        QTest::newRow("largest") << withDoubles(limits::max()) << ordinary;
+        QTest::newRow("lowest") << withDoubles(limits::lowest()) << ordinary;
+        QTest::newRow("smallest normal") << withDoubles(limits::min()) << ordinary;
+        QTest::newRow("smallest subnormal") << withDoubles(limits::denorm_min()) << ordinary;
+        QTest::newRow("negative zero") << withDoubles(-0.0) << ordinary;
+        QTest::newRow("2^53 + 2") << withDoubles(9007199254740994.0) << ordinary;
+        QTest::newRow("shortest digits") << withDoubles(0.1 + 0.2) << ordinary;
+        QTest::newRow("integer max") << withIntegers(std::numeric_limits<qint64>::max()) << ordinary;
+        QTest::newRow("integer min") << withIntegers(std::numeric_limits<qint64>::min()) << ordinary;
+        QTest::newRow("control and quotes") << withText(QStringLiteral("a\"b\\c\n\t\x01\x1f/")) << ordinary;
+        QTest::newRow("nul inside") << withText(QString(QChar(0)) + QStringLiteral("x")) << ordinary;
+        QTest::newRow("separators and astral")
+            << withText(QStringLiteral("\u2028\u2029\u0085\U0001F680\uFFFF")) << ordinary;
+        QTest::newRow("empty text") << withText(QString()) << ordinary;
+        QTest::newRow("year 10000 from a -23:59 zone")
+            << sampleFile(true) << *parseIso8601Strict(u"9999-12-31T23:59:59-23:59");
+        QTest::newRow("year 1") << sampleFile(true) << QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+        QTest::newRow("before year 1")
+            << sampleFile(true) << QDateTime(QDate(-1201, 2, 29), QTime(23, 59, 59), Qt::UTC);
+        QTest::newRow("leap day of a far year")
+            << sampleFile(true) << QDateTime(QDate(12000, 2, 29), QTime(12, 0), Qt::UTC);
+        QTest::newRow("last millisecond count")
+            << sampleFile(false)
+            << QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::max(), Qt::UTC);
+        QTest::newRow("first millisecond count")
+            << sampleFile(false)
+            << QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() + 1000, Qt::UTC);
+    }
+    void extremeValuesRoundTrip()
+    {
+        QFETCH(CachedFileV2, file);
+        QFETCH(QDateTime, date);
+        QVERIFY(date.isValid());
+        const QString path = QStringLiteral("/h/.claude/projects/p/\u00e9 \"x\".jsonl");
+        const auto json = encodeCachedFile(file);
+        QVERIFY(json);
+        const PricingMeta meta{QStringLiteral("fresh:") + cacheDateText(date), date};
+        const std::string bytes = encodeCacheEnvelope(date, meta, {{path, *json}});
+        const auto decoded = decodeCacheEnvelope(QByteArray(bytes.data(), qsizetype(bytes.size())));
+        QVERIFY2(decoded, bytes.substr(0, 300).c_str());
+        QCOMPARE(decoded->files.value(path), file);
+        // The file keeps whole seconds.
+        const QDateTime seconds = QDateTime::fromSecsSinceEpoch(
+            date.toMSecsSinceEpoch() / 1000 - (date.toMSecsSinceEpoch() % 1000 < 0 ? 1 : 0), Qt::UTC);
+        QCOMPARE(decoded->lastUpdated, seconds);
+        QCOMPARE(decoded->pricing.fetchedAt, std::optional<QDateTime>(seconds));
+        QCOMPARE(decoded->pricing.source, meta.source);
     }
 
     void strictDecoding_data()
@@ -247,6 +344,91 @@ private Q_SLOTS:
         file = saved();
         QVERIFY(file);
         QVERIFY(file->files.isEmpty());
+    }
+
+    // Only regular files are logs: a link to an endless device or a FIFO named like one is
+    // passed over, and the refresh finishes with the real logs beside them.
+    void onlyRegularFilesAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("link to /dev/urandom") << "urandom";
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to a fifo") << "fifo-link";
+        QTest::newRow("dangling link") << "dangling";
+    }
+    void onlyRegularFilesAreRead()
+    {
+        QFETCH(QString, kind);
+        TempHome home;
+        const QString table = home.writeFile("table.json", pricingEnvelope({}, "abc"));
+        const QString good = home.writeFile(".claude/projects/p/good.jsonl", logWith(2));
+        const QByteArray evil = QFile::encodeName(home.filePath(".claude/projects/p/evil.jsonl"));
+        const QByteArray fifo = QFile::encodeName(home.filePath("fifo"));
+        if (kind == "zero")
+            QCOMPARE(::symlink("/dev/zero", evil.constData()), 0);
+        else if (kind == "urandom")
+            QCOMPARE(::symlink("/dev/urandom", evil.constData()), 0);
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(evil.constData(), 0600), 0);
+        else if (kind == "fifo-link")
+            QVERIFY(::mkfifo(fifo.constData(), 0600) == 0 &&
+                    ::symlink(fifo.constData(), evil.constData()) == 0);
+        else
+            QCOMPARE(::symlink("/nonexistent/x.jsonl", evil.constData()), 0);
+
+        Services services(table);
+        services.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=1 hit=0 miss=1 (new=1, mtime=0) evicted=0"));
+        QFile f(services.cache.cachePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto saved = decodeCacheEnvelope(f.readAll());
+        QVERIFY(saved);
+        QCOMPARE(saved->files.keys(), QStringList{good});
+        QCOMPARE(saved->files.value(good).entries.size(), 2);
+
+        // Read directly, such a file gives nothing either.
+        QVERIFY(!parseFile(QFile::decodeName(evil), QStringLiteral("p/evil.jsonl"), 0));
+    }
+
+    // A line past the limit is skipped and counted, its neighbours kept, in the scan as in
+    // the parser; the limit is a parameter so a small one shows it.
+    void overLongLinesAreSkippedAndCounted()
+    {
+        TempHome home;
+        const QByteArray shortLine = jsonLine(assistantLine(T0, "claude-sonnet-4-5", "a", "r", Usage{1, 2}));
+        const QByteArray longLine = jsonLine(
+            assistantLine(T0, "claude-sonnet-4-5", "b", "r", Usage{1, 3},
+                          {QJsonObject{{"type", "text"}, {"text", QString(5000, QLatin1Char('x'))}}}));
+        const QByteArray tailLine = jsonLine(assistantLine(T0, "claude-sonnet-4-5", "c", "r", Usage{1, 4}));
+        const size_t limit = size_t(std::max(shortLine.size(), tailLine.size())) + 10;
+        QVERIFY(size_t(longLine.size()) > limit);
+        const QString log = home.writeFile(".claude/projects/p/long.jsonl",
+                                           shortLine + '\n' + longLine + '\n' + longLine + "\r\n" + tailLine);
+        SessionParseCacheV2::ScanResult scan =
+            SessionParseCacheV2::scanAndParse(home.filePath(".claude/projects"), {}, limit);
+        QCOMPARE(scan.skippedLines, 2);
+        QVERIFY(scan.parsedFiles.contains(log));
+        const CachedFileV2 file = scan.parsedFiles.value(log);
+        QCOMPARE(file.entries.size(), 2);
+        QCOMPARE(file.entries[0].output, 2);
+        QCOMPARE(file.entries[1].output, 4);
+        QVERIFY(
+            home.logText().contains("[WARN] [CacheV2] parse: skipped 2 over-long line(s) in p/long.jsonl"));
+
+        // A line far longer than the reader's chunk, with no end at all, is never held whole.
+        const QByteArray endless(3 * 1024 * 1024 + 17, 'y');
+        const QString open = home.writeFile("open.jsonl", shortLine + '\n' + endless);
+        qint64 skipped = 0;
+        const auto parsed = parseFile(open, QStringLiteral("open.jsonl"), 0, &skipped, 4096);
+        QVERIFY(parsed);
+        QCOMPARE(skipped, 1);
+        QCOMPARE(parsed->entries.size(), 1);
+        // The same content read with the default limit: the line is parsed (and is no JSON).
+        skipped = 0;
+        QVERIFY(parseFile(open, QStringLiteral("open.jsonl"), 0, &skipped));
+        QCOMPARE(skipped, 0);
     }
 
     void unparsableChangeKeepsTheOldRecord()

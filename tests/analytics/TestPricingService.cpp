@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <memory>
+
 using namespace vondrel;
 using namespace vondrel::test;
 
@@ -154,21 +156,32 @@ private Q_SLOTS:
     void downloadedTableChoice_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("verifiedDaysAgo"); // -1: no meta file
+        QTest::addColumn<QJsonValue>("verifiedAt"); // undefined: no meta file
         QTest::addColumn<int>("fileDaysAgo");
         QTest::addColumn<bool>("fresh");
-        QTest::newRow("verified yesterday") << rawTable(10) << 1 << 40 << true;
-        QTest::newRow("verified 30 days ago") << rawTable(10) << 30 << 0 << false;
-        QTest::newRow("no meta, new file") << rawTable(10) << -1 << 0 << true;
-        QTest::newRow("no meta, old file") << rawTable(10) << -1 << 31 << false;
-        QTest::newRow("nine Claude rows") << rawTable(9) << 1 << 1 << false;
+        const auto daysAgo = [](int days) {
+            return QJsonValue(double(Now.addDays(-days).toSecsSinceEpoch()));
+        };
+        const QJsonValue none(QJsonValue::Undefined);
+        QTest::newRow("verified yesterday") << rawTable(10) << daysAgo(1) << 40 << true;
+        QTest::newRow("verified 30 days ago") << rawTable(10) << daysAgo(30) << 0 << false;
+        QTest::newRow("no meta, new file") << rawTable(10) << none << 0 << true;
+        QTest::newRow("no meta, old file") << rawTable(10) << none << 31 << false;
+        QTest::newRow("nine Claude rows") << rawTable(9) << daysAgo(1) << 1 << false;
         QTest::newRow("wrong type in another row")
-            << rawTable(10, {{"gpt-x", QJsonObject{{"input_cost_per_token", "x"}}}}) << 1 << 1 << false;
+            << rawTable(10, {{"gpt-x", QJsonObject{{"input_cost_per_token", "x"}}}}) << daysAgo(1) << 1
+            << false;
+        // A verification time no millisecond count holds is an undecodable meta file: the
+        // file's own date decides.
+        QTest::newRow("verified at 1e300, old file") << rawTable(10) << QJsonValue(1e300) << 31 << false;
+        QTest::newRow("verified at -1e300, old file") << rawTable(10) << QJsonValue(-1e300) << 31 << false;
+        QTest::newRow("verified at 1e300, new file") << rawTable(10) << QJsonValue(1e300) << 0 << true;
+        QTest::newRow("verified at the far past") << rawTable(10) << QJsonValue(-9.2e15) << 0 << false;
     }
     void downloadedTableChoice()
     {
         QFETCH(QByteArray, body);
-        QFETCH(int, verifiedDaysAgo);
+        QFETCH(QJsonValue, verifiedAt);
         QFETCH(int, fileDaysAgo);
         QFETCH(bool, fresh);
         TempHome home;
@@ -181,12 +194,10 @@ private Q_SLOTS:
         const QDateTime mtime = Now.addDays(-fileDaysAgo);
         QVERIFY(file.setFileTime(mtime, QFileDevice::FileModificationTime));
         file.close();
-        if (verifiedDaysAgo >= 0) {
+        if (!verifiedAt.isUndefined()) {
             QFile meta(service.metaPath());
             QVERIFY(meta.open(QIODevice::WriteOnly));
-            meta.write(QJsonDocument(QJsonObject{{"verifiedAt",
-                                                  double(Now.addDays(-verifiedDaysAgo).toSecsSinceEpoch())}})
-                           .toJson());
+            meta.write(QJsonDocument(QJsonObject{{"verifiedAt", verifiedAt}}).toJson());
         }
         service.ensureLoaded();
         QCOMPARE(service.currentSource().kind,
@@ -255,6 +266,32 @@ private Q_SLOTS:
         server.enqueue(notModified());
         QCoro::waitFor(service.conditionalRefresh());
         QVERIFY(server.requests()[3].header("If-None-Match").isEmpty());
+    }
+
+    // Nothing of a refresh may outlive its service: the suspended request ends with it.
+    void refreshEndsWhenTheServiceGoesAway()
+    {
+        TempHome home;
+        LoopbackHttpServer server;
+        HttpResponse silent;
+        silent.neverReply = true;
+        server.enqueue(silent);
+        auto service = std::make_unique<PricingService>(Endpoints::allAt(server.url()));
+        const QString metaPath = service->metaPath();
+        QCoro::Task<> refresh = service->conditionalRefresh();
+        QTRY_COMPARE(server.requestCount(), 1);
+        QVERIFY(!refresh.isReady());
+        service.reset();
+        QVERIFY(refresh.isReady());
+        QVERIFY(!QFile::exists(metaPath));
+
+        // The detached form, as the refresh cycle starts it: the leak checker sees the rest.
+        server.enqueue(silent);
+        service = std::make_unique<PricingService>(Endpoints::allAt(server.url()));
+        service->refreshInBackground();
+        QTRY_COMPARE(server.requestCount(), 2);
+        service.reset();
+        QCoreApplication::processEvents();
     }
 
     void rejectedDownloadKeepsTheShippedTable()

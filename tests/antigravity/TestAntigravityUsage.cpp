@@ -108,6 +108,10 @@ private slots:
             R"({"groups":[{"name":"a","windows":[{"id":"x","isWeekly":true,"usedPercent":"1"}]}]})");
         QTest::newRow("resetsAt as text") << QByteArray(
             R"({"groups":[{"name":"a","windows":[{"id":"x","isWeekly":true,"usedPercent":1,"resetsAt":"soon"}]}]})");
+        QTest::newRow("resetsAt past any millisecond count") << QByteArray(
+            R"({"groups":[{"name":"a","windows":[{"id":"x","isWeekly":true,"usedPercent":1,"resetsAt":1e300}]}]})");
+        QTest::newRow("resetsAt before any millisecond count") << QByteArray(
+            R"({"groups":[{"name":"a","windows":[{"id":"x","isWeekly":true,"usedPercent":1,"resetsAt":-1e300}]}]})");
     }
 
     void strictRead()

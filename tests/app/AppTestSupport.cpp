@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "TestShots.h"
+
 #include <QDir>
 #include <QUuid>
 #include <cstdlib>
@@ -42,11 +44,7 @@ MenuBarState stateWithUsage(std::optional<double> session, std::optional<double>
 
 void saveShot(const QImage& image, const QString& name)
 {
-    const QByteArray dir = qgetenv("VONDREL_TEST_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
+    saveRendering(image, name);
 }
 
 double shareOfColor(const QImage& image, const QRect& rect, const QColor& color, int tolerance)

@@ -1,7 +1,8 @@
 #include "TempHome.h"
-#include "app/BooleanReading.h"
 #include "app/MenuBarConfig.h"
 #include "app/MenuBarModuleStore.h"
+#include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
@@ -108,6 +109,17 @@ private Q_SLOTS:
             QCOMPARE(menuBarModuleFromRawValue(rawValue(m)), m);
         QCOMPARE(englishDisplayName(MenuBarModule::weeklyBar),
                  QStringLiteral("Weekly \u2014 usage vs time (7d)"));
+    }
+
+    void displayNamesAreTranslated()
+    {
+        test::TempHome home;
+        UserDefaults defaults(Paths::defaultsFile());
+        L10n::setDefaults(&defaults);
+        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        QCOMPARE(localizedDisplayName(MenuBarModule::dailyCost), QStringLiteral("Tageskosten"));
+        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("auto"));
+        L10n::setDefaults(nullptr);
     }
 
     void setDedupesAndSkipsUnchangedLists()
@@ -318,7 +330,7 @@ private Q_SLOTS:
     {
         QFETCH(QJsonValue, value);
         QFETCH(bool, expected);
-        QCOMPARE(booleanReading(value), expected);
+        QCOMPARE(Preferences::flagValue(value), expected);
     }
 };
 

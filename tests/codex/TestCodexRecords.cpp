@@ -115,6 +115,16 @@ private Q_SLOTS:
         QVERIFY(!CodexUsage::fromJson(
             QJsonObject{{QStringLiteral("primary"), QJsonObject{{QStringLiteral("windowMinutes"), 300}}}}));
 
+        // Stored numbers past what the record holds fail the read, never wrap.
+        const auto storedWindow = [](const char* key, const QJsonValue& value) {
+            return QJsonObject{{QStringLiteral("primary"), QJsonObject{{QStringLiteral("usedPercent"), 1},
+                                                                       {QLatin1String(key), value}}}};
+        };
+        QVERIFY(!CodexUsage::fromJson(storedWindow("resetsAt", 1e300)));
+        QVERIFY(!CodexUsage::fromJson(storedWindow("resetsAt", -1e300)));
+        QVERIFY(!CodexUsage::fromJson(storedWindow("windowMinutes", 2147483648.0)));
+        QVERIFY(CodexUsage::fromJson(storedWindow("windowMinutes", 2147483647.0)));
+
         const CodexIdentity apiKey{std::nullopt, QStringLiteral("api_key"), std::nullopt, true, std::nullopt};
         QCOMPARE(CodexIdentity::fromJson(apiKey.toJson()), std::optional(apiKey));
         QVERIFY(!CodexIdentity::fromJson(QJsonObject{{QStringLiteral("email"), QStringLiteral("a@b.c")}}));

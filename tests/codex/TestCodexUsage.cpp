@@ -126,6 +126,22 @@ private Q_SLOTS:
         QTest::newRow("no length, no reset")
             << rl(R"("primary_window": {"used_percent": 7})") << W(window(7, {})) << W();
         QTest::newRow("60 seconds") << rl(R"("primary_window": )" + windowJson(60)) << W(window(1, 1)) << W();
+        // Past what minutes or a date can hold: no length, no reset, the rest kept.
+        QTest::newRow("length at the 64-bit limit")
+            << rl(R"("primary_window": {"used_percent": 1, "limit_window_seconds": 9223372036854775807})")
+            << W(window(1, {})) << W();
+        QTest::newRow("length past an int of minutes")
+            << rl(R"("primary_window": {"used_percent": 1, "limit_window_seconds": 128849018880})")
+            << W(window(1, {})) << W();
+        QTest::newRow("negative length at the limit")
+            << rl(R"("primary_window": {"used_percent": 1, "limit_window_seconds": -9223372036854775808})")
+            << W(window(1, {})) << W();
+        QTest::newRow("reset at the 64-bit limit")
+            << rl(R"("primary_window": {"used_percent": 2, "reset_at": 9223372036854775807})")
+            << W(window(2, {})) << W();
+        QTest::newRow("reset before the 64-bit limit")
+            << rl(R"("primary_window": {"used_percent": 2, "reset_at": -9223372036854775807})")
+            << W(window(2, {})) << W();
     }
     void windowsAndCredits()
     {

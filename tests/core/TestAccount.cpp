@@ -87,6 +87,8 @@ private Q_SLOTS:
         QTest::newRow("customLabel null") << "customLabel" << QJsonValue(QJsonValue::Null) << true;
         QTest::newRow("customLabel number") << "customLabel" << QJsonValue(1) << false;
         QTest::newRow("lastUsed text") << "lastUsed" << QJsonValue("yesterday") << false;
+        QTest::newRow("lastUsed past any millisecond count") << "lastUsed" << QJsonValue(1e300) << false;
+        QTest::newRow("lastUsed before any millisecond count") << "lastUsed" << QJsonValue(-1e300) << false;
         QTest::newRow("unknown key ignored") << "somethingElse" << QJsonValue(1) << true;
     }
     void decodingIsStrict()

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace vondrel;
 
 class TestDateCoding : public QObject {
@@ -43,6 +45,35 @@ private Q_SLOTS:
         QCOMPARE(vondrel::secondsSince2001(epoch2001), 0.0);
         QCOMPARE(dateFromSecondsSince2001(86400.5), epoch2001.addMSecs(86400500));
         QCOMPARE(formatIso8601Millis(epoch2001.addMSecs(7)), QStringLiteral("2001-01-01T00:00:00.007Z"));
+    }
+
+    // A stored number beyond what a millisecond count holds is no date at all, never a wrapped one.
+    void datesBeyondMillisecondRange_data()
+    {
+        QTest::addColumn<double>("seconds"); // since 2001
+        QTest::addColumn<qint64>("msecs");   // since 1970; -1 with `valid` false: rejected
+        QTest::addColumn<bool>("valid");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("1e300") << 1e300 << qint64(-1) << false;
+        QTest::newRow("-1e300") << -1e300 << qint64(-1) << false;
+        QTest::newRow("infinity") << inf << qint64(-1) << false;
+        QTest::newRow("-infinity") << -inf << qint64(-1) << false;
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << qint64(-1) << false;
+        QTest::newRow("just past 2^63 ms") << 9.3e15 << qint64(-1) << false;
+        QTest::newRow("just before -2^63 ms") << -9.3e15 << qint64(-1) << false;
+        QTest::newRow("far but holdable") << 9.2e15 << qint64(9200000978307200000) << true;
+        QTest::newRow("before 1970") << -978307201.0 << qint64(-1000) << true;
+        QTest::newRow("rounds to the millisecond") << 0.0004996 << qint64(978307200000) << true;
+    }
+    void datesBeyondMillisecondRange()
+    {
+        QFETCH(double, seconds);
+        QFETCH(qint64, msecs);
+        QFETCH(bool, valid);
+        const auto date = dateFromSecondsSince2001(seconds);
+        QCOMPARE(date.has_value(), valid);
+        if (date)
+            QCOMPARE(date->toMSecsSinceEpoch(), msecs);
     }
 };
 

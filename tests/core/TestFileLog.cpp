@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace vondrel;
 
@@ -74,6 +75,30 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 7); // ends with a line feed
         QCOMPARE(QFile(logPath()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
                  QFile::Permissions());
+    }
+
+    // The log tells what the user did and with which accounts: its folder is the owner's alone.
+    void folderIsOwnerOnly_data()
+    {
+        QTest::addColumn<int>("existingMode"); // -1: no folder yet
+        QTest::newRow("new") << -1;
+        QTest::newRow("existing 0755") << 0755;
+        QTest::newRow("existing 0777") << 0777;
+    }
+    void folderIsOwnerOnly()
+    {
+        QFETCH(int, existingMode);
+        test::TempHome home;
+        if (existingMode >= 0) {
+            QVERIFY(QDir().mkpath(Paths::logsDir()));
+            QCOMPARE(::chmod(QFile::encodeName(Paths::logsDir()).constData(), mode_t(existingMode)), 0);
+        }
+        FileLog::info(QStringLiteral("Test"), QStringLiteral("hello"));
+        FileLog::flush();
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(Paths::logsDir()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0700);
+        QVERIFY(readAll(logPath()).contains("[Test] hello"));
     }
 
     void legacyFileDeleted()

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vondrel;
@@ -19,7 +20,8 @@ private Q_SLOTS:
         QCOMPARE(Paths::logsDir(), home.path() + QStringLiteral("/.local/state/Kestrovane"));
         QCOMPARE(Paths::appDataDir(), home.path() + QStringLiteral("/.local/share/Kestrovane"));
         QCOMPARE(Paths::defaultsFile(), home.path() + QStringLiteral("/.config/Kestrovane/defaults.json"));
-        QCOMPARE(Paths::appGroupDir(), home.path() + QStringLiteral("/.local/share/group.com.kestrovane.vondrel"));
+        QCOMPARE(Paths::appGroupDir(),
+                 home.path() + QStringLiteral("/.local/share/group.com.kestrovane.vondrel"));
         QCOMPARE(Paths::applicationSupportDir(), home.path() + QStringLiteral("/.config"));
     }
 
@@ -46,6 +48,42 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(dir).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
                  QFile::Permissions());
         QVERIFY(Paths::ensurePrivateDir(dir)); // an existing folder is fine
+    }
+
+    // A folder that exists with access for others (made by hand or an older version) is
+    // closed, whatever opened it; anything but a folder is refused.
+    void existingFolderIsTightened_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0755") << 0755;
+        QTest::newRow("0777") << 0777;
+        QTest::newRow("0750") << 0750;
+        QTest::newRow("0701") << 0701;
+        QTest::newRow("already 0700") << 0700;
+    }
+    void existingFolderIsTightened()
+    {
+        QFETCH(int, mode);
+        test::TempHome home;
+        const QString dir = home.filePath(QStringLiteral("private"));
+        QVERIFY(QDir().mkpath(dir));
+        QCOMPARE(::chmod(QFile::encodeName(dir).constData(), mode_t(mode)), 0);
+        QFile(dir + QStringLiteral("/kept")).open(QIODevice::WriteOnly);
+        QVERIFY(Paths::ensurePrivateDir(dir));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(dir).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0700);
+        QVERIFY(QFile::exists(dir + QStringLiteral("/kept")));
+    }
+
+    void fileInThePlaceOfTheFolderIsRefused()
+    {
+        test::TempHome home;
+        const QString path = home.writeFile(QStringLiteral("taken"), "x",
+                                            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        QVERIFY(!Paths::ensurePrivateDir(path));
+        QVERIFY(QFileInfo(path).permissions() & QFile::ReadOther); // not touched
+        QVERIFY(!Paths::ensurePrivateDir(path + QStringLiteral("/below")));
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace vondrel;
 
 class TestUserDefaults : public QObject {
@@ -62,6 +64,46 @@ private Q_SLOTS:
         QCOMPARE(aside.size(), 1);
         QCOMPARE(home.readFile(QStringLiteral(".config/Kestrovane/") + aside.first()),
                  QByteArray("{ not json"));
+    }
+
+    // Every corrupt load keeps its own copy, even several in one second.
+    void eachCorruptFileKeepsItsOwnCopy()
+    {
+        test::TempHome home;
+        const QList<QByteArray> bodies{"{ first", "[\"second\"]", "third"};
+        for (const QByteArray& body : bodies) {
+            home.writeFile(QStringLiteral(".config/Kestrovane/defaults.json"), body);
+            UserDefaults d(Paths::defaultsFile());
+            QVERIFY(d.loadProblem().contains(QStringLiteral("moved to")));
+            QVERIFY(!d.savesSuspended());
+        }
+        const QDir dir(QFileInfo(Paths::defaultsFile()).absolutePath());
+        const QStringList aside = dir.entryList({QStringLiteral("defaults.json.corrupt-*")});
+        QCOMPARE(aside.size(), bodies.size());
+        QList<QByteArray> kept;
+        for (const QString& name : aside)
+            kept.append(home.readFile(QStringLiteral(".config/Kestrovane/") + name));
+        std::sort(kept.begin(), kept.end());
+        QList<QByteArray> expected = bodies;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(kept, expected);
+    }
+
+    // A corrupt file that cannot be moved aside (here: its aside name would be too long for
+    // the file system) is never saved over; values live in memory for the run.
+    void corruptFileThatCannotMoveIsNotOverwritten()
+    {
+        test::TempHome home;
+        const QString name = QString(240, QLatin1Char('d')) + QStringLiteral(".json");
+        const QString path = home.writeFile(QStringLiteral("cfg/") + name, "{ not json");
+        UserDefaults d(path);
+        QVERIFY(d.savesSuspended());
+        QVERIFY(d.loadProblem().contains(QStringLiteral("could not be moved aside")));
+        d.setValue(QStringLiteral("a"), 1);
+        QCOMPARE(d.integer(QStringLiteral("a"), 0), 1);
+        QVERIFY(!d.lastSaveSucceeded());
+        QCOMPARE(home.readFile(QStringLiteral("cfg/") + name), QByteArray("{ not json"));
+        QCOMPARE(QDir(home.filePath(QStringLiteral("cfg"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
     void missingFolderIsCreated()

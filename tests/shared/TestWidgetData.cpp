@@ -244,6 +244,9 @@ private Q_SLOTS:
         QTest::newRow("null required") << "activeCodingTime" << QJsonValue(QJsonValue::Null) << false;
         QTest::newRow("fractional turns") << "conversationTurns" << QJsonValue(1.5) << false;
         QTest::newRow("date as text") << "lastUpdated" << QJsonValue("2026-03-10") << false;
+        QTest::newRow("date past any millisecond count") << "lastUpdated" << QJsonValue(1e300) << false;
+        QTest::newRow("date before any millisecond count") << "lastUpdated" << QJsonValue(-1e300) << false;
+        QTest::newRow("date far but holdable") << "lastUpdated" << QJsonValue(9.2e15) << true;
         QTest::newRow("model count as text")
             << "modelUsage" << QJsonValue(QJsonObject{{"opus", "3"}}) << false;
         QTest::newRow("accounts not an array") << "accounts" << QJsonValue(QJsonObject{}) << false;

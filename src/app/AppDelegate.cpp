@@ -1,0 +1,91 @@
+#include "app/AppDelegate.h"
+
+#include "core/FileLog.h"
+#include "core/Preferences.h"
+#include "platform/UserDefaults.h"
+
+#include <QJsonArray>
+
+namespace vondrel {
+
+AppDelegate::AppDelegate(UserDefaults& defaults, LoginItem& loginItem, QString applicationPath)
+    : m_defaults(defaults), m_loginItem(loginItem), m_path(std::move(applicationPath))
+{
+    applyLanguageOverride(defaults);
+}
+
+void AppDelegate::applyLanguageOverride(UserDefaults& defaults)
+{
+    const QJsonValue stored = defaults.value(appLanguageKey);
+    const QString language = stored.isString() ? stored.toString() : QStringLiteral("auto");
+    if (language == QLatin1String("auto"))
+        defaults.remove(appleLanguagesKey);
+    else
+        defaults.setValue(appleLanguagesKey, QJsonArray{language});
+}
+
+AppDelegate::LaunchAtLoginAction AppDelegate::decide(std::optional<bool> intent, LoginItem::Status status,
+                                                     const std::optional<QString>& recordedPath,
+                                                     const QString& path)
+{
+    if (!intent)
+        return LaunchAtLoginAction::recordFirstLaunch;
+    if (!*intent || status == LoginItem::Status::enabled)
+        return LaunchAtLoginAction::none;
+    if (recordedPath && *recordedPath == path)
+        return LaunchAtLoginAction::respectRemoval;
+    if (status != LoginItem::Status::notRegistered)
+        return LaunchAtLoginAction::none;
+    for (const QString& prefix : LoginItem::installPrefixes) {
+        if (path.startsWith(prefix))
+            return LaunchAtLoginAction::reRegister;
+    }
+    return LaunchAtLoginAction::none;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    restoreLaunchAtLogin();
+}
+
+void AppDelegate::restoreLaunchAtLogin()
+{
+    const LoginItem::Status status = m_loginItem.status();
+    const std::optional<bool> intent =
+        m_defaults.contains(intentKey)
+            ? std::optional<bool>(Preferences::flagValue(m_defaults.value(intentKey)))
+            : std::nullopt;
+    const QJsonValue recorded = m_defaults.value(registeredPathKey);
+    const std::optional<QString> recordedPath =
+        recorded.isString() ? std::optional<QString>(recorded.toString()) : std::nullopt;
+
+    switch (decide(intent, status, recordedPath, m_path)) {
+    case LaunchAtLoginAction::recordFirstLaunch:
+        m_defaults.setValue(intentKey, status == LoginItem::Status::enabled);
+        if (status == LoginItem::Status::enabled)
+            m_defaults.setValue(registeredPathKey, m_path);
+        return;
+    case LaunchAtLoginAction::none:
+        return;
+    case LaunchAtLoginAction::respectRemoval:
+        m_defaults.setValue(intentKey, false);
+        FileLog::info(QStringLiteral("App"),
+                      QStringLiteral("Launch at login was removed externally; respecting it (status %1)")
+                          .arg(LoginItem::statusText(status)));
+        return;
+    case LaunchAtLoginAction::reRegister: {
+        QString error;
+        if (m_loginItem.registerItem(&error)) {
+            m_defaults.setValue(registeredPathKey, m_path);
+            FileLog::info(QStringLiteral("App"),
+                          QStringLiteral("Re-registered launch at login for ") + m_path);
+        } else {
+            FileLog::error(QStringLiteral("App"),
+                           QStringLiteral("Could not re-register launch at login: ") + error);
+        }
+        return;
+    }
+    }
+}
+
+} // namespace vondrel

@@ -1,0 +1,21 @@
+#include "app/MenuBarState.h"
+
+#include "state/AppState.h"
+
+namespace vondrel {
+
+MenuBarState MenuBarState::from(const AppState& appState, bool showFullEmail)
+{
+    MenuBarState state;
+    state.activeAccount = appState.activeAccount();
+    if (state.activeAccount) {
+        const auto usage = appState.accountUsage().find(state.activeAccount->id);
+        if (usage != appState.accountUsage().end())
+            state.activeUsage = *usage;
+    }
+    state.todayCost = appState.costSummary().todayCost;
+    state.showFullEmail = showFullEmail;
+    return state;
+}
+
+} // namespace vondrel

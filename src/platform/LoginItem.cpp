@@ -1,0 +1,211 @@
+#include "platform/LoginItem.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+
+namespace vondrel {
+
+namespace {
+
+bool hasControlCharacter(const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+// Key-file value escapes: \s \n \t \r \\.
+QString unescapeKeyFileValue(const QString& raw)
+{
+    QString out;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw.at(i);
+        if (c != QLatin1Char('\\') || i + 1 >= raw.size()) {
+            out.append(c);
+            continue;
+        }
+        const QChar next = raw.at(++i);
+        switch (next.unicode()) {
+        case 's':
+            out.append(QLatin1Char(' '));
+            break;
+        case 'n':
+            out.append(QLatin1Char('\n'));
+            break;
+        case 't':
+            out.append(QLatin1Char('\t'));
+            break;
+        case 'r':
+            out.append(QLatin1Char('\r'));
+            break;
+        default:
+            out.append(next);
+        }
+    }
+    return out;
+}
+
+// The [Desktop Entry] group's raw values (later repeats of a key win; other groups ignored).
+QHash<QString, QString> readDesktopEntry(const QString& path, bool* ok)
+{
+    QHash<QString, QString> values;
+    QFile file(path);
+    *ok = file.open(QIODevice::ReadOnly);
+    if (!*ok)
+        return values;
+    bool inGroup = false;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!inGroup || eq <= 0)
+            continue;
+        values.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return values;
+}
+
+} // namespace
+
+QString LoginItem::statusText(Status status)
+{
+    switch (status) {
+    case Status::notRegistered:
+        return QStringLiteral("notRegistered");
+    case Status::enabled:
+        return QStringLiteral("enabled");
+    case Status::requiresApproval:
+        return QStringLiteral("requiresApproval");
+    case Status::notFound:
+        return QStringLiteral("notFound");
+    }
+    return {};
+}
+
+AutostartLoginItem::AutostartLoginItem(QString executablePath, QString autostartDir)
+    : m_executablePath(std::move(executablePath)),
+      m_autostartDir(autostartDir.isEmpty() ? Paths::autostartDir() : std::move(autostartDir))
+{
+}
+
+QString AutostartLoginItem::entryPath() const
+{
+    return m_autostartDir + QStringLiteral("/vondrel.desktop");
+}
+
+QString AutostartLoginItem::execValue(const QString& path)
+{
+    if (path.isEmpty() || hasControlCharacter(path))
+        return {};
+    QString quoted;
+    for (QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted.append(QLatin1Char('\\'));
+        quoted.append(c);
+        if (c == QLatin1Char('%'))
+            quoted.append(QLatin1Char('%'));
+    }
+    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    return quoted;
+}
+
+QString AutostartLoginItem::programOfExec(const QString& value)
+{
+    const QString text = unescapeKeyFileValue(value).trimmed();
+    QString program;
+    if (text.startsWith(QLatin1Char('"'))) {
+        qsizetype i = 1;
+        for (; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+                program.append(text.at(++i));
+                continue;
+            }
+            if (c == QLatin1Char('"'))
+                break;
+            program.append(c);
+        }
+        if (i >= text.size())
+            return {}; // no closing quote
+    } else {
+        program = text.section(QLatin1Char(' '), 0, 0);
+    }
+    program.replace(QLatin1String("%%"), QLatin1String("%"));
+    return program;
+}
+
+LoginItem::Status AutostartLoginItem::status() const
+{
+    if (m_executablePath.isEmpty())
+        return Status::notFound;
+    bool ok = false;
+    const auto entry = readDesktopEntry(entryPath(), &ok);
+    // An entry for another copy of the app (moved, replaced) is not ours.
+    if (!ok || programOfExec(entry.value(QStringLiteral("Exec"))) != m_executablePath)
+        return Status::notRegistered;
+    if (entry.value(QStringLiteral("Hidden")).toLower() == QLatin1String("true") ||
+        entry.value(QStringLiteral("X-GNOME-Autostart-enabled")).toLower() == QLatin1String("false"))
+        return Status::requiresApproval;
+    return Status::enabled;
+}
+
+bool AutostartLoginItem::registerItem(QString* error)
+{
+    const QString exec = execValue(m_executablePath);
+    if (exec.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The program path cannot be written into an autostart entry");
+        return false;
+    }
+    if (!QDir().mkpath(m_autostartDir)) {
+        if (error)
+            *error = QStringLiteral("Cannot create %1").arg(m_autostartDir);
+        return false;
+    }
+    QSaveFile file(entryPath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QString content = QStringLiteral("[Desktop Entry]\n"
+                                           "Type=Application\n"
+                                           "Name=Vondrel\n"
+                                           "Exec=%1\n"
+                                           "Icon=vondrel\n"
+                                           "Terminal=false\n"
+                                           "X-GNOME-Autostart-enabled=true\n")
+                                .arg(exec);
+    file.write(content.toUtf8());
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool AutostartLoginItem::unregisterItem(QString* error)
+{
+    QFile file(entryPath());
+    if (!file.exists() || file.remove())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+} // namespace vondrel

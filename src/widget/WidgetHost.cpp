@@ -1,0 +1,104 @@
+#include "widget/WidgetHost.h"
+
+#include "widget/WidgetCommandLine.h"
+#include "widget/WidgetGallery.h"
+#include "widget/WidgetPlacements.h"
+#include "widget/WidgetWindow.h"
+
+#include <QFileInfo>
+
+namespace vondrel {
+
+WidgetHost::WidgetHost(WidgetChannel channel, KestrovaneProvider::Now now, QObject* parent)
+    : QObject(parent), m_channel(std::move(channel)), m_now(std::move(now))
+{
+}
+
+WidgetHost::~WidgetHost()
+{
+    for (const QPointer<WidgetWindow>& w : std::as_const(m_windows))
+        delete w.data();
+    delete m_gallery.data();
+}
+
+QList<WidgetWindow*> WidgetHost::windows() const
+{
+    QList<WidgetWindow*> list;
+    for (const QPointer<WidgetWindow>& w : m_windows) {
+        if (w)
+            list << w.data();
+    }
+    return list;
+}
+
+QString WidgetHost::freshId(const QString& widget) const
+{
+    for (int n = 1;; ++n) {
+        const QString id = n == 1 ? widget : QStringLiteral("%1-%2").arg(widget).arg(n);
+        bool open = false;
+        for (WidgetWindow* w : windows())
+            open = open || w->id() == id;
+        if (!open && !QFileInfo::exists(WidgetPlacements::filePath(id)))
+            return id;
+    }
+}
+
+WidgetWindow* WidgetHost::open(const QString& widget, const QString& requestedId)
+{
+    const auto variant = WidgetVariant::fromName(widget);
+    const QString id = requestedId.isEmpty() ? freshId(widget) : requestedId;
+    if (!variant || !WidgetCommandLine::isValidId(id))
+        return nullptr;
+    auto lock = WidgetWindow::acquireLock(id);
+    if (!lock)
+        return nullptr;
+    const int index = int(windows().size());
+    auto* window = new WidgetWindow(id, *variant, std::move(lock), m_channel, m_now);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &WidgetWindow::closed, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { checkAllClosed(); }, Qt::QueuedConnection);
+    });
+    m_windows.append(window);
+    window->place(index);
+    window->show();
+    return window;
+}
+
+int WidgetHost::restore()
+{
+    int opened = 0;
+    for (const QString& id : WidgetPlacements::remembered()) {
+        const auto placement = WidgetPlacements::load(id);
+        if (placement && open(placement->widget, id))
+            ++opened;
+    }
+    return opened;
+}
+
+WidgetGallery* WidgetHost::showGallery()
+{
+    if (!m_gallery) {
+        KestrovaneProvider provider(m_channel, m_now);
+        m_gallery = new WidgetGallery(provider);
+        m_gallery->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_gallery, &WidgetGallery::addRequested, this,
+                [this](const QString& widget) { open(widget); });
+        connect(m_gallery, &QObject::destroyed, this, [this] { checkAllClosed(); });
+    }
+    m_gallery->show();
+    m_gallery->raise();
+    return m_gallery;
+}
+
+void WidgetHost::checkAllClosed()
+{
+    m_windows.removeAll(nullptr);
+    bool anyVisible = false;
+    for (WidgetWindow* w : windows())
+        anyVisible = anyVisible || w->isVisible();
+    if (!anyVisible && !m_gallery)
+        emit allClosed();
+}
+
+} // namespace vondrel

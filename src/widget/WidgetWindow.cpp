@@ -1,0 +1,181 @@
+#include "widget/WidgetWindow.h"
+
+#include "platform/Paths.h"
+#include "widget/WidgetPlacements.h"
+#include "widget/WidgetText.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+namespace vondrel {
+
+namespace {
+
+constexpr int kAgeRepaintMsecs = 30 * 1000;
+constexpr int kSaveDelayMsecs = 500;
+constexpr int kScreenMargin = 24;
+
+} // namespace
+
+WidgetWindow::WidgetWindow(const QString& id, const WidgetVariant& variant, std::unique_ptr<QLockFile> lock,
+                           const WidgetChannel& channel, KestrovaneProvider::Now now, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint), m_id(id),
+      m_variant(variant), m_lock(std::move(lock)), m_now(now), m_timeline(channel, now)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(variant.size());
+    setWindowTitle(variant.displayName());
+    connect(&m_timeline, &WidgetTimeline::entryChanged, this, qOverload<>(&QWidget::update));
+    // The age in the header of the medium and large widgets moves on between reads.
+    if (variant.family != WidgetFamily::Small) {
+        m_ageTimer.setInterval(kAgeRepaintMsecs);
+        connect(&m_ageTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        m_ageTimer.start();
+    }
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(kSaveDelayMsecs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &WidgetWindow::savePlacement);
+    m_timeline.reload();
+}
+
+WidgetWindow::~WidgetWindow() = default;
+
+std::unique_ptr<QLockFile> WidgetWindow::acquireLock(const QString& id)
+{
+    const QString path = WidgetPlacements::lockPath(id);
+    if (path.isEmpty() || !Paths::ensurePrivateDir(WidgetPlacements::folder()))
+        return nullptr;
+    auto lock = std::make_unique<QLockFile>(path);
+    // A lock is stale only when its process is gone, never because it is old.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
+QPoint WidgetWindow::defaultPosition(const QRect& available, const QSize& size, int index)
+{
+    return {available.right() + 1 - kScreenMargin - size.width(),
+            available.top() + kScreenMargin * (1 + index)};
+}
+
+QPoint WidgetWindow::onScreen(const QPoint& position, const QSize& size)
+{
+    const QRect frame(position, size);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* s : screens) {
+        if (s->availableGeometry().intersects(frame))
+            return position;
+    }
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return position;
+    const QRect a = primary->availableGeometry();
+    return {std::clamp(position.x(), a.left(), std::max(a.left(), a.right() + 1 - size.width())),
+            std::clamp(position.y(), a.top(), std::max(a.top(), a.bottom() + 1 - size.height()))};
+}
+
+bool WidgetWindow::placesItself()
+{
+    // Wayland does not let a client place its windows.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void WidgetWindow::place(int index)
+{
+    if (!placesItself()) {
+        const auto remembered = WidgetPlacements::load(m_id);
+        if (remembered && remembered->position) {
+            move(onScreen(*remembered->position, size()));
+        } else if (QScreen* primary = QGuiApplication::primaryScreen()) {
+            move(defaultPosition(primary->availableGeometry(), size(), index));
+        }
+    }
+    m_placed = true;
+    savePlacement();
+}
+
+QMenu* WidgetWindow::contextMenu()
+{
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+        m_menu->addAction(WidgetText::text("Remove Widget"), this, &WidgetWindow::removeWidget);
+    }
+    return m_menu;
+}
+
+void WidgetWindow::removeWidget()
+{
+    m_removed = true;
+    m_saveTimer.stop();
+    WidgetPlacements::forget(m_id);
+    close();
+}
+
+void WidgetWindow::savePlacement()
+{
+    if (m_removed || !m_placed)
+        return;
+    WidgetPlacement p{m_variant.name, std::nullopt};
+    if (!placesItself())
+        p.position = pos();
+    WidgetPlacements::save(m_id, p);
+}
+
+void WidgetWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_recording = WidgetRenderer::paint(painter, m_variant, m_timeline.entry(), m_now(), palette());
+}
+
+void WidgetWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    QWindow* w = windowHandle();
+    if (w && w->startSystemMove())
+        return;
+    // Where the window manager cannot move it, follow the pointer.
+    m_dragOffset = event->globalPosition().toPoint() - pos();
+}
+
+void WidgetWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragOffset && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+}
+
+void WidgetWindow::mouseReleaseEvent(QMouseEvent*)
+{
+    m_dragOffset.reset();
+}
+
+void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    contextMenu()->popup(event->globalPos());
+}
+
+void WidgetWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (m_placed)
+        m_saveTimer.start();
+}
+
+void WidgetWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_saveTimer.isActive()) {
+        m_saveTimer.stop();
+        savePlacement();
+    }
+    m_lock.reset();
+    QWidget::closeEvent(event);
+    emit closed(m_id);
+}
+
+} // namespace vondrel

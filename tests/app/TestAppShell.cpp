@@ -1,0 +1,260 @@
+#include "TempHome.h"
+#include "app/AppBootstrap.h"
+#include "app/AppDelegate.h"
+#include "app/OpenSettingsRequest.h"
+#include "app/SingleInstance.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoro/QCoroTimer>
+#include <QJsonArray>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vondrel;
+
+namespace {
+
+using Status = LoginItem::Status;
+using Action = AppDelegate::LaunchAtLoginAction;
+
+class FakeLoginItem final : public LoginItem {
+public:
+    Status current = Status::notRegistered;
+    bool succeed = true;
+    int registrations = 0;
+    Status status() const override { return current; }
+    bool registerItem(QString* error) override
+    {
+        ++registrations;
+        if (!succeed)
+            *error = QStringLiteral("denied");
+        return succeed;
+    }
+    bool unregisterItem(QString*) override { return true; }
+};
+
+const QString installed = QStringLiteral("/usr/lib/vondrel/vondrel");
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<bool>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class TestAppShell : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void launchAtLoginDecision_data()
+    {
+        QTest::addColumn<std::optional<bool>>("intent");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<std::optional<QString>>("recorded");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("action");
+        using B = std::optional<bool>;
+        using P = std::optional<QString>;
+        const QString downloads = QStringLiteral("/home/u/Downloads/vondrel");
+        QTest::newRow("first launch, enabled")
+            << B() << int(Status::enabled) << P() << installed << int(Action::recordFirstLaunch);
+        QTest::newRow("first launch, not enabled") << B() << int(Status::requiresApproval) << P(installed)
+                                                   << installed << int(Action::recordFirstLaunch);
+        QTest::newRow("intent off") << B(false) << int(Status::notRegistered) << P() << installed
+                                    << int(Action::none);
+        QTest::newRow("enabled") << B(true) << int(Status::enabled) << P(downloads) << installed
+                                 << int(Action::none);
+        QTest::newRow("removed outside") << B(true) << int(Status::notRegistered) << P(installed) << installed
+                                         << int(Action::respectRemoval);
+        QTest::newRow("removed outside, approval") << B(true) << int(Status::requiresApproval) << P(installed)
+                                                   << installed << int(Action::respectRemoval);
+        QTest::newRow("moved into /usr/")
+            << B(true) << int(Status::notRegistered) << P(downloads) << installed << int(Action::reRegister);
+        QTest::newRow("moved into /opt/, none recorded")
+            << B(true) << int(Status::notRegistered) << P() << QStringLiteral("/opt/vondrel/vondrel")
+            << int(Action::reRegister);
+        QTest::newRow("home copy") << B(true) << int(Status::notRegistered) << P(downloads)
+                                   << QStringLiteral("/home/u/Applications/vondrel") << int(Action::none);
+        QTest::newRow("requires approval, other path")
+            << B(true) << int(Status::requiresApproval) << P(downloads) << installed << int(Action::none);
+        QTest::newRow("not found") << B(true) << int(Status::notFound) << P() << installed
+                                   << int(Action::none);
+    }
+
+    void launchAtLoginDecision()
+    {
+        QFETCH(std::optional<bool>, intent);
+        QFETCH(int, status);
+        QFETCH(std::optional<QString>, recorded);
+        QFETCH(QString, path);
+        QFETCH(int, action);
+        QCOMPARE(int(AppDelegate::decide(intent, Status(status), recorded, path)), action);
+    }
+
+    void restoreWritesAndLogs()
+    {
+        test::TempHome home;
+        UserDefaults defaults(Paths::defaultsFile());
+        FakeLoginItem item;
+
+        // First launch with the item enabled: intent and path recorded, nothing logged.
+        item.current = Status::enabled;
+        AppDelegate(defaults, item, installed).restoreLaunchAtLogin();
+        QCOMPARE(defaults.value(AppDelegate::intentKey), QJsonValue(true));
+        QCOMPARE(defaults.value(AppDelegate::registeredPathKey), QJsonValue(installed));
+        QVERIFY(!home.logText().contains("[App]"));
+
+        // Removed in the desktop's settings: respected, and the next launch does nothing.
+        item.current = Status::notRegistered;
+        AppDelegate(defaults, item, installed).restoreLaunchAtLogin();
+        QCOMPARE(defaults.value(AppDelegate::intentKey), QJsonValue(false));
+        QVERIFY(home.logText().contains(
+            "[INFO] [App] Launch at login was removed externally; respecting it (status notRegistered)"));
+        AppDelegate(defaults, item, installed).restoreLaunchAtLogin();
+        QCOMPARE(item.registrations, 0);
+
+        // Moved copy: registers again; a failure keeps intent and path for the next launch.
+        defaults.setValue(AppDelegate::intentKey, true);
+        defaults.setValue(AppDelegate::registeredPathKey, QStringLiteral("/home/u/Downloads/vondrel"));
+        item.succeed = false;
+        AppDelegate(defaults, item, installed).restoreLaunchAtLogin();
+        QCOMPARE(item.registrations, 1);
+        QCOMPARE(defaults.value(AppDelegate::registeredPathKey),
+                 QJsonValue(QStringLiteral("/home/u/Downloads/vondrel")));
+        QVERIFY(home.logText().contains("[ERROR] [App] Could not re-register launch at login: denied"));
+        item.succeed = true;
+        AppDelegate(defaults, item, installed).restoreLaunchAtLogin();
+        QCOMPARE(item.registrations, 2);
+        QCOMPARE(defaults.value(AppDelegate::registeredPathKey), QJsonValue(installed));
+        QVERIFY(
+            home.logText().contains("[INFO] [App] Re-registered launch at login for " + installed.toUtf8()));
+    }
+
+    void languageOverride_data()
+    {
+        QTest::addColumn<QJsonValue>("language");
+        QTest::addColumn<QJsonValue>("expected");
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("auto") << QJsonValue(QStringLiteral("auto")) << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("zh-Hans") << QJsonValue(QStringLiteral("zh-Hans"))
+                                 << QJsonValue(QJsonArray{QStringLiteral("zh-Hans")});
+    }
+
+    void languageOverride()
+    {
+        QFETCH(QJsonValue, language);
+        QFETCH(QJsonValue, expected);
+        test::TempHome home;
+        UserDefaults defaults(Paths::defaultsFile());
+        defaults.setValue(AppDelegate::appleLanguagesKey, QJsonArray{QStringLiteral("fr")});
+        defaults.setValue(AppDelegate::appLanguageKey, language);
+        FakeLoginItem item;
+        AppDelegate delegate(defaults, item, installed);
+        QCOMPARE(defaults.value(AppDelegate::appleLanguagesKey), expected);
+    }
+
+    void bootstrapRunsOnce()
+    {
+        int installs = 0, cycles = 0;
+        QList<double> timers;
+        double interval = 300;
+        AppBootstrap bootstrap({
+            .install = [&] { ++installs; },
+            .refreshAndEvaluateAutoSwitch = [&]() -> QCoro::Task<void> {
+                ++cycles;
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+                // The setting changes while the first cycle runs.
+                interval = 60;
+            },
+            .readRefreshInterval = [&] { return interval; },
+            .startAutoRefresh = [&](double seconds) { timers.append(seconds); },
+        });
+        bootstrap.run();
+        QCOMPARE(installs, 1); // synchronously, before the cycle
+        QCOMPARE(cycles, 1);
+        QVERIFY(timers.isEmpty());
+        bootstrap.run();
+        QTRY_COMPARE(timers.size(), 1);
+        QCOMPARE(timers.first(), 60.0);
+        QCOMPARE(installs, 1);
+        QCOMPARE(cycles, 1);
+    }
+
+    void refusedFirstCycleStillStartsTheTimer()
+    {
+        QList<double> timers;
+        bool evaluated = false;
+        // A refused cycle: returns at once and skips the evaluation.
+        auto refreshData = []() -> QCoro::Task<bool> {
+            co_return false;
+        };
+        AppBootstrap bootstrap({
+            .install = [] {},
+            .refreshAndEvaluateAutoSwitch = [&]() -> QCoro::Task<void> {
+                if (co_await refreshData())
+                    evaluated = true;
+            },
+            .readRefreshInterval = [] { return 300.0; },
+            .startAutoRefresh = [&](double seconds) { timers.append(seconds); },
+        });
+        bootstrap.run();
+        QTRY_COMPARE(timers, QList<double>{300.0});
+        QVERIFY(!evaluated);
+    }
+
+    void openSettingsWritesTheTabFirst()
+    {
+        test::TempHome home;
+        UserDefaults defaults(Paths::defaultsFile());
+        OpenSettingsRequest request(defaults);
+        QString seen;
+        connect(&request, &OpenSettingsRequest::openRequested, this,
+                [&] { seen = defaults.string(OpenSettingsRequest::sectionKey); });
+        request.request(QStringLiteral("codex"));
+        QCOMPARE(defaults.string(OpenSettingsRequest::sectionKey), QStringLiteral("codex"));
+        QVERIFY(seen.isEmpty()); // told on the next turn, not from inside the caller
+        QTRY_COMPARE(seen, QStringLiteral("codex"));
+    }
+
+    void secondStartAsksTheFirstToShow()
+    {
+        QTemporaryDir dir;
+        SingleInstance first(dir.path());
+        QVERIFY(first.acquire());
+        QSignalSpy shows(&first, &SingleInstance::showRequested);
+        QVERIFY(QFileInfo(first.socketPath()).exists());
+        QCOMPARE(QFile::permissions(first.socketPath()) &
+                     (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup),
+                 QFile::Permissions());
+
+        // Anything but "show" is ignored.
+        QLocalSocket stranger;
+        stranger.connectToServer(first.socketPath());
+        QVERIFY(stranger.waitForConnected(2000));
+        stranger.write("quit\n");
+        stranger.flush();
+        QTest::qWait(50);
+        QCOMPARE(shows.count(), 0);
+
+        SingleInstance second(dir.path());
+        QVERIFY(!second.acquire());
+        QTRY_COMPARE(shows.count(), 1);
+    }
+
+    void aStaleSocketDoesNotBlockTheNextStart()
+    {
+        QTemporaryDir dir;
+        QFile stale(dir.filePath(QStringLiteral("vondrel.sock")));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        SingleInstance first(dir.path());
+        QVERIFY(first.acquire());
+        QSignalSpy shows(&first, &SingleInstance::showRequested);
+        SingleInstance second(dir.path());
+        QVERIFY(!second.acquire());
+        QTRY_COMPARE(shows.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestAppShell)
+#include "TestAppShell.moc"

@@ -1,0 +1,171 @@
+#include "AppStateFixture.h"
+#include "AppStateTestAccess.h"
+
+#include "core/JsonCoding.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+using Access = AppStateTestAccess;
+
+class TestAppStateLoad : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstActiveClaudeAccountIsLive()
+    {
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com", true);
+        Account b = AppStateFixture::claudeAccount("b@example.com", true);
+        Account c = AppStateFixture::codexAccount("c@example.com", true);
+        f.seedAccounts({a, b, c});
+        AppState& state = f.makeState();
+
+        QCOMPARE(state.accounts(), (QList<Account>{a, b, c}));
+        QCOMPARE(state.activeAccount(), a);
+        QVERIFY(state.accounts().at(1).isActive); // the second keeps its flag
+        QCOMPARE(state.activeCodexAccount(), c);
+        QCOMPARE(state.activeAntigravityAccount(), std::nullopt);
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[init] Loading accounts from UserDefaults..."));
+        QVERIFY(log.contains("[loadAccounts] Loaded 3 accounts"));
+        QVERIFY(log.contains("[init] Loaded 3 accounts, active: " + json::uuidText(a.id).toUtf8()));
+    }
+
+    void onlyCodexAccounts()
+    {
+        AppStateFixture f;
+        Account c1 = AppStateFixture::codexAccount("c1@example.com", false);
+        Account c2 = AppStateFixture::codexAccount("c2@example.com", true);
+        f.seedAccounts({c1, c2});
+        AppState& state = f.makeState();
+
+        QCOMPARE(state.activeAccount(), std::nullopt);
+        QCOMPARE(state.activeCodexAccount(), c2);
+        QVERIFY(f.home.logText().contains("[init] Loaded 2 accounts, active: none"));
+    }
+
+    void undecodableAccountsAreKeptAside_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::newRow("text") << QJsonValue(QStringLiteral("not a list"));
+        QTest::newRow("object") << QJsonValue(QJsonObject{{"id", "x"}});
+        QTest::newRow("number") << QJsonValue(42);
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null);
+        QTest::newRow("bad element") << QJsonValue(QJsonArray{QJsonObject{{"email", "a@example.com"}}});
+    }
+
+    void undecodableAccountsAreKeptAside()
+    {
+        QFETCH(QJsonValue, stored);
+        AppStateFixture f;
+        f.defaults->setValue(AppState::accountsKey, stored);
+        AppState& state = f.makeState();
+
+        QVERIFY(state.accounts().isEmpty());
+        QVERIFY(f.home.logText().contains("[loadAccounts] No saved accounts found"));
+        QVERIFY(!f.defaults->contains(AppState::unreadableKey(AppState::accountsKey)));
+
+        Access::saveAccounts(state);
+        QCOMPARE(f.defaults->value(AppState::unreadableKey(AppState::accountsKey)), stored);
+        QCOMPARE(f.defaults->value(AppState::accountsKey), QJsonValue(QJsonArray{}));
+        QVERIFY(f.home.logText().contains("WARN"));
+
+        // A later save keeps the copy as it was.
+        Access::saveAccounts(state);
+        QCOMPARE(f.defaults->value(AppState::unreadableKey(AppState::accountsKey)), stored);
+    }
+
+    void undecodableProfilesAreKeptAside()
+    {
+        AppStateFixture f;
+        const QJsonValue stored(QJsonArray{QJsonObject{{"name", "no id"}}});
+        f.defaults->setValue(AppState::profilesKey, stored);
+        AppState& state = f.makeState();
+        QVERIFY(state.profiles().isEmpty());
+
+        Profile work{QUuid::createUuid(), "Work", "briefcase", std::nullopt, {}, {}};
+        state.appendProfile(work);
+        QCOMPARE(f.defaults->value(AppState::unreadableKey(AppState::profilesKey)), stored);
+        QCOMPARE(decodeProfiles(f.defaults->value(AppState::profilesKey)), QList<Profile>{work});
+    }
+
+    void staleActiveProfileId()
+    {
+        AppStateFixture f;
+        Profile work{QUuid::createUuid(), "Work", "briefcase", std::nullopt, {}, {}};
+        const QUuid deleted = QUuid::createUuid();
+        f.seedProfiles({work}, deleted);
+        AppState& state = f.makeState();
+
+        QCOMPARE(state.activeProfileId(), std::nullopt);
+        QVERIFY(f.home.logText().contains("[loadProfiles] Loaded 1 profiles, active: none"));
+        QVERIFY(f.defaults->contains(AppState::activeProfileIdKey)); // until the next save
+        state.saveProfiles();
+        QVERIFY(!f.defaults->contains(AppState::activeProfileIdKey));
+    }
+
+    void activeProfileIdLoaded()
+    {
+        AppStateFixture f;
+        Profile work{QUuid::createUuid(), "Work", "briefcase", std::nullopt, {}, {}};
+        f.seedProfiles({work}, work.id);
+        AppState& state = f.makeState();
+        QCOMPARE(state.activeProfileId(), work.id);
+        QCOMPARE(state.activeProfile(), work);
+        QVERIFY(f.home.logText().contains("[loadProfiles] Loaded 1 profiles, active: " +
+                                          json::uuidText(work.id).toUtf8()));
+    }
+
+    void notifiesOnlyRealChanges()
+    {
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        QSignalSpy loading(&state, &AppState::isLoadingChanged);
+        QSignalSpy error(&state, &AppState::errorMessageChanged);
+        QSignalSpy busy(&state, &AppState::isCredentialActionBusyChanged);
+
+        Access::setIsLoading(state, false); // equal: nothing
+        QCOMPARE(loading.count(), 0);
+        Access::setIsLoading(state, true);
+        Access::setIsLoading(state, true);
+        QCOMPARE(loading.count(), 1);
+
+        Access::setErrorMessage(state, QStringLiteral("boom"));
+        Access::setErrorMessage(state, QStringLiteral("boom"));
+        state.dismissError();
+        state.dismissError();
+        QCOMPARE(error.count(), 2);
+        QCOMPARE(state.errorMessage(), std::nullopt);
+
+        QCOMPARE(busy.count(), 0);
+        Access::setIsSwitching(state, true);
+        QCOMPARE(busy.count(), 1);
+        QVERIFY(state.isCredentialActionBusy());
+    }
+
+    void oneChangedPerTurn()
+    {
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        QSignalSpy changed(&state, &AppState::changed);
+        for (int i = 1; i <= 10; ++i)
+            Access::setRunningCodexSessions(state, i);
+        QCOMPARE(changed.count(), 0); // queued
+        QTRY_COMPARE(changed.count(), 1);
+        QTest::qWait(20);
+        QCOMPARE(changed.count(), 1);
+
+        Access::setRunningCodexSessions(state, 10); // equal: no change, no signal
+        QTest::qWait(20);
+        QCOMPARE(changed.count(), 1);
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestAppStateLoad)
+#include "TestAppStateLoad.moc"

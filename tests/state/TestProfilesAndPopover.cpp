@@ -1,0 +1,245 @@
+#include "AppStateFixture.h"
+#include "AppStateTestAccess.h"
+
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+using Access = AppStateTestAccess;
+
+namespace {
+Profile profile(const QString& name, QList<QUuid> members = {})
+{
+    return Profile{QUuid::createUuid(), name, "star", std::nullopt, std::move(members), {}};
+}
+
+QList<QUuid> ids(const QList<Account>& accounts)
+{
+    QList<QUuid> result;
+    for (const Account& account : accounts)
+        result.append(account.id);
+    return result;
+}
+
+// Claude A, B; Codex C, D; Antigravity G, stored in that order.
+struct Scoped {
+    AppStateFixture f;
+    Account a = AppStateFixture::claudeAccount("a@example.com");
+    Account b = AppStateFixture::claudeAccount("b@example.com");
+    Account c = AppStateFixture::codexAccount("c@example.com");
+    Account d = AppStateFixture::codexAccount("d@example.com");
+    Account g = AppStateFixture::antigravityAccount("g@example.com");
+    AppState* state = nullptr;
+
+    void make(QList<Profile> profiles = {}, std::optional<QUuid> active = {}, QList<Account> accounts = {})
+    {
+        f.seedAccounts(accounts.isEmpty() ? QList<Account>{a, b, c, d, g} : accounts);
+        if (!profiles.isEmpty())
+            f.seedProfiles(profiles, active);
+        state = &f.makeState();
+    }
+    std::optional<Profile> stored(const QUuid& id) const
+    {
+        for (const Profile& p : state->profiles())
+            if (p.id == id)
+                return p;
+        return std::nullopt;
+    }
+    std::optional<QList<Profile>> saved() const
+    {
+        return decodeProfiles(f.defaults->value(AppState::profilesKey));
+    }
+};
+} // namespace
+
+class TestProfilesAndPopover : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scopedAccounts()
+    {
+        Scoped s;
+        const QUuid gone = QUuid::createUuid();
+        Profile reversed = profile("Reversed");
+        reversed.accountIds = {s.b.id, gone, s.c.id, s.a.id};
+        s.make({reversed}, reversed.id);
+        QCOMPARE(ids(s.state->profileAccounts(AIProviderType::claudeCode)), (QList<QUuid>{s.b.id, s.a.id}));
+        QCOMPARE(ids(s.state->profileAccounts(AIProviderType::codex)), QList<QUuid>{s.c.id});
+        QVERIFY(s.state->profileAccounts(AIProviderType::antigravity).isEmpty());
+        QCOMPARE(ids(s.state->accounts(AIProviderType::claudeCode)), (QList<QUuid>{s.a.id, s.b.id}));
+    }
+
+    void noActiveProfileScopesEverything()
+    {
+        Scoped s;
+        s.make({profile("Unused", {})});
+        for (const AIProviderType provider : allProviders)
+            QCOMPARE(s.state->profileAccounts(provider), s.state->accounts(provider));
+    }
+
+    void setAccountInProfile()
+    {
+        Scoped s;
+        Profile work = profile("Work", {s.a.id});
+        work.lastActiveAccountIds.insert("Claude Code", s.a.id);
+        s.make({work});
+
+        s.state->setAccount(s.b, work, true);
+        s.state->setAccount(s.b, work, true); // already a member: saved, not doubled
+        QCOMPARE(s.stored(work.id)->accountIds, (QList<QUuid>{s.a.id, s.b.id}));
+
+        s.state->setAccount(s.a, work, false);
+        QCOMPARE(s.stored(work.id)->accountIds, QList<QUuid>{s.b.id});
+        QVERIFY(s.stored(work.id)->lastActiveAccountIds.isEmpty()); // forgotten as last used too
+        QCOMPARE(s.saved(), s.state->profiles());
+
+        const QList<Profile> before = s.state->profiles();
+        s.state->setAccount(s.a, profile("Gone"), true);
+        QCOMPARE(s.state->profiles(), before);
+    }
+
+    void recordAndJoin()
+    {
+        Scoped s;
+        Profile work = profile("Work", {s.a.id});
+        s.make({work}, work.id);
+
+        Access::recordLastActive(*s.state, s.b); // not a member: nothing
+        QVERIFY(s.stored(work.id)->lastActiveAccountIds.isEmpty());
+        Access::recordLastActive(*s.state, s.a);
+        QCOMPARE(s.stored(work.id)->lastActiveAccountId(AIProviderType::claudeCode), s.a.id);
+
+        Access::joinActiveProfile(*s.state, s.c);
+        Access::joinActiveProfile(*s.state, s.c);
+        QCOMPARE(s.stored(work.id)->accountIds, (QList<QUuid>{s.a.id, s.c.id}));
+        QCOMPARE(s.saved(), s.state->profiles());
+    }
+
+    void recordWithoutActiveProfile()
+    {
+        Scoped s;
+        Profile work = profile("Work", {s.a.id});
+        s.make({work});
+        Access::recordLastActive(*s.state, s.a);
+        Access::joinActiveProfile(*s.state, s.b);
+        QCOMPARE(s.state->profiles(), QList<Profile>{work});
+    }
+
+    void updateDeleteAndScrub()
+    {
+        Scoped s;
+        Profile work = profile("Work", {s.a.id, s.b.id});
+        work.lastActiveAccountIds.insert("Claude Code", s.b.id);
+        Profile home = profile("Home", {s.b.id});
+        s.make({work, home}, work.id);
+
+        Profile renamed = work;
+        renamed.name = "Office";
+        s.state->updateProfile(renamed);
+        QCOMPARE(s.stored(work.id)->name, QString("Office"));
+        s.state->updateProfile(profile("Unknown")); // nothing added
+        QCOMPARE(s.state->profiles().size(), 2);
+
+        Access::scrubFromProfiles(*s.state, s.b.id);
+        QCOMPARE(s.stored(work.id)->accountIds, QList<QUuid>{s.a.id});
+        QVERIFY(s.stored(work.id)->lastActiveAccountIds.isEmpty());
+        QVERIFY(s.stored(home.id)->accountIds.isEmpty());
+
+        QCOMPARE(s.state->profiles(s.a).size(), 1);
+        QCOMPARE(s.state->profiles(s.b).size(), 0);
+
+        s.state->deleteProfile(renamed);
+        QCOMPARE(s.state->activeProfileId(), std::nullopt);
+        QCOMPARE(s.state->profiles().size(), 1);
+        QVERIFY(!s.f.defaults->contains(AppState::activeProfileIdKey));
+        QCOMPARE(s.saved(), s.state->profiles());
+    }
+
+    void popoverHeadline_data()
+    {
+        QTest::addColumn<QString>("live");    // letter of the live account, or empty
+        QTest::addColumn<QString>("members"); // letters of the active profile, or "-" for none
+        QTest::addColumn<int>("provider");
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<bool>("isLive");
+        QTest::addColumn<bool>("inScope");
+        QTest::newRow("live in scope, no profile") << "b"
+                                                   << "-" << 0 << "b" << true << true;
+        QTest::newRow("live outside the profile") << "b"
+                                                  << "a" << 0 << "b" << true << false;
+        QTest::newRow("no live Codex, first in scope") << ""
+                                                       << "-" << 1 << "c" << false << true;
+        QTest::newRow("profile order decides") << ""
+                                               << "dc" << 1 << "d" << false << true;
+        QTest::newRow("nothing in scope") << ""
+                                          << "a" << 2 << "" << false << false;
+    }
+
+    void popoverHeadline()
+    {
+        QFETCH(QString, live);
+        QFETCH(QString, members);
+        QFETCH(int, provider);
+        QFETCH(QString, headline);
+        QFETCH(bool, isLive);
+        QFETCH(bool, inScope);
+        Scoped s;
+        const QHash<QChar, Account*> byLetter{
+            {'a', &s.a}, {'b', &s.b}, {'c', &s.c}, {'d', &s.d}, {'g', &s.g}};
+        if (!live.isEmpty())
+            byLetter.value(live.front())->isActive = true;
+        QList<Profile> profiles;
+        std::optional<QUuid> active;
+        if (members != "-") {
+            Profile p = profile("P");
+            for (const QChar letter : members)
+                p.accountIds.append(byLetter.value(letter)->id);
+            profiles = {p};
+            active = p.id;
+        }
+        s.make(profiles, active);
+        const std::optional<AppState::PopoverAccount> result =
+            s.state->popoverAccount(static_cast<AIProviderType>(provider));
+        if (headline.isEmpty()) {
+            QCOMPARE(result, std::nullopt);
+            return;
+        }
+        QVERIFY(result);
+        QCOMPARE(result->account.id, byLetter.value(headline.front())->id);
+        QCOMPARE(result->isLive, isLive);
+        QCOMPARE(result->isInScope, inScope);
+    }
+
+    void credentialActionBusy_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("none") << -1 << false;
+        QTest::newRow("loading only") << 0 << false;
+        QTest::newRow("switching") << 1 << true;
+        QTest::newRow("switching profile") << 2 << true;
+        QTest::newRow("Claude login") << 3 << true;
+        QTest::newRow("Codex sign-in") << 4 << true;
+        QTest::newRow("Antigravity sign-in") << 5 << true;
+    }
+
+    void credentialActionBusy()
+    {
+        QFETCH(int, flag);
+        QFETCH(bool, busy);
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        const QList<void (*)(AppState&, bool)> setters{
+            &Access::setIsLoading,   &Access::setIsSwitching,      &Access::setIsSwitchingProfile,
+            &Access::setIsLoggingIn, &Access::setIsLoggingInCodex, &Access::setIsLoggingInAntigravity};
+        if (flag >= 0)
+            setters.at(flag)(state, true);
+        QCOMPARE(state.isCredentialActionBusy(), busy);
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestProfilesAndPopover)
+#include "TestProfilesAndPopover.moc"

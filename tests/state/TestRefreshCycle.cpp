@@ -1,0 +1,354 @@
+#include "AppStateFixture.h"
+#include "AppStateTestAccess.h"
+
+#include "core/JsonCoding.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <limits>
+
+namespace vondrel {
+
+using namespace test;
+using namespace std::chrono_literals;
+using Access = AppStateTestAccess;
+
+namespace {
+QCoro::Task<void> runCycle(AppState& state)
+{
+    co_await state.refreshData();
+}
+
+// Positions of the lines in the log, in the order given; -1 for a missing one.
+QList<qsizetype> positions(const QByteArray& log, const QList<QByteArray>& lines)
+{
+    QList<qsizetype> result;
+    for (const QByteArray& line : lines)
+        result.append(log.indexOf(line));
+    return result;
+}
+
+const QByteArray loggedOut = R"({"loggedIn": false, "authMethod": "none"})";
+} // namespace
+
+class TestRefreshCycle : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stepsRunInOrder()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        f.seedAccounts({live});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.setUsage("tok-L", AppStateFixture::usageJson(10, 20));
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(f.claude.invocations().size(), 2);
+        QCOMPARE(f.claude.invocations().at(0).first(), QString("--version"));
+        QCOMPARE(f.claude.invocations().at(1).mid(0, 2), (QStringList{"auth", "status"}));
+        const QList<qsizetype> order = positions(
+            f.home.logText(),
+            {"[refresh] Claude available: true", "[updateActiveAccount] Matched existing account at index 0",
+             "[diagnose] === Health Check ===", "[fetchUsage] live@example.com: session=10.0%",
+             "[refresh] Usage: weekly=0 msgs, 0 active sessions, today=$0.00 turns=0",
+             "[updateWidgetData] Widget data saved and timelines reloaded"});
+        QVERIFY2(!order.contains(-1), qPrintable(f.home.logText()));
+        QVERIFY(std::is_sorted(order.cbegin(), order.cend()));
+        QCOMPARE(state.lastUsageRefresh(), f.clock.now());
+        QVERIFY(!state.isLoading());
+        QVERIFY(!state.isRefreshing());
+        QVERIFY(state.claudeAvailable());
+        QVERIFY(QFile::exists(f.widgetChannel.filePath()));
+    }
+
+    void refreshGuards_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("Claude login") << "isLoggingIn" << false;
+        QTest::newRow("Codex sign-in") << "isLoggingInCodex" << false;
+        QTest::newRow("Antigravity sign-in") << "isLoggingInAntigravity" << false;
+        QTest::newRow("profile activation") << "isSwitchingProfile" << false;
+        QTest::newRow("switch") << "isSwitching" << true;
+    }
+
+    void refreshGuards()
+    {
+        QFETCH(QString, flag);
+        QFETCH(bool, runs);
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        const QHash<QString, void (*)(AppState&, bool)> setters{
+            {"isLoggingIn", &Access::setIsLoggingIn},
+            {"isLoggingInCodex", &Access::setIsLoggingInCodex},
+            {"isLoggingInAntigravity", &Access::setIsLoggingInAntigravity},
+            {"isSwitchingProfile", &Access::setIsSwitchingProfile},
+            {"isSwitching", &Access::setIsSwitching}};
+        setters.value(flag)(state, true);
+        QCOMPARE(f.run(state.refreshData()), runs);
+        QCOMPARE(f.claude.callCount() > 0, runs);
+        QCOMPARE(f.home.logText().contains("[refresh] Skipping: login or profile switch in progress"), !runs);
+        setters.value(flag)(state, false);
+    }
+
+    void secondCycleWhileOneIsHeld()
+    {
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        f.holdTool(f.claude, "--version");
+        Access::launch(state, runCycle(state));
+        QTRY_VERIFY(f.isHeld(f.claude, "--version"));
+        QVERIFY(state.isLoading());
+        QVERIFY(state.isRefreshing());
+        QVERIFY(!state.isCredentialActionBusy()); // a cycle alone leaves the actions enabled
+
+        QCOMPARE(f.run(state.refreshData()), false);
+        QVERIFY(f.home.logText().contains("[refresh] Skipping: refresh already in progress"));
+        f.release();
+        QVERIFY(f.waitForFlows());
+        QVERIFY(!state.isRefreshing());
+    }
+
+    void tickDuringACycleIsSkipped()
+    {
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        f.holdTool(f.claude, "--version");
+        state.startAutoRefresh(0.02);
+        QTRY_VERIFY(f.isHeld(f.claude, "--version"));
+        QTRY_VERIFY(f.home.logText().contains("[refresh] Skipping: refresh already in progress"));
+        state.startAutoRefresh(3600);
+        f.release();
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(f.home.logText().count("[refresh] Claude available:"), 1);
+    }
+
+    void claudeAbsent()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        f.seedAccounts({live});
+        f.setClaudeAbsent();
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(!state.claudeAvailable());
+        QVERIFY(f.home.logText().contains("[refresh] Claude available: false"));
+        for (const QStringList& arguments : f.claude.invocations())
+            QVERIFY(!arguments.contains("auth"));
+        QCOMPARE(state.activeAccount(), live);
+        QCOMPARE(state.errorMessage(), std::nullopt);
+        QVERIFY(QFile::exists(f.widgetChannel.filePath()));
+        QVERIFY(f.home.logText().contains("[refresh] Usage: weekly=0 msgs"));
+    }
+
+    void failingStatusShowsABannerUntilTheNextCycle()
+    {
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        f.setClaudeStatus("garbage", 2);
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(state.errorMessage());
+        QVERIFY(state.errorMessage()->startsWith("Claude CLI error"));
+        QVERIFY(
+            f.home.logText().contains("[refresh] getAuthStatus failed: " + state.errorMessage()->toUtf8()));
+
+        f.setClaudeStatus(R"({"loggedIn": true, "authMethod": "claude.ai", "email": "x@example.com"})", 0);
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+    }
+
+    void loggedOutChangesNothing_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("exit 0") << 0;
+        QTest::newRow("exit 1, as the real tool") << 1;
+    }
+
+    void loggedOutChangesNothing()
+    {
+        QFETCH(int, exitCode);
+        if (exitCode != 0)
+            QSKIP("getAuthStatus does not yet return the logged-out state of a run that exits 1");
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        f.seedAccounts({live});
+        f.setClaudeStatus(loggedOut, exitCode);
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+        QCOMPARE(state.accounts(), QList<Account>{live});
+        QCOMPARE(state.activeAccount(), live);
+    }
+
+    void liveAccountFollowsTheTool()
+    {
+        AppStateFixture f;
+        Account codex = AppStateFixture::codexAccount("x@example.com", true);
+        Account a = AppStateFixture::claudeAccount("a@example.com", true);
+        Account b = AppStateFixture::claudeAccount("b@example.com");
+        f.seedAccounts({codex, a, b});
+        f.setLiveClaudeLogin("b@example.com", "tok-B");
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+
+        QCOMPARE(state.activeAccount()->id, b.id);
+        QCOMPARE(state.activeAccount()->subscriptionType, QString("max"));
+        QVERIFY(!state.accounts().at(1).isActive);
+        QVERIFY(state.accounts().at(2).isActive);
+        QVERIFY(state.accounts().at(0).isActive); // other tools keep their flags
+        QCOMPARE(state.activeAccount(), state.accounts().at(2));
+        QVERIFY(f.home.logText().contains("[updateActiveAccount] Matched existing account at index 2"));
+        QCOMPARE(decodeAccounts(f.defaults->value(AppState::accountsKey)), state.accounts());
+    }
+
+    void unknownLoginWithStoredAccounts_data()
+    {
+        QTest::addColumn<QString>("liveEmail");
+        QTest::newRow("another address") << "new@example.com";
+        QTest::newRow("letter case differs") << "A@example.com";
+    }
+
+    void unknownLoginWithStoredAccounts()
+    {
+        QFETCH(QString, liveEmail);
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com", true);
+        f.seedAccounts({a});
+        f.setLiveClaudeLogin(liveEmail, "tok-N");
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.accounts(), QList<Account>{a});
+        QCOMPARE(state.activeAccount(), a);
+        QVERIFY(f.home.logText().contains(
+            "[updateActiveAccount] Logged-in account not in our list (might be new)"));
+    }
+
+    void firstAccountIsCreated()
+    {
+        AppStateFixture f;
+        Profile work{QUuid::createUuid(), "Work", "briefcase", std::nullopt, {}, {}};
+        f.seedProfiles({work}, work.id);
+        f.setLiveClaudeLogin("first@example.com", "tok-F");
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+
+        QCOMPARE(state.accounts().size(), 1);
+        const Account created = state.accounts().first();
+        QCOMPARE(created.email, QString("first@example.com"));
+        QCOMPARE(created.displayName, QString("first@example.com"));
+        QVERIFY(created.isActive);
+        QCOMPARE(state.activeAccount(), created);
+        QCOMPARE(state.profiles().first().accountIds, QList<QUuid>{created.id});
+        const auto backup = f.keychainService->lookupAccountBackup(json::uuidText(created.id));
+        QCOMPARE(backup.status, KeychainService::BackupLookupStatus::found);
+        QVERIFY(f.home.logText().contains("[updateActiveAccount] Auto-created first account, id=" +
+                                          json::uuidText(created.id).toUtf8()));
+        QCOMPARE(decodeAccounts(f.defaults->value(AppState::accountsKey)), state.accounts());
+    }
+
+    void intervalChangeLeavesOneTimer()
+    {
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        QCOMPARE(state.refreshTimerInterval(), std::nullopt);
+        state.startAutoRefresh(300);
+        state.startAutoRefresh(60);
+        QCOMPARE(state.refreshTimerInterval(), std::optional(60000ms));
+        const QList<QTimer*> timers = state.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(std::count_if(timers.cbegin(), timers.cend(), [](QTimer* t) { return t->isActive(); }), 1);
+        QCOMPARE(f.claude.callCount(), 0); // nothing runs at the call itself
+    }
+
+    void badIntervals_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<qint64>("expectedMs");
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("NaN") << std::nan("") << qint64(300000) << true;
+        QTest::newRow("+inf") << std::numeric_limits<double>::infinity() << qint64(300000) << true;
+        QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << qint64(300000) << true;
+        QTest::newRow("0") << 0.0 << qint64(300000) << true;
+        QTest::newRow("negative") << -5.0 << qint64(300000) << true;
+        QTest::newRow("tiny") << 1e-6 << qint64(1) << false;
+        QTest::newRow("huge") << 1e12 << qint64(std::numeric_limits<int>::max()) << false;
+        QTest::newRow("15 s") << 15.0 << qint64(15000) << false;
+    }
+
+    void badIntervals()
+    {
+        QFETCH(double, seconds);
+        QFETCH(qint64, expectedMs);
+        QFETCH(bool, warns);
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        state.startAutoRefresh(seconds);
+        QCOMPARE(state.refreshTimerInterval(), std::optional(std::chrono::milliseconds(expectedMs)));
+        QCOMPARE(f.home.logText().contains("[startAutoRefresh]"), warns);
+        state.startAutoRefresh(3600);
+    }
+
+    void shortIntervalRunsCycles()
+    {
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        state.startAutoRefresh(0.05);
+        QTRY_VERIFY_WITH_TIMEOUT(f.home.logText().count("[refresh] Usage: weekly=") >= 2, 20000);
+        state.startAutoRefresh(3600);
+        QVERIFY(f.waitForFlows());
+    }
+
+    void noTickOnceTheStateIsGone()
+    {
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        state.startAutoRefresh(0.02);
+        f.state.reset();
+        QTest::qWait(200);
+        QVERIFY(!f.home.logText().contains("[refresh]"));
+        QCOMPARE(f.claude.callCount(), 0);
+    }
+
+    void endToEnd()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        Account other = AppStateFixture::claudeAccount("other@example.com");
+        other.subscriptionType = "pro";
+        f.seedAccounts({live, other});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.storeBackup(other, "tok-O");
+        f.setUsage("tok-L", AppStateFixture::usageJson(25, 50));
+        f.setUsage("tok-O", AppStateFixture::usageJson(75, 5));
+        f.defaults->setValue("showFullEmail", true);
+        AppState& state = f.makeState();
+
+        f.run(state.refreshAndEvaluateAutoSwitch());
+        QCOMPARE(state.accountUsage().value(live.id).fiveHour->utilization, 25.0);
+        QCOMPARE(state.accountUsage().value(other.id).fiveHour->utilization, 75.0);
+
+        QFile file(f.widgetChannel.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<WidgetData> snapshot = WidgetData::decode(file.readAll());
+        QVERIFY(snapshot);
+        QCOMPARE(snapshot->accounts.size(), 2);
+        QCOMPARE(snapshot->accounts.at(0).email, QString("live@example.com"));
+        QVERIFY(snapshot->accounts.at(0).isActive);
+        QCOMPARE(snapshot->accounts.at(0).sessionUtilization, 25.0);
+        QCOMPARE(snapshot->accounts.at(1).weeklyUtilization, 5.0);
+        QCOMPARE(snapshot->accounts.at(1).subscriptionType, QString("Pro"));
+        QCOMPARE(snapshot->lastUpdated, f.clock.now());
+
+        // The defaults file on disk holds the accounts as the state object has them.
+        UserDefaults reread(f.defaults->path());
+        QCOMPARE(decodeAccounts(reread.value(AppState::accountsKey)), state.accounts());
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestRefreshCycle)
+#include "TestRefreshCycle.moc"

@@ -1,0 +1,388 @@
+#include "AppStateFixture.h"
+#include "AppStateTestAccess.h"
+
+#include "core/JsonCoding.h"
+
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+using namespace std::chrono_literals;
+using Access = AppStateTestAccess;
+
+namespace {
+HttpResponse rateLimited(std::optional<QByteArray> retryAfter)
+{
+    HttpResponse response = HttpResponse::json(R"({"error":"rate_limited"})", 429);
+    if (retryAfter)
+        response.headers.append({"Retry-After", *retryAfter});
+    return response;
+}
+
+HttpResponse expired()
+{
+    return HttpResponse::json(R"({"error":{"type":"authentication_error"}})", 401);
+}
+
+// Live L (token "tok-L") and stored A, B, C with captured logins.
+struct Polling {
+    AppStateFixture f;
+    Account live = AppStateFixture::claudeAccount("live@example.com", true);
+    Account a = AppStateFixture::claudeAccount("a@example.com");
+    Account b = AppStateFixture::claudeAccount("b@example.com");
+    Account c = AppStateFixture::claudeAccount("c@example.com");
+    AppState* state = nullptr;
+
+    explicit Polling(QList<Account> stored = {})
+    {
+        if (stored.isEmpty())
+            stored = {a, b, c};
+        f.seedAccounts(QList<Account>{live} + stored);
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.setUsage("tok-L", AppStateFixture::usageJson(10, 20));
+        for (const Account& account : stored) {
+            const QString token = "tok-" + account.email.left(1).toUpper();
+            f.storeBackup(account, token);
+            f.setUsage(token, AppStateFixture::usageJson(30, 40));
+        }
+        state = &f.makeState();
+        f.clock.clearSleeps();
+    }
+
+    void poll() { f.run(Access::fetchAllAccountUsage(*state)); }
+    QByteArray log() const { return f.home.logText(); }
+    int countInLog(const QByteArray& text) const { return int(log().count(text)); }
+};
+} // namespace
+
+class TestUsagePolling : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundRobinAfterTheLiveAccount()
+    {
+        Polling p;
+        for (int i = 0; i < 4; ++i)
+            p.poll();
+        QCOMPARE(p.f.usageRequestTokens(),
+                 (QStringList{"tok-L", "tok-A", "tok-L", "tok-B", "tok-L", "tok-C", "tok-L", "tok-A"}));
+        QCOMPARE(p.f.clock.sleeps(), (QList<std::chrono::milliseconds>{1500ms, 1500ms, 1500ms, 1500ms}));
+        QCOMPARE(p.state->usageFetchCursor(), 4);
+        QCOMPARE(p.state->accountUsage().value(p.live.id).fiveHour->utilization, 10.0);
+        QCOMPARE(p.state->accountUsage().value(p.a.id).sevenDay->utilization, 40.0);
+        QCOMPARE(p.state->accountUsageSampledAt().value(p.a.id), p.f.clock.now());
+        QVERIFY(p.log().contains("[fetchUsage] live@example.com: session=10.0%, weekly=20.0%"));
+    }
+
+    void noStoredAccountsLeavesTheCursor()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        f.seedAccounts({live});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.setUsage("tok-L", AppStateFixture::usageJson(1, 2));
+        AppState& state = f.makeState();
+        f.run(Access::fetchAllAccountUsage(state));
+        f.run(Access::fetchAllAccountUsage(state));
+        QCOMPARE(f.usageRequestTokens(), (QStringList{"tok-L", "tok-L"}));
+        QCOMPARE(state.usageFetchCursor(), 0);
+        QVERIFY(f.clock.sleeps().isEmpty());
+    }
+
+    void noClaudeAccountsSendsNothing()
+    {
+        AppStateFixture f;
+        f.seedAccounts({AppStateFixture::codexAccount("c@example.com", true)});
+        AppState& state = f.makeState();
+        f.run(Access::diagnoseTokenHealth(state));
+        f.run(Access::fetchAllAccountUsage(state));
+        QCOMPARE(f.server.requestCount(), 0);
+        QCOMPARE(state.usageFetchCursor(), 0);
+        QVERIFY(!f.home.logText().contains("[diagnose]"));
+    }
+
+    void parkedAccountIsSkipped()
+    {
+        Polling p;
+        Access::park(*p.state, p.b, 600);
+        for (int i = 0; i < 4; ++i)
+            p.poll();
+        QCOMPARE(p.f.usageRequestTokens(),
+                 (QStringList{"tok-L", "tok-A", "tok-L", "tok-C", "tok-L", "tok-A", "tok-L", "tok-C"}));
+        QVERIFY(p.log().contains("[fetchUsage] " + json::uuidText(p.b.id).toUtf8() +
+                                 " rate-limited; parked for 600s"));
+    }
+
+    void anotherFlaggedAccountIsPolledAsStored()
+    {
+        // A second Claude account still flagged active is not the live one: its own login is used.
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        Account stale = AppStateFixture::claudeAccount("stale@example.com", true);
+        f.seedAccounts({live, stale});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.storeBackup(stale, "tok-S");
+        f.setUsage("tok-L", AppStateFixture::usageJson(1, 2));
+        f.setUsage("tok-S", AppStateFixture::usageJson(3, 4));
+        AppState& state = f.makeState();
+        f.run(Access::fetchAllAccountUsage(state));
+        QCOMPARE(f.usageRequestTokens(), (QStringList{"tok-L", "tok-S"}));
+        QCOMPARE(state.accountUsage().value(stale.id).fiveHour->utilization, 3.0);
+    }
+
+    void retryAfter_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("header");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QList<std::chrono::milliseconds>>("sleeps");
+        QTest::addColumn<qint64>("parkedSeconds");
+        using Sleeps = QList<std::chrono::milliseconds>;
+        // Each answer is a rate limit with the same header; the first wait is the short retry.
+        QTest::newRow("absent") << std::optional<QByteArray>() << 2 << Sleeps{1500ms, 15000ms} << qint64(120);
+        QTest::newRow("0") << std::optional<QByteArray>("0") << 2 << Sleeps{1500ms, 3000ms} << qint64(60);
+        QTest::newRow("30") << std::optional<QByteArray>("30") << 2 << Sleeps{1500ms, 30000ms} << qint64(60);
+        QTest::newRow("31") << std::optional<QByteArray>("31") << 1 << Sleeps{1500ms} << qint64(60);
+        QTest::newRow("7200") << std::optional<QByteArray>("7200") << 1 << Sleeps{1500ms} << qint64(3600);
+    }
+
+    void retryAfter()
+    {
+        QFETCH(std::optional<QByteArray>, header);
+        QFETCH(int, requests);
+        QFETCH(QList<std::chrono::milliseconds>, sleeps);
+        QFETCH(qint64, parkedSeconds);
+        Polling p;
+        p.f.setUsage("tok-A", rateLimited(header));
+        p.poll();
+        QCOMPARE(p.f.usageRequestTokens().count("tok-A"), requests);
+        QCOMPARE(p.f.clock.sleeps(), sleeps);
+        const QDateTime now = p.f.clock.now();
+        QCOMPARE(p.state->usageRetryNotBefore().value(p.a.id), now.addSecs(parkedSeconds));
+        const AppState::UsageErrorState error{false, true, "API Rate Limited. Try again later."};
+        QCOMPARE(p.state->accountUsageErrors().value(p.a.id), error);
+    }
+
+    void rateLimitKeepsAnEarlierReading()
+    {
+        Polling p;
+        p.poll(); // A has a reading now
+        p.poll();
+        p.poll();
+        const UsageAPIResponse earlier = p.state->accountUsage().value(p.a.id);
+        p.f.setUsage("tok-A", rateLimited("120"));
+        p.poll();
+        QCOMPARE(p.state->accountUsage().value(p.a.id), earlier);
+        QVERIFY(!p.state->accountUsageErrors().contains(p.a.id));
+    }
+
+    void forbiddenDropsTheReading()
+    {
+        Polling p;
+        p.poll();
+        QVERIFY(p.state->accountUsage().contains(p.a.id));
+        p.f.setUsage("tok-A", HttpResponse::json(R"({"error":"forbidden"})", 403));
+        p.poll();
+        p.poll();
+        p.poll(); // A again
+        QVERIFY(!p.state->accountUsage().contains(p.a.id));
+        QVERIFY(!p.state->accountUsageSampledAt().contains(p.a.id));
+        QCOMPARE(p.state->accountUsageErrors().value(p.a.id).message,
+                 QString("No active subscription on this account (OAuth not allowed)."));
+        QVERIFY(p.log().contains("[fetchUsage] a@example.com forbidden (no active subscription?)"));
+    }
+
+    void otherFailure()
+    {
+        Polling p;
+        p.f.setUsage("tok-A", HttpResponse::json("{}", 500));
+        p.poll();
+        QCOMPARE(p.state->accountUsageErrors().value(p.a.id).message,
+                 QString("Could not fetch usage: HTTP 500"));
+        QVERIFY(p.log().contains("[fetchUsage] Failed to get usage for a@example.com: HTTP 500"));
+    }
+
+    void missingTokenSkips()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        Account a = AppStateFixture::claudeAccount("a@example.com");
+        f.seedAccounts({live, a});
+        AppState& state = f.makeState();
+        f.run(Access::fetchAllAccountUsage(state));
+        QCOMPARE(f.server.requestCount(), 0);
+        QVERIFY(state.accountUsageErrors().isEmpty());
+        QVERIFY(f.home.logText().contains("[fetchUsage] No token for live@example.com, skipping"));
+        QVERIFY(f.home.logText().contains("[fetchUsage] No token for a@example.com, skipping"));
+    }
+
+    void unreadableStoreSkipsStoredAccount()
+    {
+        Polling p;
+        p.poll(); // reading of A
+        p.poll();
+        p.poll();
+        const UsageAPIResponse earlier = p.state->accountUsage().value(p.a.id);
+        p.f.setUsage("tok-A", expired());
+        p.f.keychain.setUnavailable(true);
+        p.f.setUsage("tok-L", AppStateFixture::usageJson(10, 20));
+        p.poll();
+        p.f.keychain.setUnavailable(false);
+        // The live account was read from its file; A's stored login could not even be read:
+        // no token, so no usage request and no token request for it.
+        const QList<HttpRequest> requests = p.f.server.requests();
+        QVERIFY(std::none_of(requests.cbegin(), requests.cend(),
+                             [](const HttpRequest& r) { return r.target.contains("/oauth/token"); }));
+        QCOMPARE(p.state->accountUsage().value(p.a.id), earlier);
+    }
+
+    void rotationStoreUnreadableAfterExpiry()
+    {
+        // The usage request says expired; the store turns unreadable before the rotation.
+        Polling p;
+        p.poll();
+        p.poll();
+        p.poll();
+        const UsageAPIResponse earlier = p.state->accountUsage().value(p.a.id);
+        p.f.server.setHandler([&p](const HttpRequest& request) {
+            if (request.target.contains("/api/oauth/usage") &&
+                request.header("Authorization") == "Bearer tok-A") {
+                p.f.keychain.setUnavailable(true);
+                return expired();
+            }
+            if (request.target.contains("/api/oauth/usage"))
+                return AppStateFixture::usageJson(10, 20);
+            return HttpResponse::json(R"({"access_token":"new"})");
+        });
+        p.poll();
+        p.f.keychain.setUnavailable(false);
+        const QList<HttpRequest> requests = p.f.server.requests();
+        QVERIFY(std::none_of(requests.cbegin(), requests.cend(),
+                             [](const HttpRequest& r) { return r.target.contains("/oauth/token"); }));
+        QCOMPARE(p.state->accountUsage().value(p.a.id), earlier);
+        QCOMPARE(p.state->accountUsageErrors().value(p.a.id).message,
+                 QString("Could not save the refreshed sign-in; will retry automatically."));
+        QVERIFY(p.log().contains("[refreshBackup] Store unreadable for " + json::uuidText(p.a.id).toUtf8()));
+    }
+
+    void rotationSavedOnTheSecondTry()
+    {
+        Polling p;
+        p.f.setUsage("tok-A", expired());
+        p.f.setTokenAnswer(
+            HttpResponse::json(R"({"access_token":"tok-A2","refresh_token":"rt-new-2","expires_in":3600})"));
+        p.f.setUsage("tok-A2", AppStateFixture::usageJson(55, 66));
+        // Write test passes, the first save of the new login fails, the second succeeds.
+        p.f.keychain.failFromNow({2});
+        p.poll();
+        QCOMPARE(p.state->accountUsage().value(p.a.id).fiveHour->utilization, 55.0);
+        QVERIFY(!p.state->accountUsageErrors().contains(p.a.id));
+        QVERIFY(p.f.clock.sleeps().contains(1000ms));
+        const auto stored = p.f.keychainService->lookupAccountBackup(json::uuidText(p.a.id));
+        QCOMPARE(ClaudeService::extractAccessToken(stored.backup->token), QString("tok-A2"));
+        QVERIFY(p.log().contains("[fetchUsage] Silently refreshed backup for a@example.com; retrying usage"));
+        QVERIFY(p.log().contains("[fetchUsage] a@example.com: session=55.0%, weekly=66.0%"));
+    }
+
+    void rotationGrantRejected()
+    {
+        Polling p;
+        p.poll();
+        p.poll();
+        p.poll(); // A read once: its reading must go
+        p.f.setUsage("tok-A", expired());
+        p.poll();
+        QVERIFY(!p.state->accountUsage().contains(p.a.id));
+        const AppState::UsageErrorState error{true, false, "Session expired. Re-authenticate (↻) to fix."};
+        QCOMPARE(p.state->accountUsageErrors().value(p.a.id), error);
+        const auto stored = p.f.keychainService->lookupAccountBackup(json::uuidText(p.a.id));
+        QCOMPARE(ClaudeService::extractAccessToken(stored.backup->token), QString("tok-A"));
+        QVERIFY(p.log().contains("[refreshBackup] Refresh grant rejected for " +
+                                 json::uuidText(p.a.id).toUtf8()));
+    }
+
+    void liveExpiry_data()
+    {
+        QTest::addColumn<bool>("statusFails");
+        QTest::addColumn<bool>("credentialRenewed");
+        QTest::newRow("status fails") << true << false;
+        QTest::newRow("credential unchanged") << false << false;
+        QTest::newRow("credential renewed") << false << true;
+    }
+
+    void liveExpiry()
+    {
+        QFETCH(bool, statusFails);
+        QFETCH(bool, credentialRenewed);
+        Polling p;
+        p.f.setUsage("tok-L", expired());
+        if (statusFails)
+            p.f.setClaudeStatus("not json", 3);
+        if (credentialRenewed) {
+            p.f.setClaudeStatusHook(QByteArray("printf '%s' '") +
+                                    AppStateFixture::credential("tok-L2").toUtf8() +
+                                    "' > \"$HOME/.claude/.credentials.json\"\n");
+            p.f.setUsage("tok-L2", AppStateFixture::usageJson(12, 34));
+        }
+        p.poll();
+        const QStringList liveRequests = p.f.usageRequestTokens().filter("tok-L");
+        if (credentialRenewed) {
+            QCOMPARE(liveRequests, (QStringList{"tok-L", "tok-L2"}));
+            QCOMPARE(p.state->accountUsage().value(p.live.id).fiveHour->utilization, 12.0);
+            QVERIFY(!p.state->accountUsageErrors().contains(p.live.id));
+            QVERIFY(p.log().contains("[fetchUsage] Recovered live@example.com via delegated refresh."));
+        } else {
+            QCOMPARE(liveRequests, QStringList{"tok-L"}); // no second request
+            QVERIFY(!p.state->accountUsage().contains(p.live.id));
+            const AppState::UsageErrorState error{true, false, "Token expired. Switch to refresh."};
+            QCOMPARE(p.state->accountUsageErrors().value(p.live.id), error);
+        }
+        QVERIFY(p.log().contains("[fetchUsage] Token expired for live@example.com"));
+        // The live account's refresh token is never used by the app itself.
+        const QList<HttpRequest> requests = p.f.server.requests();
+        QVERIFY(std::none_of(requests.cbegin(), requests.cend(),
+                             [](const HttpRequest& r) { return r.target.contains("/oauth/token"); }));
+    }
+
+    void fetchUsageNowOnAParkedAccount()
+    {
+        Polling p;
+        Access::park(*p.state, p.b, std::nullopt);
+        QCOMPARE(p.state->usageRetryNotBefore().value(p.b.id), p.f.clock.now().addSecs(120));
+        const std::optional<UsageAPIResponse> reading = p.f.run(Access::fetchUsageNow(*p.state, p.b));
+        QCOMPARE(reading, std::nullopt);
+        QCOMPARE(p.f.server.requestCount(), 0);
+        QVERIFY(p.log().contains("[fetchUsageNow] " + json::uuidText(p.b.id).toUtf8() +
+                                 " is rate-limit parked; no fresh reading available"));
+    }
+
+    void fetchUsageNowLeavesTheMaps()
+    {
+        Polling p;
+        const std::optional<UsageAPIResponse> reading = p.f.run(Access::fetchUsageNow(*p.state, p.c));
+        QVERIFY(reading);
+        QCOMPARE(reading->fiveHour->utilization, 30.0);
+        QVERIFY(p.state->accountUsage().isEmpty());
+    }
+
+    void noTokenInTheLogOrArguments()
+    {
+        Polling p;
+        p.f.setUsage("tok-A", expired());
+        p.f.setTokenAnswer(
+            HttpResponse::json(R"({"access_token":"tok-A2","refresh_token":"rt-new-2","expires_in":3600})"));
+        p.f.setUsage("tok-A2", AppStateFixture::usageJson(55, 66));
+        p.f.run(Access::diagnoseTokenHealth(*p.state));
+        p.poll();
+        const QByteArray log = p.log();
+        for (const QByteArray secret : {"tok-L", "tok-A", "tok-A2", "rt-secret", "rt-new-2"})
+            QVERIFY2(!log.contains(secret), secret.constData());
+        for (const QStringList& arguments : p.f.claude.invocations())
+            QVERIFY(!arguments.join(' ').contains("tok-"));
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestUsagePolling)
+#include "TestUsagePolling.moc"

@@ -1,0 +1,154 @@
+#include "AppStateFixture.h"
+#include "AppStateTestAccess.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+using Access = AppStateTestAccess;
+
+namespace {
+UsageAPIResponse reading(std::optional<double> session, std::optional<double> weekly)
+{
+    UsageAPIResponse usage;
+    if (session)
+        usage.fiveHour = UsageWindow{session, QStringLiteral("2026-03-10T14:00:00Z")};
+    if (weekly)
+        usage.sevenDay = UsageWindow{weekly, std::nullopt};
+    return usage;
+}
+} // namespace
+
+class TestWidgetSnapshot : public QObject {
+    Q_OBJECT
+
+private slots:
+    void noClaudeAccountsStillCarriesTheFigures()
+    {
+        AppStateFixture f;
+        f.seedAccounts({AppStateFixture::codexAccount("c@example.com", true)});
+        AppState& state = f.makeState();
+        CostSummary cost;
+        cost.todayCost = 3.5;
+        Access::setCostSummary(state, cost);
+        ActivityStats activity;
+        activity.conversationTurns = 7;
+        activity.activeCodingMinutes = 65;
+        activity.linesWritten = 120;
+        activity.modelUsage = {{"Opus", 4}};
+        Access::setActivityStats(state, activity);
+
+        const WidgetData data = Access::widgetSnapshot(state);
+        QVERIFY(data.accounts.isEmpty());
+        QCOMPARE(data.todayCost, 3.5);
+        QCOMPARE(data.conversationTurns, 7);
+        QCOMPARE(data.activeCodingTime, QString("1h 5m"));
+        QCOMPARE(data.linesWritten, 120);
+        QCOMPARE(data.modelUsage, (QMap<QString, qint64>{{"Opus", 4}}));
+        QCOMPARE(data.lastUpdated, f.clock.now());
+    }
+
+    void accountRows_data()
+    {
+        QTest::addColumn<std::optional<double>>("session");
+        QTest::addColumn<std::optional<double>>("weekly");
+        QTest::addColumn<bool>("withError");
+        QTest::newRow("no reading") << std::optional<double>() << std::optional<double>() << false;
+        QTest::newRow("five-hour only") << std::optional<double>(40) << std::optional<double>() << false;
+        QTest::newRow("both windows and an error")
+            << std::optional<double>(40) << std::optional<double>(70) << true;
+    }
+
+    void accountRows()
+    {
+        QFETCH(std::optional<double>, session);
+        QFETCH(std::optional<double>, weekly);
+        QFETCH(bool, withError);
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("alice@example.com", true);
+        a.subscriptionType = "max";
+        f.seedAccounts({a});
+        AppState& state = f.makeState();
+        if (session || weekly)
+            Access::setAccountUsage(state, a.id, reading(session, weekly));
+        if (withError)
+            Access::setAccountUsageError(state, a.id, {false, true, "API Rate Limited. Try again later."});
+
+        const WidgetAccountData row = Access::widgetSnapshot(state).accounts.value(0);
+        QCOMPARE(row.subscriptionType, QString("Max"));
+        QVERIFY(row.isActive);
+        QCOMPARE(row.sessionUtilization, session);
+        QCOMPARE(row.sessionResetTime.has_value(), session.has_value());
+        QCOMPARE(row.weeklyUtilization, weekly);
+        QCOMPARE(row.weeklyResetTime, std::nullopt); // the weekly window has no reset time here
+        QCOMPARE(row.hasError, withError);
+        QCOMPARE(row.errorMessage,
+                 withError ? std::optional<QString>("API Rate Limited. Try again later.") : std::nullopt);
+    }
+
+    void addressesMaskedUnlessShownInFull_data()
+    {
+        QTest::addColumn<QJsonValue>("showFullEmail");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << "ali*@*.com";
+        QTest::newRow("off") << QJsonValue(false) << "ali*@*.com";
+        QTest::newRow("on") << QJsonValue(true) << "alice@example.com";
+        QTest::newRow("text yes") << QJsonValue("YES") << "alice@example.com";
+    }
+
+    void addressesMaskedUnlessShownInFull()
+    {
+        QFETCH(QJsonValue, showFullEmail);
+        QFETCH(QString, email);
+        AppStateFixture f;
+        f.seedAccounts({AppStateFixture::claudeAccount("alice@example.com")});
+        if (!showFullEmail.isUndefined())
+            f.defaults->setValue("showFullEmail", showFullEmail);
+        AppState& state = f.makeState();
+        const WidgetAccountData row = Access::widgetSnapshot(state).accounts.value(0);
+        QCOMPARE(row.email, email);
+        QCOMPARE(row.displayName, email);
+    }
+
+    void everyClaudeAccountWhateverTheProfile()
+    {
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com", true);
+        Account b = AppStateFixture::claudeAccount("b@example.com", true);
+        Account c = AppStateFixture::codexAccount("c@example.com", true);
+        f.seedAccounts({a, c, b});
+        Profile onlyA{QUuid::createUuid(), "A", "star", std::nullopt, {a.id}, {}};
+        f.seedProfiles({onlyA}, onlyA.id);
+        AppState& state = f.makeState();
+        const WidgetData data = Access::widgetSnapshot(state);
+        QCOMPARE(data.accounts.size(), 2);
+        QVERIFY(data.accounts.at(0).isActive);
+        QVERIFY(data.accounts.at(1).isActive);
+    }
+
+    void writtenSnapshotReadsBack()
+    {
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com", true);
+        a.customLabel = "Work";
+        f.seedAccounts({a});
+        AppState& state = f.makeState();
+        Access::setAccountUsage(state, a.id, reading(12.5, 30));
+        Access::updateWidgetData(state);
+
+        QFile file(f.widgetChannel.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<WidgetData> decoded = WidgetData::decode(file.readAll());
+        QVERIFY(decoded);
+        QCOMPARE(*decoded, Access::widgetSnapshot(state));
+        QCOMPARE(decoded->accounts.at(0).displayName, QString("Work"));
+        QVERIFY(f.home.logText().contains("[updateWidgetData] Widget data saved and timelines reloaded"));
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestWidgetSnapshot)
+#include "TestWidgetSnapshot.moc"

@@ -1,0 +1,378 @@
+#include "AppStateFixture.h"
+
+#include "core/JsonCoding.h"
+#include "core/L10n.h"
+#include "platform/Paths.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+namespace vondrel::test {
+
+namespace {
+// Like the real tool on Linux: `auth status` reads the live login files (exit 1 and loggedIn
+// false without a credential).
+const char* const claudeScript = R"SH(
+case "$1 $2" in
+  "auth status")
+    if [ -f "$FAKE_DIR/status-hook" ]; then sh "$FAKE_DIR/status-hook"; fi
+    if [ -f "$FAKE_DIR/status" ]; then cat "$FAKE_DIR/status"; exit "$(cat "$FAKE_DIR/status-exit" 2>/dev/null || echo 0)"; fi
+    if [ ! -s "$HOME/.claude/.credentials.json" ]; then
+      printf '{\n  "loggedIn": false,\n  "authMethod": "none",\n  "apiProvider": "firstParty"\n}\n'; exit 1
+    fi
+    email=$(sed -n 's/.*"emailAddress": *"\([^"]*\)".*/\1/p' "$HOME/.claude.json" | head -n 1)
+    printf '{\n  "loggedIn": true,\n  "authMethod": "claude.ai",\n  "apiProvider": "firstParty",\n  "email": "%s",\n  "subscriptionType": "max"\n}\n' "$email"
+    ;;
+  "--version ")
+    if [ -f "$FAKE_DIR/absent" ]; then exit 127; fi
+    echo "2.1.346 (Claude Code)" ;;
+  "auth login") exit 0 ;;
+  *) exit 2 ;;
+esac
+)SH";
+
+QString holdFile(const FakeTool& tool, const QString& command)
+{
+    return tool.stateDir() + QStringLiteral("/hold.") + QString::fromLatin1(command.toUtf8().toHex());
+}
+} // namespace
+
+// ---- Fakes ------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> FakeClaudeDesktop::installedAppURL()
+{
+    co_return installed;
+}
+
+QCoro::Task<QList<ClaudeDesktopInstance>> FakeClaudeDesktop::runningInstances()
+{
+    co_return running;
+}
+
+QCoro::Task<bool> FakeClaudeDesktop::quit(ClaudeDesktopInstance instance, std::chrono::milliseconds)
+{
+    running.removeAll(instance);
+    co_return true;
+}
+
+QCoro::Task<void> FakeClaudeDesktop::launch(QString appURL, QStringList arguments)
+{
+    launches.append(QStringList{appURL} + arguments);
+    co_return;
+}
+
+QCoro::Task<QList<AntigravityApp>> FakeAntigravityApp::runningApps()
+{
+    co_return QList<AntigravityApp>{};
+}
+
+QCoro::Task<> FakeAntigravityApp::quit(QList<AntigravityApp>)
+{
+    co_return;
+}
+
+QCoro::Task<bool> FakeAntigravityApp::helpersRunning()
+{
+    co_return false;
+}
+
+bool FakeAntigravityApp::isProcessAlive(qint32) const
+{
+    return false;
+}
+
+QCoro::Task<std::optional<QString>> FakeAntigravityApp::reopen(AntigravityApp)
+{
+    co_return std::nullopt;
+}
+
+bool FakeAntigravityApp::isInstalled() const
+{
+    return false;
+}
+
+KeychainWrite ScriptedKeychain::write(const KeychainItem& item, const QByteArray& secret)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_writes;
+        if (m_failing.contains(m_writes))
+            return KeychainWrite{false, QStringLiteral("scripted failure")};
+    }
+    return MemoryKeychain::write(item, secret);
+}
+
+void ScriptedKeychain::failFromNow(QList<int> ordinals)
+{
+    std::lock_guard lock(m_mutex);
+    m_failing.clear();
+    for (const int ordinal : ordinals)
+        m_failing.insert(m_writes + ordinal);
+}
+
+bool NoTerminal::open(const QString&)
+{
+    return false;
+}
+
+// ---- Fixture ----------------------------------------------------------------------------------
+
+AppStateFixture::AppStateFixture()
+    : endpoints(Endpoints::allAt(server.url())),
+      defaults(std::make_unique<UserDefaults>(Paths::defaultsFile())),
+      claude(home.filePath(QStringLiteral(".local/bin")), QStringLiteral("claude")),
+      codex(home.filePath(QStringLiteral("tools")), QStringLiteral("codex")),
+      agy(home.filePath(QStringLiteral("tools")), QStringLiteral("agy")),
+      ps(home.filePath(QStringLiteral("tools")), QStringLiteral("ps")),
+      shell(home.filePath(QStringLiteral("tools")), QStringLiteral("sh")),
+      m_tokenAnswer(HttpResponse::json(R"({"error":"invalid_grant"})", 400))
+{
+    L10n::setDefaults(defaults.get());
+    installToolBody(claude, QString::fromUtf8(claudeScript));
+    installToolBody(codex, QStringLiteral("exit 1"));
+    installToolBody(agy, QStringLiteral("exit 1"));
+    installToolBody(ps, QStringLiteral("exit 0"));
+    installToolBody(shell, QStringLiteral("exit 1"));
+
+    server.setHandler([this](const HttpRequest& request) {
+        if (request.target.contains("/api/oauth/usage")) {
+            const QByteArray bearer = request.header("Authorization");
+            const QString token = QString::fromUtf8(bearer.mid(int(qstrlen("Bearer "))));
+            return m_usage.value(token, HttpResponse::json(R"({"error":"unknown token"})", 404));
+        }
+        if (request.method == "POST")
+            return m_tokenAnswer;
+        return HttpResponse::json("{}", 404);
+    });
+
+    keychainService = std::make_unique<KeychainService>(keychain, liveCredential);
+    defaults->setValue(ClaudeService::pathPreferenceKey, claude.path());
+    ClaudeToolLocator locator;
+    locator.setSystemCandidates({});
+    locator.setShell(shell.path());
+    claudeService =
+        std::make_unique<ClaudeService>(*keychainService, *defaults, endpoints, &network, locator);
+    statsParser = std::make_unique<StatsParser>();
+    pricing = std::make_unique<PricingService>(endpoints);
+    parseCache = std::make_unique<SessionParseCacheV2>(*pricing);
+    codexStore = std::make_unique<CodexCredentialStore>(keychain, CodexCredentialStore::CodexService);
+    CodexToolLocations codexTools;
+    codexTools.loginShell = shell.path();
+    codexService = std::make_unique<CodexService>(*codexStore, endpoints, codex.path(), codexTools);
+    AntigravityServiceOptions agyOptions;
+    agyOptions.binaryPathOverride = agy.path();
+    agyOptions.agySearchPaths = {home.filePath(QStringLiteral("nowhere/agy"))};
+    agyOptions.shellPath = shell.path();
+    agyOptions.psPath = ps.path();
+    antigravityService = std::make_unique<AntigravityService>(keychain, AntigravityKeychain(antigravityLive),
+                                                              antigravityApp, terminal, agyOptions);
+    claudeDesktop = std::make_shared<FakeClaudeDesktop>();
+    widgetChannel =
+        WidgetChannel{QStringLiteral("group.test.vondrel"), home.filePath(QStringLiteral("widget"))};
+}
+
+AppStateFixture::~AppStateFixture()
+{
+    release();
+    destroyState();
+    L10n::setDefaults(nullptr);
+}
+
+void AppStateFixture::installToolBody(FakeTool& tool, const QString& body)
+{
+    const QString releasePath = home.filePath(QStringLiteral("hold-release"));
+    const QString prologue = QStringLiteral(R"SH(
+for f in "$FAKE_DIR"/hold.*; do
+  case "$f" in *.started) continue ;; esac
+  [ -f "$f" ] || continue
+  cmd=$(cat "$f")
+  case "$*" in
+    "$cmd"*) touch "$f.started"; while [ ! -f '%1' ]; do sleep 0.05; done ;;
+  esac
+done
+)SH")
+                                 .arg(releasePath);
+    tool.setBody(prologue + body);
+}
+
+Account AppStateFixture::claudeAccount(const QString& email, bool isActive)
+{
+    Account account;
+    account.id = QUuid::createUuid();
+    account.email = email;
+    account.displayName = email;
+    account.provider = AIProviderType::claudeCode;
+    account.isActive = isActive;
+    return account;
+}
+
+Account AppStateFixture::codexAccount(const QString& email, bool isActive)
+{
+    Account account = claudeAccount(email, isActive);
+    account.provider = AIProviderType::codex;
+    account.providerAccountId = QStringLiteral("user-") + email + QStringLiteral(":acct-") + email;
+    return account;
+}
+
+Account AppStateFixture::antigravityAccount(const QString& email, bool isActive)
+{
+    Account account = claudeAccount(email, isActive);
+    account.provider = AIProviderType::antigravity;
+    account.providerAccountId = email.toLower();
+    return account;
+}
+
+void AppStateFixture::seedAccounts(const QList<Account>& accounts)
+{
+    defaults->setValue(AppState::accountsKey, encodeAccounts(accounts));
+}
+
+void AppStateFixture::seedProfiles(const QList<Profile>& profiles, const std::optional<QUuid>& activeId)
+{
+    defaults->setValue(AppState::profilesKey, encodeProfiles(profiles));
+    if (activeId)
+        defaults->setValue(AppState::activeProfileIdKey, json::uuidText(*activeId));
+}
+
+QString AppStateFixture::credential(const QString& accessToken, const QString& refreshToken)
+{
+    const QJsonObject oauth{{"accessToken", accessToken},
+                            {"refreshToken", refreshToken},
+                            {"expiresAt", 1893456000000LL},
+                            {"scopes", QJsonArray{"user:inference"}}};
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"claudeAiOauth", oauth}}).toJson(QJsonDocument::Compact));
+}
+
+void AppStateFixture::setLiveClaudeLogin(const QString& email, const QString& accessToken)
+{
+    home.writeFile(QStringLiteral(".claude/.credentials.json"), credential(accessToken).toUtf8());
+    const QJsonObject oauth{{"emailAddress", email}, {"accountUuid", QStringLiteral("uuid-") + email}};
+    home.writeFile(QStringLiteral(".claude.json"),
+                   QJsonDocument(QJsonObject{{"numStartups", 3}, {"oauthAccount", oauth}}).toJson());
+}
+
+void AppStateFixture::clearLiveClaudeLogin()
+{
+    QFile::remove(home.filePath(QStringLiteral(".claude/.credentials.json")));
+}
+
+bool AppStateFixture::storeBackup(const Account& account, const QString& accessToken,
+                                  const QString& refreshToken)
+{
+    const QJsonObject oauth{{"emailAddress", account.email},
+                            {"accountUuid", QStringLiteral("uuid-") + account.email}};
+    return keychainService->saveAccountBackup(credential(accessToken, refreshToken), oauth,
+                                              json::uuidText(account.id));
+}
+
+void AppStateFixture::setClaudeStatus(const QByteArray& output, int exitCode)
+{
+    QFile status(claude.stateDir() + QStringLiteral("/status"));
+    if (status.open(QIODevice::WriteOnly))
+        status.write(output);
+    QFile code(claude.stateDir() + QStringLiteral("/status-exit"));
+    if (code.open(QIODevice::WriteOnly))
+        code.write(QByteArray::number(exitCode));
+}
+
+void AppStateFixture::setClaudeStatusHook(const QByteArray& shellCode)
+{
+    QFile hook(claude.stateDir() + QStringLiteral("/status-hook"));
+    if (hook.open(QIODevice::WriteOnly))
+        hook.write(shellCode);
+}
+
+void AppStateFixture::setClaudeAbsent()
+{
+    QFile absent(claude.stateDir() + QStringLiteral("/absent"));
+    if (absent.open(QIODevice::WriteOnly))
+        absent.close();
+}
+
+void AppStateFixture::setUsage(const QString& accessToken, const HttpResponse& response)
+{
+    m_usage.insert(accessToken, response);
+}
+
+HttpResponse AppStateFixture::usageJson(double session, double weekly)
+{
+    const QJsonObject body{
+        {"five_hour", QJsonObject{{"utilization", session}, {"resets_at", "2026-03-10T15:00:00Z"}}},
+        {"seven_day", QJsonObject{{"utilization", weekly}, {"resets_at", "2026-03-14T12:00:00Z"}}}};
+    return HttpResponse::json(QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+void AppStateFixture::setTokenAnswer(const HttpResponse& response)
+{
+    m_tokenAnswer = response;
+}
+
+QStringList AppStateFixture::usageRequestTokens() const
+{
+    QStringList tokens;
+    for (const HttpRequest& request : server.requests()) {
+        if (request.target.contains("/api/oauth/usage"))
+            tokens.append(QString::fromUtf8(request.header("Authorization").mid(int(qstrlen("Bearer ")))));
+    }
+    return tokens;
+}
+
+AppState::Services AppStateFixture::services()
+{
+    return AppState::Services{
+        *claudeService, *keychainService,
+        *statsParser,   *parseCache,
+        *codexService,  *antigravityService,
+        clock,          ClaudeDesktopService(claudeDesktop, Paths::applicationSupportDir()),
+        widgetChannel};
+}
+
+AppState& AppStateFixture::makeState()
+{
+    destroyState();
+    state = std::make_unique<AppState>(services(), *defaults);
+    waitForFlows();
+    return *state;
+}
+
+void AppStateFixture::destroyState()
+{
+    if (!state)
+        return;
+    waitForFlows();
+    state.reset();
+}
+
+bool AppStateFixture::waitForFlows(int timeoutMs)
+{
+    if (!state)
+        return true;
+    return QTest::qWaitFor([this] { return state->launchedFlowsRunning() == 0; }, timeoutMs);
+}
+
+void AppStateFixture::holdTool(const FakeTool& tool, const QString& command)
+{
+    QFile::remove(home.filePath(QStringLiteral("hold-release")));
+    QFile file(holdFile(tool, command));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(command.toUtf8());
+}
+
+void AppStateFixture::release()
+{
+    QFile file(home.filePath(QStringLiteral("hold-release")));
+    if (file.open(QIODevice::WriteOnly))
+        file.close();
+}
+
+bool AppStateFixture::isHeld(const FakeTool& tool, const QString& command) const
+{
+    return QFile::exists(holdFile(tool, command) + QStringLiteral(".started"));
+}
+
+} // namespace vondrel::test

@@ -1,0 +1,80 @@
+#include "widget/KestrovaneEntry.h"
+#include "widget/WidgetRules.h"
+#include "widget/WidgetText.h"
+
+#include "TempHome.h"
+#include "WidgetFixtures.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+// The host speaks the system's language, whatever language the app was told to use.
+class TestWidgetGerman : public QObject {
+    Q_OBJECT
+
+private slots:
+    void germanTextsFromTheSystemLocale()
+    {
+        TempHome home;
+        home.writeFile(QStringLiteral(".config/Kestrovane/defaults.json"),
+                       QByteArray(R"({"appLanguage":"fr"})"));
+        QCOMPARE(QLocale::system().language(), QLocale::German);
+
+        const WidgetData data = KestrovaneEntry::sampleData(kWidgetNow.addSecs(-2 * 3600 - 5 * 60));
+        const RenderedWidget medium = renderWidget(QStringLiteral("medium"), data, QStringLiteral("german"));
+        for (const char* text :
+             {"Sitzung", "Woche", "Kosten", "Zeilen", "Zusatznutzung", "An", "2 Std. 5 Min."})
+            QVERIFY2(medium.text(QString::fromUtf8(text)), text);
+        // Values from the snapshot and the cost are shown as they are.
+        QVERIFY(medium.text(QStringLiteral("$3.45")));
+        QVERIFY(medium.text(QStringLiteral("2 hr 15 min")));
+
+        const RenderedWidget empty =
+            renderWidget(QStringLiteral("small"), std::nullopt, QStringLiteral("german-empty"));
+        QCOMPARE(empty.texts(), (QStringList{"Vondrel öffnen", "um Daten zu laden"}));
+        QCOMPARE(renderWidget(QStringLiteral("ring"), widgetData({})).texts(),
+                 (QStringList{"Vondrel", "Keine Konten"}));
+    }
+
+    void languageOfLocales_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("de_AT") << "de_AT"
+                               << "de";
+        QTest::newRow("fr_CA") << "fr_CA"
+                               << "fr";
+        QTest::newRow("ja_JP") << "ja_JP"
+                               << "ja";
+        QTest::newRow("zh_CN") << "zh_CN"
+                               << "zh_Hans";
+        QTest::newRow("zh_TW") << "zh_TW"
+                               << "";
+        QTest::newRow("en_US") << "en_US"
+                               << "";
+        QTest::newRow("es_ES") << "es_ES"
+                               << "";
+    }
+    void languageOfLocales()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, language);
+        QCOMPARE(WidgetText::languageFor(QLocale(locale)), language);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // The system locale is read once, so it is set before anything asks for it.
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    qputenv("LANG", "de_DE.UTF-8");
+    qputenv("LANGUAGE", "de");
+    QApplication app(argc, argv);
+    TestWidgetGerman test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestWidgetGerman.moc"

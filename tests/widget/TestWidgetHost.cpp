@@ -1,0 +1,211 @@
+#include "widget/WidgetHost.h"
+#include "widget/WidgetPlacements.h"
+#include "widget/WidgetTimeline.h"
+#include "widget/WidgetWindow.h"
+
+#include "TempHome.h"
+#include "WidgetFixtures.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+class TestWidgetHost : public QObject {
+    Q_OBJECT
+
+    static WidgetChannel channel(const TempHome& home)
+    {
+        return {QStringLiteral("group.test"), home.filePath(QStringLiteral("share/group.test"))};
+    }
+    static QDateTime now() { return kWidgetNow; }
+
+    static QString shownName(const WidgetTimeline& t)
+    {
+        return t.entry().data && !t.entry().data->accounts.isEmpty() ? t.entry().data->accounts[0].displayName
+                                                                     : QString();
+    }
+
+private slots:
+    void timelineFollowsTheSnapshot()
+    {
+        TempHome home;
+        const WidgetChannel c = channel(home);
+        WidgetTimeline timeline(c, &TestWidgetHost::now);
+        timeline.reload();
+        QVERIFY(!timeline.entry().data);
+        QCOMPARE(timeline.entry().date, kWidgetNow);
+        // The next read is scheduled 15 minutes out.
+        QVERIFY(timeline.msecsToReload() > 14 * 60 * 1000);
+        QVERIFY(timeline.msecsToReload() <= 15 * 60 * 1000);
+        // Folder missing: the nearest existing folder above it is watched.
+        QVERIFY(!timeline.watchedPaths().isEmpty());
+        QVERIFY(!timeline.watchedPaths().contains(c.containerDir));
+
+        // A folder created after start is picked up, and the snapshot saved into it shows.
+        widgetData({widgetAccount(QStringLiteral("First"), true)}).save(c);
+        QTRY_COMPARE_WITH_TIMEOUT(shownName(timeline), QStringLiteral("First"), 3000);
+        QVERIFY(timeline.watchedPaths().contains(c.containerDir));
+
+        // Once the folder is watched, a save shows within a second.
+        widgetData({widgetAccount(QStringLiteral("Second"), true)}).save(c);
+        QTRY_COMPARE_WITH_TIMEOUT(shownName(timeline), QStringLiteral("Second"), 1000);
+
+        // Corrupt: the empty state; a good file again: data.
+        home.writeFile(QStringLiteral("share/group.test/widget-data.json"), QByteArray("{\"accounts\":["));
+        QTRY_VERIFY_WITH_TIMEOUT(!timeline.entry().data, 1000);
+        widgetData({widgetAccount(QStringLiteral("Third"), true)}).save(c);
+        QTRY_COMPARE_WITH_TIMEOUT(shownName(timeline), QStringLiteral("Third"), 1000);
+    }
+
+    void aBurstOfChangesGivesOneRead()
+    {
+        TempHome home;
+        const WidgetChannel c = channel(home);
+        widgetData({}).save(c);
+        WidgetTimeline timeline(c, &TestWidgetHost::now);
+        timeline.reload();
+        QSignalSpy reads(&timeline, &WidgetTimeline::entryChanged);
+        for (int i = 0; i < 5; ++i) {
+            widgetData({widgetAccount(QStringLiteral("N%1").arg(i), true)}).save(c);
+            QTest::qWait(50);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shownName(timeline), QStringLiteral("N4"), 2000);
+        QTest::qWait(WidgetTimeline::kQuietMsecs + 200);
+        QCOMPARE(reads.size(), 1);
+    }
+
+    void channelOffWatchesNothing()
+    {
+        TempHome home;
+        WidgetTimeline timeline(WidgetChannel{}, &TestWidgetHost::now);
+        timeline.reload();
+        QVERIFY(!timeline.entry().data);
+        QVERIFY(timeline.watchedPaths().isEmpty());
+    }
+
+    void windowDrawsTheSnapshot()
+    {
+        TempHome home;
+        const WidgetChannel c = channel(home);
+        widgetData({widgetAccount(QStringLiteral("Desk"), true)}).save(c);
+        WidgetHost host(c, &TestWidgetHost::now);
+        WidgetWindow* w = host.open(QStringLiteral("medium"), QStringLiteral("m1"));
+        QVERIFY(w);
+        QCOMPARE(w->size(), QSize(364, 170));
+        QVERIFY(w->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+        w->grab();
+        QVERIFY(std::any_of(w->lastRecording().texts.cbegin(), w->lastRecording().texts.cend(),
+                            [](const CanvasText& t) { return t.text == QLatin1String("Desk"); }));
+    }
+
+    void movedClosedReopenedInPlace()
+    {
+        TempHome home;
+        const WidgetChannel c = channel(home);
+        {
+            WidgetHost host(c, &TestWidgetHost::now);
+            WidgetWindow* w = host.open(QStringLiteral("small"), QStringLiteral("desk1"));
+            QVERIFY(w);
+            w->move(123, 145);
+            w->close();
+        }
+        const auto saved = WidgetPlacements::load(QStringLiteral("desk1"));
+        QVERIFY(saved);
+        QCOMPARE(saved->widget, QStringLiteral("small"));
+        QCOMPARE(saved->position, QPoint(123, 145));
+
+        WidgetHost host(c, &TestWidgetHost::now);
+        QCOMPARE(host.restore(), 1);
+        QCOMPARE(host.windows().value(0)->id(), QStringLiteral("desk1"));
+        QCOMPARE(host.windows().value(0)->pos(), QPoint(123, 145));
+    }
+
+    void offScreenPositionIsPulledBack()
+    {
+        TempHome home;
+        QVERIFY(
+            WidgetPlacements::save(QStringLiteral("far"), {QStringLiteral("ring"), QPoint(50000, -9000)}));
+        WidgetHost host(channel(home), &TestWidgetHost::now);
+        WidgetWindow* w = host.open(QStringLiteral("ring"), QStringLiteral("far"));
+        QVERIFY(w);
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(w->geometry()));
+    }
+
+    void newWidgetGoesTopRight()
+    {
+        TempHome home;
+        WidgetHost host(channel(home), &TestWidgetHost::now);
+        WidgetWindow* w = host.open(QStringLiteral("large"));
+        QVERIFY(w);
+        QCOMPARE(w->id(), QStringLiteral("large"));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(w->geometry().right() > screen.center().x());
+        QVERIFY(w->geometry().top() < screen.center().y());
+        // A second of the same kind gets an id of its own.
+        WidgetWindow* second = host.open(QStringLiteral("large"));
+        QVERIFY(second);
+        QCOMPARE(second->id(), QStringLiteral("large-2"));
+    }
+
+    void idsAndLocks()
+    {
+        TempHome home;
+        WidgetHost host(channel(home), &TestWidgetHost::now);
+        for (const char* bad : {"../x", "a/b", "", "x y", ".hidden"})
+            QVERIFY2(!host.open(QStringLiteral("small"), QString::fromLatin1(bad)) ||
+                         QByteArray(bad).isEmpty(),
+                     bad);
+        QVERIFY(WidgetPlacements::filePath(QStringLiteral("../x")).isEmpty());
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("x.json"))));
+        QVERIFY(!host.open(QStringLiteral("tiny"), QStringLiteral("ok")));
+
+        // One id, one window: a second host cannot show it while the first does.
+        WidgetWindow* w = host.open(QStringLiteral("small"), QStringLiteral("same"));
+        QVERIFY(w);
+        WidgetHost other(channel(home), &TestWidgetHost::now);
+        QVERIFY(!other.open(QStringLiteral("small"), QStringLiteral("same")));
+        w->close();
+        QVERIFY(other.open(QStringLiteral("small"), QStringLiteral("same")));
+    }
+
+    void removeWidgetForgetsIt()
+    {
+        TempHome home;
+        const WidgetChannel c = channel(home);
+        {
+            WidgetHost host(c, &TestWidgetHost::now);
+            QVERIFY(host.open(QStringLiteral("small"), QStringLiteral("keep")));
+            WidgetWindow* gone = host.open(QStringLiteral("ring"), QStringLiteral("gone"));
+            QVERIFY(gone);
+            QSignalSpy allClosed(&host, &WidgetHost::allClosed);
+            const QList<QAction*> actions = gone->contextMenu()->actions();
+            QCOMPARE(actions.size(), 1);
+            QCOMPARE(actions[0]->text(), QStringLiteral("Remove Widget"));
+            actions[0]->trigger();
+            QVERIFY(!WidgetPlacements::load(QStringLiteral("gone")));
+            QTest::qWait(50);
+            QCOMPARE(allClosed.size(), 0); // "keep" is still open
+        }
+        QCOMPARE(WidgetPlacements::remembered(), QStringList{QStringLiteral("keep")});
+    }
+
+    void lastWindowClosedEndsTheHost()
+    {
+        TempHome home;
+        WidgetHost host(channel(home), &TestWidgetHost::now);
+        QSignalSpy allClosed(&host, &WidgetHost::allClosed);
+        WidgetWindow* w = host.open(QStringLiteral("small"));
+        QVERIFY(w);
+        w->removeWidget();
+        QTRY_COMPARE(allClosed.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestWidgetHost)
+#include "TestWidgetHost.moc"
