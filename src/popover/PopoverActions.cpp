@@ -243,7 +243,7 @@ quint64 PopoverActions::openSettings(const QString& section)
     r.text = section;
     return runSync(r, [this, section] {
         if (m_settings)
-            m_settings->openSettings(section);
+            m_settings->request(section);
     });
 }
 

@@ -134,14 +134,13 @@ private Q_SLOTS:
         m_env->defaults.setValue(QStringLiteral("settingsSection"), QStringLiteral("codex"));
         auto view = shownView(PopoverSnapshot{});
         QString sectionWhenAsked;
-        connect(&m_env->settings, &OpenSettingsRequest::requested, this,
+        connect(&m_env->settings, &OpenSettingsRequest::openRequested, this,
                 [&] { sectionWhenAsked = m_env->defaults.string(QStringLiteral("settingsSection")); });
-        QSignalSpy asked(&m_env->settings, &OpenSettingsRequest::requested);
+        QSignalSpy asked(&m_env->settings, &OpenSettingsRequest::openRequested);
         QTest::keyClick(view.get(), Qt::Key_Comma, Qt::ControlModifier);
         QCOMPARE(m_env->defaults.string(QStringLiteral("settingsSection")), QStringLiteral("general"));
         QVERIFY(asked.wait());
         QCOMPARE(asked.count(), 1);
-        QCOMPARE(asked.first().first().toString(), QStringLiteral("general"));
         QCOMPARE(sectionWhenAsked, QStringLiteral("general"));
 
         // The button does the same.

@@ -216,13 +216,12 @@ private Q_SLOTS:
         QCOMPARE(requested.count(), 0);
 
         QVERIFY(bar->newProfileButton()->isEnabled());
-        QSignalSpy opened(&m_env->settings, &OpenSettingsRequest::requested);
+        QSignalSpy opened(&m_env->settings, &OpenSettingsRequest::openRequested);
         bar->newProfileButton()->click();
         QCOMPARE(requested.count(), 1);
         QCOMPARE(lastRequest(requested).operation, Operation::openSettings);
         QCOMPARE(m_env->defaults.string(QStringLiteral("settingsSection")), QStringLiteral("profiles"));
         QVERIFY(opened.wait());
-        QCOMPARE(opened.first().first().toString(), QStringLiteral("profiles"));
     }
 
     void refreshingShowsSpinnerAndBlocksRefresh_data()
