@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace vondrel {
@@ -84,6 +85,8 @@ ProfileBarView::ProfileBarView(const PopoverEnvironment& environment, QWidget* p
     m_pillLayout->addStretch(1);
     m_strip->setWidget(strip);
     m_strip->setFixedHeight(kSide + 2);
+    // Pills that do not fit scroll sideways, also with an ordinary (vertical) wheel.
+    m_strip->viewport()->installEventFilter(this);
     row->addWidget(m_strip, 1);
 
     m_updated = new TextLabel(QString(), this);
@@ -177,6 +180,22 @@ QAbstractButton* ProfileBarView::newProfileButton() const
 QAbstractButton* ProfileBarView::refreshButton() const
 {
     return m_refresh;
+}
+
+bool ProfileBarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_strip->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        // Pixel deltas from touchpads as they are; a wheel notch (120) moves 30 pixels.
+        const QPoint pixels = wheel->pixelDelta();
+        const QPoint angle = wheel->angleDelta();
+        const int delta = !pixels.isNull() ? (pixels.x() != 0 ? pixels.x() : pixels.y())
+                                           : (angle.x() != 0 ? angle.x() : angle.y()) / 4;
+        QScrollBar* bar = m_strip->horizontalScrollBar();
+        bar->setValue(bar->value() - delta);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ProfileBarView::isShortcutEnabled(int index) const

@@ -57,6 +57,9 @@ public:
     // Whether Ctrl+`index` currently reacts.
     bool isShortcutEnabled(int index) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void activate(const std::optional<Profile>& profile);
     void activatePill(int index);

@@ -192,8 +192,8 @@ private Q_SLOTS:
     {
         PopoverSnapshot s;
         s.profiles = {
-            makeProfile(QStringLiteral("Work"), QStringLiteral("briefcase"), QStringLiteral("#007AFF")),
-            makeProfile(QStringLiteral("Personal"), QStringLiteral("house"))};
+            makeProfile(QStringLiteral("Work"), QStringLiteral("briefcase.fill"), QStringLiteral("#007AFF")),
+            makeProfile(QStringLiteral("Personal"), QStringLiteral("house.fill"))};
         s.activeProfileId = s.profiles.first().id;
         s.lastUsageRefresh = m_env->clock.now().addSecs(-90);
         auto wide = shownView(s, QSize(760, 640));
