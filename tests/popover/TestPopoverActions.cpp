@@ -2,8 +2,13 @@
 
 #include "AppStateFixture.h"
 #include "app/OpenSettingsRequest.h"
+#include "app/Spinner.h"
+#include "app/TextLabel.h"
+#include "popover/MainMenuView.h"
 #include "popover/PopoverSnapshot.h"
+#include "popover/ProfileBarView.h"
 
+#include <QAbstractButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -156,6 +161,31 @@ private Q_SLOTS:
         QCOMPARE(f.defaults->string(QStringLiteral("settingsSection")), QStringLiteral("codex"));
         QCOMPARE(asked.count(), 0); // delivered on the next turn of the event loop
         QVERIFY(asked.wait());
+    }
+
+    void rootFollowsTheState()
+    {
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        OpenSettingsRequest settings(*f.defaults);
+        PopoverActions actions(&state, &settings);
+        MainMenuView view(PopoverEnvironment{actions, f.clock, *f.defaults, QTimeZone::utc()});
+        view.resize(760, 640);
+        view.show();
+        QVERIFY(!view.profileBar()->updatedLabel()->isVisible());
+
+        f.holdTool(f.claude, QStringLiteral("--version"));
+        view.profileBar()->refreshButton()->click();
+        QTRY_VERIFY(view.profileBar()->spinner()->isVisible());
+        QCOMPARE(view.profileBar()->updatedLabel()->text(), QStringLiteral("Refreshing…"));
+        QVERIFY(!view.profileBar()->refreshButton()->isEnabled());
+
+        f.release();
+        QTRY_VERIFY(!view.profileBar()->spinner()->isVisible());
+        QVERIFY(state.lastUsageRefresh().has_value());
+        QTRY_VERIFY(view.profileBar()->updatedLabel()->text().startsWith(QStringLiteral("Updated ")));
+        QVERIFY(view.profileBar()->refreshButton()->isEnabled());
+        QVERIFY(f.waitForFlows());
     }
 
     void quitRunsTheHandler()

@@ -197,6 +197,13 @@ private Q_SLOTS:
         for (int i = 0; i < 10; ++i)
             QVERIFY(bar->isShortcutEnabled(i));
         QVERIFY(!bar->isShortcutEnabled(10));
+
+        // The selected pill's shortcut starts nothing.
+        s.activeProfileId.reset();
+        bar->setSnapshot(s);
+        const int before = requested.count();
+        QTest::keyClick(bar.get(), Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(requested.count(), before);
         test::saveRendering(bar->grab().toImage(), QStringLiteral("profile-bar-twelve"));
     }
 
