@@ -51,6 +51,14 @@ void PopoverButton::setSymbol(const QString& symbol)
 void PopoverButton::setTint(const QColor& tint)
 {
     m_tint = tint;
+    m_adaptiveTint.reset();
+    update();
+}
+
+void PopoverButton::setTint(const AdaptiveColor& tint)
+{
+    m_adaptiveTint = tint;
+    m_tint.reset();
     update();
 }
 
@@ -58,6 +66,8 @@ QColor PopoverButton::tint() const
 {
     if (m_tint)
         return *m_tint;
+    if (m_adaptiveTint)
+        return m_adaptiveTint->resolve(palette());
     switch (m_kind) {
     case Kind::borderedProminent:
         return Colors::brand();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "shared/AdaptiveColor.h"
 #include <QAbstractButton>
+
 #include <QColor>
 #include <optional>
 
@@ -22,6 +24,8 @@ public:
     QString symbol() const { return m_symbol; }
     // Fill of a prominent button, text colour of the others.
     void setTint(const QColor& tint);
+    // A tint that follows light and dark.
+    void setTint(const AdaptiveColor& tint);
     QColor tint() const;
     // Colour of the text on a prominent button.
     QColor contentColor() const;
@@ -41,6 +45,7 @@ private:
     Kind m_kind;
     QString m_symbol;
     std::optional<QColor> m_tint;
+    std::optional<AdaptiveColor> m_adaptiveTint;
     int m_square = 0;
     bool m_hovering = false;
 };

@@ -62,7 +62,7 @@ PopoverErrorBanner::PopoverErrorBanner(const QString& message, QWidget* parent)
     m_dismiss = new PopoverButton(PopoverButton::Kind::plain, QString(), this);
     m_dismiss->setFont(TextStyles::font(TextStyle::Caption, QFont::DemiBold));
     m_dismiss->setSymbol(QStringLiteral("xmark"));
-    m_dismiss->setTint(Colors::textSecondary().resolve(palette()));
+    m_dismiss->setTint(Colors::textSecondary());
     m_dismiss->setSquare(18);
     m_dismiss->setToolTip(escapedToolTip(L10n::text("Dismiss")));
     connect(m_dismiss, &QAbstractButton::clicked, this, &PopoverErrorBanner::dismissRequested);

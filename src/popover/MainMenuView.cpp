@@ -2,6 +2,7 @@
 
 #include "app/PopoverActionButton.h"
 #include "app/PopoverErrorBanner.h"
+#include "core/L10n.h"
 #include "popover/AccountsColumnView.h"
 #include "popover/PopoverActions.h"
 #include "popover/ProfileBarView.h"
@@ -31,6 +32,9 @@ MainMenuView::Columns MainMenuView::columnWidths(double width)
 MainMenuView::MainMenuView(const PopoverEnvironment& environment, QWidget* parent)
     : QWidget(parent), m_environment(environment)
 {
+    // Children (tips, details) inherit the interface language's locale; a language change
+    // builds a new view.
+    setLocale(L10n::locale());
     m_main = new QVBoxLayout(this);
     m_main->setContentsMargins(int(kPadding), int(kPadding), int(kPadding), int(kPadding));
     m_main->setSpacing(int(kSpacing));

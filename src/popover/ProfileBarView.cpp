@@ -99,7 +99,7 @@ ProfileBarView::ProfileBarView(const PopoverEnvironment& environment, QWidget* p
     auto* refresh = new PopoverButton(PopoverButton::Kind::plain, QString(), this);
     refresh->setFont(TextStyles::font(TextStyle::Callout, QFont::Medium));
     refresh->setSymbol(QStringLiteral("arrow.clockwise"));
-    refresh->setTint(Colors::textSecondary().resolve(palette()));
+    refresh->setTint(Colors::textSecondary());
     refresh->setSquare(kSide);
     refresh->setToolTip(escapedToolTip(L10n::text("Refresh")));
     connect(refresh, &QAbstractButton::clicked, this, [this] { m_environment.actions.refresh(); });

@@ -149,6 +149,15 @@ private Q_SLOTS:
         QCOMPARE(asked.count(), 2);
     }
 
+    void contentCarriesTheInterfaceLanguage()
+    {
+        m_env->chooseLanguage(QStringLiteral("ja"));
+        MainMenuView view(m_env->environment);
+        QCOMPARE(view.locale().language(), QLocale::Japanese);
+        QCOMPARE(view.profileBar()->locale().language(), QLocale::Japanese);
+        QCOMPARE(view.settingsButton()->text(), QStringLiteral("設定"));
+    }
+
     void quitShortcutQuits()
     {
         auto view = shownView(PopoverSnapshot{});
@@ -205,6 +214,17 @@ private Q_SLOTS:
         auto narrow = shownView(s, QSize(600, 640));
         QVERIFY(!narrow->isTwoColumns());
         test::saveRendering(narrow->grab().toImage(), QStringLiteral("popover-600x640"));
+
+        // Dark palette: the window colour behind, light text.
+        QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+        s.errorMessage = QStringLiteral("Codex is logged in with an account Vondrel does not manage.");
+        wide->setPalette(dark);
+        wide->setSnapshot(s);
+        const QImage darkImage = wide->grab().toImage();
+        QCOMPARE(darkImage.pixelColor(QPoint(380, 300) * darkImage.devicePixelRatio()),
+                 QColor(0x20, 0x20, 0x20));
+        test::saveRendering(darkImage, QStringLiteral("popover-dark-760x640"));
     }
 };
 
