@@ -113,6 +113,8 @@ ModuleEditor::ModuleEditor(SettingsContext context, const Clock& clock, QWidget*
 
     readState();
     retranslate();
+    // Filled once here too, so the list has its full height before the first layout.
+    load();
 }
 
 QList<std::pair<MenuBarModule, bool>> ModuleEditor::rows() const
@@ -162,6 +164,11 @@ void ModuleEditor::load()
         m_list->addItem(item);
     }
     m_loading = false;
+    // Tall enough for every row, so the list does not scroll inside the scrolling page.
+    int rowsHeight = 2 * m_list->frameWidth() + 2 * m_list->spacing();
+    for (int i = 0; i < m_list->count(); ++i)
+        rowsHeight += m_list->sizeHintForRow(i) + 2 * m_list->spacing();
+    m_list->setMinimumHeight(std::max(220, rowsHeight));
     // The fill is a change of the sequence too; set() stores nothing when the list is the same.
     m_lastRows.clear();
     persistIfChanged();

@@ -4,6 +4,7 @@
 #include "settings/ModuleEditor.h"
 
 #include <QPainter>
+#include <cmath>
 
 namespace vondrel {
 
@@ -40,7 +41,9 @@ void ModuleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 QSize ModuleRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize hint = QStyledItemDelegate::sizeHint(option, index);
-    const qreal module = ModuleEditor::labelRowHeight + ModuleEditor::valueRowHeight;
+    qreal module = ModuleEditor::labelRowHeight + ModuleEditor::valueRowHeight;
+    if (const auto kind = menuBarModuleFromRawValue(index.data(Qt::UserRole).toString()))
+        module = std::max(module, m_editor.moduleView(*kind).size().height());
     hint.setHeight(std::max(hint.height(), int(std::ceil(module)) + 2 * verticalPadding + 4));
     return hint;
 }

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -161,6 +162,10 @@ private Q_SLOTS:
             const QImage image = window.grab().toImage();
             QVERIFY(!image.isNull());
             SettingsFixture::shoot(window, QStringLiteral("settings-%1-%2").arg(section, language));
+            // The whole length of a page that scrolls.
+            if (auto* scroll = window.page(section)->findChild<QScrollArea*>())
+                SettingsFixture::shoot(*scroll->widget(),
+                                       QStringLiteral("settings-%1-%2-full").arg(section, language));
         }
     }
 };
