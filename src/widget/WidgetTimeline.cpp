@@ -9,6 +9,8 @@ WidgetTimeline::WidgetTimeline(WidgetChannel channel, KestrovaneProvider::Now no
     : QObject(parent), m_channel(channel), m_provider(channel, now), m_now(now)
 {
     m_reloadTimer.setSingleShot(true);
+    // A coarse timer may report (and fire) up to 5 % past its interval.
+    m_reloadTimer.setTimerType(Qt::PreciseTimer);
     m_quietTimer.setSingleShot(true);
     m_quietTimer.setInterval(kQuietMsecs);
     connect(&m_reloadTimer, &QTimer::timeout, this, &WidgetTimeline::reload);
