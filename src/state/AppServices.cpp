@@ -10,7 +10,7 @@
 #include "claude/KeychainService.h"
 #include "claude/SystemClaudeDesktop.h"
 #include "codex/CodexApps.h"
-#include "codex/CodexCredentialStore.h"
+#include "platform/CodexCredentialStore.h"
 #include "codex/CodexService.h"
 #include "codex/SystemCodexDesktop.h"
 #include "core/Endpoints.h"
