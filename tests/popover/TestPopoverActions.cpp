@@ -1,6 +1,7 @@
 #include "popover/PopoverActions.h"
 
 #include "AppStateFixture.h"
+#include "app/MenuBarConfig.h"
 #include "app/OpenSettingsRequest.h"
 #include "app/Spinner.h"
 #include "app/TextLabel.h"
@@ -169,7 +170,8 @@ private Q_SLOTS:
         AppState& state = f.makeState();
         OpenSettingsRequest settings(*f.defaults);
         PopoverActions actions(&state, &settings);
-        MainMenuView view(PopoverEnvironment{actions, f.clock, *f.defaults, QTimeZone::utc()});
+        MenuBarConfig menuBarConfig(*f.defaults);
+        MainMenuView view(PopoverEnvironment{actions, f.clock, *f.defaults, menuBarConfig, QTimeZone::utc()});
         view.resize(760, 640);
         view.show();
         QVERIFY(!view.profileBar()->updatedLabel()->isVisible());
