@@ -126,6 +126,24 @@ private slots:
         QCOMPARE(f.live(), alice());
     }
 
+    // A capture the store refuses leaves the sign-in undoable.
+    void failedCaptureKeepsTheUndo()
+    {
+        AntigravityFixture f;
+        prepare(f);
+        f.setBackup(kAlice, alice());
+        f.setLive(alice());
+        signInWith(f, bob());
+        QVERIFY(!await(f.service->login()).error);
+        f.backupKeychain.setWritesFail(true);
+        QCOMPARE(kindOf(await(f.service->captureLive(QUuid::createUuid(), "bob@example.com"))),
+                 std::optional(Kind::storeUnavailable));
+        f.backupKeychain.setWritesFail(false);
+        QVERIFY(!awaitVoid(f.service->discardPendingLogin()));
+        QCOMPARE(f.live(), alice());
+    }
+
+    // So does a capture of a login that is not the one asked for, and it saves nothing.
     void captureOfAnotherLoginKeepsTheUndo()
     {
         AntigravityFixture f;
@@ -134,8 +152,7 @@ private slots:
         f.setLive(alice());
         signInWith(f, bob());
         QVERIFY(!await(f.service->login()).error);
-        const QUuid id = QUuid::createUuid();
-        QCOMPARE(kindOf(await(f.service->captureLive(id, "carol@example.com"))),
+        QCOMPARE(kindOf(await(f.service->captureLive(QUuid::createUuid(), "carol@example.com"))),
                  std::optional(Kind::loginChanged));
         QCOMPARE(f.backups().keys(), QStringList{json::uuidText(kAlice)});
         QVERIFY(!awaitVoid(f.service->discardPendingLogin()));

@@ -1,0 +1,22 @@
+#include "popover/StatsColumnView.h"
+
+#include "popover/PopoverSnapshot.h"
+
+#include <QVBoxLayout>
+
+namespace vondrel {
+
+StatsColumnView::StatsColumnView(const PopoverEnvironment& environment, QWidget* parent)
+    : QWidget(parent), m_environment(environment), m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(12);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void StatsColumnView::setSnapshot(const PopoverSnapshot& snapshot)
+{
+    Q_UNUSED(snapshot);
+}
+
+} // namespace vondrel
