@@ -7,6 +7,7 @@
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
+#include "core/UserFacingError.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "state/StateHelpers.h"
@@ -17,14 +18,6 @@ namespace vondrel {
 
 namespace {
 const QString category = QStringLiteral("AppState+Antigravity");
-
-// What the banner shows for a failure of the Antigravity service (or, defensively, of anything else).
-QString describe(const std::exception& error)
-{
-    if (const auto* agy = dynamic_cast<const AntigravityServiceError*>(&error))
-        return agy->errorDescription();
-    return QString::fromUtf8(error.what());
-}
 
 std::optional<AntigravityServiceError::Kind> agyKind(const std::exception& error)
 {
@@ -71,7 +64,7 @@ QCoro::Task<void> AppState::refreshAntigravity()
         usage = co_await m_antigravityService.fetchLiveUsage(*live.providerAccountId);
     } catch (const std::exception& error) {
         if (agyKind(error) != AntigravityServiceError::Kind::notInstalled)
-            failure = describe(error);
+            failure = userFacingText(error);
     }
     if (failure) {
         FileLog::warn(category, QStringLiteral("[usage] %1: %2").arg(id, *failure));
@@ -123,7 +116,7 @@ QCoro::Task<void> AppState::syncLiveAntigravityAccount()
             co_await m_antigravityService.refreshLiveBackupIfChanged(id);
         } catch (const std::exception& error) {
             FileLog::warn(category, QStringLiteral("[syncLive] Backup refresh failed for %1: %2")
-                                        .arg(json::uuidText(id), describe(error)));
+                                        .arg(json::uuidText(id), userFacingText(error)));
         }
         co_return;
     }
@@ -225,7 +218,7 @@ QCoro::Task<bool> AppState::switchAntigravity(Account target, bool refreshAfter)
     try {
         outcome = co_await m_antigravityService.switchAccount(target.id, previous, restart);
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = userFacingText(error);
     }
     setIsSwitching(false);
     if (failure) {
@@ -268,7 +261,7 @@ QCoro::Task<void> AppState::importCurrentAntigravityLogin()
     try {
         identity = co_await m_antigravityService.readLiveIdentity();
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = userFacingText(error);
     }
     if (!identity) {
         setErrorMessage(
@@ -299,7 +292,7 @@ QCoro::Task<void> AppState::loginNewAntigravityAccount()
         if (agyKind(error) == AntigravityServiceError::Kind::loginCancelled) {
             FileLog::info(category, QStringLiteral("[login] Cancelled"));
         } else {
-            const QString description = describe(error);
+            const QString description = userFacingText(error);
             setErrorMessage(description);
             FileLog::error(category, QStringLiteral("[login] ") + description);
         }
@@ -320,7 +313,7 @@ QCoro::Task<void> AppState::loginNewAntigravityAccount()
     try {
         co_await m_antigravityService.discardPendingLogin();
     } catch (const std::exception& error) {
-        undoFailure = describe(error);
+        undoFailure = userFacingText(error);
     }
     if (undoFailure)
         FileLog::error(category, QStringLiteral("[login] discardPendingLogin failed: ") + *undoFailure);
@@ -351,7 +344,7 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
         co_await m_antigravityService.captureLive(id, key);
     } catch (const std::exception& error) {
         kind = agyKind(error);
-        failure = describe(error);
+        failure = userFacingText(error);
     }
     if (kind == AntigravityServiceError::Kind::loginChanged) {
         setErrorMessage(*failure);

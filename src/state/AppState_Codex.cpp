@@ -6,6 +6,7 @@
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
+#include "core/UserFacingError.h"
 #include "platform/Clock.h"
 #include "state/StateHelpers.h"
 
@@ -15,14 +16,6 @@ namespace {
 const QString category = QStringLiteral("AppState");
 const QString loginCategory = QStringLiteral("AppState+Profiles");
 constexpr std::chrono::milliseconds usageSpacing{1500};
-
-// What the banner shows for a failure of the Codex service (or, defensively, of anything else).
-QString describe(const std::exception& error)
-{
-    if (const auto* codex = dynamic_cast<const CodexServiceError*>(&error))
-        return codex->errorDescription();
-    return QString::fromUtf8(error.what());
-}
 
 std::optional<CodexServiceError::Kind> codexKind(const std::exception& error)
 {
@@ -140,7 +133,7 @@ QCoro::Task<void> AppState::syncLiveCodexAccount()
                                             json::uuidText(id));
         } catch (const std::exception& error) {
             FileLog::warn(category, QStringLiteral("[syncLiveCodex] Backup refresh failed for %1: %2")
-                                        .arg(json::uuidText(id), describe(error)));
+                                        .arg(json::uuidText(id), userFacingText(error)));
         }
         co_return;
     }
@@ -237,7 +230,7 @@ QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
         else
             co_await m_codexService.switchAccount(target.id, previous);
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = userFacingText(error);
     }
     if (failure) {
         setErrorMessage(*failure);
@@ -326,7 +319,7 @@ QCoro::Task<void> AppState::loginNewCodexAccount()
         if (codexKind(error) == CodexServiceError::Kind::loginCancelled) {
             FileLog::info(loginCategory, QStringLiteral("[loginNewCodexAccount] Cancelled"));
         } else {
-            const QString description = describe(error);
+            const QString description = userFacingText(error);
             setErrorMessage(description);
             FileLog::error(loginCategory, QStringLiteral("[loginNewCodexAccount] ") + description);
         }
@@ -346,7 +339,7 @@ QCoro::Task<void> AppState::loginNewCodexAccount()
     try {
         co_await m_codexService.discardPendingLogin();
     } catch (const std::exception& error) {
-        undoFailure = describe(error);
+        undoFailure = userFacingText(error);
     }
     if (undoFailure)
         FileLog::error(loginCategory,
@@ -372,7 +365,7 @@ QCoro::Task<void> AppState::importCurrentCodexLogin()
     try {
         identity = co_await m_codexService.readCurrentIdentity();
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = userFacingText(error);
     }
     if (!identity) {
         setErrorMessage(failure ? *failure : CodexServiceError::notLoggedIn().errorDescription());
@@ -425,7 +418,7 @@ QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
     try {
         co_await m_codexService.captureCurrentCredentials(targetId, key);
     } catch (const std::exception& error) {
-        failure = describe(error);
+        failure = userFacingText(error);
     }
     if (failure) {
         setErrorMessage(*failure);
