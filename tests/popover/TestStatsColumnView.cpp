@@ -70,8 +70,8 @@ private Q_SLOTS:
         StatsColumnView column(env.environment);
         column.setDateLocale(QLocale(QStringLiteral("en_US")));
         column.setSnapshot(withData());
-        column.resize(300, column.sizeHint().height());
         column.show();
+        column.resize(300, column.sizeHint().height());
 
         QCOMPARE(visibleIndex(column, column.promoCard()), 0);
         QCOMPARE(visibleIndex(column, column.todayCostCard()), 1);
@@ -88,7 +88,16 @@ private Q_SLOTS:
 
         const QImage image = column.grab().toImage();
         saveRendering(image, QStringLiteral("stats-column-data"));
-        QVERIFY(!image.isNull());
+        // Today's bar is drawn in the brand colour.
+        CostHistoryRowView* today = column.costHistoryCard()->rows().at(0);
+        const QPoint barCentre =
+            today->mapTo(&column, today->barRect().center().toPoint()) * image.devicePixelRatio();
+        QCOMPARE(image.pixelColor(barCentre), Colors::brand());
+
+        QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+        column.setPalette(dark);
+        saveRendering(column.grab().toImage(), QStringLiteral("stats-column-data-dark"));
     }
 
     void outsideTheCampaignWhileFirstDataLoads()
@@ -100,8 +109,8 @@ private Q_SLOTS:
         PopoverSnapshot loading;
         loading.isLoading = true;
         column.setSnapshot(loading);
-        column.resize(300, column.sizeHint().height());
         column.show();
+        column.resize(300, column.sizeHint().height());
 
         QVERIFY(column.promoCard()->isHidden());
         QCOMPARE(visibleIndex(column, column.todayCostCard()), 0);
