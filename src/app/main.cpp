@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsWindow.h"
+#include "state/AppState.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -51,11 +52,18 @@ int main(int argc, char** argv)
     OpenSettingsRequest openSettings(defaults);
     StatusItemController controller(clock, defaults);
     std::unique_ptr<SettingsWindow> settingsWindow;
+    // Set once the entry builds the state object; until then the window cannot be made.
+    AppState* appState = nullptr;
 
     QObject::connect(&openSettings, &OpenSettingsRequest::openRequested, &app, [&] {
         controller.closePopover();
+        if (!appState) {
+            FileLog::warn(QStringLiteral("App"), QStringLiteral("Settings need the state object"));
+            return;
+        }
         if (!settingsWindow)
-            settingsWindow = std::make_unique<SettingsWindow>(defaults);
+            settingsWindow = std::make_unique<SettingsWindow>(
+                SettingsContext{*appState, menuBarConfig, defaults}, clock, loginItem);
         settingsWindow->openOrRaise();
     });
     QObject::connect(&controller, &StatusItemController::settingsRequested, &app,

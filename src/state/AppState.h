@@ -369,7 +369,6 @@ private:
     void setIsSwitching(bool value);
 
     template <typename T> void publish(T& field, T&& value, void (AppState::*signal)());
-    void noteBusyFlagWrite(bool busyBefore);
     void scheduleChanged();
     void emitChanged();
 

@@ -48,13 +48,11 @@ QCoro::Task<bool> AppState::refreshData()
     m_lastCycleStart = m_clock.now();
     setIsLoading(true);
     setErrorMessage(std::nullopt);
-    // Every step handles its own failures; this only keeps the flags from sticking if one
-    // does not, so that later cycles are not refused for the rest of the run.
-    const auto endCycle = qScopeGuard([self = QPointer<AppState>(this)] {
-        if (!self)
-            return;
-        self->setIsLoading(false);
-        self->m_isRefreshing = false;
+    // Every step handles its own failures; should one not, the refresh flag must still
+    // clear, or every later cycle would be refused for the rest of the run.
+    auto endCycle = qScopeGuard([self = QPointer<AppState>(this)] {
+        if (self)
+            self->m_isRefreshing = false;
     });
 
     const bool available = co_await m_claudeService.isClaudeAvailable();
@@ -108,6 +106,9 @@ QCoro::Task<bool> AppState::refreshData()
                       .arg(m_activityStats.conversationTurns));
 
     updateWidgetData();
+    setIsLoading(false);
+    m_isRefreshing = false;
+    endCycle.dismiss();
     co_return true;
 }
 

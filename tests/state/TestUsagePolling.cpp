@@ -163,6 +163,20 @@ private slots:
         QCOMPARE(p.state->accountUsageErrors().value(p.a.id), error);
     }
 
+    void errorTextsInTheChosenLanguage()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        f.seedAccounts({live});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.setUsage("tok-L", HttpResponse::json("{}", 500));
+        f.defaults->setValue("appLanguage", "de");
+        AppState& state = f.makeState();
+        f.run(Access::fetchAllAccountUsage(state));
+        QCOMPARE(state.accountUsageErrors().value(live.id).message,
+                 QString("Nutzung konnte nicht abgerufen werden: HTTP 500"));
+    }
+
     void rateLimitKeepsAnEarlierReading()
     {
         Polling p;

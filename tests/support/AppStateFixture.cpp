@@ -35,6 +35,11 @@ case "$1 $2" in
 esac
 )SH";
 
+QCoro::Task<void> runUnawaited(AppState& state)
+{
+    co_await state.refreshData();
+}
+
 QString holdFile(const FakeTool& tool, const QString& command)
 {
     return tool.stateDir() + QStringLiteral("/hold.") + QString::fromLatin1(command.toUtf8().toHex());
@@ -352,7 +357,8 @@ bool AppStateFixture::waitForFlows(int timeoutMs)
 {
     if (!state)
         return true;
-    return QTest::qWaitFor([this] { return state->launchedFlowsRunning() == 0; }, timeoutMs);
+    return QTest::qWaitFor([this] { return state->launchedFlowsRunning() == 0 && !state->isRefreshing(); },
+                           timeoutMs);
 }
 
 void AppStateFixture::holdTool(const FakeTool& tool, const QString& command)
@@ -373,6 +379,13 @@ void AppStateFixture::release()
 bool AppStateFixture::isHeld(const FakeTool& tool, const QString& command) const
 {
     return QFile::exists(holdFile(tool, command) + QStringLiteral(".started"));
+}
+
+bool AppStateFixture::startHeldCycle()
+{
+    holdTool(claude, QStringLiteral("--version"));
+    runUnawaited(*state);
+    return QTest::qWaitFor([this] { return isHeld(claude, QStringLiteral("--version")); }, 20000);
 }
 
 } // namespace vondrel::test

@@ -14,9 +14,9 @@
 #include "claude/ClaudeDesktopControlling.h"
 #include "claude/ClaudeService.h"
 #include "claude/KeychainService.h"
-#include "codex/CodexCredentialStore.h"
+#include "platform/CodexCredentialStore.h"
 #include "codex/CodexService.h"
-#include "platform/MemoryKeychain.h"
+#include "MemoryKeychain.h"
 #include "platform/TerminalLauncher.h"
 #include "platform/UserDefaults.h"
 #include "state/AppState.h"
@@ -71,6 +71,8 @@ public:
     bool open(const QString& scriptPath) override;
 };
 
+// Link vondrel_appstate_fixture (the state, app, popover and settings test folders do).
+//
 // Every service the state object needs, over fakes: a temporary HOME, a fake `claude` that
 // reads the live login files like the real one, fake `codex`, `agy`, `ps` and login shell,
 // memory keychains, a loopback vendor server and a virtual clock. Seed accounts, logins and
@@ -153,7 +155,7 @@ public:
     // Runs the task to its end on a nested event loop.
     template <typename T> T run(QCoro::Task<T>&& task) { return QCoro::waitFor(std::move(task)); }
     void run(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
-    // Until no launched flow runs (false on time-out).
+    // Until no launched flow and no refresh cycle runs (false on time-out).
     bool waitForFlows(int timeoutMs = 20000);
 
     // ---- Holding a flow on a fake tool ----
@@ -161,6 +163,9 @@ public:
     void release();
     // True once the held command has started (its run is waiting for release()).
     bool isHeld(const FakeTool& tool, const QString& command) const;
+    // Starts a refresh cycle and returns once it waits on `claude --version`: isLoading and
+    // the refresh flag stay set until release(). False when it never got there.
+    bool startHeldCycle();
 
 private:
     void installToolBody(FakeTool& tool, const QString& body);
