@@ -31,11 +31,15 @@ PromoCard::PromoCard(QWidget* parent) : QWidget(parent)
     m_window = new TextLabel({}, this);
     m_window->setFont(TextStyles::font(TextStyle::Caption2));
     m_window->setColor(Colors::textSecondary());
+    m_window->setMaxLines(0);
     texts->addWidget(m_title);
     texts->addWidget(m_window);
     row->addLayout(texts, 1);
 
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The window text wraps on a narrow column, and the card grows with it.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void PromoCard::refresh(const QDateTime& now, const QTimeZone& zone, const QLocale& locale)

@@ -8,6 +8,7 @@
 #include "core/L10n.h"
 #include "popover/ModelMix.h"
 #include "popover/ModelMixBar.h"
+#include "popover/ShrinkToFit.h"
 #include "shared/TextStyles.h"
 
 #include <QHBoxLayout>
@@ -48,7 +49,8 @@ TodayCostCard::TodayCostCard(QWidget* parent)
         label->setFont(TextStyles::font(TextStyle::Caption2));
         label->setColor(Colors::textSecondary());
         auto* value = new TextLabel({}, figure);
-        value->setFont(TextStyles::font(TextStyle::Callout, QFont::DemiBold, true));
+        m_valueFits.append(
+            new ShrinkToFit(value, TextStyles::font(TextStyle::Callout, QFont::DemiBold, true)));
         stack->addWidget(label);
         stack->addWidget(value);
         // Equal stretch: the three figures share the row's width.
@@ -62,7 +64,7 @@ TodayCostCard::TodayCostCard(QWidget* parent)
     column->addWidget(m_mix);
 
     m_source = new TextLabel(TodayCostModel::sourceLine(), body);
-    m_source->setFont(TextStyles::font(TextStyle::Caption2));
+    new ShrinkToFit(m_source, TextStyles::font(TextStyle::Caption2));
     m_source->setColor(Colors::textSecondary());
     column->addWidget(m_source);
 
@@ -76,6 +78,8 @@ void TodayCostCard::setData(const CostSummary& summary, const ActivityStats& act
     m_values.at(0)->setText(model.today);
     m_values.at(1)->setText(model.sevenDays);
     m_values.at(2)->setText(model.thirtyDays);
+    for (ShrinkToFit* fit : m_valueFits)
+        fit->refit();
     Redaction::apply(m_figures, model.figuresRedacted);
 
     m_mix->setModels(model.models);

@@ -10,6 +10,7 @@ namespace vondrel {
 
 class HoverTip;
 class ModelMixBar;
+class ShrinkToFit;
 class TextLabel;
 
 // The "Costs" card: today's, 7-day and 30-day API-equivalent cost, today's model mix and
@@ -33,6 +34,7 @@ public:
 private:
     QWidget* m_figures;
     QList<TextLabel*> m_values;
+    QList<ShrinkToFit*> m_valueFits;
     ModelMixBar* m_mix;
     HoverTip* m_mixTip;
     HoverTip* m_infoTip;

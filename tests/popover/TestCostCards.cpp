@@ -2,6 +2,7 @@
 #include "popover/CostHistoryRowView.h"
 #include "popover/ModelMixBar.h"
 #include "popover/PromoCard.h"
+#include "popover/ShrinkToFit.h"
 #include "popover/TodayCostCard.h"
 
 #include "TempHome.h"
@@ -12,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "shared/SystemColors.h"
+#include "shared/TextStyles.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -172,6 +174,28 @@ private Q_SLOTS:
 
         card.setData({}, false, kNow, kUtc, kLocale);
         QVERIFY(!card.emptyLabel()->isRedacted());
+    }
+
+    void oneLineTextShrinksBeforeItIsCut()
+    {
+        TextLabel label(QStringLiteral("Claude Code \u00b7 This computer \u00b7 API-equivalent"));
+        const QFont base = TextStyles::font(TextStyle::Caption2);
+        auto* fit = new ShrinkToFit(&label, base);
+        const double natural = QFontMetricsF(base).horizontalAdvance(label.text());
+        label.show();
+
+        label.resize(int(natural * 0.9), 14);
+        QVERIFY(fit->scale() < 1 && fit->scale() >= 0.8);
+        QVERIFY(label.font().pixelSize() < base.pixelSize());
+        QVERIFY(!label.isTruncated());
+
+        label.resize(int(natural * 0.5), 14);
+        QCOMPARE(fit->scale(), 0.8);
+        QVERIFY(label.isTruncated());
+
+        label.resize(int(natural) + 10, 14);
+        QCOMPARE(fit->scale(), 1.0);
+        QCOMPARE(label.font().pixelSize(), base.pixelSize());
     }
 
     void promoCardTexts()

@@ -94,6 +94,10 @@ private Q_SLOTS:
             today->mapTo(&column, today->barRect().center().toPoint()) * image.devicePixelRatio();
         QCOMPARE(image.pixelColor(barCentre), Colors::brand());
 
+        column.resize(220,
+                      column.hasHeightForWidth() ? column.heightForWidth(220) : column.sizeHint().height());
+        saveRendering(column.grab().toImage(), QStringLiteral("stats-column-narrow"));
+
         QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
         dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
         column.setPalette(dark);
