@@ -6,7 +6,6 @@
 #include "popover/TodayCostCard.h"
 
 #include "TempHome.h"
-#include "app/Redaction.h"
 #include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
@@ -16,7 +15,6 @@
 #include "shared/TextStyles.h"
 
 #include <QTest>
-#include <QVBoxLayout>
 #include <memory>
 
 using namespace vondrel;
