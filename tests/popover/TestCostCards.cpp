@@ -6,6 +6,7 @@
 #include "popover/TodayCostCard.h"
 
 #include "TempHome.h"
+#include "app/HoverTip.h"
 #include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
@@ -14,6 +15,7 @@
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
 
+#include <QEnterEvent>
 #include <QTest>
 #include <memory>
 
@@ -107,6 +109,35 @@ private Q_SLOTS:
         // Activity without counts drops the bar.
         card.setData(summary, {}, false, kNow, kUtc);
         QVERIFY(card.modelMix()->isHidden());
+    }
+
+    void hoveringOpensTheTips()
+    {
+        TodayCostCard card;
+        CostSummary summary;
+        summary.dailyCosts = {day("2026-03-14", 1)};
+        ActivityStats activity;
+        activity.modelUsage = {{"Opus", 12}, {"Sonnet", 4}};
+        card.setData(summary, activity, false, kNow, kUtc);
+        card.resize(300, card.sizeHint().height());
+        card.show();
+
+        for (QWidget* hovered : {card.accessory(), static_cast<QWidget*>(card.modelMix())}) {
+            auto* tip = hovered->findChild<HoverTip*>();
+            QVERIFY(tip);
+            QEnterEvent enter(QPointF(1, 1), hovered->mapToGlobal(QPointF(1, 1)),
+                              hovered->mapToGlobal(QPointF(1, 1)));
+            QCoreApplication::sendEvent(hovered, &enter);
+            QVERIFY(tip->tipWindow() && tip->tipWindow()->isVisible());
+            auto* text = tip->tipWindow()->findChild<TextLabel*>();
+            QVERIFY(text);
+            QCOMPARE(text->text(), hovered == card.accessory()
+                                       ? TodayCostModel::infoTip(VerifiedAgainst::load())
+                                       : QStringLiteral("Opus 12 \u00b7 Sonnet 4"));
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(hovered, &leave);
+            QVERIFY(!tip->tipWindow()->isVisible());
+        }
     }
 
     void historyRowsBarsAndColors()
