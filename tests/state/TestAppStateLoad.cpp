@@ -62,35 +62,35 @@ private slots:
     {
         QFETCH(QJsonValue, stored);
         AppStateFixture f;
-        f.defaults.setValue(AppState::accountsKey, stored);
+        f.defaults->setValue(AppState::accountsKey, stored);
         AppState& state = f.makeState();
 
         QVERIFY(state.accounts().isEmpty());
         QVERIFY(f.home.logText().contains("[loadAccounts] No saved accounts found"));
-        QVERIFY(!f.defaults.contains(AppState::unreadableKey(AppState::accountsKey)));
+        QVERIFY(!f.defaults->contains(AppState::unreadableKey(AppState::accountsKey)));
 
         Access::saveAccounts(state);
-        QCOMPARE(f.defaults.value(AppState::unreadableKey(AppState::accountsKey)), stored);
-        QCOMPARE(f.defaults.value(AppState::accountsKey), QJsonValue(QJsonArray{}));
+        QCOMPARE(f.defaults->value(AppState::unreadableKey(AppState::accountsKey)), stored);
+        QCOMPARE(f.defaults->value(AppState::accountsKey), QJsonValue(QJsonArray{}));
         QVERIFY(f.home.logText().contains("WARN"));
 
         // A later save keeps the copy as it was.
         Access::saveAccounts(state);
-        QCOMPARE(f.defaults.value(AppState::unreadableKey(AppState::accountsKey)), stored);
+        QCOMPARE(f.defaults->value(AppState::unreadableKey(AppState::accountsKey)), stored);
     }
 
     void undecodableProfilesAreKeptAside()
     {
         AppStateFixture f;
         const QJsonValue stored(QJsonArray{QJsonObject{{"name", "no id"}}});
-        f.defaults.setValue(AppState::profilesKey, stored);
+        f.defaults->setValue(AppState::profilesKey, stored);
         AppState& state = f.makeState();
         QVERIFY(state.profiles().isEmpty());
 
         Profile work{QUuid::createUuid(), "Work", "briefcase", std::nullopt, {}, {}};
         state.appendProfile(work);
-        QCOMPARE(f.defaults.value(AppState::unreadableKey(AppState::profilesKey)), stored);
-        QCOMPARE(decodeProfiles(f.defaults.value(AppState::profilesKey)), QList<Profile>{work});
+        QCOMPARE(f.defaults->value(AppState::unreadableKey(AppState::profilesKey)), stored);
+        QCOMPARE(decodeProfiles(f.defaults->value(AppState::profilesKey)), QList<Profile>{work});
     }
 
     void staleActiveProfileId()
@@ -103,9 +103,9 @@ private slots:
 
         QCOMPARE(state.activeProfileId(), std::nullopt);
         QVERIFY(f.home.logText().contains("[loadProfiles] Loaded 1 profiles, active: none"));
-        QVERIFY(f.defaults.contains(AppState::activeProfileIdKey)); // until the next save
+        QVERIFY(f.defaults->contains(AppState::activeProfileIdKey)); // until the next save
         state.saveProfiles();
-        QVERIFY(!f.defaults.contains(AppState::activeProfileIdKey));
+        QVERIFY(!f.defaults->contains(AppState::activeProfileIdKey));
     }
 
     void activeProfileIdLoaded()

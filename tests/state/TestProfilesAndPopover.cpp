@@ -48,7 +48,7 @@ struct Scoped {
     }
     std::optional<QList<Profile>> saved() const
     {
-        return decodeProfiles(f.defaults.value(AppState::profilesKey));
+        return decodeProfiles(f.defaults->value(AppState::profilesKey));
     }
 };
 } // namespace
@@ -152,7 +152,7 @@ private slots:
         s.state->deleteProfile(renamed);
         QCOMPARE(s.state->activeProfileId(), std::nullopt);
         QCOMPARE(s.state->profiles().size(), 1);
-        QVERIFY(!s.f.defaults.contains(AppState::activeProfileIdKey));
+        QVERIFY(!s.f.defaults->contains(AppState::activeProfileIdKey));
         QCOMPARE(s.saved(), s.state->profiles());
     }
 

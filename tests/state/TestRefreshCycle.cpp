@@ -181,7 +181,7 @@ private slots:
         QVERIFY(state.accounts().at(0).isActive); // other tools keep their flags
         QCOMPARE(state.activeAccount(), state.accounts().at(2));
         QVERIFY(f.home.logText().contains("[updateActiveAccount] Matched existing account at index 2"));
-        QCOMPARE(decodeAccounts(f.defaults.value(AppState::accountsKey)), state.accounts());
+        QCOMPARE(decodeAccounts(f.defaults->value(AppState::accountsKey)), state.accounts());
     }
 
     void unknownLoginWithStoredAccounts_data()
@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(backup.status, KeychainService::BackupLookupStatus::found);
         QVERIFY(f.home.logText().contains("[updateActiveAccount] Auto-created first account, id=" +
                                           json::uuidText(created.id).toUtf8()));
-        QCOMPARE(decodeAccounts(f.defaults.value(AppState::accountsKey)), state.accounts());
+        QCOMPARE(decodeAccounts(f.defaults->value(AppState::accountsKey)), state.accounts());
     }
 
     void intervalChangeLeavesOneTimer()
@@ -302,7 +302,7 @@ private slots:
         f.storeBackup(other, "tok-O");
         f.setUsage("tok-L", AppStateFixture::usageJson(25, 50));
         f.setUsage("tok-O", AppStateFixture::usageJson(75, 5));
-        f.defaults.setValue("showFullEmail", true);
+        f.defaults->setValue("showFullEmail", true);
         AppState& state = f.makeState();
 
         f.run(state.refreshAndEvaluateAutoSwitch());
@@ -322,7 +322,7 @@ private slots:
         QCOMPARE(snapshot->lastUpdated, f.clock.now());
 
         // The defaults file on disk holds the accounts as the state object has them.
-        UserDefaults reread(f.defaults.path());
+        UserDefaults reread(f.defaults->path());
         QCOMPARE(decodeAccounts(reread.value(AppState::accountsKey)), state.accounts());
     }
 };

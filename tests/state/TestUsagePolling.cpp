@@ -170,7 +170,7 @@ private slots:
         f.seedAccounts({live});
         f.setLiveClaudeLogin(live.email, "tok-L");
         f.setUsage("tok-L", HttpResponse::json("{}", 500));
-        f.defaults.setValue("appLanguage", "de");
+        f.defaults->setValue("appLanguage", "de");
         AppState& state = f.makeState();
         f.run(Access::fetchAllAccountUsage(state));
         QCOMPARE(state.accountUsageErrors().value(live.id).message,

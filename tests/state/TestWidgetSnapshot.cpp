@@ -105,7 +105,7 @@ private slots:
         AppStateFixture f;
         f.seedAccounts({AppStateFixture::claudeAccount("alice@example.com")});
         if (!showFullEmail.isUndefined())
-            f.defaults.setValue("showFullEmail", showFullEmail);
+            f.defaults->setValue("showFullEmail", showFullEmail);
         AppState& state = f.makeState();
         const WidgetAccountData row = Access::widgetSnapshot(state).accounts.value(0);
         QCOMPARE(row.email, email);

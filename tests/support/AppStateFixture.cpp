@@ -147,14 +147,14 @@ Account AppStateFixture::antigravityAccount(const QString& email, bool isActive)
 
 void AppStateFixture::seedAccounts(const QList<Account>& accounts)
 {
-    defaults.setValue(AppState::accountsKey, encodeAccounts(accounts));
+    defaults->setValue(AppState::accountsKey, encodeAccounts(accounts));
 }
 
 void AppStateFixture::seedProfiles(const QList<Profile>& profiles, const std::optional<QUuid>& activeId)
 {
-    defaults.setValue(AppState::profilesKey, encodeProfiles(profiles));
+    defaults->setValue(AppState::profilesKey, encodeProfiles(profiles));
     if (activeId)
-        defaults.setValue(AppState::activeProfileIdKey, json::uuidText(*activeId));
+        defaults->setValue(AppState::activeProfileIdKey, json::uuidText(*activeId));
 }
 
 QString AppStateFixture::credential(const QString& accessToken, const QString& refreshToken)
@@ -258,7 +258,7 @@ AppState::Services AppStateFixture::services()
 AppState& AppStateFixture::makeState()
 {
     destroyState();
-    state = std::make_unique<AppState>(services(), defaults);
+    state = std::make_unique<AppState>(services(), *defaults);
     waitForFlows();
     return *state;
 }

@@ -41,7 +41,10 @@ public:
     AppStateFixture(const AppStateFixture&) = delete;
     AppStateFixture& operator=(const AppStateFixture&) = delete;
 
-    LanguageScope language{defaults};
+    // The defaults document as a pointer, the form the view tests use (ServiceFixture::defaults
+    // is the same object).
+    UserDefaults* const defaults = &this->ServiceFixture::defaults;
+    LanguageScope language{ServiceFixture::defaults};
     std::shared_ptr<FakeClaudeDesktop> claudeDesktop;
     WidgetChannel widgetChannel;
     std::unique_ptr<AppState> state;
