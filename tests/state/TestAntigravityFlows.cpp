@@ -302,7 +302,7 @@ private slots:
         f.seedAccounts({ann});
         setAgyLive(f, agyLogin("ann@example.com"));
         QVERIFY(storeAgy(f, ann, agyLogin("ann@example.com")));
-        f.terminal.signIn = [&f](const QString&) {
+        f.terminal.onOpen = [&f](const QString&) {
             setAgyLive(f, agyLogin("dan@example.com"));
         };
         AppState& state = f.makeState();
@@ -318,14 +318,9 @@ private slots:
     {
         AppStateFixture f;
         ChangingKeychain live;
-        AntigravityServiceOptions options;
-        options.binaryPathOverride = f.agy.path();
-        options.agySearchPaths = {f.home.filePath("nowhere/agy")};
-        options.shellPath = f.shell.path();
-        options.psPath = f.ps.path();
-        options.loginPollMs = 10;
-        f.antigravityService = std::make_unique<AntigravityService>(f.keychain, AntigravityKeychain(live),
-                                                                    f.antigravityApp, f.terminal, options);
+        f.antigravityService =
+            std::make_unique<AntigravityService>(f.keychain, AntigravityKeychain(live), *f.antigravityApp,
+                                                 f.terminal, f.antigravityOptions, &f.clock);
         const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
         f.seedAccounts({ann});
         live.set(agyLiveItem, agyLogin("ann@example.com").toUtf8());
@@ -333,7 +328,7 @@ private slots:
         // Dan signs in; Erin's sign-in replaces it before it is stored.
         live.from = agyLogin("dan@example.com").toUtf8();
         live.to = agyLogin("erin@example.com").toUtf8();
-        f.terminal.signIn = [&live](const QString&) {
+        f.terminal.onOpen = [&live](const QString&) {
             live.set(agyLiveItem, agyLogin("dan@example.com").toUtf8());
         };
         AppState& state = f.makeState();
@@ -357,7 +352,7 @@ private slots:
         f.seedAccounts({ann});
         setAgyLive(f, agyLogin("ann@example.com"));
         QVERIFY(storeAgy(f, ann, agyLogin("ann@example.com")));
-        f.terminal.signIn = [](const QString&) {
+        f.terminal.onOpen = [](const QString&) {
         }; // nobody signs in
         AppState& state = f.makeState();
         Access::setErrorMessage(state, QString("old"));

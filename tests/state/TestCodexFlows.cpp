@@ -41,7 +41,8 @@ std::unique_ptr<CodexService> serviceWithoutTool(AppStateFixture& f)
 {
     CodexToolLocations none;
     none.loginShell = f.shell.path();
-    return std::make_unique<CodexService>(*f.codexStore, f.endpoints, f.home.filePath("nowhere/codex"), none);
+    return std::make_unique<CodexService>(f.codexStore, f.endpoints, f.home.filePath("nowhere/codex"), none,
+                                          &f.clock);
 }
 
 // A desktop app that quits when asked and cannot be opened again.
@@ -75,12 +76,17 @@ struct RunningDaemon {
     }
 };
 
-// `codex app-server daemon stop` ends the daemon; `start` fails.
+// `codex app-server daemon stop` ends the daemon and returns once it has exited, as the
+// real one does; `start` fails.
 void daemonControl(AppStateFixture& f)
 {
     f.codex.setBody(R"SH(
 case "$*" in
-  "app-server daemon stop") kill "$(sed 's/[^0-9]//g' "$HOME/.codex/app-server-daemon/daemon.pid")"; exit 0 ;;
+  "app-server daemon stop")
+    pid=$(sed 's/[^0-9]//g' "$HOME/.codex/app-server-daemon/daemon.pid")
+    kill "$pid"
+    while [ -e "/proc/$pid" ] && ! grep -q ') Z' "/proc/$pid/stat" 2>/dev/null; do sleep 0.01; done
+    exit 0 ;;
   "app-server daemon start") echo "port in use" >&2; exit 1 ;;
 esac
 exit 1
@@ -503,16 +509,19 @@ private slots:
         daemonControl(f);
         RunningDaemon daemon(f);
         StubbornDesktop desktop;
+        // An app whose process is gone by the time the switch waits for it to quit.
         QProcess gone;
         gone.start("true");
+        gone.waitForStarted();
+        const qint32 gonePid = qint32(gone.processId());
         gone.waitForFinished();
-        desktop.apps = {CodexDesktopApp{qint32(gone.processId()), "/opt/Codex/codex"}};
+        desktop.apps = {CodexDesktopApp{gonePid, "/opt/Codex/codex"}};
         CodexToolLocations tools;
         tools.loginShell = f.shell.path();
         CodexAppsOptions options;
         options.pollInterval = 10ms;
-        f.codexService = std::make_unique<CodexService>(*f.codexStore, f.endpoints, desktop, options,
-                                                        f.codex.path(), tools);
+        f.codexService = std::make_unique<CodexService>(f.codexStore, f.endpoints, desktop, options,
+                                                        f.codex.path(), tools, &f.clock);
         const Account a = AppStateFixture::codexAccount("a@example.com", true);
         const Account b = AppStateFixture::codexAccount("b@example.com");
         f.seedAccounts({a, b});
@@ -530,7 +539,7 @@ private slots:
         // Without a daemon the reopen problem is what the banner tells.
         daemon.process.kill();
         daemon.process.waitForFinished();
-        desktop.apps = {CodexDesktopApp{qint32(gone.processId()), "/opt/Codex/codex"}};
+        desktop.apps = {CodexDesktopApp{gonePid, "/opt/Codex/codex"}};
         QVERIFY(f.run(state.switchCodex(a, true)));
         QCOMPARE(*state.errorMessage(),
                  "Switched Codex account, but ChatGPT (Codex) could not be reopened: no display");
@@ -694,7 +703,7 @@ private slots:
         QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
         loginWrites(f, codexLogin("new@example.com", "tok-new"));
         AppState& state = f.makeState();
-        f.keychain.failFromNow({1, 2, 3}); // the pre-sign-in capture and the adoption's
+        f.keychain.failWritesAt({1, 2, 3}); // the pre-sign-in capture and the adoption's
 
         f.run(state.loginNewCodexAccount());
         QCOMPARE(*state.errorMessage(), CodexServiceError::storeUnavailable().errorDescription());

@@ -74,13 +74,13 @@ inline std::optional<QString> codexLiveToken(const AppStateFixture& f)
 }
 inline bool storeCodex(AppStateFixture& f, const Account& account, const QJsonObject& login)
 {
-    return f.codexStore->save(QString::fromUtf8(QJsonDocument(login).toJson(QJsonDocument::Compact)),
-                              json::uuidText(account.id));
+    return f.codexStore.save(QString::fromUtf8(QJsonDocument(login).toJson(QJsonDocument::Compact)),
+                             json::uuidText(account.id));
 }
 // The stored copy's access token; none without a copy.
-inline std::optional<QString> storedCodexToken(const AppStateFixture& f, const QUuid& id)
+inline std::optional<QString> storedCodexToken(AppStateFixture& f, const QUuid& id)
 {
-    const auto lookup = f.codexStore->lookup(json::uuidText(id));
+    const auto lookup = f.codexStore.lookup(json::uuidText(id));
     if (!lookup.found())
         return std::nullopt;
     return QJsonDocument::fromJson(lookup.text.toUtf8())
@@ -130,7 +130,7 @@ struct CodexUsageServer {
 
 // ---- Antigravity --------------------------------------------------------------------------------
 
-inline const KeychainItem agyLiveItem{"gemini", "antigravity", "username"};
+inline const KeychainItem agyLiveItem = ServiceFixture::antigravityLiveItem();
 
 inline QString agyLogin(const QString& email, const QString& refreshToken = QStringLiteral("r1"))
 {
@@ -143,11 +143,11 @@ inline QString agyLogin(const QString& email, const QString& refreshToken = QStr
 }
 inline void setAgyLive(AppStateFixture& f, const QString& value)
 {
-    f.antigravityLive.set(agyLiveItem, value.toUtf8());
+    f.setAntigravityLive(value);
 }
 inline QString agyLive(AppStateFixture& f)
 {
-    return QString::fromUtf8(f.antigravityLive.secret(agyLiveItem));
+    return QString::fromUtf8(f.liveKeychain.secret(agyLiveItem));
 }
 inline bool storeAgy(AppStateFixture& f, const Account& account, const QString& value)
 {
