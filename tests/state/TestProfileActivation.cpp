@@ -186,6 +186,95 @@ private slots:
         QCOMPARE(state.activeCodexAccount()->id, codexA.id);
         QVERIFY(!state.isSwitchingProfile());
     }
+
+    // One cycle over the fake tools fills both tools' fields; activating a profile then moves
+    // both live logins to its members.
+    void endToEndOverTheFakeTools()
+    {
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        CodexUsageServer server;
+        server.install(f);
+        const Account codexA = AppStateFixture::codexAccount("a@example.com", true);
+        const Account codexB = AppStateFixture::codexAccount("b@example.com");
+        const Account agyAnn = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account agyBob = AppStateFixture::antigravityAccount("bob@example.com");
+        const Profile work = profileOf("Work", {codexB, agyBob});
+        f.seedAccounts({codexA, codexB, agyAnn, agyBob});
+        f.seedProfiles({work});
+        setCodexLive(f, codexLogin(codexA.email, "tok-a"));
+        QVERIFY(storeCodex(f, codexA, codexLogin(codexA.email, "tok-a")));
+        QVERIFY(storeCodex(f, codexB, codexLogin(codexB.email, "tok-b")));
+        server.set("tok-a", codexUsage(20, 30));
+        server.set("tok-b", codexUsage(50, 60));
+        setAgyLive(f, agyLogin(agyAnn.email));
+        QVERIFY(storeAgy(f, agyAnn, agyLogin(agyAnn.email)));
+        QVERIFY(storeAgy(f, agyBob, agyLogin(agyBob.email)));
+        f.agy.respond(agyUsageOutput(0.6, 0.8));
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(state.codexAvailable());
+        QVERIFY(state.antigravityAvailable());
+        QCOMPARE(state.codexUsage().value(codexA.id).primary->usedPercent, 20.0);
+        QCOMPARE(state.codexUsage().value(codexB.id).secondary->usedPercent, 60.0);
+        QCOMPARE(state.antigravityUsage().value(agyAnn.id).tightestSession()->usedPercent, 40.0);
+        QVERIFY(state.codexUsageErrors().isEmpty());
+        QVERIFY(state.antigravityUsageErrors().isEmpty());
+
+        f.run(state.activateProfile(work));
+        QVERIFY(!state.errorMessage());
+        QCOMPARE(state.activeCodexAccount()->id, codexB.id);
+        QCOMPARE(codexLiveToken(f), QString("tok-b"));
+        QCOMPARE(state.activeAntigravityAccount()->id, agyBob.id);
+        QCOMPARE(agyLive(f), agyLogin(agyBob.email));
+        // The activation's own cycle read the new live account first, then the stored one.
+        QCOMPARE(CodexUsageServer::tokens(f).mid(2), (QStringList{"tok-b", "tok-a"}));
+        QVERIFY(state.antigravityUsageSampledAt().contains(agyBob.id));
+    }
+
+    // While a switch of one tool is under way, the other tools' sign-ins and imports and an
+    // activation wait their turn; a refresh cycle does not.
+    void switchHoldsOffTheOtherCredentialActions()
+    {
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        const Account codexA = AppStateFixture::codexAccount("a@example.com", true);
+        const Account codexB = AppStateFixture::codexAccount("b@example.com");
+        const Account agyAnn = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account agyBob = AppStateFixture::antigravityAccount("bob@example.com");
+        f.seedAccounts({codexA, codexB, agyAnn, agyBob});
+        setCodexLive(f, codexLogin(codexA.email, "tok-a"));
+        QVERIFY(storeCodex(f, codexA, codexLogin(codexA.email, "tok-a")));
+        QVERIFY(storeCodex(f, codexB, codexLogin(codexB.email, "tok-b")));
+        setAgyLive(f, agyLogin(agyAnn.email));
+        AppState& state = f.makeState();
+
+        QCoro::Task<bool> flow = state.switchCodex(codexB, false); // suspended on the service
+        QVERIFY(state.isSwitching());
+        QVERIFY(state.isCredentialActionBusy());
+        QVERIFY(!f.run(state.switchAntigravity(agyBob, false)));
+        f.run(state.loginNewAntigravityAccount());
+        f.run(state.importCurrentAntigravityLogin());
+        f.run(state.loginNewCodexAccount());
+        f.run(state.importCurrentCodexLogin());
+        f.run(state.activateProfile(std::nullopt));
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(f.run(std::move(flow)));
+
+        const QByteArray log = f.home.logText();
+        for (const char* line :
+             {"[AppState+Antigravity] [switch] Skipped: another switch or a login is in progress",
+              "[AppState+Antigravity] [login] Skipped: a switch or another login is in progress",
+              "[AppState+Antigravity] [import] Skipped: a switch or login is in progress",
+              "[AppState+Profiles] [loginNewCodexAccount] Skipped: a switch or another login is in progress",
+              "[AppState+Profiles] [importCurrentCodexLogin] Skipped: a switch or login is in progress",
+              "[AppState+Profiles] [activateProfile] Skipped: a switch or login is in progress"})
+            QVERIFY2(log.contains(QByteArray("[WARN] ") + line), line);
+        QCOMPARE(state.activeAntigravityAccount()->id, agyAnn.id);
+        QCOMPARE(state.activeCodexAccount()->id, codexB.id);
+        QCOMPARE(state.accounts().size(), 4);
+    }
 };
 
 } // namespace vondrel
