@@ -1,5 +1,6 @@
 #include "popover/AccountRowView.h"
 
+#include "AppStateFixture.h"
 #include "PopoverTestEnvironment.h"
 #include "TestShots.h"
 #include "app/LimitBar.h"
@@ -11,13 +12,16 @@
 #include "core/EmailMasking.h"
 #include "popover/AccountActionItems.h"
 #include "popover/AccountActionsHost.h"
+#include "popover/AccountActionsMenu.h"
 #include "popover/AccountActionsModel.h"
 #include "popover/AccountLabelEditor.h"
 #include "popover/NameLabel.h"
 #include "popover/PlanChip.h"
 #include "shared/SystemColors.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -482,6 +486,18 @@ private Q_SLOTS:
         QVERIFY(row->planChip()->isHidden());
     }
 
+    void longNamesAreCutInTheMiddle()
+    {
+        NameLabel label(QStringLiteral("a-very-long-local-part@an-even-longer-domain.example.com"));
+        label.resize(label.sizeHint().width(), label.sizeHint().height());
+        QCOMPARE(label.visibleText(), label.text());
+        label.resize(label.sizeHint().width() / 2, label.sizeHint().height());
+        const QString shown = label.visibleText();
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY(shown.startsWith(QStringLiteral("a-")));
+        QVERIFY(shown.endsWith(QStringLiteral(".com")));
+    }
+
     void switchSpinsInThePressingRowOnly()
     {
         const Account a = makeAccount(AIProviderType::claudeCode, QStringLiteral("a@example.com"));
@@ -535,6 +551,51 @@ private Q_SLOTS:
         QVERIFY(!rowA->isSwitchingThis());
         QVERIFY(rowA->switchButton()->isVisible());
         QVERIFY(rowA->switchButton()->isEnabled());
+    }
+
+    void overARealState()
+    {
+        AppStateFixture f;
+        const Account a = AppStateFixture::claudeAccount(QStringLiteral("a@example.com"));
+        const Account b = AppStateFixture::claudeAccount(QStringLiteral("b@example.com"));
+        const Profile work = makeProfile(QStringLiteral("Work"));
+        f.seedAccounts({a, b});
+        f.seedProfiles({work});
+        AppState& state = f.makeState();
+        PopoverActions actions(&state, nullptr);
+        PopoverEnvironment environment{actions, f.clock, *f.defaults, m_env->menuBarConfig, QTimeZone::utc()};
+        AccountRowView row(environment, b);
+        connect(&actions, &PopoverActions::snapshotChanged, &row, &AccountRowView::setSnapshot);
+        row.resize(400, 60);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        QSignalSpy ended(&actions, &PopoverActions::ended);
+
+        // A switch the state ends at once (refused or not needed) leaves no spinner behind.
+        row.switchButton()->click();
+        QTRY_COMPARE(ended.count(), 1);
+        QVERIFY(!row.isSwitchingThis());
+        QVERIFY(row.switchButton()->isVisible());
+        QVERIFY(f.waitForFlows());
+
+        // A toggle of the row's menu reaches the state's profile, and the next menu shows it.
+        row.actionsMenu()->refill();
+        QAction* toggle = nullptr;
+        for (QAction* action : row.actionsMenu()->menu()->actions())
+            if (action->menu())
+                toggle = action->menu()->actions().value(0);
+        QVERIFY(toggle);
+        QVERIFY(!toggle->isChecked());
+        toggle->trigger();
+        QCOMPARE(state.profiles().value(0).accountIds, QList<QUuid>{b.id});
+        const auto memberInMenu = [&row] {
+            row.actionsMenu()->refill();
+            for (QAction* action : row.actionsMenu()->menu()->actions())
+                if (action->menu())
+                    return action->menu()->actions().value(0)->isChecked();
+            return false;
+        };
+        QTRY_VERIFY(memberInMenu());
     }
 
     void rowStateSurvivesNewSnapshots()
