@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace vondrel {
 
@@ -23,8 +24,11 @@ std::optional<QString> ClaudeCredentialsFile::read()
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QString text = QString::fromUtf8(file.readAll()).trimmed();
-    if (text.isEmpty())
+    // Bytes that are not UTF-8 are no credential: replacement characters would be captured
+    // and later written back as if they were the tool's login.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = QString(utf8(file.readAll())).trimmed();
+    if (utf8.hasError() || text.isEmpty())
         return std::nullopt;
     return text;
 }
