@@ -148,11 +148,38 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId)
     }
     if (!m_store.save(raw, id))
         throw CodexServiceError::storeUnavailable();
+    // What was just saved is the newest login of the account.
+    m_unsavedLogins.remove(accountId);
+    saveUnsavedLogins();
+}
+
+void CodexService::saveUnsavedLogins()
+{
+    for (auto it = m_unsavedLogins.begin(); it != m_unsavedLogins.end();) {
+        const QString id = json::uuidText(it.key());
+        if (m_removedAccountIds.contains(it.key())) {
+            it = m_unsavedLogins.erase(it);
+        } else if (m_store.save(it.value(), id)) {
+            FileLog::info(kCategory, QStringLiteral("[refresh] ") + id +
+                                         QStringLiteral(" renewed login saved after an earlier refusal"));
+            it = m_unsavedLogins.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+CodexCredentialStore::Lookup CodexService::storedLogin(const QUuid& accountId)
+{
+    saveUnsavedLogins();
+    if (const auto it = m_unsavedLogins.constFind(accountId); it != m_unsavedLogins.constEnd())
+        return {LookupStatus::found, *it};
+    return m_store.lookup(json::uuidText(accountId));
 }
 
 QJsonObject CodexService::loadBackupRoot(const QUuid& accountId)
 {
-    const auto lookup = m_store.lookup(json::uuidText(accountId));
+    const auto lookup = storedLogin(accountId);
     if (lookup.notFound())
         throw CodexServiceError::noStoredCredentials();
     if (lookup.unavailable())
@@ -168,6 +195,7 @@ QCoro::Task<void> CodexService::removeStoredCredentials(QUuid accountId)
     const auto job = [this, accountId] {
         // Noted first: an unreadable store keeps the entry, but nothing is saved under it again.
         m_removedAccountIds.insert(accountId);
+        m_unsavedLogins.remove(accountId);
         m_store.remove(json::uuidText(accountId));
     };
     co_await onService(job);
@@ -177,7 +205,7 @@ QCoro::Task<bool> CodexService::hasStoredCredentials(QUuid accountId)
 {
     bool found = false;
     const auto job = [this, accountId, &found] {
-        found = m_store.lookup(json::uuidText(accountId)).found();
+        found = storedLogin(accountId).found();
     };
     co_await onService(job);
     co_return found;
