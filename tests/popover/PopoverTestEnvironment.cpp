@@ -6,8 +6,8 @@
 namespace vondrel::test {
 
 PopoverTestEnvironment::PopoverTestEnvironment()
-    : defaults(Paths::defaultsFile()), settings(defaults),
-      actions(nullptr, &settings), environment{actions, clock, defaults, QTimeZone::utc()}
+    : defaults(Paths::defaultsFile()), menuBarConfig(defaults), settings(defaults),
+      actions(nullptr, &settings), environment{actions, clock, defaults, menuBarConfig, QTimeZone::utc()}
 {
     L10n::setDefaults(&defaults);
     actions.setQuitHandler([this] { ++quitCount; });

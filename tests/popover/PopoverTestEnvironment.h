@@ -2,6 +2,7 @@
 
 #include "TempHome.h"
 #include "VirtualClock.h"
+#include "app/MenuBarConfig.h"
 #include "app/OpenSettingsRequest.h"
 #include "core/Account.h"
 #include "core/Profile.h"
@@ -33,6 +34,7 @@ public:
     TempHome home;
     UserDefaults defaults;
     VirtualClock clock;
+    MenuBarConfig menuBarConfig;
     OpenSettingsRequest settings;
     PopoverActions actions;
     PopoverEnvironment environment;

@@ -1,7 +1,10 @@
 #include "popover/PopoverActions.h"
 
 #include "AppStateFixture.h"
+#include "app/MenuBarConfig.h"
 #include "app/OpenSettingsRequest.h"
+#include "app/PopoverButton.h"
+#include "app/PopoverErrorBanner.h"
 #include "app/Spinner.h"
 #include "app/TextLabel.h"
 #include "popover/MainMenuView.h"
@@ -169,7 +172,8 @@ private Q_SLOTS:
         AppState& state = f.makeState();
         OpenSettingsRequest settings(*f.defaults);
         PopoverActions actions(&state, &settings);
-        MainMenuView view(PopoverEnvironment{actions, f.clock, *f.defaults, QTimeZone::utc()});
+        MenuBarConfig menuBarConfig(*f.defaults);
+        MainMenuView view(PopoverEnvironment{actions, f.clock, *f.defaults, menuBarConfig, QTimeZone::utc()});
         view.resize(760, 640);
         view.show();
         QVERIFY(!view.profileBar()->updatedLabel()->isVisible());
@@ -185,6 +189,31 @@ private Q_SLOTS:
         QVERIFY(state.lastUsageRefresh().has_value());
         QTRY_VERIFY(view.profileBar()->updatedLabel()->text().startsWith(QStringLiteral("Updated ")));
         QVERIFY(view.profileBar()->refreshButton()->isEnabled());
+        QVERIFY(f.waitForFlows());
+    }
+
+    void dismissingTheBannerClearsTheMessageOnce()
+    {
+        AppStateFixture f;
+        f.setClaudeStatus("not a status", 1);
+        AppState& state = f.makeState();
+        PopoverActions actions(&state, nullptr);
+        MenuBarConfig menuBarConfig(*f.defaults);
+        MainMenuView view(PopoverEnvironment{actions, f.clock, *f.defaults, menuBarConfig, QTimeZone::utc()});
+        view.resize(760, 640);
+        view.show();
+        actions.refresh();
+        QTRY_VERIFY(view.banner());
+        QVERIFY(state.errorMessage().has_value());
+        QCOMPARE(view.banner()->message(), *state.errorMessage());
+
+        QSignalSpy cleared(&state, &AppState::errorMessageChanged);
+        QSignalSpy ended(&actions, &PopoverActions::ended);
+        QTest::mouseClick(view.banner()->dismissButton(), Qt::LeftButton);
+        QCOMPARE(cleared.count(), 1);
+        QVERIFY(!state.errorMessage());
+        QCOMPARE(requestAt(ended, ended.count() - 1).operation, Operation::dismissError);
+        QTRY_VERIFY(!view.banner());
         QVERIFY(f.waitForFlows());
     }
 
