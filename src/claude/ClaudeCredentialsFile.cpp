@@ -1,8 +1,8 @@
 #include "claude/ClaudeCredentialsFile.h"
 
-#include "claude/PrivateFile.h"
 #include "core/FileLog.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,9 +40,9 @@ bool ClaudeCredentialsFile::write(const QString& credential)
         FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Cannot create ") + dir);
         return false;
     }
-    QString why;
+    PrivateFile::WriteError why;
     if (!PrivateFile::writeAtomically(m_path, credential.toUtf8(), &why)) {
-        FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Write failed: ") + why);
+        FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Write failed: ") + why.text());
         return false;
     }
     return read() == credential.trimmed();

@@ -5,13 +5,10 @@
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 
 #include <QFile>
 #include <QJsonDocument>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vondrel {
 
@@ -22,20 +19,6 @@ const QString kCategory = QStringLiteral("CodexService");
 QString authFilePath()
 {
     return CodexService::codexHome() + QStringLiteral("/auth.json");
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -51,26 +34,14 @@ std::optional<QByteArray> CodexService::readAuthFileData()
 void CodexService::writeAuthFile(const QByteArray& bytes)
 {
     const QString home = codexHome();
-    const QByteArray temp = QFile::encodeName(home + QStringLiteral("/.auth.json.kestrovane-") +
-                                              json::uuidText(QUuid::createUuid()));
     QString failure;
-    int fd = -1;
-    if (!Paths::ensurePrivateDir(home)) {
+    PrivateFile::WriteError error;
+    if (!Paths::ensurePrivateDir(home))
         failure = QStringLiteral("could not create ") + home;
-    } else if ((fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)) < 0) {
-        failure = QString::fromLocal8Bit(std::strerror(errno));
-    } else {
-        const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-        const int writeErrno = errno;
-        ::close(fd);
-        if (!written)
-            failure = QString::fromLocal8Bit(std::strerror(writeErrno ? writeErrno : EIO));
-        else if (::rename(temp.constData(), QFile::encodeName(authFilePath()).constData()) != 0)
-            failure = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
-    }
+    else if (!PrivateFile::writeAtomically(authFilePath(), bytes, &error))
+        failure = error.reason;
     if (failure.isEmpty())
         return;
-    ::unlink(temp.constData());
     FileLog::error(kCategory, QStringLiteral("[writeAuthFile] failed: ") + failure);
     throw CodexServiceError::invalidAuthFile(QStringLiteral("could not write auth.json: ") + failure);
 }
