@@ -9,6 +9,7 @@ class QNetworkAccessManager;
 namespace vondrel {
 
 class AntigravityAppControlling;
+class ClaudeBackupStore;
 class ClaudeCredentialsFile;
 class CodexCredentialStore;
 class CodexDesktopControlling;
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<Keychain> m_keychain;
     std::unique_ptr<ClaudeCredentialsFile> m_liveCredential;
     std::unique_ptr<KeychainService> m_keychainService;
+    std::unique_ptr<ClaudeBackupStore> m_claudeBackups;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<ClaudeService> m_claude;
     std::unique_ptr<StatsParser> m_stats;

@@ -33,6 +33,7 @@
 namespace vondrel {
 
 class AntigravityService;
+class ClaudeBackupStore;
 class Clock;
 class CodexService;
 class CodexServiceError;
@@ -81,6 +82,7 @@ public:
     struct Services {
         ClaudeService& claude;
         KeychainService& keychain;
+        ClaudeBackupStore& claudeBackups; // the awaitable face of `keychain`
         StatsParser& stats;
         SessionParseCacheV2& parseCache;
         CodexService& codex;
@@ -393,7 +395,7 @@ private:
 
     // Starts a flow nobody awaits; counted in launchedFlowsRunning().
     void launch(QCoro::Task<void> flow);
-    // Pool job wrappers of the blocking Claude stores.
+    // The Claude backup store and live login, off the main thread.
     QCoro::Task<BackupLookupResult> lookupBackup(QUuid id);
     QCoro::Task<bool> saveBackup(QUuid id, QString token, QJsonObject oauthAccount);
     QCoro::Task<std::optional<QString>> readLiveClaudeToken();
@@ -449,6 +451,7 @@ private:
     // ---- Services --------------------------------------------------------------------------
     ClaudeService& m_claudeService;
     KeychainService& m_keychain;
+    ClaudeBackupStore& m_claudeBackups;
     StatsParser& m_statsParser;
     SessionParseCacheV2& m_parseCache;
     CodexService& m_codexService;

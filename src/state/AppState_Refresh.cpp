@@ -4,6 +4,7 @@
 #include "analytics/StatsParser.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
+#include "core/UserFacingError.h"
 #include "platform/Clock.h"
 
 #include <QCoroFuture>
@@ -20,11 +21,6 @@ const QString category = QStringLiteral("AppState");
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString describe(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 struct ToolStatistics {
@@ -64,7 +60,7 @@ QCoro::Task<bool> AppState::refreshData()
         try {
             status = co_await m_claudeService.getAuthStatus();
         } catch (const std::exception& error) {
-            const QString description = describe(error);
+            const QString description = userFacingText(error);
             FileLog::error(category, QStringLiteral("[refresh] getAuthStatus failed: ") + description);
             setErrorMessage(description);
         }

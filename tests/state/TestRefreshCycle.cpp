@@ -152,8 +152,6 @@ private slots:
     void loggedOutChangesNothing()
     {
         QFETCH(int, exitCode);
-        if (exitCode != 0)
-            QSKIP("getAuthStatus does not yet return the logged-out state of a run that exits 1");
         AppStateFixture f;
         Account live = AppStateFixture::claudeAccount("live@example.com", true);
         f.seedAccounts({live});
@@ -224,7 +222,7 @@ private slots:
         QVERIFY(created.isActive);
         QCOMPARE(state.activeAccount(), created);
         QCOMPARE(state.profiles().first().accountIds, QList<QUuid>{created.id});
-        const auto backup = f.keychainService->lookupAccountBackup(json::uuidText(created.id));
+        const auto backup = f.keychainService.lookupAccountBackup(json::uuidText(created.id));
         QCOMPARE(backup.status, KeychainService::BackupLookupStatus::found);
         QVERIFY(f.home.logText().contains("[updateActiveAccount] Auto-created first account, id=" +
                                           json::uuidText(created.id).toUtf8()));

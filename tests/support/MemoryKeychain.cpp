@@ -21,7 +21,8 @@ KeychainRead MemoryKeychain::read(const KeychainItem& item)
 KeychainWrite MemoryKeychain::write(const KeychainItem& item, const QByteArray& secret)
 {
     std::lock_guard lock(m_mutex);
-    if (m_unavailable || m_writesFail)
+    ++m_attempts;
+    if (m_unavailable || m_writesFail || m_failingAttempts.contains(m_attempts))
         return {false, QStringLiteral("keychain write refused (test)")};
     m_items.insert(key(item), secret);
     ++m_writes;
@@ -36,6 +37,14 @@ KeychainWrite MemoryKeychain::remove(const KeychainItem& item)
     m_items.remove(key(item));
     ++m_writes;
     return {true, {}};
+}
+
+void MemoryKeychain::failWritesAt(const QList<int>& ordinalsFromNow)
+{
+    std::lock_guard lock(m_mutex);
+    m_failingAttempts.clear();
+    for (const int ordinal : ordinalsFromNow)
+        m_failingAttempts.append(m_attempts + ordinal);
 }
 
 void MemoryKeychain::setUnavailable(bool unavailable)

@@ -3,6 +3,7 @@
 #include "platform/Keychain.h"
 
 #include <QHash>
+#include <QList>
 #include <mutex>
 
 namespace vondrel {
@@ -16,6 +17,8 @@ public:
 
     void setUnavailable(bool unavailable); // reads and writes fail
     void setWritesFail(bool fail);         // only writes and removals fail
+    // Only the writes at these positions from now on fail (1 = the next write).
+    void failWritesAt(const QList<int>& ordinalsFromNow);
     bool contains(const KeychainItem& item) const;
     QByteArray secret(const KeychainItem& item) const;
     void set(const KeychainItem& item, const QByteArray& secret); // bypasses the switches
@@ -28,6 +31,8 @@ private:
     bool m_unavailable = false;
     bool m_writesFail = false;
     int m_writes = 0;
+    int m_attempts = 0; // writes tried, failed ones included
+    QList<int> m_failingAttempts;
 };
 
 } // namespace vondrel
