@@ -4,6 +4,7 @@
 #include "settings/ProfileDetail.h"
 #include "settings/ProfileRowDelegate.h"
 #include "settings/ProfilesPage.h"
+#include "settings/SettingsWindow.h"
 #include "state/AppState.h"
 
 #include <QLabel>
@@ -426,6 +427,34 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Privat"), QStringLiteral("Arbeit")}));
         f.defaults().setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
         QCOMPARE(f.app.state->profiles().first().name, QStringLiteral("Privat"));
+    }
+
+    void inTheSettingsWindow()
+    {
+        SettingsFixture f;
+        const Profile first = profile(QStringLiteral("First"));
+        const Profile active =
+            profile(QStringLiteral("Active"), QStringLiteral("briefcase.fill"), QStringLiteral("#FF9500"));
+        f.app.seedProfiles({first, active}, active.id);
+        f.defaults().setValue(SettingsContext::sectionKey, QStringLiteral("profiles"));
+        SettingsWindow window(f.context(), f.app.clock, f.loginItem,
+                              {{QStringLiteral("profiles"), [](SettingsContext context, QWidget* parent) {
+                                    return new ProfilesPage(context, parent);
+                                }}});
+        auto* page = qobject_cast<ProfilesPage*>(window.page(QStringLiteral("profiles")));
+        QVERIFY(page);
+        window.openOrRaise();
+        QCOMPARE(window.currentSection(), QStringLiteral("profiles"));
+        QCOMPARE(page->selectedId(), std::optional<QUuid>(active.id));
+
+        // Leaving the section and coming back picks again only when the selection is gone.
+        page->profileList()->item(0)->setSelected(true);
+        window.sectionList()->setCurrentRow(0);
+        f.app.state->deleteProfile(first);
+        window.sectionList()->setCurrentRow(SettingsWindow::sectionIds().indexOf(QStringLiteral("profiles")));
+        QCOMPARE(page->selectedId(), std::optional<QUuid>(active.id));
+        QCoreApplication::processEvents();
+        SettingsFixture::shoot(window, QStringLiteral("profiles-window"));
     }
 };
 
