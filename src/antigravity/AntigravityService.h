@@ -67,7 +67,7 @@ public:
     QCoro::Task<std::optional<AntigravityIdentity>> readLiveIdentity();
     QCoro::Task<AntigravityIdentity> captureLive(QUuid accountId);
     QCoro::Task<bool> hasStoredCredentials(QUuid accountId);
-    QCoro::Task<> removeStoredCredentials(QUuid accountId);
+    QCoro::Task<bool> removeStoredCredentials(QUuid accountId);
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId);
     QCoro::Task<SwitchOutcome> switchAccount(QUuid target, std::optional<QUuid> from, bool restartApp);
     QCoro::Task<AntigravityIdentity> login();

@@ -65,8 +65,9 @@ public:
     // Stores the live login as the account's copy; commits a pending login.
     QCoro::Task<CodexIdentity> captureCurrentCredentials(QUuid accountId);
     QCoro::Task<bool> hasStoredCredentials(QUuid accountId);
-    // Forgets the account's copy for the rest of the process; never fails.
-    QCoro::Task<void> removeStoredCredentials(QUuid accountId);
+    // Forgets the account's copy for the rest of the process; never fails. True when the entry
+    // is gone (a store that cannot be read keeps it).
+    QCoro::Task<bool> removeStoredCredentials(QUuid accountId);
     // Re-saves the account's copy when the live login is the same account's and changed.
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId);
 
