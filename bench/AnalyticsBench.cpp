@@ -33,7 +33,7 @@ using namespace vondrel;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Stopwatch = std::chrono::steady_clock;
 
 // The high-water mark of this address space (ru_maxrss would carry a parent's over exec).
 double peakRssMb()
@@ -53,9 +53,9 @@ Endpoints offline()
     return Endpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9")));
 }
 
-double msSince(Clock::time_point start)
+double msSince(Stopwatch::time_point start)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(Stopwatch::now() - start).count();
 }
 
 void collectLogs(const QString& dir, QStringList& out)
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     if (args.contains(QStringLiteral("--restart"))) {
         PricingService pricing(offline());
         SessionParseCacheV2 cache(pricing);
-        const auto start = Clock::now();
+        const auto start = Stopwatch::now();
         QCoro::waitFor(cache.refreshFromFilesystem());
         const QJsonObject out{{QStringLiteral("restart_ms"), msSince(start)},
                               {QStringLiteral("restart_peak_rss_mb"), peakRssMb()}};
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
 
     QStringList files;
     collectLogs(home + QStringLiteral("/.claude/projects"), files);
-    auto start = Clock::now();
+    auto start = Stopwatch::now();
     const qint64 bytes = readAll(files);
     const double rawReadMs = msSince(start);
 
@@ -130,15 +130,15 @@ int main(int argc, char** argv)
         SessionParseCacheV2 cache(pricing);
         QFile::remove(cache.cachePath());
 
-        start = Clock::now();
+        start = Stopwatch::now();
         QCoro::waitFor(cache.refreshFromFilesystem());
         coldMs = msSince(start);
 
-        start = Clock::now();
+        start = Stopwatch::now();
         QCoro::waitFor(cache.refreshFromFilesystem());
         warmMs = msSince(start);
 
-        start = Clock::now();
+        start = Stopwatch::now();
         cost = QCoro::waitFor(cache.costSummary());
         QCoro::waitFor(cache.activityStatsToday());
         summariesMs = msSince(start);

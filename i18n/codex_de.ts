@@ -59,5 +59,9 @@
         <source>Not implemented.</source>
         <translation>Nicht implementiert.</translation>
     </message>
+    <message>
+        <source>Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in auth.json.</source>
+        <translation>Codex bewahrt seine Anmeldung im Schlüsselbund des Systems auf. Vondrel wechselt nur Codex-Anmeldungen, die in auth.json liegen.</translation>
+    </message>
 </context>
 </TS>

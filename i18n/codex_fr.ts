@@ -59,5 +59,9 @@
         <source>Not implemented.</source>
         <translation>Non implémenté.</translation>
     </message>
+    <message>
+        <source>Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in auth.json.</source>
+        <translation>Codex conserve sa connexion dans le trousseau du système. Vondrel ne bascule que les connexions Codex conservées dans auth.json.</translation>
+    </message>
 </context>
 </TS>

@@ -59,5 +59,9 @@
         <source>Not implemented.</source>
         <translation>未実装です。</translation>
     </message>
+    <message>
+        <source>Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in auth.json.</source>
+        <translation>Codex はログイン情報をシステムのキーリングに保存しています。Vondrel が切り替えられるのは auth.json に保存された Codex のログインだけです。</translation>
+    </message>
 </context>
 </TS>

@@ -59,5 +59,9 @@
         <source>Not implemented.</source>
         <translation>未实现。</translation>
     </message>
+    <message>
+        <source>Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in auth.json.</source>
+        <translation>Codex 将登录信息保存在系统钥匙串中。Vondrel 只能切换保存在 auth.json 中的 Codex 登录。</translation>
+    </message>
 </context>
 </TS>

@@ -292,8 +292,7 @@ QCoro::Task<> PricingService::conditionalRefresh()
     }
 
     // The task is detached: it must survive this service going away while it waits. File
-    // work goes to the pool, futures named (GCC 12 destroys captures of a temporary inside
-    // co_await twice); the request itself is asynchronous.
+    // work goes to the pool; the request itself is asynchronous.
     const QPointer<PricingService> self(this);
     const QString freshPath = m_freshPath;
     const QString metaPath = m_metaPath;

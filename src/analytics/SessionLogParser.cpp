@@ -489,8 +489,8 @@ std::optional<CachedFileV2> parseFile(const QString& path, const QString& relati
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
 
-    const size_t maxLine = std::max<size_t>(maxLineBytes, 1);
     // The partial line kept between reads is at most maxLine bytes; room for one more read.
+    const size_t maxLine = std::clamp<size_t>(maxLineBytes, 1, size_t(1) << 40);
     const size_t cap = maxLine + ReadChunk;
     Scratch& s = scratch();
     s.reserve(std::min(ReadChunk, cap), cap);

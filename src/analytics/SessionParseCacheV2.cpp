@@ -26,11 +26,11 @@ namespace {
 
 const QString Category = QStringLiteral("CacheV2");
 
-using Clock = std::chrono::steady_clock;
+using Stopwatch = std::chrono::steady_clock;
 
-qint64 elapsedMs(Clock::time_point since)
+qint64 elapsedMs(Stopwatch::time_point since)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Stopwatch::now() - since).count();
 }
 
 struct FoundLog {
@@ -135,8 +135,8 @@ bool writeFileAtomically(const QString& path, const std::string& data, QString& 
 
 } // namespace
 
-SessionParseCacheV2::SessionParseCacheV2(PricingService& pricing)
-    : m_pricing(pricing), m_projectsDir(Paths::home() + QStringLiteral("/.claude/projects")),
+SessionParseCacheV2::SessionParseCacheV2(PricingService& pricing, Clock* clock)
+    : m_pricing(pricing), m_clock(clock), m_projectsDir(Paths::home() + QStringLiteral("/.claude/projects")),
       m_cachePath(Paths::appDataDir() + QStringLiteral("/session-parse-cache-v2.json"))
 {
     Paths::ensurePrivateDir(Paths::appDataDir()); // a failure shows later as failed reads and writes
@@ -210,7 +210,7 @@ void SessionParseCacheV2::save()
             return;
         }
     }
-    const std::string bytes = encodeCacheEnvelope(QDateTime::currentDateTimeUtc(), m_pricingMeta, m_encoded);
+    const std::string bytes = encodeCacheEnvelope(m_clock->now(), m_pricingMeta, m_encoded);
     QString error;
     if (!writeFileAtomically(m_cachePath, bytes, error)) {
         FileLog::error(Category, QStringLiteral("SAVE failed: ") + error);
@@ -286,7 +286,7 @@ SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(const QString&
                      [](const Job* a, const Job* b) { return a->size > b->size; });
     parallelFor(order.size(), [&](size_t i) {
         Job& job = *order[i];
-        const auto start = Clock::now();
+        const auto start = Stopwatch::now();
         // A failure inside one file (memory, most likely) ends that file's parse, not the scan.
         try {
             job.parsed = parseFile(job.path, job.relative, job.mtime, &job.skippedLines, maxLineBytes);
@@ -325,7 +325,7 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
         m_dirty = true;
     }
     m_pricing.refreshInBackground();
-    const auto start = Clock::now();
+    const auto start = Stopwatch::now();
 
     QHash<QString, double> cachedMtimes;
     cachedMtimes.reserve(m_files.size());
@@ -366,8 +366,6 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
     save();
 }
 
-// Futures are named before they are awaited: GCC 12 destroys lambda captures of a temporary
-// inside a co_await expression twice.
 QCoro::Task<> SessionParseCacheV2::refreshFromFilesystem()
 {
     QFuture<void> load = QtConcurrent::run(&m_executor, [this] { ensureLoaded(); });
@@ -446,7 +444,8 @@ T& findOrAdd(std::vector<T>& items, size_t& last, const QString& key, Key keyOf)
     return items.back();
 }
 
-CostSummary summarise(const QHash<QString, CachedFileV2>& files, PricingService& pricing)
+CostSummary summarise(const QHash<QString, CachedFileV2>& files, PricingService& pricing,
+                      const QDateTime& now)
 {
     struct Source {
         const QString* path;
@@ -525,7 +524,7 @@ CostSummary summarise(const QHash<QString, CachedFileV2>& files, PricingService&
     std::sort(days.begin(), days.end(), [](const DayAcc& a, const DayAcc& b) { return *a.date > *b.date; });
 
     CostSummary summary;
-    const QString today = SessionParseCacheV2::localDateString(QDateTime::currentDateTimeUtc());
+    const QString today = SessionParseCacheV2::localDateString(now);
     for (const DayAcc& day : days) {
         DailyCost d;
         d.date = *day.date;
@@ -555,15 +554,15 @@ QCoro::Task<CostSummary> SessionParseCacheV2::costSummary()
     PricingService* pricing = &m_pricing;
     QFuture<void> load = QtConcurrent::run([pricing] { pricing->ensureLoaded(); });
     co_await load;
-    QFuture<CostSummary> summary =
-        QtConcurrent::run(&m_executor, [this] { return summarise(m_files, m_pricing); });
+    QFuture<CostSummary> summary = QtConcurrent::run(
+        &m_executor, [this, now = m_clock->now()] { return summarise(m_files, m_pricing, now); });
     co_return co_await summary;
 }
 
 QCoro::Task<ActivityStats> SessionParseCacheV2::activityStatsToday()
 {
-    QFuture<ActivityStats> stats = QtConcurrent::run(&m_executor, [this] {
-        const QString today = localDateString(QDateTime::currentDateTimeUtc());
+    QFuture<ActivityStats> stats = QtConcurrent::run(&m_executor, [this, now = m_clock->now()] {
+        const QString today = localDateString(now);
         ActivityStats stats;
         for (const CachedFileV2& file : std::as_const(m_files)) {
             if (file.isSidechain)

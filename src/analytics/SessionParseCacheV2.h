@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include "analytics/LiteLLMPricing.h"
 #include "analytics/ParseCacheRecords.h"
 #include "analytics/SessionLogParser.h"
@@ -23,7 +25,7 @@ class PricingService;
 // thread only awaits; parsing fans out to the global thread pool.
 class SessionParseCacheV2 {
 public:
-    explicit SessionParseCacheV2(PricingService& pricing);
+    explicit SessionParseCacheV2(PricingService& pricing, Clock* clock = nullptr);
     ~SessionParseCacheV2();
     SessionParseCacheV2(const SessionParseCacheV2&) = delete;
     SessionParseCacheV2& operator=(const SessionParseCacheV2&) = delete;
@@ -61,6 +63,7 @@ private:
     void refreshStretch(const PricingSource& source);
 
     PricingService& m_pricing;
+    ClockRef m_clock;
     const QString m_projectsDir;
     const QString m_cachePath;
     QHash<QString, CachedFileV2> m_files;

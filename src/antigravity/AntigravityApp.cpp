@@ -1,7 +1,7 @@
 #include "antigravity/AntigravityApp.h"
 
-#include "codex/CapturedProcess.h"
 #include "core/L10n.h"
+#include "platform/CapturedProcess.h"
 
 #include <QFileInfo>
 

@@ -88,22 +88,22 @@ AntigravityKeychain::Read AntigravityKeychain::read() const
         const KeychainRead r = m_keychain->read(goItem(m_service, m_account));
         if (r.unavailable()) {
             FileLog::error(kCategory, QStringLiteral("[keychain] read failed: ") + r.reason);
-            return {ReadStatus::failed, {}};
+            return {LookupStatus::unavailable, {}};
         }
         const QString value = r.found() ? QString::fromUtf8(r.secret).trimmed() : QString();
-        return value.isEmpty() ? Read{ReadStatus::missing, {}} : Read{ReadStatus::value, value};
+        return value.isEmpty() ? Read{LookupStatus::notFound, {}} : Read{LookupStatus::found, value};
     }
     const Run r = run({QStringLiteral("find-generic-password"), QStringLiteral("-s"), m_service,
                        QStringLiteral("-a"), m_account, QStringLiteral("-w")},
                       std::nullopt);
     if (r.status == 0) {
         const QString value = r.output.trimmed();
-        return value.isEmpty() ? Read{ReadStatus::missing, {}} : Read{ReadStatus::value, value};
+        return value.isEmpty() ? Read{LookupStatus::notFound, {}} : Read{LookupStatus::found, value};
     }
     if (r.status == ExitItemNotFound)
-        return {ReadStatus::missing, {}};
+        return {LookupStatus::notFound, {}};
     FileLog::error(kCategory, QStringLiteral("[keychain] read exited %1").arg(r.status));
-    return {ReadStatus::failed, {}};
+    return {LookupStatus::unavailable, {}};
 }
 
 bool AntigravityKeychain::write(const QString& value) const
@@ -125,7 +125,7 @@ bool AntigravityKeychain::write(const QString& value) const
                                         QLatin1Char('\n'));
     }
     const Read back = read();
-    if (back.status == ReadStatus::value && back.value == value)
+    if (back.status == LookupStatus::found && back.value == value)
         return true;
     FileLog::error(kCategory, QStringLiteral("[keychain] write did not stick"));
     return false;

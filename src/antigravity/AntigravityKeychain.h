@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Keychain.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -13,10 +15,9 @@ class Keychain;
 // the macOS `security` tool form. Blocking calls: run them off the main thread.
 class AntigravityKeychain {
 public:
-    enum class ReadStatus { value, missing, failed };
     struct Read {
-        ReadStatus status = ReadStatus::missing;
-        QString value; // trimmed, never empty; only with ReadStatus::value
+        LookupStatus status = LookupStatus::notFound;
+        QString value; // trimmed, never empty; only with LookupStatus::found
     };
 
     static inline const QString DefaultService = QStringLiteral("gemini");

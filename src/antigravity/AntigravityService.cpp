@@ -1,9 +1,10 @@
 #include "antigravity/AntigravityService.h"
 
-#include "codex/CapturedProcess.h"
-#include "codex/CodexCredentialStore.h"
 #include "core/FileLog.h"
 #include "core/TextLines.h"
+#include "platform/CapturedProcess.h"
+#include "platform/CodexCredentialStore.h"
+#include "platform/ExecutableFile.h"
 #include "platform/LoginShell.h"
 #include "platform/Paths.h"
 
@@ -16,12 +17,6 @@ namespace vondrel {
 namespace {
 
 const QString kCategory = QStringLiteral("AntigravityService");
-
-bool isExecutableFile(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
 
 QStringList defaultSearchPaths()
 {
@@ -46,10 +41,13 @@ bool isInteractiveAgy(const QString& line)
 
 AntigravityService::AntigravityService(Keychain& backups, AntigravityKeychain live,
                                        AntigravityAppControlling& app, TerminalLauncher& terminal,
-                                       Options options)
+                                       Options options, Clock* clock)
     : m_store(std::make_unique<CodexCredentialStore>(backups, BackupService, BackupAccount)),
       m_keychain(std::move(live)), m_app(app), m_terminal(terminal), m_options(std::move(options)),
-      m_cachedBinaryPath(m_options.binaryPathOverride)
+      m_clock(clock), m_cachedBinaryPath(m_options.binaryPathOverride),
+      m_shellLookup(QStringLiteral("agy"), kCategory, *m_clock,
+                    {m_options.shellPath, m_options.shellTimeoutSecs,
+                     std::chrono::seconds(m_options.shellRetryAfterSecs)})
 {
 }
 
@@ -58,7 +56,7 @@ AntigravityService::~AntigravityService() = default;
 QCoro::Task<std::optional<QString>> AntigravityService::agyBinaryPath()
 {
     if (m_cachedBinaryPath && isExecutableFile(*m_cachedBinaryPath)) {
-        // A copy: GCC 12 moves from a member named in co_return.
+        // A copy (README, "Writing coroutines").
         const QString cached = *m_cachedBinaryPath;
         co_return cached;
     }
@@ -71,40 +69,16 @@ QCoro::Task<std::optional<QString>> AntigravityService::agyBinaryPath()
             co_return candidate;
         }
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (m_shellLookupFailedAt &&
-        now - *m_shellLookupFailedAt < std::chrono::seconds(m_options.shellRetryAfterSecs))
+    if (m_shellLookup.backingOff())
         co_return std::nullopt;
-
-    const QString shell = m_options.shellPath.isEmpty() ? LoginShell::path() : m_options.shellPath;
-    const std::optional<QString> found = co_await shellPathLookup(shell, m_options.shellTimeoutSecs);
-    if (found)
-        m_shellLookupFailedAt.reset();
-    else
-        m_shellLookupFailedAt = std::chrono::steady_clock::now();
+    auto lookup = m_shellLookup.find();
+    const std::optional<QString> found = co_await lookup;
     m_cachedBinaryPath = found;
     if (found)
         FileLog::info(kCategory, QStringLiteral("agy binary: ") + *found);
     else
         FileLog::warn(kCategory, QStringLiteral("agy binary not found"));
     co_return found;
-}
-
-QCoro::Task<std::optional<QString>> AntigravityService::shellPathLookup(QString shell, double timeoutSecs)
-{
-    const QStringList arguments = LoginShell::lookupArguments(QStringLiteral("agy"));
-    CapturedProcess process;
-    const auto result = co_await process.run(shell, arguments, timeoutSecs);
-    if (!result || result->status != 0)
-        co_return std::nullopt;
-    const QStringList found = splitLines(QString::fromUtf8(result->output));
-    if (found.isEmpty())
-        co_return std::nullopt;
-    // Only the first line counts: a greeting printed by the shell's start-up files is no path.
-    const QString path = found.first().trimmed();
-    if (!path.startsWith(QLatin1Char('/')) || !isExecutableFile(path))
-        co_return std::nullopt;
-    co_return path;
 }
 
 bool AntigravityService::isAppInstalled() const
@@ -159,11 +133,11 @@ QCoro::Task<std::optional<AntigravityIdentity>> AntigravityService::readLiveIden
 {
     const AntigravityKeychain::Read live = co_await readLive();
     switch (live.status) {
-    case AntigravityKeychain::ReadStatus::missing:
+    case LookupStatus::notFound:
         co_return std::nullopt;
-    case AntigravityKeychain::ReadStatus::failed:
+    case LookupStatus::unavailable:
         throw AntigravityServiceError(AntigravityServiceError::Kind::storeUnavailable);
-    case AntigravityKeychain::ReadStatus::value:
+    case LookupStatus::found:
         break;
     }
     const auto id = identity(live.value);

@@ -5,6 +5,8 @@
 #include "antigravity/AntigravityKeychain.h"
 #include "antigravity/AntigravityServiceError.h"
 #include "antigravity/AntigravityUsage.h"
+#include "platform/Clock.h"
+#include "platform/LoginShellLookup.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -57,7 +59,7 @@ public:
 
     // `backups` holds the store of captured logins; `live` is the tool's own item.
     AntigravityService(Keychain& backups, AntigravityKeychain live, AntigravityAppControlling& app,
-                       TerminalLauncher& terminal, Options options = {});
+                       TerminalLauncher& terminal, Options options = {}, Clock* clock = nullptr);
     ~AntigravityService();
     AntigravityService(const AntigravityService&) = delete;
     AntigravityService& operator=(const AntigravityService&) = delete;
@@ -89,7 +91,6 @@ private:
     };
 
     static QString fingerprint(const QString& text);
-    static QCoro::Task<std::optional<QString>> shellPathLookup(QString shell, double timeoutSecs);
 
     QCoro::Task<AntigravityKeychain::Read> readLive();
     QCoro::Task<bool> writeLive(QString value);
@@ -105,8 +106,9 @@ private:
     AntigravityAppControlling& m_app;
     TerminalLauncher& m_terminal;
     Options m_options;
+    ClockRef m_clock;
     std::optional<QString> m_cachedBinaryPath;
-    std::optional<std::chrono::steady_clock::time_point> m_shellLookupFailedAt;
+    LoginShellLookup m_shellLookup;
     bool m_loginInProgress = false;
     bool m_loginCancelRequested = false;
     std::optional<PendingLoginUndo> m_pendingLoginUndo;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UserFacingError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -8,7 +10,7 @@
 namespace vondrel {
 
 // The one error of every Antigravity service operation.
-class AntigravityServiceError : public std::exception {
+class AntigravityServiceError : public UserFacingError {
 public:
     enum class Kind {
         invalidCredentials,
@@ -38,6 +40,7 @@ public:
 
     // In the language chosen in the app at call time.
     QString errorDescription() const;
+    QString userFacingText() const override { return errorDescription(); }
     // The English text.
     const char* what() const noexcept override { return m_english.constData(); }
 

@@ -104,10 +104,10 @@ QCoro::Task<> AntigravityService::restoreIfLoggedOut(std::optional<QString> prev
     if (!previous)
         co_return;
     const AntigravityKeychain::Read live = co_await readLive();
-    if (live.status == AntigravityKeychain::ReadStatus::failed)
+    if (live.status == LookupStatus::unavailable)
         throw AntigravityServiceError(Kind::storeUnavailable);
     // Somebody is logged in: that login is left alone.
-    if (live.status == AntigravityKeychain::ReadStatus::value)
+    if (live.status == LookupStatus::found)
         co_return;
     if (!co_await writeLive(*previous))
         throw AntigravityServiceError(Kind::keychainWriteFailed);
@@ -143,9 +143,9 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     std::optional<AntigravityIdentity> previousIdentity;
     try {
         const AntigravityKeychain::Read live = co_await readLive();
-        if (live.status == AntigravityKeychain::ReadStatus::failed)
+        if (live.status == LookupStatus::unavailable)
             throw AntigravityServiceError(Kind::storeUnavailable);
-        if (live.status == AntigravityKeychain::ReadStatus::value) {
+        if (live.status == LookupStatus::found) {
             previousIdentity = identity(live.value);
             if (!previousIdentity)
                 throw AntigravityServiceError::invalidCredentials(
@@ -188,18 +188,17 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     }
 
     FileLog::info(kCategory, QStringLiteral("[login] waiting for a new sign-in"));
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.loginTimeoutMs);
+    const auto deadline = m_clock->now().addMSecs(m_options.loginTimeoutMs);
     std::optional<AntigravityIdentity> found;
     std::optional<AntigravityServiceError> ended;
     for (;;) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(m_options.loginPollMs));
+        co_await m_clock->sleep(std::chrono::milliseconds(m_options.loginPollMs));
         if (m_loginCancelRequested) {
             ended = AntigravityServiceError(Kind::loginCancelled);
             break;
         }
         const AntigravityKeychain::Read live = co_await readLive();
-        if (live.status == AntigravityKeychain::ReadStatus::value) {
+        if (live.status == LookupStatus::found) {
             const auto id = identity(live.value);
             // The same account signing in again counts when its refresh token changed.
             if (id && (!previousIdentity || *id != *previousIdentity)) {
@@ -207,7 +206,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
                 break;
             }
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (m_clock->now() >= deadline) {
             ended = AntigravityServiceError(Kind::loginTimedOut);
             break;
         }

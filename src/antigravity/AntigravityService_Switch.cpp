@@ -1,8 +1,8 @@
 #include "antigravity/AntigravityService.h"
 
-#include "codex/CodexCredentialStore.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
+#include "platform/CodexCredentialStore.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -62,17 +62,19 @@ QCoro::Task<bool> AntigravityService::removeStoredCredentials(QUuid accountId)
 
 QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId)
 {
-    m_pendingLoginUndo.reset();
     const AntigravityKeychain::Read live = co_await readLive();
-    if (live.status == AntigravityKeychain::ReadStatus::missing)
+    if (live.status == LookupStatus::notFound)
         throw AntigravityServiceError(Kind::notLoggedIn);
-    if (live.status == AntigravityKeychain::ReadStatus::failed)
+    if (live.status == LookupStatus::unavailable)
         throw AntigravityServiceError(Kind::storeUnavailable);
     const auto id = identity(live.value);
     if (!id)
         throw AntigravityServiceError::invalidCredentials(
             QStringLiteral("the keychain item does not hold a Google login"));
     co_await saveBackup(live.value, accountId);
+    // Committed only once saved: a failed capture keeps the undo, or a previous login that
+    // belongs to no stored account would be lost.
+    m_pendingLoginUndo.reset();
     FileLog::info(kCategory, QStringLiteral("captured live login for ") + idText(accountId));
     co_return *id;
 }
@@ -80,9 +82,9 @@ QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId
 QCoro::Task<bool> AntigravityService::refreshLiveBackupIfChanged(QUuid accountId)
 {
     const AntigravityKeychain::Read live = co_await readLive();
-    if (live.status == AntigravityKeychain::ReadStatus::missing)
+    if (live.status == LookupStatus::notFound)
         co_return false;
-    if (live.status == AntigravityKeychain::ReadStatus::failed)
+    if (live.status == LookupStatus::unavailable)
         throw AntigravityServiceError(Kind::storeUnavailable);
     const auto liveId = identity(live.value);
     if (!liveId)
@@ -92,7 +94,7 @@ QCoro::Task<bool> AntigravityService::refreshLiveBackupIfChanged(QUuid accountId
     const QString key = idText(accountId);
     auto pending = QtConcurrent::run([store, key] { return store->lookup(key); });
     const auto backup = co_await pending;
-    if (backup.missing())
+    if (backup.notFound())
         co_return false;
     if (backup.unavailable())
         throw AntigravityServiceError(Kind::storeUnavailable);
@@ -154,8 +156,7 @@ QCoro::Task<> AntigravityService::quit(QList<AntigravityApp> apps)
         co_return;
     FileLog::info(kCategory, QStringLiteral("[app] quitting Antigravity before changing the login"));
     co_await m_app.quit(apps);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_options.quitTimeoutMs);
+    const auto deadline = m_clock->now().addMSecs(m_options.quitTimeoutMs);
     for (;;) {
         bool running = std::any_of(apps.cbegin(), apps.cend(), [this](const AntigravityApp& app) {
             return m_app.isProcessAlive(app.pid);
@@ -165,12 +166,12 @@ QCoro::Task<> AntigravityService::quit(QList<AntigravityApp> apps)
             running = co_await m_app.helpersRunning();
         if (!running)
             co_return;
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (m_clock->now() >= deadline) {
             FileLog::error(kCategory, QStringLiteral("[app] Antigravity still running after %1 s")
                                           .arg(m_options.quitTimeoutMs / 1000));
             throw AntigravityServiceError(Kind::appStillRunning);
         }
-        co_await QCoro::sleepFor(std::chrono::milliseconds(m_options.quitPollMs));
+        co_await m_clock->sleep(std::chrono::milliseconds(m_options.quitPollMs));
     }
 }
 
@@ -197,7 +198,7 @@ AntigravityService::switchAccount(QUuid target, std::optional<QUuid> from, bool 
     const QString targetKey = idText(target);
     auto pending = QtConcurrent::run([store, targetKey] { return store->lookup(targetKey); });
     const auto backup = co_await pending;
-    if (backup.missing())
+    if (backup.notFound())
         throw AntigravityServiceError(Kind::noStoredCredentials);
     if (backup.unavailable())
         throw AntigravityServiceError(Kind::storeUnavailable);
@@ -213,11 +214,11 @@ AntigravityService::switchAccount(QUuid target, std::optional<QUuid> from, bool 
     std::exception_ptr failure;
     try {
         const AntigravityKeychain::Read live = co_await readLive();
-        if (live.status == AntigravityKeychain::ReadStatus::failed)
+        if (live.status == LookupStatus::unavailable)
             throw AntigravityServiceError(Kind::storeUnavailable);
         std::optional<QUuid> owner;
         // The live login goes into its owner's backup first, so the write below loses nothing.
-        if (live.status == AntigravityKeychain::ReadStatus::value)
+        if (live.status == LookupStatus::found)
             owner = co_await recaptureLive(live.value, from);
         if (owner == target) {
             FileLog::info(kCategory, QStringLiteral("target ") + targetKey +

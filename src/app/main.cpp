@@ -11,11 +11,15 @@
 #include "platform/LoginItem.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "popover/MainMenuView.h"
+#include "popover/PopoverActions.h"
+#include "popover/PopoverEnvironment.h"
 #include "settings/SettingsWindow.h"
+#include "state/AppServices.h"
+#include "state/AppState.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLabel>
 #include <memory>
 
 using namespace vondrel;
@@ -50,12 +54,23 @@ int main(int argc, char** argv)
     MenuBarConfig menuBarConfig(defaults);
     OpenSettingsRequest openSettings(defaults);
     StatusItemController controller(clock, defaults);
+    // The one set of services and the one state object, kept for the life of the process.
+    AppServices services(defaults, clock);
+    AppState state(services.services(), defaults);
+    AppState* appState = &state;
     std::unique_ptr<SettingsWindow> settingsWindow;
+    PopoverActions popoverActions(&state, &openSettings);
+    QObject::connect(&state, &AppState::changed, &controller, &StatusItemController::scheduleStripRefresh);
 
     QObject::connect(&openSettings, &OpenSettingsRequest::openRequested, &app, [&] {
         controller.closePopover();
+        if (!appState) {
+            FileLog::warn(QStringLiteral("App"), QStringLiteral("Settings need the state object"));
+            return;
+        }
         if (!settingsWindow)
-            settingsWindow = std::make_unique<SettingsWindow>(defaults);
+            settingsWindow = std::make_unique<SettingsWindow>(
+                SettingsContext{*appState, menuBarConfig, defaults}, clock, loginItem);
         settingsWindow->openOrRaise();
     });
     QObject::connect(&controller, &StatusItemController::settingsRequested, &app,
@@ -74,19 +89,17 @@ int main(int argc, char** argv)
                 controller.install(
                     menuBarConfig,
                     [&] {
-                        MenuBarState state;
-                        state.showFullEmail = defaults.boolean(QStringLiteral("showFullEmail"), false);
-                        return state;
+                        return MenuBarState::from(
+                            state, defaults.boolean(QStringLiteral("showFullEmail"), false));
                     },
-                    [] {
-                        auto* content = new QLabel(QStringLiteral("Vondrel"));
-                        content->setAlignment(Qt::AlignCenter);
-                        return content;
+                    [&] {
+                        return new MainMenuView(
+                            PopoverEnvironment{popoverActions, clock, defaults, menuBarConfig});
                     });
             },
-        .refreshAndEvaluateAutoSwitch = []() -> QCoro::Task<void> { co_return; },
+        .refreshAndEvaluateAutoSwitch = [&] { return state.refreshAndEvaluateAutoSwitch(); },
         .readRefreshInterval = [&] { return defaults.number(QStringLiteral("refreshInterval"), 300); },
-        .startAutoRefresh = [](double) {},
+        .startAutoRefresh = [&](double seconds) { state.startAutoRefresh(seconds); },
     });
 
     QMetaObject::invokeMethod(

@@ -151,6 +151,14 @@ HttpTransportError::HttpTransportError(QNetworkReply::NetworkError code, QString
 {
 }
 
+QString ClaudeApi::UsageError::userFacingText() const
+{
+    const QString name = QString::fromLatin1(what());
+    if ((m_kind == Kind::Network || m_kind == Kind::Decode) && !m_text.isEmpty())
+        return name + QStringLiteral(": ") + m_text;
+    return name;
+}
+
 const char* ClaudeApi::UsageError::what() const noexcept
 {
     switch (m_kind) {
@@ -168,8 +176,8 @@ const char* ClaudeApi::UsageError::what() const noexcept
     return "usage error";
 }
 
-ClaudeApi::ClaudeApi(const Endpoints& endpoints, QNetworkAccessManager* network)
-    : m_endpoints(endpoints), m_network(network)
+ClaudeApi::ClaudeApi(const Endpoints& endpoints, QNetworkAccessManager* network, Clock* clock)
+    : m_endpoints(endpoints), m_network(network), m_clock(clock)
 {
 }
 
@@ -259,7 +267,7 @@ QCoro::Task<ClaudeApi::RefreshResult> ClaudeApi::refreshOAuthCredentials(QString
         if (accessToken.isString() && !accessToken.toString().isEmpty() && lifetimeMs) {
             const double seconds = expiresIn.toDouble();
             oauth.insert(QLatin1String("accessToken"), accessToken);
-            oauth.insert(QLatin1String("expiresAt"), QDateTime::currentMSecsSinceEpoch() + *lifetimeMs);
+            oauth.insert(QLatin1String("expiresAt"), m_clock->now().toMSecsSinceEpoch() + *lifetimeMs);
             const QJsonValue newRefresh = reply.value(QLatin1String("refresh_token"));
             if (newRefresh.isString() && !newRefresh.toString().isEmpty())
                 oauth.insert(QLatin1String("refreshToken"), newRefresh);

@@ -2,6 +2,8 @@
 
 #include "core/Endpoints.h"
 #include "core/UsageAPIResponse.h"
+#include "core/UserFacingError.h"
+#include "platform/Clock.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -17,12 +19,13 @@ namespace vondrel {
 
 // A request that got no HTTP answer (no connection, time-out, refused redirect), thrown as
 // the HTTP client reports it.
-class HttpTransportError : public std::exception {
+class HttpTransportError : public UserFacingError {
 public:
     HttpTransportError(QNetworkReply::NetworkError code, QString description);
 
     QNetworkReply::NetworkError code() const { return m_code; }
     const QString& description() const { return m_description; }
+    QString userFacingText() const override { return m_description; }
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:
@@ -35,7 +38,7 @@ private:
 // apart from its configuration, so several requests may run at once.
 class ClaudeApi {
 public:
-    class UsageError : public std::exception {
+    class UsageError : public UserFacingError {
     public:
         enum class Kind { Network, Decode, RateLimited, Forbidden, Expired };
 
@@ -55,6 +58,8 @@ public:
         std::optional<double> retryAfter() const { return m_retryAfter; }
         // The kind's name only: callers word their own messages.
         const char* what() const noexcept override;
+        // The kind's name, with the detail of `network` and `decode`.
+        QString userFacingText() const override;
 
     private:
         UsageError(Kind kind, QString text, std::optional<double> retryAfter)
@@ -86,7 +91,7 @@ public:
         std::chrono::milliseconds latestVersion{5000};
     };
 
-    ClaudeApi(const Endpoints& endpoints, QNetworkAccessManager* network);
+    ClaudeApi(const Endpoints& endpoints, QNetworkAccessManager* network, Clock* clock = nullptr);
     virtual ~ClaudeApi() = default;
 
     // Throws UsageError, or HttpTransportError when no HTTP answer arrives.
@@ -103,6 +108,9 @@ private:
     Endpoints m_endpoints;
     QNetworkAccessManager* m_network;
     Timeouts m_timeouts;
+
+protected:
+    ClockRef m_clock;
 };
 
 } // namespace vondrel

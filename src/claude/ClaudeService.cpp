@@ -2,9 +2,9 @@
 
 #include "claude/ClaudeVersion.h"
 #include "claude/KeychainService.h"
-#include "claude/ProcessAwait.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
+#include "platform/ProcessAwait.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoroFuture>
@@ -62,8 +62,11 @@ AuthStatus decodeAuthStatus(const QString& output)
 
 ClaudeService::ClaudeService(KeychainService& keychain, const UserDefaults& defaults,
                              const Endpoints& endpoints, QNetworkAccessManager* network,
-                             ClaudeToolLocator locator)
-    : ClaudeApi(endpoints, network), m_keychain(keychain), m_locator(std::move(locator))
+                             ClaudeToolLocator locator, Clock* clock)
+    : ClaudeApi(endpoints, network, clock), m_keychain(keychain), m_locator(std::move(locator)),
+      m_shellLookup(QStringLiteral("claude"), kCategory, *m_clock,
+                    {m_locator.shell(), m_locator.shellTimeoutMs() / 1000.0, std::chrono::seconds(600)}),
+      m_claudePath(ClaudeToolLocator::fallbackName)
 {
     const QString preference = defaults.string(pathPreferenceKey);
     if (!preference.isEmpty() && ClaudeToolLocator::isExecutableFile(preference)) {
@@ -72,53 +75,106 @@ ClaudeService::ClaudeService(KeychainService& keychain, const UserDefaults& defa
                                      QStringLiteral(" (user preference)"));
         return;
     }
-    const auto selection = m_locator.autoSelectedPath();
-    m_claudePath = selection.path;
-    FileLog::info(kCategory, QStringLiteral("Claude binary path: ") + selection.path + QStringLiteral(" (") +
-                                 selection.source + ')');
     if (!preference.isEmpty())
         FileLog::warn(kCategory, QStringLiteral("Saved preference ") + preference +
                                      QStringLiteral(" is no longer valid; falling back to auto"));
+    if (const auto curated = m_locator.curatedPath()) {
+        m_claudePath = *curated;
+        FileLog::info(kCategory,
+                      QStringLiteral("Claude binary path: ") + *curated + QStringLiteral(" (curated)"));
+        return;
+    }
+    m_pathOpen = true;
+}
+
+ClaudeService::~ClaudeService()
+{
+    *m_alive = false;
 }
 
 QString ClaudeService::claudePath() const
 {
-    std::lock_guard lock(m_lock);
     return m_claudePath;
 }
 
-void ClaudeService::setPath(const std::optional<QString>& path)
+QCoro::Task<std::optional<QString>> ClaudeService::shellPath()
 {
-    quint64 generation;
-    {
-        std::lock_guard lock(m_lock);
-        generation = ++m_setPathGeneration;
+    auto lookup = m_shellLookup.find();
+    co_return co_await lookup;
+}
+
+QCoro::Task<ClaudeToolLocator::Selection> ClaudeService::autoSelectedPath()
+{
+    if (const auto curated = m_locator.curatedPath())
+        co_return ClaudeToolLocator::Selection{*curated, QStringLiteral("curated")};
+    auto lookup = shellPath();
+    const std::optional<QString> found = co_await lookup;
+    if (found)
+        co_return ClaudeToolLocator::Selection{*found, QStringLiteral("shell PATH")};
+    co_return ClaudeToolLocator::Selection{ClaudeToolLocator::fallbackName, QStringLiteral("fallback")};
+}
+
+QCoro::Task<QList<DetectedClaudePath>> ClaudeService::detectedPaths()
+{
+    auto lookup = shellPath();
+    const std::optional<QString> fromShell = co_await lookup;
+    co_return m_locator.detectedPaths(fromShell);
+}
+
+QCoro::Task<QString> ClaudeService::usablePath()
+{
+    if (!m_pathOpen) {
+        const QString chosen = m_claudePath; // a copy (README, "Writing coroutines")
+        co_return chosen;
     }
+    const auto alive = m_alive;
+    const quint64 generation = m_setPathGeneration;
+    auto choose = autoSelectedPath();
+    const ClaudeToolLocator::Selection selection = co_await choose;
+    if (!*alive)
+        co_return selection.path;
+    // A setPath() that came meanwhile decides instead.
+    if (m_pathOpen && generation == m_setPathGeneration) {
+        m_claudePath = selection.path;
+        m_pathOpen = selection.source == QStringLiteral("fallback");
+        FileLog::info(kCategory, QStringLiteral("Claude binary path: ") + selection.path +
+                                     QStringLiteral(" (") + selection.source + ')');
+    }
+    const QString chosen = m_claudePath;
+    co_return chosen;
+}
+
+QCoro::Task<> ClaudeService::setPath(std::optional<QString> path)
+{
+    const auto alive = m_alive;
+    const quint64 generation = ++m_setPathGeneration;
     QString chosen, source;
+    bool open = false;
     if (path && !path->isEmpty() && ClaudeToolLocator::isExecutableFile(*path)) {
         chosen = *path;
         source = QStringLiteral("override");
     } else {
-        const auto selection = m_locator.autoSelectedPath();
+        auto choose = autoSelectedPath();
+        const ClaudeToolLocator::Selection selection = co_await choose;
+        if (!*alive)
+            co_return;
         chosen = selection.path;
         source = QStringLiteral("auto/") + selection.source;
+        open = selection.source == QStringLiteral("fallback");
     }
-    bool current;
-    {
-        std::lock_guard lock(m_lock);
-        current = m_setPathGeneration == generation;
-        if (current)
-            m_claudePath = chosen;
-    }
-    if (current)
+    if (m_setPathGeneration == generation) {
+        m_claudePath = chosen;
+        m_pathOpen = open;
         FileLog::info(kCategory, QStringLiteral("[setPath] ") + source + QStringLiteral(": ") + chosen);
-    else
+    } else {
         FileLog::info(kCategory, QStringLiteral("[setPath] superseded by newer call, discarding ") + chosen);
+    }
 }
 
-QCoro::Task<QString> ClaudeService::runClaude(QStringList args)
+QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args)
 {
-    const QString path = claudePath();
+    auto choose = usablePath();
+    const QString path = co_await choose;
     FileLog::debug(kCategory,
                    QStringLiteral("[runClaude] Running: ") + path + ' ' + args.join(QLatin1Char(' ')));
     // Only an absolute path is run: the bare fallback name would be taken from the working folder.
@@ -133,6 +189,7 @@ QCoro::Task<QString> ClaudeService::runClaude(QStringList args)
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessEnvironment(ClaudeToolLocator::runEnvironment(path));
+    startInOwnProcessGroup(process);
     auto started = startProcess(process);
     if (!co_await started) {
         const QString why = process.errorString();
@@ -141,17 +198,23 @@ QCoro::Task<QString> ClaudeService::runClaude(QStringList args)
     }
     auto ended = waitForEnd(process);
     co_await ended;
-    const QString output = strictUtf8(process.readAll());
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        const QString status = process.exitStatus() == QProcess::NormalExit
-                                   ? QString::number(process.exitCode())
-                                   : QStringLiteral("signal");
-        FileLog::error(kCategory, QStringLiteral("[runClaude] Failed (exit %1)").arg(status));
-        throw ClaudeServiceError::cliError(QStringLiteral("exit ") + status);
+    // On a signal, Qt reports the signal's number as the exit code.
+    co_return Run{process.exitCode(), process.exitStatus() != QProcess::NormalExit,
+                  strictUtf8(process.readAll())};
+}
+
+QCoro::Task<QString> ClaudeService::runClaude(QStringList args)
+{
+    auto run = runClaudeRaw(std::move(args));
+    const Run result = co_await run;
+    if (result.crashed || result.exitCode != 0) {
+        FileLog::error(kCategory, QStringLiteral("[runClaude] Failed (exit %1)").arg(result.exitCode));
+        throw ClaudeServiceError::cliError(QStringLiteral("exit %1").arg(result.exitCode));
     }
-    FileLog::debug(kCategory,
-                   QStringLiteral("[runClaude] Success (exit 0), output length: %1").arg(output.size()));
-    co_return output;
+    FileLog::debug(
+        kCategory,
+        QStringLiteral("[runClaude] Success (exit 0), output length: %1").arg(result.output.size()));
+    co_return result.output;
 }
 
 QCoro::Task<std::optional<QString>> ClaudeService::readVersion(QString path, int timeoutMs)
@@ -164,6 +227,7 @@ QCoro::Task<std::optional<QString>> ClaudeService::readVersion(QString path, int
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setProcessEnvironment(ClaudeToolLocator::runEnvironment(path));
+    startInOwnProcessGroup(process);
     auto started = startProcess(process);
     if (!co_await started) {
         FileLog::warn(kCategory, QStringLiteral("[readVersion] launch failed for ") + path +
@@ -172,13 +236,8 @@ QCoro::Task<std::optional<QString>> ClaudeService::readVersion(QString path, int
     }
     auto ended = waitForEnd(process, timeoutMs);
     if (!co_await ended) {
-        process.terminate();
-        auto terminated = waitForEnd(process, 200);
-        if (!co_await terminated) {
-            process.kill();
-            auto killed = waitForEnd(process, 200);
-            co_await killed;
-        }
+        auto stopped = endProcessGroup(process);
+        co_await stopped;
         FileLog::warn(kCategory, QStringLiteral("[readVersion] timed out for ") + path);
         co_return std::nullopt;
     }
@@ -205,9 +264,21 @@ QCoro::Task<AuthStatus> ClaudeService::getAuthStatus()
 {
     FileLog::info(kCategory, QStringLiteral("[getAuthStatus] Fetching auth status..."));
     const QStringList args{QStringLiteral("auth"), QStringLiteral("status")};
-    auto run = runClaude(args);
-    const QString output = co_await run;
-    const AuthStatus status = decodeAuthStatus(output);
+    auto run = runClaudeRaw(args);
+    const Run result = co_await run;
+    // Logged out, the tool exits 1 and still prints its state: output that decodes wins.
+    std::optional<AuthStatus> decoded;
+    try {
+        decoded = decodeAuthStatus(result.output);
+    } catch (const ClaudeOutputDecodeError&) {
+        if (!result.crashed && result.exitCode == 0)
+            throw;
+    }
+    if (!decoded) {
+        FileLog::error(kCategory, QStringLiteral("[runClaude] Failed (exit %1)").arg(result.exitCode));
+        throw ClaudeServiceError::cliError(QStringLiteral("exit %1").arg(result.exitCode));
+    }
+    const AuthStatus status = *decoded;
     FileLog::info(kCategory,
                   QStringLiteral("[getAuthStatus] loggedIn=") + boolText(status.loggedIn) +
                       QStringLiteral(", provider=") + status.apiProvider.value_or(QStringLiteral("nil")) +
@@ -222,12 +293,8 @@ QCoro::Task<> ClaudeService::login()
     auto run = runClaude(args);
     co_await run;
     FileLog::info(kCategory, QStringLiteral("[login] `claude auth login` process exited"));
-    // Lets the tool's new credential settle before the caller captures it; a coarse timer
-    // could fire up to 5 % early.
-    QTimer settle;
-    settle.setTimerType(Qt::PreciseTimer);
-    settle.setSingleShot(true);
-    settle.start(std::chrono::seconds(1));
+    // Lets the tool's new credential settle before the caller captures it.
+    auto settle = m_clock->sleep(std::chrono::seconds(1));
     co_await settle;
     FileLog::info(kCategory, QStringLiteral("[login] Post-login delay complete, ready for token capture"));
 }
@@ -241,13 +308,11 @@ QCoro::Task<ClaudeService::SwitchOutcome> ClaudeService::switchAccount(Account f
                   QStringLiteral("[switchAccount] Switching from ") + fromId + QStringLiteral(" to ") + toId);
 
     FileLog::info(kCategory, QStringLiteral("[switchAccount] Step 1: Backing up current account..."));
-    // Every awaited job is named first: GCC 12 destroys temporaries of a co_await
-    // expression twice.
-    auto readToken = QtConcurrent::run([this] { return m_keychain.readClaudeToken(); });
+    auto readToken = QtConcurrent::run(&m_pool, [this] { return m_keychain.readClaudeToken(); });
     const std::optional<QString> liveToken = co_await readToken;
     std::optional<QJsonObject> liveAccount;
     if (liveToken) {
-        auto readAccount = QtConcurrent::run([this] { return m_keychain.readOAuthAccount(); });
+        auto readAccount = QtConcurrent::run(&m_pool, [this] { return m_keychain.readOAuthAccount(); });
         liveAccount = co_await readAccount;
     }
     if (!liveToken || !liveAccount) {
@@ -256,9 +321,10 @@ QCoro::Task<ClaudeService::SwitchOutcome> ClaudeService::switchAccount(Account f
     } else {
         const QString liveEmail = emailAddress(*liveAccount).value_or(QStringLiteral("?"));
         if (liveEmail == from.email) {
-            auto save = QtConcurrent::run([this, token = *liveToken, account = *liveAccount, fromId] {
-                return m_keychain.saveAccountBackup(token, account, fromId);
-            });
+            auto save =
+                QtConcurrent::run(&m_pool, [this, token = *liveToken, account = *liveAccount, fromId] {
+                    return m_keychain.saveAccountBackup(token, account, fromId);
+                });
             const bool saved = co_await save;
             FileLog::info(kCategory,
                           QStringLiteral("[switchAccount] Step 1: Backup saved: ") + boolText(saved));
@@ -280,16 +346,17 @@ QCoro::Task<ClaudeService::SwitchOutcome> ClaudeService::switchAccount(Account f
                   QStringLiteral("[switchAccount] Step 2: Using caller-resolved backup for target account"));
 
     FileLog::info(kCategory, QStringLiteral("[switchAccount] Step 3: Writing target credentials..."));
-    auto writeToken =
-        QtConcurrent::run([this, token = targetBackup.token] { return m_keychain.writeClaudeToken(token); });
+    auto writeToken = QtConcurrent::run(
+        &m_pool, [this, token = targetBackup.token] { return m_keychain.writeClaudeToken(token); });
     const bool tokenWritten = co_await writeToken;
     if (!tokenWritten) {
         FileLog::error(kCategory,
                        QStringLiteral("[switchAccount] Step 3: Failed to write token to keychain!"));
         throw ClaudeServiceError::keychainWriteFailed();
     }
-    auto writeAccount = QtConcurrent::run(
-        [this, account = targetBackup.oauthAccount] { return m_keychain.writeOAuthAccount(account); });
+    auto writeAccount = QtConcurrent::run(&m_pool, [this, account = targetBackup.oauthAccount] {
+        return m_keychain.writeOAuthAccount(account);
+    });
     const bool accountWritten = co_await writeAccount;
     if (!accountWritten) {
         FileLog::error(
@@ -297,7 +364,7 @@ QCoro::Task<ClaudeService::SwitchOutcome> ClaudeService::switchAccount(Account f
             QStringLiteral("[switchAccount] Step 3: Failed to write oauthAccount to ~/.claude.json!"));
         // A half-switched login would make the next switch save the target's token as the
         // source's backup, so the credential that was live goes back first.
-        auto restore = QtConcurrent::run([this, liveToken] {
+        auto restore = QtConcurrent::run(&m_pool, [this, liveToken] {
             return liveToken ? m_keychain.writeClaudeToken(*liveToken) : m_keychain.removeClaudeToken();
         });
         const bool restored = co_await restore;
@@ -333,8 +400,9 @@ QCoro::Task<ClaudeService::SwitchOutcome> ClaudeService::switchAccount(Account f
                   QStringLiteral("[switchAccount] Step 4: CLI reports authMethod=") + method +
                       QStringLiteral(" and omits the account identity; verifying against the credential "
                                      "store instead"));
-    auto match = QtConcurrent::run(
-        [this, targetBackup, email = to.email] { return credentialsOnDiskMatch(targetBackup, email); });
+    auto match = QtConcurrent::run(&m_pool, [this, targetBackup, email = to.email] {
+        return credentialsOnDiskMatch(targetBackup, email);
+    });
     const bool matches = co_await match;
     if (!matches)
         throw ClaudeServiceError::switchVerificationFailed();

@@ -5,10 +5,13 @@
 #include "claude/ClaudeServiceError.h"
 #include "claude/ClaudeToolLocator.h"
 #include "core/Account.h"
+#include "platform/Clock.h"
+#include "platform/LoginShellLookup.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <mutex>
 #include <optional>
 
@@ -31,16 +34,21 @@ public:
         bool operator==(const SwitchOutcome&) const = default;
     };
 
-    // Reads the path preference once and chooses the executable (may run the login shell).
+    // Reads the path preference once and chooses the executable among the fixed places;
+    // never blocks: when neither gives one, the login shell is asked by the first run.
     ClaudeService(KeychainService& keychain, const UserDefaults& defaults, const Endpoints& endpoints,
-                  QNetworkAccessManager* network, ClaudeToolLocator locator = {});
+                  QNetworkAccessManager* network, ClaudeToolLocator locator = {}, Clock* clock = nullptr);
+    ~ClaudeService() override;
 
+    // The executable chosen so far ("claude" while none is known).
     QString claudePath() const;
     // A usable given path wins; anything else selects the automatic choice. Of overlapping
     // calls, the one that started last decides.
-    void setPath(const std::optional<QString>& path);
-    ClaudeToolLocator::Selection autoSelectedPath() const { return m_locator.autoSelectedPath(); }
-    QList<DetectedClaudePath> detectedPaths() const { return m_locator.detectedPaths(); }
+    QCoro::Task<> setPath(std::optional<QString> path);
+    // The fixed places first, then the login shell; after a miss the shell is asked again
+    // only after 600 s.
+    QCoro::Task<ClaudeToolLocator::Selection> autoSelectedPath();
+    QCoro::Task<QList<DetectedClaudePath>> detectedPaths();
 
     // The version the executable at `path` prints, without touching the chosen path.
     static QCoro::Task<std::optional<QString>> readVersion(QString path, int timeoutMs = 5000);
@@ -57,14 +65,26 @@ public:
     static std::optional<QString> extractSemver(const QString& text);
 
 private:
+    struct Run {
+        int exitCode = 0; // the signal number when a signal ended it
+        bool crashed = false;
+        QString output;
+    };
+    QCoro::Task<Run> runClaudeRaw(QStringList args);
     QCoro::Task<QString> runClaude(QStringList args);
+    QCoro::Task<QString> usablePath();
+    QCoro::Task<std::optional<QString>> shellPath();
     bool credentialsOnDiskMatch(const AccountBackup& backup, const QString& email);
 
     KeychainService& m_keychain;
     ClaudeToolLocator m_locator;
-    mutable std::mutex m_lock;
-    QString m_claudePath;
+    LoginShellLookup m_shellLookup;
+    QString m_claudePath;    // main thread only
+    bool m_pathOpen = false; // nothing chosen yet: the first run asks the login shell
     quint64 m_setPathGeneration = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Last: destroyed first, so it waits for the jobs that still use the keychain service.
+    QThreadPool m_pool;
 };
 
 } // namespace vondrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UserFacingError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -7,7 +9,7 @@
 namespace vondrel {
 
 // The error of every operation of ClaudeService; what() is the text the banner shows.
-class ClaudeServiceError : public std::exception {
+class ClaudeServiceError : public UserFacingError {
 public:
     enum class Kind {
         cliError,
@@ -34,6 +36,7 @@ public:
     QString expected() const { return m_expected; }
     QString actual() const { return m_actual; }
     QString description() const;
+    QString userFacingText() const override { return description(); }
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:
@@ -45,10 +48,11 @@ private:
 };
 
 // Output of the tool that does not decode as the record asked for; what() says why.
-class ClaudeOutputDecodeError : public std::exception {
+class ClaudeOutputDecodeError : public UserFacingError {
 public:
     explicit ClaudeOutputDecodeError(const QString& reason);
     QString description() const { return QString::fromUtf8(m_what); }
+    QString userFacingText() const override { return description(); }
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:

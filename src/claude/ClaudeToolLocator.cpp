@@ -1,5 +1,10 @@
 #include "claude/ClaudeToolLocator.h"
 
+#include "platform/ExecutableFile.h"
+#include "platform/ProcessAwait.h"
+
+#include <csignal>
+
 #include "core/FileLog.h"
 #include "core/TextLines.h"
 #include "platform/LoginShell.h"
@@ -80,6 +85,7 @@ std::optional<QString> ClaudeToolLocator::shellPathLookup() const
     shell.setArguments(LoginShell::lookupArguments(QStringLiteral("claude")));
     shell.setStandardInputFile(QProcess::nullDevice());
     shell.setStandardErrorFile(QProcess::nullDevice());
+    startInOwnProcessGroup(shell);
     shell.start();
     if (!shell.waitForStarted(m_shellTimeoutMs)) {
         FileLog::warn(kCategory, QStringLiteral("[shellPathLookup] Failed to launch ") + m_shell +
@@ -87,9 +93,9 @@ std::optional<QString> ClaudeToolLocator::shellPathLookup() const
         return std::nullopt;
     }
     if (!shell.waitForFinished(m_shellTimeoutMs) && shell.state() != QProcess::NotRunning) {
-        shell.terminate();
+        signalProcessGroup(shell, SIGTERM);
         if (!shell.waitForFinished(200)) {
-            shell.kill();
+            signalProcessGroup(shell, SIGKILL);
             shell.waitForFinished(200);
         }
         FileLog::warn(kCategory, QStringLiteral("[shellPathLookup] %1 exceeded %2s timeout; aborting")
@@ -116,12 +122,19 @@ std::optional<QString> ClaudeToolLocator::shellPathLookup() const
     return first;
 }
 
-ClaudeToolLocator::Selection ClaudeToolLocator::autoSelectedPath() const
+std::optional<QString> ClaudeToolLocator::curatedPath() const
 {
     for (const QString& path : curatedPathCandidates()) {
         if (QFileInfo::exists(path))
-            return {path, QStringLiteral("curated")};
+            return path;
     }
+    return std::nullopt;
+}
+
+ClaudeToolLocator::Selection ClaudeToolLocator::autoSelectedPath() const
+{
+    if (const auto curated = curatedPath())
+        return {*curated, QStringLiteral("curated")};
     if (const auto found = shellPathLookup())
         return {*found, QStringLiteral("shell PATH")};
     return {fallbackName, QStringLiteral("fallback")};
@@ -129,8 +142,13 @@ ClaudeToolLocator::Selection ClaudeToolLocator::autoSelectedPath() const
 
 QList<DetectedClaudePath> ClaudeToolLocator::detectedPaths() const
 {
+    return detectedPaths(shellPathLookup());
+}
+
+QList<DetectedClaudePath> ClaudeToolLocator::detectedPaths(const std::optional<QString>& fromShell) const
+{
     QList<LabeledPath> candidates = curatedLabeledCandidates() + nvmLabeledCandidates();
-    if (const auto fromShell = shellPathLookup())
+    if (fromShell)
         candidates << LabeledPath{*fromShell, QStringLiteral("From shell PATH")};
     QSet<QString> seen;
     QList<DetectedClaudePath> out;
@@ -146,8 +164,7 @@ QList<DetectedClaudePath> ClaudeToolLocator::detectedPaths() const
 
 bool ClaudeToolLocator::isExecutableFile(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.isAbsolute() && info.isFile() && info.isExecutable();
+    return vondrel::isExecutableFile(path);
 }
 
 QProcessEnvironment ClaudeToolLocator::runEnvironment(const QString& executable)

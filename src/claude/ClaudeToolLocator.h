@@ -37,16 +37,21 @@ public:
     void setSystemCandidates(QList<LabeledPath> candidates) { m_system = std::move(candidates); }
     void setShell(QString shellPath) { m_shell = std::move(shellPath); }
     void setShellTimeoutMs(int ms) { m_shellTimeoutMs = ms; }
+    QString shell() const { return m_shell; }
+    int shellTimeoutMs() const { return m_shellTimeoutMs; }
 
     QList<LabeledPath> curatedLabeledCandidates() const;
     QList<LabeledPath> nvmLabeledCandidates() const;
     QStringList curatedPathCandidates() const; // fixed ones, then the NVM ones
-    // Blocks up to the shell time-out (3 s).
+    // Blocks up to the shell time-out (3 s); the service asks the shell without blocking.
     std::optional<QString> shellPathLookup() const;
     Selection autoSelectedPath() const;
     QList<DetectedClaudePath> detectedPaths() const;
+    // The first fixed or NVM place that exists.
+    std::optional<QString> curatedPath() const;
+    // The fixed and NVM places that exist plus `fromShell`, each executable listed once.
+    QList<DetectedClaudePath> detectedPaths(const std::optional<QString>& fromShell) const;
 
-    // An absolute path to a regular executable file (a folder never counts).
     static bool isExecutableFile(const QString& path);
     // The inherited environment with HOME set and PATH led by the tool's folder and the
     // usual install folders, so the tool's own `node` and helpers are found.

@@ -18,9 +18,9 @@ namespace vondrel {
 // thread; nothing is cached, so each call sees what the tool or another call last wrote.
 class KeychainService {
 public:
-    enum class BackupLookupStatus { found, notFound, unavailable };
+    using BackupLookupStatus = LookupStatus;
     struct BackupLookup {
-        BackupLookupStatus status = BackupLookupStatus::notFound;
+        LookupStatus status = LookupStatus::notFound;
         std::optional<AccountBackup> backup; // only when found
     };
 

@@ -13,8 +13,8 @@ namespace vondrel {
 
 namespace {
 
-// The /proc reads run on a worker. Kept out of the coroutines: GCC 12 destroys a lambda's
-// init-captures twice inside a coroutine body.
+// The /proc reads run on a worker; the jobs are built outside the coroutines (see the
+// README, "Writing coroutines").
 
 QFuture<std::optional<QString>> findInstalled(DesktopApps* apps, const DesktopAppSpec& spec)
 {
@@ -66,8 +66,8 @@ DesktopAppSpec SystemClaudeDesktop::defaultAppSpec()
 }
 
 SystemClaudeDesktop::SystemClaudeDesktop(DesktopApps& apps, DesktopAppSpec spec,
-                                         std::chrono::milliseconds pollInterval)
-    : m_apps(apps), m_spec(std::move(spec)), m_pollInterval(pollInterval)
+                                         std::chrono::milliseconds pollInterval, Clock* clock)
+    : m_apps(apps), m_spec(std::move(spec)), m_pollInterval(pollInterval), m_clock(clock)
 {
 }
 
@@ -89,11 +89,11 @@ QCoro::Task<bool> SystemClaudeDesktop::quit(ClaudeDesktopInstance instance, std:
         co_return true;
     co_await requestTerminate(&m_apps, m_spec, instance.pid);
 
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
+    const QDateTime deadline = m_clock->now().addMSecs(timeout.count());
+    while (m_clock->now() < deadline) {
         if (!co_await isListed(&m_apps, m_spec, instance.pid))
             co_return true;
-        co_await QCoro::sleepFor(m_pollInterval);
+        co_await m_clock->sleep(m_pollInterval);
     }
     co_return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include "claude/ClaudeDesktopControlling.h"
 #include "platform/DesktopApps.h"
 
@@ -23,7 +25,8 @@ public:
     static DesktopAppSpec defaultAppSpec();
 
     explicit SystemClaudeDesktop(DesktopApps& apps, DesktopAppSpec spec = defaultAppSpec(),
-                                 std::chrono::milliseconds pollInterval = defaultPollInterval);
+                                 std::chrono::milliseconds pollInterval = defaultPollInterval,
+                                 Clock* clock = nullptr);
 
     const DesktopAppSpec& spec() const { return m_spec; }
 
@@ -38,6 +41,7 @@ private:
     DesktopApps& m_apps;
     DesktopAppSpec m_spec;
     std::chrono::milliseconds m_pollInterval;
+    ClockRef m_clock;
 };
 
 } // namespace vondrel

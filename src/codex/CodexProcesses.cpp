@@ -1,7 +1,7 @@
 #include "codex/CodexProcesses.h"
 
-#include "codex/CapturedProcess.h"
 #include "core/FileLog.h"
+#include "platform/CapturedProcess.h"
 #include "platform/DesktopApps.h"
 
 #include <QFile>

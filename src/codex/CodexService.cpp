@@ -1,8 +1,8 @@
 #include "codex/CodexService.h"
 
-#include "codex/CapturedProcess.h"
 #include "core/FileLog.h"
 #include "core/TextLines.h"
+#include "platform/ExecutableFile.h"
 #include "platform/LoginShell.h"
 #include "platform/Paths.h"
 
@@ -16,19 +16,12 @@ namespace vondrel {
 namespace {
 
 const QString kCategory = QStringLiteral("CodexService");
-constexpr qint64 kShellBackoffSeconds = 600;
 
 QString expandHome(const QString& path)
 {
     if (path.startsWith(QStringLiteral("~/")))
         return Paths::home() + path.mid(1);
     return path;
-}
-
-bool isExecutableFile(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
 }
 
 } // namespace
@@ -53,9 +46,10 @@ CodexToolLocations CodexToolLocations::defaults()
 }
 
 CodexService::CodexService(CodexCredentialStore& store, Endpoints endpoints,
-                           std::optional<QString> binaryPathOverride, CodexToolLocations tools)
-    : m_store(store), m_endpoints(std::move(endpoints)), m_tools(std::move(tools)),
-      m_cachedBinaryPath(std::move(binaryPathOverride))
+                           std::optional<QString> binaryPathOverride, CodexToolLocations tools, Clock* clock)
+    : m_store(store), m_endpoints(std::move(endpoints)), m_tools(std::move(tools)), m_clock(clock),
+      m_cachedBinaryPath(std::move(binaryPathOverride)),
+      m_shellLookup(QStringLiteral("codex"), kCategory, *m_clock, {m_tools.loginShell})
 {
     m_worker.setMaxThreadCount(1);
 }
@@ -91,7 +85,7 @@ QString CodexService::codexHome()
 QCoro::Task<std::optional<QString>> CodexService::codexBinaryPath()
 {
     if (m_cachedBinaryPath && isExecutableFile(*m_cachedBinaryPath)) {
-        // A copy: QCoro moves from any non-const lvalue named in `co_return`.
+        // A copy (README, "Writing coroutines").
         const std::optional<QString> cached = m_cachedBinaryPath;
         co_return cached;
     }
@@ -115,46 +109,16 @@ QCoro::Task<std::optional<QString>> CodexService::codexBinaryPath()
         }
     }
 
-    if (m_shellLookupFailedAt &&
-        m_shellLookupFailedAt->secsTo(QDateTime::currentDateTimeUtc()) < kShellBackoffSeconds)
+    if (m_shellLookup.backingOff())
         co_return std::nullopt;
-
-    const std::optional<QString> found = co_await shellPathLookup();
-    if (found)
-        m_shellLookupFailedAt.reset();
-    else
-        m_shellLookupFailedAt = QDateTime::currentDateTimeUtc();
+    auto lookup = m_shellLookup.find();
+    const std::optional<QString> found = co_await lookup;
     m_cachedBinaryPath = found;
     if (found)
         FileLog::info(kCategory, QStringLiteral("codex binary: ") + *found);
     else
         FileLog::warn(kCategory, QStringLiteral("codex binary not found"));
     co_return found;
-}
-
-QCoro::Task<std::optional<QString>> CodexService::shellPathLookup()
-{
-    const QString shell = m_tools.loginShell.isEmpty() ? LoginShell::path() : m_tools.loginShell;
-    CapturedProcess process;
-    const auto result =
-        co_await process.run(shell, LoginShell::lookupArguments(QStringLiteral("codex")), 3.0);
-    if (!result) {
-        FileLog::warn(kCategory, QStringLiteral("[shellPathLookup] zsh failed or exceeded 3s; aborting"));
-        co_return std::nullopt;
-    }
-    if (result->status != 0)
-        co_return std::nullopt;
-    const QStringList lines = splitLines(QString::fromUtf8(result->output));
-    if (lines.isEmpty())
-        co_return std::nullopt;
-    QString first = lines.first();
-    while (!first.isEmpty() && (first.front() == QLatin1Char(' ') || first.front() == QLatin1Char('\t')))
-        first.remove(0, 1);
-    while (!first.isEmpty() && (first.back() == QLatin1Char(' ') || first.back() == QLatin1Char('\t')))
-        first.chop(1);
-    if (!first.startsWith(QLatin1Char('/')) || !isExecutableFile(first))
-        co_return std::nullopt;
-    co_return first;
 }
 
 } // namespace vondrel

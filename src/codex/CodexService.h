@@ -1,12 +1,14 @@
 #pragma once
 
 #include "codex/CodexApps.h"
-#include "codex/CodexCredentialStore.h"
 #include "codex/CodexDesktop.h"
 #include "codex/CodexIdentity.h"
 #include "codex/CodexServiceError.h"
 #include "codex/CodexUsage.h"
 #include "core/Endpoints.h"
+#include "platform/Clock.h"
+#include "platform/CodexCredentialStore.h"
+#include "platform/LoginShellLookup.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -45,11 +47,11 @@ class CodexService {
 public:
     CodexService(CodexCredentialStore& store, Endpoints endpoints,
                  std::optional<QString> binaryPathOverride = {},
-                 CodexToolLocations tools = CodexToolLocations::defaults());
+                 CodexToolLocations tools = CodexToolLocations::defaults(), Clock* clock = nullptr);
     // The same, reaching the desktop app through `desktop`; without it no desktop app runs.
     CodexService(CodexCredentialStore& store, Endpoints endpoints, CodexDesktopControlling& desktop,
                  CodexAppsOptions apps, std::optional<QString> binaryPathOverride = {},
-                 CodexToolLocations tools = CodexToolLocations::defaults());
+                 CodexToolLocations tools = CodexToolLocations::defaults(), Clock* clock = nullptr);
     ~CodexService();
     CodexService(const CodexService&) = delete;
     CodexService& operator=(const CodexService&) = delete;
@@ -59,6 +61,11 @@ public:
     QCoro::Task<std::optional<QString>> codexBinaryPath();
     // CODEX_HOME when set and not empty, else ~/.codex. Not created here.
     static QString codexHome();
+    // `cli_auth_credentials_store` of $CODEX_HOME/config.toml; nothing when the file, the
+    // key or a readable file is missing. A value that is not text comes back as its TOML.
+    static std::optional<QString> credentialsStoreSetting();
+    // True unless the tool keeps its login somewhere else than auth.json.
+    static bool keepsLoginInAuthFile();
 
     // Who is logged in to the tool now; nothing without a live login or identity.
     QCoro::Task<std::optional<CodexIdentity>> readCurrentIdentity();
@@ -125,11 +132,13 @@ private:
     };
 
     // Runs `job` on the worker thread, one job at a time; what it throws is rethrown here.
-    // Pass a named lambda: GCC 12 destroys a lambda or aggregate temporary created inside a
-    // co_await expression twice, which breaks captures that own something.
+    // Pass a named lambda (README, "Writing coroutines").
     QCoro::Task<void> onService(std::function<void()> job);
 
     // Login file and token claims; stateless, safe on any thread.
+    // Throws `keyringStore` when the tool keeps its login elsewhere: a write to auth.json
+    // would then report success and change nothing.
+    static void requireAuthFileStore();
     static std::optional<QByteArray> readAuthFileData();
     static void writeAuthFile(const QByteArray& bytes);
     static LiveLogin readLiveLogin();
@@ -145,8 +154,6 @@ private:
     void saveBackup(const QString& raw, const QUuid& accountId);
     QJsonObject loadBackupRoot(const QUuid& accountId);
     std::optional<QUuid> recaptureLive(const QByteArray& liveBytes, const std::optional<QUuid>& preferring);
-
-    QCoro::Task<std::optional<QString>> shellPathLookup();
 
     // HTTP: one exchange, every failure without an HTTP answer as `http` with status 0.
     struct HttpAnswer {
@@ -185,9 +192,10 @@ private:
     CodexCredentialStore& m_store;
     Endpoints m_endpoints;
     CodexToolLocations m_tools;
+    ClockRef m_clock;
     // Main thread only.
     std::optional<QString> m_cachedBinaryPath;
-    std::optional<QDateTime> m_shellLookupFailedAt;
+    LoginShellLookup m_shellLookup;
     // Inside jobs only.
     std::optional<PendingLoginUndo> m_pendingLoginUndo;
     QSet<QUuid> m_removedAccountIds;

@@ -83,6 +83,9 @@ QString CodexServiceError::describe(bool localized) const
                   "account back.");
     case Kind::notImplemented:
         return tr("Not implemented.");
+    case Kind::keyringStore:
+        return tr("Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in "
+                  "auth.json.");
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UserFacingError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -9,7 +11,7 @@ namespace vondrel {
 
 // The one error of every Codex operation. Its text is looked up in the chosen interface
 // language each time it is asked for, so a language change shows in later reads.
-class CodexServiceError : public std::exception {
+class CodexServiceError : public UserFacingError {
 public:
     enum class Kind {
         invalidAuthFile,
@@ -26,6 +28,7 @@ public:
         unauthorized,
         codexAppStillRunning,
         notImplemented,
+        keyringStore,
     };
 
     static CodexServiceError invalidAuthFile(const QString& reason);
@@ -42,6 +45,7 @@ public:
     static CodexServiceError unauthorized() { return CodexServiceError(Kind::unauthorized); }
     static CodexServiceError codexAppStillRunning() { return CodexServiceError(Kind::codexAppStillRunning); }
     static CodexServiceError notImplemented() { return CodexServiceError(Kind::notImplemented); }
+    static CodexServiceError keyringStore() { return CodexServiceError(Kind::keyringStore); }
 
     Kind kind() const { return m_kind; }
     // The text payload: the reason, the e-mail of `unmanagedLogin`, or the body of `http`.
@@ -51,6 +55,7 @@ public:
 
     // In the chosen interface language; never shows an e-mail, a wait or an HTTP body.
     QString errorDescription() const;
+    QString userFacingText() const override { return errorDescription(); }
     // The English form of the same text.
     const char* what() const noexcept override { return m_english.constData(); }
 

@@ -1,10 +1,10 @@
 // The tool's running forms: terminal sessions, the app-server daemon and the desktop app,
 // and the switch that stops and restarts the last two around the plain switch.
 
-#include "codex/CapturedProcess.h"
 #include "codex/CodexProcesses.h"
 #include "codex/CodexService.h"
 #include "core/FileLog.h"
+#include "platform/CapturedProcess.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -46,8 +46,8 @@ QFuture<std::optional<qint32>> findDaemon()
 
 CodexService::CodexService(CodexCredentialStore& store, Endpoints endpoints, CodexDesktopControlling& desktop,
                            CodexAppsOptions apps, std::optional<QString> binaryPathOverride,
-                           CodexToolLocations tools)
-    : CodexService(store, std::move(endpoints), std::move(binaryPathOverride), std::move(tools))
+                           CodexToolLocations tools, Clock* clock)
+    : CodexService(store, std::move(endpoints), std::move(binaryPathOverride), std::move(tools), clock)
 {
     m_desktop = &desktop;
     m_apps = std::move(apps);
@@ -220,25 +220,25 @@ QCoro::Task<std::optional<QString>> CodexService::reopen(QList<CodexDesktopApp> 
 QCoro::Task<bool> CodexService::waitForDesktopExit(QList<CodexDesktopApp> apps,
                                                    std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const QDateTime deadline = m_clock->now().addMSecs(timeout.count());
     for (;;) {
         if (!anyRunning(apps) && !co_await desktop().embeddedServerRunning())
             co_return true;
-        if (std::chrono::steady_clock::now() > deadline)
+        if (m_clock->now() > deadline)
             co_return false;
-        co_await QCoro::sleepFor(m_apps.pollInterval);
+        co_await m_clock->sleep(m_apps.pollInterval);
     }
 }
 
 QCoro::Task<bool> CodexService::waitForExit(qint32 pid, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const QDateTime deadline = m_clock->now().addMSecs(timeout.count());
     for (;;) {
         if (!CodexProcesses::processExists(pid))
             co_return true;
-        if (std::chrono::steady_clock::now() > deadline)
+        if (m_clock->now() > deadline)
             co_return false;
-        co_await QCoro::sleepFor(m_apps.pollInterval);
+        co_await m_clock->sleep(m_apps.pollInterval);
     }
 }
 

@@ -153,7 +153,7 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId)
 QJsonObject CodexService::loadBackupRoot(const QUuid& accountId)
 {
     const auto lookup = m_store.lookup(json::uuidText(accountId));
-    if (lookup.missing())
+    if (lookup.notFound())
         throw CodexServiceError::noStoredCredentials();
     if (lookup.unavailable())
         throw CodexServiceError::storeUnavailable();

@@ -36,6 +36,7 @@ QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid account
 {
     CodexIdentity result;
     const auto job = [this, accountId, &result] {
+        requireAuthFileStore();
         const LiveLogin live = readLiveLogin();
         if (live.state == LiveLogin::State::Absent)
             throw CodexServiceError::notLoggedIn();
@@ -69,7 +70,7 @@ QCoro::Task<bool> CodexService::refreshLiveBackupIfChanged(QUuid accountId)
         const auto stored = m_store.lookup(json::uuidText(accountId));
         if (stored.unavailable())
             throw CodexServiceError::storeUnavailable();
-        if (stored.missing())
+        if (stored.notFound())
             return; // never creates a copy
         if (accountKeyOfText(stored.text) != liveKey)
             return; // another account's login, or an unusable copy
@@ -88,10 +89,11 @@ QCoro::Task<bool> CodexService::refreshLiveBackupIfChanged(QUuid accountId)
 QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> from)
 {
     const auto job = [this, to, from] {
+        requireAuthFileStore();
         m_pendingLoginUndo.reset();
         const QString target = json::uuidText(to);
         const auto stored = m_store.lookup(target);
-        if (stored.missing())
+        if (stored.notFound())
             throw CodexServiceError::noStoredCredentials();
         if (stored.unavailable())
             throw CodexServiceError::storeUnavailable();

@@ -4,13 +4,14 @@
 #include "core/FileLog.h"
 #include "core/TextLines.h"
 #include "platform/Paths.h"
+#include "platform/ProcessAwait.h"
 
-#include <QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTimer>
+#include <csignal>
 
 namespace vondrel {
 
@@ -72,15 +73,17 @@ public:
         QObject::connect(&timer, &QTimer::timeout, &m_process, [this] {
             if (m_process.state() != QProcess::NotRunning) {
                 m_timedOut = true;
-                m_process.terminate();
+                signalProcessGroup(m_process, SIGTERM);
             }
         });
 
-        m_process.start();
+        startInOwnProcessGroup(m_process);
         timer.start(timeout);
-        // A failed start and an exit both end in NotRunning.
-        while (m_process.state() != QProcess::NotRunning)
-            co_await qCoro(&m_process, &QProcess::stateChanged);
+        auto started = startProcess(m_process);
+        if (co_await started) {
+            auto ended = waitForEnd(m_process);
+            co_await ended;
+        }
         timer.stop();
 
         if (m_process.error() == QProcess::FailedToStart) {
@@ -96,8 +99,7 @@ public:
     void cancel()
     {
         m_cancelled = true;
-        if (m_process.state() != QProcess::NotRunning)
-            m_process.terminate();
+        signalProcessGroup(m_process, SIGTERM);
     }
 
     bool cancelled() const { return m_cancelled; }
@@ -150,6 +152,7 @@ QCoro::Task<CodexIdentity> CodexService::login()
     // An earlier login still pending stays as it is; only this one can be undone.
     std::optional<QByteArray> previous;
     const auto notePrevious = [this, &previous] {
+        requireAuthFileStore();
         m_pendingLoginUndo.reset();
         previous = readAuthFileData();
     };
@@ -177,6 +180,7 @@ QCoro::Task<CodexIdentity> CodexService::login()
     std::optional<CodexIdentity> identityRead;
     std::exception_ptr failure;
     const auto adopt = [this, &previous, &identityRead] {
+        requireAuthFileStore();
         const LiveLogin live = readLiveLogin();
         if (live.state == LiveLogin::State::Unusable)
             throw CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"));

@@ -69,7 +69,7 @@ QCoro::Task<QJsonObject> CodexService::refresh(QJsonObject root, QUuid accountId
         co_await done;
         if (running->error)
             std::rethrow_exception(running->error);
-        // A copy: QCoro moves from any non-const lvalue named in `co_return`.
+        // A copy (README, "Writing coroutines").
         const QJsonObject shared = running->result;
         co_return shared;
     }
@@ -133,7 +133,7 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
     if (!response)
         throw CodexServiceError::http(answer.status, QStringLiteral("undecodable refresh response"));
 
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = m_clock->now();
     const bool newIdTokenUsable = response->idToken && !idTokenNeedsRefresh(*response->idToken, now);
     const QString idToken = newIdTokenUsable ? *response->idToken : old->idToken;
     const bool stillStale = idTokenNeedsRefresh(idToken, now);

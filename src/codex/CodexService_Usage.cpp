@@ -173,7 +173,7 @@ QCoro::Task<CodexUsage> CodexService::fetchUsage(QUuid accountId, bool isLive)
         throw isLive ? CodexServiceError::notLoggedIn() : CodexServiceError::noStoredCredentials();
     }
 
-    if (!isLive && needsRefresh(*current, QDateTime::currentDateTimeUtc())) {
+    if (!isLive && needsRefresh(*current, m_clock->now())) {
         root = co_await refresh(root, accountId);
         if (const auto renewed = tokens(root))
             current = renewed;

@@ -1,8 +1,8 @@
 #include "codex/SystemCodexDesktop.h"
 
-#include "codex/CapturedProcess.h"
 #include "codex/CodexProcesses.h"
 #include "core/L10n.h"
+#include "platform/CapturedProcess.h"
 #include "platform/Paths.h"
 
 #include <QCoroFuture>
@@ -12,8 +12,8 @@ namespace vondrel {
 
 namespace {
 
-// The /proc reads run on a worker. Kept out of the coroutines: GCC 12 destroys a lambda's
-// init-captures twice inside a coroutine body.
+// The /proc reads run on a worker; the jobs are built outside the coroutines (see the
+// README, "Writing coroutines").
 
 QFuture<QList<CodexDesktopApp>> listApps(DesktopApps* apps, const DesktopAppSpec& spec)
 {

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <QCoroTimer>
+#include <QTimer>
 
 namespace vondrel {
 
@@ -11,7 +12,12 @@ QDateTime SystemClock::now() const
 
 QCoro::Task<void> SystemClock::sleep(std::chrono::milliseconds duration)
 {
-    co_await QCoro::sleepFor(duration);
+    // A coarse timer may fire up to 5 % early; a wait here is a promise of at least this long.
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
 }
 
 } // namespace vondrel

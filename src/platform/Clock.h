@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QDateTime>
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 
 #include <chrono>
+#include <memory>
 
 namespace vondrel {
 
@@ -22,6 +23,24 @@ class SystemClock final : public Clock {
 public:
     QDateTime now() const override;
     QCoro::Task<void> sleep(std::chrono::milliseconds duration) override;
+};
+
+// A service's clock: the one handed in, or a SystemClock of its own when none was.
+class ClockRef {
+public:
+    explicit ClockRef(Clock* clock = nullptr)
+        : m_own(clock ? nullptr : std::make_unique<SystemClock>()), m_clock(clock ? clock : m_own.get())
+    {
+    }
+    ClockRef(const ClockRef&) = delete;
+    ClockRef& operator=(const ClockRef&) = delete;
+
+    Clock& operator*() const { return *m_clock; }
+    Clock* operator->() const { return m_clock; }
+
+private:
+    std::unique_ptr<SystemClock> m_own;
+    Clock* m_clock;
 };
 
 } // namespace vondrel

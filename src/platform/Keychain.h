@@ -16,16 +16,18 @@ struct KeychainItem {
     bool taggedWithSchema = true;
 };
 
-enum class KeychainStatus { Found, NotFound, Unavailable };
+// The three outcomes of every lookup, spelled the same by every store: an item that exists
+// but cannot be read is `unavailable`, never `notFound`.
+enum class LookupStatus { found, notFound, unavailable };
 
 struct KeychainRead {
-    KeychainStatus status = KeychainStatus::NotFound;
+    LookupStatus status = LookupStatus::notFound;
     QByteArray secret; // only when Found
     QString reason;    // only when Unavailable; never holds the secret
 
-    bool found() const { return status == KeychainStatus::Found; }
-    bool notFound() const { return status == KeychainStatus::NotFound; }
-    bool unavailable() const { return status == KeychainStatus::Unavailable; }
+    bool found() const { return status == LookupStatus::found; }
+    bool notFound() const { return status == LookupStatus::notFound; }
+    bool unavailable() const { return status == LookupStatus::unavailable; }
 };
 
 struct KeychainWrite {

@@ -2,39 +2,158 @@
 
 #include "core/L10n.h"
 #include "platform/UserDefaults.h"
+#include "settings/AboutPage.h"
+#include "settings/GeneralPage.h"
+#include "settings/MenuBarPage.h"
+#include "shared/Symbols.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStackedWidget>
 
 namespace vondrel {
 
-SettingsWindow::SettingsWindow(UserDefaults& defaults, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_defaults(defaults), m_label(new QLabel(this))
+namespace {
+
+struct Section {
+    QString tag;
+    const char* label;
+    QString symbol;
+};
+
+const QList<Section>& sections()
 {
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setAlignment(Qt::AlignCenter);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_label);
-    resize(680, 480);
+    static const QList<Section> list{
+        {QStringLiteral("general"), "General", QStringLiteral("gear")},
+        {QStringLiteral("profiles"), "Profiles", QStringLiteral("person.2.crop.square.stack")},
+        {QStringLiteral("menuBar"), "Menu Bar", QStringLiteral("menubar.rectangle")},
+        {QStringLiteral("claudeCLI"), "Claude CLI", QStringLiteral("terminal")},
+        {QStringLiteral("claudeDesktop"), "Claude Desktop", QStringLiteral("macwindow")},
+        {QStringLiteral("codex"), "Codex", QStringLiteral("chevron.left.forwardslash.chevron.right")},
+        {QStringLiteral("antigravity"), "Antigravity", QStringLiteral("sparkles")},
+        {QStringLiteral("about"), "About", QStringLiteral("info.circle")},
+    };
+    return list;
+}
+
+} // namespace
+
+const QStringList& SettingsWindow::sectionIds()
+{
+    static const QStringList ids = [] {
+        QStringList out;
+        for (const Section& section : sections())
+            out << section.tag;
+        return out;
+    }();
+    return ids;
 }
 
 QString SettingsWindow::sectionFor(const QString& stored)
 {
-    static const QStringList tabs{QStringLiteral("general"),       QStringLiteral("profiles"),
-                                  QStringLiteral("menuBar"),       QStringLiteral("claudeCLI"),
-                                  QStringLiteral("claudeDesktop"), QStringLiteral("codex"),
-                                  QStringLiteral("antigravity"),   QStringLiteral("about")};
-    return tabs.contains(stored) ? stored : QStringLiteral("general");
+    return sectionIds().contains(stored) ? stored : QStringLiteral("general");
+}
+
+SettingsWindow::SettingsWindow(SettingsContext context, const Clock& clock, LoginItem& loginItem,
+                               QHash<QString, PageFactory> pageFactories, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_context(context), m_list(new QListWidget(this)),
+      m_stack(new QStackedWidget(this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_list->setFixedWidth(190);
+    m_list->setIconSize(QSize(18, 18));
+    m_list->setSpacing(2);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_stack->setFixedSize(pageWidth, pageHeight);
+    layout->addWidget(m_list);
+    layout->addWidget(m_stack);
+
+    for (const Section& section : sections()) {
+        auto* item = new QListWidgetItem(m_list);
+        item->setData(Qt::UserRole, section.tag);
+        QWidget* page = nullptr;
+        if (section.tag == QLatin1String("general"))
+            page = m_general =
+                new GeneralPage(m_context, loginItem, QCoreApplication::applicationFilePath(), m_stack);
+        else if (section.tag == QLatin1String("menuBar"))
+            page = new MenuBarPage(m_context, clock, m_stack);
+        else if (section.tag == QLatin1String("about"))
+            page = new AboutPage(m_context, m_stack);
+        else if (const auto factory = pageFactories.value(section.tag))
+            page = factory(m_context, m_stack);
+        if (!page)
+            page = new QWidget(m_stack); // a section whose page is not built yet
+        page->setObjectName(section.tag);
+        m_stack->addWidget(page);
+    }
+
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row < 0)
+            return;
+        m_stack->setCurrentIndex(row);
+        m_context.defaults.setValue(SettingsContext::sectionKey, sectionIds().at(row));
+    });
+    connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == SettingsContext::languageKey)
+            retranslate();
+    });
+
+    retranslate();
+    selectStoredSection();
+    setFixedSize(sizeHint());
+}
+
+QString SettingsWindow::currentSection() const
+{
+    return sectionIds().value(m_stack->currentIndex());
+}
+
+QWidget* SettingsWindow::page(const QString& section) const
+{
+    const int index = sectionIds().indexOf(section);
+    return index < 0 ? nullptr : m_stack->widget(index);
+}
+
+void SettingsWindow::selectStoredSection()
+{
+    // The stored text is followed, never corrected: only a pick by the user writes it.
+    const QString section = sectionFor(m_context.defaults.string(SettingsContext::sectionKey));
+    const int row = sectionIds().indexOf(section);
+    const QSignalBlocker blocker(m_list);
+    m_list->setCurrentRow(row);
+    m_stack->setCurrentIndex(row);
+}
+
+void SettingsWindow::retranslate()
+{
+    setWindowTitle(L10n::text("Vondrel Settings"));
+    const QColor iconColor = palette().color(QPalette::WindowText);
+    for (int i = 0; i < sections().size(); ++i) {
+        QListWidgetItem* item = m_list->item(i);
+        item->setText(L10n::text(sections()[i].label));
+        item->setIcon(Symbols::icon(sections()[i].symbol, iconColor, 18));
+    }
 }
 
 void SettingsWindow::openOrRaise()
 {
-    m_section = sectionFor(m_defaults.string(QStringLiteral("settingsSection")));
-    setWindowTitle(L10n::text("Settings"));
-    m_label->setText(m_section);
+    selectStoredSection();
     show();
     raise();
     activateWindow();
+}
+
+void SettingsWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_general->refreshLaunchAtLogin();
 }
 
 } // namespace vondrel

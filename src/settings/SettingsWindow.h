@@ -1,31 +1,59 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
+#include "settings/SettingsContext.h"
 
-class QLabel;
+#include <QHash>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QListWidget;
+class QStackedWidget;
 
 namespace vondrel {
 
-class UserDefaults;
+class Clock;
+class GeneralPage;
+class LoginItem;
 
-// The settings window: one window, made on the first request and kept.
+// The settings window: one window, made on the first request and kept. A section list on
+// the left (following "settingsSection"), the section's page on the right in a fixed
+// 680 x 480 area. A plain window: every control applies at once.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsWindow(UserDefaults& defaults, QWidget* parent = nullptr);
+    static constexpr int pageWidth = 680;
+    static constexpr int pageHeight = 480;
 
-    // The tab named by "settingsSection"; a name of no tab is "general".
+    // Makes the page of a section built elsewhere (with the services it needs).
+    using PageFactory = std::function<QWidget*(SettingsContext context, QWidget* parent)>;
+
+    SettingsWindow(SettingsContext context, const Clock& clock, LoginItem& loginItem,
+                   QHash<QString, PageFactory> pageFactories = {}, QWidget* parent = nullptr);
+
+    // The section tags in list order.
+    static const QStringList& sectionIds();
+    // The section named by "settingsSection": an exact tag, else "general".
     static QString sectionFor(const QString& stored);
-    QString currentSection() const { return m_section; }
+    QString currentSection() const;
+    QWidget* page(const QString& section) const;
+    GeneralPage* generalPage() const { return m_general; }
+    QListWidget* sectionList() const { return m_list; }
 
     // Re-reads "settingsSection", shows the window and brings it to the front.
     void openOrRaise();
+    void retranslate();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
-    UserDefaults& m_defaults;
-    QLabel* m_label;
-    QString m_section;
+    void selectStoredSection();
+
+    SettingsContext m_context;
+    QListWidget* m_list;
+    QStackedWidget* m_stack;
+    GeneralPage* m_general = nullptr;
 };
 
 } // namespace vondrel

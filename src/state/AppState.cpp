@@ -1,5 +1,6 @@
 #include "state/AppState.h"
 
+#include "claude/ClaudeBackupStore.h"
 #include "claude/KeychainService.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
@@ -26,7 +27,8 @@ QString idText(const AppState::OptionalAccount& account)
 
 AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     : QObject(parent), m_claudeService(services.claude), m_keychain(services.keychain),
-      m_statsParser(services.stats), m_parseCache(services.parseCache), m_codexService(services.codex),
+      m_claudeBackups(services.claudeBackups), m_statsParser(services.stats),
+      m_parseCache(services.parseCache), m_codexService(services.codex),
       m_antigravityService(services.antigravity), m_clock(services.clock),
       m_claudeDesktop(std::move(services.claudeDesktop)), m_widgetChannel(std::move(services.widgetChannel)),
       m_defaults(defaults), m_lastCycleStart(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
@@ -334,51 +336,37 @@ void AppState::launch(QCoro::Task<void> flow)
 
 QCoro::Task<AppState::BackupLookupResult> AppState::lookupBackup(QUuid id)
 {
-    KeychainService* keychain = &m_keychain;
-    const QString key = json::uuidText(id);
-    QFuture job = QtConcurrent::run([keychain, key] {
-        const KeychainService::BackupLookup lookup = keychain->lookupAccountBackup(key);
-        BackupLookupResult result;
-        switch (lookup.status) {
-        case KeychainService::BackupLookupStatus::found:
-            result.kind = BackupLookupResult::Kind::found;
-            result.token = lookup.backup->token;
-            result.oauthAccount = lookup.backup->oauthAccount;
-            break;
-        case KeychainService::BackupLookupStatus::notFound:
-            result.kind = BackupLookupResult::Kind::notFound;
-            break;
-        case KeychainService::BackupLookupStatus::unavailable:
-            result.kind = BackupLookupResult::Kind::unavailable;
-            break;
-        }
-        return result;
-    });
-    co_return co_await job;
+    const KeychainService::BackupLookup lookup = co_await m_claudeBackups.lookup(id);
+    BackupLookupResult result;
+    switch (lookup.status) {
+    case KeychainService::BackupLookupStatus::found:
+        result.kind = BackupLookupResult::Kind::found;
+        result.token = lookup.backup->token;
+        result.oauthAccount = lookup.backup->oauthAccount;
+        break;
+    case KeychainService::BackupLookupStatus::notFound:
+        result.kind = BackupLookupResult::Kind::notFound;
+        break;
+    case KeychainService::BackupLookupStatus::unavailable:
+        result.kind = BackupLookupResult::Kind::unavailable;
+        break;
+    }
+    co_return result;
 }
 
 QCoro::Task<bool> AppState::saveBackup(QUuid id, QString token, QJsonObject oauthAccount)
 {
-    KeychainService* keychain = &m_keychain;
-    const QString key = json::uuidText(id);
-    QFuture job = QtConcurrent::run([keychain, key, token, oauthAccount] {
-        return keychain->saveAccountBackup(token, oauthAccount, key);
-    });
-    co_return co_await job;
+    co_return co_await m_claudeBackups.save(token, oauthAccount, id);
 }
 
 QCoro::Task<std::optional<QString>> AppState::readLiveClaudeToken()
 {
-    KeychainService* keychain = &m_keychain;
-    QFuture job = QtConcurrent::run([keychain] { return keychain->readClaudeToken(); });
-    co_return co_await job;
+    co_return co_await m_claudeBackups.readLiveToken();
 }
 
 QCoro::Task<std::optional<QJsonObject>> AppState::readLiveOAuthAccount()
 {
-    KeychainService* keychain = &m_keychain;
-    QFuture job = QtConcurrent::run([keychain] { return keychain->readOAuthAccount(); });
-    co_return co_await job;
+    co_return co_await m_claudeBackups.readLiveAccount();
 }
 
 QCoro::Task<bool> AppState::captureClaudeCredentials(QUuid id)

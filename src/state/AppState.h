@@ -33,6 +33,7 @@
 namespace vondrel {
 
 class AntigravityService;
+class ClaudeBackupStore;
 class Clock;
 class CodexService;
 class CodexServiceError;
@@ -81,6 +82,7 @@ public:
     struct Services {
         ClaudeService& claude;
         KeychainService& keychain;
+        ClaudeBackupStore& claudeBackups; // the awaitable face of `keychain`
         StatsParser& stats;
         SessionParseCacheV2& parseCache;
         CodexService& codex;
@@ -372,7 +374,6 @@ private:
     void setIsSwitching(bool value);
 
     template <typename T> void publish(T& field, T&& value, void (AppState::*signal)());
-    void noteBusyFlagWrite(bool busyBefore);
     void scheduleChanged();
     void emitChanged();
 
@@ -397,7 +398,7 @@ private:
 
     // Starts a flow nobody awaits; counted in launchedFlowsRunning().
     void launch(QCoro::Task<void> flow);
-    // Pool job wrappers of the blocking Claude stores.
+    // The Claude backup store and live login, off the main thread.
     QCoro::Task<BackupLookupResult> lookupBackup(QUuid id);
     QCoro::Task<bool> saveBackup(QUuid id, QString token, QJsonObject oauthAccount);
     QCoro::Task<std::optional<QString>> readLiveClaudeToken();
@@ -474,6 +475,7 @@ private:
     // ---- Services --------------------------------------------------------------------------
     ClaudeService& m_claudeService;
     KeychainService& m_keychain;
+    ClaudeBackupStore& m_claudeBackups;
     StatsParser& m_statsParser;
     SessionParseCacheV2& m_parseCache;
     CodexService& m_codexService;

@@ -4,6 +4,7 @@
 #include "analytics/StatsParser.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
+#include "core/UserFacingError.h"
 #include "platform/Clock.h"
 
 #include <QCoroFuture>
@@ -20,11 +21,6 @@ const QString category = QStringLiteral("AppState");
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString describe(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
 }
 
 struct ToolStatistics {
@@ -48,13 +44,11 @@ QCoro::Task<bool> AppState::refreshData()
     m_lastCycleStart = m_clock.now();
     setIsLoading(true);
     setErrorMessage(std::nullopt);
-    // Every step handles its own failures; this only keeps the flags from sticking if one
-    // does not, so that later cycles are not refused for the rest of the run.
-    const auto endCycle = qScopeGuard([self = QPointer<AppState>(this)] {
-        if (!self)
-            return;
-        self->setIsLoading(false);
-        self->m_isRefreshing = false;
+    // Every step handles its own failures; should one not, the refresh flag must still
+    // clear, or every later cycle would be refused for the rest of the run.
+    auto endCycle = qScopeGuard([self = QPointer<AppState>(this)] {
+        if (self)
+            self->m_isRefreshing = false;
     });
 
     co_await retryPendingRemovals();
@@ -68,7 +62,7 @@ QCoro::Task<bool> AppState::refreshData()
         try {
             status = co_await m_claudeService.getAuthStatus();
         } catch (const std::exception& error) {
-            const QString description = describe(error);
+            const QString description = userFacingText(error);
             FileLog::error(category, QStringLiteral("[refresh] getAuthStatus failed: ") + description);
             setErrorMessage(description);
         }
@@ -110,6 +104,9 @@ QCoro::Task<bool> AppState::refreshData()
                       .arg(m_activityStats.conversationTurns));
 
     updateWidgetData();
+    setIsLoading(false);
+    m_isRefreshing = false;
+    endCycle.dismiss();
     co_return true;
 }
 

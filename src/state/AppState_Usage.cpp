@@ -6,6 +6,7 @@
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
+#include "core/UserFacingError.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -28,14 +29,7 @@ QString utilizationText(const std::optional<UsageWindow>& window)
 // What a failed usage request says in log lines and the "Could not fetch usage" text.
 QString failureText(const std::exception& error)
 {
-    if (const auto* usage = dynamic_cast<const UsageError*>(&error)) {
-        if (!usage->text().isEmpty() && usage->kind() != UsageError::Kind::Forbidden)
-            return usage->text();
-        return QString::fromUtf8(usage->what());
-    }
-    if (const auto* transport = dynamic_cast<const HttpTransportError*>(&error))
-        return transport->description();
-    return QString::fromUtf8(error.what());
+    return userFacingText(error);
 }
 
 QString secondsText(double seconds)

@@ -1,14 +1,14 @@
 #include "FakeTool.h"
+#include "MemoryKeychain.h"
 #include "TempHome.h"
 #include "antigravity/AntigravityKeychain.h"
-#include "platform/MemoryKeychain.h"
 
 #include <QTest>
 
 using namespace vondrel;
 using vondrel::test::FakeTool;
 using vondrel::test::TempHome;
-using Status = AntigravityKeychain::ReadStatus;
+using Status = LookupStatus;
 
 namespace {
 
@@ -67,15 +67,15 @@ private slots:
         TempHome home;
         MemoryKeychain store;
         const AntigravityKeychain live(store);
-        QCOMPARE(int(live.read().status), int(Status::missing));
+        QCOMPARE(int(live.read().status), int(Status::notFound));
 
         store.set(kLiveItem, "  {\"id_token_email\":\"a@b\"}\n");
         const auto r = live.read();
-        QCOMPARE(int(r.status), int(Status::value));
+        QCOMPARE(int(r.status), int(Status::found));
         QCOMPARE(r.value, QString("{\"id_token_email\":\"a@b\"}"));
 
         store.set(kLiveItem, " \n\t");
-        QCOMPARE(int(live.read().status), int(Status::missing));
+        QCOMPARE(int(live.read().status), int(Status::notFound));
     }
 
     void secretServiceItemIsTheGoToolsOwn()
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(!live.remove());
         QCOMPARE(store.secret(kLiveItem), QByteArray("old"));
         store.setUnavailable(true);
-        QCOMPARE(int(live.read().status), int(Status::failed));
+        QCOMPARE(int(live.read().status), int(Status::unavailable));
         QVERIFY(home.logText().contains("[keychain] read failed: "));
         QVERIFY(!home.logText().contains("old"));
     }
@@ -131,13 +131,13 @@ private slots:
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("value");
-        QTest::newRow("value trimmed") << 0 << QByteArray("  go-keyring-base64:e30=\n") << int(Status::value)
+        QTest::newRow("value trimmed") << 0 << QByteArray("  go-keyring-base64:e30=\n") << int(Status::found)
                                        << "go-keyring-base64:e30=";
-        QTest::newRow("blank output is missing") << 0 << QByteArray(" \n\n") << int(Status::missing) << "";
-        QTest::newRow("status 44 is missing") << 44 << QByteArray() << int(Status::missing) << "";
-        QTest::newRow("status 1 failed") << 1 << QByteArray("x") << int(Status::failed) << "";
+        QTest::newRow("blank output is missing") << 0 << QByteArray(" \n\n") << int(Status::notFound) << "";
+        QTest::newRow("status 44 is missing") << 44 << QByteArray() << int(Status::notFound) << "";
+        QTest::newRow("status 1 failed") << 1 << QByteArray("x") << int(Status::unavailable) << "";
         QTest::newRow("invalid UTF-8 reads as empty")
-            << 0 << QByteArray("\xff\xfe") << int(Status::missing) << "";
+            << 0 << QByteArray("\xff\xfe") << int(Status::notFound) << "";
     }
 
     void securityToolRead()
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(r.value, value);
         QCOMPARE(security.invocations().value(0),
                  (QStringList{"find-generic-password", "-s", "gemini", "-a", "antigravity", "-w"}));
-        if (status == int(Status::failed))
+        if (status == int(Status::unavailable))
             QVERIFY(home.logText().contains("[keychain] read exited 1"));
     }
 
@@ -232,7 +232,7 @@ private slots:
     {
         TempHome home;
         const auto live = AntigravityKeychain::securityTool(home.filePath("no/security"));
-        QCOMPARE(int(live.read().status), int(Status::failed));
+        QCOMPARE(int(live.read().status), int(Status::unavailable));
         QVERIFY(!live.remove());
         QVERIFY(!live.write("go-keyring-base64:e30="));
         QVERIFY(home.logText().contains("[keychain] launch failed: "));

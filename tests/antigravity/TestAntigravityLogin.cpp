@@ -125,6 +125,23 @@ private slots:
         QCOMPARE(f.live(), alice());
     }
 
+    // A capture the store refuses leaves the sign-in undoable.
+    void failedCaptureKeepsTheUndo()
+    {
+        AntigravityFixture f;
+        prepare(f);
+        f.setBackup(kAlice, alice());
+        f.setLive(alice());
+        signInWith(f, bob());
+        QVERIFY(!await(f.service->login()).error);
+        f.backupKeychain.setWritesFail(true);
+        QCOMPARE(kindOf(await(f.service->captureLive(QUuid::createUuid()))),
+                 std::optional(Kind::storeUnavailable));
+        f.backupKeychain.setWritesFail(false);
+        QVERIFY(!awaitVoid(f.service->discardPendingLogin()));
+        QCOMPARE(f.live(), alice());
+    }
+
     void sameAccountWithANewTokenCountsAsNew()
     {
         AntigravityFixture f;

@@ -1,5 +1,5 @@
 #include "AntigravityFixture.h"
-#include "codex/CodexCredentialStore.h"
+#include "platform/CodexCredentialStore.h"
 
 #include <QElapsedTimer>
 #include <QTest>

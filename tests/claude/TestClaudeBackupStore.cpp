@@ -1,7 +1,7 @@
+#include "MemoryKeychain.h"
 #include "TempHome.h"
 #include "claude/ClaudeCredentialsFile.h"
 #include "claude/KeychainService.h"
-#include "platform/MemoryKeychain.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -59,14 +59,14 @@ private Q_SLOTS:
     void freshStoreSavesAndFinds()
     {
         Fixture f;
-        QCOMPARE(f.service->lookupAccountBackup(kIdA).status, KeychainService::BackupLookupStatus::notFound);
+        QCOMPARE(f.service->lookupAccountBackup(kIdA).status, LookupStatus::notFound);
         QVERIFY(f.home.logText().contains("[getBackup] No backup for accountId=" + kIdA.toUtf8() +
                                           " (store is empty)"));
         QVERIFY(!f.keychain.contains(KeychainService::backupItem()));
 
         QVERIFY(f.service->saveAccountBackup(kToken, account("a@example.com"), kIdA));
         const auto found = f.service->lookupAccountBackup(kIdA);
-        QCOMPARE(found.status, KeychainService::BackupLookupStatus::found);
+        QCOMPARE(found.status, LookupStatus::found);
         QCOMPARE(found.backup->token, kToken);
         // Every member comes back with its kind, including those the app never reads.
         QCOMPARE(found.backup->oauthAccount, account("a@example.com"));
@@ -74,7 +74,7 @@ private Q_SLOTS:
         QCOMPARE(found.backup->oauthAccount.value("since").toInteger(), 1797296000000LL);
         QVERIFY(found.backup->oauthAccount.value("note").isNull());
         QVERIFY(!f.item().contains('\n'));
-        QCOMPARE(f.service->lookupAccountBackup(kIdB).status, KeychainService::BackupLookupStatus::notFound);
+        QCOMPARE(f.service->lookupAccountBackup(kIdB).status, LookupStatus::notFound);
     }
 
     void saveReplacesOnlyThatEntry()
@@ -100,11 +100,11 @@ private Q_SLOTS:
         const int writes = f.keychain.writeCount();
         QVERIFY(f.service->removeAccountBackup(kIdB)); // not stored: rewritten unchanged
         QCOMPARE(f.keychain.writeCount(), writes + 1);
-        QCOMPARE(f.service->lookupAccountBackup(kIdA).status, KeychainService::BackupLookupStatus::found);
+        QCOMPARE(f.service->lookupAccountBackup(kIdA).status, LookupStatus::found);
 
         QVERIFY(f.service->removeAccountBackup(kIdA));
         QCOMPARE(f.item(), QByteArray("{}"));
-        QCOMPARE(f.service->lookupAccountBackup(kIdA).status, KeychainService::BackupLookupStatus::notFound);
+        QCOMPARE(f.service->lookupAccountBackup(kIdA).status, LookupStatus::notFound);
     }
 
     void failedWriteReportsFalse()
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QVERIFY(!f.service->removeAccountBackup(kIdA));
         f.keychain.setWritesFail(false);
         QCOMPARE(f.service->lookupAccountBackup(kIdA).backup->token, kToken);
-        QCOMPARE(f.service->lookupAccountBackup(kIdB).status, KeychainService::BackupLookupStatus::notFound);
+        QCOMPARE(f.service->lookupAccountBackup(kIdB).status, LookupStatus::notFound);
         QVERIFY(f.home.logText().contains("[saveBackupStore] Failed to save to Keychain"));
     }
 
@@ -148,8 +148,7 @@ private Q_SLOTS:
         f.keychain.setUnavailable(keychainDown);
         const int writes = f.keychain.writeCount();
 
-        QCOMPARE(f.service->lookupAccountBackup(kIdA).status,
-                 KeychainService::BackupLookupStatus::unavailable);
+        QCOMPARE(f.service->lookupAccountBackup(kIdA).status, LookupStatus::unavailable);
         QVERIFY(!f.service->saveAccountBackup(kToken, account("a@example.com"), kIdA));
         QVERIFY(!f.service->removeAccountBackup(kIdA));
 
@@ -186,8 +185,7 @@ private Q_SLOTS:
         const QByteArray legacy = "{\"" + kIdA.toUtf8() + "\":" + entry("tokA", "a@example.com") + "}";
         f.home.writeFile(QStringLiteral(".kestrovane/backups.json"), legacy);
         f.keychain.setWritesFail(true);
-        QCOMPARE(f.service->lookupAccountBackup(kIdA).status,
-                 KeychainService::BackupLookupStatus::unavailable);
+        QCOMPARE(f.service->lookupAccountBackup(kIdA).status, LookupStatus::unavailable);
         QVERIFY(!f.service->saveAccountBackup(kToken, account("b@example.com"), kIdB));
         QCOMPARE(f.home.readFile(QStringLiteral(".kestrovane/backups.json")), legacy);
         QVERIFY(f.home.logText().contains("Migration save failed; keeping backups.json"));
@@ -202,7 +200,7 @@ private Q_SLOTS:
         Fixture f;
         f.home.writeFile(QStringLiteral(".kestrovane/backups.json"), "not json at all");
         const qint64 before = QDateTime::currentSecsSinceEpoch();
-        QCOMPARE(f.service->lookupAccountBackup(kIdA).status, KeychainService::BackupLookupStatus::notFound);
+        QCOMPARE(f.service->lookupAccountBackup(kIdA).status, LookupStatus::notFound);
         const QStringList moved = QDir(f.home.filePath(QStringLiteral(".kestrovane")))
                                       .entryList({QStringLiteral("backups.json.unreadable-*")}, QDir::Files);
         QCOMPARE(moved.size(), 1);

@@ -1,9 +1,9 @@
 #include "FakeTool.h"
+#include "MemoryKeychain.h"
 #include "TempHome.h"
 #include "claude/ClaudeCredentialsFile.h"
 #include "claude/KeychainService.h"
 #include "claude/SecurityToolClaudeCredential.h"
-#include "platform/MemoryKeychain.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -148,8 +148,9 @@ esac)"));
         QCOMPARE(calls.at(2), QStringList{"-i"});
         QCOMPARE(calls.at(3), (QStringList{"find-generic-password", "-s", "Claude Code-credentials", "-a",
                                            "alice", "-w"}));
-        const QByteArray expected = "add-generic-password -U -s \"Claude Code-credentials\" -a \"alice\" -X " +
-                                    kCredential.toUtf8().toHex() + "\n";
+        const QByteArray expected =
+            "add-generic-password -U -s \"Claude Code-credentials\" -a \"alice\" -X " +
+            kCredential.toUtf8().toHex() + "\n";
         QCOMPARE(security.stdins().at(2), expected);
         for (const QStringList& args : calls)
             QVERIFY(!args.join(' ').contains("SECRET"));

@@ -1,9 +1,10 @@
 #include "ClaudeTestSupport.h"
+#include "MemoryKeychain.h"
 #include "TempHome.h"
+#include "VirtualClock.h"
 #include "claude/ClaudeCredentialsFile.h"
 #include "claude/ClaudeService.h"
 #include "claude/KeychainService.h"
-#include "platform/MemoryKeychain.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -39,6 +40,7 @@ struct Fixture {
     KeychainService keychainService{keychain, credential};
     UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
     QNetworkAccessManager network;
+    VirtualClock clock;
     std::unique_ptr<ClaudeService> service;
 
     explicit Fixture(bool installed = true)
@@ -53,7 +55,7 @@ struct Fixture {
         locator.setShell(shell.path());
         service = std::make_unique<ClaudeService>(
             keychainService, defaults, Endpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9"))), &network,
-            locator);
+            locator, &clock);
     }
 };
 
@@ -138,9 +140,11 @@ private Q_SLOTS:
         QDir::setCurrent(f.home.filePath(QStringLiteral("work")));
         const bool available = QCoro::waitFor(f.service->isClaudeAvailable());
         const auto status = await(f.service->getAuthStatus());
+        const auto login = awaitVoid(f.service->login());
         QDir::setCurrent(cwd);
         QVERIFY(!available);
         QCOMPARE(status.error, QStringLiteral("Failed to launch Claude: no claude executable was found"));
+        QCOMPARE(login, QStringLiteral("Failed to launch Claude: no claude executable was found"));
         QVERIFY(!QFile::exists(marker));
     }
 
@@ -204,8 +208,10 @@ private Q_SLOTS:
         QTest::newRow("warning on standard error")
             << kLoggedIn << QByteArray("Warning: config is read-only\n") << 0
             << "Unreadable output from claude auth status: illegal value at offset 1";
-        QTest::newRow("logged out, exit 1")
-            << QByteArray(R"({"loggedIn": false})") << QByteArray() << 1 << "Claude CLI error: exit 1";
+        QTest::newRow("failing without a state")
+            << QByteArray("Error: no config\n") << QByteArray() << 1 << "Claude CLI error: exit 1";
+        QTest::newRow("failing with an undecodable state")
+            << QByteArray(R"({"loggedIn": "no"})") << QByteArray() << 2 << "Claude CLI error: exit 2";
         QTest::newRow("not UTF-8") << QByteArray("{\"loggedIn\": true, \"email\": \"\xff\xfe\"}")
                                    << QByteArray() << 0
                                    << "Unreadable output from claude auth status: no output at offset 0";
@@ -231,14 +237,43 @@ private Q_SLOTS:
         QCOMPARE(await(f.service->getAuthStatus()).error, error);
     }
 
+    // The tool exits 1 when logged out and still prints its state: that state is the answer.
+    void loggedOutStateDespiteExitStatus_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("exit 1") << 1;
+        QTest::newRow("exit 0") << 0;
+    }
+    void loggedOutStateDespiteExitStatus()
+    {
+        QFETCH(int, exitCode);
+        Fixture f;
+        makeFakeClaude(f.claude);
+        setFakeStatus(f.claude, R"({"loggedIn": false, "authMethod": "none", "apiProvider": "firstParty"})",
+                      exitCode);
+        const auto status = await(f.service->getAuthStatus());
+        QCOMPARE(status.error, std::nullopt);
+        QVERIFY(status.value);
+        QCOMPARE(status.value->loggedIn, false);
+        QCOMPARE(status.value->authMethod, QStringLiteral("none"));
+    }
+
+    // A run ended by a signal reports the signal's number, in the log and in the error.
+    void runEndedBySignal()
+    {
+        Fixture f;
+        f.claude.setBody(QStringLiteral("kill -TERM $$"));
+        QCOMPARE(await(f.service->getAuthStatus()).error, QStringLiteral("Claude CLI error: exit 15"));
+        QCOMPARE(awaitVoid(f.service->login()), QStringLiteral("Claude CLI error: exit 15"));
+        QVERIFY(f.home.logText().contains("[runClaude] Failed (exit 15)"));
+    }
+
     void loginWaitsForTheCredentialToSettle()
     {
         Fixture f;
         f.claude.respond("Opening browser...\n");
-        QElapsedTimer timer;
-        timer.start();
         QCOMPARE(awaitVoid(f.service->login()), std::nullopt);
-        QVERIFY(timer.elapsed() >= 1000);
+        QCOMPARE(f.clock.sleeps(), QList<std::chrono::milliseconds>{std::chrono::seconds(1)});
         QCOMPARE(f.claude.invocations(), (QList<QStringList>{{"auth", "login"}}));
         const QByteArray log = f.home.logText();
         QVERIFY(log.contains("[login] `claude auth login` process exited"));

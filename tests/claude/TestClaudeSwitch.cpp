@@ -1,10 +1,10 @@
 #include "ClaudeTestSupport.h"
+#include "MemoryKeychain.h"
 #include "TempHome.h"
 #include "claude/ClaudeCredentialsFile.h"
 #include "claude/ClaudeService.h"
 #include "claude/KeychainService.h"
 #include "core/JsonCoding.h"
-#include "platform/MemoryKeychain.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoroTask>
@@ -133,7 +133,7 @@ private Q_SLOTS:
 
         // The source's live login was captured before anything was written.
         const auto stored = f.storedSource();
-        QCOMPARE(stored.status, KeychainService::BackupLookupStatus::found);
+        QCOMPARE(stored.status, LookupStatus::found);
         QCOMPARE(stored.backup->token, f.sourceToken);
         QCOMPARE(stored.backup->oauthAccount.value("accountUuid").toString(), QStringLiteral("uuid-alice"));
 
@@ -162,7 +162,7 @@ private Q_SLOTS:
         Fixture f;
         f.makeSourceLive(liveEmail);
         QCOMPARE(f.switchNow().value, ClaudeService::SwitchOutcome{});
-        QCOMPARE(f.storedSource().status, KeychainService::BackupLookupStatus::notFound);
+        QCOMPARE(f.storedSource().status, LookupStatus::notFound);
         QCOMPARE(f.liveToken(), f.targetBackup.token);
         QVERIFY(f.home.logText().contains("[switchAccount] Step 1: oauthAccount email (" +
                                           liveEmail.toUtf8() +
@@ -199,7 +199,7 @@ private Q_SLOTS:
         f.makeSourceLive();
         // What the caller does before a switch: a missing copy ends it there.
         const auto lookup = f.keychainService.lookupAccountBackup(json::uuidText(f.target.id));
-        QCOMPARE(lookup.status, KeychainService::BackupLookupStatus::notFound);
+        QCOMPARE(lookup.status, LookupStatus::notFound);
         QVERIFY(!lookup.backup);
         QCOMPARE(f.liveToken(), f.sourceToken);
     }
@@ -258,8 +258,8 @@ private Q_SLOTS:
                "account.";
         QTest::newRow("not logged in")
             << QByteArray(R"({"loggedIn": false})") << 0 << "Account switch verification failed";
-        QTest::newRow("logged out, exit 1")
-            << QByteArray(R"({"loggedIn": false, "authMethod": "none"})") << 1 << "Claude CLI error: exit 1";
+        QTest::newRow("logged out, exit 1") << QByteArray(R"({"loggedIn": false, "authMethod": "none"})") << 1
+                                            << "Account switch verification failed";
         QTest::newRow("garbage") << QByteArray("Segmentation fault") << 0
                                  << "Unreadable output from claude auth status: illegal value at offset 1";
     }

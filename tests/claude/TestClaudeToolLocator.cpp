@@ -1,17 +1,18 @@
+#include "Await.h"
 #include "FakeTool.h"
+#include "MemoryKeychain.h"
 #include "TempHome.h"
+#include "VirtualClock.h"
 #include "claude/ClaudeCredentialsFile.h"
 #include "claude/ClaudeService.h"
 #include "claude/KeychainService.h"
-#include "platform/MemoryKeychain.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTest>
-
-#include <thread>
+#include <QTimer>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -37,6 +38,7 @@ struct Fixture {
     KeychainService keychainService{keychain, credential};
     UserDefaults defaults{home.filePath(QStringLiteral("defaults.json"))};
     QNetworkAccessManager network;
+    VirtualClock clock;
 
     Fixture()
     {
@@ -49,7 +51,7 @@ struct Fixture {
     {
         return std::make_unique<ClaudeService>(keychainService, defaults,
                                                Endpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9"))),
-                                               &network, locator);
+                                               &network, locator, &clock);
     }
 };
 
@@ -227,7 +229,7 @@ private Q_SLOTS:
         const std::optional<QString> arg = given == "-"      ? std::nullopt
                                            : given.isEmpty() ? std::optional(QString())
                                                              : std::optional(f.home.filePath(given));
-        service->setPath(arg);
+        QCOMPARE(awaitTask(service->setPath(arg)).threw(), false);
         QCOMPARE(service->claudePath(), used ? *arg : native);
         QVERIFY(f.home.logText().contains(used ? "[setPath] override: " + arg->toUtf8()
                                                : "[setPath] auto/curated: " + native.toUtf8()));
@@ -268,15 +270,62 @@ private Q_SLOTS:
         auto service = f.service();
         f.shell.respond(fromShell.toUtf8() + "\n");
         f.shell.setDelaySeconds(0.8);
-        std::thread slow([&] { service->setPath(std::nullopt); });
-        QTest::qWait(200);
-        service->setPath(chosen);
-        slow.join();
+        auto slow = service->setPath(std::nullopt); // waits for the shell
+        QCOMPARE(awaitTask(service->setPath(chosen)).threw(), false);
+        QCOMPARE(awaitTask(std::move(slow)).threw(), false);
         QCOMPARE(service->claudePath(), chosen);
         const QByteArray log = f.home.logText();
         QVERIFY(log.contains("[setPath] override: " + chosen.toUtf8()));
         QVERIFY(log.contains("[setPath] superseded by newer call, discarding " + fromShell.toUtf8()));
         QVERIFY(log.indexOf("[setPath] override") < log.indexOf("[setPath] superseded"));
+    }
+
+    // Choosing the path never holds up the calling thread: while a slow login shell runs,
+    // the construction has returned and the thread's timers keep firing.
+    void pathChoiceDoesNotBlock()
+    {
+        Fixture f;
+        const QString fromShell = f.exec(QStringLiteral("tools/claude"));
+        f.shell.setBody(QStringLiteral("sleep 2; echo '%1'").arg(fromShell));
+        auto service = f.service(); // nothing at the fixed places: the shell is asked later
+        QCOMPARE(f.shell.callCount(), 0);
+        QCOMPARE(service->claudePath(), ClaudeToolLocator::fallbackName);
+
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        const auto detected = awaitTask(service->detectedPaths());
+        QVERIFY(detected.value);
+        QCOMPARE(detected.value->last(), (DetectedClaudePath{fromShell, "From shell PATH"}));
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+
+        ticks = 0;
+        QCOMPARE(awaitTask(service->setPath(std::nullopt)).threw(), false);
+        QCOMPARE(service->claudePath(), fromShell);
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    }
+
+    // A failed search is not repeated for 600 s, whoever asks.
+    void failedShellSearchBacksOff()
+    {
+        Fixture f;
+        auto service = f.service();
+        QCOMPARE(awaitTask(service->autoSelectedPath()).value->source, QStringLiteral("fallback"));
+        QCOMPARE(f.shell.callCount(), 1);
+        QCOMPARE(awaitTask(service->detectedPaths()).value->size(), 0);
+        QCOMPARE(awaitTask(service->setPath(std::nullopt)).threw(), false);
+        QCOMPARE(awaitTask(service->isClaudeAvailable()).value, false);
+        QCOMPARE(f.shell.callCount(), 1);
+
+        f.clock.advance(std::chrono::seconds(599));
+        awaitTask(service->autoSelectedPath());
+        QCOMPARE(f.shell.callCount(), 1);
+        f.clock.advance(std::chrono::seconds(2));
+        const QString found = f.exec(QStringLiteral("tools/claude"));
+        f.shell.respond(found.toUtf8() + "\n");
+        QCOMPARE(awaitTask(service->autoSelectedPath()).value->path, found);
+        QCOMPARE(f.shell.callCount(), 2);
     }
 };
 

@@ -1,8 +1,8 @@
 #include "codex/CodexService.h"
 
 #include "FakeTool.h"
+#include "MemoryKeychain.h"
 #include "TempHome.h"
-#include "platform/MemoryKeychain.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,6 +15,17 @@ private Q_SLOTS:
         QVERIFY(!VerifiedAgainst::load(home.filePath(QStringLiteral("verified-against.json"))));
     }
 
+    // The shipped statement is compiled in and reads back whole.
+    void shippedStatement()
+    {
+        const auto shipped = VerifiedAgainst::load();
+        QVERIFY(shipped);
+        QCOMPARE(shipped->ccusageVersion, QStringLiteral("20.0.24"));
+        QCOMPARE(shipped->verifiedOn, QStringLiteral("2026-12-14"));
+        QCOMPARE(shipped->windowDays, 29);
+        QVERIFY(shipped->totalDollars > 0);
+    }
+
     void decoding_data()
     {
         QTest::addColumn<QByteArray>("content");

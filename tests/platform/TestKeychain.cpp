@@ -1,6 +1,6 @@
 #include "FakeTool.h"
+#include "MemoryKeychain.h"
 #include "TempHome.h"
-#include "platform/MemoryKeychain.h"
 #include "platform/mac/SecurityToolKeychain.h"
 
 #include <QTest>
@@ -39,9 +39,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<int>("status");
-        QTest::newRow("found") << 0 << QByteArray("value\n") << int(KeychainStatus::Found);
-        QTest::newRow("no item") << 44 << QByteArray() << int(KeychainStatus::NotFound);
-        QTest::newRow("locked") << 36 << QByteArray() << int(KeychainStatus::Unavailable);
+        QTest::newRow("found") << 0 << QByteArray("value\n") << int(LookupStatus::found);
+        QTest::newRow("no item") << 44 << QByteArray() << int(LookupStatus::notFound);
+        QTest::newRow("locked") << 36 << QByteArray() << int(LookupStatus::unavailable);
     }
     void securityToolRead()
     {

@@ -1,5 +1,11 @@
 #include "TempHome.h"
+#include "antigravity/AntigravityKeychain.h"
+#include "claude/ClaudeCredentialsFile.h"
+#include "claude/KeychainService.h"
+#include "platform/CodexCredentialStore.h"
 #include "platform/linux/LibsecretKeychain.h"
+
+#include <QJsonObject>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -161,6 +167,54 @@ private Q_SLOTS:
         QCOMPARE(itemCount(), 1);
         QVERIFY(k.remove(item).ok);
         QCOMPARE(itemCount(), 0);
+    }
+
+    // A locked collection: every item that exists reads as unavailable, never as missing,
+    // so no store rebuilds its map from nothing and the other accounts' logins survive.
+    // Runs last: the collection stays locked.
+    void lockedKeyringIsUnavailable()
+    {
+        if (m_keyring.state() != QProcess::Running)
+            QSKIP("keyring did not start");
+        LibsecretKeychain k;
+        CodexCredentialStore codex(k, CodexCredentialStore::CodexService);
+        CodexCredentialStore agy(k, CodexCredentialStore::AntigravityService);
+        ClaudeCredentialsFile credential(m_home->filePath(QStringLiteral(".claude/.credentials.json")));
+        KeychainService claude(k, credential);
+        AntigravityKeychain live(k);
+        const QString idA = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000000");
+        const QString idB = QStringLiteral("BBBBBBBB-0000-0000-0000-000000000000");
+        const QString idC = QStringLiteral("CCCCCCCC-0000-0000-0000-000000000000");
+        QVERIFY(codex.save(QStringLiteral("{\"a\":1}"), idA));
+        QVERIFY(codex.save(QStringLiteral("{\"b\":1}"), idB));
+        QVERIFY(agy.save(QStringLiteral("agy-a"), idA));
+        const QJsonObject account{{QStringLiteral("emailAddress"), QStringLiteral("a@example.com")}};
+        QVERIFY(claude.saveAccountBackup(QStringLiteral("{\"claudeAiOauth\":{}}"), account, idA));
+        QVERIFY(live.write(QStringLiteral("live-login")));
+
+        QProcess lock;
+        lock.start(QStringLiteral("gdbus"),
+                   {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                    "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
+                    "['/org/freedesktop/secrets/collection/login']"});
+        QVERIFY(lock.waitForFinished(10000));
+        QVERIFY2(lock.exitCode() == 0, lock.readAllStandardError().constData());
+
+        const KeychainRead raw =
+            k.read({CodexCredentialStore::CodexService, CodexCredentialStore::DefaultAccount});
+        QVERIFY(raw.unavailable());
+        QCOMPARE(raw.reason, QStringLiteral("the keyring is locked"));
+        QVERIFY(k.read({QStringLiteral("never-stored"), QStringLiteral("x")}).notFound());
+
+        for (CodexCredentialStore* store : {&codex, &agy}) {
+            QVERIFY(store->lookup(idA).unavailable());
+            QVERIFY(!store->save(QStringLiteral("{\"c\":1}"), idC));
+            QVERIFY(!store->remove(idA));
+        }
+        QCOMPARE(claude.lookupAccountBackup(idA).status, LookupStatus::unavailable);
+        QVERIFY(!claude.saveAccountBackup(QStringLiteral("{\"claudeAiOauth\":{}}"), account, idC));
+        QVERIFY(!claude.removeAccountBackup(idA));
+        QCOMPARE(live.read().status, LookupStatus::unavailable);
     }
 
     void cleanupTestCase()

@@ -122,6 +122,18 @@ private Q_SLOTS:
         QCOMPARE(TodayCostModel::costForLastDays(summary, 7, lateEvening, kUtc), 2.0);
     }
 
+    void dayKeysIgnoreTheUsersDigitsAndCalendar()
+    {
+        // Native digits in the default locale must not change the keys the sums compare.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+        CostSummary summary;
+        summary.dailyCosts = {day(QStringLiteral("2026-03-14"), 1), day(QStringLiteral("2026-03-10"), 2)};
+        const double sum = TodayCostModel::costForLastDays(summary, 7, kNow, kUtc);
+        QLocale::setDefault(before);
+        QCOMPARE(sum, 3.0);
+    }
+
     void modelsKeepCountsAboveZeroMostUsedFirst()
     {
         ActivityStats activity;

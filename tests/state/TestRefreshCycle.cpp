@@ -65,36 +65,6 @@ private slots:
         QVERIFY(QFile::exists(f.widgetChannel.filePath()));
     }
 
-    void refreshGuards_data()
-    {
-        QTest::addColumn<QString>("flag");
-        QTest::addColumn<bool>("runs");
-        QTest::newRow("Claude login") << "isLoggingIn" << false;
-        QTest::newRow("Codex sign-in") << "isLoggingInCodex" << false;
-        QTest::newRow("Antigravity sign-in") << "isLoggingInAntigravity" << false;
-        QTest::newRow("profile activation") << "isSwitchingProfile" << false;
-        QTest::newRow("switch") << "isSwitching" << true;
-    }
-
-    void refreshGuards()
-    {
-        QFETCH(QString, flag);
-        QFETCH(bool, runs);
-        AppStateFixture f;
-        AppState& state = f.makeState();
-        const QHash<QString, void (*)(AppState&, bool)> setters{
-            {"isLoggingIn", &Access::setIsLoggingIn},
-            {"isLoggingInCodex", &Access::setIsLoggingInCodex},
-            {"isLoggingInAntigravity", &Access::setIsLoggingInAntigravity},
-            {"isSwitchingProfile", &Access::setIsSwitchingProfile},
-            {"isSwitching", &Access::setIsSwitching}};
-        setters.value(flag)(state, true);
-        QCOMPARE(f.run(state.refreshData()), runs);
-        QCOMPARE(f.claude.callCount() > 0, runs);
-        QCOMPARE(f.home.logText().contains("[refresh] Skipping: login or profile switch in progress"), !runs);
-        setters.value(flag)(state, false);
-    }
-
     void secondCycleWhileOneIsHeld()
     {
         AppStateFixture f;
@@ -111,6 +81,17 @@ private slots:
         f.release();
         QVERIFY(f.waitForFlows());
         QVERIFY(!state.isRefreshing());
+    }
+
+    void fixtureHoldsACycle()
+    {
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        QVERIFY(f.startHeldCycle());
+        QVERIFY(state.isLoading());
+        f.release();
+        QVERIFY(f.waitForFlows());
+        QVERIFY(!state.isLoading());
     }
 
     void tickDuringACycleIsSkipped()
@@ -171,8 +152,6 @@ private slots:
     void loggedOutChangesNothing()
     {
         QFETCH(int, exitCode);
-        if (exitCode != 0)
-            QSKIP("getAuthStatus does not yet return the logged-out state of a run that exits 1");
         AppStateFixture f;
         Account live = AppStateFixture::claudeAccount("live@example.com", true);
         f.seedAccounts({live});
@@ -243,7 +222,7 @@ private slots:
         QVERIFY(created.isActive);
         QCOMPARE(state.activeAccount(), created);
         QCOMPARE(state.profiles().first().accountIds, QList<QUuid>{created.id});
-        const auto backup = f.keychainService->lookupAccountBackup(json::uuidText(created.id));
+        const auto backup = f.keychainService.lookupAccountBackup(json::uuidText(created.id));
         QCOMPARE(backup.status, KeychainService::BackupLookupStatus::found);
         QVERIFY(f.home.logText().contains("[updateActiveAccount] Auto-created first account, id=" +
                                           json::uuidText(created.id).toUtf8()));

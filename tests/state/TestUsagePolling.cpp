@@ -163,6 +163,20 @@ private slots:
         QCOMPARE(p.state->accountUsageErrors().value(p.a.id), error);
     }
 
+    void errorTextsInTheChosenLanguage()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        f.seedAccounts({live});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.setUsage("tok-L", HttpResponse::json("{}", 500));
+        f.defaults->setValue("appLanguage", "de");
+        AppState& state = f.makeState();
+        f.run(Access::fetchAllAccountUsage(state));
+        QCOMPARE(state.accountUsageErrors().value(live.id).message,
+                 QString("Nutzung konnte nicht abgerufen werden: network: HTTP 500"));
+    }
+
     void rateLimitKeepsAnEarlierReading()
     {
         Polling p;
@@ -198,8 +212,8 @@ private slots:
         p.f.setUsage("tok-A", HttpResponse::json("{}", 500));
         p.poll();
         QCOMPARE(p.state->accountUsageErrors().value(p.a.id).message,
-                 QString("Could not fetch usage: HTTP 500"));
-        QVERIFY(p.log().contains("[fetchUsage] Failed to get usage for a@example.com: HTTP 500"));
+                 QString("Could not fetch usage: network: HTTP 500"));
+        QVERIFY(p.log().contains("[fetchUsage] Failed to get usage for a@example.com: network: HTTP 500"));
     }
 
     void missingTokenSkips()
@@ -273,12 +287,12 @@ private slots:
             HttpResponse::json(R"({"access_token":"tok-A2","refresh_token":"rt-new-2","expires_in":3600})"));
         p.f.setUsage("tok-A2", AppStateFixture::usageJson(55, 66));
         // Write test passes, the first save of the new login fails, the second succeeds.
-        p.f.keychain.failFromNow({2});
+        p.f.keychain.failWritesAt({2});
         p.poll();
         QCOMPARE(p.state->accountUsage().value(p.a.id).fiveHour->utilization, 55.0);
         QVERIFY(!p.state->accountUsageErrors().contains(p.a.id));
         QVERIFY(p.f.clock.sleeps().contains(1000ms));
-        const auto stored = p.f.keychainService->lookupAccountBackup(json::uuidText(p.a.id));
+        const auto stored = p.f.keychainService.lookupAccountBackup(json::uuidText(p.a.id));
         QCOMPARE(ClaudeService::extractAccessToken(stored.backup->token), QString("tok-A2"));
         QVERIFY(p.log().contains("[fetchUsage] Silently refreshed backup for a@example.com; retrying usage"));
         QVERIFY(p.log().contains("[fetchUsage] a@example.com: session=55.0%, weekly=66.0%"));
@@ -295,7 +309,7 @@ private slots:
         QVERIFY(!p.state->accountUsage().contains(p.a.id));
         const AppState::UsageErrorState error{true, false, "Session expired. Re-authenticate (↻) to fix."};
         QCOMPARE(p.state->accountUsageErrors().value(p.a.id), error);
-        const auto stored = p.f.keychainService->lookupAccountBackup(json::uuidText(p.a.id));
+        const auto stored = p.f.keychainService.lookupAccountBackup(json::uuidText(p.a.id));
         QCOMPARE(ClaudeService::extractAccessToken(stored.backup->token), QString("tok-A"));
         QVERIFY(p.log().contains("[refreshBackup] Refresh grant rejected for " +
                                  json::uuidText(p.a.id).toUtf8()));

@@ -37,6 +37,11 @@ case "$1 $2" in
 esac
 )SH";
 
+QCoro::Task<void> runUnawaited(AppState& state)
+{
+    co_await state.refreshData();
+}
+
 QString holdFile(const FakeTool& tool, const QString& command)
 {
     return tool.stateDir() + QStringLiteral("/hold.") + QString::fromLatin1(command.toUtf8().toHex());
@@ -67,78 +72,14 @@ QCoro::Task<void> FakeClaudeDesktop::launch(QString appURL, QStringList argument
     co_return;
 }
 
-QCoro::Task<QList<AntigravityApp>> FakeAntigravityApp::runningApps()
-{
-    co_return QList<AntigravityApp>{};
-}
-
-QCoro::Task<> FakeAntigravityApp::quit(QList<AntigravityApp>)
-{
-    co_return;
-}
-
-QCoro::Task<bool> FakeAntigravityApp::helpersRunning()
-{
-    co_return false;
-}
-
-bool FakeAntigravityApp::isProcessAlive(qint32) const
-{
-    return false;
-}
-
-QCoro::Task<std::optional<QString>> FakeAntigravityApp::reopen(AntigravityApp)
-{
-    co_return std::nullopt;
-}
-
-bool FakeAntigravityApp::isInstalled() const
-{
-    return false;
-}
-
-KeychainWrite ScriptedKeychain::write(const KeychainItem& item, const QByteArray& secret)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_writes;
-        if (m_failing.contains(m_writes))
-            return KeychainWrite{false, QStringLiteral("scripted failure")};
-    }
-    return MemoryKeychain::write(item, secret);
-}
-
-void ScriptedKeychain::failFromNow(QList<int> ordinals)
-{
-    std::lock_guard lock(m_mutex);
-    m_failing.clear();
-    for (const int ordinal : ordinals)
-        m_failing.insert(m_writes + ordinal);
-}
-
-bool NoTerminal::open(const QString&)
-{
-    return false;
-}
-
 // ---- Fixture ----------------------------------------------------------------------------------
 
-AppStateFixture::AppStateFixture()
-    : endpoints(Endpoints::allAt(server.url())),
-      defaults(std::make_unique<UserDefaults>(Paths::defaultsFile())),
-      claude(home.filePath(QStringLiteral(".local/bin")), QStringLiteral("claude")),
-      codex(home.filePath(QStringLiteral("tools")), QStringLiteral("codex")),
-      agy(home.filePath(QStringLiteral("tools")), QStringLiteral("agy")),
-      ps(home.filePath(QStringLiteral("tools")), QStringLiteral("ps")),
-      shell(home.filePath(QStringLiteral("tools")), QStringLiteral("sh")),
-      m_tokenAnswer(HttpResponse::json(R"({"error":"invalid_grant"})", 400))
+AppStateFixture::AppStateFixture() : m_tokenAnswer(HttpResponse::json(R"({"error":"invalid_grant"})", 400))
 {
-    L10n::setDefaults(defaults.get());
     installToolBody(claude, QString::fromUtf8(claudeScript));
-    installToolBody(codex, QStringLiteral("exit 1"));
-    installToolBody(agy, QStringLiteral("exit 1"));
+    installToolBody(codex, QStringLiteral("exit 0"));
+    installToolBody(agy, QStringLiteral("exit 0"));
     installToolBody(ps, QStringLiteral("exit 0"));
-    installToolBody(shell, QStringLiteral("exit 1"));
 
     server.setHandler([this](const HttpRequest& request) {
         if (request.target.contains("/api/oauth/usage")) {
@@ -151,27 +92,6 @@ AppStateFixture::AppStateFixture()
         return HttpResponse::json("{}", 404);
     });
 
-    keychainService = std::make_unique<KeychainService>(keychain, liveCredential);
-    defaults->setValue(ClaudeService::pathPreferenceKey, claude.path());
-    ClaudeToolLocator locator;
-    locator.setSystemCandidates({});
-    locator.setShell(shell.path());
-    claudeService =
-        std::make_unique<ClaudeService>(*keychainService, *defaults, endpoints, &network, locator);
-    statsParser = std::make_unique<StatsParser>();
-    pricing = std::make_unique<PricingService>(endpoints);
-    parseCache = std::make_unique<SessionParseCacheV2>(*pricing);
-    codexStore = std::make_unique<CodexCredentialStore>(keychain, CodexCredentialStore::CodexService);
-    CodexToolLocations codexTools;
-    codexTools.loginShell = shell.path();
-    codexService = std::make_unique<CodexService>(*codexStore, endpoints, codex.path(), codexTools);
-    AntigravityServiceOptions agyOptions;
-    agyOptions.binaryPathOverride = agy.path();
-    agyOptions.agySearchPaths = {home.filePath(QStringLiteral("nowhere/agy"))};
-    agyOptions.shellPath = shell.path();
-    agyOptions.psPath = ps.path();
-    antigravityService = std::make_unique<AntigravityService>(keychain, AntigravityKeychain(antigravityLive),
-                                                              antigravityApp, terminal, agyOptions);
     claudeDesktop = std::make_shared<FakeClaudeDesktop>();
     widgetChannel =
         WidgetChannel{QStringLiteral("group.test.vondrel"), home.filePath(QStringLiteral("widget"))};
@@ -181,7 +101,6 @@ AppStateFixture::~AppStateFixture()
 {
     release();
     destroyState();
-    L10n::setDefaults(nullptr);
 }
 
 void AppStateFixture::installToolBody(FakeTool& tool, const QString& body)
@@ -268,8 +187,8 @@ bool AppStateFixture::storeBackup(const Account& account, const QString& accessT
 {
     const QJsonObject oauth{{"emailAddress", account.email},
                             {"accountUuid", QStringLiteral("uuid-") + account.email}};
-    return keychainService->saveAccountBackup(credential(accessToken, refreshToken), oauth,
-                                              json::uuidText(account.id));
+    return keychainService.saveAccountBackup(credential(accessToken, refreshToken), oauth,
+                                             json::uuidText(account.id));
 }
 
 void AppStateFixture::setClaudeStatus(const QByteArray& output, int exitCode)
@@ -349,12 +268,16 @@ QStringList AppStateFixture::usageRequestTokens() const
 
 AppState::Services AppStateFixture::services()
 {
-    return AppState::Services{
-        *claudeService, *keychainService,
-        *statsParser,   *parseCache,
-        *codexService,  *antigravityService,
-        clock,          ClaudeDesktopService(claudeDesktop, Paths::applicationSupportDir()),
-        widgetChannel};
+    return AppState::Services{*claudeService,
+                              keychainService,
+                              claudeBackups,
+                              statsParser,
+                              *parseCache,
+                              *codexService,
+                              *antigravityService,
+                              clock,
+                              ClaudeDesktopService(claudeDesktop, Paths::applicationSupportDir()),
+                              widgetChannel};
 }
 
 AppState& AppStateFixture::makeState()
@@ -377,7 +300,8 @@ bool AppStateFixture::waitForFlows(int timeoutMs)
 {
     if (!state)
         return true;
-    return QTest::qWaitFor([this] { return state->launchedFlowsRunning() == 0; }, timeoutMs);
+    return QTest::qWaitFor([this] { return state->launchedFlowsRunning() == 0 && !state->isRefreshing(); },
+                           timeoutMs);
 }
 
 void AppStateFixture::holdTool(const FakeTool& tool, const QString& command)
@@ -398,6 +322,13 @@ void AppStateFixture::release()
 bool AppStateFixture::isHeld(const FakeTool& tool, const QString& command) const
 {
     return QFile::exists(holdFile(tool, command) + QStringLiteral(".started"));
+}
+
+bool AppStateFixture::startHeldCycle()
+{
+    holdTool(claude, QStringLiteral("--version"));
+    runUnawaited(*state);
+    return QTest::qWaitFor([this] { return isHeld(claude, QStringLiteral("--version")); }, 20000);
 }
 
 } // namespace vondrel::test

@@ -1,31 +1,13 @@
 #pragma once
 
-#include "FakeTool.h"
-#include "LoopbackHttpServer.h"
-#include "TempHome.h"
-#include "VirtualClock.h"
+#include "LanguageScope.h"
+#include "ServiceFixture.h"
 
-#include "analytics/PricingService.h"
-#include "analytics/SessionParseCacheV2.h"
-#include "analytics/StatsParser.h"
-#include "antigravity/AntigravityApp.h"
-#include "antigravity/AntigravityService.h"
-#include "claude/ClaudeCredentialsFile.h"
 #include "claude/ClaudeDesktopControlling.h"
-#include "claude/ClaudeService.h"
-#include "claude/KeychainService.h"
-#include "codex/CodexCredentialStore.h"
-#include "codex/CodexService.h"
-#include "platform/MemoryKeychain.h"
-#include "platform/TerminalLauncher.h"
-#include "platform/UserDefaults.h"
 #include "state/AppState.h"
 
 #include <QHash>
-#include <QNetworkAccessManager>
-#include <QSet>
 #include <memory>
-#include <mutex>
 
 namespace vondrel::test {
 
@@ -42,75 +24,27 @@ public:
     QCoro::Task<void> launch(QString appURL, QStringList arguments) override;
 };
 
-// An Antigravity app that is not installed and never runs.
-class FakeAntigravityApp : public AntigravityAppControlling {
-public:
-    QCoro::Task<QList<AntigravityApp>> runningApps() override;
-    QCoro::Task<> quit(QList<AntigravityApp> apps) override;
-    QCoro::Task<bool> helpersRunning() override;
-    bool isProcessAlive(qint32 pid) const override;
-    QCoro::Task<std::optional<QString>> reopen(AntigravityApp app) override;
-    bool isInstalled() const override;
-};
-
-// A memory keychain whose chosen writes fail.
-class ScriptedKeychain : public MemoryKeychain {
-public:
-    KeychainWrite write(const KeychainItem& item, const QByteArray& secret) override;
-    // The writes at these positions from now on (1 = the next one) fail.
-    void failFromNow(QList<int> ordinals);
-
-private:
-    std::mutex m_mutex;
-    QSet<int> m_failing;
-    int m_writes = 0;
-};
-
-class NoTerminal : public TerminalLauncher {
-public:
-    bool open(const QString& scriptPath) override;
-};
-
-// Every service the state object needs, over fakes: a temporary HOME, a fake `claude` that
-// reads the live login files like the real one, fake `codex`, `agy`, `ps` and login shell,
-// memory keychains, a loopback vendor server and a virtual clock. Seed accounts, logins and
+// Link vondrel_appstate_fixture (the state, app, popover and settings test folders do).
+//
+// The state object over every service built on fakes (ServiceFixture: temporary HOME, fake
+// tools, memory keychains, loopback vendor server, virtual clock), a Claude desktop app that
+// is not installed and the widget snapshot in the temporary HOME. Seed accounts, logins and
 // usage answers first, then call makeState().
 //
 // Holding a flow: holdTool(claude, "auth status") makes every later run of that command wait
 // until release() is called, so a test can look at the state object while the flow is
 // suspended on the tool.
-class AppStateFixture {
+class AppStateFixture : public ServiceFixture {
 public:
     AppStateFixture();
     ~AppStateFixture();
     AppStateFixture(const AppStateFixture&) = delete;
     AppStateFixture& operator=(const AppStateFixture&) = delete;
 
-    TempHome home;
-    VirtualClock clock;
-    LoopbackHttpServer server;
-    Endpoints endpoints;
-    std::unique_ptr<UserDefaults> defaults;
-    FakeTool claude;
-    FakeTool codex;
-    FakeTool agy;
-    FakeTool ps;
-    FakeTool shell;
-
-    ScriptedKeychain keychain; // the app's own stores (Claude, Codex and Antigravity backups)
-    MemoryKeychain antigravityLive;
-    ClaudeCredentialsFile liveCredential;
-    std::unique_ptr<KeychainService> keychainService;
-    QNetworkAccessManager network;
-    std::unique_ptr<ClaudeService> claudeService;
-    std::unique_ptr<StatsParser> statsParser;
-    std::unique_ptr<PricingService> pricing;
-    std::unique_ptr<SessionParseCacheV2> parseCache;
-    std::unique_ptr<CodexCredentialStore> codexStore;
-    std::unique_ptr<CodexService> codexService;
-    FakeAntigravityApp antigravityApp;
-    NoTerminal terminal;
-    std::unique_ptr<AntigravityService> antigravityService;
+    // The defaults document as a pointer, the form the view tests use (ServiceFixture::defaults
+    // is the same object).
+    UserDefaults* const defaults = &this->ServiceFixture::defaults;
+    LanguageScope language{ServiceFixture::defaults};
     std::shared_ptr<FakeClaudeDesktop> claudeDesktop;
     WidgetChannel widgetChannel;
     std::unique_ptr<AppState> state;
@@ -157,7 +91,7 @@ public:
     // Runs the task to its end on a nested event loop.
     template <typename T> T run(QCoro::Task<T>&& task) { return QCoro::waitFor(std::move(task)); }
     void run(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
-    // Until no launched flow runs (false on time-out).
+    // Until no launched flow and no refresh cycle runs (false on time-out).
     bool waitForFlows(int timeoutMs = 20000);
 
     // ---- Holding a flow on a fake tool ----
@@ -165,6 +99,9 @@ public:
     void release();
     // True once the held command has started (its run is waiting for release()).
     bool isHeld(const FakeTool& tool, const QString& command) const;
+    // Starts a refresh cycle and returns once it waits on `claude --version`: isLoading and
+    // the refresh flag stay set until release(). False when it never got there.
+    bool startHeldCycle();
 
 private:
     void installToolBody(FakeTool& tool, const QString& body);

@@ -59,14 +59,29 @@ KeychainRead LibsecretKeychain::read(const KeychainItem& item)
     GHashTable* attributes = attributesFor(item, service, account, attr);
     GError* error = nullptr;
     gchar* password = secret_password_lookupv_sync(&holder->schema, attributes, nullptr, &error);
+    if (error) {
+        g_hash_table_unref(attributes);
+        return {LookupStatus::unavailable, {}, takeError(error)};
+    }
+    if (!password) {
+        // A locked collection gives neither a password nor an error: an item that exists but
+        // cannot be read must not pass for a missing one, or a store would be rebuilt empty.
+        // The search neither unlocks nor prompts.
+        GList* matches =
+            secret_password_searchv_sync(&holder->schema, attributes, SECRET_SEARCH_ALL, nullptr, &error);
+        g_hash_table_unref(attributes);
+        const bool exists = matches != nullptr;
+        g_list_free_full(matches, g_object_unref);
+        if (error)
+            return {LookupStatus::unavailable, {}, takeError(error)};
+        if (exists)
+            return {LookupStatus::unavailable, {}, QStringLiteral("the keyring is locked")};
+        return {LookupStatus::notFound, {}, {}};
+    }
     g_hash_table_unref(attributes);
-    if (error)
-        return {KeychainStatus::Unavailable, {}, takeError(error)};
-    if (!password)
-        return {KeychainStatus::NotFound, {}, {}};
     QByteArray secret(password);
     secret_password_free(password);
-    return {KeychainStatus::Found, secret, {}};
+    return {LookupStatus::found, secret, {}};
 }
 
 KeychainWrite LibsecretKeychain::write(const KeychainItem& item, const QByteArray& secret)

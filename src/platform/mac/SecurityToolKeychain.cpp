@@ -76,11 +76,11 @@ KeychainRead SecurityToolKeychain::read(const KeychainItem& item)
         QByteArray secret = r.out;
         if (secret.endsWith('\n'))
             secret.chop(1);
-        return {KeychainStatus::Found, secret, {}};
+        return {LookupStatus::found, secret, {}};
     }
     if (r.finished && r.exitCode == ExitItemNotFound)
-        return {KeychainStatus::NotFound, {}, {}};
-    return {KeychainStatus::Unavailable, {}, failure(r, "find-generic-password")};
+        return {LookupStatus::notFound, {}, {}};
+    return {LookupStatus::unavailable, {}, failure(r, "find-generic-password")};
 }
 
 KeychainWrite SecurityToolKeychain::write(const KeychainItem& item, const QByteArray& secret)

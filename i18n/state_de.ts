@@ -1,0 +1,31 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>Vondrel</name>
+    <message>
+        <source>API Rate Limited. Try again later.</source>
+        <translation>API-Ratenlimit erreicht. Versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>No active subscription on this account (OAuth not allowed).</source>
+        <translation>Kein aktives Abonnement für dieses Konto (OAuth nicht erlaubt).</translation>
+    </message>
+    <message>
+        <source>Token expired. Switch to refresh.</source>
+        <translation>Token abgelaufen. Wechseln Sie, um es zu erneuern.</translation>
+    </message>
+    <message>
+        <source>Could not save the refreshed sign-in; will retry automatically.</source>
+        <translation>Die erneuerte Anmeldung konnte nicht gespeichert werden; es wird automatisch erneut versucht.</translation>
+    </message>
+    <message>
+        <source>Session expired. Re-authenticate (↻) to fix.</source>
+        <translation>Sitzung abgelaufen. Zum Beheben erneut anmelden (↻).</translation>
+    </message>
+    <message>
+        <source>Could not fetch usage: %1</source>
+        <translation>Nutzung konnte nicht abgerufen werden: %1</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,31 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr">
+<context>
+    <name>Vondrel</name>
+    <message>
+        <source>API Rate Limited. Try again later.</source>
+        <translation>Limite de débit de l’API atteinte. Réessayez plus tard.</translation>
+    </message>
+    <message>
+        <source>No active subscription on this account (OAuth not allowed).</source>
+        <translation>Aucun abonnement actif sur ce compte (OAuth non autorisé).</translation>
+    </message>
+    <message>
+        <source>Token expired. Switch to refresh.</source>
+        <translation>Jeton expiré. Changez de compte pour le renouveler.</translation>
+    </message>
+    <message>
+        <source>Could not save the refreshed sign-in; will retry automatically.</source>
+        <translation>Impossible d’enregistrer la connexion renouvelée ; nouvel essai automatique.</translation>
+    </message>
+    <message>
+        <source>Session expired. Re-authenticate (↻) to fix.</source>
+        <translation>Session expirée. Réauthentifiez-vous (↻) pour corriger.</translation>
+    </message>
+    <message>
+        <source>Could not fetch usage: %1</source>
+        <translation>Impossible de récupérer l’utilisation : %1</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,31 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja">
+<context>
+    <name>Vondrel</name>
+    <message>
+        <source>API Rate Limited. Try again later.</source>
+        <translation>API のレート制限に達しました。しばらくしてから再試行してください。</translation>
+    </message>
+    <message>
+        <source>No active subscription on this account (OAuth not allowed).</source>
+        <translation>このアカウントには有効なサブスクリプションがありません（OAuth は許可されていません）。</translation>
+    </message>
+    <message>
+        <source>Token expired. Switch to refresh.</source>
+        <translation>トークンの有効期限が切れました。切り替えて更新してください。</translation>
+    </message>
+    <message>
+        <source>Could not save the refreshed sign-in; will retry automatically.</source>
+        <translation>更新したサインインを保存できませんでした。自動的に再試行します。</translation>
+    </message>
+    <message>
+        <source>Session expired. Re-authenticate (↻) to fix.</source>
+        <translation>セッションの有効期限が切れました。再認証（↻）して修正してください。</translation>
+    </message>
+    <message>
+        <source>Could not fetch usage: %1</source>
+        <translation>使用状況を取得できませんでした: %1</translation>
+    </message>
+</context>
+</TS>

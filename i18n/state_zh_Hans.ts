@@ -1,0 +1,31 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_Hans">
+<context>
+    <name>Vondrel</name>
+    <message>
+        <source>API Rate Limited. Try again later.</source>
+        <translation>API 已达到速率限制。请稍后再试。</translation>
+    </message>
+    <message>
+        <source>No active subscription on this account (OAuth not allowed).</source>
+        <translation>此账户没有有效订阅（不允许 OAuth）。</translation>
+    </message>
+    <message>
+        <source>Token expired. Switch to refresh.</source>
+        <translation>令牌已过期。请切换账户以刷新。</translation>
+    </message>
+    <message>
+        <source>Could not save the refreshed sign-in; will retry automatically.</source>
+        <translation>无法保存刷新后的登录信息；将自动重试。</translation>
+    </message>
+    <message>
+        <source>Session expired. Re-authenticate (↻) to fix.</source>
+        <translation>会话已过期。请重新验证（↻）以修复。</translation>
+    </message>
+    <message>
+        <source>Could not fetch usage: %1</source>
+        <translation>无法获取用量：%1</translation>
+    </message>
+</context>
+</TS>

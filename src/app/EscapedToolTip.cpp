@@ -1,0 +1,14 @@
+#include "app/EscapedToolTip.h"
+
+namespace vondrel {
+
+QString escapedToolTip(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<qt>") + escaped + QStringLiteral("</qt>");
+}
+
+} // namespace vondrel

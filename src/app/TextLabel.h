@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/Colors.h"
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+namespace vondrel {
+
+// A label for texts that may come from outside (names, addresses, messages): always plain
+// text, never rich text; cut short with "…" after `maxLines` lines (0: no limit), and drawn
+// as a placeholder block while redacted.
+class TextLabel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TextLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+
+    void setColor(const QColor& color);
+    void setColor(const AdaptiveColor& color);
+    QColor color() const;
+
+    void setMaxLines(int lines);
+    int maxLines() const { return m_maxLines; }
+    void setAlignment(Qt::Alignment alignment);
+
+    // While redacted the text keeps its space but is drawn as rounded placeholder blocks.
+    void setRedacted(bool redacted);
+    bool isRedacted() const { return m_redacted; }
+
+    // The lines as drawn at the current width (the last one cut short when needed).
+    QStringList visibleLines() const;
+    bool isTruncated() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Laid {
+        QStringList lines;
+        QList<double> widths;
+        bool truncated = false;
+    };
+    Laid layoutFor(double width) const;
+
+    QString m_text;
+    std::optional<AdaptiveColor> m_adaptive;
+    std::optional<QColor> m_color;
+    int m_maxLines = 1;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool m_redacted = false;
+};
+
+} // namespace vondrel

@@ -1,0 +1,287 @@
+#include "platform/CapturedProcess.h"
+
+#include "core/FileLog.h"
+
+#include <QFile>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <coroutine>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace vondrel {
+
+// What the run and its awaiting caller share; outlives either of them.
+struct CapturedProcess::Shared {
+    bool settled = false;
+    std::optional<Result> result;
+    std::coroutine_handle<> waiter;
+
+    void settle(std::optional<Result> r)
+    {
+        if (settled)
+            return;
+        settled = true;
+        result = std::move(r);
+        if (auto h = std::exchange(waiter, {}))
+            h.resume();
+    }
+};
+
+namespace {
+
+const QString kCategory = QStringLiteral("CodexService");
+
+// One child process, watched from the thread that started it. It lives until the child
+// has been reaped, also after a time-out, so no zombie is left behind.
+class ProcessWatch : public QObject {
+public:
+    explicit ProcessWatch(std::shared_ptr<CapturedProcess::Shared> shared) : m_shared(std::move(shared)) {}
+
+    ~ProcessWatch() override
+    {
+        closeOutput();
+        if (m_pidFd >= 0)
+            ::close(m_pidFd);
+    }
+
+    // False when the launch failed; the reason is in `error`.
+    bool start(const QString& executable, const QStringList& arguments, double timeoutSeconds, bool discard,
+               QString* error)
+    {
+        int pipeFds[2] = {-1, -1};
+        if (!discard && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+
+        const QByteArray path = QFile::encodeName(executable);
+        std::vector<QByteArray> argBytes{path};
+        for (const QString& a : arguments)
+            argBytes.push_back(a.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& a : argBytes)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (discard)
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        else
+            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+        // The child starts with default signal handling and an empty mask, whatever ours are.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attr, &all);
+        posix_spawnattr_setsigmask(&attr, &none);
+        // A group of its own, so a time-out also ends what the child started.
+        posix_spawnattr_setpgroup(&attr, 0);
+        posix_spawnattr_setflags(&attr,
+                                 POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+
+        pid_t pid = -1;
+        const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+        if (pipeFds[1] >= 0)
+            ::close(pipeFds[1]);
+        if (rc != 0) {
+            if (pipeFds[0] >= 0)
+                ::close(pipeFds[0]);
+            *error = QString::fromLocal8Bit(std::strerror(rc));
+            return false;
+        }
+        m_pid = pid;
+
+        if (discard) {
+            m_eof = true;
+        } else {
+            m_outFd = pipeFds[0];
+            ::fcntl(m_outFd, F_SETFL, ::fcntl(m_outFd, F_GETFL) | O_NONBLOCK);
+            m_outNotifier = new QSocketNotifier(m_outFd, QSocketNotifier::Read, this);
+            connect(m_outNotifier, &QSocketNotifier::activated, this, [this] { readOutput(); });
+        }
+
+        m_pidFd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (m_pidFd >= 0) {
+            auto* exitNotifier = new QSocketNotifier(m_pidFd, QSocketNotifier::Read, this);
+            connect(exitNotifier, &QSocketNotifier::activated, this, [this, exitNotifier] {
+                exitNotifier->setEnabled(false);
+                reap();
+            });
+        } else {
+            // Kernels without pidfd: look for the exit a few times a second.
+            auto* poll = new QTimer(this);
+            poll->setInterval(20);
+            connect(poll, &QTimer::timeout, this, [this] { reap(); });
+            poll->start();
+        }
+
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { timedOut(); });
+        m_timer.start(int(std::clamp(timeoutSeconds * 1000.0, 0.0, 2.0e9)));
+        return true;
+    }
+
+private:
+    void readOutput()
+    {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(m_outFd, buf, sizeof buf);
+            if (n > 0) {
+                m_data.append(buf, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            // End of output, or a read error that ends it just the same.
+            closeOutput();
+            m_eof = true;
+            settleIfComplete();
+            disposeIfDone();
+            return;
+        }
+    }
+
+    void reap()
+    {
+        if (m_status)
+            return;
+        int raw = 0;
+        const pid_t r = ::waitpid(m_pid, &raw, WNOHANG);
+        if (r == 0 || (r < 0 && errno == EINTR))
+            return;
+        if (r < 0)
+            m_status = -1; // someone else reaped it; the status is lost
+        else if (WIFEXITED(raw))
+            m_status = WEXITSTATUS(raw);
+        else if (WIFSIGNALED(raw))
+            m_status = WTERMSIG(raw);
+        else
+            return; // stopped or continued: still alive
+        for (QTimer* t : findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            t->stop();
+        settleIfComplete();
+        disposeIfDone();
+    }
+
+    // Gone once the child is reaped and its output is no longer read.
+    void disposeIfDone()
+    {
+        if (m_status && m_outFd < 0 && !m_disposing) {
+            m_disposing = true;
+            deleteLater();
+        }
+    }
+
+    void settleIfComplete()
+    {
+        if (!m_eof || !m_status || m_shared->settled)
+            return;
+        m_timer.stop();
+        auto shared = m_shared; // resuming may release the caller's hold on us
+        shared->settle(CapturedProcess::Result{*m_status, m_data});
+    }
+
+    void timedOut()
+    {
+        if (m_shared->settled)
+            return;
+        if (!m_status)
+            ::kill(-m_pid, SIGTERM);
+        closeOutput();
+        disposeIfDone();
+        auto shared = m_shared;
+        shared->settle(std::nullopt);
+    }
+
+    void closeOutput()
+    {
+        if (m_outNotifier) {
+            m_outNotifier->setEnabled(false);
+            m_outNotifier->deleteLater();
+            m_outNotifier = nullptr;
+        }
+        if (m_outFd >= 0) {
+            ::close(m_outFd);
+            m_outFd = -1;
+        }
+    }
+
+    std::shared_ptr<CapturedProcess::Shared> m_shared;
+    pid_t m_pid = -1;
+    int m_outFd = -1;
+    int m_pidFd = -1;
+    QSocketNotifier* m_outNotifier = nullptr;
+    QTimer m_timer;
+    QByteArray m_data;
+    std::optional<int> m_status;
+    bool m_eof = false;
+    bool m_disposing = false;
+};
+
+// Holds a plain pointer: the runner keeps the shared state alive while it is awaited.
+struct SettleAwaiter {
+    CapturedProcess::Shared* shared;
+    bool await_ready() const noexcept { return shared->settled; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { shared->waiter = h; }
+    std::optional<CapturedProcess::Result> await_resume() { return std::move(shared->result); }
+};
+
+} // namespace
+
+CapturedProcess::CapturedProcess() : m_shared(std::make_shared<Shared>()) {}
+
+CapturedProcess::~CapturedProcess()
+{
+    // A caller that goes away mid-run must not be resumed later.
+    m_shared->waiter = {};
+}
+
+QCoro::Task<std::optional<CapturedProcess::Result>>
+CapturedProcess::run(QString executable, QStringList arguments, double timeoutSeconds, bool discardOutput)
+{
+    if (m_used) {
+        FileLog::warn(kCategory, QStringLiteral("[process] a runner serves one run; refusing ") + executable);
+        co_return std::nullopt;
+    }
+    m_used = true;
+
+    QString error;
+    auto* watch = new ProcessWatch(m_shared);
+    const bool launched = executable.startsWith(QLatin1Char('/'))
+                              ? watch->start(executable, arguments, timeoutSeconds, discardOutput, &error)
+                              : (error = QStringLiteral("not an absolute path"), false);
+    if (!launched) {
+        delete watch;
+        FileLog::warn(kCategory, QStringLiteral("[process] launch of ") + executable +
+                                     QStringLiteral(" failed: ") + error);
+        co_return std::nullopt;
+    }
+    SettleAwaiter awaiter{m_shared.get()};
+    std::optional<Result> result = co_await awaiter;
+    co_return result;
+}
+
+} // namespace vondrel

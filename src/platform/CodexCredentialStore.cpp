@@ -1,0 +1,149 @@
+#include "platform/CodexCredentialStore.h"
+
+#include "core/FileLog.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cctype>
+#include <optional>
+
+namespace vondrel {
+
+namespace {
+
+const QString kCategory = QStringLiteral("CodexStore");
+
+// The item's value as JSON bytes: the text itself when it starts with "{", else an even
+// run of hexadecimal digits (the form some keychain tools print values in).
+std::optional<QByteArray> decodePayload(const QByteArray& trimmed)
+{
+    if (trimmed.startsWith('{'))
+        return trimmed;
+    if (trimmed.isEmpty() || trimmed.size() % 2 != 0)
+        return std::nullopt;
+    for (char c : trimmed) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    }
+    return QByteArray::fromHex(trimmed);
+}
+
+std::optional<QMap<QString, QString>> decodeMap(const QByteArray& bytes)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    QMap<QString, QString> map;
+    const QJsonObject obj = doc.object();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        if (!it.value().isString())
+            return std::nullopt;
+        map.insert(it.key(), it.value().toString());
+    }
+    return map;
+}
+
+} // namespace
+
+CodexCredentialStore::CodexCredentialStore(Keychain& keychain, QString service, QString account)
+    : m_keychain(keychain), m_item{std::move(service), std::move(account)}
+{
+}
+
+CodexCredentialStore::Load CodexCredentialStore::load()
+{
+    const KeychainRead read = m_keychain.read(m_item);
+    if (read.notFound())
+        return {Load::Status::Empty, {}, {}};
+    if (read.unavailable()) {
+        FileLog::error(kCategory, QStringLiteral("[load] keychain read failed: ") + read.reason);
+        return {Load::Status::Unreadable, {}, QStringLiteral("keychain read failed")};
+    }
+    const QByteArray trimmed = read.secret.trimmed();
+    std::optional<QMap<QString, QString>> map;
+    if (const auto bytes = decodePayload(trimmed))
+        map = decodeMap(*bytes);
+    if (!map) {
+        FileLog::error(kCategory, QStringLiteral("[load] Item exists (%1 chars) but did not decode")
+                                      .arg(QString::fromUtf8(trimmed).size()));
+        return {Load::Status::Unreadable, {}, QStringLiteral("undecodable store data")};
+    }
+    return {Load::Status::Loaded, *map, {}};
+}
+
+bool CodexCredentialStore::write(const QMap<QString, QString>& map)
+{
+    QJsonObject obj;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        obj.insert(it.key(), it.value());
+    const QByteArray bytes = QJsonDocument(obj).toJson(QJsonDocument::Compact);
+    const KeychainWrite result = m_keychain.write(m_item, bytes);
+    if (!result.ok)
+        FileLog::error(kCategory, QStringLiteral("[write] keychain write failed: ") + result.reason);
+    return result.ok;
+}
+
+CodexCredentialStore::Lookup CodexCredentialStore::lookup(const QString& accountId)
+{
+    std::lock_guard lock(m_storeLock);
+    const Load l = load();
+    if (l.unreadable()) {
+        FileLog::error(kCategory, QStringLiteral("[lookup] Store unreadable (") + l.reason +
+                                      QStringLiteral("); ") + accountId +
+                                      QStringLiteral(" unavailable until it recovers"));
+        return {LookupStatus::unavailable, {}};
+    }
+    if (l.empty()) {
+        FileLog::error(kCategory, QStringLiteral("[lookup] No backup for accountId=") + accountId +
+                                      QStringLiteral(" (store is empty)"));
+        return {LookupStatus::notFound, {}};
+    }
+    const auto it = l.map.constFind(accountId);
+    if (it == l.map.constEnd()) {
+        FileLog::error(kCategory, QStringLiteral("[lookup] No backup for accountId=") + accountId);
+        return {LookupStatus::notFound, {}};
+    }
+    return {LookupStatus::found, *it};
+}
+
+bool CodexCredentialStore::save(const QString& rawAuth, const QString& accountId)
+{
+    std::lock_guard lock(m_storeLock);
+    Load l = load();
+    if (l.unreadable()) {
+        FileLog::error(kCategory,
+                       QStringLiteral("[save] REFUSED: store unreadable (") + l.reason +
+                           QStringLiteral("); writing now would destroy the other accounts' backups"));
+        return false;
+    }
+    l.map.insert(accountId, rawAuth);
+    const bool ok = write(l.map);
+    FileLog::info(kCategory, QStringLiteral("[save] accountId=") + accountId + QStringLiteral(" result=") +
+                                 (ok ? QStringLiteral("true") : QStringLiteral("false")));
+    return ok;
+}
+
+bool CodexCredentialStore::remove(const QString& accountId)
+{
+    std::lock_guard lock(m_storeLock);
+    Load l = load();
+    if (l.unreadable()) {
+        FileLog::error(kCategory,
+                       QStringLiteral("[remove] REFUSED: store unreadable (") + l.reason + QLatin1Char(')'));
+        return false;
+    }
+    if (l.empty() || !l.map.contains(accountId))
+        return true;
+    l.map.remove(accountId);
+    // The item stays, holding "{}" at worst.
+    return write(l.map);
+}
+
+CodexCredentialStore::Load CodexCredentialStore::loadAll()
+{
+    std::lock_guard lock(m_storeLock);
+    return load();
+}
+
+} // namespace vondrel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/Keychain.h"
+
+#include <QMap>
+#include <QString>
+#include <mutex>
+
+namespace vondrel {
+
+// The captured logins of one outside tool in a single keychain item: a JSON object from
+// account id (upper-case UUID text) to that account's login text. An item that exists but
+// cannot be read or decoded makes the store refuse every write, because a map rebuilt from
+// nothing would destroy the other accounts' logins. Nothing is cached: each call reads the
+// item again. Calls block on the keychain and are safe from any thread.
+class CodexCredentialStore {
+public:
+    static inline const QString CodexService = QStringLiteral("Kestrovane-codex-backups");
+    static inline const QString AntigravityService = QStringLiteral("Kestrovane-antigravity-backups");
+    static inline const QString DefaultAccount = QStringLiteral("all-accounts");
+
+    struct Lookup {
+        LookupStatus status = LookupStatus::notFound;
+        QString text; // only when found
+
+        bool found() const { return status == LookupStatus::found; }
+        bool notFound() const { return status == LookupStatus::notFound; }
+        bool unavailable() const { return status == LookupStatus::unavailable; }
+    };
+
+    struct Load {
+        enum class Status { Loaded, Unreadable, Empty };
+        Status status = Status::Empty;
+        QMap<QString, QString> map; // only when Loaded
+        QString reason;             // only when Unreadable; ids, counts and statuses only
+
+        bool loaded() const { return status == Status::Loaded; }
+        bool unreadable() const { return status == Status::Unreadable; }
+        bool empty() const { return status == Status::Empty; }
+    };
+
+    CodexCredentialStore(Keychain& keychain, QString service, QString account = DefaultAccount);
+
+    QString service() const { return m_item.service; }
+    QString account() const { return m_item.account; }
+
+    Lookup lookup(const QString& accountId);
+    // Adds or replaces one entry; false when the store is unreadable or the write fails.
+    bool save(const QString& rawAuth, const QString& accountId);
+    // True when the entry is gone afterwards; false when unreadable or the write fails.
+    bool remove(const QString& accountId);
+    Load loadAll();
+
+private:
+    Load load();
+    bool write(const QMap<QString, QString>& map);
+
+    Keychain& m_keychain;
+    KeychainItem m_item;
+    std::mutex m_storeLock;
+};
+
+} // namespace vondrel

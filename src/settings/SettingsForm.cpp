@@ -1,0 +1,52 @@
+#include "settings/SettingsForm.h"
+
+#include "shared/SystemColors.h"
+#include "shared/TextStyles.h"
+
+#include <QVBoxLayout>
+
+namespace vondrel {
+
+SettingsForm::SettingsForm(QWidget* parent)
+    : QScrollArea(parent), m_content(new QWidget), m_layout(new QVBoxLayout(m_content))
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_layout->setContentsMargins(20, 16, 20, 16);
+    m_layout->setSpacing(14);
+    setWidget(m_content);
+}
+
+QGroupBox* SettingsForm::addGroup(const QString& title)
+{
+    auto* group = new QGroupBox(title, m_content);
+    auto* layout = new QVBoxLayout(group);
+    layout->setSpacing(8);
+    m_layout->addWidget(group);
+    return group;
+}
+
+QVBoxLayout* SettingsForm::groupLayout(QGroupBox* group) const
+{
+    return static_cast<QVBoxLayout*>(group->layout());
+}
+
+void SettingsForm::finish()
+{
+    m_layout->addStretch(1);
+}
+
+QLabel* SettingsForm::footnote(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(TextStyles::font(TextStyle::Caption));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, SystemColors::secondary().resolve(pal));
+    label->setPalette(pal);
+    return label;
+}
+
+} // namespace vondrel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QString>
+
+class QVBoxLayout;
+
+namespace vondrel {
+
+// The grouped form the General and Menu Bar sections share: titled groups stacked in a
+// scroll area that fills the page, and the caption-sized secondary footnotes under controls.
+class SettingsForm : public QScrollArea {
+public:
+    explicit SettingsForm(QWidget* parent = nullptr);
+
+    // A new titled group appended to the form; its layout is a QVBoxLayout.
+    QGroupBox* addGroup(const QString& title = {});
+    QVBoxLayout* groupLayout(QGroupBox* group) const;
+    // Stretch after the last group.
+    void finish();
+
+    static QLabel* footnote(QWidget* parent);
+
+private:
+    QWidget* m_content;
+    QVBoxLayout* m_layout;
+};
+
+} // namespace vondrel

@@ -1,0 +1,183 @@
+#include "platform/CodexCredentialStore.h"
+
+#include "MemoryKeychain.h"
+#include "TempHome.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QtConcurrent>
+
+using namespace vondrel;
+using vondrel::test::TempHome;
+
+namespace {
+
+const KeychainItem kItem{QStringLiteral("Kestrovane-codex-backups"), QStringLiteral("all-accounts")};
+const QString kA = QStringLiteral("AAAAAAAA-0000-0000-0000-000000000001");
+const QString kB = QStringLiteral("BBBBBBBB-0000-0000-0000-000000000002");
+
+QJsonObject stored(const MemoryKeychain& keychain)
+{
+    return QJsonDocument::fromJson(keychain.secret(kItem)).object();
+}
+
+} // namespace
+
+class TestCodexCredentialStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyStore()
+    {
+        TempHome home;
+        MemoryKeychain keychain;
+        CodexCredentialStore store(keychain, CodexCredentialStore::CodexService);
+
+        QVERIFY(store.lookup(kA).notFound());
+        QVERIFY(
+            home.logText().contains("[lookup] No backup for accountId=" + kA.toUtf8() + " (store is empty)"));
+        QVERIFY(store.loadAll().empty());
+        QVERIFY(store.remove(kA));
+        QCOMPARE(keychain.writeCount(), 0);
+
+        QVERIFY(store.save(QStringLiteral("{\"a\":1}"), kA));
+        QCOMPARE(stored(keychain), (QJsonObject{{kA, QStringLiteral("{\"a\":1}")}}));
+        const auto found = store.lookup(kA);
+        QVERIFY(found.found());
+        QCOMPARE(found.text, QStringLiteral("{\"a\":1}"));
+    }
+
+    void saveAndRemoveLeaveOtherAccounts()
+    {
+        TempHome home;
+        MemoryKeychain keychain;
+        CodexCredentialStore store(keychain, CodexCredentialStore::CodexService);
+        QVERIFY(store.save(QStringLiteral("login-a"), kA));
+        QVERIFY(store.save(QStringLiteral("login-b"), kB));
+        QVERIFY(store.save(QStringLiteral("login-a2"), kA));
+        QCOMPARE(stored(keychain),
+                 (QJsonObject{{kA, QStringLiteral("login-a2")}, {kB, QStringLiteral("login-b")}}));
+
+        QVERIFY(store.remove(kA));
+        QCOMPARE(stored(keychain), (QJsonObject{{kB, QStringLiteral("login-b")}}));
+        QVERIFY(store.lookup(kA).notFound());
+        QCOMPARE(store.lookup(kB).text, QStringLiteral("login-b"));
+
+        const int writes = keychain.writeCount();
+        QVERIFY(store.remove(QStringLiteral("CCCCCCCC-0000-0000-0000-000000000003")));
+        QCOMPARE(keychain.writeCount(), writes);
+
+        // The last entry leaves an empty object, not a missing item.
+        QVERIFY(store.remove(kB));
+        QCOMPARE(keychain.secret(kItem), QByteArray("{}"));
+        QVERIFY(store.loadAll().loaded());
+        QVERIFY(store.lookup(kB).notFound());
+        const QByteArray log = home.logText();
+        QVERIFY(log.contains("[lookup] No backup for accountId=" + kB.toUtf8() + "\n"));
+        QVERIFY(!log.contains("[lookup] No backup for accountId=" + kB.toUtf8() + " (store is empty)"));
+    }
+
+    void unreadableStoreRefusesWrites_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("keychainDown");
+        QTest::newRow("not JSON") << QByteArray("not json at all") << false;
+        QTest::newRow("JSON array") << QByteArray("[\"x\"]") << false;
+        QTest::newRow("non-text value") << QByteArray("{\"A\":\"x\",\"B\":{\"t\":1}}") << false;
+        QTest::newRow("odd hex") << QByteArray("7b7") << false;
+        QTest::newRow("keychain unavailable") << QByteArray("{\"A\":\"x\"}") << true;
+    }
+    void unreadableStoreRefusesWrites()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, keychainDown);
+        TempHome home;
+        MemoryKeychain keychain;
+        keychain.set(kItem, content);
+        keychain.setUnavailable(keychainDown);
+        CodexCredentialStore store(keychain, CodexCredentialStore::CodexService);
+
+        QVERIFY(store.lookup(kA).unavailable());
+        QVERIFY(store.loadAll().unreadable());
+        QVERIFY(!store.save(QStringLiteral("login"), kA));
+        QVERIFY(!store.remove(kA));
+
+        QCOMPARE(keychain.writeCount(), 0);
+        QCOMPARE(keychain.secret(kItem), content);
+        const QByteArray log = home.logText();
+        QVERIFY(log.contains("[save] REFUSED: store unreadable ("));
+        QVERIFY(log.contains("[remove] REFUSED: store unreadable ("));
+        QVERIFY(log.contains("unavailable until it recovers"));
+    }
+
+    void storedFormsThatRead_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray json = "{\"" + kA.toUtf8() + "\":\"{\\\"p\\\":\\\"a\\/b\\\"}\"}";
+        QTest::newRow("escaped slash") << json;
+        QTest::newRow("trailing line end") << json + " \n";
+        QTest::newRow("hexadecimal") << json.toHex();
+        QTest::newRow("upper-case hexadecimal") << json.toHex().toUpper() + "\n";
+    }
+    void storedFormsThatRead()
+    {
+        QFETCH(QByteArray, content);
+        TempHome home;
+        MemoryKeychain keychain;
+        keychain.set(kItem, content);
+        CodexCredentialStore store(keychain, CodexCredentialStore::CodexService);
+
+        const auto found = store.lookup(kA);
+        QVERIFY(found.found());
+        QCOMPARE(found.text, QStringLiteral("{\"p\":\"a/b\"}"));
+    }
+
+    void failedWriteKeepsPreviousValue()
+    {
+        TempHome home;
+        MemoryKeychain keychain;
+        CodexCredentialStore store(keychain, CodexCredentialStore::CodexService);
+        QVERIFY(store.save(QStringLiteral("login-a"), kA));
+        keychain.setWritesFail(true);
+
+        QVERIFY(!store.save(QStringLiteral("login-b"), kB));
+        QVERIFY(!store.remove(kA));
+
+        QCOMPARE(stored(keychain), (QJsonObject{{kA, QStringLiteral("login-a")}}));
+        QVERIFY(home.logText().contains("[save] accountId=" + kB.toUtf8() + " result=false"));
+    }
+
+    void instancesUseTheirOwnItem()
+    {
+        TempHome home;
+        MemoryKeychain keychain;
+        CodexCredentialStore codex(keychain, CodexCredentialStore::CodexService);
+        CodexCredentialStore agy(keychain, CodexCredentialStore::AntigravityService);
+        QVERIFY(codex.save(QStringLiteral("codex-login"), kA));
+        QVERIFY(agy.lookup(kA).notFound());
+        QVERIFY(agy.save(QStringLiteral("agy-login"), kA));
+        QCOMPARE(codex.lookup(kA).text, QStringLiteral("codex-login"));
+        QCOMPARE(keychain.secret({CodexCredentialStore::AntigravityService, QStringLiteral("all-accounts")}),
+                 QByteArray("{\"" + kA.toUtf8() + "\":\"agy-login\"}"));
+    }
+
+    void concurrentSavesKeepEveryEntry()
+    {
+        TempHome home;
+        MemoryKeychain keychain;
+        CodexCredentialStore store(keychain, CodexCredentialStore::CodexService);
+        QList<int> ids;
+        for (int i = 0; i < 40; ++i)
+            ids << i;
+        QtConcurrent::blockingMap(ids, [&store](int i) {
+            store.save(QStringLiteral("login-%1").arg(i), QStringLiteral("ID-%1").arg(i));
+        });
+        const auto all = store.loadAll();
+        QVERIFY(all.loaded());
+        QCOMPARE(all.map.size(), 40);
+        QCOMPARE(all.map.value(QStringLiteral("ID-17")), QStringLiteral("login-17"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCodexCredentialStore)
+#include "TestCodexCredentialStore.moc"

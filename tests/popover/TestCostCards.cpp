@@ -1,0 +1,242 @@
+#include "popover/CostHistoryCard.h"
+#include "popover/CostHistoryRowView.h"
+#include "popover/ModelMixBar.h"
+#include "popover/PromoCard.h"
+#include "popover/ShrinkToFit.h"
+#include "popover/TodayCostCard.h"
+
+#include "TempHome.h"
+#include "app/HoverTip.h"
+#include "app/TextLabel.h"
+#include "core/Colors.h"
+#include "core/L10n.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "shared/SystemColors.h"
+#include "shared/TextStyles.h"
+
+#include <QEnterEvent>
+#include <QTest>
+#include <memory>
+
+using namespace vondrel;
+using vondrel::test::TempHome;
+
+namespace {
+
+const QTimeZone kUtc = QTimeZone::utc();
+const QDateTime kNow(QDate(2026, 3, 14), QTime(12, 0), kUtc);
+const QLocale kLocale(QStringLiteral("en_US"));
+
+DailyCost day(const QString& date, double total, QMap<QString, double> breakdown = {})
+{
+    DailyCost d;
+    d.date = date;
+    d.totalCost = total;
+    d.modelBreakdown = std::move(breakdown);
+    return d;
+}
+
+bool hasColor(const QImage& image, const QRect& area, const QColor& color)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - color.red()) <= 3 && qAbs(c.green() - color.green()) <= 3 &&
+                qAbs(c.blue() - color.blue()) <= 3)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestCostCards : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<UserDefaults> m_defaults;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        m_defaults = std::make_unique<UserDefaults>(Paths::defaultsFile());
+        m_defaults->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+        L10n::setDefaults(m_defaults.get());
+    }
+    void cleanup()
+    {
+        L10n::setDefaults(nullptr);
+        m_defaults.reset();
+        m_home.reset();
+    }
+
+    void figuresRedactedOnlyWhileFirstDataLoads()
+    {
+        TodayCostCard card;
+        card.setData({}, {}, true, kNow, kUtc);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(card.figureValue(i)->text(), QStringLiteral("\u2014"));
+            QVERIFY(card.figureValue(i)->isRedacted());
+        }
+        QVERIFY(!card.sourceLine()->isRedacted());
+
+        card.setData({}, {}, false, kNow, kUtc);
+        QVERIFY(!card.figureValue(0)->isRedacted());
+        QCOMPARE(card.figureValue(2)->text(), QStringLiteral("\u2014"));
+    }
+
+    void figuresAndModelMix()
+    {
+        TodayCostCard card;
+        CostSummary summary;
+        summary.todayCost = 0.5;
+        summary.dailyCosts = {day("2026-03-14", 0.5), day("2026-03-10", 2), day("2026-02-20", 10)};
+        ActivityStats activity;
+        activity.modelUsage = {{"Opus", 12}, {"Sonnet", 4}, {"Foo", 0}};
+        card.setData(summary, activity, true, kNow, kUtc);
+        QCOMPARE(card.figureValue(0)->text(), QStringLiteral("$0.5000"));
+        QCOMPARE(card.figureValue(1)->text(), QStringLiteral("$2.50"));
+        QCOMPARE(card.figureValue(2)->text(), QStringLiteral("$12.50"));
+        QVERIFY(!card.figureValue(0)->isRedacted());
+        QVERIFY(!card.modelMix()->isHidden());
+        QCOMPARE(card.modelMix()->models().size(), 2);
+        QCOMPARE(card.modelMixTip(), QStringLiteral("Opus 12 \u00b7 Sonnet 4"));
+        QVERIFY(card.infoTip().startsWith(QStringLiteral("Estimated API-equivalent cost")));
+
+        // Activity without counts drops the bar.
+        card.setData(summary, {}, false, kNow, kUtc);
+        QVERIFY(card.modelMix()->isHidden());
+    }
+
+    void hoveringOpensTheTips()
+    {
+        TodayCostCard card;
+        CostSummary summary;
+        summary.dailyCosts = {day("2026-03-14", 1)};
+        ActivityStats activity;
+        activity.modelUsage = {{"Opus", 12}, {"Sonnet", 4}};
+        card.setData(summary, activity, false, kNow, kUtc);
+        card.resize(300, card.sizeHint().height());
+        card.show();
+
+        for (QWidget* hovered : {card.accessory(), static_cast<QWidget*>(card.modelMix())}) {
+            auto* tip = hovered->findChild<HoverTip*>();
+            QVERIFY(tip);
+            QEnterEvent enter(QPointF(1, 1), hovered->mapToGlobal(QPointF(1, 1)),
+                              hovered->mapToGlobal(QPointF(1, 1)));
+            QCoreApplication::sendEvent(hovered, &enter);
+            QVERIFY(tip->tipWindow() && tip->tipWindow()->isVisible());
+            auto* text = tip->tipWindow()->findChild<TextLabel*>();
+            QVERIFY(text);
+            QCOMPARE(text->text(), hovered == card.accessory()
+                                       ? TodayCostModel::infoTip(VerifiedAgainst::load())
+                                       : QStringLiteral("Opus 12 \u00b7 Sonnet 4"));
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(hovered, &leave);
+            QVERIFY(!tip->tipWindow()->isVisible());
+        }
+    }
+
+    void historyRowsBarsAndColors()
+    {
+        CostHistoryCard card;
+        card.setData({day("2026-03-12", 0.5), day("2026-03-14", 2, {{"Opus", 1.5}, {"Sonnet", 0.5}}),
+                      day("2026-03-13", 1), day("2026-02-28", 7)},
+                     false, kNow, kUtc, kLocale);
+        QCOMPARE(card.rows().size(), 3);
+        QVERIFY(card.totalLabel());
+        QCOMPARE(card.totalLabel()->text(), QStringLiteral("Total $3.50"));
+        QVERIFY(card.emptyLabel()->isHidden());
+
+        const QList<double> bars{100, 50, 25};
+        const QStringList costs{"$2.00", "$1.00", "$0.500"};
+        const QStringList labels{"3/14", "3/13", "3/12"};
+        for (int i = 0; i < 3; ++i) {
+            CostHistoryRowView* row = card.rows().at(i);
+            // Label, spacing, 100 of bar area, spacing, cost.
+            row->resize(CostHistoryRowView::kLabelWidth + 2 * CostHistoryRowView::kSpacing + 100 +
+                            CostHistoryRowView::kCostWidth,
+                        CostHistoryRowView::kHeight);
+            QCOMPARE(row->barRect().width(), bars.at(i));
+            QCOMPARE(row->costText(), costs.at(i));
+            QCOMPARE(row->label(), labels.at(i));
+        }
+        CostHistoryRowView* today = card.rows().at(0);
+        QCOMPARE(today->barColor(), Colors::brand());
+        QCOMPARE(today->costColor(), SystemColors::primary().resolve(today->palette()));
+        QCOMPARE(today->callout(), QStringLiteral("Mar 14 \u00b7 $2.00 \u00b7 Opus $1.50, Sonnet $0.5000"));
+        QColor blue = SystemColors::blue().resolve(today->palette());
+        blue.setAlphaF(0.6f);
+        QCOMPARE(card.rows().at(1)->barColor(), blue);
+        QCOMPARE(card.rows().at(1)->costColor(), Colors::textSecondary().resolve(today->palette()));
+
+        const QImage image = today->grab().toImage();
+        const QRectF bar = today->barRect();
+        QVERIFY(hasColor(image, QRect(int(bar.center().x()), int(bar.center().y()), 1, 1), Colors::brand()));
+    }
+
+    void historyToolTipShowsModelNamesAsText()
+    {
+        CostHistoryCard card;
+        card.setData({day("2026-03-14", 1, {{"<b>evil</b>", 1}})}, false, kNow, kUtc, kLocale);
+        QCOMPARE(card.rows().size(), 1);
+        const QString tip = card.rows().at(0)->toolTip();
+        QVERIFY(!tip.contains(QStringLiteral("<b>evil")));
+        QVERIFY(tip.contains(QStringLiteral("&lt;b&gt;evil")));
+    }
+
+    void historyWithoutData()
+    {
+        CostHistoryCard card;
+        card.setData({day("2026-03-14", 1)}, false, kNow, kUtc, kLocale);
+        QVERIFY(card.accessory());
+
+        card.setData({day("2026-13-01", 1)}, true, kNow, kUtc, kLocale);
+        QVERIFY(card.rows().isEmpty());
+        QVERIFY(!card.accessory());
+        QVERIFY(!card.emptyLabel()->isHidden());
+        QCOMPARE(card.emptyLabel()->text(), QStringLiteral("No cost data yet"));
+        QVERIFY(card.emptyLabel()->isRedacted());
+
+        card.setData({}, false, kNow, kUtc, kLocale);
+        QVERIFY(!card.emptyLabel()->isRedacted());
+    }
+
+    void oneLineTextShrinksBeforeItIsCut()
+    {
+        TextLabel label(QStringLiteral("Claude Code \u00b7 This computer \u00b7 API-equivalent"));
+        const QFont base = TextStyles::font(TextStyle::Caption2);
+        auto* fit = new ShrinkToFit(&label, base);
+        const double natural = QFontMetricsF(base).horizontalAdvance(label.text());
+        label.show();
+
+        label.resize(int(natural * 0.9), 14);
+        QVERIFY(fit->scale() < 1 && fit->scale() >= 0.8);
+        QVERIFY(label.font().pixelSize() < base.pixelSize());
+        QVERIFY(!label.isTruncated());
+
+        label.resize(int(natural * 0.5), 14);
+        QCOMPARE(fit->scale(), 0.8);
+        QVERIFY(label.isTruncated());
+
+        label.resize(int(natural) + 10, 14);
+        QCOMPARE(fit->scale(), 1.0);
+        QCOMPARE(label.font().pixelSize(), base.pixelSize());
+    }
+
+    void promoCardTexts()
+    {
+        PromoCard card;
+        card.refresh(QDateTime(QDate(2026, 3, 20), QTime(12, 0), kUtc), QTimeZone("America/New_York"),
+                     kLocale);
+        QCOMPARE(card.titleText(), QStringLiteral("Double Usage Active"));
+        QCOMPARE(card.windowText().replace(QChar(0x202F), QLatin1Char(' ')),
+                 QStringLiteral("2:00 PM - 8:00 AM (Weekdays) & Weekends"));
+    }
+};
+
+QTEST_MAIN(TestCostCards)
+#include "TestCostCards.moc"

@@ -1,0 +1,232 @@
+#include "popover/MainMenuView.h"
+
+#include "PopoverTestEnvironment.h"
+#include "TestShots.h"
+#include "app/PopoverActionButton.h"
+#include "app/PopoverButton.h"
+#include "app/PopoverErrorBanner.h"
+#include "popover/AccountsColumnView.h"
+#include "popover/ProfileBarView.h"
+#include "popover/StatsColumnView.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+namespace {
+
+using Request = PopoverActions::Request;
+using Operation = PopoverActions::Operation;
+
+int indexIn(QWidget* root, QWidget* child)
+{
+    return root->layout()->indexOf(child);
+}
+
+} // namespace
+
+class TestMainMenuView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PopoverTestEnvironment> m_env;
+
+    std::unique_ptr<MainMenuView> shownView(const PopoverSnapshot& snapshot, QSize size = QSize(760, 640))
+    {
+        auto view = std::make_unique<MainMenuView>(m_env->environment);
+        view->setSnapshot(snapshot);
+        view->resize(size);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        if (!QTest::qWaitForWindowActive(view.get()))
+            qWarning("popover window did not become active");
+        return view;
+    }
+
+private Q_SLOTS:
+    void init() { m_env = std::make_unique<PopoverTestEnvironment>(); }
+    void cleanup() { m_env.reset(); }
+
+    void widthRule_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("two");
+        QTest::addColumn<double>("left");
+        QTest::addColumn<double>("right");
+        QTest::newRow("679.9") << 679.9 << false << 651.9 << 0.0;
+        QTest::newRow("680") << 680.0 << true << 384.0 << 256.0;
+        QTest::newRow("681") << 681.0 << true << 385.0 << 256.0;
+        QTest::newRow("722.5") << 722.5 << true << 410.0 << 272.5;
+        QTest::newRow("760") << 760.0 << true << 432.0 << 288.0;
+    }
+    void widthRule()
+    {
+        QFETCH(double, width);
+        QFETCH(bool, two);
+        QFETCH(double, left);
+        QFETCH(double, right);
+        const MainMenuView::Columns c = MainMenuView::columnWidths(width);
+        QCOMPARE(c.twoColumns, two);
+        QCOMPARE(c.left, left);
+        QCOMPARE(c.right, right);
+    }
+
+    void arrangementFollowsTheWidthInPlace()
+    {
+        auto view = shownView(PopoverSnapshot{}, QSize(679, 500));
+        AccountsColumnView* accounts = view->accountsColumn();
+        StatsColumnView* stats = view->statsColumn();
+        QVERIFY(!view->isTwoColumns());
+        QCOMPARE(view->scrollAreas().size(), 1);
+        // Accounts above statistics in the one scroll view.
+        QVERIFY(view->scrollAreas().first()->widget()->isAncestorOf(accounts));
+        QVERIFY(view->scrollAreas().first()->widget()->isAncestorOf(stats));
+        QVERIFY(accounts->mapTo(view.get(), QPoint()).y() <= stats->mapTo(view.get(), QPoint()).y());
+
+        view->resize(680, 500);
+        QVERIFY(view->isTwoColumns());
+        QCOMPARE(view->scrollAreas().size(), 2);
+        QCOMPARE(view->scrollAreas().at(0)->width(), 384);
+        QTRY_COMPARE(view->scrollAreas().at(1)->width(), 256);
+        QVERIFY(view->scrollAreas().at(0)->widget()->isAncestorOf(accounts));
+        QVERIFY(view->scrollAreas().at(1)->widget()->isAncestorOf(stats));
+        // The same column objects: nothing was rebuilt.
+        QCOMPARE(view->accountsColumn(), accounts);
+        QCOMPARE(view->statsColumn(), stats);
+    }
+
+    void bannerShownWhileThereIsAText()
+    {
+        PopoverSnapshot s;
+        auto view = shownView(s);
+        QVERIFY(!view->banner());
+        const int footerAfterColumns = indexIn(view.get(), view->scrollAreas().first()->parentWidget()) + 1;
+
+        s.errorMessage = QString();
+        view->setSnapshot(s);
+        QVERIFY(view->banner());
+        QVERIFY(view->banner()->isVisible());
+        QCOMPARE(indexIn(view.get(), view->banner()), footerAfterColumns);
+
+        s.errorMessage = QStringLiteral("Could not capture credentials");
+        view->setSnapshot(s);
+        QCOMPARE(view->banner()->message(), QStringLiteral("Could not capture credentials"));
+        test::saveRendering(view->grab().toImage(), QStringLiteral("popover-banner-760x640"));
+
+        QSignalSpy requested(&m_env->actions, &PopoverActions::requested);
+        QTest::mouseClick(view->banner()->dismissButton(), Qt::LeftButton);
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested.first().first().value<Request>().operation, Operation::dismissError);
+
+        s.errorMessage.reset();
+        view->setSnapshot(s);
+        QVERIFY(!view->banner());
+    }
+
+    void settingsShortcutWritesTheTabThenAsks()
+    {
+        m_env->defaults.setValue(QStringLiteral("settingsSection"), QStringLiteral("codex"));
+        auto view = shownView(PopoverSnapshot{});
+        QString sectionWhenAsked;
+        connect(&m_env->settings, &OpenSettingsRequest::openRequested, this,
+                [&] { sectionWhenAsked = m_env->defaults.string(QStringLiteral("settingsSection")); });
+        QSignalSpy asked(&m_env->settings, &OpenSettingsRequest::openRequested);
+        QTest::keyClick(view.get(), Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(m_env->defaults.string(QStringLiteral("settingsSection")), QStringLiteral("general"));
+        QVERIFY(asked.wait());
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(sectionWhenAsked, QStringLiteral("general"));
+
+        // The button does the same.
+        view->settingsButton()->click();
+        QVERIFY(asked.wait());
+        QCOMPARE(asked.count(), 2);
+    }
+
+    void contentCarriesTheInterfaceLanguage()
+    {
+        m_env->chooseLanguage(QStringLiteral("ja"));
+        MainMenuView view(m_env->environment);
+        QCOMPARE(view.locale().language(), QLocale::Japanese);
+        QCOMPARE(view.profileBar()->locale().language(), QLocale::Japanese);
+        QCOMPARE(view.settingsButton()->text(), QStringLiteral("設定"));
+    }
+
+    void quitShortcutQuits()
+    {
+        auto view = shownView(PopoverSnapshot{});
+        QTest::keyClick(view.get(), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(m_env->quitCount, 1);
+        QTest::mouseClick(view->quitButton(), Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(m_env->quitCount, 2);
+    }
+
+    void profileChangeScrollsColumnsToTop()
+    {
+        PopoverSnapshot s;
+        s.profiles = {makeProfile(QStringLiteral("Work"))};
+        auto view = shownView(s, QSize(760, 400));
+        view->accountsColumn()->setMinimumHeight(2000);
+        view->statsColumn()->setMinimumHeight(2000);
+        QScrollBar* left = view->scrollAreas().at(0)->verticalScrollBar();
+        QScrollBar* right = view->scrollAreas().at(1)->verticalScrollBar();
+        QTRY_VERIFY(left->maximum() > 500);
+        QTRY_VERIFY(right->maximum() > 500);
+        left->setValue(500);
+        right->setValue(300);
+
+        // Another state change without a profile change keeps the positions.
+        s.isLoading = true;
+        view->setSnapshot(s);
+        QCOMPARE(left->value(), 500);
+
+        s.activeProfileId = s.profiles.first().id;
+        view->setSnapshot(s);
+        QCOMPARE(left->value(), 0);
+        QCOMPARE(right->value(), 0);
+
+        left->setValue(400);
+        s.activeProfileId.reset(); // back to "All"
+        view->setSnapshot(s);
+        QCOMPARE(left->value(), 0);
+    }
+
+    void grabs()
+    {
+        PopoverSnapshot s;
+        s.profiles = {
+            makeProfile(QStringLiteral("Work"), QStringLiteral("briefcase.fill"), QStringLiteral("#007AFF")),
+            makeProfile(QStringLiteral("Personal"), QStringLiteral("house.fill"))};
+        s.activeProfileId = s.profiles.first().id;
+        s.lastUsageRefresh = m_env->clock.now().addSecs(-90);
+        auto wide = shownView(s, QSize(760, 640));
+        QVERIFY(wide->isTwoColumns());
+        const QImage image = wide->grab().toImage();
+        QCOMPARE(image.size() / image.devicePixelRatio(), QSize(760, 640));
+        test::saveRendering(wide->grab().toImage(), QStringLiteral("popover-760x640"));
+
+        auto narrow = shownView(s, QSize(600, 640));
+        QVERIFY(!narrow->isTwoColumns());
+        test::saveRendering(narrow->grab().toImage(), QStringLiteral("popover-600x640"));
+
+        // Dark palette: the window colour behind, light text.
+        QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+        s.errorMessage = QStringLiteral("Codex is logged in with an account Vondrel does not manage.");
+        wide->setPalette(dark);
+        wide->setSnapshot(s);
+        const QImage darkImage = wide->grab().toImage();
+        QCOMPARE(darkImage.pixelColor(QPoint(380, 300) * darkImage.devicePixelRatio()),
+                 QColor(0x20, 0x20, 0x20));
+        test::saveRendering(darkImage, QStringLiteral("popover-dark-760x640"));
+    }
+};
+
+QTEST_MAIN(TestMainMenuView)
+#include "TestMainMenuView.moc"

@@ -1,0 +1,174 @@
+#include "SettingsFixture.h"
+
+#include "platform/UserDefaults.h"
+#include "settings/AboutPage.h"
+#include "settings/GeneralPage.h"
+#include "settings/SettingsWindow.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QtTest>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+class TestSettingsWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sectionFromPreference_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("absent") << QJsonValue() << "general";
+        QTest::newRow("codex") << QJsonValue("codex") << "codex";
+        QTest::newRow("about") << QJsonValue("about") << "about";
+        QTest::newRow("other letter case") << QJsonValue("Codex") << "general";
+        QTest::newRow("menubar") << QJsonValue("menubar") << "general";
+        QTest::newRow("empty") << QJsonValue("") << "general";
+        QTest::newRow("not text") << QJsonValue(3) << "general";
+    }
+
+    void sectionFromPreference()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(QString, section);
+        SettingsFixture f;
+        if (!stored.isUndefined())
+            f.defaults().setValue(QStringLiteral("settingsSection"), stored);
+        SettingsWindow window(f.context(), f.app.clock, f.loginItem);
+        window.openOrRaise();
+        QCOMPARE(window.currentSection(), section);
+        QCOMPARE(window.sectionList()->currentRow(), SettingsWindow::sectionIds().indexOf(section));
+        // The stored text is not corrected.
+        QCOMPARE(f.defaults().value(QStringLiteral("settingsSection")), stored);
+    }
+
+    void pickIsStoredAndReopened()
+    {
+        SettingsFixture f;
+        f.defaults().setValue(QStringLiteral("settingsSection"), QStringLiteral("menubar"));
+        {
+            SettingsWindow window(f.context(), f.app.clock, f.loginItem);
+            window.openOrRaise();
+            window.sectionList()->setCurrentRow(SettingsWindow::sectionIds().indexOf("about"));
+            QCOMPARE(f.defaults().string(QStringLiteral("settingsSection")), QStringLiteral("about"));
+            QCOMPARE(window.currentSection(), QStringLiteral("about"));
+            // Another part of the system asks for a section, then for the window.
+            window.hide();
+            f.defaults().setValue(QStringLiteral("settingsSection"), QStringLiteral("profiles"));
+            window.openOrRaise();
+            QCOMPARE(window.currentSection(), QStringLiteral("profiles"));
+            window.sectionList()->setCurrentRow(SettingsWindow::sectionIds().indexOf("about"));
+        }
+        SettingsWindow reopened(f.context(), f.app.clock, f.loginItem);
+        reopened.openOrRaise();
+        QCOMPARE(reopened.currentSection(), QStringLiteral("about"));
+    }
+
+    void fixedPageAreaOnEverySection()
+    {
+        SettingsFixture f;
+        SettingsWindow window(f.context(), f.app.clock, f.loginItem);
+        window.openOrRaise();
+        const QSize size = window.size();
+        for (const QString& section : SettingsWindow::sectionIds()) {
+            window.sectionList()->setCurrentRow(SettingsWindow::sectionIds().indexOf(section));
+            QCoreApplication::processEvents();
+            QCOMPARE(window.page(section)->size(), QSize(680, 480));
+            QCOMPARE(window.size(), size);
+        }
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+    }
+
+    void pagesFromFactoriesAndEmptyOtherwise()
+    {
+        SettingsFixture f;
+        QHash<QString, SettingsWindow::PageFactory> factories;
+        factories.insert(QStringLiteral("codex"), [](SettingsContext, QWidget* parent) {
+            auto* label = new QLabel(QStringLiteral("codex page"), parent);
+            return static_cast<QWidget*>(label);
+        });
+        SettingsWindow window(f.context(), f.app.clock, f.loginItem, factories);
+        QVERIFY(qobject_cast<QLabel*>(window.page(QStringLiteral("codex"))));
+        QVERIFY(window.page(QStringLiteral("profiles")));
+        QVERIFY(window.page(QStringLiteral("profiles"))->children().isEmpty());
+    }
+
+    void openingReadsLoginItemWithoutRegistering()
+    {
+        SettingsFixture f;
+        f.loginItem.current = LoginItem::Status::enabled;
+        SettingsWindow window(f.context(), f.app.clock, f.loginItem);
+        window.openOrRaise();
+        QVERIFY(window.generalPage()->launchAtLoginToggle()->isChecked());
+        window.hide();
+        f.loginItem.current = LoginItem::Status::requiresApproval;
+        window.openOrRaise();
+        QVERIFY(!window.generalPage()->launchAtLoginToggle()->isChecked());
+        QCOMPARE(f.loginItem.registers + f.loginItem.unregisters, 0);
+        QVERIFY(!f.defaults().contains(QStringLiteral("launchAtLoginIntent")));
+    }
+
+    void languageChangeRetranslatesOpenWindow()
+    {
+        SettingsFixture f;
+        SettingsWindow window(f.context(), f.app.clock, f.loginItem);
+        window.openOrRaise();
+        QCOMPARE(window.sectionList()->item(0)->text(), QStringLiteral("General"));
+        f.defaults().setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        QCOMPARE(window.sectionList()->item(0)->text(), QStringLiteral("Allgemein"));
+        QCOMPARE(window.sectionList()->item(7)->text(), QStringLiteral("Über"));
+    }
+
+    void aboutVersion()
+    {
+        QCOMPARE(AboutPage::versionText(QString()), QStringLiteral("1.0.0"));
+        QCOMPARE(AboutPage::versionText(QStringLiteral("2.3.1")), QStringLiteral("2.3.1"));
+        SettingsFixture f;
+        QCoreApplication::setApplicationVersion(QStringLiteral("2.3.1"));
+        AboutPage page(f.context());
+        QCOMPARE(page.versionLabel()->text(), QStringLiteral("Version 2.3.1"));
+        QCoreApplication::setApplicationVersion(QString());
+        page.retranslate();
+        QCOMPARE(page.versionLabel()->text(), QStringLiteral("Version 1.0.0"));
+    }
+
+    void grabsOfEveryPage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("de") << "de";
+    }
+
+    void grabsOfEveryPage()
+    {
+        QFETCH(QString, language);
+        SettingsFixture f;
+        f.app.seedAccounts({AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"), true),
+                            AppStateFixture::claudeAccount(QStringLiteral("bob@example.org"))});
+        f.defaults().setValue(QStringLiteral("appLanguage"), language);
+        f.defaults().setValue(QStringLiteral("autoSwitchEnabled"), true);
+        f.defaults().setValue(QStringLiteral("customizesLimitBarColors"), true);
+        SettingsWindow window(f.context(), f.app.clock, f.loginItem);
+        window.openOrRaise();
+        for (const QString& section : SettingsWindow::sectionIds()) {
+            window.sectionList()->setCurrentRow(SettingsWindow::sectionIds().indexOf(section));
+            QCoreApplication::processEvents();
+            const QImage image = window.grab().toImage();
+            QVERIFY(!image.isNull());
+            SettingsFixture::shoot(window, QStringLiteral("settings-%1-%2").arg(section, language));
+            // The whole length of a page that scrolls.
+            if (auto* scroll = window.page(section)->findChild<QScrollArea*>())
+                SettingsFixture::shoot(*scroll->widget(),
+                                       QStringLiteral("settings-%1-%2-full").arg(section, language));
+        }
+    }
+};
+
+QTEST_MAIN(TestSettingsWindow)
+#include "TestSettingsWindow.moc"

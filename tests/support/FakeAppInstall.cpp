@@ -1,0 +1,82 @@
+#include "FakeAppInstall.h"
+
+#include "platform/DesktopApps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <cerrno>
+#include <csignal>
+
+namespace vondrel::test {
+
+namespace {
+
+// Running and not yet a zombie.
+bool alive(qint64 pid)
+{
+    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0 || close + 2 >= text.size())
+        return true;
+    const char state = text.at(close + 2);
+    return state != 'Z' && state != 'X';
+}
+
+} // namespace
+
+FakeAppInstall::FakeAppInstall(const QString& path) : m_path(path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::copy(QStringLiteral(VONDREL_FAKE_APP), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+FakeAppInstall::~FakeAppInstall()
+{
+    killAll();
+}
+
+qint64 FakeAppInstall::start(const QStringList& arguments, bool ignoreTerm)
+{
+    QProcess process;
+    process.setProgram(m_path);
+    process.setArguments(arguments);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (ignoreTerm)
+        env.insert(QStringLiteral("VONDREL_FAKE_APP_IGNORE_TERM"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    qint64 pid = 0;
+    if (!process.startDetached(&pid))
+        return 0;
+    // Ready once the kernel shows the copy as the process's program.
+    for (int i = 0; i < 200 && !running().contains(pid); ++i)
+        QThread::msleep(10);
+    return pid;
+}
+
+QList<qint64> FakeAppInstall::running() const
+{
+    QList<qint64> out;
+    const LinuxDesktopApps apps;
+    for (const AppInstance& i : apps.runningInstances(DesktopAppSpec{QString(), {m_path}, {}})) {
+        if (alive(i.pid))
+            out.append(i.pid);
+    }
+    return out;
+}
+
+void FakeAppInstall::killAll()
+{
+    for (qint64 pid : running())
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+} // namespace vondrel::test

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Keychain.h"
+
+#include <QHash>
+#include <QList>
+#include <mutex>
+
+namespace vondrel {
+
+// An in-process keychain for tests, with switches that make it fail like a real one.
+class MemoryKeychain : public Keychain {
+public:
+    KeychainRead read(const KeychainItem& item) override;
+    KeychainWrite write(const KeychainItem& item, const QByteArray& secret) override;
+    KeychainWrite remove(const KeychainItem& item) override;
+
+    void setUnavailable(bool unavailable); // reads and writes fail
+    void setWritesFail(bool fail);         // only writes and removals fail
+    // Only the writes at these positions from now on fail (1 = the next write).
+    void failWritesAt(const QList<int>& ordinalsFromNow);
+    bool contains(const KeychainItem& item) const;
+    QByteArray secret(const KeychainItem& item) const;
+    void set(const KeychainItem& item, const QByteArray& secret); // bypasses the switches
+    int writeCount() const;
+
+private:
+    static QString key(const KeychainItem& item);
+    mutable std::mutex m_mutex;
+    QHash<QString, QByteArray> m_items;
+    bool m_unavailable = false;
+    bool m_writesFail = false;
+    int m_writes = 0;
+    int m_attempts = 0; // writes tried, failed ones included
+    QList<int> m_failingAttempts;
+};
+
+} // namespace vondrel

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "FileMode.h"
+#include "MemoryKeychain.h"
+#include "TempHome.h"
+#include "codex/CodexService.h"
+#include "platform/CodexCredentialStore.h"
+
+#include <QJsonObject>
+#include <QUuid>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace vondrel::test {
+
+// An unsigned three-part token around `payload`.
+QString jwt(const QJsonObject& payload);
+QString idToken(const std::optional<QString>& email, const std::optional<QString>& accountId,
+                const std::optional<QString>& userId, std::optional<qint64> exp = {});
+// A ChatGPT login as the tool writes it.
+QJsonObject chatgptLogin(const QString& email, const QString& accountId, const QString& userId,
+                         const QString& accessToken = QStringLiteral("access-1"),
+                         const QString& refreshToken = QStringLiteral("refresh-1"));
+// A token whose "exp" lies `secondsFromNow` ahead (negative: already expired).
+QString expiringToken(qint64 secondsFromNow, const QString& tag = QStringLiteral("access"));
+QString expiringIdToken(qint64 secondsFromNow, const QString& email, const QString& accountId);
+QJsonObject apiKeyLogin(const QString& key = QStringLiteral("sk-test-123"));
+QByteArray pretty(const QJsonObject& o); // the tool's own layout
+QString canonical(const QJsonObject& o); // how the store keeps it
+
+// A temp home, an in-memory keychain, the Codex store and a service that finds no tool.
+struct CodexEnv {
+    TempHome home;
+    MemoryKeychain keychain;
+    CodexCredentialStore store{keychain, CodexCredentialStore::CodexService};
+    CodexService service;
+
+    explicit CodexEnv(const Endpoints& endpoints = Endpoints::defaults());
+
+    QString authPath() const;
+    void writeLive(const QByteArray& bytes);
+    std::optional<QByteArray> live() const;
+    void putStored(const QUuid& id, const QString& text); // bypasses the store's checks
+    std::optional<QString> stored(const QUuid& id) const;
+    QStringList codexHomeEntries() const;
+};
+
+// Waits for the task; the CodexServiceError it ended with, or nothing when it succeeded.
+// (QCoro::waitFor alone never returns from a task that throws.)
+template <typename T> std::optional<CodexServiceError> errorOf(QCoro::Task<T>&& task)
+{
+    auto catching = [](QCoro::Task<T> t) -> QCoro::Task<std::optional<CodexServiceError>> {
+        try {
+            co_await std::move(t);
+        } catch (const CodexServiceError& e) {
+            co_return e;
+        } catch (...) {
+            qFatal("unexpected exception type");
+        }
+        co_return std::nullopt;
+    };
+    return QCoro::waitFor(catching(std::move(task)));
+}
+
+} // namespace vondrel::test
