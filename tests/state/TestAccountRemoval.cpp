@@ -20,9 +20,9 @@ UsageAPIResponse usage(double session)
     return result;
 }
 
-bool hasBackup(const AppStateFixture& f, const Account& account)
+bool hasBackup(AppStateFixture& f, const Account& account)
 {
-    return f.keychainService->lookupAccountBackup(json::uuidText(account.id)).status ==
+    return f.keychainService.lookupAccountBackup(json::uuidText(account.id)).status ==
            KeychainService::BackupLookupStatus::found;
 }
 
@@ -246,7 +246,7 @@ private slots:
             case AIProviderType::claudeCode:
                 return hasBackup(f, account);
             case AIProviderType::codex:
-                return f.codexStore->lookup(key).found();
+                return f.codexStore.lookup(key).found();
             case AIProviderType::antigravity:
                 return agyStore.lookup(key).found();
             }
@@ -255,7 +255,7 @@ private slots:
         if (provider == AIProviderType::claudeCode)
             f.storeBackup(account, "tok-b");
         else if (provider == AIProviderType::codex)
-            QVERIFY(f.codexStore->save("{}", key));
+            QVERIFY(f.codexStore.save("{}", key));
         else
             QVERIFY(agyStore.save("{}", key));
         QVERIFY(stored());

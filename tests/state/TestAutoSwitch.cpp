@@ -155,7 +155,7 @@ private slots:
             e.f.seedProfiles({work}, work.id);
         }
         if (situation == "no backup")
-            e.f.keychainService->removeAccountBackup(id(e.a));
+            e.f.keychainService.removeAccountBackup(id(e.a));
         AppState& state = e.make();
         const QDateTime now = e.f.clock.now();
         e.reading(e.live, situation == "below" ? 89.9 : 95, now);
@@ -299,7 +299,7 @@ private slots:
         }
         QCOMPARE(shownLive.value("email").toString(), QString("b*@*.com")); // masked, as every address shown
         // The live login went back into its owner's store entry before the switch.
-        QCOMPARE(f.keychainService->lookupAccountBackup(id(live)).backup->token, AppStateFixture::credential("tok-L"));
+        QCOMPARE(f.keychainService.lookupAccountBackup(id(live)).backup->token, AppStateFixture::credential("tok-L"));
     }
 };
 

@@ -45,9 +45,9 @@ struct Logins {
         return state;
     }
     AppState& make() { return make({a, b}); }
-    std::optional<QString> backupToken(const QUuid& id) const
+    std::optional<QString> backupToken(const QUuid& id)
     {
-        const auto lookup = f.keychainService->lookupAccountBackup(json::uuidText(id));
+        const auto lookup = f.keychainService.lookupAccountBackup(json::uuidText(id));
         return lookup.backup ? std::optional(lookup.backup->token) : std::nullopt;
     }
     int cycles() const { return int(f.home.logText().count("[refresh] Claude available:")); }
@@ -173,7 +173,7 @@ private slots:
             l.f.setClaudeStatus(hiddenIdentity);
         if (situation == "capture fails") {
             l.f.setLoginResult("carol@example.com", "tok-C");
-            l.f.keychain.failFromNow({2}); // the live account's backup goes through, the new one's not
+            l.f.keychain.failWritesAt({2}); // the live account's backup goes through, the new one's not
         }
         QSignalSpy loggingIn(&state, &AppState::isLoggingInChanged);
 
@@ -357,7 +357,7 @@ private slots:
         Logins l;
         AppState& state = l.make();
         l.f.setLoginResult(l.b.email, "tok-B-new");
-        l.f.keychain.failFromNow({2}); // the live account's backup goes through, b's does not
+        l.f.keychain.failWritesAt({2}); // the live account's backup goes through, b's does not
         l.f.run(state.reauthenticateAccount(l.b));
         QCOMPARE(state.activeAccount()->id, l.b.id);
         QCOMPARE(state.errorMessage(), std::optional<QString>("Could not capture credentials"));

@@ -78,7 +78,7 @@ private slots:
         QVERIFY(t.f.run(state.switchClaude(t.b, true)));
 
         QVERIFY(t.liveCredential().contains("tok-B"));
-        QCOMPARE(t.f.keychainService->lookupAccountBackup(json::uuidText(t.a.id)).backup->token,
+        QCOMPARE(t.f.keychainService.lookupAccountBackup(json::uuidText(t.a.id)).backup->token,
                  AppStateFixture::credential("tok-A")); // the live login was kept for its owner
         int liveClaude = 0;
         for (const Account& account : state.accounts())
