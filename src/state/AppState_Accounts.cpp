@@ -62,7 +62,8 @@ void AppState::removeAccount(const Account& account)
     const QString idText = json::uuidText(account.id);
     FileLog::info(category, QStringLiteral("[removeAccount] Removing account ") + idText);
 
-    launch([](QPointer<AppState> self, AIProviderType provider, QUuid id, QString email) -> QCoro::Task<void> {
+    launch([](QPointer<AppState> self, AIProviderType provider, QUuid id,
+              QString email) -> QCoro::Task<void> {
         auto turn = nextTurn();
         co_await turn;
         if (!self)
@@ -71,11 +72,12 @@ void AppState::removeAccount(const Account& account)
         const bool gone = co_await removal;
         if (!self || gone)
             co_return;
-        FileLog::warn(category,
-                      QStringLiteral("[removeAccount] Stored login of %1 not deleted; will retry").arg(json::uuidText(id)));
+        FileLog::warn(category, QStringLiteral("[removeAccount] Stored login of %1 not deleted; will retry")
+                                    .arg(json::uuidText(id)));
         self->addPendingRemoval(provider, id);
-        self->setErrorMessage(L10n::text("The stored login of %1 could not be deleted yet; Vondrel will try again.")
-                                  .arg(self->shownEmail(email)));
+        self->setErrorMessage(
+            L10n::text("The stored login of %1 could not be deleted yet; Vondrel will try again.")
+                .arg(self->shownEmail(email)));
     }(QPointer<AppState>(this), account.provider, account.id, account.email));
 
     QList<Account> list = m_accounts;
@@ -98,7 +100,9 @@ void AppState::removeAccount(const Account& account)
     setCodexUsageErrors(std::move(codexErrors));
     forgetAntigravityUsage(account.id);
 
-    const auto isLive = [&](const OptionalAccount& live) { return live && live->id == account.id; };
+    const auto isLive = [&](const OptionalAccount& live) {
+        return live && live->id == account.id;
+    };
     switch (account.provider) {
     case AIProviderType::claudeCode: {
         if (!account.isActive && !isLive(m_activeAccount))
@@ -110,7 +114,8 @@ void AppState::removeAccount(const Account& account)
         }
         const Account successor = remaining.first();
         markClaudeLive(successor.id);
-        FileLog::info(category, QStringLiteral("[removeAccount] Removed active account, switching to first remaining"));
+        FileLog::info(category,
+                      QStringLiteral("[removeAccount] Removed active account, switching to first remaining"));
         launch([](QPointer<AppState> self, Account target) -> QCoro::Task<void> {
             auto turn = nextTurn();
             co_await turn;
@@ -130,8 +135,9 @@ void AppState::removeAccount(const Account& account)
             scoped = accounts(AIProviderType::codex);
         if (scoped.isEmpty())
             break;
-        FileLog::info(category,
-                      QStringLiteral("[removeAccount] Removed live Codex account, switching to next remaining"));
+        FileLog::info(
+            category,
+            QStringLiteral("[removeAccount] Removed live Codex account, switching to next remaining"));
         launch([](QPointer<AppState> self, Account target) -> QCoro::Task<void> {
             auto turn = nextTurn();
             co_await turn;
@@ -151,8 +157,9 @@ void AppState::removeAccount(const Account& account)
             scoped = accounts(AIProviderType::antigravity);
         if (scoped.isEmpty())
             break;
-        FileLog::info(category, QStringLiteral(
-                                    "[removeAccount] Removed live Antigravity account, switching to next remaining"));
+        FileLog::info(
+            category,
+            QStringLiteral("[removeAccount] Removed live Antigravity account, switching to next remaining"));
         launch([](QPointer<AppState> self, Account target) -> QCoro::Task<void> {
             auto turn = nextTurn();
             co_await turn;
@@ -166,7 +173,8 @@ void AppState::removeAccount(const Account& account)
     }
 
     saveAccounts(false);
-    FileLog::info(category, QStringLiteral("[removeAccount] Done. Remaining accounts: %1").arg(m_accounts.size()));
+    FileLog::info(category,
+                  QStringLiteral("[removeAccount] Done. Remaining accounts: %1").arg(m_accounts.size()));
 }
 
 void AppState::updateAccountLabel(const Account& account, const std::optional<QString>& label)
@@ -267,16 +275,18 @@ QCoro::Task<void> AppState::retryPendingRemovals()
         auto removal = removeStoredLogin(provider, id);
         const bool gone = co_await removal;
         if (!gone) {
-            FileLog::warn(category, QStringLiteral("[removeAccount] Stored login of %1 still not deleted; will retry")
-                                        .arg(json::uuidText(id)));
+            FileLog::warn(category,
+                          QStringLiteral("[removeAccount] Stored login of %1 still not deleted; will retry")
+                              .arg(json::uuidText(id)));
             continue;
         }
         // Read again: a removal may have added an entry while this one ran.
         QList<std::pair<AIProviderType, QUuid>> now = pendingRemovals();
         now.removeAll(std::pair(provider, id));
         writePendingRemovals(now);
-        FileLog::info(category,
-                      QStringLiteral("[removeAccount] Stored login of %1 deleted on retry").arg(json::uuidText(id)));
+        FileLog::info(
+            category,
+            QStringLiteral("[removeAccount] Stored login of %1 deleted on retry").arg(json::uuidText(id)));
     }
 }
 

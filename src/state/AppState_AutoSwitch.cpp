@@ -42,7 +42,8 @@ QCoro::Task<void> AppState::evaluateAutoSwitch()
             candidates.append(account);
     }
     const QDateTime distantPast = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-    const bool activeSampledThisCycle = m_accountUsageSampledAt.value(active.id, distantPast) >= m_lastCycleStart;
+    const bool activeSampledThisCycle =
+        m_accountUsageSampledAt.value(active.id, distantPast) >= m_lastCycleStart;
     const double threshold = preferences.effectiveAutoSwitchThreshold();
 
     // Below the threshold the ranking is empty whatever the stores say: no lookups then.
@@ -81,10 +82,10 @@ QCoro::Task<void> AppState::evaluateAutoSwitch()
     const std::optional<double> shown = AutoSwitchEngine::bindingUtilization(
         m_accountUsage.contains(active.id) ? std::optional(m_accountUsage.value(active.id)) : std::nullopt,
         m_clock.now(), false);
-    FileLog::info(category, QStringLiteral("[autoSwitch] Active %1 at %2% (threshold %3%); %4 candidate(s)")
-                                .arg(json::uuidText(active.id), percentText(shown.value_or(-1)),
-                                     percentText(threshold))
-                                .arg(ranked.size()));
+    FileLog::info(category,
+                  QStringLiteral("[autoSwitch] Active %1 at %2% (threshold %3%); %4 candidate(s)")
+                      .arg(json::uuidText(active.id), percentText(shown.value_or(-1)), percentText(threshold))
+                      .arg(ranked.size()));
 
     const double storedThreshold = preferences.number(Preferences::autoSwitchThreshold);
     const double verificationLimit = storedThreshold == 0 ? 80 : storedThreshold - hysteresisPct;
@@ -110,19 +111,21 @@ QCoro::Task<void> AppState::evaluateAutoSwitch()
             verifiedAt = *utilization;
             break;
         }
-        FileLog::info(category, QStringLiteral("[autoSwitch] Candidate %1 failed verification (%2); trying next")
-                                    .arg(json::uuidText(target.id),
-                                         utilization ? percentText(*utilization) + QLatin1Char('%')
-                                                     : QStringLiteral("no reading")));
+        FileLog::info(category,
+                      QStringLiteral("[autoSwitch] Candidate %1 failed verification (%2); trying next")
+                          .arg(json::uuidText(target.id), utilization
+                                                              ? percentText(*utilization) + QLatin1Char('%')
+                                                              : QStringLiteral("no reading")));
     }
     if (!verified) {
-        FileLog::info(category,
-                      QStringLiteral("[autoSwitch] Threshold reached but no candidate verified; staying put"));
+        FileLog::info(category, QStringLiteral(
+                                    "[autoSwitch] Threshold reached but no candidate verified; staying put"));
         co_return;
     }
     if (m_isLoggingIn || m_isRefreshing || m_isSwitching || !m_activeAccount ||
         m_activeAccount->id != active.id) {
-        FileLog::info(category, QStringLiteral("[autoSwitch] State changed during verification; standing down"));
+        FileLog::info(category,
+                      QStringLiteral("[autoSwitch] State changed during verification; standing down"));
         co_return;
     }
     FileLog::info(category, QStringLiteral("[autoSwitch] Switching to %1, verified at %2%")

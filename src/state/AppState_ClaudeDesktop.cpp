@@ -72,8 +72,9 @@ QCoro::Task<void> AppState::autoMapClaudeDesktopFolders()
     setAccounts(std::move(list));
     refreshLiveCopies();
     saveAccounts(false);
-    FileLog::info(category, QStringLiteral("[claudeDesktop] Auto-mapped %1 account(s) to desktop folders")
-                                .arg(assigned.size()));
+    FileLog::info(
+        category,
+        QStringLiteral("[claudeDesktop] Auto-mapped %1 account(s) to desktop folders").arg(assigned.size()));
 }
 
 std::optional<QString> AppState::claudeDesktopFolder(const Account& account)
@@ -120,7 +121,8 @@ void AppState::setClaudeDesktopDataDir(const Account& account, const std::option
     if (index < 0)
         return;
     QList<Account> list = m_accounts;
-    list[index].claudeDesktopDataDir = newFolder ? std::optional(newClaudeDesktopFolderName(list.at(index))) : dataDir;
+    list[index].claudeDesktopDataDir =
+        newFolder ? std::optional(newClaudeDesktopFolderName(list.at(index))) : dataDir;
     setAccounts(std::move(list));
     refreshLiveCopies();
     saveAccounts(false);

@@ -69,13 +69,16 @@ QCoro::Task<void> AppState::loginNewAccount()
 
     if (m_activeAccount) {
         const Account live = *m_activeAccount;
-        FileLog::info(category, QStringLiteral("[loginNewAccount] Step 1: Backing up current account (%1)...")
-                                    .arg(live.email));
+        FileLog::info(
+            category,
+            QStringLiteral("[loginNewAccount] Step 1: Backing up current account (%1)...").arg(live.email));
         auto capture = captureClaudeCredentials(live.id);
         const bool backedUp = co_await capture;
-        FileLog::info(category, QStringLiteral("[loginNewAccount] Step 1: Backup result: ") + boolText(backedUp));
+        FileLog::info(category,
+                      QStringLiteral("[loginNewAccount] Step 1: Backup result: ") + boolText(backedUp));
     } else {
-        FileLog::info(category, QStringLiteral("[loginNewAccount] Step 1: No active account, skipping backup"));
+        FileLog::info(category,
+                      QStringLiteral("[loginNewAccount] Step 1: No active account, skipping backup"));
     }
 
     FileLog::info(category, QStringLiteral("[loginNewAccount] Step 2: Running `claude auth login`..."));
@@ -104,10 +107,10 @@ QCoro::Task<void> AppState::loginNewAccount()
     }
     if (!status.email) {
         setErrorMessage(shadowedIdentityMessage(status));
-        FileLog::error(category,
-                       QStringLiteral("[loginNewAccount] Step 3: CLI reports authMethod=%1 without an account "
-                                      "identity")
-                           .arg(status.authMethod.value_or(QStringLiteral("nil"))));
+        FileLog::error(
+            category, QStringLiteral("[loginNewAccount] Step 3: CLI reports authMethod=%1 without an account "
+                                     "identity")
+                          .arg(status.authMethod.value_or(QStringLiteral("nil"))));
         co_return;
     }
     const QString email = *status.email;
@@ -131,16 +134,17 @@ QCoro::Task<void> AppState::loginNewAccount()
         if (captured) {
             setErrorMessage(L10n::text("Account already exists - credentials refreshed"));
         } else {
-            FileLog::error(category,
-                           QStringLiteral("[loginNewAccount] Step 4: Backup capture FAILED for existing account"));
+            FileLog::error(
+                category,
+                QStringLiteral("[loginNewAccount] Step 4: Backup capture FAILED for existing account"));
             setErrorMessage(L10n::text("Could not capture credentials"));
         }
         co_return;
     }
 
     const Account account = claudeAccountFrom(status, true);
-    FileLog::info(category,
-                  QStringLiteral("[loginNewAccount] Step 5: Created account, id=") + json::uuidText(account.id));
+    FileLog::info(category, QStringLiteral("[loginNewAccount] Step 5: Created account, id=") +
+                                json::uuidText(account.id));
     auto capture = captureClaudeCredentials(account.id);
     const bool captured = co_await capture;
     if (!captured) {
@@ -159,8 +163,9 @@ QCoro::Task<void> AppState::loginNewAccount()
     joinActiveProfile(account);
     m_lastAutoSwitchAt = m_clock.now();
     saveAccounts(false);
-    FileLog::info(category,
-                  QStringLiteral("[loginNewAccount] Step 6: New account active. Total: %1").arg(m_accounts.size()));
+    FileLog::info(
+        category,
+        QStringLiteral("[loginNewAccount] Step 6: New account active. Total: %1").arg(m_accounts.size()));
     setIsLoggingIn(false);
     endLogin.dismiss(); // another login may start once the flag is down
 
@@ -201,9 +206,10 @@ QCoro::Task<void> AppState::addAccount()
     }
     if (!status.email) {
         setErrorMessage(shadowedIdentityMessage(status));
-        FileLog::error(category,
-                       QStringLiteral("[addAccount] Aborted: CLI reports authMethod=%1 without an account identity")
-                           .arg(status.authMethod.value_or(QStringLiteral("nil"))));
+        FileLog::error(
+            category,
+            QStringLiteral("[addAccount] Aborted: CLI reports authMethod=%1 without an account identity")
+                .arg(status.authMethod.value_or(QStringLiteral("nil"))));
         co_return;
     }
     FileLog::info(category, QStringLiteral("[addAccount] Current auth: logged in, sub=") +
@@ -219,7 +225,8 @@ QCoro::Task<void> AppState::addAccount()
 
     const bool first = accounts(AIProviderType::claudeCode).isEmpty();
     Account account = claudeAccountFrom(status, first);
-    FileLog::info(category, QStringLiteral("[addAccount] Created account model, id=") + json::uuidText(account.id));
+    FileLog::info(category,
+                  QStringLiteral("[addAccount] Created account model, id=") + json::uuidText(account.id));
     FileLog::info(category, QStringLiteral("[addAccount] Capturing token from keychain..."));
     auto capture = captureClaudeCredentials(account.id);
     const bool captured = co_await capture;
@@ -232,7 +239,8 @@ QCoro::Task<void> AppState::addAccount()
     if (indexOfClaudeEmail(account.email) >= 0) {
         KeychainService* keychain = &m_keychain;
         const QString key = json::uuidText(account.id);
-        QFuture dropOrphan = QtConcurrent::run([keychain, key] { return keychain->removeAccountBackup(key); });
+        QFuture dropOrphan =
+            QtConcurrent::run([keychain, key] { return keychain->removeAccountBackup(key); });
         co_await dropOrphan;
         duplicate();
         co_return;
@@ -249,7 +257,8 @@ QCoro::Task<void> AppState::addAccount()
     setAccounts(std::move(list));
     saveAccounts(false);
     joinActiveProfile(account);
-    FileLog::info(category, QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_accounts.size()));
+    FileLog::info(category,
+                  QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_accounts.size()));
 }
 
 QCoro::Task<void> AppState::reauthenticateAccount(Account account)
@@ -300,8 +309,9 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
     }
     if (!status.email) {
         setErrorMessage(shadowedIdentityMessage(status));
-        FileLog::error(category, QStringLiteral("[reauth] CLI reports authMethod=%1 without an account identity")
-                                     .arg(status.authMethod.value_or(QStringLiteral("nil"))));
+        FileLog::error(category,
+                       QStringLiteral("[reauth] CLI reports authMethod=%1 without an account identity")
+                           .arg(status.authMethod.value_or(QStringLiteral("nil"))));
         co_return;
     }
     const QString email = *status.email;
@@ -310,8 +320,9 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
         setErrorMessage(L10n::text("Logged in as %1, but expected %2. Credentials not updated.")
                             .arg(full ? email : obfuscatedEmail(email),
                                  full ? account.email : maskedAsEmailAddress(account.email)));
-        FileLog::error(category,
-                       QStringLiteral("[reauth] Email mismatch: got %1, expected %2").arg(email, account.email));
+        FileLog::error(
+            category,
+            QStringLiteral("[reauth] Email mismatch: got %1, expected %2").arg(email, account.email));
         co_return;
     }
 
@@ -339,8 +350,9 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
         FileLog::info(category, QStringLiteral("[reauth] ===== Re-authentication completed ====="));
     } else {
         setErrorMessage(L10n::text("Could not capture credentials"));
-        FileLog::error(category,
-                       QStringLiteral("[reauth] ===== Re-authentication finished, but the backup capture FAILED ====="));
+        FileLog::error(
+            category,
+            QStringLiteral("[reauth] ===== Re-authentication finished, but the backup capture FAILED ====="));
     }
 }
 

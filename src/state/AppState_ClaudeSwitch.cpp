@@ -6,6 +6,7 @@
 #include "core/FileLog.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
+#include "core/UserFacingError.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
@@ -19,7 +20,7 @@ const QString category = QStringLiteral("AppState");
 
 QString AppState::errorText(const std::exception& error)
 {
-    return QString::fromUtf8(error.what());
+    return userFacingText(error);
 }
 
 QString AppState::shownEmail(const QString& email) const
@@ -39,14 +40,17 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter, bo
 {
     const OptionalAccount live = m_activeAccount;
     if (!live || (live->id == target.id && !successorOfRemoved)) {
-        FileLog::info(category, QStringLiteral("[switchTo] No switch needed (same account or no active account)"));
+        FileLog::info(category,
+                      QStringLiteral("[switchTo] No switch needed (same account or no active account)"));
         co_return live.has_value();
     }
     const Account from = *live;
-    FileLog::info(category, QStringLiteral("[switchTo] ===== Switching from %1 to %2 =====")
-                                .arg(from.email, target.email));
+    FileLog::info(
+        category,
+        QStringLiteral("[switchTo] ===== Switching from %1 to %2 =====").arg(from.email, target.email));
     if (m_isSwitching || anyLoginRunning()) {
-        FileLog::warn(category, QStringLiteral("[switchTo] Skipped: another switch or a login is in progress"));
+        FileLog::warn(category,
+                      QStringLiteral("[switchTo] Skipped: another switch or a login is in progress"));
         co_return false;
     }
     setIsSwitching(true);
@@ -114,9 +118,10 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter, bo
     auto follow = followClaudeDesktop(target);
     const std::optional<QString> desktopText = co_await follow;
     if (outcome.identityHiddenBy) {
-        setErrorMessage(L10n::text("Switched to %1, but the Claude CLI is authenticating via %2 instead of the "
-                                   "stored login, so it will not use this account.")
-                            .arg(shownEmail(target.email), *outcome.identityHiddenBy));
+        setErrorMessage(
+            L10n::text("Switched to %1, but the Claude CLI is authenticating via %2 instead of the "
+                       "stored login, so it will not use this account.")
+                .arg(shownEmail(target.email), *outcome.identityHiddenBy));
     }
     if (desktopText) {
         QStringList parts;

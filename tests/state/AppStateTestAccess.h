@@ -45,7 +45,8 @@ struct AppStateTestAccess {
     static void park(AppState& s, const Account& a, std::optional<double> retryAfter) { s.park(a, retryAfter); }
     static QCoro::Task<void> updateActiveAccount(AppState& s, const AuthStatus& st) { return s.updateActiveAccount(st); }
     static void launch(AppState& s, QCoro::Task<void> t) { s.launch(std::move(t)); }
-    static std::optional<QString> claudeDesktopMessage(const AppState& s, const ClaudeDesktopService::Outcome& o)
+    static std::optional<QString> claudeDesktopMessage(const AppState& s,
+                                                       const ClaudeDesktopService::Outcome& o)
     {
         return s.claudeDesktopMessage(o);
     }

@@ -46,8 +46,8 @@ private slots:
         Account b = AppStateFixture::claudeAccount("b@example.com");
         f.seedAccounts({live, b});
         f.storeBackup(b, "tok-b");
-        Profile work{QUuid::createUuid(), "Work", "briefcase", std::nullopt, {live.id, b.id},
-                     {{rawValue(AIProviderType::claudeCode), b.id}}};
+        Profile work{QUuid::createUuid(), "Work",          "briefcase",
+                     std::nullopt,        {live.id, b.id}, {{rawValue(AIProviderType::claudeCode), b.id}}};
         f.seedProfiles({work}, work.id);
         AppState& state = f.makeState();
         Access::setAccountUsage(state, b.id, usage(40));
@@ -58,7 +58,8 @@ private slots:
 
         // Gone at once from the state and the saved list; the store follows on a later turn.
         QCOMPARE(ids(state.accounts()), QList<QUuid>{live.id});
-        QCOMPARE(ids(decodeAccounts(f.defaults->value(AppState::accountsKey)).value()), QList<QUuid>{live.id});
+        QCOMPARE(ids(decodeAccounts(f.defaults->value(AppState::accountsKey)).value()),
+                 QList<QUuid>{live.id});
         QCOMPARE(state.profiles().first().accountIds, QList<QUuid>{live.id});
         QVERIFY(state.profiles().first().lastActiveAccountIds.isEmpty());
         QVERIFY(!state.accountUsage().contains(b.id));
@@ -91,7 +92,8 @@ private slots:
 
         state.removeAccount(state.activeAccount().value());
         QCOMPARE(state.activeAccount()->id, b.id); // marked at once
-        QVERIFY(f.home.logText().contains("[removeAccount] Removed active account, switching to first remaining"));
+        QVERIFY(f.home.logText().contains(
+            "[removeAccount] Removed active account, switching to first remaining"));
         QVERIFY(f.waitForFlows());
 
         QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-b"));
@@ -151,7 +153,8 @@ private slots:
         AppState& state = f.makeState();
         state.removeAccount(live);
         QCOMPARE(state.activeCodexAccount(), std::nullopt);
-        QCOMPARE(f.home.logText().contains("[removeAccount] Removed live Codex account, switching to next remaining"),
+        QCOMPARE(f.home.logText().contains(
+                     "[removeAccount] Removed live Codex account, switching to next remaining"),
                  remaining > 0);
         QVERIFY(f.waitForFlows());
     }
@@ -188,7 +191,8 @@ private slots:
         QCOMPARE(state.activeAccount()->customLabel, stored);
         QCOMPARE(decodeAccounts(f.defaults->value(AppState::accountsKey))->first().customLabel, stored);
         QVERIFY(QFile::exists(f.widgetChannel.filePath()));
-        QVERIFY(f.home.logText().contains("[updateAccountLabel] Set label for live@example.com: " + logged.toUtf8()));
+        QVERIFY(f.home.logText().contains("[updateAccountLabel] Set label for live@example.com: " +
+                                          logged.toUtf8()));
     }
 
     void exclusion()
@@ -235,9 +239,10 @@ private slots:
     {
         QFETCH(AIProviderType, provider);
         AppStateFixture f;
-        Account account = provider == AIProviderType::claudeCode ? AppStateFixture::claudeAccount("bob@example.com")
-                          : provider == AIProviderType::codex   ? AppStateFixture::codexAccount("bob@example.com")
-                                                                : AppStateFixture::antigravityAccount("bob@example.com");
+        Account account =
+            provider == AIProviderType::claudeCode ? AppStateFixture::claudeAccount("bob@example.com")
+            : provider == AIProviderType::codex    ? AppStateFixture::codexAccount("bob@example.com")
+                                                   : AppStateFixture::antigravityAccount("bob@example.com");
         f.seedAccounts({account});
         CodexCredentialStore agyStore(f.keychain, CodexCredentialStore::AntigravityService);
         const QString key = json::uuidText(account.id);
@@ -267,10 +272,11 @@ private slots:
         QVERIFY(f.waitForFlows());
         QVERIFY(stored());
         QCOMPARE(state.errorMessage(),
-                 std::optional<QString>("The stored login of bob*@*.com could not be deleted yet; Vondrel will try "
-                                        "again."));
-        QVERIFY(f.home.logText().contains("[WARN] [AppState] [removeAccount] Stored login of " + key.toUtf8() +
-                                          " not deleted; will retry"));
+                 std::optional<QString>(
+                     "The stored login of bob*@*.com could not be deleted yet; Vondrel will try "
+                     "again."));
+        QVERIFY(f.home.logText().contains("[WARN] [AppState] [removeAccount] Stored login of " +
+                                          key.toUtf8() + " not deleted; will retry"));
         const QJsonArray pending = f.defaults->value(AppState::pendingCredentialRemovalsKey).toArray();
         QCOMPARE(pending.size(), 1);
         QCOMPARE(pending.first().toObject().value("provider").toString(), rawValue(provider));
@@ -280,7 +286,8 @@ private slots:
         Access::setErrorMessage(state, std::nullopt);
         f.run(Access::retryPendingRemovals(state));
         QCOMPARE(state.errorMessage(), std::nullopt);
-        QVERIFY(f.home.logText().contains("Stored login of " + key.toUtf8() + " still not deleted; will retry"));
+        QVERIFY(
+            f.home.logText().contains("Stored login of " + key.toUtf8() + " still not deleted; will retry"));
         QVERIFY(stored());
 
         // After a restart the next cycle deletes it.

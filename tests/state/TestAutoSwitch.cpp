@@ -91,8 +91,9 @@ private slots:
         e.f.run(state.evaluateAutoSwitch());
 
         const QByteArray lines = e.autoSwitchLines();
-        QVERIFY2(lines.contains("[autoSwitch] Active " + id(e.live).toUtf8() + " at 95% (threshold 90%); 3 "
-                                                                                "candidate(s)"),
+        QVERIFY2(lines.contains("[autoSwitch] Active " + id(e.live).toUtf8() +
+                                " at 95% (threshold 90%); 3 "
+                                "candidate(s)"),
                  lines.constData());
         QVERIFY(lines.contains("[autoSwitch] Switching to " + id(e.c).toUtf8() + ", verified at 5%"));
         QCOMPARE(lines.count("[autoSwitch] Active"), 1); // the nested evaluation returned at once
@@ -254,7 +255,8 @@ private slots:
 
         e.f.run(state.evaluateAutoSwitch());
 
-        QVERIFY(e.autoSwitchLines().contains("[autoSwitch] State changed during verification; standing down"));
+        QVERIFY(
+            e.autoSwitchLines().contains("[autoSwitch] State changed during verification; standing down"));
         QCOMPARE(state.activeAccount()->id, e.live.id);
         QCOMPARE(state.lastAutoSwitchAt(), std::nullopt);
         QVERIFY(!state.isEvaluatingAutoSwitch());
@@ -299,7 +301,8 @@ private slots:
         }
         QCOMPARE(shownLive.value("email").toString(), QString("b*@*.com")); // masked, as every address shown
         // The live login went back into its owner's store entry before the switch.
-        QCOMPARE(f.keychainService.lookupAccountBackup(id(live)).backup->token, AppStateFixture::credential("tok-L"));
+        QCOMPARE(f.keychainService.lookupAccountBackup(id(live)).backup->token,
+                 AppStateFixture::credential("tok-L"));
     }
 };
 

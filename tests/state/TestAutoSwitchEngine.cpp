@@ -15,7 +15,8 @@ UsageWindow window(double utilization, std::optional<QString> resetsAt = future)
     return UsageWindow{utilization, std::move(resetsAt)};
 }
 
-UsageAPIResponse reading(std::optional<UsageWindow> fiveHour, std::optional<UsageWindow> sevenDay = std::nullopt)
+UsageAPIResponse reading(std::optional<UsageWindow> fiveHour,
+                         std::optional<UsageWindow> sevenDay = std::nullopt)
 {
     UsageAPIResponse usage;
     usage.fiveHour = std::move(fiveHour);
@@ -40,7 +41,9 @@ QStringList names(const QList<Account>& accounts)
     return result;
 }
 
-const auto everyone = [](const Account&) { return true; };
+const auto everyone = [](const Account&) {
+    return true;
+};
 } // namespace
 
 class TestAutoSwitchEngine : public QObject {
@@ -88,15 +91,16 @@ private slots:
         QTest::addColumn<QList<double>>("candidates"); // a, b, c in this order; <0: no reading
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("below threshold") << 90.0 << 89.9 << QList<double>{10, 20, 30} << QStringList{};
-        QTest::newRow("exactly at threshold") << 90.0 << 90.0 << QList<double>{10, 20, 30}
-                                              << QStringList{"a", "b", "c"};
+        QTest::newRow("exactly at threshold")
+            << 90.0 << 90.0 << QList<double>{10, 20, 30} << QStringList{"a", "b", "c"};
         QTest::newRow("candidate at 80 ranks, 80.1 does not")
             << 90.0 << 95.0 << QList<double>{80.1, 80, -1} << QStringList{"b"};
-        QTest::newRow("ties keep candidate order") << 90.0 << 95.0 << QList<double>{10, 10, 5}
-                                                   << QStringList{"c", "a", "b"};
-        QTest::newRow("threshold 75: limit 65") << 75.0 << 75.0 << QList<double>{65, 65.5, 70}
-                                                << QStringList{"a"};
-        QTest::newRow("no reading never ranks") << 90.0 << 99.0 << QList<double>{-1, -1, 3} << QStringList{"c"};
+        QTest::newRow("ties keep candidate order")
+            << 90.0 << 95.0 << QList<double>{10, 10, 5} << QStringList{"c", "a", "b"};
+        QTest::newRow("threshold 75: limit 65")
+            << 75.0 << 75.0 << QList<double>{65, 65.5, 70} << QStringList{"a"};
+        QTest::newRow("no reading never ranks")
+            << 90.0 << 99.0 << QList<double>{-1, -1, 3} << QStringList{"c"};
     }
 
     void rankedTargets()
@@ -112,8 +116,9 @@ private slots:
             if (candidates.at(i) >= 0)
                 usage.insert(list.at(i).id, reading(window(candidates.at(i))));
         }
-        QCOMPARE(names(AutoSwitchEngine::rankedTargets(live, list, usage, everyone, true, threshold, 10, now)),
-                 expected);
+        QCOMPARE(
+            names(AutoSwitchEngine::rankedTargets(live, list, usage, everyone, true, threshold, 10, now)),
+            expected);
     }
 
     void staleActiveReadingCountsOnlyKnownWindows()
@@ -132,17 +137,17 @@ private slots:
         const Account live = account("live");
         const Account weeklyOnly = account("weekly");
         const Account sessionOnly = account("session");
-        const QHash<QUuid, UsageAPIResponse> usage{
-            {live.id, reading(window(100, passed), window(50))},
-            {weeklyOnly.id, reading(window(100, passed), window(30))},
-            {sessionOnly.id, reading(window(100, passed))}};
+        const QHash<QUuid, UsageAPIResponse> usage{{live.id, reading(window(100, passed), window(50))},
+                                                   {weeklyOnly.id, reading(window(100, passed), window(30))},
+                                                   {sessionOnly.id, reading(window(100, passed))}};
         // The live account's session window reset a minute ago: 50 % binds, below the threshold.
-        QVERIFY(AutoSwitchEngine::rankedTargets(live, {weeklyOnly, sessionOnly}, usage, everyone, true, 90, 10, now)
+        QVERIFY(AutoSwitchEngine::rankedTargets(live, {weeklyOnly, sessionOnly}, usage, everyone, true, 90,
+                                                10, now)
                     .isEmpty());
         QHash<QUuid, UsageAPIResponse> hot = usage;
         hot.insert(live.id, reading(window(95)));
-        QCOMPARE(names(AutoSwitchEngine::rankedTargets(live, {weeklyOnly, sessionOnly}, hot, everyone, true, 90,
-                                                       10, now)),
+        QCOMPARE(names(AutoSwitchEngine::rankedTargets(live, {weeklyOnly, sessionOnly}, hot, everyone, true,
+                                                       90, 10, now)),
                  QStringList{"weekly"});
     }
 
@@ -153,7 +158,9 @@ private slots:
         const Account b = account("b");
         const QHash<QUuid, UsageAPIResponse> usage{
             {live.id, reading(window(95))}, {a.id, reading(window(1))}, {b.id, reading(window(2))}};
-        const auto notA = [&](const Account& x) { return x.id != a.id; };
+        const auto notA = [&](const Account& x) {
+            return x.id != a.id;
+        };
         QCOMPARE(names(AutoSwitchEngine::rankedTargets(live, {live, a, b}, usage, notA, true, 90, 10, now)),
                  QStringList{"b"});
     }

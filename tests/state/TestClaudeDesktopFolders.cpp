@@ -4,10 +4,10 @@
 #include "core/JsonCoding.h"
 #include "platform/Paths.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -35,8 +35,8 @@ void makeFolder(const QString& name, const std::optional<QString>& accountUuid)
 void storeLogin(AppStateFixture& f, const Account& account, const QString& uuid)
 {
     f.keychainService.saveAccountBackup(AppStateFixture::credential("tok"),
-                                         QJsonObject{{"emailAddress", account.email}, {"accountUuid", uuid}},
-                                         json::uuidText(account.id));
+                                        QJsonObject{{"emailAddress", account.email}, {"accountUuid", uuid}},
+                                        json::uuidText(account.id));
 }
 
 std::optional<QString> folderOf(const AppState& state, const QUuid& id)
@@ -50,7 +50,8 @@ std::optional<QString> folderOf(const AppState& state, const QUuid& id)
 
 std::optional<QString> savedFolderOf(const AppStateFixture& f, const QUuid& id)
 {
-    for (const Account& account : decodeAccounts(f.defaults->value(AppState::accountsKey)).value_or(QList<Account>{})) {
+    for (const Account& account :
+         decodeAccounts(f.defaults->value(AppState::accountsKey)).value_or(QList<Account>{})) {
         if (account.id == id)
             return account.claudeDesktopDataDir;
     }
@@ -191,7 +192,7 @@ private slots:
         QVERIFY(assigned && assigned->startsWith("Claude-absent"));
         QCOMPARE(savedFolderOf(f, absent.id), assigned);
         QCOMPARE(state.activeAccount()->claudeDesktopDataDir, assigned); // the live copy follows
-        QCOMPARE(Access::claudeDesktopFolder(state, absent), assigned);    // decided once
+        QCOMPARE(Access::claudeDesktopFolder(state, absent), assigned);  // decided once
         QCOMPARE(Access::claudeDesktopFolder(state, empty), std::nullopt);
         QCOMPARE(Access::claudeDesktopFolder(state, AppStateFixture::claudeAccount("gone@example.com")),
                  std::nullopt);
@@ -230,14 +231,15 @@ private slots:
     {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<std::optional<QString>>("banner");
-        QTest::newRow("not installed") << "not installed"
-                                       << std::optional<QString>("Claude desktop app is not installed.");
+        QTest::newRow("not installed")
+            << "not installed" << std::optional<QString>("Claude desktop app is not installed.");
         QTest::newRow("a switch runs") << "switching" << std::optional<QString>();
         QTest::newRow("not a Claude account") << "codex" << std::optional<QString>();
         QTest::newRow("quit timed out")
             << "stubborn"
-            << std::optional<QString>("The Claude desktop app did not quit in time and still uses its previous "
-                                      "login.");
+            << std::optional<QString>(
+                   "The Claude desktop app did not quit in time and still uses its previous "
+                   "login.");
     }
 
     void openRefusals()
@@ -285,7 +287,7 @@ private slots:
         QVERIFY(state.isSwitching());
         QVERIFY(state.isCredentialActionBusy());
         QVERIFY(!f.run(state.switchClaude(a, true)));
-        f.run(state.openClaudeDesktop(a)); // a second opening does nothing
+        f.run(state.openClaudeDesktop(a));   // a second opening does nothing
         QVERIFY(f.run(state.refreshData())); // a cycle still runs
         QVERIFY(f.home.logText().contains("[switchTo] Skipped: another switch or a login is in progress"));
         gated->open = true;

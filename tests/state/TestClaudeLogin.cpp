@@ -13,10 +13,12 @@ using namespace test;
 using Access = AppStateTestAccess;
 
 namespace {
-const QByteArray hiddenIdentity = R"({"loggedIn": true, "authMethod": "oauth_token", "apiProvider": "firstParty"})";
-const QString shadowed = "Claude CLI is authenticating via oauth_token instead of a stored claude.ai login, so it "
-                         "reports no account. Unset ANTHROPIC_AUTH_TOKEN / CLAUDE_CODE_OAUTH_TOKEN / "
-                         "ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again.";
+const QByteArray hiddenIdentity =
+    R"({"loggedIn": true, "authMethod": "oauth_token", "apiProvider": "firstParty"})";
+const QString shadowed =
+    "Claude CLI is authenticating via oauth_token instead of a stored claude.ai login, so it "
+    "reports no account. Unset ANTHROPIC_AUTH_TOKEN / CLAUDE_CODE_OAUTH_TOKEN / "
+    "ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again.";
 
 // Set, and after the flow started (the tool's login may take its time) but not later than now.
 bool stampedBetween(const std::optional<QDateTime>& stamp, const QDateTime& start, const QDateTime& now)
@@ -102,7 +104,8 @@ private slots:
         AppState& state = l.make();
         l.f.setLoginResult(l.b.email, "tok-B-new");
         l.f.run(state.loginNewAccount());
-        QCOMPARE(state.errorMessage(), std::optional<QString>("Account already exists - credentials refreshed"));
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("Account already exists - credentials refreshed"));
         QCOMPARE(state.accounts().size(), 2);
         QCOMPARE(state.activeAccount()->id, l.b.id);
         QCOMPARE(state.activeAccount()->lastUsed, std::optional(l.f.clock.now()));
@@ -140,18 +143,26 @@ private slots:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("banner");
         QTest::addColumn<QByteArray>("logLine");
-        QTest::newRow("tool not found") << "absent" << "Claude CLI not found"
-                                        << QByteArray("[loginNewAccount] Aborted: Claude CLI not found");
-        QTest::newRow("login fails") << "login fails" << "Claude CLI error: exit 3"
+        QTest::newRow("tool not found")
+            << "absent"
+            << "Claude CLI not found" << QByteArray("[loginNewAccount] Aborted: Claude CLI not found");
+        QTest::newRow("login fails") << "login fails"
+                                     << "Claude CLI error: exit 3"
                                      << QByteArray("[loginNewAccount] Error: Claude CLI error: exit 3");
+        QTest::newRow("login past its limit")
+            << "times out"
+            << "Claude CLI error: Timed out waiting for the browser login."
+            << QByteArray(
+                   "[loginNewAccount] Error: Claude CLI error: Timed out waiting for the browser login.");
         QTest::newRow("not logged in afterwards")
-            << "logged out" << "Login did not complete"
-            << QByteArray("[loginNewAccount] Step 3: Not logged in after login!");
-        QTest::newRow("identity hidden")
-            << "hidden" << shadowed
-            << QByteArray("[loginNewAccount] Step 3: CLI reports authMethod=oauth_token without an account identity");
-        QTest::newRow("capture fails") << "capture fails" << "Could not capture credentials"
-                                       << QByteArray("[loginNewAccount] Step 5: Capture failed!");
+            << "logged out"
+            << "Login did not complete" << QByteArray("[loginNewAccount] Step 3: Not logged in after login!");
+        QTest::newRow("identity hidden") << "hidden" << shadowed
+                                         << QByteArray("[loginNewAccount] Step 3: CLI reports "
+                                                       "authMethod=oauth_token without an account identity");
+        QTest::newRow("capture fails")
+            << "capture fails"
+            << "Could not capture credentials" << QByteArray("[loginNewAccount] Step 5: Capture failed!");
     }
 
     // Every failure shows its banner, clears the flag and stores nothing.
@@ -167,6 +178,11 @@ private slots:
         const QList<Account> before = state.accounts();
         if (situation == "login fails")
             l.f.setClaudeLoginHook("exit 3");
+        if (situation == "times out") {
+            // Abandoned in the browser: the tool would wait on.
+            l.f.claudeService->setLoginTimeout(std::chrono::milliseconds(300));
+            l.f.setClaudeLoginHook("sleep 30");
+        }
         if (situation == "logged out")
             l.f.setClaudeLoginHook("rm -f \"$HOME/.claude/.credentials.json\"");
         if (situation == "hidden")
@@ -252,11 +268,15 @@ private slots:
     {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("banner");
-        QTest::newRow("tool not found") << "absent" << "Claude CLI not found";
-        QTest::newRow("not logged in") << "logged out" << "Not logged in to Claude. Run 'claude auth login' first.";
+        QTest::newRow("tool not found") << "absent"
+                                        << "Claude CLI not found";
+        QTest::newRow("not logged in") << "logged out"
+                                       << "Not logged in to Claude. Run 'claude auth login' first.";
         QTest::newRow("identity hidden") << "hidden" << shadowed;
-        QTest::newRow("duplicate") << "duplicate" << "Account already exists";
-        QTest::newRow("capture fails") << "capture fails" << "Could not capture auth token from keychain";
+        QTest::newRow("duplicate") << "duplicate"
+                                   << "Account already exists";
+        QTest::newRow("capture fails") << "capture fails"
+                                       << "Could not capture auth token from keychain";
     }
 
     void addFailures()
@@ -327,11 +347,12 @@ private slots:
     {
         QTest::addColumn<bool>("showFullEmail");
         QTest::addColumn<QString>("banner");
-        QTest::newRow("masked") << false
-                                << "Logged in as mal*@*.com, but expected bob*@*.com. Credentials not updated.";
-        QTest::newRow("full") << true
-                              << "Logged in as mallory@example.com, but expected bob@example.com. Credentials not "
-                                 "updated.";
+        QTest::newRow("masked")
+            << false << "Logged in as mal*@*.com, but expected bob*@*.com. Credentials not updated.";
+        QTest::newRow("full")
+            << true
+            << "Logged in as mallory@example.com, but expected bob@example.com. Credentials not "
+               "updated.";
     }
 
     void reauthenticationMismatch()
@@ -370,9 +391,14 @@ private slots:
     {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("banner");
-        QTest::newRow("tool not found") << "absent" << "Claude CLI not found";
-        QTest::newRow("login fails") << "login fails" << "Claude CLI error: exit 3";
-        QTest::newRow("not logged in") << "logged out" << "Login did not complete";
+        QTest::newRow("tool not found") << "absent"
+                                        << "Claude CLI not found";
+        QTest::newRow("login fails") << "login fails"
+                                     << "Claude CLI error: exit 3";
+        QTest::newRow("login past its limit") << "times out"
+                                              << "Claude CLI error: Timed out waiting for the browser login.";
+        QTest::newRow("not logged in") << "logged out"
+                                       << "Login did not complete";
         QTest::newRow("identity hidden") << "hidden" << shadowed;
     }
 
@@ -386,6 +412,10 @@ private slots:
         AppState& state = l.make();
         if (situation == "login fails")
             l.f.setClaudeLoginHook("exit 3");
+        if (situation == "times out") {
+            l.f.claudeService->setLoginTimeout(std::chrono::milliseconds(300));
+            l.f.setClaudeLoginHook("sleep 30");
+        }
         if (situation == "logged out")
             l.f.setClaudeLoginHook("rm -f \"$HOME/.claude/.credentials.json\"");
         if (situation == "hidden")

@@ -21,7 +21,8 @@ public:
     QCoro::Task<bool> quit(ClaudeDesktopInstance, std::chrono::milliseconds) override { co_return false; }
 };
 
-const QByteArray hiddenIdentity = R"({"loggedIn": true, "authMethod": "oauth_token", "apiProvider": "firstParty"})";
+const QByteArray hiddenIdentity =
+    R"({"loggedIn": true, "authMethod": "oauth_token", "apiProvider": "firstParty"})";
 
 // Two Claude accounts, `a` live with its login in the tool, `b` captured in the store, and
 // one live Codex account.
@@ -148,9 +149,11 @@ private slots:
         Access::setIsLoggingInCodex(state, true);
         QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
         const QByteArray log = t.f.home.logText();
-        const qsizetype info = log.indexOf("[switchTo] ===== Switching from alice@example.com to bob@example.com");
-        const qsizetype warn = log.indexOf("[WARN] [AppState] [switchTo] Skipped: another switch or a login is in "
-                                           "progress");
+        const qsizetype info =
+            log.indexOf("[switchTo] ===== Switching from alice@example.com to bob@example.com");
+        const qsizetype warn =
+            log.indexOf("[WARN] [AppState] [switchTo] Skipped: another switch or a login is in "
+                        "progress");
         QVERIFY2(info >= 0 && warn > info, log.constData());
         QVERIFY(!state.isSwitching());
         QVERIFY(t.liveCredential().contains("tok-A"));
@@ -161,8 +164,10 @@ private slots:
     {
         QTest::addColumn<bool>("showFullEmail");
         QTest::addColumn<QString>("banner");
-        QTest::newRow("masked") << false << "No stored credentials for bob*@*.com. Use re-authenticate to fix.";
-        QTest::newRow("full") << true << "No stored credentials for bob@example.com. Use re-authenticate to fix.";
+        QTest::newRow("masked") << false
+                                << "No stored credentials for bob*@*.com. Use re-authenticate to fix.";
+        QTest::newRow("full") << true
+                              << "No stored credentials for bob@example.com. Use re-authenticate to fix.";
     }
 
     void noBackup()
@@ -180,6 +185,17 @@ private slots:
         QVERIFY(!state.isLoading());
         QVERIFY(t.liveCredential().contains("tok-A"));
         QCOMPARE(t.f.claude.callCount(), 0);
+    }
+
+    void bannerInTheChosenLanguage()
+    {
+        TwoAccounts t(false);
+        t.f.defaults->setValue("appLanguage", "de");
+        AppState& state = t.state();
+        QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("Keine gespeicherten Zugangsdaten für bob*@*.com. Zum Beheben erneut "
+                                        "authentifizieren."));
     }
 
     void unreadableStoreIsNotAMissingBackup()
@@ -201,11 +217,13 @@ private slots:
         TwoAccounts t;
         AppState& state = t.state();
         // The tool keeps reporting another identity after the write.
-        t.f.setClaudeStatus(R"({"loggedIn": true, "authMethod": "claude.ai", "email": "mallory@example.com"})");
+        t.f.setClaudeStatus(
+            R"({"loggedIn": true, "authMethod": "claude.ai", "email": "mallory@example.com"})");
         const QList<Account> before = state.accounts();
         QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
-        const QString expected = "Switch failed: expected bob@example.com but got mallory@example.com. Try removing "
-                                 "and re-adding the account.";
+        const QString expected =
+            "Switch failed: expected bob@example.com but got mallory@example.com. Try removing "
+            "and re-adding the account.";
         QCOMPARE(state.errorMessage(), std::optional(expected));
         QVERIFY(t.f.home.logText().contains("[switchTo] Switch failed: " + expected.toUtf8()));
         QVERIFY(!state.isSwitching());
@@ -239,8 +257,9 @@ private slots:
         AppState& state = t.state();
 
         QVERIFY(t.f.run(state.switchClaude(t.b, true)));
-        const QString warning = "Switched to bob*@*.com, but the Claude CLI is authenticating via oauth_token "
-                                "instead of the stored login, so it will not use this account.";
+        const QString warning =
+            "Switched to bob*@*.com, but the Claude CLI is authenticating via oauth_token "
+            "instead of the stored login, so it will not use this account.";
         const QString desktopText =
             "The Claude desktop app did not quit in time and still uses its previous login.";
         QCOMPARE(state.errorMessage(), std::optional(warning + "\n" + desktopText));
@@ -255,12 +274,13 @@ private slots:
         QTest::addColumn<std::optional<QString>>("folderAfter"); // none: assigned a new name
         QTest::newRow("default on") << QJsonValue() << std::optional<QString>("Claude-bob") << true
                                     << std::optional<QString>("Claude-bob");
-        QTest::newRow("stored as text counts as on") << QJsonValue("no") << std::optional<QString>("Claude-bob")
-                                                     << true << std::optional<QString>("Claude-bob");
+        QTest::newRow("stored as text counts as on")
+            << QJsonValue("no") << std::optional<QString>("Claude-bob") << true
+            << std::optional<QString>("Claude-bob");
         QTest::newRow("off") << QJsonValue(false) << std::optional<QString>("Claude-bob") << false
                              << std::optional<QString>("Claude-bob");
-        QTest::newRow("empty folder: no folder") << QJsonValue() << std::optional<QString>("") << false
-                                                 << std::optional<QString>("");
+        QTest::newRow("empty folder: no folder")
+            << QJsonValue() << std::optional<QString>("") << false << std::optional<QString>("");
         QTest::newRow("absent folder: assigned and saved")
             << QJsonValue() << std::optional<QString>() << true << std::optional<QString>();
     }
@@ -309,15 +329,17 @@ private slots:
         using Outcome = ClaudeDesktopService::Outcome;
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<std::optional<QString>>("text");
-        QTest::newRow("not installed") << Outcome::notInstalled()
-                                       << std::optional<QString>("Claude desktop app is not installed.");
+        QTest::newRow("not installed")
+            << Outcome::notInstalled() << std::optional<QString>("Claude desktop app is not installed.");
         QTest::newRow("quit timed out")
             << Outcome::quitTimedOut()
-            << std::optional<QString>("The Claude desktop app did not quit in time and still uses its previous "
-                                      "login.");
+            << std::optional<QString>(
+                   "The Claude desktop app did not quit in time and still uses its previous "
+                   "login.");
         QTest::newRow("failed") << Outcome::failed("no such file")
-                                << std::optional<QString>("The Claude desktop app could not be reopened: no such "
-                                                          "file");
+                                << std::optional<QString>(
+                                       "The Claude desktop app could not be reopened: no such "
+                                       "file");
         QTest::newRow("relaunched") << Outcome::relaunched() << std::optional<QString>();
         QTest::newRow("already on folder") << Outcome::alreadyOnFolder() << std::optional<QString>();
         QTest::newRow("not running") << Outcome::notRunning() << std::optional<QString>();
@@ -348,10 +370,12 @@ private slots:
         AuthStatus status;
         status.loggedIn = true;
         status.authMethod = method;
-        QCOMPARE(Access::shadowedIdentityMessage(f.makeState(), status),
-                 "Claude CLI is authenticating via " + shown +
-                     " instead of a stored claude.ai login, so it reports no account. Unset ANTHROPIC_AUTH_TOKEN / "
-                     "CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again.");
+        QCOMPARE(
+            Access::shadowedIdentityMessage(f.makeState(), status),
+            "Claude CLI is authenticating via " + shown +
+                " instead of a stored claude.ai login, so it reports no account. Unset ANTHROPIC_AUTH_TOKEN "
+                "/ "
+                "CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again.");
     }
 
     void heldSwitchHoldsTheFlags()
