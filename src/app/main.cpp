@@ -14,6 +14,7 @@
 #include "popover/MainMenuView.h"
 #include "popover/PopoverActions.h"
 #include "popover/PopoverEnvironment.h"
+#include "settings/ProfilesPage.h"
 #include "settings/SettingsWindow.h"
 #include "state/AppServices.h"
 #include "state/AppState.h"
@@ -70,7 +71,13 @@ int main(int argc, char** argv)
         }
         if (!settingsWindow)
             settingsWindow = std::make_unique<SettingsWindow>(
-                SettingsContext{*appState, menuBarConfig, defaults}, clock, loginItem);
+                SettingsContext{*appState, menuBarConfig, defaults}, clock, loginItem,
+                QHash<QString, SettingsWindow::PageFactory>{
+                    {QStringLiteral("profiles"),
+                     [](SettingsContext context, QWidget* parent) {
+                         return new ProfilesPage(context, parent);
+                     }},
+                });
         settingsWindow->openOrRaise();
     });
     QObject::connect(&controller, &StatusItemController::settingsRequested, &app,

@@ -153,6 +153,9 @@ private:
     // Inside jobs only.
     void saveBackup(const QString& raw, const QUuid& accountId);
     QJsonObject loadBackupRoot(const QUuid& accountId);
+    // The account's stored login, or the renewed one the store refused to take.
+    CodexCredentialStore::Lookup storedLogin(const QUuid& accountId);
+    void saveUnsavedLogins();
     std::optional<QUuid> recaptureLive(const QByteArray& liveBytes, const std::optional<QUuid>& preferring);
 
     // HTTP: one exchange, every failure without an HTTP answer as `http` with status 0.
@@ -199,6 +202,9 @@ private:
     // Inside jobs only.
     std::optional<PendingLoginUndo> m_pendingLoginUndo;
     QSet<QUuid> m_removedAccountIds;
+    // Renewed logins the store refused: the refresh token of the stored copy is spent, so
+    // these are used in its place and saved at the next store access that can take them.
+    QHash<QUuid, QString> m_unsavedLogins;
     // Main thread only.
     CodexDesktopControlling* m_desktop = nullptr;
     CodexAppsOptions m_apps;

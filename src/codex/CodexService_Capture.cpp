@@ -92,7 +92,7 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
         requireAuthFileStore();
         m_pendingLoginUndo.reset();
         const QString target = json::uuidText(to);
-        const auto stored = m_store.lookup(target);
+        const auto stored = storedLogin(to);
         if (stored.notFound())
             throw CodexServiceError::noStoredCredentials();
         if (stored.unavailable())
