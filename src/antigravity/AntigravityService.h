@@ -72,7 +72,7 @@ public:
     // nothing is saved and the undo stays.
     QCoro::Task<AntigravityIdentity> captureLive(QUuid accountId, QString expectedKey);
     QCoro::Task<bool> hasStoredCredentials(QUuid accountId);
-    QCoro::Task<> removeStoredCredentials(QUuid accountId);
+    QCoro::Task<bool> removeStoredCredentials(QUuid accountId);
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId);
     QCoro::Task<SwitchOutcome> switchAccount(QUuid target, std::optional<QUuid> from, bool restartApp);
     QCoro::Task<AntigravityIdentity> login();

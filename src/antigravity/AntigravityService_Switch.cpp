@@ -51,13 +51,13 @@ QCoro::Task<bool> AntigravityService::hasStoredCredentials(QUuid accountId)
     co_return lookup.found();
 }
 
-QCoro::Task<> AntigravityService::removeStoredCredentials(QUuid accountId)
+QCoro::Task<bool> AntigravityService::removeStoredCredentials(QUuid accountId)
 {
     m_removedAccountIds.insert(accountId);
     CodexCredentialStore* store = m_store.get();
     const QString key = idText(accountId);
     auto pending = QtConcurrent::run([store, key] { return store->remove(key); });
-    co_await pending;
+    co_return co_await pending;
 }
 
 QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId, QString expectedKey)

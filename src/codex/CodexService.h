@@ -74,8 +74,9 @@ public:
     // saved and the pending login can still be undone.
     QCoro::Task<CodexIdentity> captureCurrentCredentials(QUuid accountId, std::optional<QString> expectedKey);
     QCoro::Task<bool> hasStoredCredentials(QUuid accountId);
-    // Forgets the account's copy for the rest of the process; never fails.
-    QCoro::Task<void> removeStoredCredentials(QUuid accountId);
+    // Forgets the account's copy for the rest of the process; never fails. True when the entry
+    // is gone (a store that cannot be read keeps it).
+    QCoro::Task<bool> removeStoredCredentials(QUuid accountId);
     // Re-saves the account's copy when the live login is the same account's and changed.
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId);
 

@@ -157,15 +157,17 @@ QJsonObject CodexService::loadBackupRoot(const QUuid& accountId)
     return *root;
 }
 
-QCoro::Task<void> CodexService::removeStoredCredentials(QUuid accountId)
+QCoro::Task<bool> CodexService::removeStoredCredentials(QUuid accountId)
 {
-    const auto job = [this, accountId] {
+    bool gone = false;
+    const auto job = [this, accountId, &gone] {
         // Noted first: an unreadable store keeps the entry, but nothing is saved under it again.
         m_removedAccountIds.insert(accountId);
         m_unsavedLogins.remove(accountId);
-        m_store.remove(json::uuidText(accountId));
+        gone = m_store.remove(json::uuidText(accountId));
     };
     co_await onService(job);
+    co_return gone;
 }
 
 QCoro::Task<bool> CodexService::hasStoredCredentials(QUuid accountId)

@@ -86,7 +86,7 @@ private slots:
         AntigravityFixture f;
         f.setBackup(kAlice, alice());
         f.setBackup(kBob, bob());
-        QVERIFY(!awaitVoid(f.service->removeStoredCredentials(kAlice)));
+        QVERIFY(QCoro::waitFor(f.service->removeStoredCredentials(kAlice)));
         QCOMPARE(f.backups().keys(), QStringList{"22222222-2222-2222-2222-222222222222"});
         f.setLive(alice("a2"));
         QCOMPARE(kindOf(await(f.service->captureLive(kAlice, "alice@example.com"))),

@@ -174,7 +174,7 @@ private Q_SLOTS:
         QCoro::waitFor(env.service.captureCurrentCredentials(kA, QStringLiteral("user-1:acc-1")));
         QVERIFY(QCoro::waitFor(env.service.hasStoredCredentials(kA)));
 
-        QCoro::waitFor(env.service.removeStoredCredentials(kA));
+        QVERIFY(QCoro::waitFor(env.service.removeStoredCredentials(kA)));
 
         QVERIFY(!env.stored(kA));
         QVERIFY(!QCoro::waitFor(env.service.hasStoredCredentials(kA)));
@@ -193,7 +193,7 @@ private Q_SLOTS:
             chatgptLogin(QStringLiteral("a@example.com"), QStringLiteral("acc-1"), QStringLiteral("user-1"));
         env.putStored(kA, canonical(login));
         env.keychain.setWritesFail(true);
-        QCoro::waitFor(env.service.removeStoredCredentials(kA));
+        QVERIFY(!QCoro::waitFor(env.service.removeStoredCredentials(kA)));
         env.keychain.setWritesFail(false);
         QVERIFY(env.stored(kA)); // the store could not drop it
 

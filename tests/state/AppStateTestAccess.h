@@ -52,6 +52,25 @@ struct AppStateTestAccess {
         return s.updateActiveAccount(st);
     }
     static void launch(AppState& s, QCoro::Task<void> t) { s.launch(std::move(t)); }
+    static std::optional<QString> claudeDesktopMessage(const AppState& s,
+                                                       const ClaudeDesktopService::Outcome& o)
+    {
+        return s.claudeDesktopMessage(o);
+    }
+    static QString shadowedIdentityMessage(const AppState& s, const AuthStatus& st)
+    {
+        return s.shadowedIdentityMessage(st);
+    }
+    static std::optional<QString> claudeDesktopFolder(AppState& s, const Account& a)
+    {
+        return s.claudeDesktopFolder(a);
+    }
+    static void setLastAutoSwitchAt(AppState& s, std::optional<QDateTime> t) { s.m_lastAutoSwitchAt = t; }
+    static void setAccountUsageSampledAt(AppState& s, const QUuid& id, const QDateTime& t)
+    {
+        s.setAccountUsageSampledAtEntry(id, t);
+    }
+    static QCoro::Task<void> retryPendingRemovals(AppState& s) { return s.retryPendingRemovals(); }
 };
 
 } // namespace vondrel
