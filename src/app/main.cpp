@@ -14,6 +14,10 @@
 #include "popover/MainMenuView.h"
 #include "popover/PopoverActions.h"
 #include "popover/PopoverEnvironment.h"
+#include "settings/AntigravityPage.h"
+#include "settings/ClaudeCliPage.h"
+#include "settings/ClaudeDesktopPage.h"
+#include "settings/CodexPage.h"
 #include "settings/SettingsWindow.h"
 #include "state/AppServices.h"
 #include "state/AppState.h"
@@ -70,7 +74,25 @@ int main(int argc, char** argv)
         }
         if (!settingsWindow)
             settingsWindow = std::make_unique<SettingsWindow>(
-                SettingsContext{*appState, menuBarConfig, defaults}, clock, loginItem);
+                SettingsContext{*appState, menuBarConfig, defaults}, clock, loginItem,
+                QHash<QString, SettingsWindow::PageFactory>{
+                    {QStringLiteral("claudeCLI"),
+                     [&](SettingsContext context, QWidget* parent) -> QWidget* {
+                         return new ClaudeCliPage(context, services.claude(), parent);
+                     }},
+                    {QStringLiteral("claudeDesktop"),
+                     [](SettingsContext context, QWidget* parent) -> QWidget* {
+                         return new ClaudeDesktopPage(context, parent);
+                     }},
+                    {QStringLiteral("codex"),
+                     [&](SettingsContext context, QWidget* parent) -> QWidget* {
+                         return new CodexPage(context, services.codex(), parent);
+                     }},
+                    {QStringLiteral("antigravity"),
+                     [&](SettingsContext context, QWidget* parent) -> QWidget* {
+                         return new AntigravityPage(context, services.antigravity(), parent);
+                     }},
+                });
         settingsWindow->openOrRaise();
     });
     QObject::connect(&controller, &StatusItemController::settingsRequested, &app,
@@ -89,8 +111,8 @@ int main(int argc, char** argv)
                 controller.install(
                     menuBarConfig,
                     [&] {
-                        return MenuBarState::from(
-                            state, defaults.boolean(QStringLiteral("showFullEmail"), false));
+                        return MenuBarState::from(state,
+                                                  defaults.boolean(QStringLiteral("showFullEmail"), false));
                     },
                     [&] {
                         return new MainMenuView(
