@@ -14,6 +14,10 @@
 #include "popover/MainMenuView.h"
 #include "popover/PopoverActions.h"
 #include "popover/PopoverEnvironment.h"
+#include "settings/AntigravityPage.h"
+#include "settings/ClaudeCliPage.h"
+#include "settings/ClaudeDesktopPage.h"
+#include "settings/CodexPage.h"
 #include "settings/ProfilesPage.h"
 #include "settings/SettingsWindow.h"
 #include "state/AppServices.h"
@@ -74,8 +78,24 @@ int main(int argc, char** argv)
                 SettingsContext{*appState, menuBarConfig, defaults}, clock, loginItem,
                 QHash<QString, SettingsWindow::PageFactory>{
                     {QStringLiteral("profiles"),
-                     [](SettingsContext context, QWidget* parent) {
+                     [](SettingsContext context, QWidget* parent) -> QWidget* {
                          return new ProfilesPage(context, parent);
+                     }},
+                    {QStringLiteral("claudeCLI"),
+                     [&](SettingsContext context, QWidget* parent) -> QWidget* {
+                         return new ClaudeCliPage(context, services.claude(), parent);
+                     }},
+                    {QStringLiteral("claudeDesktop"),
+                     [](SettingsContext context, QWidget* parent) -> QWidget* {
+                         return new ClaudeDesktopPage(context, parent);
+                     }},
+                    {QStringLiteral("codex"),
+                     [&](SettingsContext context, QWidget* parent) -> QWidget* {
+                         return new CodexPage(context, services.codex(), parent);
+                     }},
+                    {QStringLiteral("antigravity"),
+                     [&](SettingsContext context, QWidget* parent) -> QWidget* {
+                         return new AntigravityPage(context, services.antigravity(), parent);
                      }},
                 });
         settingsWindow->openOrRaise();
@@ -96,8 +116,8 @@ int main(int argc, char** argv)
                 controller.install(
                     menuBarConfig,
                     [&] {
-                        return MenuBarState::from(
-                            state, defaults.boolean(QStringLiteral("showFullEmail"), false));
+                        return MenuBarState::from(state,
+                                                  defaults.boolean(QStringLiteral("showFullEmail"), false));
                     },
                     [&] {
                         return new MainMenuView(

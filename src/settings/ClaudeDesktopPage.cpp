@@ -1,0 +1,199 @@
+#include "settings/ClaudeDesktopPage.h"
+
+#include "core/L10n.h"
+#include "platform/UserDefaults.h"
+#include "settings/SettingsForm.h"
+#include "settings/ToolPageParts.h"
+#include "state/AppState.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoroFuture>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+namespace vondrel {
+
+namespace {
+const QString showFullEmailKey = QStringLiteral("showFullEmail");
+}
+
+QStringList ClaudeDesktopPage::folderNames(const QList<ClaudeDesktopService::Folder>& folders,
+                                           const Account& account)
+{
+    QStringList names;
+    for (const ClaudeDesktopService::Folder& folder : folders)
+        names << folder.name;
+    if (account.claudeDesktopDataDir && !account.claudeDesktopDataDir->isEmpty() &&
+        !names.contains(*account.claudeDesktopDataDir))
+        names << *account.claudeDesktopDataDir;
+    return names;
+}
+
+QString ClaudeDesktopPage::tagFor(const Account& account)
+{
+    return account.claudeDesktopDataDir ? *account.claudeDesktopDataDir : autoTag;
+}
+
+ClaudeDesktopPage::ClaudeDesktopPage(SettingsContext context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_form(new SettingsForm(this))
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_form);
+
+    m_followGroup = m_form->addGroup();
+    m_follow = new QCheckBox(m_followGroup);
+    m_followFooter = SettingsForm::footnote(m_followGroup);
+    m_form->groupLayout(m_followGroup)->addWidget(m_follow);
+    m_form->groupLayout(m_followGroup)->addWidget(m_followFooter);
+
+    m_foldersGroup = m_form->addGroup();
+    QVBoxLayout* folders = m_form->groupLayout(m_foldersGroup);
+    m_rowsLayout = new QVBoxLayout;
+    m_rowsLayout->setSpacing(8);
+    folders->addLayout(m_rowsLayout);
+    auto* notes = new QVBoxLayout;
+    notes->setSpacing(4);
+    m_firstLaunchNote = SettingsForm::footnote(m_foldersGroup);
+    m_dockNote = SettingsForm::footnote(m_foldersGroup);
+    notes->addWidget(m_firstLaunchNote);
+    notes->addWidget(m_dockNote);
+    folders->addLayout(notes);
+    m_form->finish();
+
+    connect(m_follow, &QCheckBox::toggled, this, [this](bool on) {
+        m_context.defaults.setValue(followKey, on);
+        updateFollow();
+    });
+    connect(&m_context.state, &AppState::accountsChanged, this, [this] { rebuildRows(); });
+    connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == SettingsContext::languageKey)
+            retranslate();
+        else if (key == showFullEmailKey)
+            rebuildRows();
+        else if (key == followKey)
+            updateFollow();
+    });
+
+    updateFollow();
+    retranslate();
+}
+
+void ClaudeDesktopPage::updateFollow()
+{
+    const bool on = m_context.state.claudeDesktopFollowEnabled();
+    {
+        const QSignalBlocker blocker(m_follow);
+        m_follow->setChecked(on);
+    }
+    m_foldersGroup->setVisible(on);
+}
+
+void ClaudeDesktopPage::rebuildRows()
+{
+    // Old rows may be the sender of the choice that led here: let them go after it returns.
+    for (QWidget* widget : std::as_const(m_rowWidgets)) {
+        widget->hide();
+        widget->deleteLater();
+    }
+    m_rowWidgets.clear();
+    m_rows.clear();
+
+    const bool showFullEmail = m_context.defaults.boolean(showFullEmailKey, false);
+    for (const Account& account : m_context.state.accounts(AIProviderType::claudeCode)) {
+        auto* rowWidget = new QWidget(m_foldersGroup);
+        auto* line = new QHBoxLayout(rowWidget);
+        line->setContentsMargins(0, 0, 0, 0);
+        Row row;
+        row.account = account;
+        row.label = new QLabel(account.effectiveDisplayName(!showFullEmail), rowWidget);
+        row.label->setTextFormat(Qt::PlainText);
+        row.picker = new QComboBox(rowWidget);
+        row.picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        row.picker->addItem(L10n::text("Automatic (new folder on first switch)"), autoTag);
+        row.picker->insertSeparator(row.picker->count());
+        for (const QString& name : folderNames(m_folders, account))
+            row.picker->addItem(name, name);
+        // Worked out with the rows, not on paint: the proposal scans the folders itself.
+        row.picker->addItem(
+            L10n::text("New folder (%1)").arg(m_context.state.newClaudeDesktopFolderName(account)), newTag);
+        row.picker->insertSeparator(row.picker->count());
+        row.picker->addItem(L10n::text("Don't manage"), QString(""));
+        const QString tag = tagFor(account);
+        for (int i = 0; i < row.picker->count(); ++i)
+            if (row.picker->itemData(i).isValid() && row.picker->itemData(i).toString() == tag)
+                row.picker->setCurrentIndex(i);
+        connect(row.picker, &QComboBox::currentIndexChanged, this,
+                [this, picker = row.picker, account](int index) {
+                    if (index >= 0)
+                        choose(account, picker->itemData(index).toString());
+                });
+        line->addWidget(row.label, 1);
+        line->addWidget(row.picker);
+        m_rowsLayout->addWidget(rowWidget);
+        m_rowWidgets << rowWidget;
+        m_rows << row;
+    }
+}
+
+void ClaudeDesktopPage::choose(const Account& account, const QString& tag)
+{
+    if (tag == autoTag)
+        m_context.state.setClaudeDesktopDataDir(account, std::nullopt, false);
+    else if (tag == newTag)
+        m_context.state.setClaudeDesktopDataDir(account, std::nullopt, true);
+    else
+        m_context.state.setClaudeDesktopDataDir(account, tag, false);
+}
+
+QCoro::Task<void> ClaudeDesktopPage::scan()
+{
+    QPointer<ClaudeDesktopPage> self(this);
+    const quint64 showing = m_showing;
+    const ClaudeDesktopService desktop = m_context.state.claudeDesktop();
+    const QList<ClaudeDesktopService::Folder> folders =
+        co_await QtConcurrent::run([desktop] { return desktop.scanFolders(); });
+    if (!self || showing != self->m_showing)
+        co_return;
+    m_folders = folders;
+    rebuildRows();
+    Q_EMIT foldersScanned();
+}
+
+void ClaudeDesktopPage::retranslate()
+{
+    m_follow->setText(L10n::text("Move the Claude desktop app to the account when switching"));
+    m_followFooter->setText(
+        L10n::text("If the desktop app is open it is quit and reopened on the account's own "
+                   "login folder. If it does not quit within 15 seconds it is left alone."));
+    m_foldersGroup->setTitle(L10n::text("Desktop login folder per account"));
+    m_firstLaunchNote->setText(
+        L10n::text("The first launch on a new folder shows the Claude desktop login once."));
+    m_dockNote->setText(L10n::text("Launching Claude from the Dock always opens the default folder (Claude). "
+                                   "Extensions and settings are kept per folder."));
+    rebuildRows();
+}
+
+void ClaudeDesktopPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        ToolPageParts::detach(scan());
+}
+
+void ClaudeDesktopPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        ++m_showing;
+}
+
+} // namespace vondrel

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "claude/ClaudeDesktopService.h"
+#include "core/Account.h"
+#include "settings/SettingsContext.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QVBoxLayout;
+
+namespace vondrel {
+
+class SettingsForm;
+
+// The Claude Desktop section: whether a Claude switch moves the desktop app, and each Claude
+// account's desktop login folder (automatic, a folder, a new folder, or not managed).
+class ClaudeDesktopPage : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString followKey = QStringLiteral("claudeDesktopFollow");
+    static inline const QString autoTag = QStringLiteral("__auto__");
+    static inline const QString newTag = QStringLiteral("__new__");
+
+    struct Row {
+        Account account;
+        QLabel* label = nullptr;
+        QComboBox* picker = nullptr;
+    };
+
+    explicit ClaudeDesktopPage(SettingsContext context, QWidget* parent = nullptr);
+
+    // The folder entries for one account: the scanned names, then its stored folder when
+    // present, not empty and not among them.
+    static QStringList folderNames(const QList<ClaudeDesktopService::Folder>& folders,
+                                   const Account& account);
+    // The picker's tag for the stored value: "__auto__" when none is stored.
+    static QString tagFor(const Account& account);
+
+    void retranslate();
+
+    // For tests.
+    QCheckBox* followToggle() const { return m_follow; }
+    QGroupBox* foldersGroup() const { return m_foldersGroup; }
+    const QList<Row>& rows() const { return m_rows; }
+
+Q_SIGNALS:
+    // The folder scan started on this showing has been applied.
+    void foldersScanned();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QCoro::Task<void> scan();
+    void rebuildRows();
+    void choose(const Account& account, const QString& tag);
+    void updateFollow();
+
+    SettingsContext m_context;
+    QList<ClaudeDesktopService::Folder> m_folders;
+    quint64 m_showing = 0;
+
+    SettingsForm* m_form;
+    QGroupBox* m_followGroup;
+    QCheckBox* m_follow;
+    QLabel* m_followFooter;
+    QGroupBox* m_foldersGroup;
+    QVBoxLayout* m_rowsLayout;
+    QList<Row> m_rows;
+    QList<QWidget*> m_rowWidgets;
+    QLabel* m_firstLaunchNote;
+    QLabel* m_dockNote;
+};
+
+} // namespace vondrel
