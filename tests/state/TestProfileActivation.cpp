@@ -233,6 +233,46 @@ private slots:
         QVERIFY(state.antigravityUsageSampledAt().contains(agyBob.id));
     }
 
+    // With the Claude switch, an activation moves the live logins of all three tools.
+    void activationSwitchesAllThreeTools()
+    {
+        AppStateFixture f;
+        const Account claudeC = AppStateFixture::claudeAccount("c@example.com", true);
+        const Account claudeD = AppStateFixture::claudeAccount("d@example.com");
+        const Account codexA = AppStateFixture::codexAccount("a@example.com", true);
+        const Account codexB = AppStateFixture::codexAccount("b@example.com");
+        const Account agyAnn = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account agyBob = AppStateFixture::antigravityAccount("bob@example.com");
+        const Profile work = profileOf("Work", {claudeD, codexB, agyBob});
+        f.seedAccounts({claudeC, claudeD, codexA, codexB, agyAnn, agyBob});
+        f.seedProfiles({work});
+        f.setLiveClaudeLogin(claudeC.email, "tok-c");
+        QVERIFY(f.storeBackup(claudeC, "tok-c"));
+        QVERIFY(f.storeBackup(claudeD, "tok-d"));
+        setCodexLive(f, codexLogin(codexA.email, "tok-a"));
+        QVERIFY(storeCodex(f, codexA, codexLogin(codexA.email, "tok-a")));
+        QVERIFY(storeCodex(f, codexB, codexLogin(codexB.email, "tok-b")));
+        setAgyLive(f, agyLogin(agyAnn.email));
+        QVERIFY(storeAgy(f, agyAnn, agyLogin(agyAnn.email)));
+        QVERIFY(storeAgy(f, agyBob, agyLogin(agyBob.email)));
+        AppState& state = f.makeState();
+
+        f.run(state.activateProfile(work));
+        QVERIFY2(!state.errorMessage(), qPrintable(state.errorMessage().value_or("")));
+        QCOMPARE(state.activeAccount()->id, claudeD.id);
+        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-d"));
+        QCOMPARE(state.activeCodexAccount()->id, codexB.id);
+        QCOMPARE(codexLiveToken(f), QString("tok-b"));
+        QCOMPARE(state.activeAntigravityAccount()->id, agyBob.id);
+        QCOMPARE(agyLive(f), agyLogin(agyBob.email));
+        const Profile stored = state.profiles().first();
+        QCOMPARE(stored.lastActiveAccountIds.value("Claude Code"), claudeD.id);
+        QCOMPARE(stored.lastActiveAccountIds.value("Codex"), codexB.id);
+        QCOMPARE(stored.lastActiveAccountIds.value("Antigravity"), agyBob.id);
+        QVERIFY(!state.isSwitchingProfile());
+        QVERIFY(!state.isSwitching());
+    }
+
     // While a switch of one tool is under way, the other tools' sign-ins and imports and an
     // activation wait their turn; a refresh cycle does not.
     void switchHoldsOffTheOtherCredentialActions()
