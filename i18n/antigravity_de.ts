@@ -59,5 +59,9 @@
         <source>Could not write the sign-in script: %1</source>
         <translation>Das Anmeldeskript konnte nicht geschrieben werden: %1</translation>
     </message>
+    <message>
+        <source>The Antigravity login changed while it was being added. Try again.</source>
+        <translation>Die Antigravity-Anmeldung hat sich während des Hinzufügens geändert. Versuchen Sie es erneut.</translation>
+    </message>
 </context>
 </TS>

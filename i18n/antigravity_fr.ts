@@ -59,5 +59,9 @@
         <source>Could not write the sign-in script: %1</source>
         <translation>Impossible d’écrire le script de connexion : %1</translation>
     </message>
+    <message>
+        <source>The Antigravity login changed while it was being added. Try again.</source>
+        <translation>La connexion Antigravity a changé pendant son ajout. Réessayez.</translation>
+    </message>
 </context>
 </TS>

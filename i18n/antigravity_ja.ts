@@ -59,5 +59,9 @@
         <source>Could not write the sign-in script: %1</source>
         <translation>サインイン用スクリプトを書き込めませんでした: %1</translation>
     </message>
+    <message>
+        <source>The Antigravity login changed while it was being added. Try again.</source>
+        <translation>追加中に Antigravity のログインが変わりました。もう一度お試しください。</translation>
+    </message>
 </context>
 </TS>

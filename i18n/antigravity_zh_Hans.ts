@@ -59,5 +59,9 @@
         <source>Could not write the sign-in script: %1</source>
         <translation>无法写入登录脚本：%1</translation>
     </message>
+    <message>
+        <source>The Antigravity login changed while it was being added. Try again.</source>
+        <translation>添加过程中 Antigravity 登录已更改。请重试。</translation>
+    </message>
 </context>
 </TS>

@@ -63,5 +63,9 @@
         <source>Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in auth.json.</source>
         <translation>Codex bewahrt seine Anmeldung im Schlüsselbund des Systems auf. Vondrel wechselt nur Codex-Anmeldungen, die in auth.json liegen.</translation>
     </message>
+    <message>
+        <source>This Codex login does not match the stored account.</source>
+        <translation>Diese Codex-Anmeldung passt nicht zum gespeicherten Konto.</translation>
+    </message>
 </context>
 </TS>

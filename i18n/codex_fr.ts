@@ -63,5 +63,9 @@
         <source>Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in auth.json.</source>
         <translation>Codex conserve sa connexion dans le trousseau du système. Vondrel ne bascule que les connexions Codex conservées dans auth.json.</translation>
     </message>
+    <message>
+        <source>This Codex login does not match the stored account.</source>
+        <translation>Cette connexion Codex ne correspond pas au compte enregistré.</translation>
+    </message>
 </context>
 </TS>

@@ -63,5 +63,9 @@
         <source>Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in auth.json.</source>
         <translation>Codex はログイン情報をシステムのキーリングに保存しています。Vondrel が切り替えられるのは auth.json に保存された Codex のログインだけです。</translation>
     </message>
+    <message>
+        <source>This Codex login does not match the stored account.</source>
+        <translation>この Codex ログインは保存されているアカウントと一致しません。</translation>
+    </message>
 </context>
 </TS>

@@ -63,5 +63,9 @@
         <source>Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in auth.json.</source>
         <translation>Codex 将登录信息保存在系统钥匙串中。Vondrel 只能切换保存在 auth.json 中的 Codex 登录。</translation>
     </message>
+    <message>
+        <source>This Codex login does not match the stored account.</source>
+        <translation>此 Codex 登录与已存储的账户不匹配。</translation>
+    </message>
 </context>
 </TS>

@@ -223,5 +223,105 @@
         <source>Not affiliated with the makers of the tools it manages.</source>
         <translation>Sans lien avec les éditeurs des outils gérés.</translation>
     </message>
+    <message>
+        <source>Profile %1</source>
+        <translation>Profil %1</translation>
+    </message>
+    <message>
+        <source>Personal</source>
+        <translation>Personnel</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <translation>Travail</translation>
+    </message>
+    <message>
+        <source>No profiles yet</source>
+        <translation>Aucun profil pour l’instant</translation>
+    </message>
+    <message>
+        <source>A profile groups Claude Code and Codex accounts, for example Personal and Work. Activating a profile makes one account per provider live and limits the popover and auto-switch to that profile&apos;s accounts.</source>
+        <translation>Un profil regroupe des comptes Claude Code et Codex, par exemple Personnel et Travail. Activer un profil rend actif un compte par fournisseur et limite le popover et le changement automatique aux comptes de ce profil.</translation>
+    </message>
+    <message>
+        <source>Create Personal and Work</source>
+        <translation>Créer Personnel et Travail</translation>
+    </message>
+    <message>
+        <source>New profile</source>
+        <translation>Nouveau profil</translation>
+    </message>
+    <message>
+        <source>Delete profile</source>
+        <translation>Supprimer le profil</translation>
+    </message>
+    <message>
+        <source>Select a profile</source>
+        <translation>Sélectionnez un profil</translation>
+    </message>
+    <message>
+        <source>Delete profile?</source>
+        <translation>Supprimer le profil ?</translation>
+    </message>
+    <message>
+        <source>The accounts themselves are kept; only the grouping is removed.</source>
+        <translation>Les comptes eux-mêmes sont conservés ; seul le regroupement est supprimé.</translation>
+    </message>
+    <message>
+        <source>Delete %1</source>
+        <translation>Supprimer %1</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Symbol</source>
+        <translation>Symbole</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Couleur</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Par défaut</translation>
+    </message>
+    <message>
+        <source>Activating makes one account per provider live: the current one if it is a member, otherwise the last one used in this profile, otherwise the first member below.</source>
+        <translation>L’activation rend actif un compte par fournisseur : le compte actuel s’il est membre, sinon le dernier utilisé dans ce profil, sinon le premier membre ci-dessous.</translation>
+    </message>
+    <message>
+        <source>Claude Code</source>
+        <translation>Claude Code</translation>
+    </message>
+    <message>
+        <source>No accounts yet</source>
+        <translation>Aucun compte pour l’instant</translation>
+    </message>
+    <message>
+        <source>· %1</source>
+        <translation>· %1</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Actif</translation>
+    </message>
+    <message>
+        <source>Not active</source>
+        <translation>Inactif</translation>
+    </message>
+    <message>
+        <source>Show all accounts</source>
+        <translation>Afficher tous les comptes</translation>
+    </message>
+    <message>
+        <source>Activate</source>
+        <translation>Activer</translation>
+    </message>
 </context>
 </TS>

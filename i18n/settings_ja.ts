@@ -223,5 +223,105 @@
         <source>Not affiliated with the makers of the tools it manages.</source>
         <translation>管理対象ツールの開発元とは関係ありません。</translation>
     </message>
+    <message>
+        <source>Profile %1</source>
+        <translation>プロファイル %1</translation>
+    </message>
+    <message>
+        <source>Personal</source>
+        <translation>個人</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <translation>仕事</translation>
+    </message>
+    <message>
+        <source>No profiles yet</source>
+        <translation>プロファイルはまだありません</translation>
+    </message>
+    <message>
+        <source>A profile groups Claude Code and Codex accounts, for example Personal and Work. Activating a profile makes one account per provider live and limits the popover and auto-switch to that profile&apos;s accounts.</source>
+        <translation>プロファイルは Claude Code と Codex のアカウントをまとめます（例：個人と仕事）。プロファイルを有効にすると、プロバイダごとに 1 つのアカウントが使用中になり、ポップオーバーと自動切り替えはそのプロファイルのアカウントに限定されます。</translation>
+    </message>
+    <message>
+        <source>Create Personal and Work</source>
+        <translation>個人と仕事を作成</translation>
+    </message>
+    <message>
+        <source>New profile</source>
+        <translation>新規プロファイル</translation>
+    </message>
+    <message>
+        <source>Delete profile</source>
+        <translation>プロファイルを削除</translation>
+    </message>
+    <message>
+        <source>Select a profile</source>
+        <translation>プロファイルを選択してください</translation>
+    </message>
+    <message>
+        <source>Delete profile?</source>
+        <translation>プロファイルを削除しますか？</translation>
+    </message>
+    <message>
+        <source>The accounts themselves are kept; only the grouping is removed.</source>
+        <translation>アカウント自体は残ります。グループ分けだけが削除されます。</translation>
+    </message>
+    <message>
+        <source>Delete %1</source>
+        <translation>%1 を削除</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>Symbol</source>
+        <translation>シンボル</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>カラー</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>デフォルト</translation>
+    </message>
+    <message>
+        <source>Activating makes one account per provider live: the current one if it is a member, otherwise the last one used in this profile, otherwise the first member below.</source>
+        <translation>有効にすると、プロバイダごとに 1 つのアカウントが使用中になります。現在のアカウントがメンバーならそれを、そうでなければこのプロファイルで最後に使ったものを、それもなければ下の最初のメンバーを使います。</translation>
+    </message>
+    <message>
+        <source>Claude Code</source>
+        <translation>Claude Code</translation>
+    </message>
+    <message>
+        <source>No accounts yet</source>
+        <translation>アカウントはまだありません</translation>
+    </message>
+    <message>
+        <source>· %1</source>
+        <translation>· %1</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>使用中</translation>
+    </message>
+    <message>
+        <source>Not active</source>
+        <translation>未使用</translation>
+    </message>
+    <message>
+        <source>Show all accounts</source>
+        <translation>すべてのアカウントを表示</translation>
+    </message>
+    <message>
+        <source>Activate</source>
+        <translation>有効にする</translation>
+    </message>
 </context>
 </TS>

@@ -223,5 +223,105 @@
         <source>Not affiliated with the makers of the tools it manages.</source>
         <translation>与所管理工具的开发方无关。</translation>
     </message>
+    <message>
+        <source>Profile %1</source>
+        <translation>配置文件 %1</translation>
+    </message>
+    <message>
+        <source>Personal</source>
+        <translation>个人</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <translation>工作</translation>
+    </message>
+    <message>
+        <source>No profiles yet</source>
+        <translation>还没有配置文件</translation>
+    </message>
+    <message>
+        <source>A profile groups Claude Code and Codex accounts, for example Personal and Work. Activating a profile makes one account per provider live and limits the popover and auto-switch to that profile&apos;s accounts.</source>
+        <translation>配置文件将 Claude Code 和 Codex 账户分组，例如个人和工作。激活配置文件会让每个提供方的一个账户生效，并将弹出窗口和自动切换限制在该配置文件的账户内。</translation>
+    </message>
+    <message>
+        <source>Create Personal and Work</source>
+        <translation>创建个人和工作</translation>
+    </message>
+    <message>
+        <source>New profile</source>
+        <translation>新建配置文件</translation>
+    </message>
+    <message>
+        <source>Delete profile</source>
+        <translation>删除配置文件</translation>
+    </message>
+    <message>
+        <source>Select a profile</source>
+        <translation>请选择一个配置文件</translation>
+    </message>
+    <message>
+        <source>Delete profile?</source>
+        <translation>删除配置文件？</translation>
+    </message>
+    <message>
+        <source>The accounts themselves are kept; only the grouping is removed.</source>
+        <translation>账户本身会保留，只删除分组。</translation>
+    </message>
+    <message>
+        <source>Delete %1</source>
+        <translation>删除 %1</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Symbol</source>
+        <translation>符号</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>Activating makes one account per provider live: the current one if it is a member, otherwise the last one used in this profile, otherwise the first member below.</source>
+        <translation>激活时每个提供方有一个账户生效：当前账户若是成员则用它，否则用此配置文件中上次使用的账户，否则用下方第一个成员。</translation>
+    </message>
+    <message>
+        <source>Claude Code</source>
+        <translation>Claude Code</translation>
+    </message>
+    <message>
+        <source>No accounts yet</source>
+        <translation>还没有账户</translation>
+    </message>
+    <message>
+        <source>· %1</source>
+        <translation>· %1</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>已激活</translation>
+    </message>
+    <message>
+        <source>Not active</source>
+        <translation>未激活</translation>
+    </message>
+    <message>
+        <source>Show all accounts</source>
+        <translation>显示所有账户</translation>
+    </message>
+    <message>
+        <source>Activate</source>
+        <translation>激活</translation>
+    </message>
 </context>
 </TS>

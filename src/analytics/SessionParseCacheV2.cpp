@@ -5,11 +5,11 @@
 #include "analytics/SessionLogParser.h"
 #include "core/FileLog.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 
 #include <QCoroFuture>
 #include <QFile>
 #include <QSemaphore>
-#include <QTemporaryFile>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -117,20 +117,13 @@ double tiered(qint64 n, double base, const std::optional<double>& tier)
 
 bool writeFileAtomically(const QString& path, const std::string& data, QString& error)
 {
-    // Temp file + rename: readers never see a partial file. No fsync: a cache lost to a
-    // crash is only re-parsed.
-    QTemporaryFile tmp(path + QStringLiteral(".XXXXXX"));
-    tmp.setAutoRemove(true);
-    if (!tmp.open() || tmp.write(data.data(), qint64(data.size())) != qint64(data.size()) || !tmp.flush()) {
-        error = tmp.errorString();
-        return false;
-    }
-    if (::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    tmp.setAutoRemove(false);
-    return true;
+    // Readers never see a partial file. Not durable: a cache lost to a crash is only re-parsed.
+    PrivateFile::WriteError why;
+    if (PrivateFile::writeAtomically(path, QByteArray::fromRawData(data.data(), qsizetype(data.size())), &why,
+                                     {.durable = false}))
+        return true;
+    error = why.text();
+    return false;
 }
 
 } // namespace

@@ -67,9 +67,12 @@ public:
     QCoro::Task<std::optional<QString>> agyBinaryPath();
     bool isAppInstalled() const;
     QCoro::Task<std::optional<AntigravityIdentity>> readLiveIdentity();
-    QCoro::Task<AntigravityIdentity> captureLive(QUuid accountId);
+    // Stores the live login as the account's copy, then drops a pending sign-in undo. A live
+    // login whose lower-cased e-mail is not `expectedKey` is refused (`loginChanged`):
+    // nothing is saved and the undo stays.
+    QCoro::Task<AntigravityIdentity> captureLive(QUuid accountId, QString expectedKey);
     QCoro::Task<bool> hasStoredCredentials(QUuid accountId);
-    QCoro::Task<> removeStoredCredentials(QUuid accountId);
+    QCoro::Task<bool> removeStoredCredentials(QUuid accountId);
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId);
     QCoro::Task<SwitchOutcome> switchAccount(QUuid target, std::optional<QUuid> from, bool restartApp);
     QCoro::Task<AntigravityIdentity> login();

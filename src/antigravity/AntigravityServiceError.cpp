@@ -40,6 +40,8 @@ const char* englishKey(Kind kind)
         return "Quit Antigravity to switch the Antigravity account — it would otherwise write the previous "
                "account "
                "back.";
+    case Kind::loginChanged:
+        return "The Antigravity login changed while it was being added. Try again.";
     }
     return "";
 }

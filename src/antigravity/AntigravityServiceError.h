@@ -25,6 +25,7 @@ public:
         loginCancelled,
         loginTimedOut,
         appStillRunning,
+        loginChanged,
     };
 
     explicit AntigravityServiceError(Kind kind);

@@ -51,16 +51,16 @@ QCoro::Task<bool> AntigravityService::hasStoredCredentials(QUuid accountId)
     co_return lookup.found();
 }
 
-QCoro::Task<> AntigravityService::removeStoredCredentials(QUuid accountId)
+QCoro::Task<bool> AntigravityService::removeStoredCredentials(QUuid accountId)
 {
     m_removedAccountIds.insert(accountId);
     CodexCredentialStore* store = m_store.get();
     const QString key = idText(accountId);
     auto pending = QtConcurrent::run([store, key] { return store->remove(key); });
-    co_await pending;
+    co_return co_await pending;
 }
 
-QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId)
+QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId, QString expectedKey)
 {
     const AntigravityKeychain::Read live = co_await readLive();
     if (live.status == LookupStatus::notFound)
@@ -71,6 +71,12 @@ QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId
     if (!id)
         throw AntigravityServiceError::invalidCredentials(
             QStringLiteral("the keychain item does not hold a Google login"));
+    // The login may have changed since the caller read it: never file it under another account.
+    if (id->email.toLower() != expectedKey) {
+        FileLog::warn(kCategory, QStringLiteral("live login is not the expected one; not capturing it for ") +
+                                     idText(accountId));
+        throw AntigravityServiceError(Kind::loginChanged);
+    }
     co_await saveBackup(live.value, accountId);
     // Committed only once saved: a failed capture keeps the undo, or a previous login that
     // belongs to no stored account would be lost.

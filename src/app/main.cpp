@@ -18,6 +18,7 @@
 #include "settings/ClaudeCliPage.h"
 #include "settings/ClaudeDesktopPage.h"
 #include "settings/CodexPage.h"
+#include "settings/ProfilesPage.h"
 #include "settings/SettingsWindow.h"
 #include "state/AppServices.h"
 #include "state/AppState.h"
@@ -76,6 +77,10 @@ int main(int argc, char** argv)
             settingsWindow = std::make_unique<SettingsWindow>(
                 SettingsContext{*appState, menuBarConfig, defaults}, clock, loginItem,
                 QHash<QString, SettingsWindow::PageFactory>{
+                    {QStringLiteral("profiles"),
+                     [](SettingsContext context, QWidget* parent) -> QWidget* {
+                         return new ProfilesPage(context, parent);
+                     }},
                     {QStringLiteral("claudeCLI"),
                      [&](SettingsContext context, QWidget* parent) -> QWidget* {
                          return new ClaudeCliPage(context, services.claude(), parent);

@@ -11,7 +11,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
 #include <cstdio>
@@ -104,14 +103,7 @@ QString utilizationText(const std::optional<UsageWindow>& window)
 // "Retry-After" as a plain decimal number of seconds; the date form is not read.
 std::optional<double> parseRetryAfter(const QByteArray& header)
 {
-    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
-    const QString text = QString::fromLatin1(header);
-    if (!plain.match(text).hasMatch())
-        return std::nullopt;
-    const double value = text.toDouble();
-    if (!std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return plainDecimal(QString::fromLatin1(header));
 }
 
 // printf's "%.0f", whose halves round to even (2.5 reads 2).

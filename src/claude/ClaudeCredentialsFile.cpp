@@ -1,11 +1,12 @@
 #include "claude/ClaudeCredentialsFile.h"
 
-#include "claude/PrivateFile.h"
 #include "core/FileLog.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace vondrel {
 
@@ -23,8 +24,11 @@ std::optional<QString> ClaudeCredentialsFile::read()
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QString text = QString::fromUtf8(file.readAll()).trimmed();
-    if (text.isEmpty())
+    // Bytes that are not UTF-8 are no credential: replacement characters would be captured
+    // and later written back as if they were the tool's login.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = QString(utf8(file.readAll())).trimmed();
+    if (utf8.hasError() || text.isEmpty())
         return std::nullopt;
     return text;
 }
@@ -36,9 +40,9 @@ bool ClaudeCredentialsFile::write(const QString& credential)
         FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Cannot create ") + dir);
         return false;
     }
-    QString why;
+    PrivateFile::WriteError why;
     if (!PrivateFile::writeAtomically(m_path, credential.toUtf8(), &why)) {
-        FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Write failed: ") + why);
+        FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Write failed: ") + why.text());
         return false;
     }
     return read() == credential.trimmed();

@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace vondrel {
 
@@ -171,7 +173,7 @@ QCoro::Task<> ClaudeService::setPath(std::optional<QString> path)
     }
 }
 
-QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args)
+QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args, int timeoutMs)
 {
     auto choose = usablePath();
     const QString path = co_await choose;
@@ -196,8 +198,12 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args)
         FileLog::error(kCategory, QStringLiteral("[runClaude] Process launch failed: ") + why);
         throw ClaudeServiceError::processLaunchFailed(why);
     }
-    auto ended = waitForEnd(process);
-    co_await ended;
+    auto ended = waitForEnd(process, timeoutMs);
+    if (!co_await ended) {
+        auto stopped = endProcessGroup(process);
+        co_await stopped;
+        co_return Run{process.exitCode(), true, QString(), true};
+    }
     // On a signal, Qt reports the signal's number as the exit code.
     co_return Run{process.exitCode(), process.exitStatus() != QProcess::NormalExit,
                   strictUtf8(process.readAll())};
@@ -290,8 +296,19 @@ QCoro::Task<> ClaudeService::login()
 {
     FileLog::info(kCategory, QStringLiteral("[login] Starting `claude auth login`... (will open browser)"));
     const QStringList args{QStringLiteral("auth"), QStringLiteral("login")};
-    auto run = runClaude(args);
-    co_await run;
+    const qint64 limit = std::clamp<qint64>(m_loginTimeout.count(), 0, std::numeric_limits<int>::max());
+    auto run = runClaudeRaw(args, int(limit));
+    const Run result = co_await run;
+    if (result.timedOut) {
+        FileLog::error(kCategory,
+                       QStringLiteral("[login] `claude auth login` did not finish within %1 s; ended it")
+                           .arg(m_loginTimeout.count() / 1000.0));
+        throw ClaudeServiceError::cliError(QStringLiteral("Timed out waiting for the browser login."));
+    }
+    if (result.crashed || result.exitCode != 0) {
+        FileLog::error(kCategory, QStringLiteral("[runClaude] Failed (exit %1)").arg(result.exitCode));
+        throw ClaudeServiceError::cliError(QStringLiteral("exit %1").arg(result.exitCode));
+    }
     FileLog::info(kCategory, QStringLiteral("[login] `claude auth login` process exited"));
     // Lets the tool's new credential settle before the caller captures it.
     auto settle = m_clock->sleep(std::chrono::seconds(1));

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <chrono>
 #include <mutex>
 #include <optional>
 
@@ -55,7 +56,12 @@ public:
     QCoro::Task<bool> isClaudeAvailable();
 
     QCoro::Task<AuthStatus> getAuthStatus();
+    // The tool keeps waiting when the browser sign-in is abandoned: past `loginTimeout()` its
+    // process group is ended and cliError("Timed out waiting for the browser login.") thrown.
     QCoro::Task<> login();
+    static constexpr std::chrono::milliseconds defaultLoginTimeout{300000};
+    std::chrono::milliseconds loginTimeout() const { return m_loginTimeout; }
+    void setLoginTimeout(std::chrono::milliseconds timeout) { m_loginTimeout = timeout; }
 
     QCoro::Task<SwitchOutcome> switchAccount(Account from, Account to, AccountBackup targetBackup);
     // Blocking: saves whatever is live under `accountId`.
@@ -69,13 +75,16 @@ private:
         int exitCode = 0; // the signal number when a signal ended it
         bool crashed = false;
         QString output;
+        bool timedOut = false; // ended by us at the time limit
     };
-    QCoro::Task<Run> runClaudeRaw(QStringList args);
+    // `timeoutMs` -1: no limit.
+    QCoro::Task<Run> runClaudeRaw(QStringList args, int timeoutMs = -1);
     QCoro::Task<QString> runClaude(QStringList args);
     QCoro::Task<QString> usablePath();
     QCoro::Task<std::optional<QString>> shellPath();
     bool credentialsOnDiskMatch(const AccountBackup& backup, const QString& email);
 
+    std::chrono::milliseconds m_loginTimeout = defaultLoginTimeout;
     KeychainService& m_keychain;
     ClaudeToolLocator m_locator;
     LoginShellLookup m_shellLookup;

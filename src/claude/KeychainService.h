@@ -2,6 +2,7 @@
 
 #include "claude/AccountBackup.h"
 #include "claude/ClaudeLiveCredential.h"
+#include "platform/Clock.h"
 #include "platform/Keychain.h"
 
 #include <QJsonObject>
@@ -25,7 +26,7 @@ public:
     };
 
     // Creates the legacy folder and drops a stale tokens.json there.
-    KeychainService(Keychain& keychain, ClaudeLiveCredential& liveCredential);
+    KeychainService(Keychain& keychain, ClaudeLiveCredential& liveCredential, Clock* clock = nullptr);
 
     static KeychainItem backupItem(); // service bundleIdentifier + ".backups", account "all-accounts"
     QString claudeAccount() const { return m_claudeAccount; }
@@ -57,6 +58,7 @@ private:
 
     Keychain& m_keychain;
     ClaudeLiveCredential& m_liveCredential;
+    ClockRef m_clock;
     QString m_claudeAccount;
     QString m_backupsFilePath;
     QString m_claudeJsonPath;

@@ -71,7 +71,7 @@ std::optional<QString> SecurityToolClaudeCredential::read()
                       {}, true);
     if (!r.ok)
         return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = QString(utf8(r.out)).trimmed();
     if (utf8.hasError() || text.isEmpty())
         return std::nullopt;

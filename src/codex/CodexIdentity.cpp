@@ -4,6 +4,15 @@
 
 namespace vondrel {
 
+std::optional<QString> codexAccountKey(const CodexIdentity& identity)
+{
+    if (identity.isApiKey || !identity.chatgptAccountId)
+        return std::nullopt;
+    if (identity.chatgptUserId)
+        return *identity.chatgptUserId + QLatin1Char(':') + *identity.chatgptAccountId;
+    return identity.chatgptAccountId;
+}
+
 QJsonObject CodexIdentity::toJson() const
 {
     QJsonObject o;

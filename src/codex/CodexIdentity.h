@@ -20,4 +20,9 @@ struct CodexIdentity {
     static std::optional<CodexIdentity> fromJson(const QJsonValue& value);
 };
 
+// The one key a stored Codex account and a login are matched by: the user id and the
+// account id joined by ":", or the account id alone; none without an account id or for an
+// API-key login.
+std::optional<QString> codexAccountKey(const CodexIdentity& identity);
+
 } // namespace vondrel

@@ -69,11 +69,14 @@ public:
 
     // Who is logged in to the tool now; nothing without a live login or identity.
     QCoro::Task<std::optional<CodexIdentity>> readCurrentIdentity();
-    // Stores the live login as the account's copy; commits a pending login.
-    QCoro::Task<CodexIdentity> captureCurrentCredentials(QUuid accountId);
+    // Stores the live login as the account's copy and then commits a pending login. A live
+    // login whose account key is not `expectedKey` is refused (`loginMismatch`): nothing is
+    // saved and the pending login can still be undone.
+    QCoro::Task<CodexIdentity> captureCurrentCredentials(QUuid accountId, std::optional<QString> expectedKey);
     QCoro::Task<bool> hasStoredCredentials(QUuid accountId);
-    // Forgets the account's copy for the rest of the process; never fails.
-    QCoro::Task<void> removeStoredCredentials(QUuid accountId);
+    // Forgets the account's copy for the rest of the process; never fails. True when the entry
+    // is gone (a store that cannot be read keeps it).
+    QCoro::Task<bool> removeStoredCredentials(QUuid accountId);
     // Re-saves the account's copy when the live login is the same account's and changed.
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId);
 
@@ -152,6 +155,9 @@ private:
     // Inside jobs only.
     void saveBackup(const QString& raw, const QUuid& accountId);
     QJsonObject loadBackupRoot(const QUuid& accountId);
+    // The account's stored login, or the renewed one the store refused to take.
+    CodexCredentialStore::Lookup storedLogin(const QUuid& accountId);
+    void saveUnsavedLogins();
     std::optional<QUuid> recaptureLive(const QByteArray& liveBytes, const std::optional<QUuid>& preferring);
 
     // HTTP: one exchange, every failure without an HTTP answer as `http` with status 0.
@@ -198,6 +204,9 @@ private:
     // Inside jobs only.
     std::optional<PendingLoginUndo> m_pendingLoginUndo;
     QSet<QUuid> m_removedAccountIds;
+    // Renewed logins the store refused: the refresh token of the stored copy is spent, so
+    // these are used in its place and saved at the next store access that can take them.
+    QHash<QUuid, QString> m_unsavedLogins;
     // Main thread only.
     CodexDesktopControlling* m_desktop = nullptr;
     CodexAppsOptions m_apps;

@@ -86,6 +86,8 @@ QString CodexServiceError::describe(bool localized) const
     case Kind::keyringStore:
         return tr("Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in "
                   "auth.json.");
+    case Kind::loginMismatch:
+        return tr("This Codex login does not match the stored account.");
     }
     return {};
 }

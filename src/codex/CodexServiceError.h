@@ -29,6 +29,7 @@ public:
         codexAppStillRunning,
         notImplemented,
         keyringStore,
+        loginMismatch,
     };
 
     static CodexServiceError invalidAuthFile(const QString& reason);
@@ -46,6 +47,8 @@ public:
     static CodexServiceError codexAppStillRunning() { return CodexServiceError(Kind::codexAppStillRunning); }
     static CodexServiceError notImplemented() { return CodexServiceError(Kind::notImplemented); }
     static CodexServiceError keyringStore() { return CodexServiceError(Kind::keyringStore); }
+    // The live login is not the one a capture was asked to store.
+    static CodexServiceError loginMismatch() { return CodexServiceError(Kind::loginMismatch); }
 
     Kind kind() const { return m_kind; }
     // The text payload: the reason, the e-mail of `unmanagedLogin`, or the body of `http`.

@@ -5,13 +5,10 @@
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 
 #include <QFile>
 #include <QJsonDocument>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vondrel {
 
@@ -22,20 +19,6 @@ const QString kCategory = QStringLiteral("CodexService");
 QString authFilePath()
 {
     return CodexService::codexHome() + QStringLiteral("/auth.json");
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -51,26 +34,14 @@ std::optional<QByteArray> CodexService::readAuthFileData()
 void CodexService::writeAuthFile(const QByteArray& bytes)
 {
     const QString home = codexHome();
-    const QByteArray temp = QFile::encodeName(home + QStringLiteral("/.auth.json.kestrovane-") +
-                                              json::uuidText(QUuid::createUuid()));
     QString failure;
-    int fd = -1;
-    if (!Paths::ensurePrivateDir(home)) {
+    PrivateFile::WriteError error;
+    if (!Paths::ensurePrivateDir(home))
         failure = QStringLiteral("could not create ") + home;
-    } else if ((fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)) < 0) {
-        failure = QString::fromLocal8Bit(std::strerror(errno));
-    } else {
-        const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-        const int writeErrno = errno;
-        ::close(fd);
-        if (!written)
-            failure = QString::fromLocal8Bit(std::strerror(writeErrno ? writeErrno : EIO));
-        else if (::rename(temp.constData(), QFile::encodeName(authFilePath()).constData()) != 0)
-            failure = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
-    }
+    else if (!PrivateFile::writeAtomically(authFilePath(), bytes, &error))
+        failure = error.reason;
     if (failure.isEmpty())
         return;
-    ::unlink(temp.constData());
     FileLog::error(kCategory, QStringLiteral("[writeAuthFile] failed: ") + failure);
     throw CodexServiceError::invalidAuthFile(QStringLiteral("could not write auth.json: ") + failure);
 }
@@ -118,11 +89,7 @@ std::optional<CodexIdentity> CodexService::identity(const QJsonObject& root)
 
 std::optional<QString> CodexService::accountKey(const std::optional<CodexIdentity>& identity)
 {
-    if (!identity || identity->isApiKey || !identity->chatgptAccountId)
-        return std::nullopt;
-    if (identity->chatgptUserId)
-        return *identity->chatgptUserId + QLatin1Char(':') + *identity->chatgptAccountId;
-    return identity->chatgptAccountId;
+    return identity ? codexAccountKey(*identity) : std::nullopt;
 }
 
 std::optional<QString> CodexService::accountKeyOfText(const QString& loginText)
@@ -148,11 +115,38 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId)
     }
     if (!m_store.save(raw, id))
         throw CodexServiceError::storeUnavailable();
+    // What was just saved is the newest login of the account.
+    m_unsavedLogins.remove(accountId);
+    saveUnsavedLogins();
+}
+
+void CodexService::saveUnsavedLogins()
+{
+    for (auto it = m_unsavedLogins.begin(); it != m_unsavedLogins.end();) {
+        const QString id = json::uuidText(it.key());
+        if (m_removedAccountIds.contains(it.key())) {
+            it = m_unsavedLogins.erase(it);
+        } else if (m_store.save(it.value(), id)) {
+            FileLog::info(kCategory, QStringLiteral("[refresh] ") + id +
+                                         QStringLiteral(" renewed login saved after an earlier refusal"));
+            it = m_unsavedLogins.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+CodexCredentialStore::Lookup CodexService::storedLogin(const QUuid& accountId)
+{
+    saveUnsavedLogins();
+    if (const auto it = m_unsavedLogins.constFind(accountId); it != m_unsavedLogins.constEnd())
+        return {LookupStatus::found, *it};
+    return m_store.lookup(json::uuidText(accountId));
 }
 
 QJsonObject CodexService::loadBackupRoot(const QUuid& accountId)
 {
-    const auto lookup = m_store.lookup(json::uuidText(accountId));
+    const auto lookup = storedLogin(accountId);
     if (lookup.notFound())
         throw CodexServiceError::noStoredCredentials();
     if (lookup.unavailable())
@@ -163,21 +157,24 @@ QJsonObject CodexService::loadBackupRoot(const QUuid& accountId)
     return *root;
 }
 
-QCoro::Task<void> CodexService::removeStoredCredentials(QUuid accountId)
+QCoro::Task<bool> CodexService::removeStoredCredentials(QUuid accountId)
 {
-    const auto job = [this, accountId] {
+    bool gone = false;
+    const auto job = [this, accountId, &gone] {
         // Noted first: an unreadable store keeps the entry, but nothing is saved under it again.
         m_removedAccountIds.insert(accountId);
-        m_store.remove(json::uuidText(accountId));
+        m_unsavedLogins.remove(accountId);
+        gone = m_store.remove(json::uuidText(accountId));
     };
     co_await onService(job);
+    co_return gone;
 }
 
 QCoro::Task<bool> CodexService::hasStoredCredentials(QUuid accountId)
 {
     bool found = false;
     const auto job = [this, accountId, &found] {
-        found = m_store.lookup(json::uuidText(accountId)).found();
+        found = storedLogin(accountId).found();
     };
     co_await onService(job);
     co_return found;

@@ -32,10 +32,11 @@ QCoro::Task<std::optional<CodexIdentity>> CodexService::readCurrentIdentity()
     co_return result;
 }
 
-QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid accountId)
+QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid accountId,
+                                                                   std::optional<QString> expectedKey)
 {
     CodexIdentity result;
-    const auto job = [this, accountId, &result] {
+    const auto job = [this, accountId, &expectedKey, &result] {
         requireAuthFileStore();
         const LiveLogin live = readLiveLogin();
         if (live.state == LiveLogin::State::Absent)
@@ -45,6 +46,13 @@ QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid account
         const auto id = identity(live.root);
         if (!id)
             throw CodexServiceError::notLoggedIn();
+        // The login may have changed since the caller read it: never file it under another account.
+        if (codexAccountKey(*id) != expectedKey) {
+            FileLog::warn(kCategory, QStringLiteral("live auth.json is not the expected login; not capturing "
+                                                    "it for ") +
+                                         json::uuidText(accountId));
+            throw CodexServiceError::loginMismatch();
+        }
         saveBackup(canonicalText(live.root), accountId);
         // Committed only once saved: a failed capture keeps the undo, or a previous login
         // that belongs to no stored account would be lost.
@@ -92,7 +100,7 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
         requireAuthFileStore();
         m_pendingLoginUndo.reset();
         const QString target = json::uuidText(to);
-        const auto stored = m_store.lookup(target);
+        const auto stored = storedLogin(to);
         if (stored.notFound())
             throw CodexServiceError::noStoredCredentials();
         if (stored.unavailable())

@@ -99,8 +99,8 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
     // A refresh token is spent once. When the stored login already holds another one, an
     // earlier refresh renewed it since `root` was read: use that instead of spending this.
     std::optional<QJsonObject> newer;
-    const auto checkStore = [this, &id, &old, &newer] {
-        const auto stored = m_store.lookup(id);
+    const auto checkStore = [this, &accountId, &old, &newer] {
+        const auto stored = storedLogin(accountId);
         if (!stored.found())
             return;
         const auto storedRoot = json::parseObject(stored.text.toUtf8());
@@ -153,9 +153,20 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
     // The store first, then the live file, in one job so a switch cannot come between.
     const QString spent = old->refreshToken;
     const auto persist = [this, &text, &accountId, &id, &spent] {
-        saveBackup(text, accountId);
-        FileLog::info(kCategory,
-                      QStringLiteral("[refresh] ") + id + QStringLiteral(" refreshed and persisted"));
+        try {
+            saveBackup(text, accountId);
+            FileLog::info(kCategory,
+                          QStringLiteral("[refresh] ") + id + QStringLiteral(" refreshed and persisted"));
+        } catch (const CodexServiceError& e) {
+            if (e.kind() != CodexServiceError::Kind::storeUnavailable)
+                throw;
+            // The stored copy's refresh token is spent now: dropping the renewed login would
+            // leave the account with no usable login at all.
+            m_unsavedLogins.insert(accountId, text);
+            FileLog::warn(kCategory, QStringLiteral("[refresh] ") + id +
+                                         QStringLiteral(" refreshed, but the store refused it; kept until it "
+                                                        "can be saved"));
+        }
         syncLiveIfStale(spent, text);
     };
     co_await onService(persist);

@@ -1,6 +1,7 @@
 // The usage request.
 
 #include "codex/CodexService.h"
+#include "core/DecimalText.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
 
@@ -68,11 +69,8 @@ CodexUsage::Window toWindow(const WireWindow& w)
 
 std::optional<double> lenientBalance(const QJsonValue& v)
 {
-    if (v.isString()) {
-        bool ok = false;
-        const double d = v.toString().toDouble(&ok);
-        return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-    }
+    if (v.isString())
+        return plainDecimal(v.toString());
     if (v.isDouble() && std::isfinite(v.toDouble()))
         return v.toDouble();
     return std::nullopt;
@@ -130,9 +128,8 @@ std::optional<CodexUsage> decodeUsage(const QByteArray& body)
 
 std::optional<double> retryAfterSeconds(const QByteArray& header)
 {
-    bool ok = false;
-    const double seconds = header.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(seconds) || seconds < 0)
+    const auto seconds = plainDecimal(QString::fromLatin1(header));
+    if (!seconds || *seconds < 0)
         return std::nullopt;
     return seconds;
 }

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace vondrel {
 
 QString decimalText(double value)
@@ -12,6 +14,20 @@ QString decimalText(double value)
     if (integral.match(text).hasMatch())
         text += QStringLiteral(".0");
     return text;
+}
+
+std::optional<double> plainDecimal(const QString& text)
+{
+    // Anchored as a whole: a plain "$" would also accept a trailing line break.
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?")));
+    if (!plain.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 } // namespace vondrel

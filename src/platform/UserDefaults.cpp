@@ -1,13 +1,13 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -101,12 +101,8 @@ bool UserDefaults::save(const QJsonObject& snapshot)
     const QString dir = QFileInfo(m_path).absolutePath();
     if (!Paths::ensurePrivateDir(dir))
         return false;
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(QJsonDocument(snapshot).toJson(QJsonDocument::Indented));
-    return file.commit();
+    return PrivateFile::writeAtomically(m_path, QJsonDocument(snapshot).toJson(QJsonDocument::Indented),
+                                        nullptr, {.throughSymlink = true});
 }
 
 bool UserDefaults::contains(const QString& key) const

@@ -2,10 +2,10 @@
 
 #include "platform/BuildInfo.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <cmath>
 
 namespace vondrel {
@@ -218,15 +218,7 @@ void WidgetData::save(const WidgetChannel& channel) const
     const auto bytes = encode();
     if (!bytes || !Paths::ensurePrivateDir(channel.containerDir))
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(*bytes) != bytes->size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    PrivateFile::writeAtomically(path, *bytes, nullptr, {.throughSymlink = true});
 }
 
 } // namespace vondrel

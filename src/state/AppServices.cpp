@@ -29,7 +29,7 @@ AppServices::AppServices(UserDefaults& defaults, Clock& clock) : m_clock(clock)
     const Endpoints endpoints = Endpoints::defaults();
     m_keychain = std::make_unique<LibsecretKeychain>();
     m_liveCredential = std::make_unique<ClaudeCredentialsFile>();
-    m_keychainService = std::make_unique<KeychainService>(*m_keychain, *m_liveCredential);
+    m_keychainService = std::make_unique<KeychainService>(*m_keychain, *m_liveCredential, &clock);
     m_claudeBackups = std::make_unique<ClaudeBackupStore>(*m_keychainService);
     m_network = std::make_unique<QNetworkAccessManager>();
     m_claude = std::make_unique<ClaudeService>(*m_keychainService, defaults, endpoints, m_network.get(),

@@ -97,6 +97,9 @@ public:
     static inline const QString profilesKey = QStringLiteral("com.kestrovane.profiles");
     static inline const QString activeProfileIdKey = QStringLiteral("com.kestrovane.activeProfileId");
     static inline const QString antigravityUsageKey = QStringLiteral("com.kestrovane.antigravityUsage");
+    // Stored logins of removed accounts that a store refused to delete: [{"provider", "id"}].
+    static inline const QString pendingCredentialRemovalsKey =
+        QStringLiteral("com.kestrovane.pendingCredentialRemovals");
     // Where an undecodable stored value is kept aside before a save replaces it.
     static QString unreadableKey(const QString& key) { return key + QStringLiteral(".unreadable"); }
 
@@ -428,10 +431,31 @@ private:
     void dropReading(const QUuid& id);
 
     // ---- Claude switch, login, desktop (flows built on this core) -------------------------
+    // `successorOfRemoved`: the removal of the live account already marked the target live;
+    // the switch still writes its login, starting from it.
+    QCoro::Task<bool> switchClaudeTo(Account target, bool refreshAfter, bool successorOfRemoved);
+    // The address as user texts show it: masked unless "showFullEmail" is on.
+    QString shownEmail(const QString& email) const;
+    static QString errorText(const std::exception& error);
+    // The first stored Claude account with exactly this e-mail; -1 for none.
+    int indexOfClaudeEmail(const QString& email) const;
+    static Account claudeAccountFrom(const AuthStatus& status, bool isActive);
     QCoro::Task<std::optional<QString>> followClaudeDesktop(Account account);
     std::optional<QString> claudeDesktopMessage(const ClaudeDesktopService::Outcome& outcome) const;
     QString shadowedIdentityMessage(const AuthStatus& status) const;
-    std::optional<QString> claudeDesktopFolder(const Account& account) const;
+    // Assigns and saves a new folder name to an account that has none.
+    std::optional<QString> claudeDesktopFolder(const Account& account);
+    // After an edit of stored accounts: each live field takes its account's stored element.
+    void refreshLiveCopies();
+
+    // ---- Stored logins of removed accounts ---------------------------------------------------
+    // True when the tool's store no longer holds the account's captured login.
+    QCoro::Task<bool> removeStoredLogin(AIProviderType provider, QUuid id);
+    QList<std::pair<AIProviderType, QUuid>> pendingRemovals() const;
+    void writePendingRemovals(const QList<std::pair<AIProviderType, QUuid>>& pending);
+    void addPendingRemoval(AIProviderType provider, const QUuid& id);
+    // Run by every refresh cycle: deletes what earlier removals could not.
+    QCoro::Task<void> retryPendingRemovals();
 
     // ---- Codex (flows built on this core) --------------------------------------------------
     QCoro::Task<void> refreshCodex();

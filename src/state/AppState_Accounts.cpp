@@ -1,33 +1,293 @@
 #include "state/AppState.h"
 
+#include "antigravity/AntigravityService.h"
+#include "claude/KeychainService.h"
+#include "codex/CodexService.h"
 #include "core/FileLog.h"
+#include "core/JsonCoding.h"
+#include "core/L10n.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QJsonArray>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vondrel {
 
-// Placeholder bodies until the flows of this file are built.
+namespace {
+const QString category = QStringLiteral("AppState");
+
+bool isNarrowSpace(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+// Trims spaces and tabs, keeping line breaks.
+QString trimmedLabel(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isNarrowSpace(text.at(start)))
+        ++start;
+    while (end > start && isNarrowSpace(text.at(end - 1)))
+        --end;
+    return text.sliced(start, end - start);
+}
+
+// Resumes on a later event-loop turn, after the caller's synchronous work has returned.
+QCoro::Task<void> nextTurn()
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(0);
+    co_await timer;
+}
+} // namespace
+
+void AppState::refreshLiveCopies()
+{
+    for (OptionalAccount* live : {&m_activeAccount, &m_activeCodexAccount, &m_activeAntigravityAccount}) {
+        if (!*live)
+            continue;
+        const int index = indexOfAccount((*live)->id);
+        if (index >= 0)
+            setLive(m_accounts.at(index));
+    }
+}
 
 void AppState::removeAccount(const Account& account)
 {
-    Q_UNUSED(account);
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[removeAccount] Not available yet"));
-    return;
+    const QString idText = json::uuidText(account.id);
+    FileLog::info(category, QStringLiteral("[removeAccount] Removing account ") + idText);
+
+    launch([](QPointer<AppState> self, AIProviderType provider, QUuid id,
+              QString email) -> QCoro::Task<void> {
+        auto turn = nextTurn();
+        co_await turn;
+        if (!self)
+            co_return;
+        auto removal = self->removeStoredLogin(provider, id);
+        const bool gone = co_await removal;
+        if (!self || gone)
+            co_return;
+        FileLog::warn(category, QStringLiteral("[removeAccount] Stored login of %1 not deleted; will retry")
+                                    .arg(json::uuidText(id)));
+        self->addPendingRemoval(provider, id);
+        self->setErrorMessage(
+            L10n::text("The stored login of %1 could not be deleted yet; Vondrel will try again.")
+                .arg(self->shownEmail(email)));
+    }(QPointer<AppState>(this), account.provider, account.id, account.email));
+
+    QList<Account> list = m_accounts;
+    list.removeIf([&](const Account& stored) { return stored.id == account.id; });
+    setAccounts(std::move(list));
+    scrubFromProfiles(account.id);
+
+    setAccountUsageEntry(account.id, std::nullopt);
+    setAccountUsageSampledAtEntry(account.id, std::nullopt);
+    setAccountUsageError(account.id, std::nullopt);
+    m_usageRetryNotBefore.remove(account.id);
+    CodexUsageMap codexUsage = m_codexUsage;
+    codexUsage.remove(account.id);
+    setCodexUsage(std::move(codexUsage));
+    SampleTimes codexSampled = m_codexUsageSampledAt;
+    codexSampled.remove(account.id);
+    setCodexUsageSampledAt(std::move(codexSampled));
+    ErrorMap codexErrors = m_codexUsageErrors;
+    codexErrors.remove(account.id);
+    setCodexUsageErrors(std::move(codexErrors));
+    forgetAntigravityUsage(account.id);
+
+    const auto isLive = [&](const OptionalAccount& live) {
+        return live && live->id == account.id;
+    };
+    switch (account.provider) {
+    case AIProviderType::claudeCode: {
+        if (!account.isActive && !isLive(m_activeAccount))
+            break;
+        const QList<Account> remaining = accounts(AIProviderType::claudeCode);
+        if (remaining.isEmpty()) {
+            setActiveAccount(std::nullopt);
+            break;
+        }
+        const Account successor = remaining.first();
+        markClaudeLive(successor.id);
+        FileLog::info(category,
+                      QStringLiteral("[removeAccount] Removed active account, switching to first remaining"));
+        launch([](QPointer<AppState> self, Account target) -> QCoro::Task<void> {
+            auto turn = nextTurn();
+            co_await turn;
+            if (!self)
+                co_return;
+            auto task = self->switchClaudeTo(target, true, true);
+            co_await task;
+        }(QPointer<AppState>(this), m_activeAccount.value_or(successor)));
+        break;
+    }
+    case AIProviderType::codex: {
+        if (!account.isActive && !isLive(m_activeCodexAccount))
+            break;
+        setActiveCodexAccount(std::nullopt);
+        QList<Account> scoped = profileAccounts(AIProviderType::codex);
+        if (scoped.isEmpty())
+            scoped = accounts(AIProviderType::codex);
+        if (scoped.isEmpty())
+            break;
+        FileLog::info(
+            category,
+            QStringLiteral("[removeAccount] Removed live Codex account, switching to next remaining"));
+        launch([](QPointer<AppState> self, Account target) -> QCoro::Task<void> {
+            auto turn = nextTurn();
+            co_await turn;
+            if (!self)
+                co_return;
+            auto task = self->switchCodex(target, true);
+            co_await task;
+        }(QPointer<AppState>(this), scoped.first()));
+        break;
+    }
+    case AIProviderType::antigravity: {
+        if (!account.isActive && !isLive(m_activeAntigravityAccount))
+            break;
+        setActiveAntigravityAccount(std::nullopt);
+        QList<Account> scoped = profileAccounts(AIProviderType::antigravity);
+        if (scoped.isEmpty())
+            scoped = accounts(AIProviderType::antigravity);
+        if (scoped.isEmpty())
+            break;
+        FileLog::info(
+            category,
+            QStringLiteral("[removeAccount] Removed live Antigravity account, switching to next remaining"));
+        launch([](QPointer<AppState> self, Account target) -> QCoro::Task<void> {
+            auto turn = nextTurn();
+            co_await turn;
+            if (!self)
+                co_return;
+            auto task = self->switchAntigravity(target, true);
+            co_await task;
+        }(QPointer<AppState>(this), scoped.first()));
+        break;
+    }
+    }
+
+    saveAccounts(false);
+    FileLog::info(category,
+                  QStringLiteral("[removeAccount] Done. Remaining accounts: %1").arg(m_accounts.size()));
 }
 
 void AppState::updateAccountLabel(const Account& account, const std::optional<QString>& label)
 {
-    Q_UNUSED(account);
-    Q_UNUSED(label);
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[updateAccountLabel] Not available yet"));
-    return;
+    const int index = indexOfAccount(account.id);
+    if (index < 0)
+        return;
+    const std::optional<QString> trimmed = label ? std::optional(trimmedLabel(*label)) : std::nullopt;
+    QList<Account> list = m_accounts;
+    list[index].customLabel = trimmed && !trimmed->isEmpty() ? trimmed : std::nullopt;
+    setAccounts(std::move(list));
+    if (m_accounts.at(index).isActive)
+        setLive(m_accounts.at(index));
+    saveAccounts(false);
+    updateWidgetData();
+    FileLog::info(category, QStringLiteral("[updateAccountLabel] Set label for %1: %2")
+                                .arg(account.email, trimmed.value_or(QStringLiteral("nil"))));
 }
 
 void AppState::setExcludedFromAutoSwitch(const Account& account, bool excluded)
 {
-    Q_UNUSED(account);
-    Q_UNUSED(excluded);
-    FileLog::warn(QStringLiteral("AppState"),
-                  QStringLiteral("[setExcludedFromAutoSwitch] Not available yet"));
-    return;
+    const int index = indexOfAccount(account.id);
+    if (index < 0)
+        return;
+    QList<Account> list = m_accounts;
+    list[index].excludedFromAutoSwitch = excluded ? std::optional(true) : std::nullopt;
+    setAccounts(std::move(list));
+    if (m_accounts.at(index).isActive)
+        setLive(m_accounts.at(index));
+    saveAccounts(false);
+    FileLog::info(category, QStringLiteral("[setExcludedFromAutoSwitch] %1 excluded=%2")
+                                .arg(json::uuidText(account.id),
+                                     excluded ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+// ---- Stored logins of removed accounts ------------------------------------------------------
+
+QCoro::Task<bool> AppState::removeStoredLogin(AIProviderType provider, QUuid id)
+{
+    switch (provider) {
+    case AIProviderType::claudeCode: {
+        KeychainService* keychain = &m_keychain;
+        const QString key = json::uuidText(id);
+        QFuture job = QtConcurrent::run([keychain, key] { return keychain->removeAccountBackup(key); });
+        co_return co_await job;
+    }
+    case AIProviderType::codex: {
+        auto task = m_codexService.removeStoredCredentials(id);
+        co_return co_await task;
+    }
+    case AIProviderType::antigravity: {
+        auto task = m_antigravityService.removeStoredCredentials(id);
+        co_return co_await task;
+    }
+    }
+    co_return false;
+}
+
+QList<std::pair<AIProviderType, QUuid>> AppState::pendingRemovals() const
+{
+    QList<std::pair<AIProviderType, QUuid>> result;
+    const QJsonValue stored = m_defaults.value(pendingCredentialRemovalsKey);
+    for (const QJsonValue& entry : stored.toArray()) {
+        const std::optional<AIProviderType> provider =
+            providerFromRawValue(entry.toObject().value(QStringLiteral("provider")).toString());
+        const QUuid id = QUuid::fromString(entry.toObject().value(QStringLiteral("id")).toString());
+        if (provider && !id.isNull() && !result.contains(std::pair(*provider, id)))
+            result.append({*provider, id});
+    }
+    return result;
+}
+
+void AppState::writePendingRemovals(const QList<std::pair<AIProviderType, QUuid>>& pending)
+{
+    if (pending.isEmpty()) {
+        m_defaults.remove(pendingCredentialRemovalsKey);
+        return;
+    }
+    QJsonArray array;
+    for (const auto& [provider, id] : pending)
+        array.append(QJsonObject{{QStringLiteral("provider"), rawValue(provider)},
+                                 {QStringLiteral("id"), json::uuidText(id)}});
+    m_defaults.setValue(pendingCredentialRemovalsKey, array);
+}
+
+void AppState::addPendingRemoval(AIProviderType provider, const QUuid& id)
+{
+    QList<std::pair<AIProviderType, QUuid>> pending = pendingRemovals();
+    if (!pending.contains(std::pair(provider, id)))
+        pending.append({provider, id});
+    writePendingRemovals(pending);
+}
+
+QCoro::Task<void> AppState::retryPendingRemovals()
+{
+    const QList<std::pair<AIProviderType, QUuid>> pending = pendingRemovals();
+    for (const auto& [provider, id] : pending) {
+        auto removal = removeStoredLogin(provider, id);
+        const bool gone = co_await removal;
+        if (!gone) {
+            FileLog::warn(category,
+                          QStringLiteral("[removeAccount] Stored login of %1 still not deleted; will retry")
+                              .arg(json::uuidText(id)));
+            continue;
+        }
+        // Read again: a removal may have added an entry while this one ran.
+        QList<std::pair<AIProviderType, QUuid>> now = pendingRemovals();
+        now.removeAll(std::pair(provider, id));
+        writePendingRemovals(now);
+        FileLog::info(
+            category,
+            QStringLiteral("[removeAccount] Stored login of %1 deleted on retry").arg(json::uuidText(id)));
+    }
 }
 
 } // namespace vondrel

@@ -1,85 +1,402 @@
 #include "state/AppState.h"
 
+#include "antigravity/AntigravityService.h"
+#include "antigravity/AntigravityServiceError.h"
+#include "core/DateCoding.h"
 #include "core/FileLog.h"
+#include "core/JsonCoding.h"
+#include "core/L10n.h"
+#include "core/Preferences.h"
+#include "core/UserFacingError.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "state/StateHelpers.h"
+
+#include <QSet>
 
 namespace vondrel {
 
-// Placeholder bodies until the flows of this file are built.
+namespace {
+const QString category = QStringLiteral("AppState+Antigravity");
+
+std::optional<AntigravityServiceError::Kind> agyKind(const std::exception& error)
+{
+    if (const auto* agy = dynamic_cast<const AntigravityServiceError*>(&error))
+        return agy->kind();
+    return std::nullopt;
+}
+
+QString percentText(const std::optional<AntigravityUsage::Window>& window)
+{
+    return state::decimalText(window ? window->usedPercent : -1.0);
+}
+
+QString liveIdText(const AppState::OptionalAccount& account)
+{
+    return account ? json::uuidText(account->id) : QStringLiteral("?");
+}
+} // namespace
+
+// ---- Refresh step -------------------------------------------------------------------------------
 
 QCoro::Task<void> AppState::refreshAntigravity()
 {
-    FileLog::warn(QStringLiteral("AppState+Antigravity"), QStringLiteral("[refresh] Not available yet"));
-    co_return;
+    const std::optional<QString> binary = co_await m_antigravityService.agyBinaryPath();
+    setAntigravityAvailable(binary.has_value() || m_antigravityService.isAppInstalled());
+    const int sessions = co_await m_antigravityService.runningSessionCount();
+    setRunningAntigravitySessions(sessions);
+    const bool appRunning = co_await m_antigravityService.isAppRunning();
+    setAntigravityAppRunning(appRunning);
+
+    if (accounts(AIProviderType::antigravity).isEmpty())
+        co_return;
+    co_await syncLiveAntigravityAccount();
+    if (!binary || m_isSwitching || m_isLoggingInAntigravity)
+        co_return;
+    if (!m_activeAntigravityAccount || !m_activeAntigravityAccount->providerAccountId)
+        co_return;
+
+    const Account live = *m_activeAntigravityAccount;
+    const QString id = json::uuidText(live.id);
+    std::optional<AntigravityUsage> usage;
+    std::optional<QString> failure;
+    try {
+        usage = co_await m_antigravityService.fetchLiveUsage(*live.providerAccountId);
+    } catch (const std::exception& error) {
+        if (agyKind(error) != AntigravityServiceError::Kind::notInstalled)
+            failure = userFacingText(error);
+    }
+    if (failure) {
+        FileLog::warn(category, QStringLiteral("[usage] %1: %2").arg(id, *failure));
+        setAntigravityUsageErrors(state::withEntry(m_antigravityUsageErrors, live.id,
+                                                   std::optional(UsageErrorState{false, false, *failure})));
+        co_return;
+    }
+    // A reading taken for an account that stopped being live meanwhile belongs to nobody.
+    if (!usage || !m_activeAntigravityAccount || m_activeAntigravityAccount->id != live.id)
+        co_return;
+    setAntigravityUsage(state::withEntry(m_antigravityUsage, live.id, usage));
+    setAntigravityUsageSampledAt(
+        state::withEntry(m_antigravityUsageSampledAt, live.id, OptionalTime(m_clock.now())));
+    setAntigravityUsageErrors(
+        state::withEntry(m_antigravityUsageErrors, live.id, std::optional<UsageErrorState>()));
+    saveAntigravityUsageCache();
+    FileLog::info(category,
+                  QStringLiteral("[usage] %1: session=%2%, weekly=%3%")
+                      .arg(id, percentText(usage->tightestSession()), percentText(usage->tightestWeekly())));
 }
 
 QCoro::Task<void> AppState::syncLiveAntigravityAccount()
 {
-    FileLog::warn(QStringLiteral("AppState+Antigravity"), QStringLiteral("[sync] Not available yet"));
-    co_return;
+    if (m_isSwitching || m_isLoggingInAntigravity)
+        co_return;
+    std::optional<AntigravityIdentity> identity;
+    try {
+        identity = co_await m_antigravityService.readLiveIdentity();
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!identity)
+        co_return;
+
+    const QString key = identity->email.toLower();
+    const auto owns = [&key](const Account& account) {
+        return account.provider == AIProviderType::antigravity && account.providerAccountId == key;
+    };
+    const auto found = std::find_if(m_accounts.cbegin(), m_accounts.cend(), owns);
+    if (found == m_accounts.cend())
+        co_return;
+    const QUuid id = found->id;
+    // The identity read let other flows run; a switch or a sign-in decides the live login now.
+    if (m_isSwitching || m_isLoggingInAntigravity)
+        co_return;
+
+    if (found->isActive) {
+        try {
+            co_await m_antigravityService.refreshLiveBackupIfChanged(id);
+        } catch (const std::exception& error) {
+            FileLog::warn(category, QStringLiteral("[syncLive] Backup refresh failed for %1: %2")
+                                        .arg(json::uuidText(id), userFacingText(error)));
+        }
+        co_return;
+    }
+    markAntigravityLive(id, false);
+    FileLog::info(category, QStringLiteral("[syncLive] keychain now holds stored account %1; marked live")
+                                .arg(liveIdText(m_activeAntigravityAccount)));
+}
+
+// ---- Usage cache --------------------------------------------------------------------------------
+
+void AppState::saveAntigravityUsageCache()
+{
+    QJsonObject cache;
+    for (auto it = m_antigravityUsage.constBegin(); it != m_antigravityUsage.constEnd(); ++it) {
+        const auto sampled = m_antigravityUsageSampledAt.constFind(it.key());
+        if (sampled == m_antigravityUsageSampledAt.constEnd())
+            continue;
+        cache.insert(json::uuidText(it.key()),
+                     QJsonObject{{QStringLiteral("usage"), it->toJson()},
+                                 {QStringLiteral("sampledAt"), secondsSince2001(*sampled)}});
+    }
+    m_defaults.setValue(antigravityUsageKey, cache);
 }
 
 void AppState::loadAntigravityUsageCache()
 {
-    FileLog::warn(QStringLiteral("AppState+Antigravity"),
-                  QStringLiteral("[loadAntigravityUsageCache] Not available yet"));
-    return;
-}
+    const QJsonValue stored = m_defaults.value(antigravityUsageKey);
+    if (!stored.isObject())
+        return;
+    // One entry that does not read fails the whole value, as for any stored list.
+    QHash<QString, std::pair<AntigravityUsage, QDateTime>> entries;
+    const QJsonObject cache = stored.toObject();
+    for (auto it = cache.constBegin(); it != cache.constEnd(); ++it) {
+        if (!it->isObject())
+            return;
+        const QJsonObject entry = it->toObject();
+        const std::optional<AntigravityUsage> usage =
+            AntigravityUsage::fromJson(entry.value(QStringLiteral("usage")));
+        const std::optional<double> seconds = json::requiredNumber(entry, QStringLiteral("sampledAt"));
+        const std::optional<QDateTime> sampledAt =
+            seconds ? dateFromSecondsSince2001(*seconds) : std::nullopt;
+        if (!usage || !sampledAt)
+            return;
+        entries.insert(it.key(), {*usage, *sampledAt});
+    }
 
-void AppState::saveAntigravityUsageCache()
-{
-    FileLog::warn(QStringLiteral("AppState+Antigravity"),
-                  QStringLiteral("[saveAntigravityUsageCache] Not available yet"));
-    return;
+    QSet<QUuid> known;
+    for (const Account& account : accounts(AIProviderType::antigravity))
+        known.insert(account.id);
+    AntigravityUsageMap usage;
+    SampleTimes sampled;
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+        const std::optional<QUuid> id = json::uuidFromText(it.key());
+        if (!id || !known.contains(*id))
+            continue;
+        usage.insert(*id, it->first);
+        sampled.insert(*id, it->second);
+    }
+    // Only the constructor loads: nobody observes the fields yet.
+    m_antigravityUsage = std::move(usage);
+    m_antigravityUsageSampledAt = std::move(sampled);
 }
 
 void AppState::forgetAntigravityUsage(const QUuid& accountId)
 {
-    Q_UNUSED(accountId);
-    FileLog::warn(QStringLiteral("AppState+Antigravity"),
-                  QStringLiteral("[forgetAntigravityUsage] Not available yet"));
-    return;
+    if (!m_antigravityUsage.contains(accountId) && !m_antigravityUsageErrors.contains(accountId))
+        return;
+    setAntigravityUsage(state::withEntry(m_antigravityUsage, accountId, std::optional<AntigravityUsage>()));
+    setAntigravityUsageSampledAt(state::withEntry(m_antigravityUsageSampledAt, accountId, OptionalTime()));
+    setAntigravityUsageErrors(
+        state::withEntry(m_antigravityUsageErrors, accountId, std::optional<UsageErrorState>()));
+    saveAntigravityUsageCache();
 }
 
-QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identity)
-{
-    Q_UNUSED(identity);
-    FileLog::warn(QStringLiteral("AppState+Antigravity"), QStringLiteral("[adopt] Not available yet"));
-    co_return false;
-}
-
-void AppState::markAntigravityLive(const QUuid& accountId, bool touchLastUsed)
-{
-    Q_UNUSED(accountId);
-    Q_UNUSED(touchLastUsed);
-    FileLog::warn(QStringLiteral("AppState+Antigravity"),
-                  QStringLiteral("[markAntigravityLive] Not available yet"));
-    return;
-}
+// ---- Switch, import, sign-in --------------------------------------------------------------------
 
 QCoro::Task<bool> AppState::switchAntigravity(Account target, bool refreshAfter)
 {
-    Q_UNUSED(target);
-    Q_UNUSED(refreshAfter);
-    FileLog::warn(QStringLiteral("AppState+Antigravity"), QStringLiteral("[switch] Not available yet"));
-    co_return false;
-}
+    if (m_activeAntigravityAccount && m_activeAntigravityAccount->id == target.id) {
+        FileLog::info(category, QStringLiteral("[switch] No switch needed (already live)"));
+        co_return true;
+    }
+    if (m_isSwitching || anyLoginRunning()) {
+        FileLog::warn(category, QStringLiteral("[switch] Skipped: another switch or a login is in progress"));
+        co_return false;
+    }
+    setIsSwitching(true);
+    setIsLoading(true);
+    FileLog::info(
+        category,
+        QStringLiteral("[switch] ===== Switching Antigravity to %1 =====").arg(json::uuidText(target.id)));
 
-QCoro::Task<void> AppState::loginNewAntigravityAccount()
-{
-    FileLog::warn(QStringLiteral("AppState+Antigravity"), QStringLiteral("[login] Not available yet"));
-    co_return;
+    // On unless stored as a real false: a running app would write the previous login back.
+    const bool restart = Preferences(m_defaults).isAntigravityRestartApp();
+    const OptionalId previous =
+        m_activeAntigravityAccount ? OptionalId(m_activeAntigravityAccount->id) : std::nullopt;
+    std::optional<AntigravityService::SwitchOutcome> outcome;
+    std::optional<QString> failure;
+    try {
+        outcome = co_await m_antigravityService.switchAccount(target.id, previous, restart);
+    } catch (const std::exception& error) {
+        failure = userFacingText(error);
+    }
+    setIsSwitching(false);
+    if (failure) {
+        setErrorMessage(*failure);
+        setIsLoading(false);
+        FileLog::error(category, QStringLiteral("[switch] Failed: ") + *failure);
+        co_return false;
+    }
+
+    markAntigravityLive(target.id, true);
+    recordLastActive(target);
+    const int sessions = co_await m_antigravityService.runningSessionCount();
+    setRunningAntigravitySessions(sessions);
+    const bool appRunning = co_await m_antigravityService.isAppRunning();
+    setAntigravityAppRunning(appRunning);
+
+    if (refreshAfter)
+        co_await refreshAndEvaluateAutoSwitch();
+    else
+        setIsLoading(false);
+    // After the cycle, which clears the banner when it starts.
+    if (outcome && outcome->reopenError)
+        setErrorMessage(L10n::text("Switched Antigravity account, but Antigravity could not be reopened: %1")
+                            .arg(*outcome->reopenError));
+    FileLog::info(category, QStringLiteral("[switch] ===== Switch completed ====="));
+    co_return true;
 }
 
 QCoro::Task<void> AppState::importCurrentAntigravityLogin()
 {
-    FileLog::warn(QStringLiteral("AppState+Antigravity"), QStringLiteral("[import] Not available yet"));
-    co_return;
+    if (m_isSwitching || anyLoginRunning()) {
+        FileLog::warn(category, QStringLiteral("[import] Skipped: a switch or login is in progress"));
+        co_return;
+    }
+    setIsLoggingInAntigravity(true);
+    setErrorMessage(std::nullopt);
+
+    std::optional<AntigravityIdentity> identity;
+    std::optional<QString> failure;
+    try {
+        identity = co_await m_antigravityService.readLiveIdentity();
+    } catch (const std::exception& error) {
+        failure = userFacingText(error);
+    }
+    if (!identity) {
+        setErrorMessage(
+            failure ? *failure
+                    : AntigravityServiceError(AntigravityServiceError::Kind::notLoggedIn).errorDescription());
+        setIsLoggingInAntigravity(false);
+        co_return;
+    }
+    const bool adopted = co_await adoptAntigravityIdentity(*identity);
+    setIsLoggingInAntigravity(false);
+    if (adopted)
+        co_await refreshAndEvaluateAutoSwitch();
+}
+
+QCoro::Task<void> AppState::loginNewAntigravityAccount()
+{
+    if (m_isSwitching || anyLoginRunning()) {
+        FileLog::warn(category, QStringLiteral("[login] Skipped: a switch or another login is in progress"));
+        co_return;
+    }
+    setIsLoggingInAntigravity(true);
+    setErrorMessage(std::nullopt);
+
+    std::optional<AntigravityIdentity> identity;
+    try {
+        identity = co_await m_antigravityService.login();
+    } catch (const std::exception& error) {
+        if (agyKind(error) == AntigravityServiceError::Kind::loginCancelled) {
+            FileLog::info(category, QStringLiteral("[login] Cancelled"));
+        } else {
+            const QString description = userFacingText(error);
+            setErrorMessage(description);
+            FileLog::error(category, QStringLiteral("[login] ") + description);
+        }
+    }
+    if (!identity) {
+        setIsLoggingInAntigravity(false);
+        co_return;
+    }
+
+    const bool adopted = co_await adoptAntigravityIdentity(*identity);
+    if (adopted) {
+        setIsLoggingInAntigravity(false);
+        co_await refreshAndEvaluateAutoSwitch();
+        co_return;
+    }
+    // A failed adoption saved nothing, so the sign-in's undo still holds the previous login.
+    std::optional<QString> undoFailure;
+    try {
+        co_await m_antigravityService.discardPendingLogin();
+    } catch (const std::exception& error) {
+        undoFailure = userFacingText(error);
+    }
+    if (undoFailure)
+        FileLog::error(category, QStringLiteral("[login] discardPendingLogin failed: ") + *undoFailure);
+    setIsLoggingInAntigravity(false);
 }
 
 void AppState::cancelAntigravityLogin()
 {
-    FileLog::warn(QStringLiteral("AppState+Antigravity"), QStringLiteral("[cancel] Not available yet"));
-    return;
+    AntigravityService* service = &m_antigravityService;
+    QMetaObject::invokeMethod(
+        this, [service] { service->cancelLogin(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identity)
+{
+    const QString key = identity.email.toLower();
+    const auto owned = std::find_if(m_accounts.cbegin(), m_accounts.cend(), [&key](const Account& account) {
+        return account.provider == AIProviderType::antigravity && account.providerAccountId == key;
+    });
+    const bool isNew = owned == m_accounts.cend();
+    const QUuid id = isNew ? QUuid::createUuid() : owned->id;
+
+    // The service refuses a live login that is no longer this address's, before it saves
+    // anything, so an existing account's copy never takes another account's login.
+    std::optional<AntigravityServiceError::Kind> kind;
+    std::optional<QString> failure;
+    try {
+        co_await m_antigravityService.captureLive(id, key);
+    } catch (const std::exception& error) {
+        kind = agyKind(error);
+        failure = userFacingText(error);
+    }
+    if (kind == AntigravityServiceError::Kind::loginChanged) {
+        setErrorMessage(*failure);
+        co_return false;
+    }
+    if (failure) {
+        setErrorMessage(*failure);
+        FileLog::error(category, QStringLiteral("[adopt] Capture failed: ") + *failure);
+        co_return false;
+    }
+
+    const int index = indexOfAccount(id);
+    if (isNew || index < 0) {
+        Account account;
+        account.id = id;
+        account.email = identity.email;
+        account.displayName = identity.email;
+        account.provider = AIProviderType::antigravity;
+        account.providerAccountId = key;
+        QList<Account> list = m_accounts;
+        list.append(account);
+        setAccounts(std::move(list));
+        joinActiveProfile(account);
+        FileLog::info(category, QStringLiteral("[adopt] Created Antigravity account ") + json::uuidText(id));
+    } else {
+        QList<Account> list = m_accounts;
+        list[index].providerAccountId = key;
+        setAccounts(std::move(list));
+        FileLog::info(
+            category,
+            QStringLiteral("[adopt] Existing account %1; backup refreshed").arg(json::uuidText(id)));
+    }
+    markAntigravityLive(id, true);
+    if (const int live = indexOfAccount(id); live >= 0)
+        recordLastActive(m_accounts.at(live));
+    co_return true;
+}
+
+void AppState::markAntigravityLive(const QUuid& accountId, bool touchLastUsed)
+{
+    QList<Account> list = m_accounts;
+    for (Account& account : list) {
+        if (account.provider != AIProviderType::antigravity)
+            continue;
+        account.isActive = account.id == accountId;
+        if (account.isActive && touchLastUsed)
+            account.lastUsed = m_clock.now();
+    }
+    setAccounts(std::move(list));
+    const int index = indexOfAccount(accountId);
+    setActiveAntigravityAccount(index >= 0 ? OptionalAccount(m_accounts.at(index)) : std::nullopt);
+    saveAccounts(false);
 }
 
 } // namespace vondrel

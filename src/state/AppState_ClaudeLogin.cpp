@@ -1,28 +1,359 @@
 #include "state/AppState.h"
 
+#include "claude/KeychainService.h"
+#include "core/EmailMasking.h"
 #include "core/FileLog.h"
+#include "core/JsonCoding.h"
+#include "core/L10n.h"
+#include "core/Preferences.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoroFuture>
+#include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vondrel {
 
-// Placeholder bodies until the flows of this file are built.
+namespace {
+const QString category = QStringLiteral("AppState");
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+} // namespace
+
+int AppState::indexOfClaudeEmail(const QString& email) const
+{
+    for (int i = 0; i < m_accounts.size(); ++i) {
+        const Account& account = m_accounts.at(i);
+        if (account.provider == AIProviderType::claudeCode && account.email == email)
+            return i;
+    }
+    return -1;
+}
+
+Account AppState::claudeAccountFrom(const AuthStatus& status, bool isActive)
+{
+    Account account;
+    account.id = QUuid::createUuid();
+    account.email = status.email.value_or(QString());
+    account.displayName = status.orgName.value_or(account.email);
+    account.provider = AIProviderType::claudeCode;
+    account.orgName = status.orgName;
+    account.subscriptionType = status.subscriptionType;
+    account.isActive = isActive;
+    return account;
+}
 
 QCoro::Task<void> AppState::loginNewAccount()
 {
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[loginNewAccount] Not available yet"));
-    co_return;
+    FileLog::info(category, QStringLiteral("[loginNewAccount] ===== Starting login new account flow ====="));
+    if (!m_claudeAvailable) {
+        setErrorMessage(L10n::text("Claude CLI not found"));
+        FileLog::error(category, QStringLiteral("[loginNewAccount] Aborted: Claude CLI not found"));
+        co_return;
+    }
+    if (m_isSwitching || anyLoginRunning()) {
+        FileLog::warn(category,
+                      QStringLiteral("[loginNewAccount] Skipped: a switch or another login is in progress"));
+        co_return;
+    }
+    setIsLoggingIn(true);
+    auto endLogin = qScopeGuard([self = QPointer<AppState>(this)] {
+        if (self)
+            self->setIsLoggingIn(false);
+    });
+    setErrorMessage(std::nullopt);
+
+    if (m_activeAccount) {
+        const Account live = *m_activeAccount;
+        FileLog::info(
+            category,
+            QStringLiteral("[loginNewAccount] Step 1: Backing up current account (%1)...").arg(live.email));
+        auto capture = captureClaudeCredentials(live.id);
+        const bool backedUp = co_await capture;
+        FileLog::info(category,
+                      QStringLiteral("[loginNewAccount] Step 1: Backup result: ") + boolText(backedUp));
+    } else {
+        FileLog::info(category,
+                      QStringLiteral("[loginNewAccount] Step 1: No active account, skipping backup"));
+    }
+
+    FileLog::info(category, QStringLiteral("[loginNewAccount] Step 2: Running `claude auth login`..."));
+    AuthStatus status;
+    std::optional<QString> failure;
+    try {
+        auto login = m_claudeService.login();
+        co_await login;
+        FileLog::info(category, QStringLiteral("[loginNewAccount] Step 2: Login process completed"));
+        FileLog::info(category, QStringLiteral("[loginNewAccount] Step 3: Reading post-login state..."));
+        auto read = m_claudeService.getAuthStatus();
+        status = co_await read;
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (failure) {
+        setErrorMessage(*failure);
+        setIsLoggingIn(false);
+        FileLog::error(category, QStringLiteral("[loginNewAccount] Error: ") + *failure);
+        co_return;
+    }
+    if (!status.loggedIn) {
+        setErrorMessage(L10n::text("Login did not complete"));
+        FileLog::error(category, QStringLiteral("[loginNewAccount] Step 3: Not logged in after login!"));
+        co_return;
+    }
+    if (!status.email) {
+        setErrorMessage(shadowedIdentityMessage(status));
+        FileLog::error(
+            category, QStringLiteral("[loginNewAccount] Step 3: CLI reports authMethod=%1 without an account "
+                                     "identity")
+                          .arg(status.authMethod.value_or(QStringLiteral("nil"))));
+        co_return;
+    }
+    const QString email = *status.email;
+    FileLog::info(category, QStringLiteral("[loginNewAccount] Step 3: Logged in as ") + email);
+
+    if (const int index = indexOfClaudeEmail(email); index >= 0) {
+        FileLog::info(category, QStringLiteral("[loginNewAccount] Step 4: Account already exists, refreshing "
+                                               "backup and marking it active"));
+        const QUuid id = m_accounts.at(index).id;
+        auto capture = captureClaudeCredentials(id);
+        const bool captured = co_await capture;
+        // Found again: the list may have changed while the capture ran.
+        if (const int now = indexOfAccount(id); now >= 0) {
+            QList<Account> list = m_accounts;
+            list[now].lastUsed = m_clock.now();
+            setAccounts(std::move(list));
+            markClaudeLive(id);
+            m_lastAutoSwitchAt = m_clock.now();
+            saveAccounts(false);
+        }
+        if (captured) {
+            setErrorMessage(L10n::text("Account already exists - credentials refreshed"));
+        } else {
+            FileLog::error(
+                category,
+                QStringLiteral("[loginNewAccount] Step 4: Backup capture FAILED for existing account"));
+            setErrorMessage(L10n::text("Could not capture credentials"));
+        }
+        co_return;
+    }
+
+    const Account account = claudeAccountFrom(status, true);
+    FileLog::info(category, QStringLiteral("[loginNewAccount] Step 5: Created account, id=") +
+                                json::uuidText(account.id));
+    auto capture = captureClaudeCredentials(account.id);
+    const bool captured = co_await capture;
+    if (!captured) {
+        setErrorMessage(L10n::text("Could not capture credentials"));
+        FileLog::error(category, QStringLiteral("[loginNewAccount] Step 5: Capture failed!"));
+        co_return;
+    }
+    QList<Account> list = m_accounts;
+    for (Account& stored : list) {
+        if (stored.provider == AIProviderType::claudeCode)
+            stored.isActive = false;
+    }
+    list.append(account);
+    setAccounts(std::move(list));
+    setActiveAccount(account);
+    joinActiveProfile(account);
+    m_lastAutoSwitchAt = m_clock.now();
+    saveAccounts(false);
+    FileLog::info(
+        category,
+        QStringLiteral("[loginNewAccount] Step 6: New account active. Total: %1").arg(m_accounts.size()));
+    setIsLoggingIn(false);
+    endLogin.dismiss(); // another login may start once the flag is down
+
+    auto cycle = refreshData();
+    const bool ran = co_await cycle;
+    if (ran) {
+        auto evaluation = evaluateAutoSwitch();
+        co_await evaluation;
+    }
+    FileLog::info(category, QStringLiteral("[loginNewAccount] ===== Login completed ====="));
 }
 
 QCoro::Task<void> AppState::addAccount()
 {
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[addAccount] Not available yet"));
-    co_return;
+    FileLog::info(category, QStringLiteral("[addAccount] Starting add current account flow..."));
+    if (!m_claudeAvailable) {
+        setErrorMessage(L10n::text("Claude CLI not found"));
+        FileLog::error(category, QStringLiteral("[addAccount] Aborted: Claude CLI not found"));
+        co_return;
+    }
+    AuthStatus status;
+    std::optional<QString> failure;
+    try {
+        auto read = m_claudeService.getAuthStatus();
+        status = co_await read;
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (failure) {
+        setErrorMessage(*failure);
+        FileLog::error(category, QStringLiteral("[addAccount] Error: ") + *failure);
+        co_return;
+    }
+    if (!status.loggedIn) {
+        setErrorMessage(L10n::text("Not logged in to Claude. Run 'claude auth login' first."));
+        FileLog::error(category, QStringLiteral("[addAccount] Aborted: not logged in"));
+        co_return;
+    }
+    if (!status.email) {
+        setErrorMessage(shadowedIdentityMessage(status));
+        FileLog::error(
+            category,
+            QStringLiteral("[addAccount] Aborted: CLI reports authMethod=%1 without an account identity")
+                .arg(status.authMethod.value_or(QStringLiteral("nil"))));
+        co_return;
+    }
+    FileLog::info(category, QStringLiteral("[addAccount] Current auth: logged in, sub=") +
+                                status.subscriptionType.value_or(QStringLiteral("nil")));
+    const auto duplicate = [this] {
+        setErrorMessage(L10n::text("Account already exists"));
+        FileLog::warn(category, QStringLiteral("[addAccount] Aborted: duplicate account"));
+    };
+    if (indexOfClaudeEmail(*status.email) >= 0) {
+        duplicate();
+        co_return;
+    }
+
+    const bool first = accounts(AIProviderType::claudeCode).isEmpty();
+    Account account = claudeAccountFrom(status, first);
+    FileLog::info(category,
+                  QStringLiteral("[addAccount] Created account model, id=") + json::uuidText(account.id));
+    FileLog::info(category, QStringLiteral("[addAccount] Capturing token from keychain..."));
+    auto capture = captureClaudeCredentials(account.id);
+    const bool captured = co_await capture;
+    if (!captured) {
+        setErrorMessage(L10n::text("Could not capture auth token from keychain"));
+        FileLog::error(category, QStringLiteral("[addAccount] Token capture failed!"));
+        co_return;
+    }
+    // The capture ran on the pool: a refresh cycle or login may have stored this login meanwhile.
+    if (indexOfClaudeEmail(account.email) >= 0) {
+        KeychainService* keychain = &m_keychain;
+        const QString key = json::uuidText(account.id);
+        QFuture dropOrphan =
+            QtConcurrent::run([keychain, key] { return keychain->removeAccountBackup(key); });
+        co_await dropOrphan;
+        duplicate();
+        co_return;
+    }
+    const bool stillFirst = accounts(AIProviderType::claudeCode).isEmpty();
+    account.isActive = stillFirst;
+    FileLog::info(category, QStringLiteral("[addAccount] Token captured successfully"));
+    if (stillFirst) {
+        setActiveAccount(account);
+        FileLog::info(category, QStringLiteral("[addAccount] First Claude account, setting as active"));
+    }
+    QList<Account> list = m_accounts;
+    list.append(account);
+    setAccounts(std::move(list));
+    saveAccounts(false);
+    joinActiveProfile(account);
+    FileLog::info(category,
+                  QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_accounts.size()));
 }
 
 QCoro::Task<void> AppState::reauthenticateAccount(Account account)
 {
-    Q_UNUSED(account);
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[reauth] Not available yet"));
-    co_return;
+    FileLog::info(category, QStringLiteral("[reauth] ===== Re-authenticating account %1 (%2) =====")
+                                .arg(json::uuidText(account.id), account.email));
+    if (!m_claudeAvailable) {
+        setErrorMessage(L10n::text("Claude CLI not found"));
+        co_return;
+    }
+    if (m_isSwitching || anyLoginRunning()) {
+        FileLog::warn(category, QStringLiteral("[reauth] Skipped: a switch or another login is in progress"));
+        co_return;
+    }
+    setIsLoggingIn(true);
+    auto endLogin = qScopeGuard([self = QPointer<AppState>(this)] {
+        if (self)
+            self->setIsLoggingIn(false);
+    });
+    setErrorMessage(std::nullopt);
+
+    if (m_activeAccount && m_activeAccount->id != account.id) {
+        FileLog::info(category, QStringLiteral("[reauth] Backing up current account before login..."));
+        auto capture = captureClaudeCredentials(m_activeAccount->id);
+        co_await capture;
+    }
+
+    FileLog::info(category, QStringLiteral("[reauth] Running `claude auth login`..."));
+    AuthStatus status;
+    std::optional<QString> failure;
+    try {
+        auto login = m_claudeService.login();
+        co_await login;
+        auto read = m_claudeService.getAuthStatus();
+        status = co_await read;
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (failure) {
+        setErrorMessage(*failure);
+        setIsLoggingIn(false);
+        FileLog::error(category, QStringLiteral("[reauth] Error: ") + *failure);
+        co_return;
+    }
+    if (!status.loggedIn) {
+        setErrorMessage(L10n::text("Login did not complete"));
+        co_return;
+    }
+    if (!status.email) {
+        setErrorMessage(shadowedIdentityMessage(status));
+        FileLog::error(category,
+                       QStringLiteral("[reauth] CLI reports authMethod=%1 without an account identity")
+                           .arg(status.authMethod.value_or(QStringLiteral("nil"))));
+        co_return;
+    }
+    const QString email = *status.email;
+    if (email != account.email) {
+        const bool full = Preferences(m_defaults).isShowFullEmail();
+        setErrorMessage(L10n::text("Logged in as %1, but expected %2. Credentials not updated.")
+                            .arg(full ? email : obfuscatedEmail(email),
+                                 full ? account.email : maskedAsEmailAddress(account.email)));
+        FileLog::error(
+            category,
+            QStringLiteral("[reauth] Email mismatch: got %1, expected %2").arg(email, account.email));
+        co_return;
+    }
+
+    auto capture = captureClaudeCredentials(account.id);
+    const bool captured = co_await capture;
+    FileLog::info(category, QStringLiteral("[reauth] Token capture result: ") + boolText(captured));
+    if (const int index = indexOfAccount(account.id); index >= 0) {
+        QList<Account> list = m_accounts;
+        list[index].orgName = status.orgName;
+        list[index].subscriptionType = status.subscriptionType;
+        setAccounts(std::move(list));
+        markClaudeLive(account.id);
+        m_lastAutoSwitchAt = m_clock.now();
+        saveAccounts(false);
+    }
+    setIsLoggingIn(false);
+    endLogin.dismiss();
+    auto cycle = refreshData();
+    const bool ran = co_await cycle;
+    if (ran) {
+        auto evaluation = evaluateAutoSwitch();
+        co_await evaluation;
+    }
+    if (captured) {
+        FileLog::info(category, QStringLiteral("[reauth] ===== Re-authentication completed ====="));
+    } else {
+        setErrorMessage(L10n::text("Could not capture credentials"));
+        FileLog::error(
+            category,
+            QStringLiteral("[reauth] ===== Re-authentication finished, but the backup capture FAILED ====="));
+    }
 }
 
 } // namespace vondrel

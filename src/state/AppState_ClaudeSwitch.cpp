@@ -1,46 +1,203 @@
 #include "state/AppState.h"
 
 #include "claude/ClaudeDesktopService.h"
+#include "claude/ClaudeService.h"
+#include "core/EmailMasking.h"
 #include "core/FileLog.h"
+#include "core/L10n.h"
+#include "core/Preferences.h"
+#include "core/UserFacingError.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+
+#include <QScopeGuard>
 
 namespace vondrel {
 
-// Placeholder bodies until the flows of this file are built.
+namespace {
+const QString category = QStringLiteral("AppState");
+} // namespace
+
+QString AppState::errorText(const std::exception& error)
+{
+    return userFacingText(error);
+}
+
+QString AppState::shownEmail(const QString& email) const
+{
+    return Preferences(m_defaults).isShowFullEmail() ? email : maskedAsEmailAddress(email);
+}
 
 QCoro::Task<bool> AppState::switchClaude(Account target, bool refreshAfter)
 {
-    Q_UNUSED(target);
-    Q_UNUSED(refreshAfter);
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[switchTo] Not available yet"));
-    co_return false;
+    // Every awaited task is named first: GCC 12 destroys the temporaries of a co_await
+    // expression (here the argument copies) twice.
+    auto task = switchClaudeTo(std::move(target), refreshAfter, false);
+    co_return co_await task;
+}
+
+QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter, bool successorOfRemoved)
+{
+    const OptionalAccount live = m_activeAccount;
+    if (!live || (live->id == target.id && !successorOfRemoved)) {
+        FileLog::info(category,
+                      QStringLiteral("[switchTo] No switch needed (same account or no active account)"));
+        co_return live.has_value();
+    }
+    const Account from = *live;
+    FileLog::info(
+        category,
+        QStringLiteral("[switchTo] ===== Switching from %1 to %2 =====").arg(from.email, target.email));
+    if (m_isSwitching || anyLoginRunning()) {
+        FileLog::warn(category,
+                      QStringLiteral("[switchTo] Skipped: another switch or a login is in progress"));
+        co_return false;
+    }
+    setIsSwitching(true);
+    const auto endSwitch = qScopeGuard([self = QPointer<AppState>(this)] {
+        if (self)
+            self->setIsSwitching(false);
+    });
+
+    auto lookupTask = lookupBackup(target.id);
+    const BackupLookupResult lookup = co_await lookupTask;
+    switch (lookup.kind) {
+    case BackupLookupResult::Kind::notFound:
+        FileLog::error(category, QStringLiteral("[switchTo] ABORT: no backup for target account"));
+        setErrorMessage(L10n::text("No stored credentials for %1. Use re-authenticate to fix.")
+                            .arg(shownEmail(target.email)));
+        co_return false;
+    case BackupLookupResult::Kind::unavailable:
+        FileLog::error(category, QStringLiteral("[switchTo] ABORT: backup store unreadable right now"));
+        setErrorMessage(L10n::text("Credential storage is temporarily unavailable. Try again shortly."));
+        co_return false;
+    case BackupLookupResult::Kind::found:
+        break;
+    }
+
+    m_lastAutoSwitchAt = m_clock.now();
+    setIsLoading(true);
+    ClaudeService::SwitchOutcome outcome;
+    std::optional<QString> failure;
+    try {
+        auto serviceSwitch =
+            m_claudeService.switchAccount(from, target, AccountBackup{lookup.token, lookup.oauthAccount});
+        outcome = co_await serviceSwitch;
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (failure) {
+        setErrorMessage(*failure);
+        setIsLoading(false);
+        FileLog::error(category, QStringLiteral("[switchTo] Switch failed: ") + *failure);
+        co_return false;
+    }
+
+    // The service suspended: the list may have changed meanwhile, so the target is marked
+    // in the list as it is now.
+    const int index = indexOfAccount(target.id);
+    if (index >= 0) {
+        QList<Account> list = m_accounts;
+        list[index].lastUsed = m_clock.now();
+        setAccounts(std::move(list));
+        markClaudeLive(target.id);
+        saveAccounts(false);
+        recordLastActive(m_accounts.at(index));
+    } else {
+        FileLog::warn(category, QStringLiteral("[switchTo] Target was removed during the switch"));
+    }
+
+    if (refreshAfter) {
+        auto cycle = refreshData();
+        const bool ran = co_await cycle;
+        if (ran) {
+            auto evaluation = evaluateAutoSwitch();
+            co_await evaluation;
+        }
+    }
+    auto follow = followClaudeDesktop(target);
+    const std::optional<QString> desktopText = co_await follow;
+    if (outcome.identityHiddenBy) {
+        setErrorMessage(
+            L10n::text("Switched to %1, but the Claude CLI is authenticating via %2 instead of the "
+                       "stored login, so it will not use this account.")
+                .arg(shownEmail(target.email), *outcome.identityHiddenBy));
+    }
+    if (desktopText) {
+        QStringList parts;
+        if (m_errorMessage)
+            parts.append(*m_errorMessage);
+        parts.append(*desktopText);
+        setErrorMessage(parts.join(QLatin1Char('\n')));
+    }
+    FileLog::info(category, QStringLiteral("[switchTo] ===== Switch completed ====="));
+    co_return true;
 }
 
 QCoro::Task<void> AppState::switchAccount(Account account)
 {
-    Q_UNUSED(account);
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[switchAccount] Not available yet"));
-    co_return;
+    switch (account.provider) {
+    case AIProviderType::claudeCode: {
+        auto task = switchClaude(account, true);
+        co_await task;
+        break;
+    }
+    case AIProviderType::codex: {
+        auto task = switchCodex(account, true);
+        co_await task;
+        break;
+    }
+    case AIProviderType::antigravity: {
+        auto task = switchAntigravity(account, true);
+        co_await task;
+        break;
+    }
+    }
 }
 
 QCoro::Task<std::optional<QString>> AppState::followClaudeDesktop(Account account)
 {
-    Q_UNUSED(account);
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[followClaudeDesktop] Not available yet"));
-    co_return std::nullopt;
+    if (!claudeDesktopFollowEnabled())
+        co_return std::nullopt;
+    auto installedTask = m_claudeDesktop.isInstalled();
+    const bool installed = co_await installedTask;
+    if (!installed)
+        co_return std::nullopt;
+    const std::optional<QString> folder = claudeDesktopFolder(account);
+    if (!folder)
+        co_return std::nullopt;
+    auto followTask = m_claudeDesktop.follow(*folder, false);
+    const ClaudeDesktopService::Outcome outcome = co_await followTask;
+    co_return claudeDesktopMessage(outcome);
 }
 
 std::optional<QString> AppState::claudeDesktopMessage(const ClaudeDesktopService::Outcome& outcome) const
 {
-    Q_UNUSED(outcome);
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[claudeDesktopMessage] Not available yet"));
+    using Kind = ClaudeDesktopService::Outcome::Kind;
+    switch (outcome.kind) {
+    case Kind::notInstalled:
+        return L10n::text("Claude desktop app is not installed.");
+    case Kind::quitTimedOut:
+        return L10n::text("The Claude desktop app did not quit in time and still uses its previous login.");
+    case Kind::failed:
+        return L10n::text("The Claude desktop app could not be reopened: %1").arg(outcome.failure);
+    case Kind::notRunning:
+    case Kind::alreadyOnFolder:
+    case Kind::relaunched:
+        break;
+    }
     return std::nullopt;
 }
 
 QString AppState::shadowedIdentityMessage(const AuthStatus& status) const
 {
-    Q_UNUSED(status);
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[shadowedIdentityMessage] Not available yet"));
-    return {};
+    const QString& web = ClaudeService::webSubscriptionAuthMethod;
+    const QString method =
+        !status.authMethod || *status.authMethod == web ? QStringLiteral("unknown") : *status.authMethod;
+    return L10n::text("Claude CLI is authenticating via %1 instead of a stored %2 login, so it reports no "
+                      "account. Unset ANTHROPIC_AUTH_TOKEN / CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and "
+                      "remove any apiKeyHelper, then try again.")
+        .arg(method, web);
 }
 
 } // namespace vondrel

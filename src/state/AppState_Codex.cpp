@@ -1,64 +1,468 @@
 #include "state/AppState.h"
 
+#include "codex/CodexService.h"
 #include "codex/CodexServiceError.h"
 #include "core/FileLog.h"
+#include "core/JsonCoding.h"
+#include "core/L10n.h"
+#include "core/Preferences.h"
+#include "core/UserFacingError.h"
+#include "platform/Clock.h"
+#include "state/StateHelpers.h"
 
 namespace vondrel {
 
-// Placeholder bodies until the flows of this file are built.
+namespace {
+const QString category = QStringLiteral("AppState");
+const QString loginCategory = QStringLiteral("AppState+Profiles");
+constexpr std::chrono::milliseconds usageSpacing{1500};
+
+std::optional<CodexServiceError::Kind> codexKind(const std::exception& error)
+{
+    if (const auto* codex = dynamic_cast<const CodexServiceError*>(&error))
+        return codex->kind();
+    return std::nullopt;
+}
+
+QString percentText(const std::optional<CodexUsage::Window>& window)
+{
+    return state::decimalText(window ? window->usedPercent : -1.0);
+}
+} // namespace
+
+// ---- Refresh step -------------------------------------------------------------------------------
 
 QCoro::Task<void> AppState::refreshCodex()
 {
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[refreshCodex] Not available yet"));
-    co_return;
+    const std::optional<QString> binary = co_await m_codexService.codexBinaryPath();
+    setCodexAvailable(binary.has_value());
+    const int sessions = co_await m_codexService.runningCodexProcessCount();
+    setRunningCodexSessions(sessions);
+    const bool daemon = co_await m_codexService.isAppServerDaemonRunning();
+    setCodexAppServerRunning(daemon);
+    const bool desktop = co_await m_codexService.isDesktopAppRunning();
+    setCodexDesktopRunning(desktop);
+
+    if (accounts(AIProviderType::codex).isEmpty())
+        co_return;
+    co_await syncLiveCodexAccount();
+
+    const QDateTime now = m_clock.now();
+    QList<Account> live;
+    QList<Account> stored;
+    for (const Account& account : accounts(AIProviderType::codex)) {
+        const auto parked = m_usageRetryNotBefore.constFind(account.id);
+        if (parked != m_usageRetryNotBefore.constEnd() && *parked > now)
+            continue;
+        (account.isActive ? live : stored).append(account);
+    }
+    QList<Account> targets = live;
+    if (!stored.isEmpty()) {
+        targets.append(stored.at(m_codexFetchCursor % stored.size()));
+        ++m_codexFetchCursor;
+    }
+    ErrorMap errors = m_codexUsageErrors;
+    for (const Account& target : std::as_const(targets))
+        errors.remove(target.id);
+    setCodexUsageErrors(std::move(errors));
+
+    for (int i = 0; i < targets.size(); ++i) {
+        if (m_isSwitching) {
+            FileLog::info(
+                category,
+                QStringLiteral("[codexUsage] Switch started mid-refresh; skipping remaining fetches"));
+            co_return;
+        }
+        const Account target = targets.at(i);
+        const bool isLive = m_activeCodexAccount && m_activeCodexAccount->id == target.id;
+        std::optional<CodexUsage> usage;
+        std::optional<CodexServiceError> failure;
+        try {
+            usage = co_await m_codexService.fetchUsage(target.id, isLive);
+        } catch (const CodexServiceError& error) {
+            failure = error;
+        }
+        const QString id = json::uuidText(target.id);
+        if (usage) {
+            setCodexUsage(state::withEntry(m_codexUsage, target.id, usage));
+            setCodexUsageSampledAt(
+                state::withEntry(m_codexUsageSampledAt, target.id, OptionalTime(m_clock.now())));
+            setCodexUsageErrors(
+                state::withEntry(m_codexUsageErrors, target.id, std::optional<UsageErrorState>()));
+            FileLog::info(category, QStringLiteral("[codexUsage] %1: primary=%2%, secondary=%3%")
+                                        .arg(id, percentText(usage->primary), percentText(usage->secondary)));
+        } else if (failure) {
+            handleCodexUsageError(*failure, target, isLive);
+        }
+        if (i + 1 < targets.size())
+            co_await m_clock.sleep(usageSpacing);
+    }
 }
 
 QCoro::Task<void> AppState::syncLiveCodexAccount()
 {
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[syncLiveCodexAccount] Not available yet"));
-    co_return;
+    if (m_isSwitching || m_isLoggingInCodex)
+        co_return;
+    std::optional<CodexIdentity> identity;
+    try {
+        identity = co_await m_codexService.readCurrentIdentity();
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!identity || identity->isApiKey)
+        co_return;
+
+    const std::optional<QString> key = codexAccountKey(*identity);
+    const auto owns = [&key](const Account& account) {
+        return account.provider == AIProviderType::codex && account.providerAccountId == key;
+    };
+    const auto found = std::find_if(m_accounts.cbegin(), m_accounts.cend(), owns);
+    if (found == m_accounts.cend())
+        co_return;
+    const int index = int(found - m_accounts.cbegin());
+    const QUuid id = found->id;
+    // The identity read let other flows run; a switch or a sign-in decides the live login now.
+    if (m_isSwitching || m_isLoggingInCodex)
+        co_return;
+
+    if (found->isActive) {
+        try {
+            const bool refreshed = co_await m_codexService.refreshLiveBackupIfChanged(id);
+            if (refreshed)
+                FileLog::info(category, QStringLiteral("[syncLiveCodex] Backup refreshed for live account ") +
+                                            json::uuidText(id));
+        } catch (const std::exception& error) {
+            FileLog::warn(category, QStringLiteral("[syncLiveCodex] Backup refresh failed for %1: %2")
+                                        .arg(json::uuidText(id), userFacingText(error)));
+        }
+        co_return;
+    }
+
+    QList<Account> list = m_accounts;
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).provider == AIProviderType::codex)
+            list[i].isActive = i == index;
+    }
+    const Account marked = list.at(index);
+    setAccounts(std::move(list));
+    setActiveCodexAccount(marked);
+    saveAccounts(false);
+    FileLog::info(category,
+                  QStringLiteral("[syncLiveCodex] auth.json now matches stored account %1; marked live")
+                      .arg(json::uuidText(marked.id)));
 }
 
 void AppState::handleCodexUsageError(const CodexServiceError& error, const Account& account, bool isLive)
 {
-    Q_UNUSED(error);
-    Q_UNUSED(account);
-    Q_UNUSED(isLive);
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[handleCodexUsageError] Not available yet"));
-    return;
+    using Kind = CodexServiceError::Kind;
+    const QUuid& id = account.id;
+    const QString idText = json::uuidText(id);
+    const QString description = error.errorDescription();
+    switch (error.kind()) {
+    case Kind::rateLimited:
+        park(account, error.retryAfter());
+        if (!m_codexUsage.contains(id))
+            setCodexUsageErrors(
+                state::withEntry(m_codexUsageErrors, id,
+                                 std::optional(UsageErrorState{
+                                     false, true, L10n::text("API Rate Limited. Try again later.")})));
+        return;
+    case Kind::notInstalled:
+    case Kind::notImplemented:
+        FileLog::info(category, QStringLiteral("[codexUsage] %1: skipped (%2)").arg(idText, description));
+        return;
+    case Kind::unauthorized:
+        if (isLive) {
+            setCodexUsageErrors(state::withEntry(
+                m_codexUsageErrors, id,
+                std::optional(UsageErrorState{
+                    false, false, L10n::text("Waiting for the Codex CLI to refresh its session")})));
+            FileLog::info(
+                category,
+                QStringLiteral("[codexUsage] %1: live account unauthorized, waiting for the CLI to refresh")
+                    .arg(idText));
+            return;
+        }
+        [[fallthrough]];
+    case Kind::notLoggedIn:
+    case Kind::noStoredCredentials:
+        setCodexUsage(state::withEntry(m_codexUsage, id, std::optional<CodexUsage>()));
+        setCodexUsageSampledAt(state::withEntry(m_codexUsageSampledAt, id, OptionalTime()));
+        setCodexUsageErrors(state::withEntry(m_codexUsageErrors, id,
+                                             std::optional(UsageErrorState{true, false, description})));
+        FileLog::warn(category, QStringLiteral("[codexUsage] %1: %2").arg(idText, description));
+        return;
+    default:
+        setCodexUsageErrors(state::withEntry(m_codexUsageErrors, id,
+                                             std::optional(UsageErrorState{false, false, description})));
+        FileLog::warn(category, QStringLiteral("[codexUsage] %1: %2").arg(idText, description));
+        return;
+    }
 }
+
+// ---- Switch -------------------------------------------------------------------------------------
 
 QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
 {
-    Q_UNUSED(target);
-    Q_UNUSED(refreshAfter);
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[switchCodex] Not available yet"));
-    co_return false;
+    if (m_activeCodexAccount && m_activeCodexAccount->id == target.id) {
+        FileLog::info(category, QStringLiteral("[switchCodex] No switch needed (already live)"));
+        co_return true;
+    }
+    if (m_isSwitching || anyLoginRunning()) {
+        FileLog::warn(category,
+                      QStringLiteral("[switchCodex] Skipped: another switch or a login is in progress"));
+        co_return false;
+    }
+    setIsSwitching(true);
+    const OptionalId previous = m_activeCodexAccount ? OptionalId(m_activeCodexAccount->id) : std::nullopt;
+    FileLog::info(
+        category,
+        QStringLiteral("[switchCodex] ===== Switching Codex to %1 =====").arg(json::uuidText(target.id)));
+    setIsLoading(true);
+
+    // On unless stored as a real false: a running daemon would keep the previous login.
+    const bool restart = Preferences(m_defaults).isCodexRestartAppServer();
+    std::optional<CodexSwitchOutcome> outcome;
+    std::optional<QString> failure;
+    try {
+        if (restart)
+            outcome = co_await m_codexService.switchAccountRestartingAppServer(target.id, previous);
+        else
+            co_await m_codexService.switchAccount(target.id, previous);
+    } catch (const std::exception& error) {
+        failure = userFacingText(error);
+    }
+    if (failure) {
+        setErrorMessage(*failure);
+        setIsLoading(false);
+        FileLog::error(category, QStringLiteral("[switchCodex] Switch failed: ") + *failure);
+        setIsSwitching(false);
+        co_return false;
+    }
+
+    QList<Account> list = m_accounts;
+    for (Account& account : list) {
+        if (account.provider != AIProviderType::codex)
+            continue;
+        account.isActive = account.id == target.id;
+        if (account.isActive)
+            account.lastUsed = m_clock.now();
+    }
+    setAccounts(std::move(list));
+    const int index = indexOfAccount(target.id);
+    setActiveCodexAccount(index >= 0 ? OptionalAccount(m_accounts.at(index)) : std::nullopt);
+    saveAccounts(false);
+    recordLastActive(target);
+
+    const int sessions = co_await m_codexService.runningCodexProcessCount();
+    setRunningCodexSessions(sessions);
+    const bool daemon = co_await m_codexService.isAppServerDaemonRunning();
+    setCodexAppServerRunning(daemon);
+    const bool desktop = co_await m_codexService.isDesktopAppRunning();
+    setCodexDesktopRunning(desktop);
+
+    if (refreshAfter)
+        co_await refreshAndEvaluateAutoSwitch();
+
+    // After the cycle, which clears the banner when it starts.
+    if (outcome) {
+        if (outcome->appServer.kind == CodexAppServerRestart::Kind::failed)
+            setErrorMessage(
+                L10n::text("Switched Codex account, but the Codex app-server could not be restarted: "
+                           "%1. Restart it with `codex app-server daemon restart`.")
+                    .arg(outcome->appServer.reason));
+        else if (outcome->desktopReopenError)
+            setErrorMessage(
+                L10n::text("Switched Codex account, but ChatGPT (Codex) could not be reopened: %1")
+                    .arg(*outcome->desktopReopenError));
+    }
+    FileLog::info(category, QStringLiteral("[switchCodex] ===== Switch completed ====="));
+    setIsSwitching(false);
+    co_return true;
 }
+
+// ---- Sign-in, import and adoption -------------------------------------------------------------
 
 QCoro::Task<void> AppState::loginNewCodexAccount()
 {
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[loginNewCodexAccount] Not available yet"));
-    co_return;
+    if (m_isSwitching || anyLoginRunning()) {
+        FileLog::warn(
+            loginCategory,
+            QStringLiteral("[loginNewCodexAccount] Skipped: a switch or another login is in progress"));
+        co_return;
+    }
+    setIsLoggingInCodex(true);
+    setErrorMessage(std::nullopt);
+
+    // Keep the live account's newest tokens before the sign-in replaces its login; only a
+    // login that is that account's goes into its copy.
+    if (m_activeCodexAccount) {
+        const Account live = *m_activeCodexAccount;
+        try {
+            const std::optional<CodexIdentity> identity = co_await m_codexService.readCurrentIdentity();
+            std::optional<QString> expectedKey;
+            if (identity) {
+                const std::optional<QString> key = codexAccountKey(*identity);
+                if (live.providerAccountId ? key == live.providerAccountId : identity->email == live.email)
+                    expectedKey = key;
+            }
+            if (expectedKey)
+                co_await m_codexService.captureCurrentCredentials(live.id, expectedKey);
+        } catch (const std::exception&) {
+        }
+    }
+
+    std::optional<CodexIdentity> identity;
+    try {
+        identity = co_await m_codexService.login();
+    } catch (const std::exception& error) {
+        if (codexKind(error) == CodexServiceError::Kind::loginCancelled) {
+            FileLog::info(loginCategory, QStringLiteral("[loginNewCodexAccount] Cancelled"));
+        } else {
+            const QString description = userFacingText(error);
+            setErrorMessage(description);
+            FileLog::error(loginCategory, QStringLiteral("[loginNewCodexAccount] ") + description);
+        }
+    }
+    if (!identity) {
+        setIsLoggingInCodex(false);
+        co_return;
+    }
+
+    const bool adopted = co_await adoptCodexIdentity(*identity);
+    if (adopted) {
+        setIsLoggingInCodex(false);
+        co_await refreshAndEvaluateAutoSwitch();
+        co_return;
+    }
+    std::optional<QString> undoFailure;
+    try {
+        co_await m_codexService.discardPendingLogin();
+    } catch (const std::exception& error) {
+        undoFailure = userFacingText(error);
+    }
+    if (undoFailure)
+        FileLog::error(loginCategory,
+                       QStringLiteral("[loginNewCodexAccount] discardPendingLogin failed: ") + *undoFailure);
+    else
+        FileLog::info(loginCategory,
+                      QStringLiteral("[loginNewCodexAccount] Adopt failed; previous login restored"));
+    setIsLoggingInCodex(false);
 }
 
 QCoro::Task<void> AppState::importCurrentCodexLogin()
 {
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[importCurrentCodexLogin] Not available yet"));
-    co_return;
+    if (m_isSwitching || anyLoginRunning()) {
+        FileLog::warn(loginCategory,
+                      QStringLiteral("[importCurrentCodexLogin] Skipped: a switch or login is in progress"));
+        co_return;
+    }
+    setIsLoggingInCodex(true);
+    setErrorMessage(std::nullopt);
+
+    std::optional<CodexIdentity> identity;
+    std::optional<QString> failure;
+    try {
+        identity = co_await m_codexService.readCurrentIdentity();
+    } catch (const std::exception& error) {
+        failure = userFacingText(error);
+    }
+    if (!identity) {
+        setErrorMessage(failure ? *failure : CodexServiceError::notLoggedIn().errorDescription());
+        setIsLoggingInCodex(false);
+        co_return;
+    }
+    const bool adopted = co_await adoptCodexIdentity(*identity);
+    setIsLoggingInCodex(false);
+    if (adopted)
+        co_await refreshAndEvaluateAutoSwitch();
 }
 
 void AppState::cancelCodexLogin()
 {
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[cancelCodexLogin] Not available yet"));
-    return;
+    CodexService* service = &m_codexService;
+    QMetaObject::invokeMethod(
+        this, [service] { service->cancelLogin(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
 {
-    Q_UNUSED(identity);
-    FileLog::warn(QStringLiteral("AppState"), QStringLiteral("[adoptCodexIdentity] Not available yet"));
-    co_return false;
+    const std::optional<QString> key = codexAccountKey(identity);
+    if (identity.isApiKey || !key) {
+        setErrorMessage(L10n::text(
+            "This Codex login uses an API key, not a ChatGPT account, so it cannot be managed here."));
+        co_return false;
+    }
+    const QString email = identity.email ? *identity.email : L10n::text("Codex account");
+
+    const auto owned = std::find_if(m_accounts.cbegin(), m_accounts.cend(), [&key](const Account& account) {
+        return account.provider == AIProviderType::codex && account.providerAccountId == key;
+    });
+    std::optional<QUuid> existing;
+    if (owned != m_accounts.cend()) {
+        if (identity.email && *identity.email != owned->email) {
+            setErrorMessage(L10n::text("This Codex login does not match the stored account."));
+            FileLog::error(
+                loginCategory,
+                QStringLiteral("[adoptCodexIdentity] Refusing: email mismatch for existing account ") +
+                    json::uuidText(owned->id));
+            co_return false;
+        }
+        existing = owned->id;
+    }
+    const QUuid targetId = existing ? *existing : QUuid::createUuid();
+
+    // The service refuses a live login that is no longer this identity's, so the copy can
+    // only ever hold the account's own login.
+    std::optional<QString> failure;
+    try {
+        co_await m_codexService.captureCurrentCredentials(targetId, key);
+    } catch (const std::exception& error) {
+        failure = userFacingText(error);
+    }
+    if (failure) {
+        setErrorMessage(*failure);
+        FileLog::error(loginCategory, QStringLiteral("[adoptCodexIdentity] Capture failed: ") + *failure);
+        co_return false;
+    }
+
+    QList<Account> list = m_accounts;
+    const int index = existing ? indexOfAccount(*existing) : -1;
+    if (index < 0) {
+        Account account;
+        account.id = targetId;
+        account.email = email;
+        account.displayName = email;
+        account.provider = AIProviderType::codex;
+        account.subscriptionType = identity.planType;
+        account.providerAccountId = key;
+        list.append(account);
+        joinActiveProfile(account);
+        FileLog::info(loginCategory, QStringLiteral("[adoptCodexIdentity] Created Codex account ") +
+                                         json::uuidText(targetId));
+    } else {
+        if (identity.planType)
+            list[index].subscriptionType = identity.planType;
+        list[index].providerAccountId = key;
+        FileLog::info(loginCategory,
+                      QStringLiteral("[adoptCodexIdentity] Existing account %1; backup refreshed")
+                          .arg(json::uuidText(targetId)));
+    }
+
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).provider != AIProviderType::codex)
+            continue;
+        list[i].isActive = list.at(i).id == targetId;
+        if (list.at(i).isActive)
+            list[i].lastUsed = m_clock.now();
+    }
+    setAccounts(std::move(list));
+    const int live = indexOfAccount(targetId);
+    setActiveCodexAccount(live >= 0 ? OptionalAccount(m_accounts.at(live)) : std::nullopt);
+    saveAccounts(false);
+    if (live >= 0)
+        recordLastActive(m_accounts.at(live));
+    co_return true;
 }
 
 } // namespace vondrel

@@ -1,16 +1,81 @@
 #include "state/AppState.h"
 
 #include "core/FileLog.h"
+#include "core/L10n.h"
+
+#include <QStringList>
 
 namespace vondrel {
 
-// Placeholder bodies until the flows of this file are built.
+namespace {
+const QString category = QStringLiteral("AppState+Profiles");
+} // namespace
 
 QCoro::Task<void> AppState::activateProfile(std::optional<Profile> profile)
 {
-    Q_UNUSED(profile);
-    FileLog::warn(QStringLiteral("AppState+Profiles"), QStringLiteral("[activateProfile] Not available yet"));
-    co_return;
+    if (m_isSwitchingProfile || m_isSwitching || anyLoginRunning()) {
+        FileLog::warn(category,
+                      QStringLiteral("[activateProfile] Skipped: a switch or login is in progress"));
+        co_return;
+    }
+    // The stored version counts, not the caller's copy; a profile deleted meanwhile does nothing.
+    std::optional<Profile> target;
+    if (profile) {
+        const auto stored = std::find_if(m_profiles.cbegin(), m_profiles.cend(),
+                                         [&profile](const Profile& p) { return p.id == profile->id; });
+        if (stored == m_profiles.cend())
+            co_return;
+        target = *stored;
+    }
+
+    setIsSwitchingProfile(true);
+    setErrorMessage(std::nullopt);
+    setActiveProfileId(target ? OptionalId(target->id) : std::nullopt);
+    saveProfiles();
+
+    QStringList failures;
+    if (target) {
+        for (const AIProviderType provider : allProviders) {
+            const auto liveId = [this, provider]() -> OptionalId {
+                const OptionalAccount& live = provider == AIProviderType::claudeCode ? m_activeAccount
+                                              : provider == AIProviderType::codex
+                                                  ? m_activeCodexAccount
+                                                  : m_activeAntigravityAccount;
+                return live ? OptionalId(live->id) : std::nullopt;
+            };
+            const std::optional<Account> member = target->activationTarget(provider, m_accounts, liveId());
+            if (!member)
+                continue;
+            if (liveId() == member->id) {
+                recordLastActive(*member);
+                continue;
+            }
+            bool switched = false;
+            switch (provider) {
+            case AIProviderType::claudeCode:
+                switched = co_await switchClaude(*member, false);
+                break;
+            case AIProviderType::codex:
+                switched = co_await switchCodex(*member, false);
+                break;
+            case AIProviderType::antigravity:
+                switched = co_await switchAntigravity(*member, false);
+                break;
+            }
+            if (switched && liveId() == member->id)
+                continue;
+            failures.append(rawValue(provider) + QStringLiteral(": ") +
+                            m_errorMessage.value_or(L10n::text("could not switch")));
+            setErrorMessage(std::nullopt);
+        }
+    }
+
+    setIsLoading(false);
+    setIsSwitchingProfile(false);
+    co_await refreshAndEvaluateAutoSwitch();
+    if (!failures.isEmpty())
+        setErrorMessage(failures.join(QLatin1Char('\n')));
+    setIsSwitchingProfile(false);
 }
 
 } // namespace vondrel

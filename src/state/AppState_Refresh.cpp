@@ -51,6 +51,8 @@ QCoro::Task<bool> AppState::refreshData()
             self->m_isRefreshing = false;
     });
 
+    co_await retryPendingRemovals();
+
     const bool available = co_await m_claudeService.isClaudeAvailable();
     setClaudeAvailable(available);
     FileLog::info(category, QStringLiteral("[refresh] Claude available: ") + boolText(available));

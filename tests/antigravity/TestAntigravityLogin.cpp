@@ -1,4 +1,5 @@
 #include "AntigravityFixture.h"
+#include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -113,7 +114,7 @@ private slots:
         f.setLive(alice());
         signInWith(f, bob());
         QVERIFY(!await(f.service->login()).error);
-        QVERIFY(await(f.service->captureLive(QUuid::createUuid())).value);
+        QVERIFY(await(f.service->captureLive(QUuid::createUuid(), "bob@example.com")).value);
         QCOMPARE(awaitVoid(f.service->discardPendingLogin()),
                  std::optional(AntigravityServiceError::loginFailed("no pending login")));
 
@@ -135,9 +136,25 @@ private slots:
         signInWith(f, bob());
         QVERIFY(!await(f.service->login()).error);
         f.backupKeychain.setWritesFail(true);
-        QCOMPARE(kindOf(await(f.service->captureLive(QUuid::createUuid()))),
+        QCOMPARE(kindOf(await(f.service->captureLive(QUuid::createUuid(), "bob@example.com"))),
                  std::optional(Kind::storeUnavailable));
         f.backupKeychain.setWritesFail(false);
+        QVERIFY(!awaitVoid(f.service->discardPendingLogin()));
+        QCOMPARE(f.live(), alice());
+    }
+
+    // So does a capture of a login that is not the one asked for, and it saves nothing.
+    void captureOfAnotherLoginKeepsTheUndo()
+    {
+        AntigravityFixture f;
+        prepare(f);
+        f.setBackup(kAlice, alice());
+        f.setLive(alice());
+        signInWith(f, bob());
+        QVERIFY(!await(f.service->login()).error);
+        QCOMPARE(kindOf(await(f.service->captureLive(QUuid::createUuid(), "carol@example.com"))),
+                 std::optional(Kind::loginChanged));
+        QCOMPARE(f.backups().keys(), QStringList{json::uuidText(kAlice)});
         QVERIFY(!awaitVoid(f.service->discardPendingLogin()));
         QCOMPARE(f.live(), alice());
     }

@@ -52,26 +52,28 @@ private slots:
     void captureLive()
     {
         AntigravityFixture f;
-        auto missing = await(f.service->captureLive(kAlice));
+        auto missing = await(f.service->captureLive(kAlice, "alice@example.com"));
         QCOMPARE(kindOf(missing), std::optional(Kind::notLoggedIn));
 
         f.setLive("not a login");
-        auto unreadable = await(f.service->captureLive(kAlice));
+        auto unreadable = await(f.service->captureLive(kAlice, "alice@example.com"));
         QCOMPARE(unreadable.error, std::optional(AntigravityServiceError::invalidCredentials(
                                        "the keychain item does not hold a Google login")));
         QVERIFY(f.backups().isEmpty());
 
         f.setLive(alice("a1", LoginForm::hex));
-        auto ok = await(f.service->captureLive(kAlice));
+        auto ok = await(f.service->captureLive(kAlice, "alice@example.com"));
         QVERIFY(ok.value);
         QCOMPARE(ok.value->email, QString("alice@example.com"));
         QCOMPARE(f.backup(kAlice), alice("a1", LoginForm::hex)); // kept in the form it was read
 
         f.liveKeychain.setUnavailable(true);
-        QCOMPARE(kindOf(await(f.service->captureLive(kAlice))), std::optional(Kind::storeUnavailable));
+        QCOMPARE(kindOf(await(f.service->captureLive(kAlice, "alice@example.com"))),
+                 std::optional(Kind::storeUnavailable));
         f.liveKeychain.setUnavailable(false);
         f.backupKeychain.setWritesFail(true);
-        QCOMPARE(kindOf(await(f.service->captureLive(kAlice))), std::optional(Kind::storeUnavailable));
+        QCOMPARE(kindOf(await(f.service->captureLive(kAlice, "alice@example.com"))),
+                 std::optional(Kind::storeUnavailable));
 
         const QByteArray log = f.home.logText();
         QVERIFY(log.contains("captured live login for 11111111-1111-1111-1111-111111111111"));
@@ -84,10 +86,11 @@ private slots:
         AntigravityFixture f;
         f.setBackup(kAlice, alice());
         f.setBackup(kBob, bob());
-        QVERIFY(!awaitVoid(f.service->removeStoredCredentials(kAlice)));
+        QVERIFY(QCoro::waitFor(f.service->removeStoredCredentials(kAlice)));
         QCOMPARE(f.backups().keys(), QStringList{"22222222-2222-2222-2222-222222222222"});
         f.setLive(alice("a2"));
-        QCOMPARE(kindOf(await(f.service->captureLive(kAlice))), std::optional(Kind::noStoredCredentials));
+        QCOMPARE(kindOf(await(f.service->captureLive(kAlice, "alice@example.com"))),
+                 std::optional(Kind::noStoredCredentials));
         QCOMPARE(f.backups().size(), 1);
         QVERIFY(f.home.logText().contains("refusing to save a backup for removed account 11111111-"));
     }

@@ -1,5 +1,6 @@
 #include "MemoryKeychain.h"
 #include "TempHome.h"
+#include "VirtualClock.h"
 #include "claude/ClaudeCredentialsFile.h"
 #include "claude/KeychainService.h"
 
@@ -9,6 +10,7 @@
 
 using namespace vondrel;
 using vondrel::test::TempHome;
+using vondrel::test::VirtualClock;
 
 namespace {
 
@@ -197,17 +199,19 @@ private Q_SLOTS:
 
     void unreadableLegacyFileIsMovedAside()
     {
-        Fixture f;
-        f.home.writeFile(QStringLiteral(".kestrovane/backups.json"), "not json at all");
-        const qint64 before = QDateTime::currentSecsSinceEpoch();
-        QCOMPARE(f.service->lookupAccountBackup(kIdA).status, LookupStatus::notFound);
-        const QStringList moved = QDir(f.home.filePath(QStringLiteral(".kestrovane")))
-                                      .entryList({QStringLiteral("backups.json.unreadable-*")}, QDir::Files);
-        QCOMPARE(moved.size(), 1);
-        const qint64 stamp = moved.first().section(QLatin1Char('-'), -1).toLongLong();
-        QVERIFY(stamp >= before && stamp <= QDateTime::currentSecsSinceEpoch());
-        QCOMPARE(f.home.readFile(".kestrovane/" + moved.first()), QByteArray("not json at all"));
-        QVERIFY(f.service->saveAccountBackup(kToken, account("a@example.com"), kIdA));
+        TempHome home;
+        MemoryKeychain keychain;
+        ClaudeCredentialsFile credential;
+        VirtualClock clock(QDateTime::fromSecsSinceEpoch(1797296000, Qt::UTC));
+        KeychainService service(keychain, credential, &clock);
+        home.writeFile(QStringLiteral(".kestrovane/backups.json"), "not json at all");
+        QCOMPARE(service.lookupAccountBackup(kIdA).status, LookupStatus::notFound);
+        QCOMPARE(QDir(home.filePath(QStringLiteral(".kestrovane")))
+                     .entryList({QStringLiteral("backups.json*")}, QDir::Files),
+                 QStringList{QStringLiteral("backups.json.unreadable-1797296000")});
+        QCOMPARE(home.readFile(QStringLiteral(".kestrovane/backups.json.unreadable-1797296000")),
+                 QByteArray("not json at all"));
+        QVERIFY(service.saveAccountBackup(kToken, account("a@example.com"), kIdA));
     }
 
     void constructionTidiesTheLegacyFolder_data()

@@ -76,6 +76,10 @@ private Q_SLOTS:
         QTest::newRow("blanks around") << QByteArray(" \t{\"a\":1} \r\n") << QStringLiteral("{\"a\":1}");
         QTest::newRow("empty") << QByteArray("") << QString();
         QTest::newRow("only blanks") << QByteArray(" \n\n") << QString();
+        QTest::newRow("not UTF-8") << QByteArray("{\"a\":\"\xff\xfe\"}\n") << QString();
+        QTest::newRow("cut inside a character") << QByteArray("{\"a\":\"\xc3") << QString();
+        QTest::newRow("UTF-8 beyond ASCII")
+            << QByteArray("{\"a\":\"\xc3\xbc\"}") << QStringLiteral("{\"a\":\"\u00fc\"}");
     }
     void credentialsFileRead()
     {
@@ -88,6 +92,8 @@ private Q_SLOTS:
         if (token)
             QVERIFY(f.home.logText().contains("[readClaudeToken] Found via credentials file, length=" +
                                               QByteArray::number(expected.size())));
+        else
+            QVERIFY(f.home.logText().contains("[readClaudeToken] No token found!"));
     }
 
     void credentialsFileWriteFailureLeavesNoTrace()
@@ -175,6 +181,16 @@ esac)"));
         next.close();
         QVERIFY(!service.writeClaudeToken(kCredential));
         QVERIFY(home.logText().contains("[writeClaudeToken] Result: false"));
+
+        // Bytes that are not UTF-8 are no credential, never text with replacement characters.
+        QFile item(security.stateDir() + QStringLiteral("/item"));
+        for (const QByteArray& bytes :
+             {QByteArray("{\"claudeAiOauth\":\"\xff\"}\n"), QByteArray("{\"a\":\"\xc3")}) {
+            QVERIFY(item.open(QIODevice::WriteOnly));
+            item.write(bytes);
+            item.close();
+            QVERIFY(!service.readClaudeToken());
+        }
     }
 
     void readOAuthAccount_data()

@@ -283,6 +283,30 @@ private Q_SLOTS:
         QCOMPARE(awaitVoid(f.service->login()), QStringLiteral("Claude CLI error: exit 1"));
     }
 
+    // Abandoned in the browser, the tool waits on: the limit ends it and everything it started.
+    void loginPastItsLimit()
+    {
+        Fixture f;
+        QCOMPARE(f.service->loginTimeout(), std::chrono::milliseconds(300000));
+        const QString pidFile = f.home.filePath(QStringLiteral("helper.pid"));
+        f.claude.setBody(QStringLiteral("sleep 30 & echo $! > '%1'; wait").arg(pidFile));
+        f.service->setLoginTimeout(std::chrono::milliseconds(300));
+        QCOMPARE(awaitVoid(f.service->login()),
+                 QStringLiteral("Claude CLI error: Timed out waiting for the browser login."));
+        QVERIFY(f.clock.sleeps().isEmpty()); // no settling after a failed login
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString helper = QString::fromUtf8(file.readAll()).trimmed();
+        QVERIFY(!helper.isEmpty());
+        const auto running = [&] {
+            QFile stat(QStringLiteral("/proc/") + helper + QStringLiteral("/stat"));
+            return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+        };
+        QTRY_VERIFY(!running());
+        QVERIFY(
+            f.home.logText().contains("[login] `claude auth login` did not finish within 0.3 s; ended it"));
+    }
+
     void readVersion_data()
     {
         QTest::addColumn<QString>("body");

@@ -88,7 +88,8 @@ private Q_SLOTS:
             chatgptLogin(QStringLiteral("a@example.com"), QStringLiteral("acc-1"), QStringLiteral("user-1"));
         env.writeLive(pretty(login));
 
-        const CodexIdentity id = QCoro::waitFor(env.service.captureCurrentCredentials(kA));
+        const CodexIdentity id =
+            QCoro::waitFor(env.service.captureCurrentCredentials(kA, QStringLiteral("user-1:acc-1")));
 
         QCOMPARE(id.chatgptAccountId, std::optional<QString>(QStringLiteral("acc-1")));
         QCOMPARE(env.stored(kA), std::optional(canonical(login)));
@@ -98,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(*env.live(), pretty(login)); // the live file is not touched
 
         env.writeLive(pretty(apiKeyLogin()));
-        QVERIFY(QCoro::waitFor(env.service.captureCurrentCredentials(kB)).isApiKey);
+        QVERIFY(QCoro::waitFor(env.service.captureCurrentCredentials(kB, std::nullopt)).isApiKey);
         QVERIFY(env.home.logText().contains(
             "captured credentials for BBBBBBBB-0000-4000-8000-000000000002 (apiKey=true)"));
     }
@@ -113,7 +114,7 @@ private Q_SLOTS:
             "\"auth_mode\"",
             R"("n": {"ms": 1797296000000, "f": 0.1, "e": 1e21, "neg": -3, "one": 1.0, "big": 12345678901234567890, "url": "https:\/\/x\/y"}, "auth_mode")"));
 
-        QCoro::waitFor(env.service.captureCurrentCredentials(kA));
+        QCoro::waitFor(env.service.captureCurrentCredentials(kA, QStringLiteral("user-1:acc-1")));
         const QString stored = *env.stored(kA);
         QVERIFY(stored.contains(QStringLiteral("\"ms\":1797296000000")));
         QVERIFY(stored.contains(QStringLiteral("\"url\":\"https://x/y\"")));
@@ -128,13 +129,13 @@ private Q_SLOTS:
     void captureFailures()
     {
         CodexEnv env;
-        QCOMPARE(errorOf(env.service.captureCurrentCredentials(kA)),
+        QCOMPARE(errorOf(env.service.captureCurrentCredentials(kA, QStringLiteral("user-1:acc-1"))),
                  std::optional(CodexServiceError::notLoggedIn()));
         env.writeLive("[]");
-        QCOMPARE(errorOf(env.service.captureCurrentCredentials(kA)),
+        QCOMPARE(errorOf(env.service.captureCurrentCredentials(kA, QStringLiteral("user-1:acc-1"))),
                  std::optional(CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"))));
         env.writeLive(R"({"auth_mode": "chatgpt"})");
-        QCOMPARE(errorOf(env.service.captureCurrentCredentials(kA)),
+        QCOMPARE(errorOf(env.service.captureCurrentCredentials(kA, QStringLiteral("user-1:acc-1"))),
                  std::optional(CodexServiceError::notLoggedIn()));
         QCOMPARE(env.keychain.writeCount(), 0);
 
@@ -142,11 +143,26 @@ private Q_SLOTS:
                                           QStringLiteral("user-1"))));
         env.keychain.set({CodexCredentialStore::CodexService, CodexCredentialStore::DefaultAccount},
                          "garbage");
-        QCOMPARE(errorOf(env.service.captureCurrentCredentials(kA)),
+        QCOMPARE(errorOf(env.service.captureCurrentCredentials(kA, QStringLiteral("user-1:acc-1"))),
                  std::optional(CodexServiceError::storeUnavailable()));
         QCOMPARE(
             env.keychain.secret({CodexCredentialStore::CodexService, CodexCredentialStore::DefaultAccount}),
             QByteArray("garbage"));
+    }
+
+    // A login that changed after the caller read it is filed under no account.
+    void captureRefusesAnotherLogin()
+    {
+        CodexEnv env;
+        env.writeLive(pretty(chatgptLogin(QStringLiteral("b@example.com"), QStringLiteral("acc-2"),
+                                          QStringLiteral("user-2"))));
+        QCOMPARE(errorOf(env.service.captureCurrentCredentials(kA, QStringLiteral("user-1:acc-1"))),
+                 std::optional(CodexServiceError::loginMismatch()));
+        env.writeLive(pretty(apiKeyLogin()));
+        QCOMPARE(errorOf(env.service.captureCurrentCredentials(kA, QStringLiteral("user-1:acc-1"))),
+                 std::optional(CodexServiceError::loginMismatch()));
+        QCOMPARE(env.keychain.writeCount(), 0);
+        QVERIFY(!env.stored(kA));
     }
 
     void removedAccountIsNeverSavedAgain()
@@ -155,14 +171,14 @@ private Q_SLOTS:
         const QJsonObject login =
             chatgptLogin(QStringLiteral("a@example.com"), QStringLiteral("acc-1"), QStringLiteral("user-1"));
         env.writeLive(pretty(login));
-        QCoro::waitFor(env.service.captureCurrentCredentials(kA));
+        QCoro::waitFor(env.service.captureCurrentCredentials(kA, QStringLiteral("user-1:acc-1")));
         QVERIFY(QCoro::waitFor(env.service.hasStoredCredentials(kA)));
 
-        QCoro::waitFor(env.service.removeStoredCredentials(kA));
+        QVERIFY(QCoro::waitFor(env.service.removeStoredCredentials(kA)));
 
         QVERIFY(!env.stored(kA));
         QVERIFY(!QCoro::waitFor(env.service.hasStoredCredentials(kA)));
-        QCOMPARE(errorOf(env.service.captureCurrentCredentials(kA)),
+        QCOMPARE(errorOf(env.service.captureCurrentCredentials(kA, QStringLiteral("user-1:acc-1"))),
                  std::optional(CodexServiceError::noStoredCredentials()));
         QVERIFY(!env.stored(kA));
         QVERIFY(
@@ -177,7 +193,7 @@ private Q_SLOTS:
             chatgptLogin(QStringLiteral("a@example.com"), QStringLiteral("acc-1"), QStringLiteral("user-1"));
         env.putStored(kA, canonical(login));
         env.keychain.setWritesFail(true);
-        QCoro::waitFor(env.service.removeStoredCredentials(kA));
+        QVERIFY(!QCoro::waitFor(env.service.removeStoredCredentials(kA)));
         env.keychain.setWritesFail(false);
         QVERIFY(env.stored(kA)); // the store could not drop it
 

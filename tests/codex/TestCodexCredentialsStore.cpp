@@ -65,7 +65,7 @@ private Q_SLOTS:
                            "cli_auth_credentials_store = \"keyring\"\n");
         env.codex.setBody(QStringLiteral("echo ran > \"$FAKE_DIR/ran\"\n"));
 
-        QCOMPARE(errorOf(service.captureCurrentCredentials(QUuid::createUuid())),
+        QCOMPARE(errorOf(service.captureCurrentCredentials(QUuid::createUuid(), std::nullopt)),
                  CodexServiceError::keyringStore());
         QCOMPARE(errorOf(service.switchAccount(targetId, liveId)), CodexServiceError::keyringStore());
         QCOMPARE(errorOf(service.login()), CodexServiceError::keyringStore());

@@ -227,6 +227,7 @@ private Q_SLOTS:
         QTest::newRow("switch commits") << "switch" << false;
         QTest::newRow("capture for a removed account fails") << "capture removed" << true;
         QTest::newRow("capture with the store unavailable fails") << "capture unavailable" << true;
+        QTest::newRow("capture expecting another login fails") << "capture mismatch" << true;
     }
     void pendingUndo()
     {
@@ -241,7 +242,8 @@ private Q_SLOTS:
 
         const QUuid id = QUuid::createUuid();
         if (after == QStringLiteral("capture")) {
-            QCOMPARE(errorOf(service.captureCurrentCredentials(id)), std::nullopt);
+            QCOMPARE(errorOf(service.captureCurrentCredentials(id, QStringLiteral("user-new:acct-new"))),
+                     std::nullopt);
         } else if (after == QStringLiteral("switch")) {
             env.storeAccount(kNew);
             const QUuid target = env.storeAccount(chatgptLogin(
@@ -249,11 +251,15 @@ private Q_SLOTS:
             QCOMPARE(errorOf(service.switchAccount(target, std::nullopt)), std::nullopt);
         } else if (after == QStringLiteral("capture removed")) {
             QCoro::waitFor(service.removeStoredCredentials(id));
-            QCOMPARE(errorOf(service.captureCurrentCredentials(id)),
+            QCOMPARE(errorOf(service.captureCurrentCredentials(id, QStringLiteral("user-new:acct-new"))),
                      CodexServiceError::noStoredCredentials());
+        } else if (after == QStringLiteral("capture mismatch")) {
+            QCOMPARE(errorOf(service.captureCurrentCredentials(id, QStringLiteral("user-old:acct-old"))),
+                     CodexServiceError::loginMismatch());
         } else {
             env.keychain.setUnavailable(true);
-            QCOMPARE(errorOf(service.captureCurrentCredentials(id)), CodexServiceError::storeUnavailable());
+            QCOMPARE(errorOf(service.captureCurrentCredentials(id, QStringLiteral("user-new:acct-new"))),
+                     CodexServiceError::storeUnavailable());
             env.keychain.setUnavailable(false);
         }
 

@@ -199,21 +199,81 @@ private Q_SLOTS:
         QVERIFY(!log.contains(kSpent.toUtf8()));
     }
 
-    void storeRefusingTheWriteWritesNothing()
+    // The refresh token of the stored copy is spent the moment the endpoint answers: a renewed
+    // login the store refuses is kept, used, and saved once the store takes it again.
+    void renewedLoginTheStoreRefusesIsKeptAndSavedLater_data()
+    {
+        QTest::addColumn<bool>("liveHoldsTheSpentToken");
+        QTest::newRow("live is this login") << true;
+        QTest::newRow("live is another login") << false;
+    }
+    void renewedLoginTheStoreRefusesIsKeptAndSavedLater()
+    {
+        QFETCH(bool, liveHoldsTheSpentToken);
+        NetEnv net;
+        const QString spentLogin = canonical(expiringLogin());
+        net.env.putStored(kA, spentLogin);
+        const QByteArray other = pretty(
+            chatgptLogin(QStringLiteral("b@example.com"), QStringLiteral("acc-b"), QStringLiteral("u-b")));
+        net.env.writeLive(liveHoldsTheSpentToken ? pretty(expiringLogin()) : other);
+        net.env.keychain.setWritesFail(true);
+        const QString newAccess = expiringToken(3600, QStringLiteral("new"));
+        net.server.enqueue(tokenAnswer(fullTokenFields(newAccess)));
+        net.server.enqueue(kUsage);
+
+        QVERIFY(!errorOf(net.env.service.fetchUsage(kA, false)));
+        QCOMPARE(net.server.requests().size(), 2);
+        QCOMPARE(net.server.requests()[1].header("authorization"), "Bearer " + newAccess.toUtf8());
+        QCOMPARE(*net.env.stored(kA), spentLogin);
+        QByteArray log = net.env.home.logText();
+        QVERIFY(log.contains("[WARN] [CodexService] [refresh] " + kIdText +
+                             " refreshed, but the store refused it; kept until it can be saved"));
+        QVERIFY(!log.contains("refreshed and persisted"));
+        const auto liveTokens = [&net] {
+            return QJsonDocument::fromJson(*net.env.live())
+                .object()
+                .value(QStringLiteral("tokens"))
+                .toObject();
+        };
+        if (liveHoldsTheSpentToken)
+            QCOMPARE(liveTokens().value(QStringLiteral("refresh_token")).toString(),
+                     QStringLiteral("refresh-2"));
+        else
+            QCOMPARE(net.env.live(), std::optional(other));
+
+        // Still refused: the kept login serves the next fetch and nothing is spent again.
+        net.server.enqueue(kUsage);
+        QVERIFY(!errorOf(net.env.service.fetchUsage(kA, false)));
+        QCOMPARE(net.server.requests().size(), 3);
+        QCOMPARE(net.server.requests()[2].header("authorization"), "Bearer " + newAccess.toUtf8());
+        QCOMPARE(*net.env.stored(kA), spentLogin);
+
+        net.env.keychain.setWritesFail(false);
+        QVERIFY(QCoro::waitFor(net.env.service.hasStoredCredentials(kA)));
+        QCOMPARE(net.storedTokens().value(QStringLiteral("refresh_token")).toString(),
+                 QStringLiteral("refresh-2"));
+        QCOMPARE(net.storedTokens().value(QStringLiteral("access_token")).toString(), newAccess);
+        log = net.env.home.logText();
+        QCOMPARE(log.count("[refresh] " + kIdText + " renewed login saved after an earlier refusal"), 1);
+        for (const QString& secret : {kSpent, QStringLiteral("refresh-2"), newAccess})
+            QVERIFY(!log.contains(secret.toUtf8()));
+    }
+
+    // A removed account's renewed login is never saved again under its id.
+    void renewedLoginOfARemovedAccountIsDropped()
     {
         NetEnv net;
         net.env.putStored(kA, canonical(expiringLogin()));
-        net.env.writeLive(pretty(expiringLogin()));
-        const QByteArray live = *net.env.live();
         net.env.keychain.setWritesFail(true);
         net.server.enqueue(tokenAnswer(fullTokenFields(expiringToken(3600))));
+        net.server.enqueue(kUsage);
+        QVERIFY(!errorOf(net.env.service.fetchUsage(kA, false)));
 
-        QCOMPARE(errorOf(net.env.service.fetchUsage(kA, false)),
-                 std::optional(CodexServiceError::storeUnavailable()));
-
-        QCOMPARE(net.storedTokens().value(QStringLiteral("refresh_token")).toString(), kSpent);
-        QCOMPARE(net.env.live(), std::optional(live));
-        QVERIFY(!net.env.home.logText().contains("refreshed and persisted"));
+        net.env.keychain.setWritesFail(false);
+        QCoro::waitFor(net.env.service.removeStoredCredentials(kA));
+        QVERIFY(!QCoro::waitFor(net.env.service.hasStoredCredentials(kA)));
+        QVERIFY(!net.env.stored(kA));
+        QVERIFY(!net.env.home.logText().contains("saved after an earlier refusal"));
     }
 
     void partialAnswers_data()

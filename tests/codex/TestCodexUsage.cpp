@@ -170,6 +170,10 @@ private Q_SLOTS:
             << QByteArray(R"({"balance": "12.5"})") << std::optional<bool>() << std::optional(12.5);
         QTest::newRow("balance not a number")
             << QByteArray(R"({"balance": "lots"})") << std::optional<bool>() << std::optional<double>();
+        QTest::newRow("balance text with blanks")
+            << QByteArray(R"({"balance": " 12.5 "})") << std::optional<bool>() << std::optional<double>();
+        QTest::newRow("balance text with a line break") << QByteArray(R"({"balance": "12.5
+"})") << std::optional<bool>() << std::optional<double>();
         QTest::newRow("has_credits as number") << QByteArray(R"({"has_credits": 1, "balance": null})")
                                                << std::optional<bool>() << std::optional<double>();
         QTest::newRow("has_credits") << QByteArray(R"({"has_credits": false})") << std::optional(false)

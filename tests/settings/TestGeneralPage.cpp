@@ -153,7 +153,6 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const auto after = stored(*f.app.state, excluded.id);
         QVERIFY(after);
-        QEXPECT_FAIL("", "the state object's exclusion edit is not built yet", Continue);
         QVERIFY(!after->excludedFromAutoSwitch.has_value());
     }
 

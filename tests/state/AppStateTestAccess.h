@@ -9,6 +9,7 @@ namespace vondrel {
 // The state tests' way to the private steps of the state object.
 struct AppStateTestAccess {
     static void saveAccounts(AppState& s) { s.saveAccounts(false); }
+    static void setAccounts(AppState& s, QList<Account> v) { s.setAccounts(std::move(v)); }
     static void setIsLoading(AppState& s, bool v) { s.setIsLoading(v); }
     static void setIsSwitching(AppState& s, bool v) { s.setIsSwitching(v); }
     static void setIsSwitchingProfile(AppState& s, bool v) { s.setIsSwitchingProfile(v); }
@@ -42,9 +43,34 @@ struct AppStateTestAccess {
     {
         return s.fetchUsageNow(a);
     }
-    static void park(AppState& s, const Account& a, std::optional<double> retryAfter) { s.park(a, retryAfter); }
-    static QCoro::Task<void> updateActiveAccount(AppState& s, const AuthStatus& st) { return s.updateActiveAccount(st); }
+    static void park(AppState& s, const Account& a, std::optional<double> retryAfter)
+    {
+        s.park(a, retryAfter);
+    }
+    static QCoro::Task<void> updateActiveAccount(AppState& s, const AuthStatus& st)
+    {
+        return s.updateActiveAccount(st);
+    }
     static void launch(AppState& s, QCoro::Task<void> t) { s.launch(std::move(t)); }
+    static std::optional<QString> claudeDesktopMessage(const AppState& s,
+                                                       const ClaudeDesktopService::Outcome& o)
+    {
+        return s.claudeDesktopMessage(o);
+    }
+    static QString shadowedIdentityMessage(const AppState& s, const AuthStatus& st)
+    {
+        return s.shadowedIdentityMessage(st);
+    }
+    static std::optional<QString> claudeDesktopFolder(AppState& s, const Account& a)
+    {
+        return s.claudeDesktopFolder(a);
+    }
+    static void setLastAutoSwitchAt(AppState& s, std::optional<QDateTime> t) { s.m_lastAutoSwitchAt = t; }
+    static void setAccountUsageSampledAt(AppState& s, const QUuid& id, const QDateTime& t)
+    {
+        s.setAccountUsageSampledAtEntry(id, t);
+    }
+    static QCoro::Task<void> retryPendingRemovals(AppState& s) { return s.retryPendingRemovals(); }
 };
 
 } // namespace vondrel

@@ -30,7 +30,9 @@ case "$1 $2" in
   "--version ")
     if [ -f "$FAKE_DIR/absent" ]; then exit 127; fi
     echo "2.1.346 (Claude Code)" ;;
-  "auth login") exit 0 ;;
+  "auth login")
+    if [ -f "$FAKE_DIR/login-hook" ]; then sh "$FAKE_DIR/login-hook"; exit $?; fi
+    exit 0 ;;
   *) exit 2 ;;
 esac
 )SH";
@@ -204,6 +206,29 @@ void AppStateFixture::setClaudeStatusHook(const QByteArray& shellCode)
     QFile hook(claude.stateDir() + QStringLiteral("/status-hook"));
     if (hook.open(QIODevice::WriteOnly))
         hook.write(shellCode);
+}
+
+void AppStateFixture::setClaudeLoginHook(const QByteArray& shellCode)
+{
+    QFile hook(claude.stateDir() + QStringLiteral("/login-hook"));
+    if (hook.open(QIODevice::WriteOnly))
+        hook.write(shellCode);
+}
+
+void AppStateFixture::setLoginResult(const QString& email, const QString& accessToken)
+{
+    const QString dir = claude.stateDir();
+    QFile credentials(dir + QStringLiteral("/login-credentials.json"));
+    if (credentials.open(QIODevice::WriteOnly))
+        credentials.write(credential(accessToken).toUtf8());
+    const QJsonObject oauth{{"emailAddress", email}, {"accountUuid", QStringLiteral("uuid-") + email}};
+    QFile account(dir + QStringLiteral("/login-claude.json"));
+    if (account.open(QIODevice::WriteOnly))
+        account.write(QJsonDocument(QJsonObject{{"numStartups", 3}, {"oauthAccount", oauth}}).toJson());
+    setClaudeLoginHook(R"SH(mkdir -p "$HOME/.claude"
+cp "$FAKE_DIR/login-credentials.json" "$HOME/.claude/.credentials.json"
+cp "$FAKE_DIR/login-claude.json" "$HOME/.claude.json"
+)SH");
 }
 
 void AppStateFixture::setClaudeAbsent()

@@ -66,6 +66,10 @@ public:
     void setClaudeStatus(const QByteArray& output, int exitCode = 0);
     // Shell code `claude auth status` runs first (e.g. to renew the live credential).
     void setClaudeStatusHook(const QByteArray& shellCode);
+    // Shell code `claude auth login` runs in place of succeeding at once; its status is the tool's.
+    void setClaudeLoginHook(const QByteArray& shellCode);
+    // `claude auth login` leaves this login live (credential file and ~/.claude.json).
+    void setLoginResult(const QString& email, const QString& accessToken);
     // `claude --version` fails, as when the tool is not installed.
     void setClaudeAbsent();
     // A captured login in the Claude backup store.

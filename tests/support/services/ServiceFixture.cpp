@@ -25,7 +25,7 @@ ServiceFixture::ServiceFixture()
       claude(binPath(home), QStringLiteral("claude")), codex(binPath(home), QStringLiteral("codex")),
       agy(binPath(home), QStringLiteral("agy")), ps(binPath(home), QStringLiteral("ps")),
       shell(home.filePath(QStringLiteral("shell")), QStringLiteral("zsh")),
-      keychainService(keychain, claudeCredential), claudeBackups(keychainService),
+      keychainService(keychain, claudeCredential, &clock), claudeBackups(keychainService),
       codexStore(keychain, CodexCredentialStore::CodexService)
 {
     makeFakeClaude(claude);

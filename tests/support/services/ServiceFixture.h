@@ -28,20 +28,25 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <functional>
 #include <memory>
 
 namespace vondrel::test {
 
-// A terminal that opens nothing and records what it was asked to open.
+// A terminal that opens nothing and records what it was asked to open; `onOpen`, when set,
+// stands for what the user does in it (an accepted open only).
 class RecordingTerminal : public TerminalLauncher {
 public:
     bool open(const QString& scriptPath) override
     {
         opened << scriptPath;
+        if (accept && onOpen)
+            onOpen(scriptPath);
         return accept;
     }
     bool accept = true;
     QStringList opened;
+    std::function<void(const QString& scriptPath)> onOpen;
 };
 
 // Every service of the app built at once over fakes, in a fresh temp HOME:

@@ -1,0 +1,35 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr">
+<context>
+    <name>Vondrel</name>
+    <message>
+        <source>Waiting for the Codex CLI to refresh its session</source>
+        <translation>En attente du renouvellement de la session par la CLI Codex</translation>
+    </message>
+    <message>
+        <source>Switched Codex account, but the Codex app-server could not be restarted: %1. Restart it with `codex app-server daemon restart`.</source>
+        <translation>Compte Codex changé, mais le serveur d’application Codex n’a pas pu être redémarré : %1. Redémarrez-le avec `codex app-server daemon restart`.</translation>
+    </message>
+    <message>
+        <source>Switched Codex account, but ChatGPT (Codex) could not be reopened: %1</source>
+        <translation>Compte Codex changé, mais ChatGPT (Codex) n’a pas pu être rouvert : %1</translation>
+    </message>
+    <message>
+        <source>This Codex login uses an API key, not a ChatGPT account, so it cannot be managed here.</source>
+        <translation>Cette connexion Codex utilise une clé API et non un compte ChatGPT ; elle ne peut donc pas être gérée ici.</translation>
+    </message>
+    <message>
+        <source>Codex account</source>
+        <translation>Compte Codex</translation>
+    </message>
+    <message>
+        <source>Switched Antigravity account, but Antigravity could not be reopened: %1</source>
+        <translation>Compte Antigravity changé, mais Antigravity n’a pas pu être rouvert : %1</translation>
+    </message>
+    <message>
+        <source>could not switch</source>
+        <translation>changement impossible</translation>
+    </message>
+</context>
+</TS>

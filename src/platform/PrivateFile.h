@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vondrel::PrivateFile {
+
+struct Options {
+    // Flushes the file and then its folder to disk, so the new content survives a crash. A
+    // cache that is only rebuilt when lost may skip it.
+    bool durable = true;
+    // When `path` is a symbolic link, replaces the file it points to and keeps the link.
+    bool throughSymlink = false;
+};
+
+struct WriteError {
+    QString step;   // "create", "write", "fsync" or "rename"
+    QString reason; // the system's description
+    QString text() const { return step + QStringLiteral(": ") + reason; }
+};
+
+// Replaces `path` whole: a new 0600 file in the same folder, written, then renamed over the
+// old one, so a reader sees either the old or the new content. The folder must exist. On
+// failure `error` (when given) says why, no temporary file is left and the old file is
+// untouched.
+bool writeAtomically(const QString& path, const QByteArray& content, WriteError* error = nullptr,
+                     Options options = {});
+
+} // namespace vondrel::PrivateFile

@@ -1,0 +1,317 @@
+#include "popover/AccountRowView.h"
+
+#include "app/HoverTip.h"
+#include "app/LimitBar.h"
+#include "app/MenuBarConfig.h"
+#include "app/PopoverButton.h"
+#include "app/Spinner.h"
+#include "app/SymbolView.h"
+#include "app/TextLabel.h"
+#include "core/Colors.h"
+#include "core/L10n.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "popover/AccountActionsHost.h"
+#include "popover/AccountActionsMenu.h"
+#include "popover/AccountActionsModel.h"
+#include "popover/AccountLabelEditor.h"
+#include "popover/NameLabel.h"
+#include "popover/PlanChip.h"
+#include "shared/Symbols.h"
+#include "shared/SystemColors.h"
+#include "shared/TextStyles.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace vondrel {
+
+namespace {
+
+const QString kShowFullEmail = QStringLiteral("showFullEmail");
+constexpr int kSwitchSpinnerWidth = 40;
+constexpr double kBarLabelWidth = 22;
+
+} // namespace
+
+AccountRowView::AccountRowView(const PopoverEnvironment& environment, const Account& account, QWidget* parent)
+    : QWidget(parent), m_environment(environment), m_account(account), m_model(new AccountActionsModel(this))
+{
+    PopoverActions& actions = m_environment.actions;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_host = new AccountActionsHost(actions, *m_model, this);
+    outer->addWidget(m_host);
+
+    auto* body = new QWidget;
+    auto* stack = new QVBoxLayout(body);
+    stack->setContentsMargins(0, 8, 0, 8);
+    stack->setSpacing(2);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    auto* dot = new SymbolView(QStringLiteral("circle"), Colors::textSecondary(),
+                               Symbols::sideFor(TextStyles::systemFont(7)), body);
+    top->addWidget(dot, 0, Qt::AlignVCenter);
+
+    auto* middle = new QVBoxLayout;
+    middle->setSpacing(3);
+    m_nameRow = new QWidget(body);
+    auto* nameRow = new QHBoxLayout(m_nameRow);
+    nameRow->setContentsMargins(0, 0, 0, 0);
+    nameRow->setSpacing(6);
+    m_name = new NameLabel(QString(), m_nameRow);
+    m_name->setFont(TextStyles::font(TextStyle::Body, QFont::Medium));
+    nameRow->addWidget(m_name);
+    m_chip = new PlanChip(QString(), m_nameRow);
+    nameRow->addWidget(m_chip, 0, Qt::AlignVCenter);
+    nameRow->addStretch(1);
+    middle->addWidget(m_nameRow);
+    m_editor = new AccountLabelEditor(actions, *m_model, body);
+    m_editor->hide();
+    middle->addWidget(m_editor);
+
+    auto* usage = new QHBoxLayout;
+    usage->setSpacing(6);
+    m_bar = new LimitBar(LimitBar::Values{QString(), std::nullopt, Qt::transparent, LimitBar::Style::compact,
+                                          std::nullopt, kBarLabelWidth},
+                         body);
+    usage->addWidget(m_bar, 0, Qt::AlignVCenter);
+    m_errorIcon = new SymbolView(QStringLiteral("xmark.circle"), SystemColors::red(),
+                                 Symbols::sideFor(TextStyles::font(TextStyle::Caption)), body);
+    m_errorIcon->hide();
+    usage->addWidget(m_errorIcon, 0, Qt::AlignVCenter);
+    m_bolt = new SymbolView(QStringLiteral("bolt.fill"), SystemColors::orange(),
+                            Symbols::sideFor(TextStyles::font(TextStyle::Caption2)), body);
+    m_bolt->hide();
+    usage->addWidget(m_bolt, 0, Qt::AlignVCenter);
+    usage->addStretch(1);
+    middle->addLayout(usage);
+    top->addLayout(middle, 1);
+    top->addSpacing(4);
+
+    m_switch = new PopoverButton(PopoverButton::Kind::bordered, L10n::text("Switch"), body);
+    m_switch->setTint(Colors::brand());
+    connect(m_switch, &QAbstractButton::clicked, this, &AccountRowView::startSwitch);
+    top->addWidget(m_switch, 0, Qt::AlignVCenter);
+    m_spinnerBox = new QWidget(body);
+    auto* spinnerLayout = new QHBoxLayout(m_spinnerBox);
+    spinnerLayout->setContentsMargins(0, 0, 0, 0);
+    m_spinner = new Spinner(12, m_spinnerBox);
+    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_spinnerBox->setFixedSize(kSwitchSpinnerWidth, m_switch->sizeHint().height());
+    m_spinnerBox->hide();
+    top->addWidget(m_spinnerBox, 0, Qt::AlignVCenter);
+
+    m_menu = new AccountActionsMenu(actions, *m_model, body);
+    top->addWidget(m_menu, 0, Qt::AlignVCenter);
+    stack->addLayout(top);
+
+    m_stale = new QWidget(body);
+    auto* stale = new QHBoxLayout(m_stale);
+    stale->setContentsMargins(15, 0, 0, 0);
+    stale->setSpacing(3);
+    const QFont caption = TextStyles::font(TextStyle::Caption);
+    stale->addWidget(
+        new SymbolView(QStringLiteral("clock"), Colors::textSecondary(), Symbols::sideFor(caption), m_stale),
+        0, Qt::AlignVCenter);
+    m_staleText = new TextLabel(QString(), m_stale);
+    m_staleText->setFont(caption);
+    m_staleText->setColor(Colors::textSecondary());
+    stale->addWidget(m_staleText, 1);
+    m_stale->hide();
+    stack->addWidget(m_stale);
+
+    m_host->setContent(body);
+
+    m_staleTimer.setInterval(std::chrono::seconds(1));
+    connect(&m_staleTimer, &QTimer::timeout, this, &AccountRowView::updateTimes);
+    connect(m_model, &AccountActionsModel::changed, this, &AccountRowView::syncName);
+    connect(&actions, &PopoverActions::ended, this, &AccountRowView::onEnded);
+    connect(&m_environment.defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == kShowFullEmail)
+            redraw();
+    });
+    connect(&m_environment.menuBarConfig, &MenuBarConfig::changed, this, &AccountRowView::syncUsage);
+
+    m_snapshot = actions.snapshot();
+    redraw();
+}
+
+AccountRowView::~AccountRowView() = default;
+
+bool AccountRowView::showFullEmail() const
+{
+    return m_environment.defaults.boolean(kShowFullEmail, false);
+}
+
+void AccountRowView::setSnapshot(const PopoverSnapshot& snapshot)
+{
+    m_snapshot = snapshot;
+    for (const Account& stored : snapshot.accounts) {
+        if (stored.id == m_account.id) {
+            m_account = stored;
+            break;
+        }
+    }
+    redraw();
+}
+
+void AccountRowView::redraw()
+{
+    m_content = AccountRowContent::make(m_account, m_snapshot, showFullEmail(), m_environment.clock.now(),
+                                        m_environment.zone);
+    m_host->setAccount(m_account);
+    m_host->setSnapshot(m_snapshot);
+    m_menu->setAccount(m_account);
+    m_menu->setSnapshot(m_snapshot);
+    m_editor->setAccount(m_account);
+    syncName();
+    syncUsage();
+    syncSwitch();
+    syncStale();
+}
+
+void AccountRowView::updateTimes()
+{
+    m_content = AccountRowContent::make(m_account, m_snapshot, showFullEmail(), m_environment.clock.now(),
+                                        m_environment.zone);
+    syncUsage();
+    syncStale();
+}
+
+void AccountRowView::syncName()
+{
+    const bool editing = m_model->isEditingLabel();
+    m_name->setText(m_content.name);
+    m_chip->setText(m_content.plan.value_or(QString()));
+    m_chip->setVisible(m_content.plan.has_value());
+    m_nameRow->setVisible(!editing);
+    m_editor->setVisible(editing);
+}
+
+void AccountRowView::setTip(QPointer<HoverTip>& slot, QWidget* on, const QString& tip)
+{
+    if (tip.isEmpty()) {
+        delete slot.data();
+        return;
+    }
+    if (slot)
+        slot->setTip(tip);
+    else
+        slot = new HoverTip(on, tip);
+}
+
+QString AccountRowView::usageTip() const
+{
+    if (m_errorIcon->isVisibleTo(this) && m_iconTip)
+        return m_iconTip->tip();
+    if (m_bar->isVisibleTo(this) && m_barTip)
+        return m_barTip->tip();
+    return {};
+}
+
+void AccountRowView::syncUsage()
+{
+    using Block = AccountRowContent::UsageBlock;
+    const Block block = m_content.usageBlock;
+    LimitBar::Values values{QString(),    std::nullopt,  Qt::transparent, LimitBar::Style::compact,
+                            std::nullopt, kBarLabelWidth};
+    if (block == Block::fiveHourBar && LimitBar::isUsable(m_content.fiveHour->utilization)) {
+        values.utilization = m_content.fiveHour->utilization;
+        values.color = m_environment.menuBarConfig.limitBarColor(m_content.fiveHour->kind, values.utilization,
+                                                                 LimitBarContext::popover);
+    } else if (block == Block::fiveHourBar) {
+        values.utilization = m_content.fiveHour->utilization;
+    }
+    m_bar->setValues(values);
+    m_bar->setVisible(block != Block::errorIcon);
+    setTip(m_barTip, m_bar,
+           block == Block::fiveHourBar || block == Block::weeklyTipOnly ? m_content.tipText : QString());
+
+    m_errorIcon->setVisible(block == Block::errorIcon);
+    if (block == Block::errorIcon) {
+        m_errorIcon->setSymbol(m_content.errorSymbol);
+        m_errorIcon->setColor(m_content.errorTone == AccountRowContent::Tone::yellow ? SystemColors::yellow()
+                                                                                     : SystemColors::red());
+    }
+    setTip(m_iconTip, m_errorIcon, block == Block::errorIcon ? m_content.errorTip : QString());
+    m_bolt->setVisible(m_content.hasExtraUsage);
+}
+
+void AccountRowView::syncSwitch()
+{
+    const bool spinning = m_switchSerial != 0;
+    m_switch->setText(L10n::text("Switch"));
+    m_switch->setVisible(!spinning);
+    m_spinnerBox->setVisible(spinning);
+    m_switch->setEnabled(!m_snapshot.isCredentialActionBusy);
+}
+
+void AccountRowView::syncStale()
+{
+    const QDateTime now = m_environment.clock.now();
+    const bool shows = AccountRowContent::showsStaleHint(m_content.sampledAt, now);
+    if (shows)
+        m_staleText->setText(AccountRowContent::staleHintText(*m_content.sampledAt, now));
+    m_stale->setVisible(shows);
+    // Ticks only while the popover shows the row and there is a reading to age.
+    const bool ticking = isVisible() && m_content.sampledAt.has_value();
+    if (ticking && !m_staleTimer.isActive())
+        m_staleTimer.start();
+    else if (!ticking)
+        m_staleTimer.stop();
+}
+
+void AccountRowView::startSwitch()
+{
+    if (m_switchSerial != 0 || m_snapshot.isCredentialActionBusy)
+        return;
+    // The switch may end before switchAccount() returns (a refusal does not wait).
+    m_inSwitchCall = true;
+    m_endedDuringCall = false;
+    const quint64 serial = m_environment.actions.switchAccount(m_account);
+    m_inSwitchCall = false;
+    if (!m_endedDuringCall)
+        m_switchSerial = serial;
+    syncSwitch();
+}
+
+void AccountRowView::onEnded(const PopoverActions::Request& request)
+{
+    if (request.operation != PopoverActions::Operation::switchAccount)
+        return;
+    if (m_inSwitchCall) {
+        if (request.account && request.account->id == m_account.id)
+            m_endedDuringCall = true;
+        return;
+    }
+    if (m_switchSerial != 0 && request.serial == m_switchSerial) {
+        m_switchSerial = 0;
+        syncSwitch();
+    }
+}
+
+void AccountRowView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Times moved on while hidden.
+    updateTimes();
+}
+
+void AccountRowView::hideEvent(QHideEvent* event)
+{
+    m_staleTimer.stop();
+    QWidget::hideEvent(event);
+}
+
+void AccountRowView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        redraw();
+    QWidget::changeEvent(event);
+}
+
+} // namespace vondrel

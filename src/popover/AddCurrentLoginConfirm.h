@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+namespace vondrel {
+
+class PopoverActions;
+class PopoverButton;
+class TextLabel;
+
+// The Claude Code card's inline confirmation before the current login is taken over.
+class AddCurrentLoginConfirm : public QWidget {
+    Q_OBJECT
+public:
+    explicit AddCurrentLoginConfirm(PopoverActions& actions, QWidget* parent = nullptr);
+
+    // Disables "Add Account" while a credential action runs; "Cancel" stays usable.
+    void setBusy(bool busy);
+
+    TextLabel* message() const { return m_message; }
+    PopoverButton* cancelButton() const { return m_cancel; }
+    PopoverButton* addButton() const { return m_add; }
+
+Q_SIGNALS:
+    // "Cancel", or "Add Account" just before it adds: the host hides the panel.
+    void dismissed();
+
+private:
+    PopoverActions& m_actions;
+    TextLabel* m_message;
+    PopoverButton* m_cancel;
+    PopoverButton* m_add;
+};
+
+} // namespace vondrel

@@ -1,0 +1,119 @@
+#include "popover/ProviderGroupRules.h"
+
+#include "core/EmailMasking.h"
+#include "core/L10n.h"
+
+namespace vondrel::ProviderGroupRules {
+
+QString title(AIProviderType provider)
+{
+    return rawValue(provider);
+}
+
+QString symbol(AIProviderType provider)
+{
+    switch (provider) {
+    case AIProviderType::claudeCode:
+        return QStringLiteral("brain.head.profile");
+    case AIProviderType::codex:
+        return QStringLiteral("chevron.left.forwardslash.chevron.right");
+    case AIProviderType::antigravity:
+        return QStringLiteral("sparkles");
+    }
+    return {};
+}
+
+QList<AIProviderType> visibleCards(const PopoverSnapshot& snapshot)
+{
+    if (snapshot.accounts.isEmpty())
+        return {};
+    QList<AIProviderType> cards{AIProviderType::claudeCode};
+    for (const AIProviderType provider : {AIProviderType::codex, AIProviderType::antigravity}) {
+        if (snapshot.isAvailable(provider) || !snapshot.tool(provider).accounts.isEmpty())
+            cards << provider;
+    }
+    return cards;
+}
+
+ContentState contentState(const PopoverSnapshot& snapshot, AIProviderType provider)
+{
+    if (provider == AIProviderType::claudeCode && !snapshot.claudeAvailable)
+        return ContentState::toolMissing;
+    if (!snapshot.tool(provider).popoverAccount)
+        return ContentState::empty;
+    return ContentState::headline;
+}
+
+QList<Account> otherAccounts(const PopoverSnapshot& snapshot, AIProviderType provider)
+{
+    const auto& tool = snapshot.tool(provider);
+    QList<Account> others;
+    for (const Account& account : tool.profileAccounts) {
+        if (!tool.popoverAccount || account.id != tool.popoverAccount->account.id)
+            others << account;
+    }
+    return others;
+}
+
+int shownRowCount(int others, bool showAll)
+{
+    if (showAll || others <= kCollapsedRows)
+        return others;
+    return kCollapsedRows;
+}
+
+std::optional<QString> toggleText(int others, bool showAll)
+{
+    if (others <= kCollapsedRows)
+        return std::nullopt;
+    if (showAll)
+        return L10n::text("Show less");
+    return L10n::text("Show %1 more").arg(others - kCollapsedRows);
+}
+
+EmptyKind emptyKind(const PopoverSnapshot& snapshot, AIProviderType provider)
+{
+    if (provider != AIProviderType::claudeCode && snapshot.tool(provider).accounts.isEmpty())
+        return EmptyKind::twoButtons;
+    return EmptyKind::plain;
+}
+
+QString emptyText(const PopoverSnapshot& snapshot, AIProviderType provider)
+{
+    switch (provider) {
+    case AIProviderType::claudeCode:
+        return snapshot.activeProfileId ? L10n::text("No Claude Code accounts in this profile")
+                                        : L10n::text("No Claude Code accounts yet");
+    case AIProviderType::codex:
+        return L10n::text("No Codex accounts in this profile");
+    case AIProviderType::antigravity:
+        return L10n::text("No Antigravity accounts in this profile");
+    }
+    return {};
+}
+
+QString addYourAccountText(AIProviderType provider)
+{
+    return provider == AIProviderType::antigravity ? L10n::text("Add your Antigravity account")
+                                                   : L10n::text("Add your Codex account");
+}
+
+HeaderLook headerLook(const PopoverSnapshot::PopoverAccount& headline, bool showFullEmail)
+{
+    HeaderLook look;
+    look.dotSymbol = headline.isLive ? QStringLiteral("circle.fill") : QStringLiteral("circle");
+    look.dotTone = headline.isLive ? CardTone::green : CardTone::secondary;
+    look.name = headline.account.effectiveDisplayName(!showFullEmail);
+    if (!headline.isLive)
+        look.badge = L10n::text("Not live");
+    else if (!headline.isInScope)
+        look.badge = L10n::text("Not in this profile");
+    look.plan = headline.account.displaySubscriptionType();
+    look.showsSwitch = !headline.isLive;
+    if (headline.account.customLabel)
+        look.emailLine =
+            showFullEmail ? headline.account.email : maskedAsEmailAddress(headline.account.email);
+    return look;
+}
+
+} // namespace vondrel::ProviderGroupRules

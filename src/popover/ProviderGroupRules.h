@@ -1,0 +1,53 @@
+#pragma once
+
+#include "popover/GroupStatusRows.h"
+#include "popover/PopoverSnapshot.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace vondrel {
+
+// The presentation rules of a tool card and of the accounts column, as plain functions of a
+// snapshot.
+namespace ProviderGroupRules {
+
+inline constexpr int kCollapsedRows = 5;
+
+enum class ContentState { toolMissing, empty, headline };
+enum class EmptyKind { twoButtons, plain };
+
+QString title(AIProviderType provider); // the English key
+QString symbol(AIProviderType provider);
+
+// Which cards the column shows, in order; empty while no account is stored (onboarding).
+QList<AIProviderType> visibleCards(const PopoverSnapshot& snapshot);
+
+ContentState contentState(const PopoverSnapshot& snapshot, AIProviderType provider);
+
+// The tool's accounts in the profile's scope without the headline account.
+QList<Account> otherAccounts(const PopoverSnapshot& snapshot, AIProviderType provider);
+int shownRowCount(int others, bool showAll);
+// "Show n more" or "Show less"; nothing while 5 or fewer other accounts.
+std::optional<QString> toggleText(int others, bool showAll);
+
+EmptyKind emptyKind(const PopoverSnapshot& snapshot, AIProviderType provider);
+QString emptyText(const PopoverSnapshot& snapshot, AIProviderType provider);
+// "Add your Codex account" or "Add your Antigravity account".
+QString addYourAccountText(AIProviderType provider);
+
+struct HeaderLook {
+    QString dotSymbol;
+    CardTone dotTone = CardTone::secondary;
+    QString name;
+    std::optional<QString> badge;
+    std::optional<QString> plan;
+    bool showsSwitch = false;
+    std::optional<QString> emailLine; // under a custom label
+    bool operator==(const HeaderLook&) const = default;
+};
+HeaderLook headerLook(const PopoverSnapshot::PopoverAccount& headline, bool showFullEmail);
+
+} // namespace ProviderGroupRules
+} // namespace vondrel

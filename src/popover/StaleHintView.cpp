@@ -1,0 +1,52 @@
+#include "popover/StaleHintView.h"
+
+#include "app/SymbolView.h"
+#include "app/TextLabel.h"
+#include "core/Colors.h"
+#include "platform/Clock.h"
+#include "popover/GroupStatusRows.h"
+#include "shared/Symbols.h"
+#include "shared/TextStyles.h"
+
+#include <QHBoxLayout>
+
+namespace vondrel {
+
+StaleHintView::StaleHintView(Clock& clock, QWidget* parent) : QWidget(parent), m_clock(clock)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(3);
+    const QFont caption = TextStyles::font(TextStyle::Caption);
+    row->addWidget(
+        new SymbolView(QStringLiteral("clock"), Colors::textSecondary(), Symbols::sideFor(caption), this), 0,
+        Qt::AlignVCenter);
+    m_label = new TextLabel(QString(), this);
+    m_label->setFont(caption);
+    m_label->setColor(Colors::textSecondary());
+    row->addWidget(m_label, 1, Qt::AlignVCenter);
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &StaleHintView::refresh);
+    setVisible(false);
+}
+
+void StaleHintView::setSampledAt(const std::optional<QDateTime>& sampledAt)
+{
+    m_sampledAt = sampledAt;
+    if (sampledAt)
+        m_timer.start();
+    else
+        m_timer.stop();
+    refresh();
+}
+
+void StaleHintView::refresh()
+{
+    const auto text = GroupStatusRows::staleHintText(m_sampledAt, m_clock.now());
+    m_stale = text.has_value();
+    if (text)
+        m_label->setText(*text);
+    setVisible(m_stale);
+}
+
+} // namespace vondrel

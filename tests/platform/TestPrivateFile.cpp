@@ -1,0 +1,106 @@
+#include "FileMode.h"
+#include "TempHome.h"
+#include "platform/PrivateFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace vondrel;
+using vondrel::test::fileMode;
+using vondrel::test::TempHome;
+
+namespace {
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+
+} // namespace
+
+class TestPrivateFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void replacesWholeAndPrivate_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("durable");
+        QTest::newRow("new file") << false << true;
+        QTest::newRow("over a readable file") << true << true;
+        QTest::newRow("not durable") << true << false;
+    }
+    void replacesWholeAndPrivate()
+    {
+        QFETCH(bool, existing);
+        QFETCH(bool, durable);
+        TempHome home;
+        const QString dir = home.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = dir + QStringLiteral("/file.json");
+        if (existing)
+            home.writeFile(QStringLiteral("data/file.json"), QByteArray(4096, 'x'),
+                           QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+
+        PrivateFile::WriteError error;
+        QVERIFY(PrivateFile::writeAtomically(path, "{\"new\":true}", &error, {.durable = durable}));
+        QCOMPARE(home.readFile(QStringLiteral("data/file.json")), QByteArray("{\"new\":true}"));
+        QCOMPARE(fileMode(path), 0600);
+        QCOMPARE(entries(dir), QStringList{QStringLiteral("file.json")});
+    }
+
+    void failureLeavesTheOldFileAndNoTrace_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("folder missing") << QStringLiteral("missing/file.json") << QStringLiteral("create");
+        QTest::newRow("a folder in the way") << QStringLiteral("data/sub") << QStringLiteral("rename");
+    }
+    void failureLeavesTheOldFileAndNoTrace()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, step);
+        TempHome home;
+        home.writeFile(QStringLiteral("data/sub/old"), "old");
+        const QStringList before = entries(home.filePath(QStringLiteral("data")));
+
+        PrivateFile::WriteError error;
+        QVERIFY(!PrivateFile::writeAtomically(home.filePath(target), "new", &error));
+        QCOMPARE(error.step, step);
+        QVERIFY(!error.reason.isEmpty());
+        QCOMPARE(error.text(), step + QStringLiteral(": ") + error.reason);
+        QCOMPARE(entries(home.filePath(QStringLiteral("data"))), before);
+        QCOMPARE(home.readFile(QStringLiteral("data/sub/old")), QByteArray("old"));
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("missing"))));
+        QVERIFY(!PrivateFile::writeAtomically(home.filePath(target), "new")); // no error wanted
+    }
+
+    // Files a user links elsewhere (kept with other settings) stay linked when asked.
+    void symbolicLink_data()
+    {
+        QTest::addColumn<bool>("throughSymlink");
+        QTest::newRow("replaces the link") << false;
+        QTest::newRow("writes through the link") << true;
+    }
+    void symbolicLink()
+    {
+        QFETCH(bool, throughSymlink);
+        TempHome home;
+        const QString real = home.writeFile(QStringLiteral("elsewhere/real.json"), "old");
+        const QString link = home.filePath(QStringLiteral("data/link.json"));
+        QVERIFY(QDir().mkpath(QFileInfo(link).path()));
+        QVERIFY(QFile::link(real, link));
+
+        QVERIFY(PrivateFile::writeAtomically(link, "new", nullptr, {.throughSymlink = throughSymlink}));
+        QCOMPARE(QFileInfo(link).isSymLink(), throughSymlink);
+        QCOMPARE(home.readFile(QStringLiteral("data/link.json")), QByteArray("new"));
+        QCOMPARE(home.readFile(QStringLiteral("elsewhere/real.json")),
+                 throughSymlink ? QByteArray("new") : "old");
+        QCOMPARE(entries(home.filePath(QStringLiteral("elsewhere"))),
+                 QStringList{QStringLiteral("real.json")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrivateFile)
+#include "TestPrivateFile.moc"

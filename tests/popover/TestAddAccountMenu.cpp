@@ -1,0 +1,189 @@
+#include "popover/AddAccountMenu.h"
+
+#include "PopoverTestEnvironment.h"
+#include "TestShots.h"
+#include "app/PopoverButton.h"
+#include "app/TextLabel.h"
+#include "popover/AddCurrentLoginConfirm.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vondrel;
+using namespace vondrel::test;
+using Op = PopoverActions::Operation;
+
+Q_DECLARE_METATYPE(vondrel::AIProviderType)
+
+namespace {
+
+PopoverSnapshot available()
+{
+    PopoverSnapshot s;
+    s.claudeAvailable = s.codexAvailable = s.antigravityAvailable = true;
+    return s;
+}
+
+QList<Op> operations(const QSignalSpy& spy)
+{
+    QList<Op> ops;
+    for (const auto& args : spy)
+        ops << args[0].value<PopoverActions::Request>().operation;
+    return ops;
+}
+
+} // namespace
+
+class TestAddAccountMenu : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void items_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<Op>>("ops");
+        const QString login = QStringLiteral("Log in new account\u2026");
+        QTest::newRow("claude") << AIProviderType::claudeCode << QStringList{login, "Add current login"}
+                                << QList<Op>{Op::loginNewAccount};
+        QTest::newRow("codex") << AIProviderType::codex << QStringList{login, "Import current Codex login"}
+                               << QList<Op>{Op::loginNewCodexAccount, Op::importCurrentCodexLogin};
+        QTest::newRow("antigravity") << AIProviderType::antigravity
+                                     << QStringList{login, "Import current Antigravity login"}
+                                     << QList<Op>{Op::loginNewAntigravityAccount,
+                                                  Op::importCurrentAntigravityLogin};
+    }
+    void items()
+    {
+        QFETCH(AIProviderType, provider);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<Op>, ops);
+        PopoverTestEnvironment env;
+        AddAccountMenu menu(provider, env.actions);
+        menu.setSnapshot(available());
+        QCOMPARE(menu.menuButton()->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(menu.menuButton()->popupMode(), QToolButton::InstantPopup);
+        QStringList shown;
+        for (QAction* a : menu.menu()->actions())
+            shown << a->text();
+        QCOMPARE(shown, texts);
+
+        QSignalSpy requested(&env.actions, &PopoverActions::requested);
+        QSignalSpy confirm(&menu, &AddAccountMenu::addCurrentLoginRequested);
+        for (QAction* a : menu.menu()->actions())
+            a->trigger();
+        QCOMPARE(operations(requested), ops);
+        // Only the Claude Code menu asks for the confirmation instead of acting.
+        QCOMPARE(confirm.size(), provider == AIProviderType::claudeCode ? 1 : 0);
+    }
+
+    void progressRow_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QList<Op>>("ops");
+        QTest::newRow("claude") << AIProviderType::claudeCode << "Waiting for browser login..." << false
+                                << QList<Op>{};
+        QTest::newRow("codex") << AIProviderType::codex << "Waiting for browser login..." << true
+                               << QList<Op>{Op::cancelCodexLogin};
+        QTest::newRow("antigravity") << AIProviderType::antigravity << "Waiting for sign-in in Terminal..."
+                                     << true << QList<Op>{Op::cancelAntigravityLogin};
+    }
+    void progressRow()
+    {
+        QFETCH(AIProviderType, provider);
+        QFETCH(QString, text);
+        QFETCH(bool, cancel);
+        QFETCH(QList<Op>, ops);
+        PopoverTestEnvironment env;
+        AddAccountMenu menu(provider, env.actions);
+        PopoverSnapshot s = available();
+        s.isLoggingIn = provider == AIProviderType::claudeCode;
+        s.isLoggingInCodex = provider == AIProviderType::codex;
+        s.isLoggingInAntigravity = provider == AIProviderType::antigravity;
+        s.isCredentialActionBusy = true;
+        menu.setSnapshot(s);
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QVERIFY(menu.showsProgress());
+        QVERIFY(!menu.menuButton()->isVisible());
+        QCOMPARE(menu.progressLabel()->text(), text);
+        QCOMPARE(menu.cancelButton()->isVisible(), cancel);
+        saveRendering(menu.grab().toImage(), QStringLiteral("add-menu-progress-%1").arg(int(provider)));
+        QSignalSpy requested(&env.actions, &PopoverActions::requested);
+        if (cancel) {
+            // The cancel stays usable while every credential action is busy.
+            QVERIFY(menu.cancelButton()->isEnabled());
+            QTest::mouseClick(menu.cancelButton(), Qt::LeftButton);
+        }
+        QCOMPARE(operations(requested), ops);
+
+        // The flag cleared: the menu is back.
+        menu.setSnapshot(available());
+        QVERIFY(!menu.showsProgress());
+        QVERIFY(menu.menuButton()->isVisible());
+        QVERIFY(menu.menuButton()->isEnabled());
+    }
+
+    void disabledStates()
+    {
+        PopoverTestEnvironment env;
+        AddAccountMenu claude(AIProviderType::claudeCode, env.actions);
+        AddAccountMenu codex(AIProviderType::codex, env.actions);
+        // A Claude login runs: the other menus are disabled, not replaced.
+        PopoverSnapshot s = available();
+        s.isLoggingIn = true;
+        s.isCredentialActionBusy = true;
+        claude.setSnapshot(s);
+        codex.setSnapshot(s);
+        QVERIFY(claude.showsProgress());
+        QVERIFY(!codex.showsProgress());
+        QVERIFY(!codex.menuButton()->isEnabled());
+
+        // Tool not found.
+        s = available();
+        s.codexAvailable = false;
+        codex.setSnapshot(s);
+        QVERIFY(!codex.menuButton()->isEnabled());
+        claude.setSnapshot(s);
+        QVERIFY(claude.menuButton()->isEnabled());
+    }
+
+    void confirmation()
+    {
+        PopoverTestEnvironment env;
+        AddCurrentLoginConfirm confirm(env.actions);
+        confirm.resize(300, confirm.heightForWidth(300) > 0 ? confirm.heightForWidth(300) : 80);
+        confirm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&confirm));
+        QCOMPARE(confirm.message()->text(),
+                 QStringLiteral("This will capture the currently logged-in Claude Code account."));
+        saveRendering(confirm.grab().toImage(), QStringLiteral("add-current-login-confirm"));
+
+        confirm.setBusy(true);
+        QVERIFY(!confirm.addButton()->isEnabled());
+        QVERIFY(confirm.cancelButton()->isEnabled());
+
+        QSignalSpy requested(&env.actions, &PopoverActions::requested);
+        QSignalSpy dismissed(&confirm, &AddCurrentLoginConfirm::dismissed);
+        QTest::mouseClick(confirm.cancelButton(), Qt::LeftButton);
+        QCOMPARE(dismissed.size(), 1);
+        QVERIFY(requested.isEmpty());
+
+        // "Add Account": the panel goes first, then the account is added.
+        confirm.setBusy(false);
+        QList<QString> order;
+        connect(&confirm, &AddCurrentLoginConfirm::dismissed, this,
+                [&] { order << QStringLiteral("dismissed"); });
+        connect(&env.actions, &PopoverActions::requested, this, [&] { order << QStringLiteral("added"); });
+        QTest::mouseClick(confirm.addButton(), Qt::LeftButton);
+        QCOMPARE(order, (QList<QString>{"dismissed", "added"}));
+        QCOMPARE(operations(requested), QList<Op>{Op::addAccount});
+    }
+};
+
+QTEST_MAIN(TestAddAccountMenu)
+#include "TestAddAccountMenu.moc"

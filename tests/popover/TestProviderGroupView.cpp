@@ -1,0 +1,415 @@
+#include "popover/ProviderGroupView.h"
+
+#include "PopoverTestEnvironment.h"
+#include "TestShots.h"
+#include "app/Badge.h"
+#include "app/PopoverButton.h"
+#include "app/Spinner.h"
+#include "app/SymbolView.h"
+#include "app/TextLabel.h"
+#include "core/Colors.h"
+#include "popover/AccountActionsModel.h"
+#include "popover/AccountLabelEditor.h"
+#include "popover/AccountRowView.h"
+#include "popover/AddAccountMenu.h"
+#include "popover/AddCurrentLoginConfirm.h"
+#include "popover/HeadlineLimitsView.h"
+#include "popover/NameLabel.h"
+#include "popover/PlanChip.h"
+
+#include <QLayout>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vondrel;
+using namespace vondrel::test;
+using Op = PopoverActions::Operation;
+using ContentState = ProviderGroupRules::ContentState;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 20), QTime(12, 0), QTimeZone::utc());
+
+struct Fixture {
+    PopoverSnapshot s;
+
+    Fixture() { s.claudeAvailable = s.codexAvailable = s.antigravityAvailable = true; }
+
+    Account add(AIProviderType provider, const QString& email, bool inScope = true)
+    {
+        const Account a = makeAccount(provider, email);
+        s.accounts << a;
+        s.tool(provider).accounts << a;
+        if (inScope)
+            s.tool(provider).profileAccounts << a;
+        return a;
+    }
+
+    void headline(const Account& a, bool live, bool inScope = true)
+    {
+        s.tool(a.provider).popoverAccount = PopoverSnapshot::PopoverAccount{a, live, inScope};
+    }
+};
+
+QList<Op> operations(const QSignalSpy& spy)
+{
+    QList<Op> ops;
+    for (const auto& args : spy)
+        ops << args[0].value<PopoverActions::Request>().operation;
+    return ops;
+}
+
+void showCard(ProviderGroupView& card, const QString& shot)
+{
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QCoreApplication::processEvents();
+    const int h = card.heightForWidth(360);
+    card.resize(360, h > 0 ? h : card.sizeHint().height());
+    QCoreApplication::processEvents();
+    saveRendering(card.grab().toImage(), shot);
+}
+
+} // namespace
+
+class TestProviderGroupView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void notLiveHeadlineSwitches()
+    {
+        PopoverTestEnvironment env;
+        env.clock.setNow(kNow);
+        Fixture f;
+        Account a = f.add(AIProviderType::claudeCode, QStringLiteral("someone@example.com"));
+        a.subscriptionType = QStringLiteral("pro");
+        f.s.tool(AIProviderType::claudeCode).profileAccounts[0] = a;
+        f.headline(a, false);
+        ProviderGroupView card(AIProviderType::claudeCode, env.environment);
+        card.setSnapshot(f.s);
+        showCard(card, QStringLiteral("card-claude-not-live"));
+
+        QCOMPARE(card.state(), ContentState::headline);
+        QCOMPARE(card.headerText(), QStringLiteral("CLAUDE CODE"));
+        QCOMPARE(card.dot()->symbol(), QStringLiteral("circle"));
+        QVERIFY(card.badge()->isVisible());
+        QCOMPARE(card.badge()->text(), QStringLiteral("Not live"));
+        QVERIFY(card.planChip()->isVisible());
+        QCOMPARE(card.planChip()->text(), QStringLiteral("Pro"));
+        QVERIFY(card.switchButton()->isVisible());
+        QCOMPARE(card.switchButton()->text(), QStringLiteral("Switch"));
+        QVERIFY(!card.emailLine()->isVisible());
+        // No other account: no rows, no margin under the live block.
+        QCOMPARE(card.visibleRows().size(), 0);
+        QCOMPARE(card.liveBlock()->layout()->contentsMargins().bottom(), 0);
+        // No reading yet: the waiting line.
+        QCOMPARE(card.limits()->items().size(), 1);
+        QCOMPARE(card.limits()->items()[0].kind, LimitItem::Kind::statusLine);
+
+        QSignalSpy requested(&env.actions, &PopoverActions::requested);
+        QTest::mouseClick(card.switchButton(), Qt::LeftButton);
+        QCOMPARE(operations(requested), QList<Op>{Op::switchAccount});
+        QCOMPARE(requested[0][0].value<PopoverActions::Request>().account->id, a.id);
+    }
+
+    void spinnerUntilTheSwitchEnds()
+    {
+        PopoverTestEnvironment env;
+        Fixture f;
+        const Account a = f.add(AIProviderType::codex, QStringLiteral("c@example.com"));
+        const Account g = f.add(AIProviderType::antigravity, QStringLiteral("g@example.com"));
+        f.headline(a, false);
+        f.headline(g, false);
+        ProviderGroupView card(AIProviderType::codex, env.environment);
+        ProviderGroupView other(AIProviderType::antigravity, env.environment);
+        card.setSnapshot(f.s);
+        other.setSnapshot(f.s);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QSignalSpy requested(&env.actions, &PopoverActions::requested);
+        QTest::mouseClick(card.switchButton(), Qt::LeftButton);
+        QCOMPARE(requested.size(), 1);
+        const auto request = requested[0][0].value<PopoverActions::Request>();
+        QVERIFY(card.isSwitchingLive());
+        QVERIFY(card.switchSpinner()->isVisible());
+        QVERIFY(card.switchButton()->text().isEmpty());
+        QVERIFY(card.switchButton()->width() >= 40);
+        QVERIFY(!other.isSwitchingLive());
+
+        // The state runs the switch: every button is off, the spinner stays in this card.
+        f.s.isSwitching = f.s.isCredentialActionBusy = true;
+        card.setSnapshot(f.s);
+        other.setSnapshot(f.s);
+        QVERIFY(!other.switchButton()->isEnabled());
+        QVERIFY(card.switchSpinner()->isVisible());
+        saveRendering(card.grab().toImage(), QStringLiteral("card-codex-switching"));
+
+        // Another request's end changes nothing; the switch's own end brings "Switch" back.
+        auto unrelated = request;
+        unrelated.serial += 100;
+        Q_EMIT env.actions.ended(unrelated);
+        QVERIFY(card.isSwitchingLive());
+        f.s.isSwitching = f.s.isCredentialActionBusy = false;
+        card.setSnapshot(f.s);
+        Q_EMIT env.actions.ended(request);
+        QVERIFY(!card.isSwitchingLive());
+        QVERIFY(card.switchSpinner()->isHidden());
+        QCOMPARE(card.switchButton()->text(), QStringLiteral("Switch"));
+    }
+
+    void liveOutsideTheProfile()
+    {
+        PopoverTestEnvironment env;
+        Fixture f;
+        const Account live = f.add(AIProviderType::claudeCode, QStringLiteral("live@example.com"), false);
+        const Account b = f.add(AIProviderType::claudeCode, QStringLiteral("b@example.com"));
+        const Account c = f.add(AIProviderType::claudeCode, QStringLiteral("c@example.com"));
+        f.s.activeProfileId = QUuid::createUuid();
+        f.headline(live, true, false);
+        ProviderGroupView card(AIProviderType::claudeCode, env.environment);
+        card.setSnapshot(f.s);
+        showCard(card, QStringLiteral("card-claude-outside-profile"));
+
+        QCOMPARE(card.dot()->symbol(), QStringLiteral("circle.fill"));
+        QCOMPARE(card.badge()->text(), QStringLiteral("Not in this profile"));
+        QVERIFY(!card.switchButton()->isVisible());
+        const auto rows = card.visibleRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]->account().id, b.id);
+        QCOMPARE(rows[1]->account().id, c.id);
+        QCOMPARE(card.liveBlock()->layout()->contentsMargins().bottom(), 8);
+
+        // Live inside the profile: no badge.
+        f.s.tool(AIProviderType::claudeCode).profileAccounts.prepend(live);
+        f.headline(live, true, true);
+        card.setSnapshot(f.s);
+        QVERIFY(!card.badge()->isVisible());
+    }
+
+    void rowsFiveAtATimeAndKeptById()
+    {
+        PopoverTestEnvironment env;
+        Fixture f;
+        const Account live = f.add(AIProviderType::codex, QStringLiteral("live@example.com"));
+        QList<Account> others;
+        for (int i = 0; i < 6; ++i)
+            others << f.add(AIProviderType::codex, QStringLiteral("user%1@example.com").arg(i));
+        f.headline(live, true);
+        ProviderGroupView card(AIProviderType::codex, env.environment);
+        card.setSnapshot(f.s);
+        showCard(card, QStringLiteral("card-codex-six-others"));
+
+        QCOMPARE(card.visibleRows().size(), 5);
+        QVERIFY(card.toggleButton()->isVisible());
+        QCOMPARE(card.toggleButton()->text(), QStringLiteral("Show 1 more"));
+        AccountRowView* first = card.visibleRows()[0];
+        QTest::mouseClick(card.toggleButton(), Qt::LeftButton);
+        QCOMPARE(card.visibleRows().size(), 6);
+        QCOMPARE(card.toggleButton()->text(), QStringLiteral("Show less"));
+
+        // One account goes: five rows, no toggle; the rows that stay are the same widgets.
+        f.s.accounts.removeOne(others[5]);
+        f.s.tool(AIProviderType::codex).accounts.removeOne(others[5]);
+        f.s.tool(AIProviderType::codex).profileAccounts.removeOne(others[5]);
+        card.setSnapshot(f.s);
+        QCOMPARE(card.visibleRows().size(), 5);
+        QCOMPARE(card.rowCount(), 5);
+        QVERIFY(!card.toggleButton()->isVisible());
+        QCOMPARE(card.visibleRows()[0], first);
+        // The expansion is kept while the card lives.
+        QVERIFY(card.showAllRows());
+    }
+
+    void customLabelShowsTheMaskedAddress()
+    {
+        PopoverTestEnvironment env;
+        Fixture f;
+        Account a = f.add(AIProviderType::claudeCode, QStringLiteral("someone@example.com"));
+        a.customLabel = QStringLiteral("Work");
+        f.s.tool(AIProviderType::claudeCode).profileAccounts[0] = a;
+        f.headline(a, true);
+        ProviderGroupView card(AIProviderType::claudeCode, env.environment);
+        card.setSnapshot(f.s);
+        showCard(card, QStringLiteral("card-claude-custom-label"));
+        QCOMPARE(card.nameLabel()->text(), QStringLiteral("Work"));
+        QVERIFY(card.emailLine()->isVisible());
+        QVERIFY(card.emailLine()->text() != a.email);
+        QVERIFY(!card.emailLine()->text().isEmpty());
+
+        // The preference is followed as it changes.
+        env.defaults.setValue(QStringLiteral("showFullEmail"), true);
+        QCOMPARE(card.emailLine()->text(), a.email);
+
+        // The label editor takes the name's place.
+        card.liveActions().setEditingLabel(true);
+        QVERIFY(card.labelEditor()->isVisible());
+        QVERIFY(!card.nameLabel()->isVisible());
+        QVERIFY(card.dot()->isVisible());
+    }
+
+    void claudeToolMissing()
+    {
+        PopoverTestEnvironment env;
+        Fixture f;
+        f.s.claudeAvailable = false;
+        const Account a = f.add(AIProviderType::claudeCode, QStringLiteral("a@example.com"));
+        f.headline(a, true);
+        ProviderGroupView card(AIProviderType::claudeCode, env.environment);
+        card.setSnapshot(f.s);
+        // Even a requested confirmation stays hidden.
+        Q_EMIT card.addMenu()->addCurrentLoginRequested();
+        showCard(card, QStringLiteral("card-claude-tool-missing"));
+        QCOMPARE(card.state(), ContentState::toolMissing);
+        QVERIFY(card.toolMissingRow()->isVisible());
+        QVERIFY(!card.liveBlock()->isVisible());
+        QVERIFY(!card.confirm()->isVisible());
+        QVERIFY(card.addMenu()->isVisible());
+        QVERIFY(!card.addMenu()->menuButton()->isEnabled());
+
+        QSignalSpy requested(&env.actions, &PopoverActions::requested);
+        QTest::mouseClick(card.setUpButton(), Qt::LeftButton);
+        QCOMPARE(operations(requested), QList<Op>{Op::openSettings});
+        QCOMPARE(requested[0][0].value<PopoverActions::Request>().text,
+                 std::optional<QString>(QStringLiteral("claudeCLI")));
+    }
+
+    void emptyWithTwoButtons_data()
+    {
+        QTest::addColumn<int>("provider");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QList<Op>>("ops");
+        QTest::newRow("codex") << int(AIProviderType::codex) << "Add your Codex account"
+                               << QStringList{"Log in", "Import current"}
+                               << QList<Op>{Op::loginNewCodexAccount, Op::importCurrentCodexLogin};
+        QTest::newRow("antigravity") << int(AIProviderType::antigravity) << "Add your Antigravity account"
+                                     << QStringList{"Import current", "Log in"}
+                                     << QList<Op>{Op::importCurrentAntigravityLogin,
+                                                  Op::loginNewAntigravityAccount};
+    }
+    void emptyWithTwoButtons()
+    {
+        QFETCH(int, provider);
+        QFETCH(QString, title);
+        QFETCH(QStringList, buttons);
+        QFETCH(QList<Op>, ops);
+        PopoverTestEnvironment env;
+        Fixture f;
+        f.add(AIProviderType::claudeCode, QStringLiteral("a@example.com"));
+        ProviderGroupView card(AIProviderType(provider), env.environment);
+        card.setSnapshot(f.s);
+        showCard(card, QStringLiteral("card-empty-%1").arg(provider));
+        QVERIFY(card.emptyButtonsState()->isVisible());
+        QCOMPARE(card.addYourAccountLabel()->text(), title);
+        QStringList texts;
+        for (PopoverButton* b : card.emptyButtons())
+            texts << b->text();
+        QCOMPARE(texts, buttons);
+        QVERIFY(card.emptyButtons()[0]->x() < card.emptyButtons()[1]->x());
+        QCOMPARE(card.emptyButtons()[0]->tint(), Colors::brand());
+
+        QSignalSpy requested(&env.actions, &PopoverActions::requested);
+        for (PopoverButton* b : card.emptyButtons())
+            QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(operations(requested), ops);
+
+        // Without the tool both are disabled.
+        f.s.codexAvailable = f.s.antigravityAvailable = false;
+        card.setSnapshot(f.s);
+        for (PopoverButton* b : card.emptyButtons())
+            QVERIFY(!b->isEnabled());
+    }
+
+    void emptyPlain()
+    {
+        PopoverTestEnvironment env;
+        Fixture f;
+        ProviderGroupView claude(AIProviderType::claudeCode, env.environment);
+        claude.setSnapshot(f.s);
+        showCard(claude, QStringLiteral("card-claude-empty"));
+        QVERIFY(claude.emptyPlainState()->isVisible());
+        QCOMPARE(claude.emptyLabel()->text(), QStringLiteral("No Claude Code accounts yet"));
+        QVERIFY(claude.emptyLoginButton()->isVisible());
+        QSignalSpy requested(&env.actions, &PopoverActions::requested);
+        QTest::mouseClick(claude.emptyLoginButton(), Qt::LeftButton);
+        QCOMPARE(operations(requested), QList<Op>{Op::loginNewAccount});
+
+        // A profile without Codex members while Codex accounts exist.
+        f.add(AIProviderType::codex, QStringLiteral("c@example.com"), false);
+        f.s.activeProfileId = QUuid::createUuid();
+        ProviderGroupView codex(AIProviderType::codex, env.environment);
+        codex.setSnapshot(f.s);
+        showCard(codex, QStringLiteral("card-codex-not-in-profile"));
+        QVERIFY(codex.emptyPlainState()->isVisible());
+        QVERIFY(!codex.emptyButtonsState()->isVisible());
+        QCOMPARE(codex.emptyLabel()->text(), QStringLiteral("No Codex accounts in this profile"));
+        QVERIFY(!codex.emptyLoginButton()->isVisible());
+    }
+
+    void addCurrentLoginConfirmation()
+    {
+        PopoverTestEnvironment env;
+        Fixture f;
+        ProviderGroupView card(AIProviderType::claudeCode, env.environment);
+        card.setSnapshot(f.s);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QVERIFY(!card.confirm()->isVisible());
+        card.addMenu()->menu()->actions()[1]->trigger();
+        QVERIFY(card.showingAddConfirm());
+        QVERIFY(card.confirm()->isVisible());
+        showCard(card, QStringLiteral("card-claude-confirm"));
+
+        // Busy: "Add Account" waits, "Cancel" does not.
+        f.s.isCredentialActionBusy = true;
+        card.setSnapshot(f.s);
+        QVERIFY(!card.confirm()->addButton()->isEnabled());
+        QVERIFY(card.confirm()->cancelButton()->isEnabled());
+
+        f.s.isCredentialActionBusy = false;
+        card.setSnapshot(f.s);
+        QSignalSpy requested(&env.actions, &PopoverActions::requested);
+        QTest::mouseClick(card.confirm()->addButton(), Qt::LeftButton);
+        QVERIFY(!card.showingAddConfirm());
+        QVERIFY(!card.confirm()->isVisible());
+        QCOMPARE(operations(requested), QList<Op>{Op::addAccount});
+    }
+
+    void codexLimitsWithNotes()
+    {
+        PopoverTestEnvironment env;
+        env.clock.setNow(kNow);
+        Fixture f;
+        Account a = f.add(AIProviderType::codex, QStringLiteral("codex.user@example.com"));
+        a.subscriptionType = QStringLiteral("plus");
+        f.s.tool(AIProviderType::codex).profileAccounts[0] = a;
+        f.add(AIProviderType::codex, QStringLiteral("second@example.com"));
+        f.headline(a, true);
+        CodexUsage u;
+        u.primary = CodexUsage::Window{35, 300, kNow.addSecs(3 * 3600)};
+        u.secondary = CodexUsage::Window{72, 10080, kNow.addDays(3)};
+        f.s.codexUsage.insert(a.id, u);
+        f.s.codexUsageSampledAt.insert(a.id, kNow.addSecs(-300));
+        f.s.runningCodexSessions = 2;
+        f.s.codexDesktopRunning = true;
+        env.defaults.setValue(QStringLiteral("codexRestartAppServer"), false);
+        ProviderGroupView card(AIProviderType::codex, env.environment);
+        card.setSnapshot(f.s);
+        showCard(card, QStringLiteral("card-codex-limits"));
+        int notices = 0;
+        for (const LimitItem& i : card.limits()->items())
+            notices += i.kind == LimitItem::Kind::notice;
+        QCOMPARE(notices, 2);
+        // The preference is followed as it changes.
+        env.defaults.setValue(QStringLiteral("codexRestartAppServer"), true);
+        notices = 0;
+        for (const LimitItem& i : card.limits()->items())
+            notices += i.kind == LimitItem::Kind::notice;
+        QCOMPARE(notices, 1);
+    }
+};
+
+QTEST_MAIN(TestProviderGroupView)
+#include "TestProviderGroupView.moc"

@@ -1,0 +1,306 @@
+#include "AppStateFixture.h"
+#include "AppStateTestAccess.h"
+
+#include "core/JsonCoding.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+using Access = AppStateTestAccess;
+
+namespace {
+UsageAPIResponse usage(double session)
+{
+    UsageAPIResponse result;
+    result.fiveHour = UsageWindow{session, QStringLiteral("2026-03-10T15:00:00Z")};
+    return result;
+}
+
+bool hasBackup(AppStateFixture& f, const Account& account)
+{
+    return f.keychainService.lookupAccountBackup(json::uuidText(account.id)).status ==
+           KeychainService::BackupLookupStatus::found;
+}
+
+QList<QUuid> ids(const QList<Account>& accounts)
+{
+    QList<QUuid> result;
+    for (const Account& account : accounts)
+        result.append(account.id);
+    return result;
+}
+} // namespace
+
+class TestAccountRemoval : public QObject {
+    Q_OBJECT
+
+private slots:
+    void removingAStoredAccountForgetsEverythingOfIt()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        Account b = AppStateFixture::claudeAccount("b@example.com");
+        f.seedAccounts({live, b});
+        f.storeBackup(b, "tok-b");
+        Profile work{QUuid::createUuid(), "Work",          "briefcase",
+                     std::nullopt,        {live.id, b.id}, {{rawValue(AIProviderType::claudeCode), b.id}}};
+        f.seedProfiles({work}, work.id);
+        AppState& state = f.makeState();
+        Access::setAccountUsage(state, b.id, usage(40));
+        Access::setAccountUsageError(state, b.id, AppState::UsageErrorState{false, true, "limited"});
+        Access::park(state, b, 60);
+
+        state.removeAccount(b);
+
+        // Gone at once from the state and the saved list; the store follows on a later turn.
+        QCOMPARE(ids(state.accounts()), QList<QUuid>{live.id});
+        QCOMPARE(ids(decodeAccounts(f.defaults->value(AppState::accountsKey)).value()),
+                 QList<QUuid>{live.id});
+        QCOMPARE(state.profiles().first().accountIds, QList<QUuid>{live.id});
+        QVERIFY(state.profiles().first().lastActiveAccountIds.isEmpty());
+        QVERIFY(!state.accountUsage().contains(b.id));
+        QVERIFY(!state.accountUsageErrors().contains(b.id));
+        QVERIFY(!state.usageRetryNotBefore().contains(b.id));
+        QVERIFY(f.waitForFlows());
+        QVERIFY(!hasBackup(f, b));
+        QCOMPARE(state.activeAccount()->id, live.id);
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[removeAccount] Removing account " + json::uuidText(b.id).toUtf8()));
+        QVERIFY(log.contains("[removeAccount] Done. Remaining accounts: 1"));
+        QVERIFY(!log.contains("[switchTo]"));
+    }
+
+    void removingTheLiveClaudeAccountSwitchesToTheFirstRemaining()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        Account b = AppStateFixture::claudeAccount("b@example.com");
+        Account c = AppStateFixture::claudeAccount("c@example.com");
+        f.seedAccounts({live, b, c});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.storeBackup(live, "tok-L-stored");
+        f.storeBackup(b, "tok-b");
+        f.storeBackup(c, "tok-c");
+        // The profile puts c first: the stored order still decides.
+        Profile work{QUuid::createUuid(), "Work", "briefcase", std::nullopt, {c.id, live.id, b.id}, {}};
+        f.seedProfiles({work}, work.id);
+        AppState& state = f.makeState();
+
+        state.removeAccount(state.activeAccount().value());
+        QCOMPARE(state.activeAccount()->id, b.id); // marked at once
+        QVERIFY(f.home.logText().contains(
+            "[removeAccount] Removed active account, switching to first remaining"));
+        QVERIFY(f.waitForFlows());
+
+        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-b"));
+        QCOMPARE(f.run(f.claudeService->getAuthStatus()).email, std::optional<QString>(b.email));
+        QVERIFY(!hasBackup(f, live)); // the live login was not captured back under the removed id
+        QCOMPARE(state.activeAccount()->id, b.id);
+        QVERIFY(state.activeAccount()->isActive);
+        QVERIFY(f.home.logText().contains("[switchTo] ===== Switch completed ====="));
+    }
+
+    void removingTheLastLiveClaudeAccountClearsTheLiveAccount()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        Account codex = AppStateFixture::codexAccount("c@example.com", true);
+        f.seedAccounts({live, codex});
+        AppState& state = f.makeState();
+        state.removeAccount(live);
+        QCOMPARE(state.activeAccount(), std::nullopt);
+        QCOMPARE(state.activeCodexAccount()->id, codex.id);
+        QVERIFY(f.waitForFlows());
+        QVERIFY(!f.home.logText().contains("[switchTo]"));
+    }
+
+    void removingTheLiveClaudeAccountDuringAnotherSwitch()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        Account b = AppStateFixture::claudeAccount("b@example.com");
+        f.seedAccounts({live, b});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.storeBackup(b, "tok-b");
+        AppState& state = f.makeState();
+        Access::setIsSwitching(state, true);
+        state.removeAccount(live);
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(state.activeAccount()->id, b.id);
+        QVERIFY(f.home.logText().contains("[switchTo] Skipped: another switch or a login is in progress"));
+        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-L")); // the tool was not switched
+        Access::setIsSwitching(state, false);
+    }
+
+    void removingTheLiveCodexAccount_data()
+    {
+        QTest::addColumn<int>("remaining");
+        QTest::newRow("others remain") << 1;
+        QTest::newRow("the last one") << 0;
+    }
+
+    void removingTheLiveCodexAccount()
+    {
+        QFETCH(int, remaining);
+        AppStateFixture f;
+        Account live = AppStateFixture::codexAccount("live@example.com", true);
+        Account other = AppStateFixture::codexAccount("other@example.com");
+        f.seedAccounts(remaining ? QList<Account>{live, other} : QList<Account>{live});
+        AppState& state = f.makeState();
+        state.removeAccount(live);
+        QCOMPARE(state.activeCodexAccount(), std::nullopt);
+        QCOMPARE(f.home.logText().contains(
+                     "[removeAccount] Removed live Codex account, switching to next remaining"),
+                 remaining > 0);
+        QVERIFY(f.waitForFlows());
+    }
+
+    void labels_data()
+    {
+        QTest::addColumn<std::optional<QString>>("label");
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("plain") << std::optional<QString>("Work") << std::optional<QString>("Work") << "Work";
+        QTest::newRow("spaces only") << std::optional<QString>("   ") << std::optional<QString>() << "";
+        QTest::newRow("inner spaces kept") << std::optional<QString>("  Home  Office\t")
+                                           << std::optional<QString>("Home  Office") << "Home  Office";
+        QTest::newRow("no-break space trimmed, line break kept")
+            << std::optional<QString>(QString::fromUtf8("\xc2\xa0Work\n")) << std::optional<QString>("Work\n")
+            << "Work\n";
+        QTest::newRow("none") << std::optional<QString>() << std::optional<QString>() << "nil";
+    }
+
+    void labels()
+    {
+        QFETCH(std::optional<QString>, label);
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(QString, logged);
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        live.customLabel = "Old";
+        f.seedAccounts({live});
+        AppState& state = f.makeState();
+        QVERIFY(!QFile::exists(f.widgetChannel.filePath()));
+
+        state.updateAccountLabel(live, label);
+        QCOMPARE(state.accounts().first().customLabel, stored);
+        QCOMPARE(state.activeAccount()->customLabel, stored);
+        QCOMPARE(decodeAccounts(f.defaults->value(AppState::accountsKey))->first().customLabel, stored);
+        QVERIFY(QFile::exists(f.widgetChannel.filePath()));
+        QVERIFY(f.home.logText().contains("[updateAccountLabel] Set label for live@example.com: " +
+                                          logged.toUtf8()));
+    }
+
+    void exclusion()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        f.seedAccounts({live});
+        AppState& state = f.makeState();
+        state.setExcludedFromAutoSwitch(live, true);
+        QCOMPARE(state.activeAccount()->excludedFromAutoSwitch, std::optional(true));
+        QVERIFY(!QFile::exists(f.widgetChannel.filePath()));
+        state.setExcludedFromAutoSwitch(live, false);
+        QCOMPARE(state.activeAccount()->excludedFromAutoSwitch, std::nullopt);
+        const QJsonObject saved = f.defaults->value(AppState::accountsKey).toArray().first().toObject();
+        QVERIFY(!saved.contains("excludedFromAutoSwitch"));
+        QVERIFY(f.home.logText().contains("[setExcludedFromAutoSwitch] " + json::uuidText(live.id).toUtf8() +
+                                          " excluded=false"));
+    }
+
+    void editsOfUnknownAccountsDoNothing()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        f.seedAccounts({live});
+        AppState& state = f.makeState();
+        const Account stranger = AppStateFixture::claudeAccount("x@example.com");
+        state.updateAccountLabel(stranger, QString("X"));
+        state.setExcludedFromAutoSwitch(stranger, true);
+        QCOMPARE(state.accounts(), QList<Account>{live});
+        QVERIFY(!f.home.logText().contains("[updateAccountLabel]"));
+    }
+
+    void refusedStoreRemoval_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::newRow("Claude") << AIProviderType::claudeCode;
+        QTest::newRow("Codex") << AIProviderType::codex;
+        QTest::newRow("Antigravity") << AIProviderType::antigravity;
+    }
+
+    // The account goes at once; its stored login is retried by each cycle until gone, also
+    // after a restart.
+    void refusedStoreRemoval()
+    {
+        QFETCH(AIProviderType, provider);
+        AppStateFixture f;
+        Account account =
+            provider == AIProviderType::claudeCode ? AppStateFixture::claudeAccount("bob@example.com")
+            : provider == AIProviderType::codex    ? AppStateFixture::codexAccount("bob@example.com")
+                                                   : AppStateFixture::antigravityAccount("bob@example.com");
+        f.seedAccounts({account});
+        CodexCredentialStore agyStore(f.keychain, CodexCredentialStore::AntigravityService);
+        const QString key = json::uuidText(account.id);
+        const auto stored = [&] {
+            switch (provider) {
+            case AIProviderType::claudeCode:
+                return hasBackup(f, account);
+            case AIProviderType::codex:
+                return f.codexStore.lookup(key).found();
+            case AIProviderType::antigravity:
+                return agyStore.lookup(key).found();
+            }
+            return false;
+        };
+        if (provider == AIProviderType::claudeCode)
+            f.storeBackup(account, "tok-b");
+        else if (provider == AIProviderType::codex)
+            QVERIFY(f.codexStore.save("{}", key));
+        else
+            QVERIFY(agyStore.save("{}", key));
+        QVERIFY(stored());
+        AppState& state = f.makeState();
+
+        f.keychain.setWritesFail(true);
+        state.removeAccount(account);
+        QVERIFY(state.accounts().isEmpty());
+        QVERIFY(f.waitForFlows());
+        QVERIFY(stored());
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>(
+                     "The stored login of bob*@*.com could not be deleted yet; Vondrel will try "
+                     "again."));
+        QVERIFY(f.home.logText().contains("[WARN] [AppState] [removeAccount] Stored login of " +
+                                          key.toUtf8() + " not deleted; will retry"));
+        const QJsonArray pending = f.defaults->value(AppState::pendingCredentialRemovalsKey).toArray();
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().toObject().value("provider").toString(), rawValue(provider));
+        QCOMPARE(pending.first().toObject().value("id").toString(), key);
+
+        // Still refused: a warning, no new banner, still pending.
+        Access::setErrorMessage(state, std::nullopt);
+        f.run(Access::retryPendingRemovals(state));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+        QVERIFY(
+            f.home.logText().contains("Stored login of " + key.toUtf8() + " still not deleted; will retry"));
+        QVERIFY(stored());
+
+        // After a restart the next cycle deletes it.
+        f.destroyState();
+        f.keychain.setWritesFail(false);
+        AppState& restarted = f.makeState();
+        QVERIFY(f.run(restarted.refreshData()));
+        QVERIFY(!stored());
+        QVERIFY(!f.defaults->contains(AppState::pendingCredentialRemovalsKey));
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestAccountRemoval)
+#include "TestAccountRemoval.moc"

@@ -1,0 +1,378 @@
+#include "AppStateFixture.h"
+#include "AppStateTestAccess.h"
+#include "ToolLogins.h"
+
+#include "antigravity/AntigravityServiceError.h"
+#include "core/JsonCoding.h"
+
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+using namespace test::tools;
+using Access = AppStateTestAccess;
+
+namespace {
+
+std::optional<Account> accountById(const AppState& state, const QUuid& id)
+{
+    for (const Account& account : state.accounts()) {
+        if (account.id == id)
+            return account;
+    }
+    return std::nullopt;
+}
+
+QList<QUuid> liveAgyIds(const AppState& state)
+{
+    QList<QUuid> ids;
+    for (const Account& account : state.accounts(AIProviderType::antigravity)) {
+        if (account.isActive)
+            ids.append(account.id);
+    }
+    return ids;
+}
+
+QString unmanagedText()
+{
+    return AntigravityServiceError::unmanagedLogin(std::nullopt).errorDescription();
+}
+
+// A live login item that another sign-in replaces right after the first read that saw `from`.
+class ChangingKeychain : public MemoryKeychain {
+public:
+    QByteArray from;
+    QByteArray to;
+    KeychainRead read(const KeychainItem& item) override
+    {
+        KeychainRead result = MemoryKeychain::read(item);
+        if (!from.isEmpty() && result.found() && result.secret == from) {
+            from.clear();
+            set(item, to);
+        }
+        return result;
+    }
+};
+
+} // namespace
+
+class TestAntigravityFlows : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- Refresh step and usage cache ----
+
+    void cycleWithoutAccountsOnlyReadsTheStatus()
+    {
+        AppStateFixture f;
+        setAgyLive(f, agyLogin("ann@example.com"));
+        f.agy.respond(agyUsageOutput(0.5, 0.5));
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(state.antigravityAvailable());
+        QCOMPARE(state.runningAntigravitySessions(), 0);
+        QVERIFY(!state.antigravityAppRunning());
+        QVERIFY(state.accounts().isEmpty());
+        QVERIFY(state.antigravityUsage().isEmpty());
+        QCOMPARE(f.agy.callCount(), 0);
+    }
+
+    void outsideChangeIsMarkedLiveAndRead()
+    {
+        AppStateFixture f;
+        Account ann = AppStateFixture::antigravityAccount("Ann@Example.com", true);
+        Account bob = AppStateFixture::antigravityAccount("bob@example.com");
+        bob.lastUsed = QDateTime(QDate(2026, 2, 1), QTime(8, 0), Qt::UTC);
+        f.seedAccounts({ann, bob});
+        setAgyLive(f, agyLogin("Bob@example.com"));
+        f.agy.respond(agyUsageOutput(std::nullopt, 0.25));
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(liveAgyIds(state), QList<QUuid>{bob.id});
+        QCOMPARE(state.activeAntigravityAccount()->id, bob.id);
+        QCOMPARE(accountById(state, bob.id)->lastUsed, bob.lastUsed);
+        QCOMPARE(state.antigravityUsage().value(bob.id).tightestWeekly()->usedPercent, 75.0);
+        QCOMPARE(state.antigravityUsageSampledAt().value(bob.id), f.clock.now());
+        const QByteArray id = json::uuidText(bob.id).toUtf8();
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[syncLive] keychain now holds stored account " + id + "; marked live"));
+        QVERIFY(log.contains("[usage] " + id + ": session=-1.0%, weekly=75.0%"));
+    }
+
+    void unmanagedLoginIsTheLiveAccountsError()
+    {
+        AppStateFixture f;
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        f.seedAccounts({ann});
+        setAgyLive(f, agyLogin("stranger@example.com"));
+        f.agy.respond(agyUsageOutput(0.5, 0.5));
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.activeAntigravityAccount()->id, ann.id);
+        QCOMPARE(state.antigravityUsageErrors().value(ann.id),
+                 (AppState::UsageErrorState{false, false, unmanagedText()}));
+        QVERIFY(f.home.logText().contains("[WARN] [AppState+Antigravity] [usage] " +
+                                          json::uuidText(ann.id).toUtf8() + ": " + unmanagedText().toUtf8()));
+
+        // The next good reading clears it.
+        setAgyLive(f, agyLogin("ann@example.com"));
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(!state.antigravityUsageErrors().contains(ann.id));
+        QVERIFY(state.antigravityUsage().contains(ann.id));
+    }
+
+    void noFetchWhileASwitchOrSignInRuns_data()
+    {
+        QTest::addColumn<bool>("switching");
+        QTest::newRow("switch") << true;
+        QTest::newRow("sign-in flag") << false;
+    }
+    void noFetchWhileASwitchOrSignInRuns()
+    {
+        QFETCH(bool, switching);
+        AppStateFixture f;
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        f.seedAccounts({ann});
+        setAgyLive(f, agyLogin("ann@example.com"));
+        f.agy.respond(agyUsageOutput(0.5, 0.5));
+        AppState& state = f.makeState();
+        if (switching) {
+            Access::setIsSwitching(state, true);
+            QVERIFY(f.run(state.refreshData()));
+        } else {
+            // A cycle refuses to run during a sign-in; the step itself checks again after the sync.
+            Access::setIsLoggingInAntigravity(state, true);
+            QVERIFY(!f.run(state.refreshData()));
+        }
+        QCOMPARE(f.agy.callCount(), 0);
+        QVERIFY(state.antigravityUsage().isEmpty());
+    }
+
+    void usageCacheSurvivesARestart()
+    {
+        AppStateFixture f;
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account claude = AppStateFixture::claudeAccount("c@example.com");
+        f.seedAccounts({ann, claude});
+        setAgyLive(f, agyLogin("ann@example.com"));
+        f.agy.respond(agyUsageOutput(0.9, 0.25));
+        // Entries of no stored Antigravity account are not loaded and go at the next save.
+        const QJsonObject stale{{"usage", QJsonObject{{"groups", QJsonArray{}}}}, {"sampledAt", 100.0}};
+        f.defaults->setValue(AppState::antigravityUsageKey,
+                             QJsonObject{{"not-a-uuid", stale}, {json::uuidText(claude.id), stale}});
+        AppState& state = f.makeState();
+        QVERIFY(state.antigravityUsage().isEmpty());
+
+        QVERIFY(f.run(state.refreshData()));
+        const QJsonObject stored = f.defaults->value(AppState::antigravityUsageKey).toObject();
+        QCOMPARE(stored.keys(), QStringList{json::uuidText(ann.id)});
+        QCOMPARE(stored.value(json::uuidText(ann.id)).toObject().value("sampledAt").toDouble(),
+                 double(f.clock.now().toSecsSinceEpoch() - 978307200));
+        const AntigravityUsage reading = state.antigravityUsage().value(ann.id);
+
+        f.destroyState();
+        AppState& again = f.makeState();
+        QCOMPARE(again.antigravityUsage().value(ann.id), reading);
+        QCOMPARE(again.antigravityUsageSampledAt().value(ann.id), f.clock.now());
+    }
+
+    void unreadableCacheLoadsNothing()
+    {
+        AppStateFixture f;
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        f.seedAccounts({ann});
+        f.defaults->setValue(AppState::antigravityUsageKey,
+                             QJsonObject{{json::uuidText(ann.id), QJsonObject{{"sampledAt", 100.0}}}});
+        AppState& state = f.makeState();
+        QVERIFY(state.antigravityUsage().isEmpty());
+        QVERIFY(state.antigravityUsageSampledAt().isEmpty());
+    }
+
+    // ---- Switch ----
+
+    void switchMakesTheTargetLive()
+    {
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account bob = AppStateFixture::antigravityAccount("bob@example.com");
+        f.seedAccounts({ann, bob});
+        setAgyLive(f, agyLogin("ann@example.com", "r-ann2"));
+        QVERIFY(storeAgy(f, ann, agyLogin("ann@example.com", "r-ann1")));
+        QVERIFY(storeAgy(f, bob, agyLogin("bob@example.com", "r-bob")));
+        AppState& state = f.makeState();
+        const QDateTime switchedAt = f.clock.now();
+
+        QVERIFY(f.run(state.switchAntigravity(bob, false)));
+        QCOMPARE(agyLive(f), agyLogin("bob@example.com", "r-bob"));
+        QCOMPARE(storedAgy(f, ann.id), agyLogin("ann@example.com", "r-ann2")); // the outgoing login was kept
+        QCOMPARE(liveAgyIds(state), QList<QUuid>{bob.id});
+        QCOMPARE(accountById(state, bob.id)->lastUsed, std::optional(switchedAt));
+        QVERIFY(!state.isSwitching());
+        QVERIFY(!state.isLoading()); // refresh-after off: cleared here
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[switch] ===== Switching Antigravity to " + json::uuidText(bob.id).toUtf8() +
+                             " ====="));
+        QVERIFY(log.contains("[switch] ===== Switch completed ====="));
+
+        Access::setIsLoggingInAntigravity(state, true);
+        QVERIFY(f.run(state.switchAntigravity(bob, false)));
+        QVERIFY(f.home.logText().contains("[switch] No switch needed (already live)"));
+        QVERIFY(!f.run(state.switchAntigravity(ann, false)));
+        QVERIFY(f.home.logText().contains(
+            "[WARN] [AppState+Antigravity] [switch] Skipped: another switch or a login is in progress"));
+        QCOMPARE(state.activeAntigravityAccount()->id, bob.id);
+    }
+
+    void failedSwitchChangesNothing()
+    {
+        AppStateFixture f;
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account bob = AppStateFixture::antigravityAccount("bob@example.com");
+        f.seedAccounts({ann, bob});
+        setAgyLive(f, agyLogin("ann@example.com"));
+        QVERIFY(storeAgy(f, ann, agyLogin("ann@example.com")));
+        AppState& state = f.makeState();
+        const QList<Account> before = state.accounts();
+
+        QVERIFY(!f.run(state.switchAntigravity(bob, true)));
+        const QString text =
+            AntigravityServiceError(AntigravityServiceError::Kind::noStoredCredentials).errorDescription();
+        QCOMPARE(state.errorMessage(), std::optional(text));
+        QCOMPARE(state.accounts(), before);
+        QVERIFY(!state.isSwitching());
+        QVERIFY(!state.isLoading());
+        QVERIFY(
+            f.home.logText().contains("[ERROR] [AppState+Antigravity] [switch] Failed: " + text.toUtf8()));
+    }
+
+    // ---- Import and sign-in ----
+
+    void importNewAndExisting()
+    {
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        Account bob = AppStateFixture::antigravityAccount("bob@example.com");
+        bob.customLabel = "Bob's";
+        Profile profile;
+        profile.id = QUuid::createUuid();
+        profile.name = "Work";
+        profile.accountIds = {ann.id};
+        f.seedAccounts({ann, bob});
+        f.seedProfiles({profile}, profile.id);
+        AppState& state = f.makeState();
+
+        f.run(state.importCurrentAntigravityLogin());
+        QCOMPARE(state.errorMessage(), std::optional(QString("Antigravity is not logged in.")));
+
+        setAgyLive(f, agyLogin("BOB@example.com", "r-new"));
+        const QDateTime importedAt = f.clock.now();
+        f.run(state.importCurrentAntigravityLogin());
+        QCOMPARE(state.accounts().size(), 2);
+        QCOMPARE(liveAgyIds(state), QList<QUuid>{bob.id});
+        QCOMPARE(accountById(state, bob.id)->customLabel, QString("Bob's"));
+        QCOMPARE(accountById(state, bob.id)->lastUsed, std::optional(importedAt));
+        QCOMPARE(storedAgy(f, bob.id), agyLogin("BOB@example.com", "r-new"));
+        QVERIFY(!state.profiles().first().accountIds.contains(bob.id)); // membership unchanged
+
+        setAgyLive(f, agyLogin("Carol@Example.com"));
+        f.run(state.importCurrentAntigravityLogin());
+        QVERIFY(!state.isLoggingInAntigravity());
+        QCOMPARE(state.accounts().size(), 3);
+        const Account carol = state.accounts().last();
+        QCOMPARE(carol.email, QString("Carol@Example.com"));
+        QCOMPARE(carol.displayName, QString("Carol@Example.com"));
+        QCOMPARE(carol.providerAccountId, QString("carol@example.com"));
+        QCOMPARE(liveAgyIds(state), QList<QUuid>{carol.id});
+        QVERIFY(state.profiles().first().accountIds.contains(carol.id));
+        QCOMPARE(state.profiles().first().lastActiveAccountIds.value("Antigravity"), carol.id);
+        QVERIFY(f.home.logText().contains("[adopt] Created Antigravity account " +
+                                          json::uuidText(carol.id).toUtf8()));
+    }
+
+    void signInAddsTheNewAccount()
+    {
+        AppStateFixture f;
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        f.seedAccounts({ann});
+        setAgyLive(f, agyLogin("ann@example.com"));
+        QVERIFY(storeAgy(f, ann, agyLogin("ann@example.com")));
+        f.terminal.onOpen = [&f](const QString&) {
+            setAgyLive(f, agyLogin("dan@example.com"));
+        };
+        AppState& state = f.makeState();
+
+        f.run(state.loginNewAntigravityAccount());
+        QVERIFY(!state.isLoggingInAntigravity());
+        QCOMPARE(state.accounts().size(), 2);
+        QCOMPARE(state.activeAntigravityAccount()->email, QString("dan@example.com"));
+        QCOMPARE(agyLive(f), agyLogin("dan@example.com"));
+    }
+
+    void loginThatChangesDuringAdoptionIsUndone()
+    {
+        AppStateFixture f;
+        ChangingKeychain live;
+        f.antigravityService =
+            std::make_unique<AntigravityService>(f.keychain, AntigravityKeychain(live), *f.antigravityApp,
+                                                 f.terminal, f.antigravityOptions, &f.clock);
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        f.seedAccounts({ann});
+        live.set(agyLiveItem, agyLogin("ann@example.com").toUtf8());
+        QVERIFY(storeAgy(f, ann, agyLogin("ann@example.com")));
+        // Dan signs in; Erin's sign-in replaces it before it is stored.
+        live.from = agyLogin("dan@example.com").toUtf8();
+        live.to = agyLogin("erin@example.com").toUtf8();
+        f.terminal.onOpen = [&live](const QString&) {
+            live.set(agyLiveItem, agyLogin("dan@example.com").toUtf8());
+        };
+        AppState& state = f.makeState();
+        const QList<Account> before = state.accounts();
+
+        f.run(state.loginNewAntigravityAccount());
+        QCOMPARE(
+            state.errorMessage(),
+            std::optional(QString("The Antigravity login changed while it was being added. Try again.")));
+        QCOMPARE(state.accounts(), before);
+        QCOMPARE(storedAgy(f, ann.id), agyLogin("ann@example.com"));
+        QCOMPARE(QString::fromUtf8(live.secret(agyLiveItem)), agyLogin("ann@example.com")); // undone
+        QVERIFY(!state.isLoggingInAntigravity());
+        QVERIFY(!f.home.logText().contains("discardPendingLogin failed"));
+    }
+
+    void cancelledSignInLeavesNoBanner()
+    {
+        AppStateFixture f;
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        f.seedAccounts({ann});
+        setAgyLive(f, agyLogin("ann@example.com"));
+        QVERIFY(storeAgy(f, ann, agyLogin("ann@example.com")));
+        f.terminal.onOpen = [](const QString&) {
+        }; // nobody signs in
+        AppState& state = f.makeState();
+        Access::setErrorMessage(state, QString("old"));
+
+        QCoro::Task<void> flow = state.loginNewAntigravityAccount();
+        QVERIFY(state.isLoggingInAntigravity());
+        QVERIFY(!state.errorMessage());
+        QVERIFY(!f.run(state.refreshData()));
+        f.run(state.importCurrentAntigravityLogin());
+        QVERIFY(f.home.logText().contains("[import] Skipped: a switch or login is in progress"));
+        state.cancelAntigravityLogin();
+        f.run(std::move(flow));
+        QVERIFY(!state.isLoggingInAntigravity());
+        QVERIFY(!state.errorMessage());
+        QCOMPARE(agyLive(f), agyLogin("ann@example.com"));
+        QVERIFY(f.home.logText().contains("[INFO] [AppState+Antigravity] [login] Cancelled"));
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestAntigravityFlows)
+#include "TestAntigravityFlows.moc"

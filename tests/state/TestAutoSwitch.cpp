@@ -1,0 +1,312 @@
+#include "AppStateFixture.h"
+#include "AppStateTestAccess.h"
+
+#include "core/JsonCoding.h"
+#include "core/Preferences.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+using namespace std::chrono_literals;
+using Access = AppStateTestAccess;
+
+namespace {
+const QDateTime earlierCycle(QDate(1969, 12, 31), QTime(23, 0), Qt::UTC); // before any cycle start
+
+UsageAPIResponse usage(double session, double weekly = 0)
+{
+    UsageAPIResponse result;
+    result.fiveHour = UsageWindow{session, QStringLiteral("2026-03-10T15:00:00Z")};
+    result.sevenDay = UsageWindow{weekly, QStringLiteral("2026-03-14T12:00:00Z")};
+    return result;
+}
+
+QString id(const Account& account)
+{
+    return json::uuidText(account.id);
+}
+
+QCoro::Task<void> runCycle(AppState& state)
+{
+    co_await state.refreshData();
+}
+
+// The live account `live` near its limit and candidates a, b, c, each with a captured login.
+struct Evaluation {
+    AppStateFixture f;
+    Account live = AppStateFixture::claudeAccount("live@example.com", true);
+    Account a = AppStateFixture::claudeAccount("a@example.com");
+    Account b = AppStateFixture::claudeAccount("b@example.com");
+    Account c = AppStateFixture::claudeAccount("c@example.com");
+
+    Evaluation()
+    {
+        f.defaults->setValue(Preferences::autoSwitchEnabled, true);
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        for (const Account* account : {&a, &b, &c})
+            f.storeBackup(*account, "tok-" + account->email.left(1));
+    }
+    AppState& make()
+    {
+        f.seedAccounts({live, a, b, c});
+        return f.makeState();
+    }
+    // A reading held by the state, taken at `at`.
+    void reading(const Account& account, double session, const QDateTime& at)
+    {
+        Access::setAccountUsage(*f.state, account.id, usage(session));
+        Access::setAccountUsageSampledAt(*f.state, account.id, at);
+    }
+    QByteArray autoSwitchLines() const
+    {
+        QByteArray lines;
+        for (const QByteArray& line : f.home.logText().split('\n')) {
+            if (line.contains("[autoSwitch]"))
+                lines += line + '\n';
+        }
+        return lines;
+    }
+};
+} // namespace
+
+class TestAutoSwitch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void switchesToTheLeastUsedVerifiedCandidate()
+    {
+        Evaluation e;
+        AppState& state = e.make();
+        const QDateTime now = e.f.clock.now();
+        e.reading(e.live, 95, now);
+        e.reading(e.a, 10, now);
+        e.reading(e.b, 10, now);
+        e.reading(e.c, 5, now);
+
+        e.f.run(state.evaluateAutoSwitch());
+
+        const QByteArray lines = e.autoSwitchLines();
+        QVERIFY2(lines.contains("[autoSwitch] Active " + id(e.live).toUtf8() +
+                                " at 95% (threshold 90%); 3 "
+                                "candidate(s)"),
+                 lines.constData());
+        QVERIFY(lines.contains("[autoSwitch] Switching to " + id(e.c).toUtf8() + ", verified at 5%"));
+        QCOMPARE(lines.count("[autoSwitch] Active"), 1); // the nested evaluation returned at once
+        QCOMPARE(state.activeAccount()->id, e.c.id);
+        QCOMPARE(state.lastAutoSwitchAt(), std::optional(now));
+        QVERIFY(!state.isEvaluatingAutoSwitch());
+        QVERIFY(!state.isSwitching());
+    }
+
+    void idleAfterAChange_data()
+    {
+        QTest::addColumn<qint64>("secondsSince");
+        QTest::addColumn<bool>("switches");
+        QTest::newRow("299 s") << qint64(299) << false;
+        QTest::newRow("300 s") << qint64(300) << true;
+    }
+
+    void idleAfterAChange()
+    {
+        QFETCH(qint64, secondsSince);
+        QFETCH(bool, switches);
+        Evaluation e;
+        AppState& state = e.make();
+        const QDateTime now = e.f.clock.now();
+        e.reading(e.live, 95, now);
+        e.reading(e.a, 10, now);
+        Access::setLastAutoSwitchAt(state, now.addSecs(-secondsSince));
+        e.f.run(state.evaluateAutoSwitch());
+        QCOMPARE(state.activeAccount()->id, switches ? e.a.id : e.live.id);
+        QCOMPARE(e.autoSwitchLines().isEmpty(), !switches);
+    }
+
+    void nothingHappens_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("feature off") << "off";
+        QTest::newRow("live account excluded") << "live excluded";
+        QTest::newRow("live below threshold") << "below";
+        QTest::newRow("candidate excluded") << "candidate excluded";
+        QTest::newRow("candidate outside the profile") << "outside profile";
+        QTest::newRow("candidate without a captured login") << "no backup";
+        QTest::newRow("candidate expired") << "expired";
+        QTest::newRow("candidate without a reading") << "no reading";
+        QTest::newRow("a Claude login runs") << "login";
+    }
+
+    // With a only candidate at 10 %, each of these keeps the evaluation quiet: no line, no switch.
+    void nothingHappens()
+    {
+        QFETCH(QString, situation);
+        Evaluation e;
+        if (situation == "off")
+            e.f.defaults->setValue(Preferences::autoSwitchEnabled, false);
+        if (situation == "live excluded")
+            e.live.excludedFromAutoSwitch = true;
+        if (situation == "candidate excluded")
+            e.a.excludedFromAutoSwitch = true;
+        if (situation == "outside profile") {
+            Profile work{QUuid::createUuid(), "Work", "briefcase", std::nullopt, {e.live.id, e.b.id}, {}};
+            e.f.seedProfiles({work}, work.id);
+        }
+        if (situation == "no backup")
+            e.f.keychainService.removeAccountBackup(id(e.a));
+        AppState& state = e.make();
+        const QDateTime now = e.f.clock.now();
+        e.reading(e.live, situation == "below" ? 89.9 : 95, now);
+        if (situation != "no reading")
+            e.reading(e.a, 10, now);
+        if (situation == "expired")
+            Access::setAccountUsageError(state, e.a.id, AppState::UsageErrorState{true, false, "expired"});
+        if (situation == "login")
+            Access::setIsLoggingIn(state, true);
+
+        e.f.run(state.evaluateAutoSwitch());
+        QCOMPARE(e.autoSwitchLines(), QByteArray());
+        QCOMPARE(state.activeAccount()->id, e.live.id);
+        QVERIFY(!state.isEvaluatingAutoSwitch());
+        QCOMPARE(e.f.claude.callCount(), 0);
+        Access::setIsLoggingIn(state, false);
+    }
+
+    void verificationFetchesStaleReadingsAndTriesTheNext()
+    {
+        Evaluation e;
+        e.f.setUsage("tok-a", AppStateFixture::usageJson(85, 20));
+        AppState& state = e.make();
+        const QDateTime now = e.f.clock.now();
+        e.reading(e.live, 95, now);
+        e.reading(e.a, 5, earlierCycle); // ranked first on an old reading; fresh it says 85 %
+        e.reading(e.b, 10, now);
+
+        e.f.run(state.evaluateAutoSwitch());
+
+        const QByteArray lines = e.autoSwitchLines();
+        QVERIFY2(lines.contains("[autoSwitch] Candidate " + id(e.a).toUtf8() +
+                                " failed verification (85%); trying next"),
+                 lines.constData());
+        QVERIFY(lines.contains("[autoSwitch] Switching to " + id(e.b).toUtf8() + ", verified at 10%"));
+        QCOMPARE(state.activeAccount()->id, e.b.id);
+        QCOMPARE(state.accountUsage().value(e.a.id).fiveHour->utilization, std::optional(85.0)); // kept
+        QVERIFY(e.f.usageRequestTokens().contains("tok-a"));
+    }
+
+    void noCandidateVerified()
+    {
+        Evaluation e;
+        AppState& state = e.make();
+        const QDateTime now = e.f.clock.now();
+        e.reading(e.live, 95, now);
+        e.reading(e.a, 5, earlierCycle); // the fresh request fails: no reading
+        e.f.run(state.evaluateAutoSwitch());
+        const QByteArray lines = e.autoSwitchLines();
+        QVERIFY(lines.contains("[autoSwitch] Candidate " + id(e.a).toUtf8() +
+                               " failed verification (no reading); trying next"));
+        QVERIFY(lines.contains("[autoSwitch] Threshold reached but no candidate verified; staying put"));
+        QCOMPARE(state.activeAccount()->id, e.live.id);
+        QCOMPARE(state.lastAutoSwitchAt(), std::nullopt);
+        QVERIFY(!state.isEvaluatingAutoSwitch());
+    }
+
+    void thresholdSetting_data()
+    {
+        QTest::addColumn<double>("setting");
+        QTest::addColumn<double>("liveAt");
+        QTest::addColumn<double>("candidateAt");
+        QTest::addColumn<bool>("switches");
+        QTest::newRow("0 means 90: candidate at 80") << 0.0 << 90.0 << 80.0 << true;
+        QTest::newRow("0 means 90: candidate at 80.1") << 0.0 << 90.0 << 80.1 << false;
+        QTest::newRow("75: live at 75, candidate at 65") << 75.0 << 75.0 << 65.0 << true;
+        QTest::newRow("75: candidate at 66") << 75.0 << 80.0 << 66.0 << false;
+    }
+
+    void thresholdSetting()
+    {
+        QFETCH(double, setting);
+        QFETCH(double, liveAt);
+        QFETCH(double, candidateAt);
+        QFETCH(bool, switches);
+        Evaluation e;
+        e.f.defaults->setValue(Preferences::autoSwitchThreshold, setting);
+        AppState& state = e.make();
+        const QDateTime now = e.f.clock.now();
+        e.reading(e.live, liveAt, now);
+        e.reading(e.a, candidateAt, now);
+        e.f.run(state.evaluateAutoSwitch());
+        QCOMPARE(state.activeAccount()->id, switches ? e.a.id : e.live.id);
+    }
+
+    void cycleStartedMeanwhileStandsDown()
+    {
+        Evaluation e;
+        AppState& state = e.make();
+        e.f.holdTool(e.f.claude, "--version");
+        Access::launch(state, runCycle(state));
+        QTRY_VERIFY(e.f.isHeld(e.f.claude, "--version"));
+        const QDateTime now = e.f.clock.now();
+        e.reading(e.live, 95, now);
+        e.reading(e.a, 10, now);
+
+        e.f.run(state.evaluateAutoSwitch());
+
+        QVERIFY(
+            e.autoSwitchLines().contains("[autoSwitch] State changed during verification; standing down"));
+        QCOMPARE(state.activeAccount()->id, e.live.id);
+        QCOMPARE(state.lastAutoSwitchAt(), std::nullopt);
+        QVERIFY(!state.isEvaluatingAutoSwitch());
+        e.f.release();
+        QVERIFY(e.f.waitForFlows());
+    }
+
+    void endToEnd()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        Account a = AppStateFixture::claudeAccount("a@example.com");
+        Account b = AppStateFixture::claudeAccount("b@example.com");
+        f.seedAccounts({live, a, b});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.storeBackup(a, "tok-a");
+        f.storeBackup(b, "tok-b");
+        f.setUsage("tok-L", AppStateFixture::usageJson(95, 40));
+        f.setUsage("tok-a", AppStateFixture::usageJson(30, 20));
+        f.setUsage("tok-b", AppStateFixture::usageJson(10, 5));
+        AppState& state = f.makeState();
+        // Two quiet cycles read both stored accounts in turn.
+        QVERIFY(f.run(state.refreshData()));
+        f.clock.advance(60s);
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.activeAccount()->id, live.id);
+
+        f.defaults->setValue(Preferences::autoSwitchEnabled, true);
+        f.clock.advance(60s);
+        f.run(state.refreshAndEvaluateAutoSwitch());
+
+        QCOMPARE(state.activeAccount()->id, b.id);
+        const AuthStatus status = f.run(f.claudeService->getAuthStatus());
+        QCOMPARE(status.email, std::optional<QString>(b.email));
+        QFile file(f.widgetChannel.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject snapshot = QJsonDocument::fromJson(file.readAll()).object();
+        QJsonObject shownLive;
+        for (const QJsonValue& entry : snapshot.value("accounts").toArray()) {
+            if (entry.toObject().value("isActive").toBool())
+                shownLive = entry.toObject();
+        }
+        QCOMPARE(shownLive.value("email").toString(), QString("b*@*.com")); // masked, as every address shown
+        // The live login went back into its owner's store entry before the switch.
+        QCOMPARE(f.keychainService.lookupAccountBackup(id(live)).backup->token,
+                 AppStateFixture::credential("tok-L"));
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestAutoSwitch)
+#include "TestAutoSwitch.moc"

@@ -1,0 +1,303 @@
+#include "AppStateFixture.h"
+#include "AppStateTestAccess.h"
+
+#include "core/JsonCoding.h"
+#include "platform/Paths.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace vondrel {
+
+using namespace test;
+using Access = AppStateTestAccess;
+
+namespace {
+// A data folder of the desktop app, last signed in with `accountUuid`.
+void makeFolder(const QString& name, const std::optional<QString>& accountUuid)
+{
+    const QString dir = Paths::applicationSupportDir() + "/" + name;
+    QDir().mkpath(dir);
+    QFile config(dir + "/config.json");
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    QJsonObject object{{"theme", "dark"}};
+    if (accountUuid)
+        object.insert("lastKnownAccountUuid", *accountUuid);
+    config.write(QJsonDocument(object).toJson());
+}
+
+// A captured login whose account UUID is `uuid`.
+void storeLogin(AppStateFixture& f, const Account& account, const QString& uuid)
+{
+    f.keychainService.saveAccountBackup(AppStateFixture::credential("tok"),
+                                        QJsonObject{{"emailAddress", account.email}, {"accountUuid", uuid}},
+                                        json::uuidText(account.id));
+}
+
+std::optional<QString> folderOf(const AppState& state, const QUuid& id)
+{
+    for (const Account& account : state.accounts()) {
+        if (account.id == id)
+            return account.claudeDesktopDataDir;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> savedFolderOf(const AppStateFixture& f, const QUuid& id)
+{
+    for (const Account& account :
+         decodeAccounts(f.defaults->value(AppState::accountsKey)).value_or(QList<Account>{})) {
+        if (account.id == id)
+            return account.claudeDesktopDataDir;
+    }
+    return std::nullopt;
+}
+
+// A desktop app whose start waits until the test lets it go.
+class GatedDesktop : public FakeClaudeDesktop {
+public:
+    bool started = false;
+    bool open = false;
+    QCoro::Task<void> launch(QString appURL, QStringList arguments) override
+    {
+        started = true;
+        while (!open) {
+            QTimer tick;
+            tick.setSingleShot(true);
+            tick.start(10);
+            co_await tick;
+        }
+        co_await FakeClaudeDesktop::launch(appURL, arguments);
+    }
+};
+
+class StubbornDesktop : public FakeClaudeDesktop {
+public:
+    QCoro::Task<bool> quit(ClaudeDesktopInstance, std::chrono::milliseconds) override { co_return false; }
+};
+} // namespace
+
+class TestClaudeDesktopFolders : public QObject {
+    Q_OBJECT
+
+private slots:
+    void autoMapGivesTheFolderOfTheSameAccount()
+    {
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com", true);
+        Account twin = AppStateFixture::claudeAccount("twin@example.com");
+        Account other = AppStateFixture::claudeAccount("other@example.com");
+        f.seedAccounts({a, twin, other});
+        storeLogin(f, a, "uuid-aaaa");
+        storeLogin(f, twin, "uuid-aaaa");
+        storeLogin(f, other, "uuid-none");
+        makeFolder("Claude-work", QString("UUID-AAAA")); // letter case ignored
+        makeFolder("Claude-blank", std::nullopt);
+
+        AppState& state = f.makeState(); // the constructor maps
+
+        const std::optional<QString> first = folderOf(state, a.id);
+        const std::optional<QString> second = folderOf(state, twin.id);
+        // One of the two gets the folder (by id order), the other nothing.
+        QVERIFY((first == QString("Claude-work")) != (second == QString("Claude-work")));
+        QVERIFY(!first || !second);
+        QCOMPARE(folderOf(state, other.id), std::nullopt);
+        QCOMPARE(savedFolderOf(f, first ? a.id : twin.id), std::optional<QString>("Claude-work"));
+        QVERIFY(f.home.logText().contains("[claudeDesktop] Auto-mapped 1 account(s) to desktop folders"));
+    }
+
+    void autoMapLeavesClaimedAndDecidedFoldersAlone()
+    {
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com");
+        Account none = AppStateFixture::claudeAccount("none@example.com");
+        none.claudeDesktopDataDir = "";
+        Account codex = AppStateFixture::codexAccount("c@example.com");
+        codex.claudeDesktopDataDir = "Claude-work"; // held, even by another tool's account
+        Account fresh = AppStateFixture::claudeAccount("fresh@example.com");
+        f.seedAccounts({a, none, codex, fresh});
+        storeLogin(f, a, "uuid-aaaa");
+        storeLogin(f, none, "uuid-nnnn");
+        storeLogin(f, fresh, "uuid-ffff");
+        makeFolder("Claude-work", QString("uuid-aaaa"));
+        makeFolder("Claude", QString("uuid-nnnn"));
+        makeFolder("Claude-fresh-3p", QString("uuid-ffff"));
+
+        AppState& state = f.makeState();
+        QCOMPARE(folderOf(state, a.id), std::nullopt);
+        QCOMPARE(folderOf(state, none.id), std::optional<QString>(""));
+        QCOMPARE(folderOf(state, fresh.id), std::nullopt);
+        QVERIFY(!f.home.logText().contains("[claudeDesktop] Auto-mapped"));
+
+        // The default folder is mapped like any other once an unmapped account names it.
+        state.setClaudeDesktopDataDir(none, std::nullopt, false);
+        QCOMPARE(folderOf(state, none.id), std::nullopt); // the automatic choice
+        f.run(state.autoMapClaudeDesktopFolders());
+        QCOMPARE(folderOf(state, none.id), std::optional<QString>("Claude"));
+    }
+
+    void autoMapWithAnUnreadableStoreMapsNothing()
+    {
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com");
+        f.seedAccounts({a});
+        storeLogin(f, a, "uuid-aaaa");
+        makeFolder("Claude-work", QString("uuid-aaaa"));
+        f.keychain.setUnavailable(true);
+        AppState& state = f.makeState();
+        QCOMPARE(folderOf(state, a.id), std::nullopt);
+        f.keychain.setUnavailable(false);
+        f.run(state.autoMapClaudeDesktopFolders()); // the next run tries again
+        QCOMPARE(folderOf(state, a.id), std::optional<QString>("Claude-work"));
+    }
+
+    void newFolderNamesAvoidEveryNameInUse()
+    {
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("work@example.com");
+        Account b = AppStateFixture::claudeAccount("b@example.com");
+        b.claudeDesktopDataDir = "Claude-work";
+        Account labelled = AppStateFixture::claudeAccount("x@example.com");
+        labelled.customLabel = "Home Office";
+        f.seedAccounts({a, b, labelled});
+        makeFolder("Claude-work-2", std::nullopt);
+        AppState& state = f.makeState();
+
+        const QString name = state.newClaudeDesktopFolderName(a);
+        QCOMPARE(name, QString("Claude-work-3"));
+        QCOMPARE(folderOf(state, a.id), std::nullopt); // nothing stored by the query
+        QVERIFY(state.newClaudeDesktopFolderName(labelled).startsWith("Claude-Home-Office"));
+
+        state.setClaudeDesktopDataDir(a, std::nullopt, true);
+        QCOMPARE(folderOf(state, a.id), std::optional(name));
+        QCOMPARE(savedFolderOf(f, a.id), std::optional(name));
+        state.setClaudeDesktopDataDir(a, QString("Claude-other"), false);
+        QCOMPARE(savedFolderOf(f, a.id), std::optional<QString>("Claude-other"));
+    }
+
+    void folderForAnAccount()
+    {
+        AppStateFixture f;
+        Account absent = AppStateFixture::claudeAccount("absent@example.com", true);
+        Account empty = AppStateFixture::claudeAccount("empty@example.com");
+        empty.claudeDesktopDataDir = "";
+        f.seedAccounts({absent, empty});
+        AppState& state = f.makeState();
+        const std::optional<QString> assigned = Access::claudeDesktopFolder(state, absent);
+        QVERIFY(assigned && assigned->startsWith("Claude-absent"));
+        QCOMPARE(savedFolderOf(f, absent.id), assigned);
+        QCOMPARE(state.activeAccount()->claudeDesktopDataDir, assigned); // the live copy follows
+        QCOMPARE(Access::claudeDesktopFolder(state, absent), assigned);  // decided once
+        QCOMPARE(Access::claudeDesktopFolder(state, empty), std::nullopt);
+        QCOMPARE(Access::claudeDesktopFolder(state, AppStateFixture::claudeAccount("gone@example.com")),
+                 std::nullopt);
+    }
+
+    void openStartsTheAppOnTheAccountsFolder()
+    {
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com");
+        a.claudeDesktopDataDir = "Claude-a";
+        f.seedAccounts({a});
+        f.claudeDesktop->installed = "/opt/Claude/claude";
+        AppState& state = f.makeState();
+        f.run(state.openClaudeDesktop(a));
+        QCOMPARE(f.claudeDesktop->launches.size(), 1);
+        QVERIFY(f.claudeDesktop->launches.first().join(' ').contains("Claude-a"));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+        QVERIFY(!state.isSwitching());
+    }
+
+    void openWithAnEmptyFolderAssignsOne()
+    {
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com");
+        a.claudeDesktopDataDir = "";
+        f.seedAccounts({a});
+        f.claudeDesktop->installed = "/opt/Claude/claude";
+        AppState& state = f.makeState();
+        f.run(state.openClaudeDesktop(a));
+        const std::optional<QString> folder = folderOf(state, a.id);
+        QVERIFY(folder && folder->startsWith("Claude-a"));
+        QVERIFY(f.claudeDesktop->launches.first().join(' ').contains(*folder));
+    }
+
+    void openRefusals_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<std::optional<QString>>("banner");
+        QTest::newRow("not installed")
+            << "not installed" << std::optional<QString>("Claude desktop app is not installed.");
+        QTest::newRow("a switch runs") << "switching" << std::optional<QString>();
+        QTest::newRow("not a Claude account") << "codex" << std::optional<QString>();
+        QTest::newRow("quit timed out")
+            << "stubborn"
+            << std::optional<QString>(
+                   "The Claude desktop app did not quit in time and still uses its previous "
+                   "login.");
+    }
+
+    void openRefusals()
+    {
+        QFETCH(QString, situation);
+        QFETCH(std::optional<QString>, banner);
+        AppStateFixture f;
+        Account a = situation == "codex" ? AppStateFixture::codexAccount("a@example.com")
+                                         : AppStateFixture::claudeAccount("a@example.com");
+        a.claudeDesktopDataDir = "Claude-a";
+        f.seedAccounts({a});
+        if (situation == "stubborn") {
+            auto stubborn = std::make_shared<StubbornDesktop>();
+            stubborn->running = {ClaudeDesktopInstance{7, "/opt/Claude/claude", "Claude"}};
+            f.claudeDesktop = stubborn;
+        }
+        if (situation != "not installed")
+            f.claudeDesktop->installed = "/opt/Claude/claude";
+        AppState& state = f.makeState();
+        if (situation == "switching")
+            Access::setIsSwitching(state, true);
+        QSignalSpy switching(&state, &AppState::isSwitchingChanged);
+        f.run(state.openClaudeDesktop(a));
+        QCOMPARE(state.errorMessage(), banner);
+        QVERIFY(f.claudeDesktop->launches.isEmpty());
+        QCOMPARE(switching.size(), situation == "stubborn" ? 2 : 0);
+        Access::setIsSwitching(state, false);
+    }
+
+    void openingHoldsTheSwitchFlag()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        Account a = AppStateFixture::claudeAccount("a@example.com");
+        a.claudeDesktopDataDir = "Claude-a";
+        f.seedAccounts({live, a});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.storeBackup(a, "tok-a");
+        auto gated = std::make_shared<GatedDesktop>();
+        gated->installed = "/opt/Claude/claude";
+        f.claudeDesktop = gated;
+        AppState& state = f.makeState();
+        Access::launch(state, state.openClaudeDesktop(a));
+        QTRY_VERIFY(gated->started);
+        QVERIFY(state.isSwitching());
+        QVERIFY(state.isCredentialActionBusy());
+        QVERIFY(!f.run(state.switchClaude(a, true)));
+        f.run(state.openClaudeDesktop(a));   // a second opening does nothing
+        QVERIFY(f.run(state.refreshData())); // a cycle still runs
+        QVERIFY(f.home.logText().contains("[switchTo] Skipped: another switch or a login is in progress"));
+        gated->open = true;
+        QVERIFY(f.waitForFlows());
+        QVERIFY(!state.isSwitching());
+        QCOMPARE(gated->launches.size(), 1);
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestClaudeDesktopFolders)
+#include "TestClaudeDesktopFolders.moc"

@@ -1,0 +1,434 @@
+#include "AppStateFixture.h"
+#include "AppStateTestAccess.h"
+
+#include "core/JsonCoding.h"
+#include "core/Preferences.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+using Access = AppStateTestAccess;
+
+namespace {
+const QByteArray hiddenIdentity =
+    R"({"loggedIn": true, "authMethod": "oauth_token", "apiProvider": "firstParty"})";
+const QString shadowed =
+    "Claude CLI is authenticating via oauth_token instead of a stored claude.ai login, so it "
+    "reports no account. Unset ANTHROPIC_AUTH_TOKEN / CLAUDE_CODE_OAUTH_TOKEN / "
+    "ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again.";
+
+// Set, and after the flow started (the tool's login may take its time) but not later than now.
+bool stampedBetween(const std::optional<QDateTime>& stamp, const QDateTime& start, const QDateTime& now)
+{
+    return stamp && *stamp >= start && *stamp <= now;
+}
+
+// `a` live in the tool, `b` stored with a captured login; the tool has been found.
+struct Logins {
+    AppStateFixture f;
+    Account a = AppStateFixture::claudeAccount("alice@example.com", true);
+    Account b = AppStateFixture::claudeAccount("bob@example.com");
+
+    Logins()
+    {
+        a.orgName = "Old Org";
+        f.setLiveClaudeLogin(a.email, "tok-A");
+        f.storeBackup(b, "tok-B-old");
+    }
+    AppState& make(const QList<Account>& accounts)
+    {
+        f.seedAccounts(accounts);
+        AppState& state = f.makeState();
+        // A cycle finds the tool; the log starts after it.
+        f.run(state.refreshData());
+        return state;
+    }
+    AppState& make() { return make({a, b}); }
+    std::optional<QString> backupToken(const QUuid& id)
+    {
+        const auto lookup = f.keychainService.lookupAccountBackup(json::uuidText(id));
+        return lookup.backup ? std::optional(lookup.backup->token) : std::nullopt;
+    }
+    int cycles() const { return int(f.home.logText().count("[refresh] Claude available:")); }
+    std::optional<Account> find(const QString& email) const
+    {
+        for (const Account& account : f.state->accounts()) {
+            if (account.email == email)
+                return account;
+        }
+        return std::nullopt;
+    }
+};
+} // namespace
+
+class TestClaudeLogin : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- Login of a new account ----
+
+    void loginCreatesTheNewAccount()
+    {
+        Logins l;
+        Profile work{QUuid::createUuid(), "Work", "briefcase", std::nullopt, {l.a.id}, {}};
+        l.f.seedProfiles({work}, work.id);
+        AppState& state = l.make();
+        l.f.setLoginResult("carol@example.com", "tok-C");
+        const QDateTime start = l.f.clock.now();
+
+        l.f.run(state.loginNewAccount());
+
+        const std::optional<Account> carol = l.find("carol@example.com");
+        QVERIFY(carol);
+        QVERIFY(carol->isActive);
+        QCOMPARE(state.activeAccount()->id, carol->id);
+        QVERIFY(!l.find(l.a.email)->isActive);
+        QCOMPARE(l.backupToken(l.a.id), std::optional(AppStateFixture::credential("tok-A"))); // kept first
+        QCOMPARE(l.backupToken(carol->id), std::optional(AppStateFixture::credential("tok-C")));
+        QVERIFY(state.profiles().first().accountIds.contains(carol->id));
+        QVERIFY(stampedBetween(state.lastAutoSwitchAt(), start, l.f.clock.now()));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+        QVERIFY(!state.isLoggingIn());
+        QCOMPARE(l.cycles(), 2);
+        const QByteArray log = l.f.home.logText();
+        QVERIFY(log.contains("[loginNewAccount] Step 1: Backup result: true"));
+        QVERIFY(log.contains("[loginNewAccount] ===== Login completed ====="));
+    }
+
+    void loginOfAStoredAccountRefreshesIt()
+    {
+        Logins l;
+        AppState& state = l.make();
+        l.f.setLoginResult(l.b.email, "tok-B-new");
+        l.f.run(state.loginNewAccount());
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("Account already exists - credentials refreshed"));
+        QCOMPARE(state.accounts().size(), 2);
+        QCOMPARE(state.activeAccount()->id, l.b.id);
+        QCOMPARE(state.activeAccount()->lastUsed, std::optional(l.f.clock.now()));
+        QCOMPARE(l.backupToken(l.b.id), std::optional(AppStateFixture::credential("tok-B-new")));
+        QCOMPARE(state.lastAutoSwitchAt(), std::optional(l.f.clock.now()));
+        QCOMPARE(l.cycles(), 1); // no cycle of its own
+        QVERIFY(!state.isLoggingIn());
+    }
+
+    void emailMatchIsExact()
+    {
+        Logins l;
+        AppState& state = l.make();
+        l.f.setLoginResult("Bob@example.com", "tok-Bob");
+        l.f.run(state.loginNewAccount());
+        QCOMPARE(state.accounts().size(), 3);
+        QCOMPARE(state.activeAccount()->email, QString("Bob@example.com"));
+        QCOMPARE(l.backupToken(l.b.id), std::optional(AppStateFixture::credential("tok-B-old")));
+    }
+
+    void loginWithoutALiveAccount()
+    {
+        Logins l;
+        l.a.isActive = false;
+        AppState& state = l.make({l.b});
+        l.f.clearLiveClaudeLogin();
+        l.f.setLoginResult("carol@example.com", "tok-C");
+        l.f.run(state.loginNewAccount());
+        QVERIFY(l.f.home.logText().contains("[loginNewAccount] Step 1: No active account, skipping backup"));
+        QCOMPARE(state.activeAccount()->email, QString("carol@example.com"));
+    }
+
+    void loginFailures_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<QByteArray>("logLine");
+        QTest::newRow("tool not found")
+            << "absent"
+            << "Claude CLI not found" << QByteArray("[loginNewAccount] Aborted: Claude CLI not found");
+        QTest::newRow("login fails") << "login fails"
+                                     << "Claude CLI error: exit 3"
+                                     << QByteArray("[loginNewAccount] Error: Claude CLI error: exit 3");
+        QTest::newRow("login past its limit")
+            << "times out"
+            << "Claude CLI error: Timed out waiting for the browser login."
+            << QByteArray(
+                   "[loginNewAccount] Error: Claude CLI error: Timed out waiting for the browser login.");
+        QTest::newRow("not logged in afterwards")
+            << "logged out"
+            << "Login did not complete" << QByteArray("[loginNewAccount] Step 3: Not logged in after login!");
+        QTest::newRow("identity hidden") << "hidden" << shadowed
+                                         << QByteArray("[loginNewAccount] Step 3: CLI reports "
+                                                       "authMethod=oauth_token without an account identity");
+        QTest::newRow("capture fails")
+            << "capture fails"
+            << "Could not capture credentials" << QByteArray("[loginNewAccount] Step 5: Capture failed!");
+    }
+
+    // Every failure shows its banner, clears the flag and stores nothing.
+    void loginFailures()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, banner);
+        QFETCH(QByteArray, logLine);
+        Logins l;
+        if (situation == "absent")
+            l.f.setClaudeAbsent();
+        AppState& state = l.make();
+        const QList<Account> before = state.accounts();
+        if (situation == "login fails")
+            l.f.setClaudeLoginHook("exit 3");
+        if (situation == "times out") {
+            // Abandoned in the browser: the tool would wait on.
+            l.f.claudeService->setLoginTimeout(std::chrono::milliseconds(300));
+            l.f.setClaudeLoginHook("sleep 30");
+        }
+        if (situation == "logged out")
+            l.f.setClaudeLoginHook("rm -f \"$HOME/.claude/.credentials.json\"");
+        if (situation == "hidden")
+            l.f.setClaudeStatus(hiddenIdentity);
+        if (situation == "capture fails") {
+            l.f.setLoginResult("carol@example.com", "tok-C");
+            l.f.keychain.failWritesAt({2}); // the live account's backup goes through, the new one's not
+        }
+        QSignalSpy loggingIn(&state, &AppState::isLoggingInChanged);
+
+        l.f.run(state.loginNewAccount());
+
+        QCOMPARE(state.errorMessage(), std::optional(banner));
+        QVERIFY2(l.f.home.logText().contains(logLine), l.f.home.logText().constData());
+        QVERIFY(!state.isLoggingIn());
+        QCOMPARE(loggingIn.size(), situation == "absent" ? 0 : 2);
+        QCOMPARE(state.accounts(), before);
+        QCOMPARE(state.lastAutoSwitchAt(), std::nullopt);
+    }
+
+    void heldLoginHoldsTheFlag()
+    {
+        Logins l;
+        AppState& state = l.make();
+        l.f.holdTool(l.f.claude, "auth login");
+        Access::launch(state, state.loginNewAccount());
+        QTRY_VERIFY(l.f.isHeld(l.f.claude, "auth login"));
+        QVERIFY(state.isLoggingIn());
+        QVERIFY(state.isCredentialActionBusy());
+        QVERIFY(!l.f.run(state.refreshData()));
+        QVERIFY(!l.f.run(state.switchClaude(l.b, true)));
+        l.f.run(state.loginNewAccount());
+        const QByteArray log = l.f.home.logText();
+        QVERIFY(log.contains("[refresh] Skipping: login or profile switch in progress"));
+        QVERIFY(log.contains("[switchTo] Skipped: another switch or a login is in progress"));
+        QVERIFY(log.contains("[loginNewAccount] Skipped: a switch or another login is in progress"));
+        l.f.release();
+        QVERIFY(l.f.waitForFlows());
+        QVERIFY(!state.isLoggingIn());
+    }
+
+    // ---- Adopting the current login ----
+
+    void addStoresTheCurrentLoginInactive()
+    {
+        Logins l;
+        AppState& state = l.make({l.b});
+        l.f.run(state.addAccount());
+        const std::optional<Account> added = l.find(l.a.email);
+        QVERIFY(added);
+        QVERIFY(!added->isActive);
+        QCOMPARE(state.activeAccount(), std::nullopt);
+        QCOMPARE(l.backupToken(added->id), std::optional(AppStateFixture::credential("tok-A")));
+        QCOMPARE(added->subscriptionType, std::optional<QString>("max"));
+        QCOMPARE(l.cycles(), 1);
+    }
+
+    void addOfTheFirstAccountMakesItLive()
+    {
+        Logins l;
+        AppState& state = l.make({});
+        // The cycle already created the first account from the login: start over without it.
+        state.removeAccount(state.accounts().first());
+        QVERIFY(l.f.waitForFlows());
+        l.f.run(state.addAccount());
+        QCOMPARE(state.accounts().size(), 1);
+        QVERIFY(state.accounts().first().isActive);
+        QCOMPARE(state.activeAccount(), std::optional(state.accounts().first()));
+        QVERIFY(l.f.home.logText().contains("[addAccount] First Claude account, setting as active"));
+    }
+
+    void addRunsDuringASwitch()
+    {
+        Logins l;
+        AppState& state = l.make({l.b});
+        Access::setIsSwitching(state, true);
+        l.f.run(state.addAccount());
+        QVERIFY(l.find(l.a.email));
+        Access::setIsSwitching(state, false);
+    }
+
+    void addFailures_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("tool not found") << "absent"
+                                        << "Claude CLI not found";
+        QTest::newRow("not logged in") << "logged out"
+                                       << "Not logged in to Claude. Run 'claude auth login' first.";
+        QTest::newRow("identity hidden") << "hidden" << shadowed;
+        QTest::newRow("duplicate") << "duplicate"
+                                   << "Account already exists";
+        QTest::newRow("capture fails") << "capture fails"
+                                       << "Could not capture auth token from keychain";
+    }
+
+    void addFailures()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, banner);
+        Logins l;
+        if (situation == "absent")
+            l.f.setClaudeAbsent();
+        AppState& state = l.make(situation == "duplicate" ? QList<Account>{l.a, l.b} : QList<Account>{l.b});
+        if (situation == "logged out")
+            l.f.clearLiveClaudeLogin();
+        if (situation == "hidden")
+            l.f.setClaudeStatus(hiddenIdentity);
+        if (situation == "capture fails")
+            l.f.keychain.setWritesFail(true);
+        const QList<Account> before = state.accounts();
+        l.f.run(state.addAccount());
+        l.f.keychain.setWritesFail(false);
+        QCOMPARE(state.errorMessage(), std::optional(banner));
+        QCOMPARE(state.accounts(), before);
+    }
+
+    void addAdoptsAnAddressThatDiffersInCase()
+    {
+        Logins l;
+        AppState& state = l.make({l.b});
+        l.f.setLiveClaudeLogin("Bob@example.com", "tok-Bob");
+        l.f.run(state.addAccount());
+        QCOMPARE(state.accounts().size(), 2);
+        QVERIFY(l.find("Bob@example.com"));
+    }
+
+    // ---- Re-authentication ----
+
+    void reauthenticateTheLiveAccount()
+    {
+        Logins l;
+        AppState& state = l.make();
+        l.f.setLoginResult(l.a.email, "tok-A2");
+        const QDateTime start = l.f.clock.now();
+        l.f.run(state.reauthenticateAccount(l.a));
+        QVERIFY(!l.f.home.logText().contains("[reauth] Backing up current account before login..."));
+        QCOMPARE(l.backupToken(l.a.id), std::optional(AppStateFixture::credential("tok-A2")));
+        QCOMPARE(state.activeAccount()->id, l.a.id);
+        QCOMPARE(state.activeAccount()->orgName, std::nullopt); // the tool reports none
+        QCOMPARE(state.activeAccount()->lastUsed, l.a.lastUsed);
+        QVERIFY(stampedBetween(state.lastAutoSwitchAt(), start, l.f.clock.now()));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+        QVERIFY(l.f.home.logText().contains("[reauth] ===== Re-authentication completed ====="));
+        QVERIFY(!state.isLoggingIn());
+    }
+
+    void reauthenticateAnotherAccountKeepsTheLiveLoginFirst()
+    {
+        Logins l;
+        AppState& state = l.make();
+        l.f.setLoginResult(l.b.email, "tok-B-new");
+        l.f.run(state.reauthenticateAccount(l.b));
+        QVERIFY(l.f.home.logText().contains("[reauth] Backing up current account before login..."));
+        QCOMPARE(l.backupToken(l.a.id), std::optional(AppStateFixture::credential("tok-A")));
+        QCOMPARE(l.backupToken(l.b.id), std::optional(AppStateFixture::credential("tok-B-new")));
+        QCOMPARE(state.activeAccount()->id, l.b.id);
+        QCOMPARE(l.cycles(), 2);
+    }
+
+    void reauthenticationMismatch_data()
+    {
+        QTest::addColumn<bool>("showFullEmail");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("masked")
+            << false << "Logged in as mal*@*.com, but expected bob*@*.com. Credentials not updated.";
+        QTest::newRow("full")
+            << true
+            << "Logged in as mallory@example.com, but expected bob@example.com. Credentials not "
+               "updated.";
+    }
+
+    void reauthenticationMismatch()
+    {
+        QFETCH(bool, showFullEmail);
+        QFETCH(QString, banner);
+        Logins l;
+        l.f.defaults->setValue(Preferences::showFullEmail, showFullEmail);
+        AppState& state = l.make();
+        l.f.setLoginResult("mallory@example.com", "tok-M");
+        l.f.run(state.reauthenticateAccount(l.b));
+        QCOMPARE(state.errorMessage(), std::optional(banner));
+        QVERIFY(l.f.home.logText().contains(
+            "[reauth] Email mismatch: got mallory@example.com, expected bob@example.com"));
+        QCOMPARE(l.backupToken(l.b.id), std::optional(AppStateFixture::credential("tok-B-old")));
+        QCOMPARE(state.activeAccount()->id, l.a.id);
+        QCOMPARE(l.cycles(), 1);
+        QVERIFY(!state.isLoggingIn());
+    }
+
+    void reauthenticationCaptureFailureStillMakesItLive()
+    {
+        Logins l;
+        AppState& state = l.make();
+        l.f.setLoginResult(l.b.email, "tok-B-new");
+        l.f.keychain.failWritesAt({2}); // the live account's backup goes through, b's does not
+        l.f.run(state.reauthenticateAccount(l.b));
+        QCOMPARE(state.activeAccount()->id, l.b.id);
+        QCOMPARE(state.errorMessage(), std::optional<QString>("Could not capture credentials"));
+        QCOMPARE(l.cycles(), 2); // the banner came after the cycle
+        QVERIFY(l.f.home.logText().contains(
+            "[reauth] ===== Re-authentication finished, but the backup capture FAILED ====="));
+    }
+
+    void reauthenticationFailures_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("tool not found") << "absent"
+                                        << "Claude CLI not found";
+        QTest::newRow("login fails") << "login fails"
+                                     << "Claude CLI error: exit 3";
+        QTest::newRow("login past its limit") << "times out"
+                                              << "Claude CLI error: Timed out waiting for the browser login.";
+        QTest::newRow("not logged in") << "logged out"
+                                       << "Login did not complete";
+        QTest::newRow("identity hidden") << "hidden" << shadowed;
+    }
+
+    void reauthenticationFailures()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, banner);
+        Logins l;
+        if (situation == "absent")
+            l.f.setClaudeAbsent();
+        AppState& state = l.make();
+        if (situation == "login fails")
+            l.f.setClaudeLoginHook("exit 3");
+        if (situation == "times out") {
+            l.f.claudeService->setLoginTimeout(std::chrono::milliseconds(300));
+            l.f.setClaudeLoginHook("sleep 30");
+        }
+        if (situation == "logged out")
+            l.f.setClaudeLoginHook("rm -f \"$HOME/.claude/.credentials.json\"");
+        if (situation == "hidden")
+            l.f.setClaudeStatus(hiddenIdentity);
+        l.f.run(state.reauthenticateAccount(l.b));
+        QCOMPARE(state.errorMessage(), std::optional(banner));
+        QVERIFY(!state.isLoggingIn());
+        QCOMPARE(state.activeAccount()->id, l.a.id);
+        QCOMPARE(state.lastAutoSwitchAt(), std::nullopt);
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestClaudeLogin)
+#include "TestClaudeLogin.moc"

@@ -1,0 +1,410 @@
+#include "AppStateFixture.h"
+#include "AppStateTestAccess.h"
+
+#include "core/JsonCoding.h"
+#include "core/Preferences.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+using Access = AppStateTestAccess;
+
+namespace {
+// A desktop app that never quits in time.
+class StubbornDesktop : public FakeClaudeDesktop {
+public:
+    QCoro::Task<bool> quit(ClaudeDesktopInstance, std::chrono::milliseconds) override { co_return false; }
+};
+
+const QByteArray hiddenIdentity =
+    R"({"loggedIn": true, "authMethod": "oauth_token", "apiProvider": "firstParty"})";
+
+// Two Claude accounts, `a` live with its login in the tool, `b` captured in the store, and
+// one live Codex account.
+struct TwoAccounts {
+    AppStateFixture f;
+    Account a = AppStateFixture::claudeAccount("alice@example.com", true);
+    Account b = AppStateFixture::claudeAccount("bob@example.com");
+    Account codex = AppStateFixture::codexAccount("carol@example.com", true);
+
+    explicit TwoAccounts(bool backupForB = true)
+    {
+        f.seedAccounts({a, b, codex});
+        f.setLiveClaudeLogin(a.email, "tok-A");
+        if (backupForB)
+            f.storeBackup(b, "tok-B");
+    }
+    AppState& state() { return f.state ? *f.state : f.makeState(); }
+    QByteArray liveCredential() const { return f.home.readFile(".claude/.credentials.json"); }
+    Account stored(const QUuid& id)
+    {
+        for (const Account& account : state().accounts()) {
+            if (account.id == id)
+                return account;
+        }
+        return {};
+    }
+    std::optional<Account> storedInDefaults(const QUuid& id) const
+    {
+        const auto decoded = decodeAccounts(f.defaults->value(AppState::accountsKey));
+        if (decoded) {
+            for (const Account& account : *decoded) {
+                if (account.id == id)
+                    return account;
+            }
+        }
+        return std::nullopt;
+    }
+};
+} // namespace
+
+class TestClaudeSwitch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void switchesTheLiveLogin()
+    {
+        TwoAccounts t;
+        Profile work{QUuid::createUuid(), "Work", "briefcase", std::nullopt, {t.a.id, t.b.id}, {}};
+        t.f.seedProfiles({work}, work.id);
+        AppState& state = t.state();
+        QSignalSpy switching(&state, &AppState::isSwitchingChanged);
+        const QDateTime start = t.f.clock.now();
+
+        QVERIFY(t.f.run(state.switchClaude(t.b, true)));
+
+        QVERIFY(t.liveCredential().contains("tok-B"));
+        QCOMPARE(t.f.keychainService.lookupAccountBackup(json::uuidText(t.a.id)).backup->token,
+                 AppStateFixture::credential("tok-A")); // the live login was kept for its owner
+        int liveClaude = 0;
+        for (const Account& account : state.accounts())
+            liveClaude += account.provider == AIProviderType::claudeCode && account.isActive;
+        QCOMPARE(liveClaude, 1);
+        QVERIFY(t.stored(t.b.id).isActive);
+        QVERIFY(t.stored(t.codex.id).isActive); // other tools keep their live account
+        QCOMPARE(t.stored(t.b.id).lastUsed, std::optional(start));
+        QCOMPARE(state.activeAccount(), std::optional(t.stored(t.b.id)));
+        QVERIFY(t.storedInDefaults(t.b.id)->isActive);
+        QCOMPARE(state.profiles().first().lastActiveAccountIds.value(rawValue(AIProviderType::claudeCode)),
+                 t.b.id);
+        QCOMPARE(state.lastAutoSwitchAt(), std::optional(start));
+        QVERIFY(!state.isSwitching());
+        QVERIFY(!state.isLoading());
+        QCOMPARE(switching.size(), 2);
+        QVERIFY(t.f.home.logText().contains("[switchTo] ===== Switch completed ====="));
+        QVERIFY(t.f.home.logText().contains("[refresh] Claude available: true")); // the cycle ran
+    }
+
+    void dispatcherRunsTheClaudeSwitchWithRefresh()
+    {
+        TwoAccounts t;
+        AppState& state = t.state();
+        t.f.run(state.switchAccount(t.b));
+        QCOMPARE(state.activeAccount()->id, t.b.id);
+        QVERIFY(t.f.home.logText().contains("[refresh] Claude available: true"));
+        QVERIFY(!state.isLoading());
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("target already live") << "already live" << true;
+        QTest::newRow("no live Claude account") << "no live account" << false;
+    }
+
+    // Nothing to switch: only the INFO line, no flag, no banner, no tool run.
+    void refusals()
+    {
+        QFETCH(QString, situation);
+        QFETCH(bool, result);
+        TwoAccounts t;
+        if (situation == "no live account") {
+            t.a.isActive = false;
+            t.f.seedAccounts({t.a, t.b});
+        }
+        AppState& state = t.state();
+        QSignalSpy busy(&state, &AppState::isCredentialActionBusyChanged);
+        const Account target = situation == "already live" ? t.a : t.b;
+
+        QCOMPARE(t.f.run(state.switchClaude(target, true)), result);
+        const QByteArray log = t.f.home.logText();
+        QVERIFY(log.contains("[switchTo] No switch needed (same account or no active account)"));
+        QVERIFY(!log.contains("[switchTo] ====="));
+        QCOMPARE(busy.size(), 0);
+        QCOMPARE(state.errorMessage(), std::nullopt);
+        QCOMPARE(t.f.claude.callCount(), 0);
+        QCOMPARE(state.lastAutoSwitchAt(), std::nullopt);
+    }
+
+    void refusedWhileACodexLoginRuns()
+    {
+        TwoAccounts t;
+        AppState& state = t.state();
+        Access::setIsLoggingInCodex(state, true);
+        QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
+        const QByteArray log = t.f.home.logText();
+        const qsizetype info =
+            log.indexOf("[switchTo] ===== Switching from alice@example.com to bob@example.com");
+        const qsizetype warn =
+            log.indexOf("[WARN] [AppState] [switchTo] Skipped: another switch or a login is in "
+                        "progress");
+        QVERIFY2(info >= 0 && warn > info, log.constData());
+        QVERIFY(!state.isSwitching());
+        QVERIFY(t.liveCredential().contains("tok-A"));
+        Access::setIsLoggingInCodex(state, false);
+    }
+
+    void noBackup_data()
+    {
+        QTest::addColumn<bool>("showFullEmail");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("masked") << false
+                                << "No stored credentials for bob*@*.com. Use re-authenticate to fix.";
+        QTest::newRow("full") << true
+                              << "No stored credentials for bob@example.com. Use re-authenticate to fix.";
+    }
+
+    void noBackup()
+    {
+        QFETCH(bool, showFullEmail);
+        QFETCH(QString, banner);
+        TwoAccounts t(false);
+        t.f.defaults->setValue(Preferences::showFullEmail, showFullEmail);
+        AppState& state = t.state();
+        QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
+        QCOMPARE(state.errorMessage(), std::optional(banner));
+        QVERIFY(t.f.home.logText().contains("[switchTo] ABORT: no backup for target account"));
+        QCOMPARE(state.lastAutoSwitchAt(), std::nullopt);
+        QVERIFY(!state.isSwitching());
+        QVERIFY(!state.isLoading());
+        QVERIFY(t.liveCredential().contains("tok-A"));
+        QCOMPARE(t.f.claude.callCount(), 0);
+    }
+
+    void bannerInTheChosenLanguage()
+    {
+        TwoAccounts t(false);
+        t.f.defaults->setValue("appLanguage", "de");
+        AppState& state = t.state();
+        QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("Keine gespeicherten Zugangsdaten für bob*@*.com. Zum Beheben erneut "
+                                        "authentifizieren."));
+    }
+
+    void unreadableStoreIsNotAMissingBackup()
+    {
+        TwoAccounts t;
+        AppState& state = t.state();
+        t.f.keychain.setUnavailable(true);
+        QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
+        t.f.keychain.setUnavailable(false);
+        QCOMPARE(state.errorMessage(),
+                 std::optional(QString("Credential storage is temporarily unavailable. Try again shortly.")));
+        QVERIFY(t.f.home.logText().contains("[switchTo] ABORT: backup store unreadable right now"));
+        QVERIFY(t.liveCredential().contains("tok-A"));
+        QVERIFY(!state.isSwitching());
+    }
+
+    void serviceFailure()
+    {
+        TwoAccounts t;
+        AppState& state = t.state();
+        // The tool keeps reporting another identity after the write.
+        t.f.setClaudeStatus(
+            R"({"loggedIn": true, "authMethod": "claude.ai", "email": "mallory@example.com"})");
+        const QList<Account> before = state.accounts();
+        QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
+        const QString expected =
+            "Switch failed: expected bob@example.com but got mallory@example.com. Try removing "
+            "and re-adding the account.";
+        QCOMPARE(state.errorMessage(), std::optional(expected));
+        QVERIFY(t.f.home.logText().contains("[switchTo] Switch failed: " + expected.toUtf8()));
+        QVERIFY(!state.isSwitching());
+        QVERIFY(!state.isLoading());
+        QCOMPARE(state.accounts(), before);
+        QCOMPARE(state.activeAccount()->id, t.a.id);
+        QCOMPARE(state.lastAutoSwitchAt(), std::optional(t.f.clock.now()));
+    }
+
+    void withoutRefreshLoadingStaysSet()
+    {
+        TwoAccounts t;
+        AppState& state = t.state();
+        QVERIFY(t.f.run(state.switchClaude(t.b, false)));
+        QVERIFY(state.isLoading());
+        QVERIFY(!state.isSwitching());
+        QVERIFY(!t.f.home.logText().contains("[refresh] Claude available"));
+        Access::setIsLoading(state, false);
+    }
+
+    void warningThenDesktopText()
+    {
+        TwoAccounts t;
+        t.b.claudeDesktopDataDir = "Claude-bob";
+        t.f.seedAccounts({t.a, t.b, t.codex});
+        auto desktop = std::make_shared<StubbornDesktop>();
+        desktop->installed = "/opt/Claude/claude";
+        desktop->running = {ClaudeDesktopInstance{42, "/opt/Claude/claude", "Claude-alice"}};
+        t.f.claudeDesktop = desktop;
+        t.f.setClaudeStatus(hiddenIdentity);
+        AppState& state = t.state();
+
+        QVERIFY(t.f.run(state.switchClaude(t.b, true)));
+        const QString warning =
+            "Switched to bob*@*.com, but the Claude CLI is authenticating via oauth_token "
+            "instead of the stored login, so it will not use this account.";
+        const QString desktopText =
+            "The Claude desktop app did not quit in time and still uses its previous login.";
+        QCOMPARE(state.errorMessage(), std::optional(warning + "\n" + desktopText));
+        QVERIFY(desktop->launches.isEmpty());
+    }
+
+    void desktopFollows_data()
+    {
+        QTest::addColumn<QJsonValue>("follow");
+        QTest::addColumn<std::optional<QString>>("folder");
+        QTest::addColumn<bool>("relaunched");
+        QTest::addColumn<std::optional<QString>>("folderAfter"); // none: assigned a new name
+        QTest::newRow("default on") << QJsonValue() << std::optional<QString>("Claude-bob") << true
+                                    << std::optional<QString>("Claude-bob");
+        QTest::newRow("stored as text counts as on")
+            << QJsonValue("no") << std::optional<QString>("Claude-bob") << true
+            << std::optional<QString>("Claude-bob");
+        QTest::newRow("off") << QJsonValue(false) << std::optional<QString>("Claude-bob") << false
+                             << std::optional<QString>("Claude-bob");
+        QTest::newRow("empty folder: no folder")
+            << QJsonValue() << std::optional<QString>("") << false << std::optional<QString>("");
+        QTest::newRow("absent folder: assigned and saved")
+            << QJsonValue() << std::optional<QString>() << true << std::optional<QString>();
+    }
+
+    void desktopFollows()
+    {
+        QFETCH(QJsonValue, follow);
+        QFETCH(std::optional<QString>, folder);
+        QFETCH(bool, relaunched);
+        QFETCH(std::optional<QString>, folderAfter);
+        TwoAccounts t;
+        t.b.claudeDesktopDataDir = folder;
+        t.f.seedAccounts({t.a, t.b, t.codex});
+        if (!follow.isUndefined())
+            t.f.defaults->setValue(Preferences::claudeDesktopFollow, follow);
+        t.f.claudeDesktop->installed = "/opt/Claude/claude";
+        t.f.claudeDesktop->running = {ClaudeDesktopInstance{42, "/opt/Claude/claude", "Claude-alice"}};
+        AppState& state = t.state();
+
+        QVERIFY(t.f.run(state.switchClaude(t.b, true)));
+        QCOMPARE(t.f.claudeDesktop->launches.size(), relaunched ? 1 : 0);
+        QCOMPARE(state.errorMessage(), std::nullopt); // a relaunch adds nothing to the banner
+        const std::optional<QString> stored = t.storedInDefaults(t.b.id)->claudeDesktopDataDir;
+        if (folderAfter) {
+            QCOMPARE(stored, folderAfter);
+        } else {
+            QVERIFY(stored && stored->startsWith("Claude-bob"));
+            QCOMPARE(t.stored(t.b.id).claudeDesktopDataDir, stored);
+            QVERIFY(t.f.claudeDesktop->launches.first().join(' ').contains(*stored));
+        }
+    }
+
+    void desktopNotInstalledIsSilent()
+    {
+        TwoAccounts t;
+        t.b.claudeDesktopDataDir = "Claude-bob";
+        t.f.seedAccounts({t.a, t.b, t.codex});
+        AppState& state = t.state();
+        QVERIFY(t.f.run(state.switchClaude(t.b, true)));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+        QVERIFY(t.f.claudeDesktop->launches.isEmpty());
+    }
+
+    void claudeDesktopMessages_data()
+    {
+        using Outcome = ClaudeDesktopService::Outcome;
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<std::optional<QString>>("text");
+        QTest::newRow("not installed")
+            << Outcome::notInstalled() << std::optional<QString>("Claude desktop app is not installed.");
+        QTest::newRow("quit timed out")
+            << Outcome::quitTimedOut()
+            << std::optional<QString>(
+                   "The Claude desktop app did not quit in time and still uses its previous "
+                   "login.");
+        QTest::newRow("failed") << Outcome::failed("no such file")
+                                << std::optional<QString>(
+                                       "The Claude desktop app could not be reopened: no such "
+                                       "file");
+        QTest::newRow("relaunched") << Outcome::relaunched() << std::optional<QString>();
+        QTest::newRow("already on folder") << Outcome::alreadyOnFolder() << std::optional<QString>();
+        QTest::newRow("not running") << Outcome::notRunning() << std::optional<QString>();
+    }
+
+    void claudeDesktopMessages()
+    {
+        QFETCH(ClaudeDesktopService::Outcome, outcome);
+        QFETCH(std::optional<QString>, text);
+        AppStateFixture f;
+        QCOMPARE(Access::claudeDesktopMessage(f.makeState(), outcome), text);
+    }
+
+    void shadowedIdentityMessage_data()
+    {
+        QTest::addColumn<std::optional<QString>>("method");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("api key") << std::optional<QString>("api_key") << "api_key";
+        QTest::newRow("none named") << std::optional<QString>() << "unknown";
+        QTest::newRow("web subscription method") << std::optional<QString>("claude.ai") << "unknown";
+    }
+
+    void shadowedIdentityMessage()
+    {
+        QFETCH(std::optional<QString>, method);
+        QFETCH(QString, shown);
+        AppStateFixture f;
+        AuthStatus status;
+        status.loggedIn = true;
+        status.authMethod = method;
+        QCOMPARE(
+            Access::shadowedIdentityMessage(f.makeState(), status),
+            "Claude CLI is authenticating via " + shown +
+                " instead of a stored claude.ai login, so it reports no account. Unset ANTHROPIC_AUTH_TOKEN "
+                "/ "
+                "CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again.");
+    }
+
+    void heldSwitchHoldsTheFlags()
+    {
+        TwoAccounts t;
+        AppState& state = t.state();
+        QVERIFY(t.f.run(state.refreshData())); // finds the tool, so a login would not stop at that
+        t.f.holdTool(t.f.claude, "auth status");
+        Access::launch(state, state.switchAccount(t.b));
+        QTRY_VERIFY(t.f.isHeld(t.f.claude, "auth status"));
+        QVERIFY(state.isSwitching());
+        QVERIFY(state.isLoading());
+        QVERIFY(state.isCredentialActionBusy());
+        // Another switch, a login and a re-authentication are refused meanwhile; a cycle runs.
+        QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
+        t.f.run(state.loginNewAccount());
+        t.f.run(state.reauthenticateAccount(t.a));
+        const QByteArray log = t.f.home.logText();
+        QVERIFY(log.contains("[switchTo] Skipped: another switch or a login is in progress"));
+        QVERIFY(log.contains("[loginNewAccount] Skipped: a switch or another login is in progress"));
+        QVERIFY(log.contains("[reauth] Skipped: a switch or another login is in progress"));
+        t.f.release();
+        QVERIFY(t.f.waitForFlows());
+        QVERIFY(!state.isSwitching());
+        QCOMPARE(state.activeAccount()->id, t.b.id);
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestClaudeSwitch)
+#include "TestClaudeSwitch.moc"

@@ -1,0 +1,756 @@
+#include "AppStateFixture.h"
+#include "AppStateTestAccess.h"
+#include "ToolLogins.h"
+
+#include "codex/CodexServiceError.h"
+#include "core/JsonCoding.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+using namespace test::tools;
+using namespace std::chrono_literals;
+using Access = AppStateTestAccess;
+
+namespace {
+
+std::optional<Account> accountById(const AppState& state, const QUuid& id)
+{
+    for (const Account& account : state.accounts()) {
+        if (account.id == id)
+            return account;
+    }
+    return std::nullopt;
+}
+
+QList<QUuid> liveCodexIds(const AppState& state)
+{
+    QList<QUuid> ids;
+    for (const Account& account : state.accounts(AIProviderType::codex)) {
+        if (account.isActive)
+            ids.append(account.id);
+    }
+    return ids;
+}
+
+// A Codex service that finds no codex executable anywhere.
+std::unique_ptr<CodexService> serviceWithoutTool(AppStateFixture& f)
+{
+    CodexToolLocations none;
+    none.loginShell = f.shell.path();
+    return std::make_unique<CodexService>(f.codexStore, f.endpoints, f.home.filePath("nowhere/codex"), none,
+                                          &f.clock);
+}
+
+// A desktop app that quits when asked and cannot be opened again.
+class StubbornDesktop : public CodexDesktopControlling {
+public:
+    QList<CodexDesktopApp> apps;
+    QCoro::Task<QList<CodexDesktopApp>> runningApps() override { co_return apps; }
+    QCoro::Task<void> quit(QList<CodexDesktopApp>) override
+    {
+        apps.clear();
+        co_return;
+    }
+    QCoro::Task<bool> embeddedServerRunning() override { co_return false; }
+    QCoro::Task<std::optional<QString>> reopen(CodexDesktopApp) override { co_return QString("no display"); }
+};
+
+// The tool's app-server daemon: a process whose command line names it, in the pid file.
+struct RunningDaemon {
+    QProcess process;
+    explicit RunningDaemon(AppStateFixture& f)
+    {
+        process.start(VONDREL_FAKE_APP, {"app-server"});
+        process.waitForStarted();
+        f.home.writeFile(".codex/app-server-daemon/daemon.pid",
+                         R"({"pid": )" + QByteArray::number(process.processId()) + "}");
+    }
+    ~RunningDaemon()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+};
+
+// `codex app-server daemon stop` ends the daemon and returns once it has exited, as the
+// real one does; `start` fails.
+void daemonControl(AppStateFixture& f)
+{
+    f.codex.setBody(R"SH(
+case "$*" in
+  "app-server daemon stop")
+    pid=$(sed 's/[^0-9]//g' "$HOME/.codex/app-server-daemon/daemon.pid")
+    kill "$pid"
+    while [ -e "/proc/$pid" ] && ! grep -q ') Z' "/proc/$pid/stat" 2>/dev/null; do sleep 0.01; done
+    exit 0 ;;
+  "app-server daemon start") echo "port in use" >&2; exit 1 ;;
+esac
+exit 1
+)SH");
+}
+
+// `codex login` leaves the login in $FAKE_DIR/next as the new auth.json (or waits to be
+// cancelled when there is none).
+void loginWrites(AppStateFixture& f, const std::optional<QJsonObject>& login)
+{
+    if (login) {
+        QFile next(f.codex.stateDir() + "/next");
+        QVERIFY(next.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        next.write(QJsonDocument(*login).toJson());
+    }
+    f.codex.setBody(R"SH(
+case "$1" in
+  login)
+    if [ -f "$FAKE_DIR/next" ]; then mkdir -p "$HOME/.codex"; cp "$FAKE_DIR/next" "$HOME/.codex/auth.json"; exit 0; fi
+    touch "$FAKE_DIR/waiting"; while :; do sleep 0.05; done ;;
+esac
+exit 1
+)SH");
+}
+
+} // namespace
+
+class TestCodexFlows : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- Refresh step ----
+
+    void cycleWithoutAccountsOnlyReadsTheStatus()
+    {
+        AppStateFixture f;
+        CodexUsageServer server;
+        server.install(f);
+        setCodexLive(f, codexLogin("a@example.com", "tok-a"));
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(state.codexAvailable());
+        QCOMPARE(state.runningCodexSessions(), 0);
+        QVERIFY(!state.codexAppServerRunning());
+        QVERIFY(!state.codexDesktopRunning());
+        QCOMPARE(state.codexFetchCursor(), 0);
+        QVERIFY(CodexUsageServer::tokens(f).isEmpty());
+        QVERIFY(state.accounts().isEmpty());
+        QVERIFY(!f.home.logText().contains("[syncLiveCodex]"));
+    }
+
+    void missingToolStillSyncsAndPolls()
+    {
+        AppStateFixture f;
+        f.codexService = serviceWithoutTool(f);
+        CodexUsageServer server;
+        server.install(f);
+        const Account live = AppStateFixture::codexAccount("a@example.com", true);
+        f.seedAccounts({live});
+        setCodexLive(f, codexLogin("a@example.com", "tok-a"));
+        server.set("tok-a", codexUsage(12.5, 40));
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(!state.codexAvailable());
+        QCOMPARE(CodexUsageServer::tokens(f), QStringList{"tok-a"});
+        QCOMPARE(state.codexUsage().value(live.id).primary->usedPercent, 12.5);
+        QCOMPARE(state.codexUsageSampledAt().value(live.id), f.clock.now());
+        QVERIFY(f.home.logText().contains("[codexUsage] " + json::uuidText(live.id).toUtf8() +
+                                          ": primary=12.5%, secondary=40.0%"));
+    }
+
+    void storedAccountsArePolledInTurnAfterTheLiveOne()
+    {
+        AppStateFixture f;
+        CodexUsageServer server;
+        server.install(f);
+        const Account live = AppStateFixture::codexAccount("live@example.com", true);
+        QList<Account> accounts{live};
+        for (const QString name : {"one", "two", "three"}) {
+            const Account stored = AppStateFixture::codexAccount(name + "@example.com");
+            accounts.append(stored);
+            QVERIFY(storeCodex(f, stored, codexLogin(stored.email, "tok-" + name)));
+            server.set("tok-" + name, codexUsage(1, 2));
+        }
+        f.seedAccounts(accounts);
+        setCodexLive(f, codexLogin(live.email, "tok-live"));
+        server.set("tok-live", codexUsage(3, 4));
+        AppState& state = f.makeState();
+
+        for (int cycle = 0; cycle < 4; ++cycle)
+            QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(CodexUsageServer::tokens(f), (QStringList{"tok-live", "tok-one", "tok-live", "tok-two",
+                                                           "tok-live", "tok-three", "tok-live", "tok-one"}));
+        QCOMPARE(state.codexFetchCursor(), 4);
+        QVERIFY(f.clock.sleeps().count(1500ms) >= 4);
+    }
+
+    void parkedLiveAccountIsSkipped()
+    {
+        AppStateFixture f;
+        CodexUsageServer server;
+        server.install(f);
+        const Account live = AppStateFixture::codexAccount("live@example.com", true);
+        const Account stored = AppStateFixture::codexAccount("stored@example.com");
+        f.seedAccounts({live, stored});
+        setCodexLive(f, codexLogin(live.email, "tok-live"));
+        QVERIFY(storeCodex(f, stored, codexLogin(stored.email, "tok-stored")));
+        server.set("tok-stored", codexUsage(5, 6));
+        AppState& state = f.makeState();
+        Access::park(state, live, 600);
+
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(CodexUsageServer::tokens(f), QStringList{"tok-stored"});
+    }
+
+    void liveLoginsTheSyncLeavesAlone_data()
+    {
+        QTest::addColumn<QJsonObject>("login");
+        QTest::newRow("API key") << codexApiKeyLogin();
+        QTest::newRow("unmanaged") << codexLogin("stranger@example.com", "tok-x");
+    }
+    void liveLoginsTheSyncLeavesAlone()
+    {
+        QFETCH(QJsonObject, login);
+        AppStateFixture f;
+        CodexUsageServer server;
+        server.install(f);
+        const Account live = AppStateFixture::codexAccount("live@example.com", true);
+        const Account other = AppStateFixture::codexAccount("other@example.com");
+        f.seedAccounts({live, other});
+        setCodexLive(f, login);
+        AppState& state = f.makeState();
+        const QList<Account> before = state.accounts();
+
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.accounts(), before);
+        QCOMPARE(state.activeCodexAccount()->id, live.id);
+        QVERIFY(!f.home.logText().contains("[syncLiveCodex]"));
+    }
+
+    void outsideChangeIsMarkedLive()
+    {
+        AppStateFixture f;
+        CodexUsageServer server;
+        server.install(f);
+        Account live = AppStateFixture::codexAccount("live@example.com", true);
+        live.lastUsed = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        Account other = AppStateFixture::codexAccount("other@example.com");
+        other.lastUsed = QDateTime(QDate(2026, 2, 1), QTime(9, 0), Qt::UTC);
+        const Account claude = AppStateFixture::claudeAccount("c@example.com", true);
+        f.seedAccounts({claude, live, other});
+        setCodexLive(f, codexLogin(other.email, "tok-other"));
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(liveCodexIds(state), QList<QUuid>{other.id});
+        QCOMPARE(state.activeCodexAccount()->id, other.id);
+        QCOMPARE(accountById(state, other.id)->lastUsed, other.lastUsed);
+        QVERIFY(accountById(state, claude.id)->isActive);
+        QVERIFY(f.home.logText().contains("[syncLiveCodex] auth.json now matches stored account " +
+                                          json::uuidText(other.id).toUtf8() + "; marked live"));
+        // Stored, not just in memory.
+        const QList<Account> saved = *decodeAccounts(f.defaults->value(AppState::accountsKey));
+        QCOMPARE(saved.at(2).isActive, true);
+        QCOMPARE(saved.at(1).isActive, false);
+    }
+
+    void liveAccountsChangedLoginIsKept()
+    {
+        AppStateFixture f;
+        CodexUsageServer server;
+        server.install(f);
+        const Account live = AppStateFixture::codexAccount("live@example.com", true);
+        f.seedAccounts({live});
+        QVERIFY(storeCodex(f, live, codexLogin(live.email, "tok-old")));
+        setCodexLive(f, codexLogin(live.email, "tok-renewed"));
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(storedCodexToken(f, live.id), QString("tok-renewed"));
+        QVERIFY(f.home.logText().contains("[syncLiveCodex] Backup refreshed for live account " +
+                                          json::uuidText(live.id).toUtf8()));
+    }
+
+    void switchDuringThePauseStopsFetching()
+    {
+        AppStateFixture f;
+        CodexUsageServer server;
+        server.install(f);
+        const Account live = AppStateFixture::codexAccount("live@example.com", true);
+        const Account stored = AppStateFixture::codexAccount("stored@example.com");
+        f.seedAccounts({live, stored});
+        setCodexLive(f, codexLogin(live.email, "tok-live"));
+        QVERIFY(storeCodex(f, stored, codexLogin(stored.email, "tok-stored")));
+        server.set("tok-live", codexUsage(1, 2));
+        server.set("tok-stored", codexUsage(3, 4));
+        AppState& state = f.makeState();
+        // The first reading lands just before the pause: a switch begins right then.
+        connect(&state, &AppState::codexUsageChanged, &state,
+                [&state] { Access::setIsSwitching(state, true); });
+
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(CodexUsageServer::tokens(f), QStringList{"tok-live"});
+        QCOMPARE(
+            f.home.logText().count("[codexUsage] Switch started mid-refresh; skipping remaining fetches"), 1);
+    }
+
+    void unauthorizedLiveAndStored()
+    {
+        AppStateFixture f;
+        CodexUsageServer server;
+        server.install(f);
+        const Account live = AppStateFixture::codexAccount("live@example.com", true);
+        const Account stored = AppStateFixture::codexAccount("stored@example.com");
+        f.seedAccounts({live, stored});
+        setCodexLive(f, codexLogin(live.email, "tok-live"));
+        QVERIFY(storeCodex(f, stored, codexLogin(stored.email, "tok-stored")));
+        server.set("tok-live", codexUsage(10, 20));
+        server.set("tok-stored", codexUsage(30, 40));
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(state.codexUsage().contains(live.id));
+        QVERIFY(state.codexUsage().contains(stored.id));
+
+        // Both refused; the stored one's token refresh is turned down as well.
+        server.set("tok-live", HttpResponse::json("{}", 401));
+        server.set("tok-stored", HttpResponse::json("{}", 401));
+        f.server.setHandler([answers = server.answers](const HttpRequest& request) {
+            if (request.method == "POST")
+                return HttpResponse::json(R"({"error":"invalid_grant"})", 401);
+            const QString token = QString::fromUtf8(request.header("Authorization").mid(7));
+            return answers->value(token, HttpResponse::json("{}", 404));
+        });
+        QVERIFY(f.run(state.refreshData()));
+
+        QVERIFY(state.codexUsage().contains(live.id));
+        const AppState::UsageErrorState liveError = state.codexUsageErrors().value(live.id);
+        QCOMPARE(liveError, (AppState::UsageErrorState{false, false,
+                                                       "Waiting for the Codex CLI to refresh its session"}));
+        QVERIFY(!state.codexUsage().contains(stored.id));
+        QVERIFY(!state.codexUsageSampledAt().contains(stored.id));
+        QCOMPARE(state.codexUsageErrors().value(stored.id),
+                 (AppState::UsageErrorState{true, false, "Codex session expired. Log in again."}));
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[codexUsage] " + json::uuidText(live.id).toUtf8() +
+                             ": live account unauthorized, waiting for the CLI to refresh"));
+        QVERIFY(log.contains("[WARN] [AppState] [codexUsage] " + json::uuidText(stored.id).toUtf8() +
+                             ": Codex session expired. Log in again."));
+    }
+
+    void rateLimitKeepsTheReadingAndParks()
+    {
+        AppStateFixture f;
+        CodexUsageServer server;
+        server.install(f);
+        const Account live = AppStateFixture::codexAccount("live@example.com", true);
+        f.seedAccounts({live});
+        setCodexLive(f, codexLogin(live.email, "tok-live"));
+        server.set("tok-live", codexUsage(10, 20));
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        const CodexUsage reading = state.codexUsage().value(live.id);
+
+        HttpResponse limited = HttpResponse::json("{}", 429);
+        limited.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("300")));
+        server.set("tok-live", limited);
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.codexUsage().value(live.id), reading);
+        QVERIFY(!state.codexUsageErrors().contains(live.id));
+        QCOMPARE(state.usageRetryNotBefore().value(live.id), f.clock.now().addSecs(300));
+
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(CodexUsageServer::tokens(f).size(), 2);
+
+        // Without a reading the row says why it has none.
+        AppStateFixture g;
+        CodexUsageServer other;
+        other.install(g);
+        g.seedAccounts({live});
+        setCodexLive(g, codexLogin(live.email, "tok-live"));
+        other.set("tok-live", limited);
+        AppState& fresh = g.makeState();
+        QVERIFY(g.run(fresh.refreshData()));
+        QCOMPARE(fresh.codexUsageErrors().value(live.id),
+                 (AppState::UsageErrorState{false, true, "API Rate Limited. Try again later."}));
+    }
+
+    // ---- Switch ----
+
+    void switchMakesTheTargetLive()
+    {
+        AppStateFixture f;
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        const Account b = AppStateFixture::codexAccount("b@example.com");
+        Profile profile;
+        profile.id = QUuid::createUuid();
+        profile.name = "Work";
+        profile.accountIds = {a.id, b.id};
+        f.seedAccounts({a, b});
+        f.seedProfiles({profile}, profile.id);
+        setCodexLive(f, codexLogin(a.email, "tok-a2"));
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a1")));
+        QVERIFY(storeCodex(f, b, codexLogin(b.email, "tok-b")));
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.switchCodex(b, false)));
+        QCOMPARE(codexLiveToken(f), QString("tok-b"));
+        QCOMPARE(storedCodexToken(f, a.id), QString("tok-a2")); // the outgoing login was kept
+        QCOMPARE(liveCodexIds(state), QList<QUuid>{b.id});
+        QCOMPARE(state.activeCodexAccount()->id, b.id);
+        QCOMPARE(accountById(state, b.id)->lastUsed, f.clock.now());
+        QCOMPARE(state.profiles().first().lastActiveAccountIds.value("Codex"), b.id);
+        QVERIFY(state.isLoading()); // refresh-after off: the caller clears it
+        QVERIFY(!state.isSwitching());
+        QVERIFY(!state.errorMessage());
+        QVERIFY(f.home.logText().contains("[switchCodex] ===== Switching Codex to " +
+                                          json::uuidText(b.id).toUtf8() + " ====="));
+        QVERIFY(f.home.logText().contains("[switchCodex] ===== Switch completed ====="));
+
+        // Already live: true at once, even while a login runs.
+        Access::setIsLoggingIn(state, true);
+        QVERIFY(f.run(state.switchCodex(b, true)));
+        QVERIFY(f.home.logText().contains("[switchCodex] No switch needed (already live)"));
+    }
+
+    void switchRefusedWhileBusy_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::newRow("switch") << 0;
+        QTest::newRow("Claude login") << 1;
+        QTest::newRow("Codex login") << 2;
+        QTest::newRow("Antigravity login") << 3;
+    }
+    void switchRefusedWhileBusy()
+    {
+        QFETCH(int, flag);
+        AppStateFixture f;
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        const Account b = AppStateFixture::codexAccount("b@example.com");
+        f.seedAccounts({a, b});
+        AppState& state = f.makeState();
+        const std::array setters{&Access::setIsSwitching, &Access::setIsLoggingIn,
+                                 &Access::setIsLoggingInCodex, &Access::setIsLoggingInAntigravity};
+        setters.at(flag)(state, true);
+
+        QVERIFY(!f.run(state.switchCodex(b, true)));
+        QCOMPARE(state.activeCodexAccount()->id, a.id);
+        QCOMPARE(state.isSwitching(), flag == 0);
+        QVERIFY(!state.isLoading());
+        QVERIFY(f.home.logText().contains(
+            "[WARN] [AppState] [switchCodex] Skipped: another switch or a login is in progress"));
+    }
+
+    void failedSwitchChangesNothing()
+    {
+        AppStateFixture f;
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        const Account b = AppStateFixture::codexAccount("b@example.com");
+        f.seedAccounts({a, b});
+        setCodexLive(f, codexLogin(a.email, "tok-a"));
+        AppState& state = f.makeState();
+        const QList<Account> before = state.accounts();
+
+        QVERIFY(!f.run(state.switchCodex(b, true))); // b has no stored login
+        QCOMPARE(state.accounts(), before);
+        QCOMPARE(state.errorMessage(), CodexServiceError::noStoredCredentials().errorDescription());
+        QVERIFY(!state.isSwitching());
+        QVERIFY(!state.isLoading());
+        QCOMPARE(codexLiveToken(f), QString("tok-a"));
+        QVERIFY(f.home.logText().contains("[ERROR] [AppState] [switchCodex] Switch failed: No stored Codex "
+                                          "credentials for this account."));
+    }
+
+    // The restart preference is a strict Boolean: only a stored false takes the plain path,
+    // which leaves a running daemon alone.
+    void restartPreference_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<bool>("restarts");
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << true;
+        QTest::newRow("text no") << QJsonValue("no") << true;
+        QTest::newRow("true") << QJsonValue(true) << true;
+        QTest::newRow("false") << QJsonValue(false) << false;
+    }
+    void restartPreference()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(bool, restarts);
+        AppStateFixture f;
+        daemonControl(f);
+        RunningDaemon daemon(f);
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        const Account b = AppStateFixture::codexAccount("b@example.com");
+        f.seedAccounts({a, b});
+        if (!stored.isUndefined())
+            f.defaults->setValue("codexRestartAppServer", stored);
+        setCodexLive(f, codexLogin(a.email, "tok-a"));
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
+        QVERIFY(storeCodex(f, b, codexLogin(b.email, "tok-b")));
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.switchCodex(b, false)));
+        QCOMPARE(codexLiveToken(f), QString("tok-b"));
+        const bool stopped = f.codex.invocations().contains(QStringList{"app-server", "daemon", "stop"});
+        QCOMPARE(stopped, restarts);
+        if (restarts)
+            QCOMPARE(*state.errorMessage(),
+                     "Switched Codex account, but the Codex app-server could not be "
+                     "restarted: exit status 1. Restart it with `codex app-server daemon "
+                     "restart`.");
+        else
+            QVERIFY(!state.errorMessage());
+    }
+
+    void appServerTextWinsOverReopenText()
+    {
+        AppStateFixture f;
+        daemonControl(f);
+        RunningDaemon daemon(f);
+        StubbornDesktop desktop;
+        // An app whose process is gone by the time the switch waits for it to quit.
+        QProcess gone;
+        gone.start("true");
+        gone.waitForStarted();
+        const qint32 gonePid = qint32(gone.processId());
+        gone.waitForFinished();
+        desktop.apps = {CodexDesktopApp{gonePid, "/opt/Codex/codex"}};
+        CodexToolLocations tools;
+        tools.loginShell = f.shell.path();
+        CodexAppsOptions options;
+        options.pollInterval = 10ms;
+        f.codexService = std::make_unique<CodexService>(f.codexStore, f.endpoints, desktop, options,
+                                                        f.codex.path(), tools, &f.clock);
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        const Account b = AppStateFixture::codexAccount("b@example.com");
+        f.seedAccounts({a, b});
+        setCodexLive(f, codexLogin(a.email, "tok-a"));
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
+        QVERIFY(storeCodex(f, b, codexLogin(b.email, "tok-b")));
+        AppState& state = f.makeState();
+
+        QVERIFY2(f.run(state.switchCodex(b, true)), qPrintable(state.errorMessage().value_or("")));
+        QCOMPARE(state.activeCodexAccount()->id, b.id);
+        QVERIFY(state.errorMessage()->startsWith(
+            "Switched Codex account, but the Codex app-server could not be restarted: "));
+        QVERIFY(!state.isLoading()); // the cycle of refresh-after cleared it
+
+        // Without a daemon the reopen problem is what the banner tells.
+        daemon.process.kill();
+        daemon.process.waitForFinished();
+        desktop.apps = {CodexDesktopApp{gonePid, "/opt/Codex/codex"}};
+        QVERIFY(f.run(state.switchCodex(a, true)));
+        QCOMPARE(*state.errorMessage(),
+                 "Switched Codex account, but ChatGPT (Codex) could not be reopened: no display");
+    }
+
+    void targetRemovedDuringTheSwitch()
+    {
+        AppStateFixture f;
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        const Account b = AppStateFixture::codexAccount("b@example.com");
+        f.seedAccounts({a, b});
+        setCodexLive(f, codexLogin(a.email, "tok-a"));
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
+        QVERIFY(storeCodex(f, b, codexLogin(b.email, "tok-b")));
+        AppState& state = f.makeState();
+
+        QCoro::Task<bool> flow = state.switchCodex(b, false);
+        QVERIFY(state.isSwitching());
+        // The account goes while the service works.
+        Access::setAccounts(state, {state.accounts().first()});
+        QVERIFY2(f.run(std::move(flow)), qPrintable(state.errorMessage().value_or("")));
+        QVERIFY(!state.activeCodexAccount());
+        QVERIFY(liveCodexIds(state).isEmpty());
+    }
+
+    // ---- Sign-in, import and adoption ----
+
+    void signInAddsTheNewAccount()
+    {
+        AppStateFixture f;
+        f.setClaudeAbsent(); // the cycle that follows leaves the banner alone
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        Profile profile;
+        profile.id = QUuid::createUuid();
+        profile.name = "Work";
+        profile.accountIds = {a.id};
+        f.seedAccounts({a});
+        f.seedProfiles({profile}, profile.id);
+        setCodexLive(f, codexLogin(a.email, "tok-a-renewed"));
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
+        loginWrites(f, codexLogin("new@example.com", "tok-new"));
+        AppState& state = f.makeState();
+        const QDateTime signedInAt = f.clock.now();
+
+        f.run(state.loginNewCodexAccount());
+        QVERIFY(!state.isLoggingInCodex());
+        QVERIFY(!state.errorMessage());
+        QCOMPARE(storedCodexToken(f, a.id), QString("tok-a-renewed")); // kept before the sign-in
+        QCOMPARE(state.accounts(AIProviderType::codex).size(), 2);
+        const Account added = state.accounts(AIProviderType::codex).last();
+        QCOMPARE(added.email, QString("new@example.com"));
+        QCOMPARE(added.displayName, QString("new@example.com"));
+        QCOMPARE(added.subscriptionType, QString("plus"));
+        QCOMPARE(added.providerAccountId, QString("user-new@example.com:acct-new@example.com"));
+        QCOMPARE(added.lastUsed, std::optional(signedInAt));
+        QCOMPARE(state.activeCodexAccount()->id, added.id);
+        QCOMPARE(liveCodexIds(state), QList<QUuid>{added.id});
+        QCOMPARE(storedCodexToken(f, added.id), QString("tok-new"));
+        QVERIFY(state.profiles().first().accountIds.contains(added.id));
+        QVERIFY(f.home.logText().contains("[adoptCodexIdentity] Created Codex account " +
+                                          json::uuidText(added.id).toUtf8()));
+        QVERIFY(f.home.logText().contains("[refresh] Claude available")); // its own cycle ran
+    }
+
+    void signInWithoutEmailIsNamedByItsTool()
+    {
+        AppStateFixture f;
+        loginWrites(f, codexLogin("anon", "tok-anon", std::nullopt));
+        AppState& state = f.makeState();
+
+        f.run(state.loginNewCodexAccount());
+        QCOMPARE(state.accounts().size(), 1);
+        QCOMPARE(state.accounts().first().email, QString("Codex account"));
+        QCOMPARE(state.accounts().first().displayName, QString("Codex account"));
+    }
+
+    void signInOfAStoredAccountRefreshesIt()
+    {
+        AppStateFixture f;
+        Account a = AppStateFixture::codexAccount("a@example.com");
+        a.customLabel = "Mine";
+        f.seedAccounts({a});
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-old")));
+        loginWrites(f, codexLogin(a.email, "tok-new"));
+        AppState& state = f.makeState();
+
+        f.run(state.loginNewCodexAccount());
+        QCOMPARE(state.accounts().size(), 1);
+        QCOMPARE(state.accounts().first().customLabel, QString("Mine"));
+        QCOMPARE(state.accounts().first().subscriptionType, QString("plus"));
+        QCOMPARE(state.activeCodexAccount()->id, a.id);
+        QCOMPARE(storedCodexToken(f, a.id), QString("tok-new"));
+        QVERIFY(f.home.logText().contains("[adoptCodexIdentity] Existing account " +
+                                          json::uuidText(a.id).toUtf8() + "; backup refreshed"));
+    }
+
+    void cancelledSignInRestoresThePreviousLogin()
+    {
+        AppStateFixture f;
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        f.seedAccounts({a});
+        setCodexLive(f, codexLogin(a.email, "tok-a"));
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
+        loginWrites(f, std::nullopt);
+        AppState& state = f.makeState();
+
+        QCoro::Task<void> flow = state.loginNewCodexAccount();
+        QVERIFY(state.isLoggingInCodex());
+        QVERIFY(state.isCredentialActionBusy());
+        QTRY_VERIFY(QFile::exists(f.codex.stateDir() + "/waiting"));
+        // Held on the tool: the other actions and the cycle are refused meanwhile.
+        QVERIFY(!f.run(state.refreshData()));
+        QVERIFY(!f.run(state.switchCodex(AppStateFixture::codexAccount("x@example.com"), false)));
+        f.run(state.importCurrentCodexLogin());
+        f.run(state.activateProfile(std::nullopt));
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[refresh] Skipping: login or profile switch in progress"));
+        QVERIFY(log.contains("[importCurrentCodexLogin] Skipped: a switch or login is in progress"));
+        QVERIFY(log.contains("[activateProfile] Skipped: a switch or login is in progress"));
+
+        state.cancelCodexLogin(); // returns at once; the request is queued
+        QVERIFY(state.isLoggingInCodex());
+        f.run(std::move(flow));
+        QVERIFY(!state.isLoggingInCodex());
+        QVERIFY(!state.errorMessage());
+        QCOMPARE(codexLiveToken(f), QString("tok-a"));
+        QVERIFY(f.home.logText().contains("[INFO] [AppState+Profiles] [loginNewCodexAccount] Cancelled"));
+    }
+
+    void mismatchedSignInIsRefusedAndUndone()
+    {
+        AppStateFixture f;
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        const Account b = AppStateFixture::codexAccount("b@example.com");
+        f.seedAccounts({a, b});
+        setCodexLive(f, codexLogin(a.email, "tok-a"));
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
+        QVERIFY(storeCodex(f, b, codexLogin(b.email, "tok-b")));
+        // b's key under another address.
+        loginWrites(f, codexLogin(b.email, "tok-b2", QString("renamed@example.com")));
+        AppState& state = f.makeState();
+        const QList<Account> before = state.accounts();
+
+        f.run(state.loginNewCodexAccount());
+        QCOMPARE(*state.errorMessage(), QString("This Codex login does not match the stored account."));
+        QCOMPARE(state.accounts(), before);
+        QCOMPARE(storedCodexToken(f, b.id), QString("tok-b"));
+        QCOMPARE(codexLiveToken(f), QString("tok-a"));
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[adoptCodexIdentity] Refusing: email mismatch for existing account " +
+                             json::uuidText(b.id).toUtf8()));
+        QVERIFY(log.contains("[loginNewCodexAccount] Adopt failed; previous login restored"));
+    }
+
+    void failedCaptureRestoresThePreviousLogin()
+    {
+        AppStateFixture f;
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        f.seedAccounts({a});
+        setCodexLive(f, codexLogin(a.email, "tok-a"));
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
+        loginWrites(f, codexLogin("new@example.com", "tok-new"));
+        AppState& state = f.makeState();
+        f.keychain.failWritesAt({1, 2, 3}); // the pre-sign-in capture and the adoption's
+
+        f.run(state.loginNewCodexAccount());
+        QCOMPARE(*state.errorMessage(), CodexServiceError::storeUnavailable().errorDescription());
+        QCOMPARE(state.accounts().size(), 1);
+        QCOMPARE(codexLiveToken(f), QString("tok-a"));
+        QVERIFY(f.home.logText().contains("[adoptCodexIdentity] Capture failed: "));
+        QVERIFY(f.home.logText().contains("[loginNewCodexAccount] Adopt failed; previous login restored"));
+    }
+
+    void importAdoptsOrExplains_data()
+    {
+        QTest::addColumn<std::optional<QJsonObject>>("live");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("nobody") << std::optional<QJsonObject>() << "Codex is not logged in.";
+        QTest::newRow("API key")
+            << std::optional(codexApiKeyLogin())
+            << "This Codex login uses an API key, not a ChatGPT account, so it cannot be "
+               "managed here.";
+        QTest::newRow("new") << std::optional(codexLogin("new@example.com", "tok-new")) << QString();
+    }
+    void importAdoptsOrExplains()
+    {
+        QFETCH(std::optional<QJsonObject>, live);
+        QFETCH(QString, banner);
+        AppStateFixture f;
+        f.setClaudeAbsent(); // the cycle that follows leaves the banner alone
+        if (live)
+            setCodexLive(f, *live);
+        AppState& state = f.makeState();
+
+        f.run(state.importCurrentCodexLogin());
+        QVERIFY(!state.isLoggingInCodex());
+        if (banner.isEmpty()) {
+            QVERIFY(!state.errorMessage());
+            QCOMPARE(state.accounts().size(), 1);
+            QCOMPARE(state.activeCodexAccount()->email, QString("new@example.com"));
+        } else {
+            QCOMPARE(state.errorMessage(), std::optional(banner));
+            QVERIFY(state.accounts().isEmpty());
+        }
+        if (live)
+            QCOMPARE(QJsonDocument::fromJson(f.home.readFile(".codex/auth.json")).object(),
+                     *live); // nothing undone
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestCodexFlows)
+#include "TestCodexFlows.moc"

@@ -1,0 +1,283 @@
+#include "AppStateFixture.h"
+#include "AppStateTestAccess.h"
+#include "ToolLogins.h"
+
+#include "codex/CodexServiceError.h"
+#include "core/JsonCoding.h"
+
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+using namespace test::tools;
+using Access = AppStateTestAccess;
+
+namespace {
+
+Profile profileOf(const QString& name, const QList<Account>& members)
+{
+    Profile profile;
+    profile.id = QUuid::createUuid();
+    profile.name = name;
+    for (const Account& account : members)
+        profile.accountIds.append(account.id);
+    return profile;
+}
+
+// How many refresh cycles ran so far.
+qsizetype cycles(const AppStateFixture& f)
+{
+    return f.home.logText().count("[refresh] Usage: weekly=");
+}
+
+} // namespace
+
+class TestProfileActivation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void noProfileSwitchesNothing()
+    {
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        const Account codex = AppStateFixture::codexAccount("a@example.com", true);
+        const Profile work = profileOf("Work", {codex});
+        f.seedAccounts({codex});
+        f.seedProfiles({work}, work.id);
+        AppState& state = f.makeState();
+        const QList<Account> before = state.accounts();
+
+        f.run(state.activateProfile(std::nullopt));
+        QVERIFY(!state.activeProfileId());
+        QVERIFY(!f.defaults->contains(AppState::activeProfileIdKey));
+        QCOMPARE(state.accounts(), before);
+        QCOMPARE(cycles(f), 1);
+        QVERIFY(!state.isSwitchingProfile());
+        QVERIFY(!state.isLoading());
+    }
+
+    void deletedProfileDoesNothing()
+    {
+        AppStateFixture f;
+        const Account codex = AppStateFixture::codexAccount("a@example.com", true);
+        const Profile work = profileOf("Work", {codex});
+        const Profile gone = profileOf("Gone", {codex});
+        f.seedAccounts({codex});
+        f.seedProfiles({work}, work.id);
+        AppState& state = f.makeState();
+
+        f.run(state.activateProfile(gone));
+        QCOMPARE(state.activeProfileId(), std::optional(work.id));
+        QCOMPARE(f.defaults->value(AppState::activeProfileIdKey).toString(), json::uuidText(work.id));
+        QCOMPARE(cycles(f), 0);
+        QVERIFY(!f.home.logText().contains("[activateProfile]"));
+    }
+
+    void refusedWhileBusy_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::newRow("activation") << 0;
+        QTest::newRow("switch") << 1;
+        QTest::newRow("Claude login") << 2;
+        QTest::newRow("Codex login") << 3;
+        QTest::newRow("Antigravity login") << 4;
+    }
+    void refusedWhileBusy()
+    {
+        QFETCH(int, flag);
+        AppStateFixture f;
+        const Account codex = AppStateFixture::codexAccount("a@example.com");
+        const Profile work = profileOf("Work", {codex});
+        f.seedAccounts({codex});
+        f.seedProfiles({work});
+        AppState& state = f.makeState();
+        const std::array setters{&Access::setIsSwitchingProfile, &Access::setIsSwitching,
+                                 &Access::setIsLoggingIn, &Access::setIsLoggingInCodex,
+                                 &Access::setIsLoggingInAntigravity};
+        setters.at(flag)(state, true);
+
+        f.run(state.activateProfile(work));
+        QVERIFY(!state.activeProfileId());
+        QVERIFY(!state.activeCodexAccount());
+        QVERIFY(f.home.logText().contains(
+            "[WARN] [AppState+Profiles] [activateProfile] Skipped: a switch or login is in progress"));
+    }
+
+    // Members already live are recorded, tools without a member are left alone, and the
+    // others are switched one after another with the activation flag held throughout.
+    void switchesEachToolToItsMember()
+    {
+        AppStateFixture f;
+        const Account claude = AppStateFixture::claudeAccount("c@example.com", true);
+        const Account codexA = AppStateFixture::codexAccount("a@example.com", true);
+        const Account codexB = AppStateFixture::codexAccount("b@example.com");
+        const Account agyLiveAccount = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account agyOther = AppStateFixture::antigravityAccount("bob@example.com");
+        const Profile work = profileOf("Work", {claude, codexB});
+        const Profile home = profileOf("Home", {codexA, agyOther});
+        f.seedAccounts({claude, codexA, codexB, agyLiveAccount, agyOther});
+        f.seedProfiles({work, home});
+        f.setLiveClaudeLogin(claude.email, "tok-c");
+        setCodexLive(f, codexLogin(codexA.email, "tok-a"));
+        QVERIFY(storeCodex(f, codexA, codexLogin(codexA.email, "tok-a")));
+        QVERIFY(storeCodex(f, codexB, codexLogin(codexB.email, "tok-b")));
+        setAgyLive(f, agyLogin(agyLiveAccount.email));
+        QVERIFY(storeAgy(f, agyLiveAccount, agyLogin(agyLiveAccount.email)));
+        QVERIFY(storeAgy(f, agyOther, agyLogin(agyOther.email)));
+        AppState& state = f.makeState();
+        QList<bool> busyDuringSwitches;
+        connect(&state, &AppState::isSwitchingChanged, &state, [&] {
+            busyDuringSwitches.append(state.isSwitchingProfile() && state.isCredentialActionBusy());
+        });
+
+        f.run(state.activateProfile(work));
+        QCOMPARE(state.activeProfileId(), std::optional(work.id));
+        QCOMPARE(f.defaults->value(AppState::activeProfileIdKey).toString(), json::uuidText(work.id));
+        QCOMPARE(state.activeAccount()->id, claude.id);
+        QCOMPARE(state.activeCodexAccount()->id, codexB.id);
+        QCOMPARE(codexLiveToken(f), QString("tok-b"));
+        QCOMPARE(state.activeAntigravityAccount()->id, agyLiveAccount.id); // no member: left alone
+        QCOMPARE(agyLive(f), agyLogin(agyLiveAccount.email));
+        const Profile stored = state.profiles().first();
+        QCOMPARE(stored.lastActiveAccountIds.value("Claude Code"), claude.id);
+        QCOMPARE(stored.lastActiveAccountIds.value("Codex"), codexB.id);
+        QCOMPARE(busyDuringSwitches, (QList<bool>{true, true})); // set and cleared inside the activation
+        QCOMPARE(cycles(f), 1);
+        QVERIFY(!state.isSwitchingProfile());
+        QVERIFY(!state.isLoading());
+        QVERIFY(!state.errorMessage());
+
+        f.run(state.activateProfile(home));
+        QCOMPARE(state.activeCodexAccount()->id, codexA.id);
+        QCOMPARE(state.activeAntigravityAccount()->id, agyOther.id);
+        QCOMPARE(agyLive(f), agyLogin(agyOther.email));
+        QCOMPARE(state.activeAccount()->id, claude.id); // no Claude member in Home
+    }
+
+    void failedSwitchesAreReportedTogether()
+    {
+        AppStateFixture f;
+        const Account claudeLive = AppStateFixture::claudeAccount("c@example.com", true);
+        const Account claudeOther = AppStateFixture::claudeAccount("d@example.com"); // no stored login
+        const Account codexA = AppStateFixture::codexAccount("a@example.com", true);
+        const Account codexB = AppStateFixture::codexAccount("b@example.com"); // no stored login
+        const Account agyLiveAccount = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account agyOther = AppStateFixture::antigravityAccount("bob@example.com");
+        const Profile work = profileOf("Work", {claudeOther, codexB, agyOther});
+        f.seedAccounts({claudeLive, claudeOther, codexA, codexB, agyLiveAccount, agyOther});
+        f.seedProfiles({work});
+        f.setLiveClaudeLogin(claudeLive.email, "tok-c");
+        setCodexLive(f, codexLogin(codexA.email, "tok-a"));
+        QVERIFY(storeCodex(f, codexA, codexLogin(codexA.email, "tok-a")));
+        setAgyLive(f, agyLogin(agyLiveAccount.email));
+        QVERIFY(storeAgy(f, agyLiveAccount, agyLogin(agyLiveAccount.email)));
+        QVERIFY(storeAgy(f, agyOther, agyLogin(agyOther.email)));
+        AppState& state = f.makeState();
+
+        f.run(state.activateProfile(work));
+        QCOMPARE(state.activeProfileId(), std::optional(work.id));
+        QCOMPARE(state.activeAntigravityAccount()->id, agyOther.id); // the third tool still switched
+        const QStringList lines = state.errorMessage().value_or(QString()).split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).startsWith("Claude Code: "), qPrintable(lines.at(0)));
+        QCOMPARE(lines.at(1), "Codex: " + CodexServiceError::noStoredCredentials().errorDescription());
+        QCOMPARE(state.activeAccount()->id, claudeLive.id);
+        QCOMPARE(state.activeCodexAccount()->id, codexA.id);
+        QVERIFY(!state.isSwitchingProfile());
+    }
+
+    // One cycle over the fake tools fills both tools' fields; activating a profile then moves
+    // both live logins to its members.
+    void endToEndOverTheFakeTools()
+    {
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        CodexUsageServer server;
+        server.install(f);
+        const Account codexA = AppStateFixture::codexAccount("a@example.com", true);
+        const Account codexB = AppStateFixture::codexAccount("b@example.com");
+        const Account agyAnn = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account agyBob = AppStateFixture::antigravityAccount("bob@example.com");
+        const Profile work = profileOf("Work", {codexB, agyBob});
+        f.seedAccounts({codexA, codexB, agyAnn, agyBob});
+        f.seedProfiles({work});
+        setCodexLive(f, codexLogin(codexA.email, "tok-a"));
+        QVERIFY(storeCodex(f, codexA, codexLogin(codexA.email, "tok-a")));
+        QVERIFY(storeCodex(f, codexB, codexLogin(codexB.email, "tok-b")));
+        server.set("tok-a", codexUsage(20, 30));
+        server.set("tok-b", codexUsage(50, 60));
+        setAgyLive(f, agyLogin(agyAnn.email));
+        QVERIFY(storeAgy(f, agyAnn, agyLogin(agyAnn.email)));
+        QVERIFY(storeAgy(f, agyBob, agyLogin(agyBob.email)));
+        f.agy.respond(agyUsageOutput(0.6, 0.8));
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(state.codexAvailable());
+        QVERIFY(state.antigravityAvailable());
+        QCOMPARE(state.codexUsage().value(codexA.id).primary->usedPercent, 20.0);
+        QCOMPARE(state.codexUsage().value(codexB.id).secondary->usedPercent, 60.0);
+        QCOMPARE(state.antigravityUsage().value(agyAnn.id).tightestSession()->usedPercent, 40.0);
+        QVERIFY(state.codexUsageErrors().isEmpty());
+        QVERIFY(state.antigravityUsageErrors().isEmpty());
+
+        f.run(state.activateProfile(work));
+        QVERIFY(!state.errorMessage());
+        QCOMPARE(state.activeCodexAccount()->id, codexB.id);
+        QCOMPARE(codexLiveToken(f), QString("tok-b"));
+        QCOMPARE(state.activeAntigravityAccount()->id, agyBob.id);
+        QCOMPARE(agyLive(f), agyLogin(agyBob.email));
+        // The activation's own cycle read the new live account first, then the stored one.
+        QCOMPARE(CodexUsageServer::tokens(f).mid(2), (QStringList{"tok-b", "tok-a"}));
+        QVERIFY(state.antigravityUsageSampledAt().contains(agyBob.id));
+    }
+
+    // While a switch of one tool is under way, the other tools' sign-ins and imports and an
+    // activation wait their turn; a refresh cycle does not.
+    void switchHoldsOffTheOtherCredentialActions()
+    {
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        const Account codexA = AppStateFixture::codexAccount("a@example.com", true);
+        const Account codexB = AppStateFixture::codexAccount("b@example.com");
+        const Account agyAnn = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account agyBob = AppStateFixture::antigravityAccount("bob@example.com");
+        f.seedAccounts({codexA, codexB, agyAnn, agyBob});
+        setCodexLive(f, codexLogin(codexA.email, "tok-a"));
+        QVERIFY(storeCodex(f, codexA, codexLogin(codexA.email, "tok-a")));
+        QVERIFY(storeCodex(f, codexB, codexLogin(codexB.email, "tok-b")));
+        setAgyLive(f, agyLogin(agyAnn.email));
+        AppState& state = f.makeState();
+
+        QCoro::Task<bool> flow = state.switchCodex(codexB, false); // suspended on the service
+        QVERIFY(state.isSwitching());
+        QVERIFY(state.isCredentialActionBusy());
+        QVERIFY(!f.run(state.switchAntigravity(agyBob, false)));
+        f.run(state.loginNewAntigravityAccount());
+        f.run(state.importCurrentAntigravityLogin());
+        f.run(state.loginNewCodexAccount());
+        f.run(state.importCurrentCodexLogin());
+        f.run(state.activateProfile(std::nullopt));
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(f.run(std::move(flow)));
+
+        const QByteArray log = f.home.logText();
+        for (const char* line :
+             {"[AppState+Antigravity] [switch] Skipped: another switch or a login is in progress",
+              "[AppState+Antigravity] [login] Skipped: a switch or another login is in progress",
+              "[AppState+Antigravity] [import] Skipped: a switch or login is in progress",
+              "[AppState+Profiles] [loginNewCodexAccount] Skipped: a switch or another login is in progress",
+              "[AppState+Profiles] [importCurrentCodexLogin] Skipped: a switch or login is in progress",
+              "[AppState+Profiles] [activateProfile] Skipped: a switch or login is in progress"})
+            QVERIFY2(log.contains(QByteArray("[WARN] ") + line), line);
+        QCOMPARE(state.activeAntigravityAccount()->id, agyAnn.id);
+        QCOMPARE(state.activeCodexAccount()->id, codexB.id);
+        QCOMPARE(state.accounts().size(), 4);
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestProfileActivation)
+#include "TestProfileActivation.moc"

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "AppStateFixture.h"
+
+#include "core/JsonCoding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <memory>
+
+// Live logins, stored copies and usage answers of the Codex and Antigravity tools, for the
+// state tests that run those tools' flows over the fixture's fakes.
+namespace vondrel::test::tools {
+
+// ---- Codex --------------------------------------------------------------------------------------
+
+inline QString base64Url(const QByteArray& bytes)
+{
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// The tool's auth.json of a ChatGPT login whose key is what AppStateFixture::codexAccount(email)
+// stores ("user-<email>:acct-<email>"). `email` none: an id token without an address.
+inline QJsonObject codexLogin(const QString& keyEmail, const QString& accessToken,
+                              const std::optional<QString>& email)
+{
+    QJsonObject claims{{"https://api.openai.com/auth", QJsonObject{{"chatgpt_plan_type", "plus"},
+                                                                   {"chatgpt_account_id", "acct-" + keyEmail},
+                                                                   {"chatgpt_user_id", "user-" + keyEmail}}}};
+    if (email)
+        claims.insert("email", *email);
+    const QString idToken = base64Url(R"({"alg":"none","typ":"JWT"})") + '.' +
+                            base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact)) + ".c2ln";
+    return QJsonObject{{"auth_mode", "chatgpt"},
+                       {"OPENAI_API_KEY", QJsonValue::Null},
+                       {"tokens", QJsonObject{{"id_token", idToken},
+                                              {"access_token", accessToken},
+                                              {"refresh_token", "refresh-" + keyEmail},
+                                              {"account_id", "acct-" + keyEmail}}}};
+}
+inline QJsonObject codexLogin(const QString& email, const QString& accessToken)
+{
+    return codexLogin(email, accessToken, email);
+}
+inline QJsonObject codexApiKeyLogin()
+{
+    return QJsonObject{{"OPENAI_API_KEY", "sk-test-123"}, {"tokens", QJsonValue::Null}};
+}
+
+inline QString codexAuthPath(const AppStateFixture& f)
+{
+    return f.home.filePath(".codex/auth.json");
+}
+inline void setCodexLive(AppStateFixture& f, const QJsonObject& login)
+{
+    f.home.writeFile(".codex/auth.json", QJsonDocument(login).toJson());
+}
+// The live login's access token; none without a live login.
+inline std::optional<QString> codexLiveToken(const AppStateFixture& f)
+{
+    QFile file(codexAuthPath(f));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QJsonDocument::fromJson(file.readAll())
+        .object()
+        .value("tokens")
+        .toObject()
+        .value("access_token")
+        .toString();
+}
+inline bool storeCodex(AppStateFixture& f, const Account& account, const QJsonObject& login)
+{
+    return f.codexStore.save(QString::fromUtf8(QJsonDocument(login).toJson(QJsonDocument::Compact)),
+                             json::uuidText(account.id));
+}
+// The stored copy's access token; none without a copy.
+inline std::optional<QString> storedCodexToken(AppStateFixture& f, const QUuid& id)
+{
+    const auto lookup = f.codexStore.lookup(json::uuidText(id));
+    if (!lookup.found())
+        return std::nullopt;
+    return QJsonDocument::fromJson(lookup.text.toUtf8())
+        .object()
+        .value("tokens")
+        .toObject()
+        .value("access_token")
+        .toString();
+}
+
+inline HttpResponse codexUsage(double primary, double secondary)
+{
+    const QJsonObject body{
+        {"plan_type", "plus"},
+        {"rate_limit", QJsonObject{{"primary_window",
+                                    QJsonObject{{"used_percent", primary}, {"limit_window_seconds", 18000}}},
+                                   {"secondary_window", QJsonObject{{"used_percent", secondary},
+                                                                    {"limit_window_seconds", 604800}}}}}};
+    return HttpResponse::json(QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+// The Codex usage endpoint's answers by access token (404 for others); every other request
+// gets 404 too, so Claude usage is not under test where this is installed.
+struct CodexUsageServer {
+    std::shared_ptr<QHash<QString, HttpResponse>> answers = std::make_shared<QHash<QString, HttpResponse>>();
+
+    void install(AppStateFixture& f)
+    {
+        f.server.setHandler([answers = answers](const HttpRequest& request) {
+            if (!request.target.contains("/backend-api/wham/usage"))
+                return HttpResponse::json(R"({"error":"not here"})", 404);
+            const QString token = QString::fromUtf8(request.header("Authorization").mid(7));
+            return answers->value(token, HttpResponse::json(R"({"error":"unknown token"})", 404));
+        });
+    }
+    void set(const QString& token, const HttpResponse& response) { answers->insert(token, response); }
+    static QStringList tokens(const AppStateFixture& f)
+    {
+        QStringList list;
+        for (const HttpRequest& request : f.server.requests()) {
+            if (request.target.contains("/backend-api/wham/usage"))
+                list.append(QString::fromUtf8(request.header("Authorization").mid(7)));
+        }
+        return list;
+    }
+};
+
+// ---- Antigravity --------------------------------------------------------------------------------
+
+inline const KeychainItem agyLiveItem = ServiceFixture::antigravityLiveItem();
+
+inline QString agyLogin(const QString& email, const QString& refreshToken = QStringLiteral("r1"))
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"id_token_email", email},
+                                  {"auth_method", "oauth"},
+                                  {"token", QJsonObject{{"refresh_token", refreshToken},
+                                                        {"access_token", "ya29.access"}}}})
+            .toJson(QJsonDocument::Compact));
+}
+inline void setAgyLive(AppStateFixture& f, const QString& value)
+{
+    f.setAntigravityLive(value);
+}
+inline QString agyLive(AppStateFixture& f)
+{
+    return QString::fromUtf8(f.liveKeychain.secret(agyLiveItem));
+}
+inline bool storeAgy(AppStateFixture& f, const Account& account, const QString& value)
+{
+    CodexCredentialStore backups(f.keychain, AntigravityService::BackupService,
+                                 AntigravityService::BackupAccount);
+    return backups.save(value, json::uuidText(account.id));
+}
+inline std::optional<QString> storedAgy(AppStateFixture& f, const QUuid& id)
+{
+    CodexCredentialStore backups(f.keychain, AntigravityService::BackupService,
+                                 AntigravityService::BackupAccount);
+    const auto lookup = backups.lookup(json::uuidText(id));
+    return lookup.found() ? std::optional(lookup.text) : std::nullopt;
+}
+// `agy usage --json` answering with one group of a session and a weekly bucket (fractions remaining).
+inline QByteArray agyUsageOutput(std::optional<double> sessionRemaining, double weeklyRemaining)
+{
+    QJsonArray buckets;
+    if (sessionRemaining)
+        buckets.append(QJsonObject{{"id", "pro-session"}, {"remaining_fraction", *sessionRemaining}});
+    buckets.append(QJsonObject{{"id", "pro-weekly"}, {"remaining_fraction", weeklyRemaining}});
+    const QJsonObject doc{
+        {"status", "SUCCESS"},
+        {"command",
+         QJsonObject{{"data", QJsonObject{{"groups", QJsonArray{QJsonObject{{"name", "Gemini"},
+                                                                            {"buckets", buckets}}}}}}}}};
+    return QJsonDocument(doc).toJson(QJsonDocument::Compact);
+}
+
+} // namespace vondrel::test::tools
