@@ -159,6 +159,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!page.pendingRemoval());
         QCOMPARE(removed.count(), 1);
         QCOMPARE(removed.first().first().value<Account>().id, account.id);
+        QVERIFY(f.app.state->accounts(AIProviderType::antigravity).isEmpty());
+        QVERIFY(page.accountList()->rows().isEmpty());
     }
 
     void destroyedWhileLookingUp()

@@ -109,6 +109,37 @@ private Q_SLOTS:
         QCOMPARE(chosen.first().at(1).toString(), ClaudeDesktopPage::autoTag);
     }
 
+    void aNewFolderIsNamedAndTheNextOneProposed()
+    {
+        SettingsFixture f;
+        Account work = AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"));
+        work.customLabel = QStringLiteral("Work");
+        f.app.seedAccounts({work});
+        ClaudeDesktopPage page(f.context());
+        QSignalSpy scanned(&page, &ClaudeDesktopPage::foldersScanned);
+        page.show();
+        QTRY_COMPARE_WITH_TIMEOUT(scanned.count(), 1, 10000);
+        QComboBox* picker = page.rows().first().picker;
+        QCOMPARE(page.rows().first().label->text(), QStringLiteral("Work"));
+        const int fresh = picker->findData(ClaudeDesktopPage::newTag);
+        QCOMPARE(picker->itemText(fresh), QStringLiteral("New folder (Claude-Work)"));
+
+        picker->setCurrentIndex(fresh);
+        QCOMPARE(f.app.state->accounts().first().claudeDesktopDataDir, QStringLiteral("Claude-Work"));
+        picker = page.rows().first().picker; // the rows follow the published accounts
+        QCOMPARE(picker->currentText(), QStringLiteral("Claude-Work"));
+        QCOMPARE(picker->itemText(picker->findData(ClaudeDesktopPage::newTag)),
+                 QStringLiteral("New folder (Claude-Work-2)"));
+
+        // "Don't manage" stores the empty text; Automatic removes the value.
+        picker->setCurrentIndex(picker->findData(QString(QStringLiteral(""))));
+        QCOMPARE(f.app.state->accounts().first().claudeDesktopDataDir, QString(QStringLiteral("")));
+        picker = page.rows().first().picker;
+        QCOMPARE(picker->currentText(), QStringLiteral("Don't manage"));
+        picker->setCurrentIndex(picker->findData(ClaudeDesktopPage::autoTag));
+        QVERIFY(!f.app.state->accounts().first().claudeDesktopDataDir);
+    }
+
     void folderNamesAndTags()
     {
         Account account = AppStateFixture::claudeAccount(QStringLiteral("a@example.com"));

@@ -254,6 +254,8 @@ private Q_SLOTS:
         if (answer == QLatin1String("remove")) {
             QCOMPARE(removed.count(), 1);
             QCOMPARE(removed.first().first().value<Account>().id, second.id);
+            QCOMPARE(f.app.state->accounts(AIProviderType::codex).size(), 1);
+            QCOMPARE(page.accountList()->rows().size(), 1);
         } else {
             QCOMPARE(removed.count(), 0);
             QCOMPARE(f.app.state->accounts(AIProviderType::codex).size(), 2);
