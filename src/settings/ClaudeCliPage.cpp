@@ -342,7 +342,8 @@ void ClaudeCliPage::setLoading(bool loading)
     m_isLoading = loading;
     m_refreshButton->setEnabled(!loading);
     m_refreshButton->setText(loading ? L10n::text("Refreshing…")
-                                     : L10n::text("Refresh detected paths & versions"));
+                                     : L10n::text("Refresh detected paths & versions")
+                                           .replace(QLatin1Char('&'), QStringLiteral("&&")));
     updateVersions();
 }
 

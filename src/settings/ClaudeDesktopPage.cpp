@@ -146,6 +146,7 @@ void ClaudeDesktopPage::rebuildRows()
 
 void ClaudeDesktopPage::choose(const Account& account, const QString& tag)
 {
+    Q_EMIT folderChosen(account, tag);
     if (tag == autoTag)
         m_context.state.setClaudeDesktopDataDir(account, std::nullopt, false);
     else if (tag == newTag)
@@ -159,8 +160,10 @@ QCoro::Task<void> ClaudeDesktopPage::scan()
     QPointer<ClaudeDesktopPage> self(this);
     const quint64 showing = m_showing;
     const ClaudeDesktopService desktop = m_context.state.claudeDesktop();
-    const QList<ClaudeDesktopService::Folder> folders =
-        co_await QtConcurrent::run([desktop] { return desktop.scanFolders(); });
+    // The job lives in a local: a temporary inside co_await is not safe with this compiler.
+    QFuture<QList<ClaudeDesktopService::Folder>> job =
+        QtConcurrent::run([desktop] { return desktop.scanFolders(); });
+    const QList<ClaudeDesktopService::Folder> folders = co_await job;
     if (!self || showing != self->m_showing)
         co_return;
     m_folders = folders;

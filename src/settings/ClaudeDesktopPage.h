@@ -55,6 +55,8 @@ public:
 Q_SIGNALS:
     // The folder scan started on this showing has been applied.
     void foldersScanned();
+    // A user's pick, as it is handed to the state object.
+    void folderChosen(const vondrel::Account& account, const QString& tag);
 
 protected:
     void showEvent(QShowEvent* event) override;

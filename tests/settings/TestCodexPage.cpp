@@ -89,6 +89,7 @@ private Q_SLOTS:
         QCOMPARE(page->status()->text(), QStringLiteral("Installed"));
         QCOMPARE(page->status()->symbol(), QStringLiteral("checkmark.circle.fill"));
         QVERIFY(page->installHint()->isHidden());
+        QTest::qWait(20); // rows added while shown appear on the next turn
         SettingsFixture::shoot(*page, QStringLiteral("codex-empty"));
     }
 
@@ -198,7 +199,10 @@ private Q_SLOTS:
         QVERIFY(!live[1].live->isHidden());
         QCOMPARE(live[1].live->text(), QStringLiteral("Live"));
         QCOMPARE(live[1].remove->toolTip(), QStringLiteral("Remove account"));
+        QSignalSpy checked(&page, &CodexPage::checked);
         page.show();
+        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
+        QTest::qWait(20); // let the rows that just appeared be laid out
         SettingsFixture::shoot(page, QStringLiteral("codex-accounts-") + QTest::currentDataTag());
     }
 
@@ -250,6 +254,8 @@ private Q_SLOTS:
         if (answer == QLatin1String("remove")) {
             QCOMPARE(removed.count(), 1);
             QCOMPARE(removed.first().first().value<Account>().id, second.id);
+            QCOMPARE(f.app.state->accounts(AIProviderType::codex).size(), 1);
+            QCOMPARE(page.accountList()->rows().size(), 1);
         } else {
             QCOMPARE(removed.count(), 0);
             QCOMPARE(f.app.state->accounts(AIProviderType::codex).size(), 2);

@@ -159,6 +159,35 @@ private slots:
         QVERIFY(f.waitForFlows());
     }
 
+    void removingTheLiveCodexAccountSwitchesInProfileOrder_data()
+    {
+        QTest::addColumn<bool>("profileActive");
+        QTest::newRow("profile order") << true;
+        QTest::newRow("stored order") << false;
+    }
+
+    void removingTheLiveCodexAccountSwitchesInProfileOrder()
+    {
+        QFETCH(bool, profileActive);
+        AppStateFixture f;
+        Account live = AppStateFixture::codexAccount("live@example.com", true);
+        Account first = AppStateFixture::codexAccount("first@example.com");
+        Account second = AppStateFixture::codexAccount("second@example.com");
+        f.seedAccounts({live, first, second});
+        if (profileActive) {
+            Profile work{
+                QUuid::createUuid(), "Work", "briefcase", std::nullopt, {second.id, live.id, first.id}, {}};
+            f.seedProfiles({work}, work.id);
+        }
+        AppState& state = f.makeState();
+        state.removeAccount(live);
+        QVERIFY(f.waitForFlows());
+        const Account expected = profileActive ? second : first;
+        QVERIFY2(f.home.logText().contains("[switchCodex] ===== Switching Codex to " +
+                                           json::uuidText(expected.id).toUtf8()),
+                 f.home.logText().constData());
+    }
+
     void labels_data()
     {
         QTest::addColumn<std::optional<QString>>("label");

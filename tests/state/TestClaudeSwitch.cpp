@@ -110,6 +110,38 @@ private slots:
         QVERIFY(!state.isLoading());
     }
 
+    void dispatcherGoesByTheAccountsTool_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::addColumn<QByteArray>("refusal");
+        QTest::newRow("Codex") << AIProviderType::codex
+                               << QByteArray(
+                                      "[AppState] [switchCodex] Skipped: another switch or a login is in "
+                                      "progress");
+        QTest::newRow("Antigravity") << AIProviderType::antigravity
+                                     << QByteArray(
+                                            "[AppState+Antigravity] [switch] Skipped: another switch or a "
+                                            "login is in progress");
+    }
+
+    // Each tool's own switch answers (here with its refusal while another switch runs).
+    void dispatcherGoesByTheAccountsTool()
+    {
+        QFETCH(AIProviderType, provider);
+        QFETCH(QByteArray, refusal);
+        TwoAccounts t;
+        const Account target = provider == AIProviderType::codex
+                                   ? AppStateFixture::codexAccount("dave@example.com")
+                                   : AppStateFixture::antigravityAccount("dave@example.com");
+        t.f.seedAccounts({t.a, t.b, t.codex, target});
+        AppState& state = t.state();
+        Access::setIsSwitching(state, true);
+        t.f.run(state.switchAccount(target));
+        QVERIFY2(t.f.home.logText().contains(refusal), t.f.home.logText().constData());
+        QVERIFY(!t.f.home.logText().contains("[switchTo]"));
+        Access::setIsSwitching(state, false);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("situation");

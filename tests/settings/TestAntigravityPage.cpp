@@ -1,0 +1,178 @@
+#include "SettingsFixture.h"
+#include "ToolStateAccess.h"
+
+#include "platform/UserDefaults.h"
+#include "settings/AntigravityPage.h"
+#include "settings/CapsuleTag.h"
+#include "settings/StatusLabel.h"
+#include "settings/ToolAccountList.h"
+#include "state/AppState.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+class TestAntigravityPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void statusBeforeAndAfterTheLookup()
+    {
+        SettingsFixture f;
+        auto page = std::make_unique<AntigravityPage>(f.context(), *f.app.antigravityService);
+        page->resize(680, 480);
+        // Before the first lookup: both rows "Not found", log-in disabled, import usable.
+        QVERIFY(page->cliPath()->isHidden());
+        QCOMPARE(page->cliMissing()->text(), QStringLiteral("Not found"));
+        QCOMPARE(page->appStatus()->text(), QStringLiteral("Not found"));
+        QCOMPARE(page->appStatus()->symbol(), QStringLiteral("circle"));
+        QVERIFY(!page->installHint()->isHidden());
+        QVERIFY(!page->loginButton()->isEnabled());
+        QVERIFY(page->importButton()->isEnabled());
+
+        QSignalSpy checked(page.get(), &AntigravityPage::checked);
+        page->show();
+        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
+        // The fixture's `agy` lives under the temporary home.
+        QCOMPARE(page->cliPath()->text(), QStringLiteral("~/bin/agy"));
+        QVERIFY(page->cliPath()->isVisible());
+        QVERIFY(!page->cliMissing()->isVisible());
+        QVERIFY(!page->installHint()->isVisible());
+        QVERIFY(page->loginButton()->isEnabled());
+        QTest::qWait(20); // rows added while shown appear on the next turn
+        SettingsFixture::shoot(*page, QStringLiteral("antigravity"));
+    }
+
+    void missingTool()
+    {
+        SettingsFixture f;
+        f.app.antigravityOptions.binaryPathOverride.reset();
+        f.app.rebuildAntigravity();
+        AntigravityPage page(f.context(), *f.app.antigravityService);
+        QSignalSpy checked(&page, &AntigravityPage::checked);
+        page.show();
+        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
+        QVERIFY(page.cliMissing()->isVisible());
+        QVERIFY(page.installHint()->isVisible());
+        QVERIFY(!page.loginButton()->isEnabled());
+        QVERIFY(page.importButton()->isEnabled());
+        QVERIFY(page.restartToggle()->isEnabled());
+    }
+
+    void actionRow_data()
+    {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("waiting");
+        QTest::newRow("idle") << "" << true << false;
+        QTest::newRow("Codex sign-in") << "codex" << false << false;
+        QTest::newRow("Claude login") << "claude" << false << false;
+        QTest::newRow("switch") << "switch" << false << false;
+        QTest::newRow("own sign-in") << "antigravity" << true << true;
+    }
+
+    void actionRow()
+    {
+        QFETCH(QString, running);
+        QFETCH(bool, enabled);
+        QFETCH(bool, waiting);
+        SettingsFixture f;
+        AntigravityPage page(f.context(), *f.app.antigravityService);
+        AppState& state = *f.app.state;
+        AppStateTestAccess::setIsLoggingInCodex(state, running == QLatin1String("codex"));
+        AppStateTestAccess::setIsLoggingIn(state, running == QLatin1String("claude"));
+        AppStateTestAccess::setIsSwitching(state, running == QLatin1String("switch"));
+        AppStateTestAccess::setIsLoggingInAntigravity(state, running == QLatin1String("antigravity"));
+        QCOMPARE(page.actionRow()->isEnabled(), enabled);
+        QCOMPARE(!page.waitingRow()->isHidden(), waiting);
+        if (waiting) {
+            QSignalSpy cancel(&page, &AntigravityPage::cancelRequested);
+            page.cancelButton()->click();
+            QCOMPARE(cancel.count(), 1);
+        }
+        for (auto set : {&AppStateTestAccess::setIsLoggingInCodex, &AppStateTestAccess::setIsLoggingIn,
+                         &AppStateTestAccess::setIsSwitching, &AppStateTestAccess::setIsLoggingInAntigravity})
+            set(state, false);
+    }
+
+    void accountsLiveAndMasking()
+    {
+        SettingsFixture f;
+        Account first = AppStateFixture::antigravityAccount(QStringLiteral("alice@example.com"));
+        first.subscriptionType = QStringLiteral("plus"); // no plan on this page
+        Account second = AppStateFixture::antigravityAccount(QStringLiteral("bob@example.com"));
+        second.customLabel = QStringLiteral("Home");
+        f.app.seedAccounts({first, AppStateFixture::codexAccount(QStringLiteral("c@example.com")), second});
+        AntigravityPage page(f.context(), *f.app.antigravityService);
+        const auto& rows = page.accountList()->rows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].name->text(), QStringLiteral("ali*@*.com"));
+        QCOMPARE(rows[0].detail->text(), QStringLiteral("ali*@*.com"));
+        QCOMPARE(rows[1].name->text(), QStringLiteral("Home"));
+        AppStateTestAccess::setActiveAntigravityAccount(*f.app.state, first);
+        QVERIFY(!page.accountList()->rows()[0].live->isHidden());
+        QVERIFY(page.accountList()->rows()[1].live->isHidden());
+        f.defaults().setValue(QStringLiteral("showFullEmail"), true);
+        QCOMPARE(page.accountList()->rows()[0].detail->text(), QStringLiteral("alice@example.com"));
+    }
+
+    void sessionsWarningAndToggle()
+    {
+        SettingsFixture f;
+        AntigravityPage page(f.context(), *f.app.antigravityService);
+        QVERIFY(page.sessionsWarning()->isHidden());
+        AppStateTestAccess::setRunningAntigravitySessions(*f.app.state, 1);
+        QCOMPARE(page.sessionsWarning()->text(), QStringLiteral("1 agy session(s) running now"));
+        QVERIFY(!page.sessionsWarning()->isHidden());
+        QVERIFY(page.restartToggle()->isChecked());
+        page.restartToggle()->setChecked(false);
+        QCOMPARE(f.defaults().value(AntigravityPage::restartKey), QJsonValue(false));
+        page.restartToggle()->setChecked(true);
+        QCOMPARE(f.defaults().value(AntigravityPage::restartKey), QJsonValue(true));
+    }
+
+    void removalAsksFirst()
+    {
+        SettingsFixture f;
+        const Account account = AppStateFixture::antigravityAccount(QStringLiteral("alice@example.com"));
+        f.app.seedAccounts({account});
+        AntigravityPage page(f.context(), *f.app.antigravityService);
+        page.show();
+        QSignalSpy removed(&page, &AntigravityPage::removeConfirmed);
+        page.accountList()->rows()[0].remove->click();
+        QCOMPARE(page.removalDialog()->text(), QStringLiteral("Remove Antigravity account?"));
+        QTest::keyClick(page.removalDialog(), Qt::Key_Escape);
+        QTRY_VERIFY(!page.removalDialog());
+        QCOMPARE(removed.count(), 0);
+        page.accountList()->rows()[0].remove->click();
+        for (QAbstractButton* button : page.removalDialog()->buttons())
+            if (button->text() == QLatin1String("Remove"))
+                button->click();
+        QTRY_VERIFY(!page.pendingRemoval());
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.first().first().value<Account>().id, account.id);
+        QVERIFY(f.app.state->accounts(AIProviderType::antigravity).isEmpty());
+        QVERIFY(page.accountList()->rows().isEmpty());
+    }
+
+    void destroyedWhileLookingUp()
+    {
+        SettingsFixture f;
+        auto page = std::make_unique<AntigravityPage>(f.context(), *f.app.antigravityService);
+        page->show();
+        page.reset();
+        QTest::qWait(200);
+        QVERIFY(f.app.waitForFlows());
+    }
+};
+
+QTEST_MAIN(TestAntigravityPage)
+#include "TestAntigravityPage.moc"

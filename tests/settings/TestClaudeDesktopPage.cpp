@@ -1,0 +1,162 @@
+#include "SettingsFixture.h"
+
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "settings/ClaudeDesktopPage.h"
+#include "state/AppState.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+namespace {
+
+void makeFolder(const QString& name, bool withConfig)
+{
+    const QString dir = Paths::applicationSupportDir() + QLatin1Char('/') + name;
+    QDir().mkpath(dir);
+    if (withConfig) {
+        QFile config(dir + QStringLiteral("/config.json"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("{}");
+    }
+}
+
+QStringList entries(QComboBox* picker)
+{
+    QStringList out;
+    for (int i = 0; i < picker->count(); ++i)
+        if (picker->itemData(i).isValid())
+            out << picker->itemText(i);
+    return out;
+}
+
+} // namespace
+
+class TestClaudeDesktopPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void followSwitchHidesTheFoldersAndKeepsThem()
+    {
+        SettingsFixture f;
+        Account account = AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"));
+        account.claudeDesktopDataDir = QStringLiteral("Claude-Alice");
+        f.app.seedAccounts({account});
+        ClaudeDesktopPage page(f.context());
+        QVERIFY(page.followToggle()->isChecked()); // on when absent
+        QVERIFY(!page.foldersGroup()->isHidden());
+        page.followToggle()->setChecked(false);
+        QCOMPARE(f.defaults().value(ClaudeDesktopPage::followKey), QJsonValue(false));
+        QVERIFY(page.foldersGroup()->isHidden());
+        page.followToggle()->setChecked(true);
+        QCOMPARE(f.defaults().value(ClaudeDesktopPage::followKey), QJsonValue(true));
+        QVERIFY(!page.foldersGroup()->isHidden());
+        QCOMPARE(page.rows().first().picker->currentText(), QStringLiteral("Claude-Alice"));
+        QCOMPARE(f.app.state->accounts().first().claudeDesktopDataDir, QStringLiteral("Claude-Alice"));
+    }
+
+    void pickersOfferTheScannedFolders()
+    {
+        SettingsFixture f;
+        makeFolder(QStringLiteral("Claude"), true);
+        makeFolder(QStringLiteral("Claude-Work"), true);
+        makeFolder(QStringLiteral("Claude-Team-3p"), true);
+        makeFolder(QStringLiteral("Claude-Empty"), false);
+        Account automatic = AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"));
+        Account unmanaged = AppStateFixture::claudeAccount(QStringLiteral("bob@example.com"));
+        unmanaged.claudeDesktopDataDir = QString(QStringLiteral(""));
+        Account gone = AppStateFixture::claudeAccount(QStringLiteral("carol@example.com"));
+        gone.claudeDesktopDataDir = QStringLiteral("Claude-Gone");
+        f.app.seedAccounts(
+            {automatic, unmanaged, AppStateFixture::codexAccount(QStringLiteral("c@example.com")), gone});
+
+        ClaudeDesktopPage page(f.context());
+        page.resize(680, 480);
+        QSignalSpy scanned(&page, &ClaudeDesktopPage::foldersScanned);
+        page.show();
+        QVERIFY(scanned.wait(10000));
+        const auto& rows = page.rows();
+        QCOMPARE(rows.size(), 3); // Claude accounts only
+        QCOMPARE(rows[0].label->text(), QStringLiteral("ali*@*.com"));
+        const QString proposal =
+            QStringLiteral("New folder (%1)").arg(f.app.state->newClaudeDesktopFolderName(automatic));
+        QCOMPARE(
+            entries(rows[0].picker),
+            (QStringList{QStringLiteral("Automatic (new folder on first switch)"), QStringLiteral("Claude"),
+                         QStringLiteral("Claude-Work"), proposal, QStringLiteral("Don't manage")}));
+        QCOMPARE(rows[0].picker->currentText(), QStringLiteral("Automatic (new folder on first switch)"));
+        QCOMPARE(rows[1].picker->currentText(), QStringLiteral("Don't manage"));
+        // A stored folder missing on disk comes after the scanned ones, selected.
+        QCOMPARE(entries(rows[2].picker).at(3), QStringLiteral("Claude-Gone"));
+        QCOMPARE(rows[2].picker->currentText(), QStringLiteral("Claude-Gone"));
+        QTest::qWait(20); // rows added while shown appear on the next turn
+        SettingsFixture::shoot(page, QStringLiteral("claude-desktop"));
+
+        // Picks go to the state object with their tags.
+        QSignalSpy chosen(&page, &ClaudeDesktopPage::folderChosen);
+        rows[2].picker->setCurrentIndex(0);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().at(0).value<Account>().id, gone.id);
+        QCOMPARE(chosen.first().at(1).toString(), ClaudeDesktopPage::autoTag);
+    }
+
+    void aNewFolderIsNamedAndTheNextOneProposed()
+    {
+        SettingsFixture f;
+        Account work = AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"));
+        work.customLabel = QStringLiteral("Work");
+        f.app.seedAccounts({work});
+        ClaudeDesktopPage page(f.context());
+        QSignalSpy scanned(&page, &ClaudeDesktopPage::foldersScanned);
+        page.show();
+        QTRY_COMPARE_WITH_TIMEOUT(scanned.count(), 1, 10000);
+        QComboBox* picker = page.rows().first().picker;
+        QCOMPARE(page.rows().first().label->text(), QStringLiteral("Work"));
+        const int fresh = picker->findData(ClaudeDesktopPage::newTag);
+        QCOMPARE(picker->itemText(fresh), QStringLiteral("New folder (Claude-Work)"));
+
+        picker->setCurrentIndex(fresh);
+        QCOMPARE(f.app.state->accounts().first().claudeDesktopDataDir, QStringLiteral("Claude-Work"));
+        picker = page.rows().first().picker; // the rows follow the published accounts
+        QCOMPARE(picker->currentText(), QStringLiteral("Claude-Work"));
+        QCOMPARE(picker->itemText(picker->findData(ClaudeDesktopPage::newTag)),
+                 QStringLiteral("New folder (Claude-Work-2)"));
+
+        // "Don't manage" stores the empty text; Automatic removes the value.
+        picker->setCurrentIndex(picker->findData(QString(QStringLiteral(""))));
+        QCOMPARE(f.app.state->accounts().first().claudeDesktopDataDir, QString(QStringLiteral("")));
+        picker = page.rows().first().picker;
+        QCOMPARE(picker->currentText(), QStringLiteral("Don't manage"));
+        picker->setCurrentIndex(picker->findData(ClaudeDesktopPage::autoTag));
+        QVERIFY(!f.app.state->accounts().first().claudeDesktopDataDir);
+    }
+
+    void folderNamesAndTags()
+    {
+        Account account = AppStateFixture::claudeAccount(QStringLiteral("a@example.com"));
+        const QList<ClaudeDesktopService::Folder> folders{{QStringLiteral("Claude"), std::nullopt},
+                                                          {QStringLiteral("Claude-A"), std::nullopt}};
+        QCOMPARE(ClaudeDesktopPage::tagFor(account), ClaudeDesktopPage::autoTag);
+        QCOMPARE(ClaudeDesktopPage::folderNames(folders, account), (QStringList{"Claude", "Claude-A"}));
+        account.claudeDesktopDataDir = QString(QStringLiteral(""));
+        QCOMPARE(ClaudeDesktopPage::tagFor(account), QString(""));
+        QCOMPARE(ClaudeDesktopPage::folderNames(folders, account), (QStringList{"Claude", "Claude-A"}));
+        account.claudeDesktopDataDir = QStringLiteral("Claude-A");
+        QCOMPARE(ClaudeDesktopPage::folderNames(folders, account), (QStringList{"Claude", "Claude-A"}));
+        account.claudeDesktopDataDir = QStringLiteral("Claude-B");
+        QCOMPARE(ClaudeDesktopPage::folderNames(folders, account),
+                 (QStringList{"Claude", "Claude-A", "Claude-B"}));
+    }
+};
+
+QTEST_MAIN(TestClaudeDesktopPage)
+#include "TestClaudeDesktopPage.moc"
