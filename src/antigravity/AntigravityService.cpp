@@ -1,6 +1,5 @@
 #include "antigravity/AntigravityService.h"
 
-#include "core/FileLog.h"
 #include "core/TextLines.h"
 #include "platform/CapturedProcess.h"
 #include "platform/CodexCredentialStore.h"
@@ -62,22 +61,8 @@ QCoro::Task<std::optional<QString>> AntigravityService::agyBinaryPath()
     }
     const QStringList candidates =
         m_options.agySearchPaths.isEmpty() ? defaultSearchPaths() : m_options.agySearchPaths;
-    for (const QString& candidate : candidates) {
-        if (isExecutableFile(candidate)) {
-            m_cachedBinaryPath = candidate;
-            FileLog::info(kCategory, QStringLiteral("agy binary: ") + candidate);
-            co_return candidate;
-        }
-    }
-    if (m_shellLookup.backingOff())
-        co_return std::nullopt;
-    auto lookup = m_shellLookup.find();
+    auto lookup = m_shellLookup.locate(candidates, m_cachedBinaryPath);
     const std::optional<QString> found = co_await lookup;
-    m_cachedBinaryPath = found;
-    if (found)
-        FileLog::info(kCategory, QStringLiteral("agy binary: ") + *found);
-    else
-        FileLog::warn(kCategory, QStringLiteral("agy binary not found"));
     co_return found;
 }
 

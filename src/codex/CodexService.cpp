@@ -1,6 +1,5 @@
 #include "codex/CodexService.h"
 
-#include "core/FileLog.h"
 #include "core/TextLines.h"
 #include "platform/ExecutableFile.h"
 #include "platform/LoginShell.h"
@@ -101,23 +100,8 @@ QCoro::Task<std::optional<QString>> CodexService::codexBinaryPath()
         for (const QString& v : versions)
             candidates << nvm + QLatin1Char('/') + v + QStringLiteral("/bin/codex");
     }
-    for (const QString& c : candidates) {
-        if (isExecutableFile(c)) {
-            m_cachedBinaryPath = c;
-            FileLog::info(kCategory, QStringLiteral("codex binary: ") + c);
-            co_return c;
-        }
-    }
-
-    if (m_shellLookup.backingOff())
-        co_return std::nullopt;
-    auto lookup = m_shellLookup.find();
+    auto lookup = m_shellLookup.locate(candidates, m_cachedBinaryPath);
     const std::optional<QString> found = co_await lookup;
-    m_cachedBinaryPath = found;
-    if (found)
-        FileLog::info(kCategory, QStringLiteral("codex binary: ") + *found);
-    else
-        FileLog::warn(kCategory, QStringLiteral("codex binary not found"));
     co_return found;
 }
 

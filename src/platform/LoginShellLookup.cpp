@@ -66,4 +66,27 @@ QCoro::Task<std::optional<QString>> LoginShellLookup::find()
     co_return found;
 }
 
+QCoro::Task<std::optional<QString>> LoginShellLookup::locate(QStringList candidates,
+                                                             std::optional<QString>& cache)
+{
+    const QString label = m_tool + QStringLiteral(" binary: ");
+    for (const QString& candidate : candidates) {
+        if (isExecutableFile(candidate)) {
+            cache = candidate;
+            FileLog::info(m_category, label + candidate);
+            co_return candidate;
+        }
+    }
+    if (backingOff())
+        co_return std::nullopt;
+    auto lookup = find();
+    const std::optional<QString> found = co_await lookup;
+    cache = found;
+    if (found)
+        FileLog::info(m_category, label + *found);
+    else
+        FileLog::warn(m_category, m_tool + QStringLiteral(" binary not found"));
+    co_return found;
+}
+
 } // namespace vondrel

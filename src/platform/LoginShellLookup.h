@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -28,6 +29,10 @@ public:
     QCoro::Task<std::optional<QString>> find();
     // True while a miss keeps the shell from being asked.
     bool backingOff() const;
+    // The first of `candidates` that is an executable file, else the shell's answer. What is
+    // found (or a fresh miss) goes into `cache` and the log; while backing off with no
+    // candidate, `cache` stays as it was. `cache` must outlive the call.
+    QCoro::Task<std::optional<QString>> locate(QStringList candidates, std::optional<QString>& cache);
 
 private:
     QString m_tool;

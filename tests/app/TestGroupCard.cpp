@@ -3,11 +3,9 @@
 #include "app/GroupDivider.h"
 #include "app/TextLabel.h"
 
-#include "TempHome.h"
+#include "LanguageHome.h"
 #include "TestShots.h"
 #include "core/L10n.h"
-#include "platform/Paths.h"
-#include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,27 +14,16 @@
 #include <memory>
 
 using namespace vondrel;
-using vondrel::test::TempHome;
+using vondrel::test::LanguageHome;
 
 class TestGroupCard : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<LanguageHome> m_language;
 
 private Q_SLOTS:
-    void init()
-    {
-        m_home = std::make_unique<TempHome>();
-        m_defaults = std::make_unique<UserDefaults>(Paths::defaultsFile());
-        L10n::setDefaults(m_defaults.get());
-    }
-    void cleanup()
-    {
-        L10n::setDefaults(nullptr);
-        m_defaults.reset();
-        m_home.reset();
-    }
+    void init() { m_language = std::make_unique<LanguageHome>(); }
+    void cleanup() { m_language.reset(); }
 
     void headerIsUpperCaseAndAtLeast18Tall_data()
     {
@@ -51,7 +38,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         QFETCH(QString, expected);
-        m_defaults->setValue(QStringLiteral("appLanguage"), language);
+        m_language->choose(language);
         QWidget host;
         auto* layout = new QVBoxLayout(&host);
         auto* card = new GroupCard(QStringLiteral("Settings"), QStringLiteral("gearshape"));

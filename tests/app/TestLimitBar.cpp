@@ -1,10 +1,8 @@
 #include "app/LimitBar.h"
 
-#include "TempHome.h"
+#include "LanguageHome.h"
 #include "TestShots.h"
 #include "core/L10n.h"
-#include "platform/Paths.h"
-#include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QTest>
@@ -14,7 +12,7 @@
 #include <memory>
 
 using namespace vondrel;
-using vondrel::test::TempHome;
+using vondrel::test::LanguageHome;
 
 namespace {
 
@@ -25,22 +23,11 @@ const QDateTime kNow(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
 class TestLimitBar : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<LanguageHome> m_language;
 
 private Q_SLOTS:
-    void init()
-    {
-        m_home = std::make_unique<TempHome>();
-        m_defaults = std::make_unique<UserDefaults>(Paths::defaultsFile());
-        L10n::setDefaults(m_defaults.get());
-    }
-    void cleanup()
-    {
-        L10n::setDefaults(nullptr);
-        m_defaults.reset();
-        m_home.reset();
-    }
+    void init() { m_language = std::make_unique<LanguageHome>(); }
+    void cleanup() { m_language.reset(); }
 
     void readingRules_data()
     {
@@ -192,7 +179,7 @@ private Q_SLOTS:
 
     void resetCountdownFrom25HoursIsWeekdayAndTime()
     {
-        m_defaults->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+        m_language->choose(QStringLiteral("en"));
         // 2026-03-10 is a Tuesday; 26 hours later it is Wednesday 14:00 UTC.
         const QDateTime until = kNow.addSecs(26 * 3600);
         QCOMPARE(resetCountdownString(until, kNow, QTimeZone::utc()), QStringLiteral("Wed 2:00\u202FPM"));
@@ -204,13 +191,13 @@ private Q_SLOTS:
         QCOMPARE(resetCountdownString(kNow.addSecs(89999), kNow, QTimeZone::utc()),
                  QStringLiteral("24 hr 59 min"));
 
-        m_defaults->setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        m_language->choose(QStringLiteral("de"));
         QCOMPARE(resetCountdownString(until, kNow, QTimeZone::utc()), QStringLiteral("Mi., 14:00"));
     }
 
     void resetCountdownInChosenLanguage()
     {
-        m_defaults->setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        m_language->choose(QStringLiteral("de"));
         QCOMPARE(resetCountdownString(kNow.addSecs(3600 + 120), kNow, QTimeZone::utc()),
                  QStringLiteral("1 Std. 2 Min."));
         QCOMPARE(resetCountdownString(kNow, kNow, QTimeZone::utc()), QStringLiteral("jetzt"));

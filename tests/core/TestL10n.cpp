@@ -1,8 +1,6 @@
 #include "core/L10n.h"
 
-#include "TempHome.h"
-#include "platform/Paths.h"
-#include "platform/UserDefaults.h"
+#include "LanguageHome.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -10,29 +8,18 @@
 #include <memory>
 
 using namespace vondrel;
-using vondrel::test::TempHome;
+using vondrel::test::LanguageHome;
 
 class TestL10n : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<LanguageHome> m_language;
 
-    void choose(const QString& code) { m_defaults->setValue(QStringLiteral("appLanguage"), code); }
+    void choose(const QString& code) { m_language->choose(code); }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_home = std::make_unique<TempHome>();
-        m_defaults = std::make_unique<UserDefaults>(Paths::defaultsFile());
-        L10n::setDefaults(m_defaults.get());
-    }
-    void cleanup()
-    {
-        L10n::setDefaults(nullptr);
-        m_defaults.reset();
-        m_home.reset();
-    }
+    void init() { m_language = std::make_unique<LanguageHome>(); }
+    void cleanup() { m_language.reset(); }
 
     void keyLookedUpInChosenLanguage_data()
     {

@@ -5,13 +5,11 @@
 #include "popover/ShrinkToFit.h"
 #include "popover/TodayCostCard.h"
 
-#include "TempHome.h"
+#include "LanguageHome.h"
 #include "app/HoverTip.h"
 #include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
-#include "platform/Paths.h"
-#include "platform/UserDefaults.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
 
@@ -20,7 +18,7 @@
 #include <memory>
 
 using namespace vondrel;
-using vondrel::test::TempHome;
+using vondrel::test::LanguageHome;
 
 namespace {
 
@@ -55,23 +53,11 @@ bool hasColor(const QImage& image, const QRect& area, const QColor& color)
 class TestCostCards : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<LanguageHome> m_language;
 
 private Q_SLOTS:
-    void init()
-    {
-        m_home = std::make_unique<TempHome>();
-        m_defaults = std::make_unique<UserDefaults>(Paths::defaultsFile());
-        m_defaults->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
-        L10n::setDefaults(m_defaults.get());
-    }
-    void cleanup()
-    {
-        L10n::setDefaults(nullptr);
-        m_defaults.reset();
-        m_home.reset();
-    }
+    void init() { m_language = std::make_unique<LanguageHome>(QStringLiteral("en")); }
+    void cleanup() { m_language.reset(); }
 
     void figuresRedactedOnlyWhileFirstDataLoads()
     {

@@ -1,15 +1,13 @@
 #include "popover/PromoText.h"
 
-#include "TempHome.h"
+#include "LanguageHome.h"
 #include "core/L10n.h"
-#include "platform/Paths.h"
-#include "platform/UserDefaults.h"
 
 #include <QTest>
 #include <memory>
 
 using namespace vondrel;
-using vondrel::test::TempHome;
+using vondrel::test::LanguageHome;
 
 namespace {
 
@@ -24,23 +22,11 @@ QString plainSpaces(QString text)
 class TestPromoText : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<LanguageHome> m_language;
 
 private Q_SLOTS:
-    void init()
-    {
-        m_home = std::make_unique<TempHome>();
-        m_defaults = std::make_unique<UserDefaults>(Paths::defaultsFile());
-        m_defaults->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
-        L10n::setDefaults(m_defaults.get());
-    }
-    void cleanup()
-    {
-        L10n::setDefaults(nullptr);
-        m_defaults.reset();
-        m_home.reset();
-    }
+    void init() { m_language = std::make_unique<LanguageHome>(QStringLiteral("en")); }
+    void cleanup() { m_language.reset(); }
 
     void shownWhileTheCampaignRuns_data()
     {

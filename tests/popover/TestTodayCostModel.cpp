@@ -1,17 +1,15 @@
 #include "popover/ModelMix.h"
 #include "popover/TodayCostModel.h"
 
-#include "TempHome.h"
+#include "LanguageHome.h"
 #include "core/L10n.h"
-#include "platform/Paths.h"
-#include "platform/UserDefaults.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 using namespace vondrel;
-using vondrel::test::TempHome;
+using vondrel::test::LanguageHome;
 
 namespace {
 
@@ -31,23 +29,11 @@ DailyCost day(const QString& date, double total)
 class TestTodayCostModel : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempHome> m_home;
-    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<LanguageHome> m_language;
 
 private Q_SLOTS:
-    void init()
-    {
-        m_home = std::make_unique<TempHome>();
-        m_defaults = std::make_unique<UserDefaults>(Paths::defaultsFile());
-        m_defaults->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
-        L10n::setDefaults(m_defaults.get());
-    }
-    void cleanup()
-    {
-        L10n::setDefaults(nullptr);
-        m_defaults.reset();
-        m_home.reset();
-    }
+    void init() { m_language = std::make_unique<LanguageHome>(QStringLiteral("en")); }
+    void cleanup() { m_language.reset(); }
 
     void figuresWithoutDataAreDashes_data()
     {
@@ -195,11 +181,11 @@ private Q_SLOTS:
 
     void textsFollowTheChosenLanguage()
     {
-        m_defaults->setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        m_language->choose(QStringLiteral("de"));
         QVERIFY(TodayCostModel::sourceLine().startsWith(QStringLiteral("Claude Code \u00b7 ")));
         QVERIFY(TodayCostModel::sourceLine() != QStringLiteral("Claude Code \u00b7 This computer \u00b7 "
                                                                "API-equivalent"));
-        m_defaults->setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+        m_language->choose(QStringLiteral("en"));
         QCOMPARE(TodayCostModel::sourceLine(),
                  QStringLiteral("Claude Code \u00b7 This computer \u00b7 API-equivalent"));
     }

@@ -15,25 +15,6 @@ using Access = AppStateTestAccess;
 
 namespace {
 
-std::optional<Account> accountById(const AppState& state, const QUuid& id)
-{
-    for (const Account& account : state.accounts()) {
-        if (account.id == id)
-            return account;
-    }
-    return std::nullopt;
-}
-
-QList<QUuid> liveAgyIds(const AppState& state)
-{
-    QList<QUuid> ids;
-    for (const Account& account : state.accounts(AIProviderType::antigravity)) {
-        if (account.isActive)
-            ids.append(account.id);
-    }
-    return ids;
-}
-
 QString unmanagedText()
 {
     return AntigravityServiceError::unmanagedLogin(std::nullopt).errorDescription();
@@ -91,7 +72,7 @@ private slots:
         AppState& state = f.makeState();
 
         QVERIFY(f.run(state.refreshData()));
-        QCOMPARE(liveAgyIds(state), QList<QUuid>{bob.id});
+        QCOMPARE(liveIds(state, AIProviderType::antigravity), QList<QUuid>{bob.id});
         QCOMPARE(state.activeAntigravityAccount()->id, bob.id);
         QCOMPARE(accountById(state, bob.id)->lastUsed, bob.lastUsed);
         QCOMPARE(state.antigravityUsage().value(bob.id).tightestWeekly()->usedPercent, 75.0);
@@ -210,7 +191,7 @@ private slots:
         QVERIFY(f.run(state.switchAntigravity(bob, false)));
         QCOMPARE(agyLive(f), agyLogin("bob@example.com", "r-bob"));
         QCOMPARE(storedAgy(f, ann.id), agyLogin("ann@example.com", "r-ann2")); // the outgoing login was kept
-        QCOMPARE(liveAgyIds(state), QList<QUuid>{bob.id});
+        QCOMPARE(liveIds(state, AIProviderType::antigravity), QList<QUuid>{bob.id});
         QCOMPARE(accountById(state, bob.id)->lastUsed, std::optional(switchedAt));
         QVERIFY(!state.isSwitching());
         QVERIFY(!state.isLoading()); // refresh-after off: cleared here
@@ -274,7 +255,7 @@ private slots:
         const QDateTime importedAt = f.clock.now();
         f.run(state.importCurrentAntigravityLogin());
         QCOMPARE(state.accounts().size(), 2);
-        QCOMPARE(liveAgyIds(state), QList<QUuid>{bob.id});
+        QCOMPARE(liveIds(state, AIProviderType::antigravity), QList<QUuid>{bob.id});
         QCOMPARE(accountById(state, bob.id)->customLabel, QString("Bob's"));
         QCOMPARE(accountById(state, bob.id)->lastUsed, std::optional(importedAt));
         QCOMPARE(storedAgy(f, bob.id), agyLogin("BOB@example.com", "r-new"));
@@ -288,7 +269,7 @@ private slots:
         QCOMPARE(carol.email, QString("Carol@Example.com"));
         QCOMPARE(carol.displayName, QString("Carol@Example.com"));
         QCOMPARE(carol.providerAccountId, QString("carol@example.com"));
-        QCOMPARE(liveAgyIds(state), QList<QUuid>{carol.id});
+        QCOMPARE(liveIds(state, AIProviderType::antigravity), QList<QUuid>{carol.id});
         QVERIFY(state.profiles().first().accountIds.contains(carol.id));
         QCOMPARE(state.profiles().first().lastActiveAccountIds.value("Antigravity"), carol.id);
         QVERIFY(f.home.logText().contains("[adopt] Created Antigravity account " +

@@ -17,25 +17,6 @@ using Access = AppStateTestAccess;
 
 namespace {
 
-std::optional<Account> accountById(const AppState& state, const QUuid& id)
-{
-    for (const Account& account : state.accounts()) {
-        if (account.id == id)
-            return account;
-    }
-    return std::nullopt;
-}
-
-QList<QUuid> liveCodexIds(const AppState& state)
-{
-    QList<QUuid> ids;
-    for (const Account& account : state.accounts(AIProviderType::codex)) {
-        if (account.isActive)
-            ids.append(account.id);
-    }
-    return ids;
-}
-
 // A Codex service that finds no codex executable anywhere.
 std::unique_ptr<CodexService> serviceWithoutTool(AppStateFixture& f)
 {
@@ -244,7 +225,7 @@ private slots:
         AppState& state = f.makeState();
 
         QVERIFY(f.run(state.refreshData()));
-        QCOMPARE(liveCodexIds(state), QList<QUuid>{other.id});
+        QCOMPARE(liveIds(state, AIProviderType::codex), QList<QUuid>{other.id});
         QCOMPARE(state.activeCodexAccount()->id, other.id);
         QCOMPARE(accountById(state, other.id)->lastUsed, other.lastUsed);
         QVERIFY(accountById(state, claude.id)->isActive);
@@ -397,7 +378,7 @@ private slots:
         QVERIFY(f.run(state.switchCodex(b, false)));
         QCOMPARE(codexLiveToken(f), QString("tok-b"));
         QCOMPARE(storedCodexToken(f, a.id), QString("tok-a2")); // the outgoing login was kept
-        QCOMPARE(liveCodexIds(state), QList<QUuid>{b.id});
+        QCOMPARE(liveIds(state, AIProviderType::codex), QList<QUuid>{b.id});
         QCOMPARE(state.activeCodexAccount()->id, b.id);
         QCOMPARE(accountById(state, b.id)->lastUsed, f.clock.now());
         QCOMPARE(state.profiles().first().lastActiveAccountIds.value("Codex"), b.id);
@@ -562,7 +543,7 @@ private slots:
         Access::setAccounts(state, {state.accounts().first()});
         QVERIFY2(f.run(std::move(flow)), qPrintable(state.errorMessage().value_or("")));
         QVERIFY(!state.activeCodexAccount());
-        QVERIFY(liveCodexIds(state).isEmpty());
+        QVERIFY(liveIds(state, AIProviderType::codex).isEmpty());
     }
 
     // ---- Sign-in, import and adoption ----
@@ -596,7 +577,7 @@ private slots:
         QCOMPARE(added.providerAccountId, QString("user-new@example.com:acct-new@example.com"));
         QCOMPARE(added.lastUsed, std::optional(signedInAt));
         QCOMPARE(state.activeCodexAccount()->id, added.id);
-        QCOMPARE(liveCodexIds(state), QList<QUuid>{added.id});
+        QCOMPARE(liveIds(state, AIProviderType::codex), QList<QUuid>{added.id});
         QCOMPARE(storedCodexToken(f, added.id), QString("tok-new"));
         QVERIFY(state.profiles().first().accountIds.contains(added.id));
         QVERIFY(f.home.logText().contains("[adoptCodexIdentity] Created Codex account " +

@@ -177,4 +177,26 @@ inline QByteArray agyUsageOutput(std::optional<double> sessionRemaining, double 
     return QJsonDocument(doc).toJson(QJsonDocument::Compact);
 }
 
+// ---- Reading the state back --------------------------------------------------------------------
+
+inline std::optional<Account> accountById(const AppState& state, const QUuid& id)
+{
+    for (const Account& account : state.accounts()) {
+        if (account.id == id)
+            return account;
+    }
+    return std::nullopt;
+}
+
+// The accounts of `provider` the state marks as the live login.
+inline QList<QUuid> liveIds(const AppState& state, AIProviderType provider)
+{
+    QList<QUuid> ids;
+    for (const Account& account : state.accounts(provider)) {
+        if (account.isActive)
+            ids.append(account.id);
+    }
+    return ids;
+}
+
 } // namespace vondrel::test::tools

@@ -1,0 +1,18 @@
+#include "LanguageHome.h"
+
+#include "platform/Paths.h"
+
+namespace vondrel::test {
+
+LanguageHome::LanguageHome(const QString& language) : m_defaults(Paths::defaultsFile()), m_scope(m_defaults)
+{
+    if (!language.isEmpty())
+        choose(language);
+}
+
+void LanguageHome::choose(const QString& language)
+{
+    m_defaults.setValue(QStringLiteral("appLanguage"), language);
+}
+
+} // namespace vondrel::test
