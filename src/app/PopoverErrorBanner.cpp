@@ -104,7 +104,6 @@ void PopoverErrorBanner::showDetails()
         m_text->setFrameShape(QFrame::NoFrame);
         m_text->document()->setDocumentMargin(kPadding);
         layout->addWidget(m_text);
-        connect(popup, &QObject::destroyed, this, [this] { m_text = nullptr; });
         m_popup = popup;
     }
     m_popup->setLocale(locale());

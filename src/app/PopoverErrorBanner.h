@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -47,7 +48,7 @@ private:
     PopoverButton* m_details;
     PopoverButton* m_dismiss;
     QPointer<QWidget> m_popup;
-    QPlainTextEdit* m_text = nullptr;
+    QPointer<QPlainTextEdit> m_text; // cleared when its popup closes
 };
 
 } // namespace vondrel

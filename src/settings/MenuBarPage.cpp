@@ -11,6 +11,7 @@
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
 
+#include <functional>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -109,9 +110,10 @@ ColorWell* MenuBarPage::addWell(QLabel*& label, void (MenuBarConfig::*setter)(co
     row->addStretch(1);
     row->addWidget(well);
     static_cast<QVBoxLayout*>(m_customRows->layout())->addLayout(row);
-    connect(well, &ColorWell::colorPicked, this, [this, setter](const QColor& color) {
+    MenuBarConfig* config = &m_context.menuBar;
+    connect(well, &ColorWell::colorPicked, this, [this, config, setter](const QColor& color) {
         if (const auto hex = hexRGB(color))
-            (m_context.menuBar.*setter)(*hex);
+            std::invoke(setter, *config, *hex);
         else
             sync(); // not expressible: the well goes back to the stored colour
     });

@@ -57,8 +57,10 @@ void AppState::refreshLiveCopies()
     }
 }
 
-void AppState::removeAccount(const Account& account)
+void AppState::removeAccount(const Account& removed)
 {
+    // A copy: callers may pass an element of `accounts`, which the removal replaces.
+    const Account account = removed;
     const QString idText = json::uuidText(account.id);
     FileLog::info(category, QStringLiteral("[removeAccount] Removing account ") + idText);
 
@@ -177,8 +179,9 @@ void AppState::removeAccount(const Account& account)
                   QStringLiteral("[removeAccount] Done. Remaining accounts: %1").arg(m_accounts.size()));
 }
 
-void AppState::updateAccountLabel(const Account& account, const std::optional<QString>& label)
+void AppState::updateAccountLabel(const Account& target, const std::optional<QString>& label)
 {
+    const Account account = target; // callers may pass an element of `accounts`
     const int index = indexOfAccount(account.id);
     if (index < 0)
         return;
@@ -194,8 +197,9 @@ void AppState::updateAccountLabel(const Account& account, const std::optional<QS
                                 .arg(account.email, trimmed.value_or(QStringLiteral("nil"))));
 }
 
-void AppState::setExcludedFromAutoSwitch(const Account& account, bool excluded)
+void AppState::setExcludedFromAutoSwitch(const Account& target, bool excluded)
 {
+    const Account account = target; // callers may pass an element of `accounts`
     const int index = indexOfAccount(account.id);
     if (index < 0)
         return;
