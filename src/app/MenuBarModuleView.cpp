@@ -2,9 +2,9 @@
 
 #include "core/Colors.h"
 #include "core/DateCoding.h"
+#include "shared/TextStyles.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <cmath>
 
@@ -14,14 +14,6 @@ namespace {
 
 const QString dash = QStringLiteral("\u2014");
 
-QFont systemFont(qreal pixelSize, QFont::Weight weight)
-{
-    QFont font =
-        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::font() : QFont();
-    font.setPixelSize(int(std::lround(pixelSize)));
-    font.setWeight(weight);
-    return font;
-}
 
 } // namespace
 
@@ -34,19 +26,19 @@ MenuBarModuleView::MenuBarModuleView(MenuBarModule module, MenuBarState state, M
 
 QFont MenuBarModuleView::accountFont()
 {
-    return systemFont(11, QFont::Medium);
+    return TextStyles::systemFont(11, QFont::Medium);
 }
 
 QFont MenuBarModuleView::captionFont()
 {
-    QFont font = systemFont(8, QFont::DemiBold);
+    QFont font = TextStyles::systemFont(8, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
     return font;
 }
 
 QFont MenuBarModuleView::valueFont()
 {
-    return systemFont(10, QFont::Medium);
+    return TextStyles::systemFont(10, QFont::Medium);
 }
 
 std::optional<UsageWindow> MenuBarModuleView::sessionWindow() const

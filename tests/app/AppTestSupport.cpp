@@ -1,6 +1,5 @@
 #include "AppTestSupport.h"
 
-#include "TestShots.h"
 
 #include <QDir>
 #include <QUuid>
@@ -40,11 +39,6 @@ MenuBarState stateWithUsage(std::optional<double> session, std::optional<double>
     usage.sevenDay = usageWindow(weekly, now.addDays(3));
     state.activeUsage = usage;
     return state;
-}
-
-void saveShot(const QImage& image, const QString& name)
-{
-    saveRendering(image, name);
 }
 
 double shareOfColor(const QImage& image, const QRect& rect, const QColor& color, int tolerance)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MenuBarState.h"
+#include "TestShots.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -16,8 +17,6 @@ MenuBarState stateWithUsage(std::optional<double> session, std::optional<double>
                             const QDateTime& now);
 // ISO 8601 text as the usage endpoint writes it (with fractional seconds).
 QString isoText(const QDateTime& time, bool fractional = true);
-// Saves to $VONDREL_TEST_SHOTS/<name>.png when the variable is set.
-void saveShot(const QImage& image, const QString& name);
 // Share of pixels in `rect` whose colour is within `tolerance` of `color` (alpha ignored).
 double shareOfColor(const QImage& image, const QRect& rect, const QColor& color, int tolerance = 40);
 

@@ -304,7 +304,7 @@ private Q_SLOTS:
         image.setDevicePixelRatio(2);
         image.fill(Qt::white);
         strip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        saveShot(image, QStringLiteral("menubar-strip"));
+        saveRendering(image, QStringLiteral("menubar-strip"));
         // The glyph sits in the first 6..22 points and is drawn in the text colour.
         QVERIFY(shareOfColor(image, QRect(12, 12, 32, 20), Qt::black, 90) > 0.05);
         // The weekly gauge is above 90 %: red fill somewhere in the strip.

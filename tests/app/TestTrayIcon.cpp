@@ -96,7 +96,7 @@ private Q_SLOTS:
         const QImage red =
             TrayIconPainter::image(stateWithUsage(95, std::nullopt, now), config, now, false, 22, 1);
         QVERIFY(shareOfColor(red, red.rect(), QColor("#FF453A"), 60) > 0.01);
-        saveShot(TrayIconPainter::image(stateWithUsage(85, std::nullopt, now), config, now, false, 22, 2),
+        saveRendering(TrayIconPainter::image(stateWithUsage(85, std::nullopt, now), config, now, false, 22, 2),
                  headIcon ? QStringLiteral("tray-upright") : QStringLiteral("tray-flat"));
     }
 
@@ -106,8 +106,8 @@ private Q_SLOTS:
         const QImage plain = TrayIconPainter::image(stateWithUsage(42, 70, now), config, now, false, 48, 2);
         const QImage filled = TrayIconPainter::image(stateWithUsage(42, 70, now), config, now, true, 48, 2);
         QVERIFY(plain != filled);
-        saveShot(filled, QStringLiteral("tray-two-bars-filled"));
-        saveShot(plain, QStringLiteral("tray-two-bars"));
+        saveRendering(filled, QStringLiteral("tray-two-bars-filled"));
+        saveRendering(plain, QStringLiteral("tray-two-bars"));
         QVERIFY(!TrayIconPainter::icon(stateWithUsage(42, 70, now), config, now, false)
                      .availableSizes()
                      .isEmpty());
