@@ -2,6 +2,7 @@
 
 #include "antigravity/AntigravityService.h"
 #include "antigravity/AntigravityServiceError.h"
+#include "core/DecimalText.h"
 #include "core/DateCoding.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
@@ -28,7 +29,7 @@ std::optional<AntigravityServiceError::Kind> agyKind(const std::exception& error
 
 QString percentText(const std::optional<AntigravityUsage::Window>& window)
 {
-    return state::decimalText(window ? window->usedPercent : -1.0);
+    return decimalText(window ? window->usedPercent : -1.0);
 }
 
 QString liveIdText(const AppState::OptionalAccount& account)

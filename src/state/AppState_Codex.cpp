@@ -2,6 +2,7 @@
 
 #include "codex/CodexService.h"
 #include "codex/CodexServiceError.h"
+#include "core/DecimalText.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
@@ -26,7 +27,7 @@ std::optional<CodexServiceError::Kind> codexKind(const std::exception& error)
 
 QString percentText(const std::optional<CodexUsage::Window>& window)
 {
-    return state::decimalText(window ? window->usedPercent : -1.0);
+    return decimalText(window ? window->usedPercent : -1.0);
 }
 } // namespace
 

@@ -18,8 +18,4 @@ Map withEntry(Map map, const typename Map::key_type& key, const std::optional<Va
     return map;
 }
 
-// The shortest text that reads back as the same number, always with a fractional part
-// (75 → "75.0", 12.5 → "12.5", -1 → "-1.0").
-QString decimalText(double value);
-
 } // namespace vondrel::state
