@@ -2,6 +2,7 @@
 
 #include "core/FileLog.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QObject>
 #include <QSocketNotifier>
@@ -11,6 +12,8 @@
 #include <coroutine>
 #include <csignal>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -43,14 +46,38 @@ namespace {
 
 const QString kCategory = QStringLiteral("CodexService");
 
+// How long a timed-out group has to end after SIGTERM before it gets SIGKILL.
+constexpr int kKillGraceMs = 3000;
+
+class ProcessWatch;
+
+// Every watch not yet disposed of, so the application's end can settle them.
+std::mutex g_watchesMutex;
+std::set<ProcessWatch*> g_watches;
+bool g_postRoutineAdded = false;
+
+void endAbandonedWatches();
+
 // One child process, watched from the thread that started it. It lives until the child
 // has been reaped, also after a time-out, so no zombie is left behind.
 class ProcessWatch : public QObject {
 public:
-    explicit ProcessWatch(std::shared_ptr<CapturedProcess::Shared> shared) : m_shared(std::move(shared)) {}
+    explicit ProcessWatch(std::shared_ptr<CapturedProcess::Shared> shared) : m_shared(std::move(shared))
+    {
+        const std::lock_guard lock(g_watchesMutex);
+        g_watches.insert(this);
+        if (!g_postRoutineAdded && QCoreApplication::instance()) {
+            g_postRoutineAdded = true;
+            qAddPostRoutine(endAbandonedWatches);
+        }
+    }
 
     ~ProcessWatch() override
     {
+        {
+            const std::lock_guard lock(g_watchesMutex);
+            g_watches.erase(this);
+        }
         closeOutput();
         if (m_pidFd >= 0)
             ::close(m_pidFd);
@@ -141,6 +168,19 @@ public:
         return true;
     }
 
+    // At the application's end: a timed-out group still running is killed and reaped, so
+    // nothing it started is left behind; a child still at work is left to finish.
+    void endNow()
+    {
+        if (m_timedOut && !m_status) {
+            ::kill(-m_pid, SIGKILL);
+            int raw = 0;
+            while (::waitpid(m_pid, &raw, 0) < 0 && errno == EINTR) {
+            }
+            m_status = -1;
+        }
+    }
+
 private:
     void readOutput()
     {
@@ -208,8 +248,18 @@ private:
     {
         if (m_shared->settled)
             return;
-        if (!m_status)
+        if (!m_status) {
+            m_timedOut = true;
             ::kill(-m_pid, SIGTERM);
+            // A group that ignores SIGTERM must not live on, nor keep this watch alive.
+            auto* grace = new QTimer(this);
+            grace->setSingleShot(true);
+            connect(grace, &QTimer::timeout, this, [this] {
+                if (!m_status)
+                    ::kill(-m_pid, SIGKILL);
+            });
+            grace->start(kKillGraceMs);
+        }
         closeOutput();
         disposeIfDone();
         auto shared = m_shared;
@@ -239,7 +289,22 @@ private:
     std::optional<int> m_status;
     bool m_eof = false;
     bool m_disposing = false;
+    bool m_timedOut = false;
 };
+
+void endAbandonedWatches()
+{
+    std::set<ProcessWatch*> watches;
+    {
+        const std::lock_guard lock(g_watchesMutex);
+        watches.swap(g_watches);
+        g_postRoutineAdded = false;
+    }
+    for (ProcessWatch* watch : watches) {
+        watch->endNow();
+        delete watch;
+    }
+}
 
 // Holds a plain pointer: the runner keeps the shared state alive while it is awaited.
 struct SettleAwaiter {
@@ -252,6 +317,11 @@ struct SettleAwaiter {
 } // namespace
 
 CapturedProcess::CapturedProcess() : m_shared(std::make_shared<Shared>()) {}
+
+void CapturedProcess::endAbandonedRuns()
+{
+    endAbandonedWatches();
+}
 
 CapturedProcess::~CapturedProcess()
 {

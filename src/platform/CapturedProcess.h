@@ -13,7 +13,8 @@ namespace vondrel {
 // instance serves one run. The run settles once: with the exit status and all output
 // after both the exit and the end of output were seen, or with nothing when the launch
 // fails or the time-out comes first (the child's process group, if still running, then
-// gets SIGTERM: the child leads a group of its own).
+// gets SIGTERM, and SIGKILL if it has not ended a few seconds later: the child leads a
+// group of its own).
 // Standard input and standard error are the null device; the environment is inherited.
 // Await it from a thread that runs an event loop (the main thread).
 class CapturedProcess {
@@ -32,6 +33,10 @@ public:
     // `executable` must be an absolute path: no PATH search ever happens.
     QCoro::Task<std::optional<Result>> run(QString executable, QStringList arguments, double timeoutSeconds,
                                            bool discardOutput = false);
+
+    // Runs when the application object is destroyed (also callable before): a timed-out
+    // group still running is killed and reaped; every watcher is freed.
+    static void endAbandonedRuns();
 
     struct Shared;
 

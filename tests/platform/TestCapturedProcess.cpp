@@ -21,6 +21,34 @@ std::optional<CapturedProcess::Result> runOnce(const QString& exe, const QString
     return QCoro::waitFor(p.run(exe, args, timeout, discard));
 }
 
+pid_t readPid(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toLongLong()) : pid_t(0);
+}
+
+// Ended: no such process, or a zombie waiting for whoever reaps it.
+bool ended(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) == "Z";
+}
+
+// A child and its own child that both ignore SIGTERM; their pids land in two files.
+QString stubbornBody(const QString& childPid, const QString& grandchildPid)
+{
+    return QStringLiteral("trap '' TERM\necho $$ > \"%1\"\n"
+                          "sleep 30 </dev/null >/dev/null 2>&1 &\necho $! > \"%2\"\n"
+                          "while :; do wait; done\n")
+        .arg(childPid, grandchildPid);
+}
+
 } // namespace
 
 class TestCapturedProcess : public QObject {
@@ -107,6 +135,45 @@ private Q_SLOTS:
         const pid_t grandchild = pid_t(f.readAll().trimmed().toLongLong());
         QVERIFY(grandchild > 0);
         QTRY_VERIFY_WITH_TIMEOUT(::kill(grandchild, 0) != 0, 10000);
+    }
+
+    // A group that ignores SIGTERM is killed after the grace period.
+    void timedOutGroupIgnoringTermIsKilled()
+    {
+        TempHome home;
+        FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
+        const QString childFile = home.filePath(QStringLiteral("child"));
+        const QString grandchildFile = home.filePath(QStringLiteral("grandchild"));
+        tool.setBody(stubbornBody(childFile, grandchildFile));
+
+        QVERIFY(!runOnce(tool.path(), {}, 0.5).has_value());
+        const pid_t child = readPid(childFile);
+        const pid_t grandchild = readPid(grandchildFile);
+        QVERIFY(child > 0 && grandchild > 0);
+        QTest::qWait(300);
+        QVERIFY(!ended(child)); // SIGTERM alone does not end it
+        QTRY_VERIFY_WITH_TIMEOUT(ended(child) && ended(grandchild), 10000);
+    }
+
+    // The application's end does not wait for the grace period nor leave the group behind.
+    void abandonedTimedOutRunEndsWithTheApplication()
+    {
+        TempHome home;
+        FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
+        const QString childFile = home.filePath(QStringLiteral("child"));
+        const QString grandchildFile = home.filePath(QStringLiteral("grandchild"));
+        tool.setBody(stubbornBody(childFile, grandchildFile));
+
+        QVERIFY(!runOnce(tool.path(), {}, 0.5).has_value());
+        const pid_t child = readPid(childFile);
+        const pid_t grandchild = readPid(grandchildFile);
+        QVERIFY(child > 0 && grandchild > 0);
+        QVERIFY(!ended(child));
+
+        CapturedProcess::endAbandonedRuns();
+
+        QVERIFY(::kill(child, 0) != 0); // killed and reaped at once
+        QTRY_VERIFY_WITH_TIMEOUT(ended(grandchild), 5000);
     }
 
     void outputHeldOpenByBackgroundChildTimesOut()

@@ -211,12 +211,16 @@ private Q_SLOTS:
         page->customField()->setText(QStringLiteral("relative"));
         QTest::keyClick(page->customField(), Qt::Key_Return);
         QVERIFY(page->customError()->isVisible());
+        QSignalSpy versions(page.get(), &ClaudeCliPage::versionsShown);
         page->picker()->setCurrentIndex(indexOfTag(page->picker(), QString()));
         QCOMPARE(f.defaults().string(ClaudeCliPage::preferenceKey), QString());
         QCOMPARE(applied.count(), 1);
         page->picker()->setCurrentIndex(indexOfTag(page->picker(), ClaudeCliPage::customTag));
         QVERIFY(!page->customError()->isVisible());
         QCOMPARE(page->customField()->text(), QStringLiteral("relative")); // text kept
+        // The applied choice reloads the versions and runs a refresh; neither is left running.
+        QTRY_COMPARE(versions.count(), 1);
+        QVERIFY(f.app.waitForFlows());
     }
 
     void theLastOfTwoQuickPicksDecidesTheVersions()

@@ -3,6 +3,8 @@
 // libsecret pulls in GLib, whose headers use "signals" as an identifier.
 #pragma push_macro("signals")
 #undef signals
+// The path search below belongs to the part of the API marked unstable.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
@@ -66,12 +68,22 @@ KeychainRead LibsecretKeychain::read(const KeychainItem& item)
     if (!password) {
         // A locked collection gives neither a password nor an error: an item that exists but
         // cannot be read must not pass for a missing one, or a store would be rebuilt empty.
-        // The search neither unlocks nor prompts.
-        GList* matches =
-            secret_password_searchv_sync(&holder->schema, attributes, SECRET_SEARCH_ALL, nullptr, &error);
+        // The search neither unlocks nor prompts, and asks for object paths only: building
+        // item objects for locked items leaks inside the library on every call.
+        SecretService* secretService = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+        if (error) {
+            g_hash_table_unref(attributes);
+            return {LookupStatus::unavailable, {}, takeError(error)};
+        }
+        gchar** unlocked = nullptr;
+        gchar** locked = nullptr;
+        secret_service_search_for_dbus_paths_sync(secretService, &holder->schema, attributes, nullptr,
+                                                  &unlocked, &locked, &error);
         g_hash_table_unref(attributes);
-        const bool exists = matches != nullptr;
-        g_list_free_full(matches, g_object_unref);
+        g_object_unref(secretService);
+        const bool exists = (unlocked && unlocked[0]) || (locked && locked[0]);
+        g_strfreev(unlocked);
+        g_strfreev(locked);
         if (error)
             return {LookupStatus::unavailable, {}, takeError(error)};
         if (exists)
