@@ -208,6 +208,13 @@ private:
     {
         if (m_status)
             return;
+        if (m_timedOut) {
+            // Seen before it is reaped, the leader still holds the group's id: whatever it
+            // started and left behind ends with it.
+            siginfo_t info{};
+            if (::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid)
+                ::kill(-m_pid, SIGKILL);
+        }
         int raw = 0;
         const pid_t r = ::waitpid(m_pid, &raw, WNOHANG);
         if (r == 0 || (r < 0 && errno == EINTR))

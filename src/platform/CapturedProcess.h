@@ -12,9 +12,9 @@ namespace vondrel {
 // Runs one outside executable with a time-out and collects its standard output. One
 // instance serves one run. The run settles once: with the exit status and all output
 // after both the exit and the end of output were seen, or with nothing when the launch
-// fails or the time-out comes first (the child's process group, if still running, then
-// gets SIGTERM, and SIGKILL if it has not ended a few seconds later: the child leads a
-// group of its own).
+// fails or the time-out comes first (the child leads a process group of its own; after a
+// time-out the group gets SIGTERM, and what is left of it SIGKILL once the child ends, or
+// a few seconds later if it has not).
 // Standard input and standard error are the null device; the environment is inherited.
 // Await it from a thread that runs an event loop (the main thread).
 class CapturedProcess {

@@ -40,13 +40,14 @@ bool ended(pid_t pid)
     return close > 0 && text.mid(close + 2, 1) == "Z";
 }
 
-// A child and its own child that both ignore SIGTERM; their pids land in two files.
-QString stubbornBody(const QString& childPid, const QString& grandchildPid)
+// A child and its own child that ignore SIGTERM (the child only when asked); their pids
+// land in two files.
+QString stubbornBody(bool childIgnoresTerm, const QString& childPid, const QString& grandchildPid)
 {
-    return QStringLiteral("trap '' TERM\necho $$ > \"%1\"\n"
-                          "sleep 30 </dev/null >/dev/null 2>&1 &\necho $! > \"%2\"\n"
+    return QStringLiteral("%1echo $$ > \"%2\"\n"
+                          "(trap '' TERM; exec sleep 30) </dev/null >/dev/null 2>&1 &\necho $! > \"%3\"\n"
                           "while :; do wait; done\n")
-        .arg(childPid, grandchildPid);
+        .arg(childIgnoresTerm ? QStringLiteral("trap '' TERM\n") : QString(), childPid, grandchildPid);
 }
 
 } // namespace
@@ -137,21 +138,31 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(::kill(grandchild, 0) != 0, 10000);
     }
 
-    // A group that ignores SIGTERM is killed after the grace period.
+    // Whatever part of a timed-out group ignores SIGTERM is killed: with the leader when it
+    // ends, after the grace period when the leader ignores it too.
+    void timedOutGroupIgnoringTermIsKilled_data()
+    {
+        QTest::addColumn<bool>("childIgnoresTerm");
+        QTest::newRow("child and grandchild ignore it") << true;
+        QTest::newRow("only the grandchild ignores it") << false;
+    }
     void timedOutGroupIgnoringTermIsKilled()
     {
+        QFETCH(bool, childIgnoresTerm);
         TempHome home;
         FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
         const QString childFile = home.filePath(QStringLiteral("child"));
         const QString grandchildFile = home.filePath(QStringLiteral("grandchild"));
-        tool.setBody(stubbornBody(childFile, grandchildFile));
+        tool.setBody(stubbornBody(childIgnoresTerm, childFile, grandchildFile));
 
         QVERIFY(!runOnce(tool.path(), {}, 0.5).has_value());
         const pid_t child = readPid(childFile);
         const pid_t grandchild = readPid(grandchildFile);
         QVERIFY(child > 0 && grandchild > 0);
-        QTest::qWait(300);
-        QVERIFY(!ended(child)); // SIGTERM alone does not end it
+        if (childIgnoresTerm) {
+            QTest::qWait(300);
+            QVERIFY(!ended(child)); // SIGTERM alone does not end it
+        }
         QTRY_VERIFY_WITH_TIMEOUT(ended(child) && ended(grandchild), 10000);
     }
 
@@ -162,7 +173,7 @@ private Q_SLOTS:
         FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
         const QString childFile = home.filePath(QStringLiteral("child"));
         const QString grandchildFile = home.filePath(QStringLiteral("grandchild"));
-        tool.setBody(stubbornBody(childFile, grandchildFile));
+        tool.setBody(stubbornBody(true, childFile, grandchildFile));
 
         QVERIFY(!runOnce(tool.path(), {}, 0.5).has_value());
         const pid_t child = readPid(childFile);
