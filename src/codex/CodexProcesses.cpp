@@ -3,13 +3,12 @@
 #include "core/FileLog.h"
 #include "platform/CapturedProcess.h"
 #include "platform/DesktopApps.h"
+#include "platform/ProcessExists.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <limits>
 #include <unistd.h>
 
@@ -118,24 +117,6 @@ std::optional<qint32> pidFromPidFile(const QByteArray& content)
     if (!std::isfinite(number) || number <= 1 || number > std::numeric_limits<qint32>::max())
         return std::nullopt;
     return qint32(number);
-}
-
-bool processExists(qint64 pid)
-{
-    if (pid <= 0)
-        return false;
-    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
-        return false;
-    // The state letter follows the parenthesised name, which may itself hold ")".
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0 || close + 2 >= text.size())
-        return true;
-    const char state = text.at(close + 2);
-    return state != 'Z' && state != 'X';
 }
 
 QCoro::Task<int> runningSessionCount(QString psPath)

@@ -22,10 +22,6 @@ bool hasEmbeddedServer(const QString& listing);
 // The "pid" number of the daemon's pid file; nothing unless it is above 1.
 std::optional<qint32> pidFromPidFile(const QByteArray& content);
 
-// kill(pid, 0) succeeds or says EPERM, and the process is not a zombie that only waits to
-// be reaped (it can no longer write anything).
-bool processExists(qint64 pid);
-
 // Runs `psPath` (5 s) and counts the sessions; a listing that fails counts none.
 QCoro::Task<int> runningSessionCount(QString psPath);
 // The daemon named by "app-server-daemon/daemon.pid" below `codexHome`, when it runs and

@@ -5,6 +5,7 @@
 #include "codex/CodexService.h"
 #include "core/FileLog.h"
 #include "platform/CapturedProcess.h"
+#include "platform/ProcessExists.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -34,7 +35,7 @@ QString secondsText(std::chrono::milliseconds duration)
 bool anyRunning(const QList<CodexDesktopApp>& apps)
 {
     return std::any_of(apps.cbegin(), apps.cend(),
-                       [](const CodexDesktopApp& app) { return CodexProcesses::processExists(app.pid); });
+                       [](const CodexDesktopApp& app) { return processExists(app.pid); });
 }
 
 QFuture<std::optional<qint32>> findDaemon()
@@ -107,7 +108,7 @@ CodexService::switchAccountRestartingAppServer(QUuid to, std::optional<QUuid> fr
             // The switch is refused and nothing changes, so the apps that did quit come back.
             QList<CodexDesktopApp> quit;
             for (const CodexDesktopApp& app : apps) {
-                if (!CodexProcesses::processExists(app.pid))
+                if (!processExists(app.pid))
                     quit.append(app);
             }
             co_await reopen(quit);
@@ -234,7 +235,7 @@ QCoro::Task<bool> CodexService::waitForExit(qint32 pid, std::chrono::millisecond
 {
     const QDateTime deadline = m_clock->now().addMSecs(timeout.count());
     for (;;) {
-        if (!CodexProcesses::processExists(pid))
+        if (!processExists(pid))
             co_return true;
         if (m_clock->now() > deadline)
             co_return false;

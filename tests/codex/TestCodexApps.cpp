@@ -2,6 +2,7 @@
 #include "FakeTool.h"
 #include "TempHome.h"
 #include "codex/CodexProcesses.h"
+#include "platform/ProcessExists.h"
 #include "codex/SystemCodexDesktop.h"
 #include "core/L10n.h"
 #include "platform/Paths.h"
@@ -129,7 +130,7 @@ private Q_SLOTS:
 
         writePid(pid);
         daemon.killAll();
-        QTRY_VERIFY(!CodexProcesses::processExists(pid));
+        QTRY_VERIFY(!processExists(pid));
         QCOMPARE(CodexProcesses::appServerDaemonPid(codexHome), std::nullopt);
     }
 
@@ -140,12 +141,12 @@ private Q_SLOTS:
             ::_exit(0);
         QVERIFY(pid > 0);
         // Exited but not reaped: kill() still finds it.
-        QTRY_VERIFY(!CodexProcesses::processExists(pid));
+        QTRY_VERIFY(!processExists(pid));
         QCOMPARE(::kill(pid, 0), 0);
         int status = 0;
         QCOMPARE(::waitpid(pid, &status, 0), pid);
-        QVERIFY(!CodexProcesses::processExists(pid));
-        QVERIFY(CodexProcesses::processExists(::getpid()));
+        QVERIFY(!processExists(pid));
+        QVERIFY(processExists(::getpid()));
     }
 
     void embeddedServer_data()
@@ -205,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(running, (QList<CodexDesktopApp>{{qint32(pid), app.path()}}));
 
         QCoro::waitFor(desktop.quit(running));
-        QTRY_VERIFY(!CodexProcesses::processExists(pid));
+        QTRY_VERIFY(!processExists(pid));
         QCOMPARE(QCoro::waitFor(desktop.runningApps()), QList<CodexDesktopApp>{});
 
         QCOMPARE(QCoro::waitFor(desktop.reopen(running.first())), std::nullopt);
@@ -226,7 +227,7 @@ private Q_SLOTS:
         // The listed pid now belongs to another program.
         QCoro::waitFor(desktop.quit({{qint32(otherPid), app.path()}}));
         QTest::qWait(100);
-        QVERIFY(CodexProcesses::processExists(otherPid));
+        QVERIFY(processExists(otherPid));
     }
 
     void findsAppThroughDesktopEntry()

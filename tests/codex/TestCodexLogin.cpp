@@ -1,6 +1,7 @@
 #include "CodexAppFixtures.h"
 #include "CodexFixtures.h"
 #include "codex/CodexProcesses.h"
+#include "platform/ProcessExists.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,7 +196,7 @@ private Q_SLOTS:
 
         QCOMPARE(errorOf(std::move(running)), CodexServiceError::loginCancelled());
         QCOMPARE(env.live(), pretty(kPrevious));
-        QVERIFY(!CodexProcesses::processExists(
+        QVERIFY(!processExists(
             env.home.readFile(QStringLiteral("tool.pid")).trimmed().toLongLong()));
 
         // The next login runs normally.
@@ -215,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(errorOf(service.login()),
                  CodexServiceError::loginFailed(QStringLiteral("Timed out waiting for the browser login.")));
         QCOMPARE(env.live(), std::nullopt);
-        QVERIFY(!CodexProcesses::processExists(
+        QVERIFY(!processExists(
             env.home.readFile(QStringLiteral("tool.pid")).trimmed().toLongLong()));
     }
 

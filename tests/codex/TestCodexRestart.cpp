@@ -1,6 +1,7 @@
 #include "CodexAppFixtures.h"
 #include "CodexFixtures.h"
 #include "codex/CodexProcesses.h"
+#include "platform/ProcessExists.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -155,7 +156,7 @@ private Q_SLOTS:
                  daemonRuns ? (QList<QStringList>{kStop, kStart}) : QList<QStringList>());
         const QByteArray log = r.env.home.logText();
         if (appRuns) {
-            QVERIFY(!CodexProcesses::processExists(appPid));
+            QVERIFY(!processExists(appPid));
             QTRY_VERIFY(Restart::reopened(r.app, appPid));
             // Reopened without arguments, from where it ran.
             QTRY_COMPARE(r.env.home.readFile(QStringLiteral("launches")), QByteArray("--by-test\n\n"));
@@ -193,7 +194,7 @@ private Q_SLOTS:
                  CodexServiceError::codexAppStillRunning());
         QCOMPARE(r.env.live(), r.liveA());
         QCOMPARE(r.env.codex.callCount(), 0);
-        QVERIFY(CodexProcesses::processExists(r.daemonPid));
+        QVERIFY(processExists(r.daemonPid));
         // Nothing changed, so the app that did quit is back; the one that would not quit runs on.
         QTRY_VERIFY(Restart::reopened(r.app, quits));
         if (stuckApp)
@@ -249,7 +250,7 @@ private Q_SLOTS:
                  CodexServiceError::notInstalled());
         QCOMPARE(r.env.live(), r.liveA());
         QCOMPARE(r.app.running(), QList<qint64>{appPid});
-        QVERIFY(CodexProcesses::processExists(r.daemonPid));
+        QVERIFY(processExists(r.daemonPid));
     }
 
     void failedSwitchStartsBothAgain()
@@ -306,7 +307,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.appServer, CodexAppServerRestart::notRunning());
         QVERIFY(!outcome.desktopReopened);
         QVERIFY(outcome.desktopReopenError && outcome.desktopReopenError->contains(gone));
-        QVERIFY(!CodexProcesses::processExists(first));
+        QVERIFY(!processExists(first));
         QTRY_VERIFY(Restart::reopened(r.app2, second));
         QCOMPARE(r.env.live(), r.storedB());
         QVERIFY(r.env.home.logText().contains("[desktop] reopen failed: "));

@@ -1,4 +1,5 @@
 #include "platform/CapturedProcess.h"
+#include "platform/ProcessExists.h"
 
 #include "FakeTool.h"
 #include "TempHome.h"
@@ -25,19 +26,6 @@ pid_t readPid(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toLongLong()) : pid_t(0);
-}
-
-// Ended: no such process, or a zombie waiting for whoever reaps it.
-bool ended(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return true;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close > 0 && text.mid(close + 2, 1) == "Z";
 }
 
 // A child and its own child that ignore SIGTERM (the child only when asked); their pids
@@ -161,9 +149,9 @@ private Q_SLOTS:
         QVERIFY(child > 0 && grandchild > 0);
         if (childIgnoresTerm) {
             QTest::qWait(300);
-            QVERIFY(!ended(child)); // SIGTERM alone does not end it
+            QVERIFY(processExists(child)); // SIGTERM alone does not end it
         }
-        QTRY_VERIFY_WITH_TIMEOUT(ended(child) && ended(grandchild), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(child) && !processExists(grandchild), 10000);
     }
 
     // The application's end does not wait for the grace period nor leave the group behind.
@@ -179,12 +167,12 @@ private Q_SLOTS:
         const pid_t child = readPid(childFile);
         const pid_t grandchild = readPid(grandchildFile);
         QVERIFY(child > 0 && grandchild > 0);
-        QVERIFY(!ended(child));
+        QVERIFY(processExists(child));
 
         CapturedProcess::endAbandonedRuns();
 
         QVERIFY(::kill(child, 0) != 0); // killed and reaped at once
-        QTRY_VERIFY_WITH_TIMEOUT(ended(grandchild), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(grandchild), 5000);
     }
 
     void outputHeldOpenByBackgroundChildTimesOut()

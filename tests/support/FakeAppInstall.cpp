@@ -1,36 +1,16 @@
 #include "FakeAppInstall.h"
 
 #include "platform/DesktopApps.h"
+#include "platform/ProcessExists.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
-#include <cerrno>
 #include <csignal>
 
 namespace vondrel::test {
-
-namespace {
-
-// Running and not yet a zombie.
-bool alive(qint64 pid)
-{
-    if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0 || close + 2 >= text.size())
-        return true;
-    const char state = text.at(close + 2);
-    return state != 'Z' && state != 'X';
-}
-
-} // namespace
 
 FakeAppInstall::FakeAppInstall(const QString& path) : m_path(path)
 {
@@ -67,7 +47,7 @@ QList<qint64> FakeAppInstall::running() const
     QList<qint64> out;
     const LinuxDesktopApps apps;
     for (const AppInstance& i : apps.runningInstances(DesktopAppSpec{QString(), {m_path}, {}})) {
-        if (alive(i.pid))
+        if (processExists(i.pid))
             out.append(i.pid);
     }
     return out;
