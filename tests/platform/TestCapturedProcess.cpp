@@ -28,15 +28,29 @@ pid_t readPid(const QString& path)
     return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toLongLong()) : pid_t(0);
 }
 
-// A child and its own child that ignore SIGTERM (the child only when asked); their pids
-// land in two files.
-QString stubbornBody(bool childIgnoresTerm, const QString& childPid, const QString& grandchildPid)
-{
-    return QStringLiteral("%1echo $$ > \"%2\"\n"
-                          "(trap '' TERM; exec sleep 30) </dev/null >/dev/null 2>&1 &\necho $! > \"%3\"\n"
-                          "while :; do wait; done\n")
-        .arg(childIgnoresTerm ? QStringLiteral("trap '' TERM\n") : QString(), childPid, grandchildPid);
-}
+// A run that times out, started by a child whose own child ignores SIGTERM (the child
+// itself too when asked).
+struct StubbornRun {
+    TempHome home;
+    pid_t child = 0;
+    pid_t grandchild = 0;
+    bool settledWithNothing = false;
+
+    explicit StubbornRun(bool childIgnoresTerm)
+    {
+        FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
+        const QString childFile = home.filePath(QStringLiteral("child"));
+        const QString grandchildFile = home.filePath(QStringLiteral("grandchild"));
+        tool.setBody(QStringLiteral("%1echo $$ > \"%2\"\n"
+                                    "(trap '' TERM; exec sleep 30) </dev/null >/dev/null 2>&1 &\n"
+                                    "echo $! > \"%3\"\nwhile :; do wait; done\n")
+                         .arg(childIgnoresTerm ? QStringLiteral("trap '' TERM\n") : QString(), childFile,
+                              grandchildFile));
+        settledWithNothing = !runOnce(tool.path(), {}, 0.5).has_value();
+        child = readPid(childFile);
+        grandchild = readPid(grandchildFile);
+    }
+};
 
 } // namespace
 
@@ -137,42 +151,29 @@ private Q_SLOTS:
     void timedOutGroupIgnoringTermIsKilled()
     {
         QFETCH(bool, childIgnoresTerm);
-        TempHome home;
-        FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
-        const QString childFile = home.filePath(QStringLiteral("child"));
-        const QString grandchildFile = home.filePath(QStringLiteral("grandchild"));
-        tool.setBody(stubbornBody(childIgnoresTerm, childFile, grandchildFile));
+        StubbornRun run(childIgnoresTerm);
 
-        QVERIFY(!runOnce(tool.path(), {}, 0.5).has_value());
-        const pid_t child = readPid(childFile);
-        const pid_t grandchild = readPid(grandchildFile);
-        QVERIFY(child > 0 && grandchild > 0);
+        QVERIFY(run.settledWithNothing);
+        QVERIFY(run.child > 0 && run.grandchild > 0);
         if (childIgnoresTerm) {
             QTest::qWait(300);
-            QVERIFY(processExists(child)); // SIGTERM alone does not end it
+            QVERIFY(processExists(run.child)); // SIGTERM alone does not end it
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!processExists(child) && !processExists(grandchild), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(run.child) && !processExists(run.grandchild), 10000);
     }
 
     // The application's end does not wait for the grace period nor leave the group behind.
     void abandonedTimedOutRunEndsWithTheApplication()
     {
-        TempHome home;
-        FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
-        const QString childFile = home.filePath(QStringLiteral("child"));
-        const QString grandchildFile = home.filePath(QStringLiteral("grandchild"));
-        tool.setBody(stubbornBody(true, childFile, grandchildFile));
-
-        QVERIFY(!runOnce(tool.path(), {}, 0.5).has_value());
-        const pid_t child = readPid(childFile);
-        const pid_t grandchild = readPid(grandchildFile);
-        QVERIFY(child > 0 && grandchild > 0);
-        QVERIFY(processExists(child));
+        StubbornRun run(true);
+        QVERIFY(run.settledWithNothing);
+        QVERIFY(run.child > 0 && run.grandchild > 0);
+        QVERIFY(processExists(run.child));
 
         CapturedProcess::endAbandonedRuns();
 
-        QVERIFY(::kill(child, 0) != 0); // killed and reaped at once
-        QTRY_VERIFY_WITH_TIMEOUT(!processExists(grandchild), 5000);
+        QVERIFY(::kill(run.child, 0) != 0); // killed and reaped at once
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(run.grandchild), 5000);
     }
 
     void outputHeldOpenByBackgroundChildTimesOut()
