@@ -46,7 +46,8 @@ struct StubbornRun {
                                     "echo $! > \"%3\"\nwhile :; do wait; done\n")
                          .arg(childIgnoresTerm ? QStringLiteral("trap '' TERM\n") : QString(), childFile,
                               grandchildFile));
-        settledWithNothing = !runOnce(tool.path(), {}, 0.5).has_value();
+        // Long enough for the script to write both pids on a busy machine.
+        settledWithNothing = !runOnce(tool.path(), {}, 1.5).has_value();
         child = readPid(childFile);
         grandchild = readPid(grandchildFile);
     }
