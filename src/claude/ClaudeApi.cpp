@@ -95,11 +95,6 @@ QString utf8OrEmpty(const QByteArray& bytes)
     return decoder.hasError() ? QString() : text;
 }
 
-QString utilizationText(const std::optional<UsageWindow>& window)
-{
-    return decimalText(window && window->utilization ? *window->utilization : -1.0);
-}
-
 // "Retry-After" as a plain decimal number of seconds; the date form is not read.
 std::optional<double> parseRetryAfter(const QByteArray& header)
 {

@@ -2,6 +2,7 @@
 
 #include "claude/ClaudeVersion.h"
 #include "claude/KeychainService.h"
+#include "core/BoolText.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "platform/ProcessAwait.h"
@@ -26,11 +27,6 @@ namespace vondrel {
 namespace {
 
 const QString kCategory = QStringLiteral("Claude");
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 // Undecodable output counts as empty.
 QString strictUtf8(const QByteArray& bytes)

@@ -1,6 +1,7 @@
 #include "core/UsageAPIResponse.h"
 
 #include "core/DateCoding.h"
+#include "core/DecimalText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -332,6 +333,11 @@ QJsonObject UsageAPIResponse::toJson() const
         o.insert(QLatin1String("limits"), items);
     }
     return o;
+}
+
+QString utilizationText(const std::optional<UsageWindow>& window)
+{
+    return decimalText(window && window->utilization ? *window->utilization : -1.0);
 }
 
 } // namespace vondrel

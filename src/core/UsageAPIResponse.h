@@ -24,6 +24,9 @@ struct UsageWindow {
     bool operator==(const UsageWindow&) const = default;
 };
 
+// The window's utilization as log lines write it; "-1" when there is none.
+QString utilizationText(const std::optional<UsageWindow>& window);
+
 struct ExtraUsage {
     std::optional<bool> isEnabled;
     std::optional<double> monthlyLimit;

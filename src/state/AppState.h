@@ -436,7 +436,6 @@ private:
     QCoro::Task<bool> switchClaudeTo(Account target, bool refreshAfter, bool successorOfRemoved);
     // The address as user texts show it: masked unless "showFullEmail" is on.
     QString shownEmail(const QString& email) const;
-    static QString errorText(const std::exception& error);
     // The first stored Claude account with exactly this e-mail; -1 for none.
     int indexOfClaudeEmail(const QString& email) const;
     static Account claudeAccountFrom(const AuthStatus& status, bool isActive);

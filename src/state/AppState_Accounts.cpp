@@ -1,6 +1,7 @@
 #include "state/AppState.h"
 
 #include "antigravity/AntigravityService.h"
+#include "claude/ClaudeBackupStore.h"
 #include "claude/KeychainService.h"
 #include "codex/CodexService.h"
 #include "core/FileLog.h"
@@ -220,10 +221,8 @@ QCoro::Task<bool> AppState::removeStoredLogin(AIProviderType provider, QUuid id)
 {
     switch (provider) {
     case AIProviderType::claudeCode: {
-        KeychainService* keychain = &m_keychain;
-        const QString key = json::uuidText(id);
-        QFuture job = QtConcurrent::run([keychain, key] { return keychain->removeAccountBackup(key); });
-        co_return co_await job;
+        auto task = m_claudeBackups.remove(id);
+        co_return co_await task;
     }
     case AIProviderType::codex: {
         auto task = m_codexService.removeStoredCredentials(id);

@@ -1,11 +1,14 @@
 #include "state/AppState.h"
 
+#include "claude/ClaudeBackupStore.h"
 #include "claude/KeychainService.h"
+#include "core/BoolText.h"
 #include "core/EmailMasking.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
+#include "core/UserFacingError.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
@@ -18,10 +21,6 @@ namespace vondrel {
 namespace {
 const QString category = QStringLiteral("AppState");
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 } // namespace
 
 int AppState::indexOfClaudeEmail(const QString& email) const
@@ -92,7 +91,7 @@ QCoro::Task<void> AppState::loginNewAccount()
         auto read = m_claudeService.getAuthStatus();
         status = co_await read;
     } catch (const std::exception& error) {
-        failure = errorText(error);
+        failure = userFacingText(error);
     }
     if (failure) {
         setErrorMessage(*failure);
@@ -192,7 +191,7 @@ QCoro::Task<void> AppState::addAccount()
         auto read = m_claudeService.getAuthStatus();
         status = co_await read;
     } catch (const std::exception& error) {
-        failure = errorText(error);
+        failure = userFacingText(error);
     }
     if (failure) {
         setErrorMessage(*failure);
@@ -237,10 +236,7 @@ QCoro::Task<void> AppState::addAccount()
     }
     // The capture ran on the pool: a refresh cycle or login may have stored this login meanwhile.
     if (indexOfClaudeEmail(account.email) >= 0) {
-        KeychainService* keychain = &m_keychain;
-        const QString key = json::uuidText(account.id);
-        QFuture dropOrphan =
-            QtConcurrent::run([keychain, key] { return keychain->removeAccountBackup(key); });
+        auto dropOrphan = m_claudeBackups.remove(account.id);
         co_await dropOrphan;
         duplicate();
         co_return;
@@ -295,7 +291,7 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
         auto read = m_claudeService.getAuthStatus();
         status = co_await read;
     } catch (const std::exception& error) {
-        failure = errorText(error);
+        failure = userFacingText(error);
     }
     if (failure) {
         setErrorMessage(*failure);

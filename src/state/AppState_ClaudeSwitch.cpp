@@ -18,11 +18,6 @@ namespace {
 const QString category = QStringLiteral("AppState");
 } // namespace
 
-QString AppState::errorText(const std::exception& error)
-{
-    return userFacingText(error);
-}
-
 QString AppState::shownEmail(const QString& email) const
 {
     return Preferences(m_defaults).isShowFullEmail() ? email : maskedAsEmailAddress(email);
@@ -84,7 +79,7 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter, bo
             m_claudeService.switchAccount(from, target, AccountBackup{lookup.token, lookup.oauthAccount});
         outcome = co_await serviceSwitch;
     } catch (const std::exception& error) {
-        failure = errorText(error);
+        failure = userFacingText(error);
     }
     if (failure) {
         setErrorMessage(*failure);

@@ -2,6 +2,7 @@
 
 #include "analytics/SessionParseCacheV2.h"
 #include "analytics/StatsParser.h"
+#include "core/BoolText.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/UserFacingError.h"
@@ -17,11 +18,6 @@ namespace vondrel {
 
 namespace {
 const QString category = QStringLiteral("AppState");
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 struct ToolStatistics {
     UsageSummary summary;

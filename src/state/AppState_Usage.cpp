@@ -21,17 +21,6 @@ constexpr std::chrono::milliseconds storeRetryPause{1000};
 
 using UsageError = ClaudeApi::UsageError;
 
-QString utilizationText(const std::optional<UsageWindow>& window)
-{
-    return decimalText(window && window->utilization ? *window->utilization : -1.0);
-}
-
-// What a failed usage request says in log lines and the "Could not fetch usage" text.
-QString failureText(const std::exception& error)
-{
-    return userFacingText(error);
-}
-
 QString secondsText(double seconds)
 {
     return QString::asprintf("%.0f", seconds);
@@ -152,7 +141,7 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
         } catch (const UsageError& error) {
             usageError = error;
         } catch (const std::exception& error) {
-            otherFailure = failureText(error);
+            otherFailure = userFacingText(error);
         }
         if (indexOfAccount(target.id) < 0)
             continue; // removed meanwhile: nothing of it is kept
@@ -192,7 +181,7 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
                     co_await recoverStoredExpiry(target);
                 continue;
             default:
-                otherFailure = failureText(*usageError);
+                otherFailure = userFacingText(*usageError);
                 break;
             }
         }
@@ -218,7 +207,7 @@ QCoro::Task<void> AppState::recoverLiveExpiry(Account account, QString expiredTo
     } catch (const std::exception& error) {
         FileLog::error(category,
                        QStringLiteral("[fetchUsage] Delegated refresh failed for active account: ") +
-                           failureText(error));
+                           userFacingText(error));
         if (indexOfAccount(account.id) >= 0)
             markExpired();
         co_return;
@@ -317,10 +306,10 @@ QCoro::Task<std::optional<UsageAPIResponse>> AppState::usageRespectingParking(QS
             co_return std::nullopt;
         }
         FileLog::warn(category, QStringLiteral("[fetchUsage] Post-refresh retry failed for %1: %2")
-                                    .arg(json::uuidText(account.id), failureText(error)));
+                                    .arg(json::uuidText(account.id), userFacingText(error)));
     } catch (const std::exception& error) {
         FileLog::warn(category, QStringLiteral("[fetchUsage] Post-refresh retry failed for %1: %2")
-                                    .arg(json::uuidText(account.id), failureText(error)));
+                                    .arg(json::uuidText(account.id), userFacingText(error)));
     }
     co_return std::nullopt;
 }
@@ -407,7 +396,7 @@ QCoro::Task<std::optional<UsageAPIResponse>> AppState::fetchUsageNow(Account acc
     } catch (const UsageError& error) {
         usageError = error;
     } catch (const std::exception& error) {
-        FileLog::warn(category, QStringLiteral("[fetchUsageNow] %1: %2").arg(id, failureText(error)));
+        FileLog::warn(category, QStringLiteral("[fetchUsageNow] %1: %2").arg(id, userFacingText(error)));
         co_return std::nullopt;
     }
     if (usageError->kind() == UsageError::Kind::RateLimited) {
@@ -437,7 +426,7 @@ QCoro::Task<std::optional<UsageAPIResponse>> AppState::fetchUsageNow(Account acc
             co_return std::nullopt;
         }
     }
-    FileLog::warn(category, QStringLiteral("[fetchUsageNow] %1: %2").arg(id, failureText(*usageError)));
+    FileLog::warn(category, QStringLiteral("[fetchUsageNow] %1: %2").arg(id, userFacingText(*usageError)));
     co_return std::nullopt;
 }
 
