@@ -7,6 +7,7 @@
 #include "core/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "state/StateHelpers.h"
 
 #include <QCoroFuture>
 #include <QMetaObject>
@@ -120,32 +121,17 @@ VONDREL_PUBLISHED_SETTER(bool, isSwitching, setIsSwitching)
 
 void AppState::setAccountUsageEntry(const QUuid& id, const std::optional<UsageAPIResponse>& usage)
 {
-    UsageMap map = m_accountUsage;
-    if (usage)
-        map.insert(id, *usage);
-    else
-        map.remove(id);
-    setAccountUsage(std::move(map));
+    setAccountUsage(state::withEntry(m_accountUsage, id, usage));
 }
 
 void AppState::setAccountUsageSampledAtEntry(const QUuid& id, const OptionalTime& time)
 {
-    SampleTimes map = m_accountUsageSampledAt;
-    if (time)
-        map.insert(id, *time);
-    else
-        map.remove(id);
-    setAccountUsageSampledAt(std::move(map));
+    setAccountUsageSampledAt(state::withEntry(m_accountUsageSampledAt, id, time));
 }
 
 void AppState::setAccountUsageError(const QUuid& id, const std::optional<UsageErrorState>& error)
 {
-    ErrorMap map = m_accountUsageErrors;
-    if (error)
-        map.insert(id, *error);
-    else
-        map.remove(id);
-    setAccountUsageErrors(std::move(map));
+    setAccountUsageErrors(state::withEntry(m_accountUsageErrors, id, error));
 }
 
 // ---- Writes from outside --------------------------------------------------------------------

@@ -130,46 +130,29 @@ void AppState::removeAccount(const Account& removed)
         }(QPointer<AppState>(this), m_activeAccount.value_or(successor)));
         break;
     }
-    case AIProviderType::codex: {
-        if (!account.isActive && !isLive(m_activeCodexAccount))
-            break;
-        setActiveCodexAccount(std::nullopt);
-        QList<Account> scoped = profileAccounts(AIProviderType::codex);
-        if (scoped.isEmpty())
-            scoped = accounts(AIProviderType::codex);
-        if (scoped.isEmpty())
-            break;
-        FileLog::info(
-            category,
-            QStringLiteral("[removeAccount] Removed live Codex account, switching to next remaining"));
-        launch([](QPointer<AppState> self, Account target) -> QCoro::Task<void> {
-            auto turn = nextTurn();
-            co_await turn;
-            if (!self)
-                co_return;
-            auto task = self->switchCodex(target, true);
-            co_await task;
-        }(QPointer<AppState>(this), scoped.first()));
-        break;
-    }
+    case AIProviderType::codex:
     case AIProviderType::antigravity: {
-        if (!account.isActive && !isLive(m_activeAntigravityAccount))
+        const bool codex = account.provider == AIProviderType::codex;
+        if (!account.isActive && !isLive(codex ? m_activeCodexAccount : m_activeAntigravityAccount))
             break;
-        setActiveAntigravityAccount(std::nullopt);
-        QList<Account> scoped = profileAccounts(AIProviderType::antigravity);
+        if (codex)
+            setActiveCodexAccount(std::nullopt);
+        else
+            setActiveAntigravityAccount(std::nullopt);
+        QList<Account> scoped = profileAccounts(account.provider);
         if (scoped.isEmpty())
-            scoped = accounts(AIProviderType::antigravity);
+            scoped = accounts(account.provider);
         if (scoped.isEmpty())
             break;
-        FileLog::info(
-            category,
-            QStringLiteral("[removeAccount] Removed live Antigravity account, switching to next remaining"));
+        FileLog::info(category,
+                      QStringLiteral("[removeAccount] Removed live %1 account, switching to next remaining")
+                          .arg(codex ? QStringLiteral("Codex") : QStringLiteral("Antigravity")));
         launch([](QPointer<AppState> self, Account target) -> QCoro::Task<void> {
             auto turn = nextTurn();
             co_await turn;
             if (!self)
                 co_return;
-            auto task = self->switchAntigravity(target, true);
+            auto task = self->switchAccount(target);
             co_await task;
         }(QPointer<AppState>(this), scoped.first()));
         break;

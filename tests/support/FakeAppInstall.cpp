@@ -32,13 +32,18 @@ qint64 FakeAppInstall::start(const QStringList& arguments, bool ignoreTerm)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (ignoreTerm)
         env.insert(QStringLiteral("VONDREL_FAKE_APP_IGNORE_TERM"), QStringLiteral("1"));
+    // Ready once it has noted its start and set up its signals: on a busy machine a quit
+    // can otherwise come first.
+    const QString ready = m_path + QStringLiteral(".ready");
+    QFile::remove(ready);
+    env.insert(QStringLiteral("VONDREL_FAKE_APP_READY"), ready);
     process.setProcessEnvironment(env);
     qint64 pid = 0;
     if (!process.startDetached(&pid))
         return 0;
-    // Ready once the kernel shows the copy as the process's program.
-    for (int i = 0; i < 200 && !running().contains(pid); ++i)
+    for (int i = 0; i < 1000 && !QFile::exists(ready); ++i)
         QThread::msleep(10);
+    QFile::remove(ready);
     return pid;
 }
 

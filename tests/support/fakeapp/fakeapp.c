@@ -1,6 +1,7 @@
 /* Stands in for a desktop app in tests. Sleeps until SIGTERM; with
  * VONDREL_FAKE_APP_IGNORE_TERM=1 in its environment it ignores SIGTERM (an app that will
- * not quit). With VONDREL_FAKE_APP_MARK set, it appends its arguments to that file. */
+ * not quit). With VONDREL_FAKE_APP_MARK set, it appends its arguments to that file. With
+ * VONDREL_FAKE_APP_READY set, it creates that file once both are done. */
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,6 +23,12 @@ int main(int argc, char** argv)
     const char* ignore = getenv("VONDREL_FAKE_APP_IGNORE_TERM");
     if (ignore && strcmp(ignore, "1") == 0)
         signal(SIGTERM, SIG_IGN);
+    const char* ready = getenv("VONDREL_FAKE_APP_READY");
+    if (ready && *ready) {
+        FILE* f = fopen(ready, "w");
+        if (f)
+            fclose(f);
+    }
     for (int i = 0; i < 600; ++i)
         sleep(1);
     return 0;
