@@ -1,11 +1,11 @@
 #include "AntigravityFixture.h"
+#include "FileMode.h"
 #include "core/JsonCoding.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
-#include <sys/stat.h>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -41,12 +41,6 @@ void prepare(AntigravityFixture& f)
         if (file.open(QIODevice::ReadOnly))
             f.setLive(QString::fromUtf8(file.readAll()));
     };
-}
-
-int mode(const QString& path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 } // namespace
@@ -330,8 +324,8 @@ private slots:
         const QString script = AntigravityService::writeLoginScript(binary);
         const QString folder = QFileInfo(script).absolutePath();
         QCOMPARE(QFileInfo(folder).absolutePath(), qEnvironmentVariable("TMPDIR"));
-        QCOMPARE(mode(folder), 0700);
-        QCOMPARE(mode(script), 0700);
+        QCOMPARE(fileMode(folder), 0700);
+        QCOMPARE(fileMode(script), 0700);
         QFile file(script);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray expected = "#!/bin/sh\nclear\nprintf '%s\\n\\n' 'Vondrel: sign in to Antigravity "

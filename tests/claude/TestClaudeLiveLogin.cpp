@@ -1,4 +1,5 @@
 #include "FakeTool.h"
+#include "FileMode.h"
 #include "MemoryKeychain.h"
 #include "TempHome.h"
 #include "claude/ClaudeCredentialsFile.h"
@@ -10,10 +11,9 @@
 #include <QJsonDocument>
 #include <QTest>
 
-#include <sys/stat.h>
-
 using namespace vondrel;
 using vondrel::test::FakeTool;
+using vondrel::test::fileMode;
 using vondrel::test::TempHome;
 
 namespace {
@@ -32,12 +32,6 @@ const QByteArray kClaudeJson = R"({
   "oauthAccount": {"emailAddress": "old@example.com", "accountUuid": "old-uuid"},
   "userID": "abc"
 })";
-
-int mode(const QString& path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
 
 } // namespace
 
@@ -61,8 +55,8 @@ private Q_SLOTS:
         QVERIFY(f.service.writeClaudeToken(kCredential));
         const QString path = f.home.filePath(QStringLiteral(".claude/.credentials.json"));
         QCOMPARE(f.credential.path(), path);
-        QCOMPARE(mode(path), 0600);
-        QCOMPARE(mode(QFileInfo(path).path()), 0700);
+        QCOMPARE(fileMode(path), 0600);
+        QCOMPARE(fileMode(QFileInfo(path).path()), 0700);
         QCOMPARE(f.service.readClaudeToken(), kCredential);
         QCOMPARE(QDir(f.home.filePath(QStringLiteral(".claude"))).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral(".credentials.json")});
@@ -246,7 +240,7 @@ esac)"));
         QVERIFY(written.indexOf("\"a-tip\"") < written.indexOf("\"z-tip\""));
         QVERIFY(written.indexOf("\"firstStartTime\"") < written.indexOf("\"userID\""));
         QVERIFY(written.count('\n') > 10);
-        QCOMPARE(mode(f.service.claudeJsonPath()), 0600);
+        QCOMPARE(fileMode(f.service.claudeJsonPath()), 0600);
         QVERIFY(f.home.logText().contains("[writeOAuthAccount] Written: email=new@example.com"));
     }
 

@@ -1,5 +1,6 @@
 #include "shared/WidgetData.h"
 
+#include "FileMode.h"
 #include "TempHome.h"
 #include "platform/BuildInfo.h"
 #include "platform/Paths.h"
@@ -11,9 +12,9 @@
 #include <QTest>
 #include <QTimeZone>
 #include <limits>
-#include <sys/stat.h>
 
 using namespace vondrel;
+using vondrel::test::fileMode;
 
 Q_DECLARE_METATYPE(vondrel::WidgetData)
 
@@ -60,14 +61,6 @@ WidgetData snapshot()
     d.modelUsage = {{QStringLiteral("opus"), 3}, {QStringLiteral("sonnet"), 11}};
     d.lastUpdated = from2001(794000000.25);
     return d;
-}
-
-int modeOf(const QString& path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 0777);
 }
 
 QJsonObject encodedObject(const WidgetData& d)
@@ -141,8 +134,8 @@ private Q_SLOTS:
         const auto back = WidgetData::decode(file.readAll());
         QVERIFY(back);
         QCOMPARE(*back, d);
-        QCOMPARE(modeOf(channel.containerDir), 0700);
-        QCOMPARE(modeOf(channel.filePath()), 0600);
+        QCOMPARE(fileMode(channel.containerDir), 0700);
+        QCOMPARE(fileMode(channel.filePath()), 0600);
         // No temporary file is left beside it.
         QCOMPARE(QDir(channel.containerDir).entryList(QDir::Files), QStringList{"widget-data.json"});
     }

@@ -36,15 +36,11 @@ QString loginValue(const QString& email, const QString& refreshToken, LoginForm 
 
 std::optional<AntigravityServiceError> awaitVoid(QCoro::Task<> task)
 {
-    auto wrap = [](QCoro::Task<> t) -> QCoro::Task<std::optional<AntigravityServiceError>> {
-        try {
-            co_await std::move(t);
-        } catch (const AntigravityServiceError& e) {
-            co_return e;
-        }
-        co_return std::nullopt;
-    };
-    return QCoro::waitFor(wrap(std::move(task)));
+    const auto end = awaitTask(std::move(task));
+    auto error = end.errorAs<AntigravityServiceError>();
+    if (end.threw() && !error)
+        qFatal("unexpected exception type: %s", qPrintable(end.errorText()));
+    return error;
 }
 
 bool ScriptTerminal::open(const QString& scriptPath)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Await.h"
 #include "FakeTool.h"
 #include "MemoryKeychain.h"
 #include "TempHome.h"
@@ -23,19 +24,15 @@ template <typename T> struct Outcome {
     std::optional<AntigravityServiceError> error;
 };
 
-// Runs a task to its end on a nested event loop, catching the service's error.
+// Runs a task to its end on a nested event loop, catching the service's error; any other
+// exception stops the test.
 template <typename T> Outcome<T> await(QCoro::Task<T> task)
 {
-    auto wrap = [](QCoro::Task<T> t) -> QCoro::Task<Outcome<T>> {
-        Outcome<T> o;
-        try {
-            o.value = co_await std::move(t);
-        } catch (const AntigravityServiceError& e) {
-            o.error = e;
-        }
-        co_return o;
-    };
-    return QCoro::waitFor(wrap(std::move(task)));
+    auto end = awaitTask(std::move(task));
+    Outcome<T> o{std::move(end.value), end.template errorAs<AntigravityServiceError>()};
+    if (end.threw() && !o.error)
+        qFatal("unexpected exception type: %s", qPrintable(end.errorText()));
+    return o;
 }
 
 std::optional<AntigravityServiceError> awaitVoid(QCoro::Task<> task);

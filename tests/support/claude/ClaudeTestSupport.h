@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Await.h"
 #include "FakeTool.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
-#include <exception>
 #include <optional>
 
 namespace vondrel::test {
@@ -18,44 +18,26 @@ void makeFakeClaude(FakeTool& claude);
 // A canned `auth status` answer and exit status.
 void setFakeStatus(const FakeTool& claude, const QByteArray& output, int exitCode = 0);
 
-// QCoro::waitFor never returns when the task throws: these catch inside a coroutine and
-// hand back either the value or the error's text.
+// The task's value, or the text of what it threw.
 template <typename T> struct Awaited {
     std::optional<T> value;
     std::optional<QString> error;
 };
 
-template <typename T> QCoro::Task<Awaited<T>> catching(QCoro::Task<T> task)
-{
-    Awaited<T> out;
-    try {
-        out.value = co_await task;
-    } catch (const std::exception& e) {
-        out.error = QString::fromUtf8(e.what());
-    }
-    co_return out;
-}
-
-inline QCoro::Task<std::optional<QString>> catchingVoid(QCoro::Task<> task)
-{
-    std::optional<QString> error;
-    try {
-        co_await task;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    co_return error;
-}
-
 template <typename T> Awaited<T> await(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(catching(std::move(task)));
+    auto end = awaitTask(std::move(task));
+    Awaited<T> out{std::move(end.value), std::nullopt};
+    if (end.threw())
+        out.error = end.errorText();
+    return out;
 }
 
 // The error's text, or nothing when the task finished.
 inline std::optional<QString> awaitVoid(QCoro::Task<>&& task)
 {
-    return QCoro::waitFor(catchingVoid(std::move(task)));
+    const auto end = awaitTask(std::move(task));
+    return end.threw() ? std::optional(end.errorText()) : std::nullopt;
 }
 
 } // namespace vondrel::test

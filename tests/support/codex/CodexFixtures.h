@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Await.h"
 #include "FileMode.h"
 #include "MemoryKeychain.h"
 #include "TempHome.h"
@@ -46,20 +47,13 @@ struct CodexEnv {
 };
 
 // Waits for the task; the CodexServiceError it ended with, or nothing when it succeeded.
-// (QCoro::waitFor alone never returns from a task that throws.)
 template <typename T> std::optional<CodexServiceError> errorOf(QCoro::Task<T>&& task)
 {
-    auto catching = [](QCoro::Task<T> t) -> QCoro::Task<std::optional<CodexServiceError>> {
-        try {
-            co_await std::move(t);
-        } catch (const CodexServiceError& e) {
-            co_return e;
-        } catch (...) {
-            qFatal("unexpected exception type");
-        }
-        co_return std::nullopt;
-    };
-    return QCoro::waitFor(catching(std::move(task)));
+    const auto end = awaitTask(std::move(task));
+    auto error = end.template errorAs<CodexServiceError>();
+    if (end.threw() && !error)
+        qFatal("unexpected exception type");
+    return error;
 }
 
 } // namespace vondrel::test

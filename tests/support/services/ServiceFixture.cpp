@@ -4,7 +4,6 @@
 #include "core/JsonCoding.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -116,18 +115,6 @@ void ServiceFixture::setClaudeLive(const QString& email, const QString& accessTo
     home.writeFile(QStringLiteral(".claude/.credentials.json"), claudeCredentialText(accessToken).toUtf8());
     const QJsonObject root{{QStringLiteral("oauthAccount"), claudeOAuthAccount(email)}};
     home.writeFile(QStringLiteral(".claude.json"), QJsonDocument(root).toJson());
-}
-
-void ServiceFixture::clearClaudeLive()
-{
-    QFile::remove(home.filePath(QStringLiteral(".claude/.credentials.json")));
-    home.writeFile(QStringLiteral(".claude.json"), "{}\n");
-}
-
-bool ServiceFixture::putClaudeBackup(const QUuid& id, const QString& email, const QString& accessToken)
-{
-    return keychainService.saveAccountBackup(claudeCredentialText(accessToken), claudeOAuthAccount(email),
-                                             json::uuidText(id));
 }
 
 QString ServiceFixture::codexAuthPath() const

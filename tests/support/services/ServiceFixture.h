@@ -110,9 +110,6 @@ struct ServiceFixture {
     static QJsonObject claudeOAuthAccount(const QString& email);
     // The live Claude login: the credential file and `oauthAccount` in ~/.claude.json.
     void setClaudeLive(const QString& email, const QString& accessToken = QStringLiteral("oat-1"));
-    void clearClaudeLive();
-    // A captured Claude login, written through the blocking store.
-    bool putClaudeBackup(const QUuid& id, const QString& email, const QString& accessToken);
 
     // The live Codex login file ($CODEX_HOME/auth.json, here ~/.codex/auth.json).
     QString codexAuthPath() const;
