@@ -16,8 +16,7 @@ AppDelegate::AppDelegate(UserDefaults& defaults, LoginItem& loginItem, QString a
 
 void AppDelegate::applyLanguageOverride(UserDefaults& defaults)
 {
-    const QJsonValue stored = defaults.value(appLanguageKey);
-    const QString language = stored.isString() ? stored.toString() : QStringLiteral("auto");
+    const QString language = defaults.string(appLanguageKey, QStringLiteral("auto"));
     if (language == QLatin1String("auto"))
         defaults.remove(appleLanguagesKey);
     else
@@ -55,9 +54,7 @@ void AppDelegate::restoreLaunchAtLogin()
         m_defaults.contains(intentKey)
             ? std::optional<bool>(Preferences::flagValue(m_defaults.value(intentKey)))
             : std::nullopt;
-    const QJsonValue recorded = m_defaults.value(registeredPathKey);
-    const std::optional<QString> recordedPath =
-        recorded.isString() ? std::optional<QString>(recorded.toString()) : std::nullopt;
+    const std::optional<QString> recordedPath = m_defaults.optionalString(registeredPathKey);
 
     switch (decide(intent, status, recordedPath, m_path)) {
     case LaunchAtLoginAction::recordFirstLaunch:

@@ -6,16 +6,6 @@
 
 namespace vondrel {
 
-namespace {
-
-QString storedText(const UserDefaults& defaults, const QString& key, const QString& fallback)
-{
-    const QJsonValue value = defaults.value(key);
-    return value.isString() ? value.toString() : fallback;
-}
-
-} // namespace
-
 MenuBarConfig::MenuBarConfig(UserDefaults& defaults, QObject* parent) : QObject(parent), m_defaults(defaults)
 {
     MenuBarModuleStore::migrateIfNeeded(defaults);
@@ -24,14 +14,13 @@ MenuBarConfig::MenuBarConfig(UserDefaults& defaults, QObject* parent) : QObject(
         defaults.contains(showsHeadIconKey) ? Preferences::flagValue(defaults.value(showsHeadIconKey)) : true;
     m_values.customizesLimitBarColors = Preferences::flagValue(defaults.value(customizesLimitBarColorsKey));
     m_values.sessionLimitBarColorHex =
-        storedText(defaults, sessionLimitBarColorKey, MenuBarConfigValues::defaultSessionHex);
+        defaults.string(sessionLimitBarColorKey, MenuBarConfigValues::defaultSessionHex);
     m_values.weeklyLimitBarColorHex =
-        storedText(defaults, weeklyLimitBarColorKey, MenuBarConfigValues::defaultWeeklyHex);
+        defaults.string(weeklyLimitBarColorKey, MenuBarConfigValues::defaultWeeklyHex);
     m_values.lowRemainingLimitBarColorHex =
-        storedText(defaults, lowRemainingLimitBarColorKey, MenuBarConfigValues::defaultLowRemainingHex);
-    const QJsonValue threshold = defaults.value(lowRemainingWarningThresholdKey);
+        defaults.string(lowRemainingLimitBarColorKey, MenuBarConfigValues::defaultLowRemainingHex);
     m_values.lowRemainingWarningThreshold =
-        threshold.isDouble() ? threshold.toDouble() : MenuBarConfigValues::defaultThreshold;
+        defaults.number(lowRemainingWarningThresholdKey, MenuBarConfigValues::defaultThreshold);
 }
 
 void MenuBarConfig::set(const QList<MenuBarModule>& modules)

@@ -1,6 +1,7 @@
 // Reading the live identity, capturing the live login, and the account switch.
 
 #include "codex/CodexService.h"
+#include "core/BoolText.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
 
@@ -9,11 +10,6 @@ namespace vondrel {
 namespace {
 
 const QString kCategory = QStringLiteral("CodexService");
-
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 } // namespace
 
@@ -58,7 +54,7 @@ QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid account
         // that belongs to no stored account would be lost.
         m_pendingLoginUndo.reset();
         FileLog::info(kCategory, QStringLiteral("captured credentials for ") + json::uuidText(accountId) +
-                                     QStringLiteral(" (apiKey=") + flag(id->isApiKey) + QLatin1Char(')'));
+                                     QStringLiteral(" (apiKey=") + boolText(id->isApiKey) + QLatin1Char(')'));
         result = *id;
     };
     co_await onService(job);

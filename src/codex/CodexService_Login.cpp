@@ -1,6 +1,7 @@
 // Adding an account through `codex login`, with the undo of the live login it replaces.
 
 #include "codex/CodexService.h"
+#include "core/BoolText.h"
 #include "core/FileLog.h"
 #include "core/TextLines.h"
 #include "platform/Paths.h"
@@ -20,11 +21,6 @@ namespace {
 const QString kCategory = QStringLiteral("CodexService");
 constexpr qsizetype kTailLength = 2048;
 constexpr int kLastLineLength = 200;
-
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString authFilePath()
 {
@@ -203,7 +199,7 @@ QCoro::Task<CodexIdentity> CodexService::login()
         throw CodexServiceError::loginFailed(
             QStringLiteral("Login finished but no credentials were written."));
     }
-    FileLog::info(kCategory, QStringLiteral("[login] success (apiKey=") + flag(identityRead->isApiKey) +
+    FileLog::info(kCategory, QStringLiteral("[login] success (apiKey=") + boolText(identityRead->isApiKey) +
                                  QLatin1Char(')'));
     co_return *identityRead;
 }

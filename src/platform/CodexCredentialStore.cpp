@@ -1,5 +1,6 @@
 #include "platform/CodexCredentialStore.h"
 
+#include "core/BoolText.h"
 #include "core/FileLog.h"
 
 #include <QJsonDocument>
@@ -120,7 +121,7 @@ bool CodexCredentialStore::save(const QString& rawAuth, const QString& accountId
     l.map.insert(accountId, rawAuth);
     const bool ok = write(l.map);
     FileLog::info(kCategory, QStringLiteral("[save] accountId=") + accountId + QStringLiteral(" result=") +
-                                 (ok ? QStringLiteral("true") : QStringLiteral("false")));
+                                 boolText(ok));
     return ok;
 }
 

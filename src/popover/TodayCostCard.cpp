@@ -86,7 +86,7 @@ void TodayCostCard::setData(const CostSummary& summary, const ActivityStats& act
     m_mixTip->setTip(ModelMix::tip(model.models));
     m_mix->setVisible(!model.models.isEmpty());
 
-    m_infoTip->setTip(TodayCostModel::infoTip(VerifiedAgainst::load()));
+    m_infoTip->setTip(TodayCostModel::infoTip(m_verifiedAgainst));
 }
 
 QString TodayCostCard::modelMixTip() const

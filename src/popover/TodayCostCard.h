@@ -38,6 +38,8 @@ private:
     ModelMixBar* m_mix;
     HoverTip* m_mixTip;
     HoverTip* m_infoTip;
+    // The shipped statement never changes; only its tip text follows the language.
+    std::optional<VerifiedAgainst> m_verifiedAgainst = VerifiedAgainst::load();
     TextLabel* m_source;
 };
 

@@ -28,15 +28,6 @@ namespace vondrel {
 
 namespace {
 const QString showFullEmailKey = QStringLiteral("showFullEmail");
-
-QHBoxLayout* labelledRow(QLabel* title, QWidget* value)
-{
-    auto* row = new QHBoxLayout;
-    row->addWidget(title);
-    row->addStretch(1);
-    row->addWidget(value);
-    return row;
-}
 } // namespace
 
 bool AntigravityPage::actionsEnabled(bool credentialActionBusy, bool isLoggingIn)
@@ -62,10 +53,10 @@ AntigravityPage::AntigravityPage(SettingsContext context, AntigravityService& se
     m_cliMissing = new StatusLabel(m_cliValue);
     cliLine->addWidget(m_cliPath);
     cliLine->addWidget(m_cliMissing);
-    status->addLayout(labelledRow(m_cliTitle, m_cliValue));
+    status->addLayout(ToolPageParts::labelledRow(m_cliTitle, m_cliValue));
     m_appTitle = new QLabel(m_statusGroup);
     m_app = new StatusLabel(m_statusGroup);
-    status->addLayout(labelledRow(m_appTitle, m_app));
+    status->addLayout(ToolPageParts::labelledRow(m_appTitle, m_app));
     m_installHint = ToolPageParts::secondaryLabel(m_statusGroup, true);
     status->addWidget(m_installHint);
 

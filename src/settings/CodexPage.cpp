@@ -28,15 +28,6 @@ namespace vondrel {
 
 namespace {
 const QString showFullEmailKey = QStringLiteral("showFullEmail");
-
-QHBoxLayout* labelledRow(QLabel* title, QWidget* value)
-{
-    auto* row = new QHBoxLayout;
-    row->addWidget(title);
-    row->addStretch(1);
-    row->addWidget(value);
-    return row;
-}
 } // namespace
 
 bool CodexPage::actionsEnabled(bool codexAvailable, bool isLoggingIn)
@@ -56,17 +47,17 @@ CodexPage::CodexPage(SettingsContext context, CodexService& service, QWidget* pa
     QVBoxLayout* cli = m_form->groupLayout(m_cliGroup);
     m_statusTitle = new QLabel(m_cliGroup);
     m_status = new StatusLabel(m_cliGroup);
-    cli->addLayout(labelledRow(m_statusTitle, m_status));
+    cli->addLayout(ToolPageParts::labelledRow(m_statusTitle, m_status));
     m_binaryRow = new QWidget(m_cliGroup);
     m_binaryTitle = new QLabel(m_binaryRow);
     m_binaryValue = ToolPageParts::pathLabel(m_binaryRow);
-    auto* binaryLine = labelledRow(m_binaryTitle, m_binaryValue);
+    auto* binaryLine = ToolPageParts::labelledRow(m_binaryTitle, m_binaryValue);
     binaryLine->setContentsMargins(0, 0, 0, 0);
     m_binaryRow->setLayout(binaryLine);
     cli->addWidget(m_binaryRow);
     m_homeTitle = new QLabel(m_cliGroup);
     m_homeValue = ToolPageParts::pathLabel(m_cliGroup);
-    cli->addLayout(labelledRow(m_homeTitle, m_homeValue));
+    cli->addLayout(ToolPageParts::labelledRow(m_homeTitle, m_homeValue));
     m_installHint = ToolPageParts::secondaryLabel(m_cliGroup, true);
     cli->addWidget(m_installHint);
 
@@ -122,7 +113,7 @@ CodexPage::CodexPage(SettingsContext context, CodexService& service, QWidget* pa
     m_appServer = new StatusLabel(appServerValue);
     appServerLine->addWidget(m_appServerSpinner);
     appServerLine->addWidget(m_appServer);
-    restart->addLayout(labelledRow(m_appServerTitle, appServerValue));
+    restart->addLayout(ToolPageParts::labelledRow(m_appServerTitle, appServerValue));
     m_restart = new QCheckBox(restartGroup);
     restart->addWidget(m_restart);
     m_restartFooter = SettingsForm::footnote(restartGroup);

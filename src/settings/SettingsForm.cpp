@@ -1,7 +1,6 @@
 #include "settings/SettingsForm.h"
 
-#include "shared/SystemColors.h"
-#include "shared/TextStyles.h"
+#include "settings/ToolPageParts.h"
 
 #include <QVBoxLayout>
 
@@ -39,14 +38,7 @@ void SettingsForm::finish()
 
 QLabel* SettingsForm::footnote(QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(TextStyle::Caption));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, SystemColors::secondary().resolve(pal));
-    label->setPalette(pal);
-    return label;
+    return ToolPageParts::secondaryLabel(parent, true);
 }
 
 } // namespace vondrel

@@ -6,6 +6,7 @@
 #include "shared/TextStyles.h"
 
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -33,6 +34,15 @@ QLabel* secondaryLabel(QWidget* parent, bool caption)
     pal.setColor(QPalette::WindowText, SystemColors::secondary().resolve(pal));
     label->setPalette(pal);
     return label;
+}
+
+QHBoxLayout* labelledRow(QLabel* title, QWidget* value)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(title);
+    row->addStretch(1);
+    row->addWidget(value);
+    return row;
 }
 
 QLabel* pathLabel(QWidget* parent)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QMessageBox;
 class QWidget;
@@ -22,6 +23,9 @@ QString homeAbbreviated(const QString& path, const QString& home);
 QLabel* pathLabel(QWidget* parent);
 // A plain text in the secondary colour (caption font when `caption`).
 QLabel* secondaryLabel(QWidget* parent, bool caption);
+
+// A title on the leading side and a value on the trailing side of one row.
+QHBoxLayout* labelledRow(QLabel* title, QWidget* value);
 
 // The window-modal removal question: "Remove" (destructive) runs `onRemove`; "Cancel",
 // Escape and closing run nothing. Returns the open dialog, deleted when it closes.

@@ -4,6 +4,7 @@
 #include "claude/ClaudeBackupStore.h"
 #include "claude/KeychainService.h"
 #include "codex/CodexService.h"
+#include "core/BoolText.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
@@ -211,8 +212,7 @@ void AppState::setExcludedFromAutoSwitch(const Account& target, bool excluded)
         setLive(m_accounts.at(index));
     saveAccounts(false);
     FileLog::info(category, QStringLiteral("[setExcludedFromAutoSwitch] %1 excluded=%2")
-                                .arg(json::uuidText(account.id),
-                                     excluded ? QStringLiteral("true") : QStringLiteral("false")));
+                                .arg(json::uuidText(account.id), boolText(excluded)));
 }
 
 // ---- Stored logins of removed accounts ------------------------------------------------------
