@@ -234,8 +234,8 @@ void AccountRowView::syncUsage()
     m_errorIcon->setVisible(block == Block::errorIcon);
     if (block == Block::errorIcon) {
         m_errorIcon->setSymbol(m_content.errorSymbol);
-        m_errorIcon->setColor(m_content.errorTone == AccountRowContent::Tone::yellow ? SystemColors::yellow()
-                                                                                     : SystemColors::red());
+        m_errorIcon->setColor(m_content.errorTone == CardTone::yellow ? SystemColors::yellow()
+                                                                      : SystemColors::red());
     }
     setTip(m_iconTip, m_errorIcon, block == Block::errorIcon ? m_content.errorTip : QString());
     m_bolt->setVisible(m_content.hasExtraUsage);
@@ -253,10 +253,10 @@ void AccountRowView::syncSwitch()
 void AccountRowView::syncStale()
 {
     const QDateTime now = m_environment.clock.now();
-    const bool shows = AccountRowContent::showsStaleHint(m_content.sampledAt, now);
-    if (shows)
-        m_staleText->setText(AccountRowContent::staleHintText(*m_content.sampledAt, now));
-    m_stale->setVisible(shows);
+    const auto hint = GroupStatusRows::staleHintText(m_content.sampledAt, now);
+    if (hint)
+        m_staleText->setText(*hint);
+    m_stale->setVisible(hint.has_value());
     // Ticks only while the popover shows the row and there is a reading to age.
     const bool ticking = isVisible() && m_content.sampledAt.has_value();
     if (ticking && !m_staleTimer.isActive())

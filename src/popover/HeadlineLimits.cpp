@@ -86,19 +86,31 @@ LimitItem notice(const QString& text)
 
 std::optional<QString> claudeReset(const std::optional<QString>& resetsAt, const Context& context)
 {
+    return claudeReset(resetsAt, context.now, context.zone);
+}
+
+std::optional<QString> claudeReset(const std::optional<QString>& resetsAt, const QDateTime& now,
+                                   const QTimeZone& zone)
+{
     if (!resetsAt)
         return std::nullopt;
     const auto date = parseIso8601Strict(*resetsAt);
     if (!date)
         return std::nullopt;
-    return resetCountdownString(*date, context.now, context.zone);
+    return resetCountdownString(*date, now, zone);
 }
 
 std::optional<QString> dateReset(const std::optional<QDateTime>& resetsAt, const Context& context)
 {
+    return dateReset(resetsAt, context.now, context.zone);
+}
+
+std::optional<QString> dateReset(const std::optional<QDateTime>& resetsAt, const QDateTime& now,
+                                 const QTimeZone& zone)
+{
     if (!resetsAt || !resetsAt->isValid())
         return std::nullopt;
-    return resetCountdownString(*resetsAt, context.now, context.zone);
+    return resetCountdownString(*resetsAt, now, zone);
 }
 
 LimitBarKind codexPrimaryKind(const CodexUsage::Window& window)

@@ -59,6 +59,10 @@ LimitItem notice(const QString& text);
 // A Claude reset time (ISO 8601, with or without fractional seconds) as a countdown.
 std::optional<QString> claudeReset(const std::optional<QString>& resetsAt, const Context& context);
 std::optional<QString> dateReset(const std::optional<QDateTime>& resetsAt, const Context& context);
+std::optional<QString> claudeReset(const std::optional<QString>& resetsAt, const QDateTime& now,
+                                   const QTimeZone& zone);
+std::optional<QString> dateReset(const std::optional<QDateTime>& resetsAt, const QDateTime& now,
+                                 const QTimeZone& zone);
 
 // The two Codex windows count a missing length differently on purpose.
 LimitBarKind codexPrimaryKind(const CodexUsage::Window& window);

@@ -8,6 +8,7 @@
 #include "shared/Symbols.h"
 #include "shared/TextStyles.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 
 namespace vondrel {
@@ -28,16 +29,58 @@ StaleHintView::StaleHintView(Clock& clock, QWidget* parent) : QWidget(parent), m
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &StaleHintView::refresh);
     setVisible(false);
+    watchParent();
 }
 
 void StaleHintView::setSampledAt(const std::optional<QDateTime>& sampledAt)
 {
     m_sampledAt = sampledAt;
-    if (sampledAt)
-        m_timer.start();
-    else
-        m_timer.stop();
     refresh();
+    syncTimer();
+}
+
+bool StaleHintView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange) {
+        watchParent();
+        syncTimer();
+    }
+    return QWidget::event(event);
+}
+
+bool StaleHintView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watched) {
+        if (event->type() == QEvent::Show) {
+            // Time moved on while hidden.
+            refresh();
+            syncTimer();
+        } else if (event->type() == QEvent::Hide) {
+            m_timer.stop();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StaleHintView::watchParent()
+{
+    if (m_watched == parentWidget())
+        return;
+    if (m_watched)
+        m_watched->removeEventFilter(this);
+    m_watched = parentWidget();
+    if (m_watched)
+        m_watched->installEventFilter(this);
+}
+
+void StaleHintView::syncTimer()
+{
+    // A hint without a parent is driven by whoever holds it.
+    const bool ticking = m_sampledAt.has_value() && (!m_watched || m_watched->isVisible());
+    if (ticking && !m_timer.isActive())
+        m_timer.start();
+    else if (!ticking)
+        m_timer.stop();
 }
 
 void StaleHintView::refresh()

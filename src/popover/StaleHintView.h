@@ -11,7 +11,7 @@ class Clock;
 class TextLabel;
 
 // "Updated … ago" under a reading that is 90 seconds old or older; hidden otherwise. The age
-// is taken from the clock on each update and kept current while the hint is in a window.
+// is taken from the clock on each update and kept current while the hint's parent is shown.
 class StaleHintView : public QWidget {
     Q_OBJECT
 public:
@@ -23,9 +23,19 @@ public:
 
     TextLabel* label() const { return m_label; }
     bool isStale() const { return m_stale; }
+    bool isTicking() const { return m_timer.isActive(); }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The hint hides itself while fresh, so the parent's visibility says whether anyone looks.
+    void watchParent();
+    void syncTimer();
+
     Clock& m_clock;
+    QWidget* m_watched = nullptr;
     std::optional<QDateTime> m_sampledAt;
     TextLabel* m_label;
     QTimer m_timer;

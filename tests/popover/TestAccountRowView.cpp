@@ -153,7 +153,7 @@ private Q_SLOTS:
         PopoverSnapshot s;
         s.codexUsage.insert(account.id, usage);
         QCOMPARE(content(account, s).tipText.section(QLatin1Char('\n'), 1), QStringLiteral("7d : 12%"));
-        QCOMPARE(AccountRowContent::errorText(account, UsageErrorState{true, false, QString()}),
+        QCOMPARE(GroupStatusRows::expiredText(account.provider),
                  QStringLiteral("En attente du renouvellement de session par la CLI Codex"));
     }
 
@@ -255,8 +255,8 @@ private Q_SLOTS:
         const int claude = int(AIProviderType::claudeCode);
         const int codex = int(AIProviderType::codex);
         const int ag = int(AIProviderType::antigravity);
-        const int red = int(AccountRowContent::Tone::red);
-        const int yellow = int(AccountRowContent::Tone::yellow);
+        const int red = int(CardTone::red);
+        const int yellow = int(CardTone::yellow);
         QTest::newRow("5h hides an error") << claude << true << true << 1 << int(Block::fiveHourBar)
                                            << QString() << red << QStringLiteral("bar");
         QTest::newRow("rate limited")
@@ -425,14 +425,14 @@ private Q_SLOTS:
         if (age >= 0)
             s.antigravityUsageSampledAt.insert(account.id, kNow.addSecs(-age));
         const AccountRowContent c = content(account, s);
-        QCOMPARE(AccountRowContent::showsStaleHint(c.sampledAt, kNow), shows);
+        QCOMPARE(GroupStatusRows::isStale(c.sampledAt, kNow), shows);
 
         AccountRowView* row = nullptr;
         auto window = shownRow(account, s, &row);
         QCOMPARE(row->staleHint()->isVisible(), shows);
         if (shows)
             QCOMPARE(row->staleHintLabel()->text(),
-                     AccountRowContent::staleHintText(kNow.addSecs(-age), kNow));
+                     GroupStatusRows::staleHintText(kNow.addSecs(-age), kNow).value_or(QString()));
         if (age == 3725)
             QCOMPARE(row->staleHintLabel()->text(), QStringLiteral("Updated 1 hr, 2 min ago"));
     }

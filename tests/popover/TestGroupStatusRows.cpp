@@ -118,6 +118,39 @@ private Q_SLOTS:
         QVERIFY(!hint.isStale());
     }
 
+    void staleHintTicksOnlyWhileItsParentShows()
+    {
+        PopoverTestEnvironment env;
+        const QDateTime sampled(QDate(2026, 3, 20), QTime(12, 0), QTimeZone::utc());
+        env.clock.setNow(sampled.addSecs(10));
+        QWidget parent;
+        auto* hint = new StaleHintView(env.clock, &parent);
+        hint->setSampledAt(sampled);
+        QVERIFY(!hint->isTicking());
+
+        // A fresh hint hides itself but keeps ticking so it can appear.
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        QVERIFY(hint->isTicking());
+        QVERIFY(!hint->isVisible());
+
+        parent.hide();
+        QVERIFY(!hint->isTicking());
+        env.clock.setNow(sampled.addSecs(100));
+        parent.show();
+        QVERIFY(hint->isTicking());
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->label()->text(), QStringLiteral("Updated 1 min, 40 sec ago"));
+
+        // A new fresh reading hides the hint again without stopping the clock.
+        env.clock.setNow(sampled.addSecs(120));
+        hint->setSampledAt(sampled.addSecs(110));
+        QVERIFY(!hint->isVisible());
+        QVERIFY(hint->isTicking());
+        hint->setSampledAt(std::nullopt);
+        QVERIFY(!hint->isTicking());
+    }
+
     void reloginButton()
     {
         PopoverTestEnvironment env;
