@@ -9,6 +9,7 @@
 #include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "popover/AccountActionsHost.h"
@@ -29,7 +30,6 @@ namespace vondrel {
 
 namespace {
 
-const QString kShowFullEmail = QStringLiteral("showFullEmail");
 constexpr int kSwitchSpinnerWidth = 40;
 constexpr double kBarLabelWidth = 22;
 
@@ -131,7 +131,7 @@ AccountRowView::AccountRowView(const PopoverEnvironment& environment, const Acco
     connect(m_model, &AccountActionsModel::changed, this, &AccountRowView::syncName);
     connect(&actions, &PopoverActions::ended, this, &AccountRowView::onEnded);
     connect(&m_environment.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == kShowFullEmail)
+        if (key == Preferences::showFullEmail)
             redraw();
     });
     connect(&m_environment.menuBarConfig, &MenuBarConfig::changed, this, &AccountRowView::syncUsage);
@@ -144,7 +144,7 @@ AccountRowView::~AccountRowView() = default;
 
 bool AccountRowView::showFullEmail() const
 {
-    return m_environment.defaults.boolean(kShowFullEmail, false);
+    return m_environment.defaults.boolean(Preferences::showFullEmail, false);
 }
 
 void AccountRowView::setSnapshot(const PopoverSnapshot& snapshot)

@@ -8,6 +8,7 @@
 #include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "popover/AccountActionsHost.h"
@@ -34,7 +35,6 @@ namespace vondrel {
 
 namespace {
 
-const QString kShowFullEmail = QStringLiteral("showFullEmail");
 const QString kRestartAppServer = QStringLiteral("codexRestartAppServer");
 const QString kRestartAntigravity = QStringLiteral("antigravityRestartApp");
 
@@ -243,7 +243,7 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
 
     connect(&environment.actions, &PopoverActions::ended, this, &ProviderGroupView::onEnded);
     connect(&environment.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == kShowFullEmail || key == kRestartAppServer || key == kRestartAntigravity)
+        if (key == Preferences::showFullEmail || key == kRestartAppServer || key == kRestartAntigravity)
             redraw();
     });
     connect(&environment.menuBarConfig, &MenuBarConfig::changed, this, &ProviderGroupView::redraw);
@@ -329,7 +329,7 @@ void ProviderGroupView::syncHeadline(const PopoverSnapshot::PopoverAccount& head
     const PopoverSnapshot& s = m_snapshot;
     const bool busy = s.isCredentialActionBusy;
     const Account& account = headline.account;
-    const auto look = ProviderGroupRules::headerLook(headline, preference(kShowFullEmail, false));
+    const auto look = ProviderGroupRules::headerLook(headline, preference(Preferences::showFullEmail, false));
 
     m_host->setAccount(account);
     m_host->setSnapshot(s);

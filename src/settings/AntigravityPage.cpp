@@ -3,6 +3,7 @@
 #include "antigravity/AntigravityService.h"
 #include "app/Spinner.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsForm.h"
@@ -25,10 +26,6 @@
 #include <QVBoxLayout>
 
 namespace vondrel {
-
-namespace {
-const QString showFullEmailKey = QStringLiteral("showFullEmail");
-} // namespace
 
 bool AntigravityPage::actionsEnabled(bool credentialActionBusy, bool isLoggingIn)
 {
@@ -136,7 +133,7 @@ AntigravityPage::AntigravityPage(SettingsContext context, AntigravityService& se
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == SettingsContext::languageKey)
             retranslate();
-        else if (key == showFullEmailKey)
+        else if (key == Preferences::showFullEmail)
             syncAccounts();
         else if (key == restartKey)
             sync();
@@ -180,7 +177,7 @@ void AntigravityPage::syncAccounts()
     if (state.activeAntigravityAccount())
         live = state.activeAntigravityAccount()->id;
     m_accounts->setAccounts(state.accounts(AIProviderType::antigravity), live,
-                            m_context.defaults.boolean(showFullEmailKey, false));
+                            m_context.defaults.boolean(Preferences::showFullEmail, false));
 }
 
 void AntigravityPage::askRemoval(const Account& account)

@@ -1,6 +1,7 @@
 #include "settings/ClaudeDesktopPage.h"
 
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsForm.h"
 #include "settings/ToolPageParts.h"
@@ -22,7 +23,6 @@
 namespace vondrel {
 
 namespace {
-const QString showFullEmailKey = QStringLiteral("showFullEmail");
 }
 
 QStringList ClaudeDesktopPage::folderNames(const QList<ClaudeDesktopService::Folder>& folders,
@@ -77,7 +77,7 @@ ClaudeDesktopPage::ClaudeDesktopPage(SettingsContext context, QWidget* parent)
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == SettingsContext::languageKey)
             retranslate();
-        else if (key == showFullEmailKey)
+        else if (key == Preferences::showFullEmail)
             rebuildRows();
         else if (key == followKey)
             updateFollow();
@@ -107,7 +107,7 @@ void ClaudeDesktopPage::rebuildRows()
     m_rowWidgets.clear();
     m_rows.clear();
 
-    const bool showFullEmail = m_context.defaults.boolean(showFullEmailKey, false);
+    const bool showFullEmail = m_context.defaults.boolean(Preferences::showFullEmail, false);
     for (const Account& account : m_context.state.accounts(AIProviderType::claudeCode)) {
         auto* rowWidget = new QWidget(m_foldersGroup);
         auto* line = new QHBoxLayout(rowWidget);

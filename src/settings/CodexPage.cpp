@@ -3,6 +3,7 @@
 #include "app/Spinner.h"
 #include "codex/CodexService.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsForm.h"
@@ -25,10 +26,6 @@
 #include <QVBoxLayout>
 
 namespace vondrel {
-
-namespace {
-const QString showFullEmailKey = QStringLiteral("showFullEmail");
-} // namespace
 
 bool CodexPage::actionsEnabled(bool codexAvailable, bool isLoggingIn)
 {
@@ -145,7 +142,7 @@ CodexPage::CodexPage(SettingsContext context, CodexService& service, QWidget* pa
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == SettingsContext::languageKey)
             retranslate();
-        else if (key == showFullEmailKey)
+        else if (key == Preferences::showFullEmail)
             syncAccounts();
         else if (key == restartKey)
             sync();
@@ -195,7 +192,7 @@ void CodexPage::syncAccounts()
     if (state.activeCodexAccount())
         live = state.activeCodexAccount()->id;
     m_accounts->setAccounts(state.accounts(AIProviderType::codex), live,
-                            m_context.defaults.boolean(showFullEmailKey, false));
+                            m_context.defaults.boolean(Preferences::showFullEmail, false));
 }
 
 void CodexPage::askRemoval(const Account& account)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Account.h"
+#include "core/Preferences.h"
 #include "settings/SettingsContext.h"
 
 #include <QList>
@@ -27,7 +28,7 @@ public:
     static inline const QString refreshIntervalKey = QStringLiteral("refreshInterval");
     static inline const QString autoSwitchEnabledKey = QStringLiteral("autoSwitchEnabled");
     static inline const QString autoSwitchThresholdKey = QStringLiteral("autoSwitchThreshold");
-    static inline const QString showFullEmailKey = QStringLiteral("showFullEmail");
+    static inline const QString& showFullEmailKey = Preferences::showFullEmail;
     static inline const QString appleLanguagesKey = QStringLiteral("AppleLanguages");
     static inline const QString intentKey = QStringLiteral("launchAtLoginIntent");
     static inline const QString registeredPathKey = QStringLiteral("launchAtLoginRegisteredPath");

@@ -2,6 +2,7 @@
 
 #include "app/MenuBarConfig.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "settings/ModulePreview.h"
@@ -23,7 +24,6 @@ namespace vondrel {
 
 namespace {
 
-const QString showFullEmailKey = QStringLiteral("showFullEmail");
 
 } // namespace
 
@@ -105,7 +105,7 @@ ModuleEditor::ModuleEditor(SettingsContext context, const Clock& clock, QWidget*
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == SettingsContext::languageKey)
             retranslate();
-        if (key == showFullEmailKey) {
+        if (key == Preferences::showFullEmail) {
             readState();
             redraw();
         }
@@ -211,7 +211,7 @@ void ModuleEditor::retranslate()
 
 void ModuleEditor::readState()
 {
-    m_state = MenuBarState::from(m_context.state, m_context.defaults.boolean(showFullEmailKey, false));
+    m_state = MenuBarState::from(m_context.state, m_context.defaults.boolean(Preferences::showFullEmail, false));
 }
 
 void ModuleEditor::redraw()

@@ -1,6 +1,7 @@
 #include "settings/ProfilesPage.h"
 
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "settings/ProfileDetail.h"
 #include "settings/ProfileRowDelegate.h"
@@ -27,7 +28,6 @@ namespace vondrel {
 
 namespace {
 
-const QString showFullEmailKey = QStringLiteral("showFullEmail");
 const QString emptySymbol = QStringLiteral("person.2.crop.square.stack");
 
 // Blanks and tabs only: a line break in a translated name stays.
@@ -98,7 +98,7 @@ ProfilesPage::ProfilesPage(SettingsContext context, QWidget* parent)
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == SettingsContext::languageKey)
             retranslate();
-        if (key == showFullEmailKey && m_detail)
+        if (key == Preferences::showFullEmail && m_detail)
             m_detail->setShowFullEmail(showFullEmail());
     });
 
@@ -224,7 +224,7 @@ void ProfilesPage::retranslate()
 
 bool ProfilesPage::showFullEmail() const
 {
-    return m_context.defaults.boolean(showFullEmailKey, false);
+    return m_context.defaults.boolean(Preferences::showFullEmail, false);
 }
 
 std::optional<Profile> ProfilesPage::selectedProfile() const
