@@ -469,7 +469,9 @@ private:
     void saveAntigravityUsageCache();
     void forgetAntigravityUsage(const QUuid& accountId);
     QCoro::Task<bool> adoptAntigravityIdentity(AntigravityIdentity identity);
-    void markAntigravityLive(const QUuid& accountId, bool touchLastUsed);
+    // Codex or Antigravity: `accountId` becomes its tool's live account (last used now when
+    // `touchLastUsed`); published and saved.
+    void markLive(AIProviderType provider, const QUuid& accountId, bool touchLastUsed);
 
     // ---- Services --------------------------------------------------------------------------
     ClaudeService& m_claudeService;

@@ -2,8 +2,8 @@
 
 #include "antigravity/AntigravityService.h"
 #include "antigravity/AntigravityServiceError.h"
-#include "core/DecimalText.h"
 #include "core/DateCoding.h"
+#include "core/DecimalText.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
@@ -121,7 +121,7 @@ QCoro::Task<void> AppState::syncLiveAntigravityAccount()
         }
         co_return;
     }
-    markAntigravityLive(id, false);
+    markLive(AIProviderType::antigravity, id, false);
     FileLog::info(category, QStringLiteral("[syncLive] keychain now holds stored account %1; marked live")
                                 .arg(liveIdText(m_activeAntigravityAccount)));
 }
@@ -229,7 +229,7 @@ QCoro::Task<bool> AppState::switchAntigravity(Account target, bool refreshAfter)
         co_return false;
     }
 
-    markAntigravityLive(target.id, true);
+    markLive(AIProviderType::antigravity, target.id, true);
     recordLastActive(target);
     const int sessions = co_await m_antigravityService.runningSessionCount();
     setRunningAntigravitySessions(sessions);
@@ -378,17 +378,17 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
             category,
             QStringLiteral("[adopt] Existing account %1; backup refreshed").arg(json::uuidText(id)));
     }
-    markAntigravityLive(id, true);
+    markLive(AIProviderType::antigravity, id, true);
     if (const int live = indexOfAccount(id); live >= 0)
         recordLastActive(m_accounts.at(live));
     co_return true;
 }
 
-void AppState::markAntigravityLive(const QUuid& accountId, bool touchLastUsed)
+void AppState::markLive(AIProviderType provider, const QUuid& accountId, bool touchLastUsed)
 {
     QList<Account> list = m_accounts;
     for (Account& account : list) {
-        if (account.provider != AIProviderType::antigravity)
+        if (account.provider != provider)
             continue;
         account.isActive = account.id == accountId;
         if (account.isActive && touchLastUsed)
@@ -396,7 +396,11 @@ void AppState::markAntigravityLive(const QUuid& accountId, bool touchLastUsed)
     }
     setAccounts(std::move(list));
     const int index = indexOfAccount(accountId);
-    setActiveAntigravityAccount(index >= 0 ? OptionalAccount(m_accounts.at(index)) : std::nullopt);
+    const OptionalAccount live = index >= 0 ? OptionalAccount(m_accounts.at(index)) : std::nullopt;
+    if (provider == AIProviderType::codex)
+        setActiveCodexAccount(live);
+    else
+        setActiveAntigravityAccount(live);
     saveAccounts(false);
 }
 

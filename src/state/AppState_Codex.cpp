@@ -120,7 +120,6 @@ QCoro::Task<void> AppState::syncLiveCodexAccount()
     const auto found = std::find_if(m_accounts.cbegin(), m_accounts.cend(), owns);
     if (found == m_accounts.cend())
         co_return;
-    const int index = int(found - m_accounts.cbegin());
     const QUuid id = found->id;
     // The identity read let other flows run; a switch or a sign-in decides the live login now.
     if (m_isSwitching || m_isLoggingInCodex)
@@ -139,18 +138,10 @@ QCoro::Task<void> AppState::syncLiveCodexAccount()
         co_return;
     }
 
-    QList<Account> list = m_accounts;
-    for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).provider == AIProviderType::codex)
-            list[i].isActive = i == index;
-    }
-    const Account marked = list.at(index);
-    setAccounts(std::move(list));
-    setActiveCodexAccount(marked);
-    saveAccounts(false);
+    markLive(AIProviderType::codex, id, false);
     FileLog::info(category,
                   QStringLiteral("[syncLiveCodex] auth.json now matches stored account %1; marked live")
-                      .arg(json::uuidText(marked.id)));
+                      .arg(json::uuidText(id)));
 }
 
 void AppState::handleCodexUsageError(const CodexServiceError& error, const Account& account, bool isLive)
@@ -241,18 +232,7 @@ QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
         co_return false;
     }
 
-    QList<Account> list = m_accounts;
-    for (Account& account : list) {
-        if (account.provider != AIProviderType::codex)
-            continue;
-        account.isActive = account.id == target.id;
-        if (account.isActive)
-            account.lastUsed = m_clock.now();
-    }
-    setAccounts(std::move(list));
-    const int index = indexOfAccount(target.id);
-    setActiveCodexAccount(index >= 0 ? OptionalAccount(m_accounts.at(index)) : std::nullopt);
-    saveAccounts(false);
+    markLive(AIProviderType::codex, target.id, true);
     recordLastActive(target);
 
     const int sessions = co_await m_codexService.runningCodexProcessCount();
