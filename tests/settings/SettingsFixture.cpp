@@ -2,6 +2,8 @@
 
 #include "TestShots.h"
 
+#include <QCoreApplication>
+
 namespace vondrel::test {
 
 bool FakeLoginItem::registerItem(QString* error)
@@ -43,6 +45,8 @@ SettingsContext SettingsFixture::context()
 
 void SettingsFixture::shoot(QWidget& widget, const QString& name)
 {
+    // Text changes relayout on the next turn of the event loop; the shot shows them laid out.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     saveRendering(widget.grab().toImage(), name);
 }
 
