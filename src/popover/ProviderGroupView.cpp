@@ -322,7 +322,7 @@ void ProviderGroupView::redraw()
 
     const bool confirmShown = m_showingAddConfirm && m_provider == AIProviderType::claudeCode &&
                               m_state != ContentState::toolMissing;
-    const bool fullEmail = preference(Preferences::showFullEmail, false);
+    const bool fullEmail = Preferences(m_environment.defaults).isShowFullEmail();
     m_confirmBox->setVisible(confirmShown);
     m_confirm->setBusy(busy);
     m_confirm->setMessage(ProviderGroupRules::addCurrentLoginText(s, fullEmail));
@@ -371,7 +371,7 @@ void ProviderGroupView::syncHeadline(const PopoverSnapshot::PopoverAccount& head
 
     m_host->setAccount(account);
     m_host->setSnapshot(s);
-    m_host->setShowFullEmail(preference(Preferences::showFullEmail, false));
+    m_host->setShowFullEmail(Preferences(m_environment.defaults).isShowFullEmail());
     m_menu->setAccount(account);
     m_menu->setSnapshot(s);
     m_editor->setAccount(account);

@@ -410,15 +410,16 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
 
 void AppState::endSwitchToRemoved(AIProviderType provider, const Account& removed)
 {
-    // The tool keeps the removed account's login, which no stored account holds: the service
-    // will not write over it, so none is marked live (an unknown id marks none).
-    markLive(provider, removed.id, false);
+    // The tool keeps the removed account's login, which no stored account holds and the
+    // service will not write over.
+    markUnstoredLive(provider, removed.email);
     setIsLoading(false);
     const QString tool =
         provider == AIProviderType::codex ? QStringLiteral("Codex") : QStringLiteral("Antigravity");
-    FileLog::warn(category,
-                  QStringLiteral("[switch] %1 target %2 was removed during the switch; none marked live")
-                      .arg(tool, json::uuidText(removed.id)));
+    FileLog::warn(
+        category,
+        QStringLiteral("[switch] %1 target %2 was removed during the switch; its login stays live, unstored")
+            .arg(tool, json::uuidText(removed.id)));
     setErrorMessage(
         L10n::text("%1 was removed during the switch. The %2 login now in use belongs to no stored "
                    "account.")

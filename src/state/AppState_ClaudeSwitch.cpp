@@ -170,8 +170,8 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter,
 
 QCoro::Task<void> AppState::undoClaudeSwitchToRemoved(Account from, Account removed)
 {
-    // The tool now holds a login nobody stores: put the source's back, or mark none live so
-    // no row is polled or switched from with the removed account's token.
+    // The tool now holds a login nobody stores: put the source's back, or mark the live login
+    // as the unstored one it is, so no row is polled or switched from with its token.
     bool restored = false;
     if (from.id != removed.id && indexOfAccount(from.id) >= 0) {
         auto lookupTask = lookupBackup(from.id);
@@ -199,16 +199,9 @@ QCoro::Task<void> AppState::undoClaudeSwitchToRemoved(Account from, Account remo
                             .arg(shownEmail(removed.email), shownEmail(from.email)));
         co_return;
     }
-    QList<Account> list = m_accounts;
-    for (Account& account : list) {
-        if (account.provider == AIProviderType::claudeCode)
-            account.isActive = false;
-    }
-    setAccounts(std::move(list));
-    setActiveAccount(std::nullopt);
-    saveAccounts(false);
+    markUnstoredLive(AIProviderType::claudeCode, removed.email);
     FileLog::warn(category,
-                  QStringLiteral("[switchTo] Live login belongs to no stored account; none marked live"));
+                  QStringLiteral("[switchTo] Live login belongs to no stored account; marked as unstored"));
     setErrorMessage(
         L10n::text("%1 was removed during the switch. The %2 login now in use belongs to no stored "
                    "account.")

@@ -282,6 +282,7 @@ exit 0
         QCOMPARE(agyLive(f), agyLogin("bob@example.com", "r-bob"));
         QVERIFY(!state.activeAntigravityAccount());
         QVERIFY(liveIds(state, AIProviderType::antigravity).isEmpty());
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::antigravity), std::optional(bob.email));
         QCOMPARE(state.errorMessage(),
                  std::optional<QString>("bob*@*.com was removed during the switch. The Antigravity login "
                                         "now in use belongs to no stored account."));

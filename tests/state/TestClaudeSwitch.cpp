@@ -454,10 +454,12 @@ private slots:
         QVERIFY(!state.isLoading());
         if (switchBackWorks) {
             QCOMPARE(state.activeAccount()->id, t.a.id);
+            QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::nullopt);
             QVERIFY(t.stored(t.a.id).isActive);
             QCOMPARE(t.liveCredential(), AppStateFixture::credential("tok-A").toUtf8());
         } else {
             QCOMPARE(state.activeAccount(), std::nullopt);
+            QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::optional(t.b.email));
             QVERIFY(!t.stored(t.a.id).isActive);
             QVERIFY(!t.storedInDefaults(t.a.id)->isActive);
         }

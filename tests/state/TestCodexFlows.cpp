@@ -643,6 +643,7 @@ private slots:
         QCOMPARE(codexLiveToken(f), QString("tok-b"));
         QVERIFY(!state.activeCodexAccount());
         QVERIFY(liveIds(state, AIProviderType::codex).isEmpty());
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::codex), std::optional(b.email));
         QCOMPARE(state.errorMessage(),
                  std::optional<QString>("b*@*.com was removed during the switch. The Codex login now "
                                         "in use belongs to no stored account."));
