@@ -92,6 +92,32 @@ private Q_SLOTS:
         }
     }
 
+    void numericPreferencesShot_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("de") << QStringLiteral("de");
+        QTest::newRow("ja") << QStringLiteral("ja");
+    }
+
+    // Switching and full addresses stored as 1, an interval as text: the page shows them on.
+    void numericPreferencesShot()
+    {
+        QFETCH(QString, language);
+        SettingsFixture f;
+        f.app.seedAccounts({AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"))});
+        f.defaults().setValue(QStringLiteral("appLanguage"), language);
+        f.defaults().setValue(QStringLiteral("autoSwitchEnabled"), 1);
+        f.defaults().setValue(QStringLiteral("showFullEmail"), 1);
+        f.defaults().setValue(QStringLiteral("refreshInterval"), QStringLiteral("600"));
+        GeneralPage page(f.context(), f.loginItem, {});
+        page.resize(600, 640);
+        QVERIFY(page.autoSwitchToggle()->isChecked());
+        QVERIFY(page.fullEmailToggle()->isChecked());
+        QCOMPARE(page.refreshPicker()->currentData().toInt(), 600);
+        SettingsFixture::shoot(page, QStringLiteral("general-numeric-preferences-") + language);
+    }
+
     void textIntervalMarksItsEntry()
     {
         SettingsFixture f;
