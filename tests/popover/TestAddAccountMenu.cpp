@@ -160,7 +160,8 @@ private Q_SLOTS:
     void buttonLooksIdleAfterItsMenu()
     {
         PopoverTestEnvironment env;
-        QWidget window;
+        // The popover's own window is a popup too, so the menu is a popup over a popup.
+        QWidget window(nullptr, Qt::Popup | Qt::FramelessWindowHint);
         auto* column = new QVBoxLayout(&window);
         auto* add = new AddAccountMenu(AIProviderType::claudeCode, env.actions, &window);
         auto* panel = new QLabel(QStringLiteral("confirmation"), &window);
@@ -180,6 +181,9 @@ private Q_SLOTS:
         connect(add->menu(), &QMenu::aboutToShow, this, [add] {
             QTimer::singleShot(0, add, [add] {
                 QMenu* menu = add->menu();
+                // The release of the click that opened it reaches the menu.
+                const QPoint onButton = menu->mapFromGlobal(add->menuButton()->mapToGlobal(QPoint(5, 5)));
+                QTest::mouseRelease(menu, Qt::LeftButton, {}, onButton);
                 QAction* second = menu->actions().at(1);
                 QTest::mouseMove(menu, menu->actionGeometry(second).center());
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(second).center());
