@@ -87,5 +87,9 @@
         <source>No network connection.</source>
         <translation>Keine Netzwerkverbindung.</translation>
     </message>
+    <message>
+        <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
+        <translation>Claude Code ist als %1 angemeldet, das nicht gespeichert ist. Fügen Sie es zuerst hinzu (Aktuelle Anmeldung hinzufügen), damit es beim Wechseln nicht verloren geht.</translation>
+    </message>
 </context>
 </TS>

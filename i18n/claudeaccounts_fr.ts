@@ -87,5 +87,9 @@
         <source>No network connection.</source>
         <translation>Aucune connexion réseau.</translation>
     </message>
+    <message>
+        <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
+        <translation>Claude Code est connecté en tant que %1, qui n’est pas enregistré. Ajoutez-le d’abord (Ajouter la connexion actuelle) pour que le changement de compte ne le supprime pas.</translation>
+    </message>
 </context>
 </TS>

@@ -87,5 +87,9 @@
         <source>No network connection.</source>
         <translation>ネットワークに接続されていません。</translation>
     </message>
+    <message>
+        <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
+        <translation>Claude Code は保存されていない %1 でログインしています。切り替えで失われないよう、先に追加してください（現在のログインを追加）。</translation>
+    </message>
 </context>
 </TS>
