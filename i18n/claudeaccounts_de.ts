@@ -67,5 +67,9 @@
         <source>The stored login of %1 could not be deleted yet; Vondrel will try again.</source>
         <translation>Die gespeicherte Anmeldung von %1 konnte noch nicht gelöscht werden; Vondrel versucht es erneut.</translation>
     </message>
+    <message>
+        <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
+        <translation>Claude Code ist als %1 angemeldet, das nicht gespeichert ist. Fügen Sie es zuerst hinzu (Aktuelle Anmeldung hinzufügen), damit es beim Wechseln nicht verloren geht.</translation>
+    </message>
 </context>
 </TS>

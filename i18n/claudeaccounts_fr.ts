@@ -67,5 +67,9 @@
         <source>The stored login of %1 could not be deleted yet; Vondrel will try again.</source>
         <translation>La connexion enregistrée de %1 n’a pas encore pu être supprimée ; Vondrel réessaiera.</translation>
     </message>
+    <message>
+        <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
+        <translation>Claude Code est connecté en tant que %1, qui n’est pas enregistré. Ajoutez-le d’abord (Ajouter la connexion actuelle) pour que le changement de compte ne le supprime pas.</translation>
+    </message>
 </context>
 </TS>

@@ -67,5 +67,9 @@
         <source>The stored login of %1 could not be deleted yet; Vondrel will try again.</source>
         <translation>%1 の保存済みログインをまだ削除できませんでした。Vondrel が再試行します。</translation>
     </message>
+    <message>
+        <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
+        <translation>Claude Code は保存されていない %1 でログインしています。切り替えで失われないよう、先に追加してください（現在のログインを追加）。</translation>
+    </message>
 </context>
 </TS>

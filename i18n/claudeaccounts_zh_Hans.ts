@@ -67,5 +67,9 @@
         <source>The stored login of %1 could not be deleted yet; Vondrel will try again.</source>
         <translation>%1 的已存储登录暂时无法删除；Vondrel 将重试。</translation>
     </message>
+    <message>
+        <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
+        <translation>Claude Code 当前以未保存的 %1 登录。请先添加该登录（添加当前登录），以免切换时将其丢弃。</translation>
+    </message>
 </context>
 </TS>

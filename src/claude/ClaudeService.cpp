@@ -331,8 +331,9 @@ QCoro::Task<> ClaudeService::login()
     FileLog::info(kCategory, QStringLiteral("[login] Post-login delay complete, ready for token capture"));
 }
 
-QCoro::Task<ClaudeService::SwitchOutcome> ClaudeService::switchAccount(Account from, Account to,
-                                                                       AccountBackup targetBackup)
+QCoro::Task<ClaudeService::SwitchOutcome>
+ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBackup,
+                             std::optional<QStringList> storedEmails)
 {
     const QString fromId = json::uuidText(from.id);
     const QString toId = json::uuidText(to.id);
@@ -367,6 +368,11 @@ QCoro::Task<ClaudeService::SwitchOutcome> ClaudeService::switchAccount(Account f
                                                          "nothing was switched"));
                 throw ClaudeServiceError::keychainWriteFailed();
             }
+        } else if (storedEmails && emailAddress(*liveAccount) && !storedEmails->contains(liveEmail)) {
+            FileLog::error(kCategory, QStringLiteral("[switchAccount] Step 1: Live login (") + liveEmail +
+                                          QStringLiteral(") belongs to no stored account; nothing was "
+                                                         "switched"));
+            throw ClaudeServiceError::unmanagedLogin(liveEmail);
         } else {
             FileLog::warn(kCategory, QStringLiteral("[switchAccount] Step 1: oauthAccount email (") +
                                          liveEmail + QStringLiteral(") != source (") + from.email +

@@ -62,11 +62,8 @@ void AccountActionItems::perform(Kind kind, const Account& account, AccountActio
         actions.setExcludedFromAutoSwitch(account, !account.excludedFromAutoSwitch.value_or(false));
         break;
     case Kind::remove:
-        // A Claude account keeps a backup login, so it goes without asking.
-        if (account.provider == AIProviderType::claudeCode)
-            actions.removeAccount(account);
-        else
-            model.setPendingRemoval(true);
+        // A removed account's stored login is gone for good: every tool asks first.
+        model.setPendingRemoval(true);
         break;
     case Kind::profiles:
     case Kind::divider:

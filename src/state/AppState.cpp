@@ -86,7 +86,6 @@ void AppState::emitChanged()
     }
 
 VONDREL_PUBLISHED_SETTER(QList<Account>, accounts, setAccounts)
-VONDREL_PUBLISHED_SETTER(OptionalAccount, activeAccount, setActiveAccount)
 VONDREL_PUBLISHED_SETTER(UsageMap, accountUsage, setAccountUsage)
 VONDREL_PUBLISHED_SETTER(SampleTimes, accountUsageSampledAt, setAccountUsageSampledAt)
 VONDREL_PUBLISHED_SETTER(UsageSummary, usageSummary, setUsageSummary)
@@ -102,7 +101,6 @@ VONDREL_PUBLISHED_SETTER(ActivityStats, activityStats, setActivityStats)
 VONDREL_PUBLISHED_SETTER(ErrorMap, accountUsageErrors, setAccountUsageErrors)
 VONDREL_PUBLISHED_SETTER(QList<Profile>, profiles, setProfiles)
 VONDREL_PUBLISHED_SETTER(OptionalId, activeProfileId, setActiveProfileId)
-VONDREL_PUBLISHED_SETTER(OptionalAccount, activeCodexAccount, setActiveCodexAccount)
 VONDREL_PUBLISHED_SETTER(CodexUsageMap, codexUsage, setCodexUsage)
 VONDREL_PUBLISHED_SETTER(SampleTimes, codexUsageSampledAt, setCodexUsageSampledAt)
 VONDREL_PUBLISHED_SETTER(ErrorMap, codexUsageErrors, setCodexUsageErrors)
@@ -112,7 +110,6 @@ VONDREL_PUBLISHED_SETTER(bool, isLoggingInCodex, setIsLoggingInCodex)
 VONDREL_PUBLISHED_SETTER(int, runningCodexSessions, setRunningCodexSessions)
 VONDREL_PUBLISHED_SETTER(bool, codexAppServerRunning, setCodexAppServerRunning)
 VONDREL_PUBLISHED_SETTER(bool, codexDesktopRunning, setCodexDesktopRunning)
-VONDREL_PUBLISHED_SETTER(OptionalAccount, activeAntigravityAccount, setActiveAntigravityAccount)
 VONDREL_PUBLISHED_SETTER(AntigravityUsageMap, antigravityUsage, setAntigravityUsage)
 VONDREL_PUBLISHED_SETTER(SampleTimes, antigravityUsageSampledAt, setAntigravityUsageSampledAt)
 VONDREL_PUBLISHED_SETTER(ErrorMap, antigravityUsageErrors, setAntigravityUsageErrors)
@@ -121,8 +118,43 @@ VONDREL_PUBLISHED_SETTER(bool, isLoggingInAntigravity, setIsLoggingInAntigravity
 VONDREL_PUBLISHED_SETTER(int, runningAntigravitySessions, setRunningAntigravitySessions)
 VONDREL_PUBLISHED_SETTER(bool, antigravityAppRunning, setAntigravityAppRunning)
 VONDREL_PUBLISHED_SETTER(bool, isSwitching, setIsSwitching)
+VONDREL_PUBLISHED_SETTER(UnstoredLiveLogins, unstoredLiveLogins, setUnstoredLiveLogins)
 
 #undef VONDREL_PUBLISHED_SETTER
+
+// A stored account that is live owns the tool's login: no unstored login is left to show.
+void AppState::setActiveAccount(OptionalAccount value)
+{
+    if (value)
+        setUnstoredLiveLogin(AIProviderType::claudeCode, std::nullopt);
+    publish(m_activeAccount, std::move(value), &AppState::activeAccountChanged);
+}
+
+void AppState::setActiveCodexAccount(OptionalAccount value)
+{
+    if (value)
+        setUnstoredLiveLogin(AIProviderType::codex, std::nullopt);
+    publish(m_activeCodexAccount, std::move(value), &AppState::activeCodexAccountChanged);
+}
+
+void AppState::setActiveAntigravityAccount(OptionalAccount value)
+{
+    if (value)
+        setUnstoredLiveLogin(AIProviderType::antigravity, std::nullopt);
+    publish(m_activeAntigravityAccount, std::move(value), &AppState::activeAntigravityAccountChanged);
+}
+
+const AppState::OptionalText& AppState::unstoredLiveLogin(AIProviderType provider) const
+{
+    return m_unstoredLiveLogins.at(static_cast<std::size_t>(provider));
+}
+
+void AppState::setUnstoredLiveLogin(AIProviderType provider, const OptionalText& email)
+{
+    UnstoredLiveLogins logins = m_unstoredLiveLogins;
+    logins.at(static_cast<std::size_t>(provider)) = email;
+    setUnstoredLiveLogins(std::move(logins));
+}
 
 void AppState::setAccountUsageEntry(const QUuid& id, const std::optional<UsageAPIResponse>& usage)
 {
@@ -313,6 +345,33 @@ void AppState::markClaudeLive(const QUuid& id)
     setAccounts(std::move(list));
     if (live)
         setActiveAccount(live);
+}
+
+void AppState::markUnstoredLive(AIProviderType provider, const QString& email)
+{
+    QList<Account> list = m_accounts;
+    bool unmarked = false;
+    for (Account& account : list) {
+        if (account.provider == provider && account.isActive) {
+            account.isActive = false;
+            unmarked = true;
+        }
+    }
+    setAccounts(std::move(list));
+    switch (provider) {
+    case AIProviderType::claudeCode:
+        setActiveAccount(std::nullopt);
+        break;
+    case AIProviderType::codex:
+        setActiveCodexAccount(std::nullopt);
+        break;
+    case AIProviderType::antigravity:
+        setActiveAntigravityAccount(std::nullopt);
+        break;
+    }
+    setUnstoredLiveLogin(provider, email);
+    if (unmarked)
+        saveAccounts(false);
 }
 
 int AppState::indexOfAccount(const QUuid& id) const

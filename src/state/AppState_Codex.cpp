@@ -110,7 +110,11 @@ QCoro::Task<void> AppState::syncLiveCodexAccount()
     } catch (const std::exception&) {
         co_return;
     }
-    if (!identity || identity->isApiKey)
+    if (!identity) {
+        setUnstoredLiveLogin(AIProviderType::codex, std::nullopt);
+        co_return;
+    }
+    if (identity->isApiKey)
         co_return;
 
     const std::optional<QString> key = codexAccountKey(*identity);
@@ -118,8 +122,19 @@ QCoro::Task<void> AppState::syncLiveCodexAccount()
         return account.provider == AIProviderType::codex && account.providerAccountId == key;
     };
     const auto found = std::find_if(m_accounts.cbegin(), m_accounts.cend(), owns);
-    if (found == m_accounts.cend())
+    if (found == m_accounts.cend()) {
+        // The identity read let other flows run; a switch or a sign-in decides the live login now.
+        if (m_isSwitching || m_isLoggingInCodex)
+            co_return;
+        const QString email = identity->email.value_or(L10n::text("Codex account"));
+        if (m_activeCodexAccount)
+            FileLog::info(category,
+                          QStringLiteral("[syncLiveCodex] auth.json belongs to no stored account; %1 no "
+                                         "longer marked live")
+                              .arg(json::uuidText(m_activeCodexAccount->id)));
+        markUnstoredLive(AIProviderType::codex, email);
         co_return;
+    }
     const QUuid id = found->id;
     // The identity read let other flows run; a switch or a sign-in decides the live login now.
     if (m_isSwitching || m_isLoggingInCodex)

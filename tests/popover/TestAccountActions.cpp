@@ -5,6 +5,7 @@
 #include "popover/AccountLabelEditor.h"
 
 #include "PopoverTestEnvironment.h"
+#include "TestShots.h"
 #include "app/PopoverButton.h"
 #include "app/TextLabel.h"
 
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <memory>
 
 using namespace vondrel;
@@ -320,23 +322,6 @@ private Q_SLOTS:
         QCOMPARE(toggle->iconText(), QStringLiteral("R&D <b>x</b>"));
     }
 
-    void removeClaudeAtOnce()
-    {
-        const Account account = makeAccount(AIProviderType::claudeCode, QStringLiteral("a@example.com"));
-        AccountActionsModel model;
-        AccountActionsHost host(m_env->actions, model);
-        host.setAccount(account);
-        host.setSnapshot(snapshotWith({account}));
-        host.refillContextMenu();
-        QSignalSpy requested(&m_env->actions, &PopoverActions::requested);
-        actionTitled(host.contextMenu(), QStringLiteral("Remove account"))->trigger();
-        QCOMPARE(requested.count(), 1);
-        QCOMPARE(requestAt(requested, 0).operation, Operation::removeAccount);
-        QCOMPARE(requestAt(requested, 0).account->id, account.id);
-        QCOMPARE(model.pendingRemoval(), false);
-        QVERIFY(host.removalPanel()->isHidden());
-    }
-
     void removeAsksFirst_data()
     {
         QTest::addColumn<int>("provider");
@@ -348,6 +333,11 @@ private Q_SLOTS:
         QTest::newRow("antigravity")
             << int(AIProviderType::antigravity) << QStringLiteral("Remove Antigravity account?")
             << QStringLiteral("Remove this Antigravity account? Its stored login is deleted from Vondrel.");
+        QTest::newRow("claude") << int(AIProviderType::claudeCode)
+                                << QStringLiteral("Remove Claude Code account?")
+                                << QStringLiteral(
+                                       "Remove this Claude Code account? Its stored login is deleted from "
+                                       "Vondrel.");
     }
     void removeAsksFirst()
     {
@@ -386,6 +376,73 @@ private Q_SLOTS:
         QCOMPARE(requested.count(), 1);
         QCOMPARE(requestAt(requested, 0).operation, Operation::removeAccount);
         QCOMPARE(requestAt(requested, 0).account->id, account.id);
+    }
+
+    void removingTheLiveClaudeAccountSaysWhereTheLoginGoes_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("successor");
+        QTest::addColumn<bool>("fullEmail");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("to the next account")
+            << QStringLiteral("en") << true << false
+            << QStringLiteral("Remove this Claude Code account? Its stored login is "
+                              "deleted from Vondrel, and Claude Code switches to "
+                              "nex*@*.com.");
+        QTest::newRow("full addresses")
+            << QStringLiteral("en") << true << true
+            << QStringLiteral("Remove this Claude Code account? Its stored login is "
+                              "deleted from Vondrel, and Claude Code switches to "
+                              "next@example.com.");
+        QTest::newRow("no account left")
+            << QStringLiteral("en") << false << false
+            << QStringLiteral("Remove this Claude Code account? Its stored login is deleted "
+                              "from Vondrel; Claude Code stays logged in with it, without a "
+                              "stored copy.");
+        QTest::newRow("German") << QStringLiteral("de") << true << false
+                                << QStringLiteral("Dieses Claude Code-Konto entfernen? Seine gespeicherte "
+                                                  "Anmeldung wird aus Vondrel gelöscht, und Claude Code "
+                                                  "wechselt zu nex*@*.com.");
+        QTest::newRow("Japanese") << QStringLiteral("ja") << false << false
+                                  << QStringLiteral(
+                                         "この Claude Code アカウントを削除しますか？保存されたログインは "
+                                         "Vondrel から削除されます。Claude Code "
+                                         "はこのアカウントでログインしたままになり、保存されたコピーは"
+                                         "ありません。");
+    }
+    void removingTheLiveClaudeAccountSaysWhereTheLoginGoes()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, successor);
+        QFETCH(bool, fullEmail);
+        QFETCH(QString, message);
+        m_env->chooseLanguage(language);
+        Account live = makeAccount(AIProviderType::claudeCode, QStringLiteral("live@example.com"));
+        live.isActive = true;
+        const Account next = makeAccount(AIProviderType::claudeCode, QStringLiteral("next@example.com"));
+        const Account codex = makeAccount(AIProviderType::codex, QStringLiteral("codex@example.com"));
+        PopoverSnapshot snapshot =
+            snapshotWith(successor ? QList<Account>{codex, live, next} : QList<Account>{codex, live});
+        snapshot.activeAccount = live;
+        snapshot.tool(AIProviderType::claudeCode).accounts =
+            successor ? QList<Account>{live, next} : QList<Account>{live};
+        AccountActionsModel model;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* host = new AccountActionsHost(m_env->actions, model, &window);
+        layout->addWidget(host);
+        host->setContent(new QLabel(QStringLiteral("live@example.com")));
+        host->setAccount(live);
+        host->setSnapshot(snapshot);
+        host->setShowFullEmail(fullEmail);
+        model.setPendingRemoval(true);
+        QCOMPARE(host->removalMessageLabel()->text(), message);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(320, window.heightForWidth(320) > 0 ? window.heightForWidth(320)
+                                                          : window.sizeHint().height());
+        QCoreApplication::processEvents();
+        saveRendering(window.grab().toImage(), QStringLiteral("remove-claude-") + QTest::currentDataTag());
     }
 
     void removeIsOffWhileBusy()
