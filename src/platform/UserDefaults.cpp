@@ -97,7 +97,7 @@ void UserDefaults::load()
     }
     m_savesSuspended = true;
     m_lastSaveOk = false;
-    m_readProblem = problem;
+    m_readProblem = m_path + QStringLiteral(": ") + problem;
     m_loadProblem = problem + QStringLiteral("; it could not be moved aside (%1), so it is left as it is and "
                                              "nothing is saved in this run")
                                   .arg(why);
@@ -155,14 +155,18 @@ void UserDefaults::setValue(const QString& key, const QJsonValue& value)
         remove(key);
         return;
     }
+    bool changedValue = false;
     {
         std::unique_lock lock(m_mutex);
-        if (m_values.value(key) == value && m_values.contains(key) && (m_lastSaveOk || m_savesSuspended))
+        changedValue = !(m_values.contains(key) && m_values.value(key) == value);
+        // The same value again still saves when the last save failed: that is its retry.
+        if (!changedValue && (m_lastSaveOk || m_savesSuspended))
             return;
         m_values.insert(key, value);
         saveLocked(lock);
     }
-    Q_EMIT changed(key);
+    if (changedValue)
+        Q_EMIT changed(key);
 }
 
 void UserDefaults::remove(const QString& key)

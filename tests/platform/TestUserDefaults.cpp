@@ -102,6 +102,7 @@ private Q_SLOTS:
         UserDefaults d(path);
         QVERIFY(d.savesSuspended());
         QVERIFY(d.loadProblem().contains(QStringLiteral("could not be moved aside")));
+        QVERIFY(d.readProblem().startsWith(path));
         d.setValue(QStringLiteral("a"), 1);
         QCOMPARE(d.integer(QStringLiteral("a"), 0), 1);
         QVERIFY(!d.lastSaveSucceeded());
@@ -180,7 +181,9 @@ private Q_SLOTS:
         QVERIFY(home.logText().contains("Could not save " + QFile::encodeName(Paths::defaultsFile())));
 
         QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        QSignalSpy changes(&d, &UserDefaults::changed);
         d.setValue(QStringLiteral("a"), 1); // the same value: saved again all the same
+        QCOMPARE(changes.count(), 0);
         QVERIFY(d.lastSaveSucceeded());
         QVERIFY(d.lastSaveError().isEmpty());
         QCOMPARE(failures.count(), 1);
