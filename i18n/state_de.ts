@@ -27,5 +27,13 @@
         <source>Could not fetch usage: %1</source>
         <translation>Nutzung konnte nicht abgerufen werden: %1</translation>
     </message>
+    <message>
+        <source>The settings or accounts could not be saved: %1</source>
+        <translation>Die Einstellungen oder Konten konnten nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>The settings could not be read (%1). Changes are kept only until the app quits.</source>
+        <translation>Die Einstellungen konnten nicht gelesen werden (%1). Änderungen bleiben nur erhalten, bis die App beendet wird.</translation>
+    </message>
 </context>
 </TS>

@@ -27,5 +27,13 @@
         <source>Could not fetch usage: %1</source>
         <translation>Impossible de récupérer l’utilisation : %1</translation>
     </message>
+    <message>
+        <source>The settings or accounts could not be saved: %1</source>
+        <translation>Les réglages ou les comptes n’ont pas pu être enregistrés : %1</translation>
+    </message>
+    <message>
+        <source>The settings could not be read (%1). Changes are kept only until the app quits.</source>
+        <translation>Les réglages n’ont pas pu être lus (%1). Les modifications ne sont conservées que jusqu’à la fermeture de l’app.</translation>
+    </message>
 </context>
 </TS>

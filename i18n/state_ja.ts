@@ -27,5 +27,13 @@
         <source>Could not fetch usage: %1</source>
         <translation>使用状況を取得できませんでした: %1</translation>
     </message>
+    <message>
+        <source>The settings or accounts could not be saved: %1</source>
+        <translation>設定またはアカウントを保存できませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The settings could not be read (%1). Changes are kept only until the app quits.</source>
+        <translation>設定を読み込めませんでした（%1）。変更はアプリを終了するまでしか保持されません。</translation>
+    </message>
 </context>
 </TS>

@@ -27,5 +27,13 @@
         <source>Could not fetch usage: %1</source>
         <translation>无法获取用量：%1</translation>
     </message>
+    <message>
+        <source>The settings or accounts could not be saved: %1</source>
+        <translation>无法保存设置或账户：%1</translation>
+    </message>
+    <message>
+        <source>The settings could not be read (%1). Changes are kept only until the app quits.</source>
+        <translation>无法读取设置（%1）。更改仅保留到应用退出为止。</translation>
+    </message>
 </context>
 </TS>

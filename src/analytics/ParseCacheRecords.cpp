@@ -360,7 +360,12 @@ std::optional<QDateTime> parseCacheDate(QStringView text)
     const QDate date(year, rest->date().month(), rest->date().day());
     if (!date.isValid())
         return std::nullopt;
-    return QDateTime(date, rest->time(), Qt::UTC);
+    // A calendar date holds far more years than a date-time's millisecond count: one past that
+    // range would come out invalid, and be written back as a bare "Z".
+    const QDateTime result(date, rest->time(), Qt::UTC);
+    if (!result.isValid() || result.date() != date || result.time() != rest->time())
+        return std::nullopt;
+    return result;
 }
 
 std::optional<std::string> encodeCachedFile(const CachedFileV2& f)
@@ -415,7 +420,7 @@ std::string encodeCacheEnvelope(const QDateTime& lastUpdated, const PricingMeta&
     appendUtf8Escaped(out, cacheDateText(lastUpdated));
     out.append(",\"pricing\":{\"source\":");
     appendUtf8Escaped(out, pricing.source);
-    if (pricing.fetchedAt) {
+    if (pricing.fetchedAt && pricing.fetchedAt->isValid()) {
         out.append(",\"fetchedAt\":");
         appendUtf8Escaped(out, cacheDateText(*pricing.fetchedAt));
     }

@@ -2,6 +2,7 @@
 
 #include "core/DateCoding.h"
 #include "core/FileLog.h"
+#include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 
 #include <QCoroFuture>
@@ -35,11 +36,14 @@ struct FreshMeta {
 
 std::optional<FreshMeta> readMeta(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const BoundedFile::Result f = BoundedFile::read(path, BoundedFile::Limit::config);
+    if (!f.ok()) {
+        if (!f.missing())
+            FileLog::error(Category, f.error);
         return std::nullopt;
+    }
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(f.bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     const QJsonObject o = doc.object();
@@ -129,10 +133,13 @@ std::optional<PricingService::Loaded> PricingService::loadFresh() const
     // Compared this way round so a reference near the 64-bit limit cannot overflow.
     if (referenceMs <= m_clock().toMSecsSinceEpoch() - FreshMaxAgeSeconds * 1000)
         return std::nullopt;
-    QFile f(m_freshPath);
-    if (!f.open(QIODevice::ReadOnly))
+    const BoundedFile::Result f = BoundedFile::read(m_freshPath, BoundedFile::Limit::priceTable);
+    if (!f.ok()) {
+        if (!f.missing())
+            FileLog::error(Category, f.error);
         return std::nullopt;
-    auto models = claudeModelsFromJson(f.readAll());
+    }
+    auto models = claudeModelsFromJson(f.bytes);
     if (!models || models->size() < MinimumClaudeRows)
         return std::nullopt;
     return Loaded{std::move(*models), mtime, {}};

@@ -4,6 +4,7 @@
 #include "analytics/PricingService.h"
 #include "analytics/SessionLogParser.h"
 #include "core/FileLog.h"
+#include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
 
@@ -146,19 +147,17 @@ void SessionParseCacheV2::ensureLoaded()
     if (m_loaded)
         return;
     m_loaded = true; // a missing or broken file is looked at once per process
-    QFile f(m_cachePath);
-    QByteArray bytes;
-    bool readable = f.open(QIODevice::ReadOnly);
-    if (readable) {
-        const qint64 size = f.size();
-        bytes.reserve(qsizetype(size) + 64); // room for the JSON parser's padding: no copy
-        bytes.resize(qsizetype(size));
-        readable = f.read(bytes.data(), size) == size;
-    }
-    if (!readable) {
+    // Room for the JSON parser's padding behind the content: no copy.
+    BoundedFile::Result read = BoundedFile::read(m_cachePath, BoundedFile::Limit::parseCache, 64);
+    if (read.missing()) {
         FileLog::info(Category, QStringLiteral("LOAD path=%1 status=missing").arg(m_cachePath));
         return;
     }
+    if (!read.ok()) {
+        FileLog::error(Category, QStringLiteral("LOAD refused: %1").arg(read.error));
+        return;
+    }
+    const QByteArray bytes = std::move(read.bytes);
     auto envelope = decodeCacheEnvelope(bytes);
     if (!envelope) {
         FileLog::warn(Category, QStringLiteral("LOAD bytes=%1 decode-failed, discarding").arg(bytes.size()));

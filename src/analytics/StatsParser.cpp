@@ -1,5 +1,6 @@
 #include "analytics/StatsParser.h"
-
+#include "core/FileLog.h"
+#include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 
 #include <QDate>
@@ -16,13 +17,13 @@ const QString DayFormat = QStringLiteral("yyyy-MM-dd");
 
 std::optional<QByteArray> readFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    BoundedFile::Result read = BoundedFile::read(path, BoundedFile::Limit::claudeState);
+    if (!read.ok()) {
+        if (!read.missing())
+            FileLog::error(QStringLiteral("StatsParser"), read.error);
         return std::nullopt;
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data;
+    }
+    return std::move(read.bytes);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/AppDelegate.h"
 #include "app/MenuBarConfig.h"
 #include "app/OpenSettingsRequest.h"
+#include "app/OrderlyQuit.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItemController.h"
 #include "core/FileLog.h"
@@ -10,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/LoginItem.h"
 #include "platform/Paths.h"
+#include "platform/TerminationSignals.h"
 #include "platform/UserDefaults.h"
 #include "popover/MainMenuView.h"
 #include "popover/PopoverActions.h"
@@ -32,6 +34,7 @@ using namespace vondrel;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    TerminationSignals terminationSignals;
     QApplication::setApplicationName(QStringLiteral("Vondrel"));
     QApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::version));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -103,6 +106,13 @@ int main(int argc, char** argv)
     QObject::connect(&controller, &StatusItemController::settingsRequested, &app,
                      [&] { openSettings.request(QStringLiteral("general")); });
     QObject::connect(&controller, &StatusItemController::quitRequested, &app, &QCoreApplication::quit);
+    // A logout's SIGTERM (and SIGINT, SIGHUP) quits in order: the log is flushed and a running
+    // switch reaches its end first.
+    OrderlyQuit orderlyQuit([&] { return state.isSwitching(); }, [] { QCoreApplication::quit(); });
+    QObject::connect(&state, &AppState::isSwitchingChanged, &orderlyQuit, &OrderlyQuit::recheck);
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &orderlyQuit, [&](int signal) {
+        orderlyQuit.request(QStringLiteral("Received SIG%1").arg(QString::fromLatin1(sigabbrev_np(signal))));
+    });
     QObject::connect(&instance, &SingleInstance::showRequested, &controller,
                      &StatusItemController::showPopover);
     QObject::connect(&defaults, &UserDefaults::changed, &controller, [&](const QString& key) {

@@ -1,6 +1,7 @@
 #include "claude/ClaudeCredentialsFile.h"
 
 #include "core/FileLog.h"
+#include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
 
@@ -21,16 +22,29 @@ ClaudeCredentialsFile::ClaudeCredentialsFile(QString path)
 
 std::optional<QString> ClaudeCredentialsFile::read()
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    const BoundedFile::Result file = BoundedFile::read(m_path, BoundedFile::Limit::login);
+    {
+        std::lock_guard lock(m_mutex);
+        m_readProblem = file.ok() || file.missing() ? QString() : file.error;
+    }
+    if (!file.ok()) {
+        if (!file.missing())
+            FileLog::error(kCategory, QStringLiteral("[readClaudeToken] ") + file.error);
         return std::nullopt;
+    }
     // Bytes that are not UTF-8 are no credential: replacement characters would be captured
     // and later written back as if they were the tool's login.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = QString(utf8(file.readAll())).trimmed();
+    const QString text = QString(utf8(file.bytes)).trimmed();
     if (utf8.hasError() || text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+QString ClaudeCredentialsFile::readProblem() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_readProblem;
 }
 
 bool ClaudeCredentialsFile::write(const QString& credential)

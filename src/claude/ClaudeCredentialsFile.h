@@ -2,6 +2,8 @@
 
 #include "claude/ClaudeLiveCredential.h"
 
+#include <mutex>
+
 namespace vondrel {
 
 // The Linux form: the tool's ~/.claude/.credentials.json, replaced atomically (0600).
@@ -16,9 +18,12 @@ public:
     bool write(const QString& credential) override;
     bool remove() override;
     QString sourceName() const override { return QStringLiteral("credentials file"); }
+    QString readProblem() const override;
 
 private:
     QString m_path;
+    mutable std::mutex m_mutex;
+    QString m_readProblem;
 };
 
 } // namespace vondrel

@@ -1,4 +1,5 @@
 #include "claude/ClaudeDesktopService.h"
+#include "platform/BoundedFile.h"
 
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
@@ -88,10 +89,11 @@ QList<ClaudeDesktopService::Folder> ClaudeDesktopService::scanFolders() const
 
     QList<Folder> folders;
     for (const QString& name : names) {
-        QFile config(root.filePath(name) + QStringLiteral("/config.json"));
-        if (!config.open(QIODevice::ReadOnly))
+        const BoundedFile::Result config = BoundedFile::read(
+            root.filePath(name) + QStringLiteral("/config.json"), BoundedFile::Limit::config);
+        if (!config.ok())
             continue;
-        const QJsonDocument doc = QJsonDocument::fromJson(config.readAll());
+        const QJsonDocument doc = QJsonDocument::fromJson(config.bytes);
         Folder folder{name, std::nullopt};
         if (doc.isObject()) {
             const QJsonValue uuid = doc.object().value(QStringLiteral("lastKnownAccountUuid"));

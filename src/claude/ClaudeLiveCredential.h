@@ -18,6 +18,9 @@ public:
     virtual bool remove() = 0;
     // Names the place in log lines ("credentials file", "security CLI").
     virtual QString sourceName() const = 0;
+    // Why the last read() found nothing although something is there (a file refused as not
+    // regular or too large, or one that may not be read); empty otherwise. Any thread.
+    virtual QString readProblem() const { return {}; }
 };
 
 } // namespace vondrel

@@ -207,14 +207,31 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args, in
                   strictUtf8(process.readAll())};
 }
 
+int ClaudeService::runTimeoutMs() const
+{
+    return int(std::clamp<qint64>(m_runTimeout.count(), 0, std::numeric_limits<int>::max()));
+}
+
+void ClaudeService::requireFinished(const QStringList& args, const Run& run) const
+{
+    if (run.timedOut) {
+        const QString seconds = QString::number(m_runTimeout.count() / 1000.0);
+        FileLog::error(kCategory,
+                       QStringLiteral("[runClaude] `claude %1` did not finish within %2 s; ended it")
+                           .arg(args.join(QLatin1Char(' ')), seconds));
+        throw ClaudeServiceError::cliError(QStringLiteral("timed out after %1 s").arg(seconds));
+    }
+    if (run.crashed || run.exitCode != 0) {
+        FileLog::error(kCategory, QStringLiteral("[runClaude] Failed (exit %1)").arg(run.exitCode));
+        throw ClaudeServiceError::cliError(QStringLiteral("exit %1").arg(run.exitCode));
+    }
+}
+
 QCoro::Task<QString> ClaudeService::runClaude(QStringList args)
 {
-    auto run = runClaudeRaw(std::move(args));
+    auto run = runClaudeRaw(args, runTimeoutMs());
     const Run result = co_await run;
-    if (result.crashed || result.exitCode != 0) {
-        FileLog::error(kCategory, QStringLiteral("[runClaude] Failed (exit %1)").arg(result.exitCode));
-        throw ClaudeServiceError::cliError(QStringLiteral("exit %1").arg(result.exitCode));
-    }
+    requireFinished(args, result);
     FileLog::debug(
         kCategory,
         QStringLiteral("[runClaude] Success (exit 0), output length: %1").arg(result.output.size()));
@@ -268,8 +285,10 @@ QCoro::Task<AuthStatus> ClaudeService::getAuthStatus()
 {
     FileLog::info(kCategory, QStringLiteral("[getAuthStatus] Fetching auth status..."));
     const QStringList args{QStringLiteral("auth"), QStringLiteral("status")};
-    auto run = runClaudeRaw(args);
+    auto run = runClaudeRaw(args, runTimeoutMs());
     const Run result = co_await run;
+    if (result.timedOut)
+        requireFinished(args, result);
     // Logged out, the tool exits 1 and still prints its state: output that decodes wins.
     std::optional<AuthStatus> decoded;
     try {

@@ -63,6 +63,12 @@ public:
     std::chrono::milliseconds loginTimeout() const { return m_loginTimeout; }
     void setLoginTimeout(std::chrono::milliseconds timeout) { m_loginTimeout = timeout; }
 
+    // Every other run of the tool (`--version`, `auth status`) ends past `runTimeout()`: a
+    // tool that hangs would otherwise hold whatever waits on it for good.
+    static constexpr std::chrono::milliseconds defaultRunTimeout{60000};
+    std::chrono::milliseconds runTimeout() const { return m_runTimeout; }
+    void setRunTimeout(std::chrono::milliseconds timeout) { m_runTimeout = timeout; }
+
     // With `storedEmails`, a live login whose e-mail is neither `from`'s nor among them stops
     // the switch before anything is written (`unmanagedLogin`); without, it is overwritten.
     QCoro::Task<SwitchOutcome> switchAccount(Account from, Account to, AccountBackup targetBackup,
@@ -87,7 +93,12 @@ private:
     QCoro::Task<std::optional<QString>> shellPath();
     bool credentialsOnDiskMatch(const AccountBackup& backup, const QString& email);
 
+    // Throws cliError for a run that timed out, crashed or failed.
+    void requireFinished(const QStringList& args, const Run& run) const;
+    int runTimeoutMs() const;
+
     std::chrono::milliseconds m_loginTimeout = defaultLoginTimeout;
+    std::chrono::milliseconds m_runTimeout = defaultRunTimeout;
     KeychainService& m_keychain;
     ClaudeToolLocator m_locator;
     LoginShellLookup m_shellLookup;

@@ -34,6 +34,7 @@ public:
     QString backupsFilePath() const { return m_backupsFilePath; }
 
     std::optional<QString> readClaudeToken();
+    const ClaudeLiveCredential& liveCredential() const { return m_liveCredential; }
     bool writeClaudeToken(const QString& credential);
     // Only to undo a half-done switch that found no credential before it.
     bool removeClaudeToken();

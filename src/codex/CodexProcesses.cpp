@@ -1,4 +1,5 @@
 #include "codex/CodexProcesses.h"
+#include "platform/BoundedFile.h"
 
 #include "core/FileLog.h"
 #include "platform/CapturedProcess.h"
@@ -134,10 +135,11 @@ QCoro::Task<int> runningSessionCount(QString psPath)
 
 std::optional<qint32> appServerDaemonPid(const QString& codexHome)
 {
-    QFile file(codexHome + QStringLiteral("/app-server-daemon/daemon.pid"));
-    if (!file.open(QIODevice::ReadOnly))
+    const BoundedFile::Result file = BoundedFile::read(
+        codexHome + QStringLiteral("/app-server-daemon/daemon.pid"), BoundedFile::Limit::config);
+    if (!file.ok())
         return std::nullopt;
-    const auto pid = pidFromPidFile(file.readAll());
+    const auto pid = pidFromPidFile(file.bytes);
     if (!pid || !processExists(*pid))
         return std::nullopt;
     if (!LinuxDesktopApps::commandLine(*pid).join(QLatin1Char(' ')).contains(QStringLiteral("app-server")))

@@ -132,6 +132,7 @@ private:
         enum class State { Absent, Unusable, Object };
         State state = State::Absent;
         QJsonObject root;
+        QString problem = QStringLiteral("not a JSON object"); // why it is unusable
     };
 
     // Runs `job` on the worker thread, one job at a time; what it throws is rethrown here.
@@ -142,7 +143,8 @@ private:
     // Throws `keyringStore` when the tool keeps its login elsewhere: a write to auth.json
     // would then report success and change nothing.
     static void requireAuthFileStore();
-    static std::optional<QByteArray> readAuthFileData();
+    // None when absent or refused (an ERROR line; `refused` says why, naming the file).
+    static std::optional<QByteArray> readAuthFileData(QString* refused = nullptr);
     static void writeAuthFile(const QByteArray& bytes);
     static LiveLogin readLiveLogin();
     static std::optional<Tokens> tokens(const QJsonObject& root);

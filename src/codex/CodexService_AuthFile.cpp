@@ -4,6 +4,7 @@
 #include "codex/CodexService.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
+#include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
 
@@ -23,12 +24,17 @@ QString authFilePath()
 
 } // namespace
 
-std::optional<QByteArray> CodexService::readAuthFileData()
+std::optional<QByteArray> CodexService::readAuthFileData(QString* refused)
 {
-    QFile f(authFilePath());
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return f.readAll();
+    BoundedFile::Result read = BoundedFile::read(authFilePath(), BoundedFile::Limit::login);
+    if (read.ok())
+        return std::move(read.bytes);
+    if (!read.missing()) {
+        FileLog::error(kCategory, QStringLiteral("[readAuthFile] ") + read.error);
+        if (refused)
+            *refused = read.error;
+    }
+    return std::nullopt;
 }
 
 void CodexService::writeAuthFile(const QByteArray& bytes)
@@ -49,9 +55,15 @@ void CodexService::writeAuthFile(const QByteArray& bytes)
 CodexService::LiveLogin CodexService::readLiveLogin()
 {
     LiveLogin live;
-    const auto bytes = readAuthFileData();
-    if (!bytes)
+    QString refused;
+    const auto bytes = readAuthFileData(&refused);
+    if (!bytes) {
+        if (!refused.isEmpty()) {
+            live.state = LiveLogin::State::Unusable;
+            live.problem = refused;
+        }
         return live;
+    }
     const auto root = json::parseObject(*bytes);
     live.state = root ? LiveLogin::State::Object : LiveLogin::State::Unusable;
     if (root)

@@ -21,7 +21,7 @@ QCoro::Task<std::optional<CodexIdentity>> CodexService::readCurrentIdentity()
         if (live.state == LiveLogin::State::Absent)
             return;
         if (live.state == LiveLogin::State::Unusable)
-            throw CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"));
+            throw CodexServiceError::invalidAuthFile(live.problem);
         result = identity(live.root);
     };
     co_await onService(job);
@@ -38,7 +38,7 @@ QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid account
         if (live.state == LiveLogin::State::Absent)
             throw CodexServiceError::notLoggedIn();
         if (live.state == LiveLogin::State::Unusable)
-            throw CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"));
+            throw CodexServiceError::invalidAuthFile(live.problem);
         const auto id = identity(live.root);
         if (!id)
             throw CodexServiceError::notLoggedIn();

@@ -2,8 +2,8 @@
 
 #include "codex/CodexService.h"
 #include "core/FileLog.h"
+#include "platform/BoundedFile.h"
 
-#include <QFile>
 #include <sstream>
 #include <toml++/toml.h>
 
@@ -16,15 +16,15 @@ const QString kCategory = QStringLiteral("CodexService");
 std::optional<QString> CodexService::credentialsStoreSetting()
 {
     const QString path = codexHome() + QStringLiteral("/config.toml");
-    QFile file(path);
-    if (!file.exists())
+    const BoundedFile::Result file = BoundedFile::read(path, BoundedFile::Limit::config);
+    if (file.missing())
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) {
-        FileLog::warn(kCategory,
-                      QStringLiteral("[config] config.toml unreadable; assuming the login is in auth.json"));
+    if (!file.ok()) {
+        FileLog::error(kCategory,
+                       QStringLiteral("[config] %1; assuming the login is in auth.json").arg(file.error));
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = file.bytes;
     try {
         const toml::table config = toml::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
         const toml::node* node = config.get("cli_auth_credentials_store");

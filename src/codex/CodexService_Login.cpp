@@ -179,7 +179,7 @@ QCoro::Task<CodexIdentity> CodexService::login()
         requireAuthFileStore();
         const LiveLogin live = readLiveLogin();
         if (live.state == LiveLogin::State::Unusable)
-            throw CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"));
+            throw CodexServiceError::invalidAuthFile(live.problem);
         if (live.state == LiveLogin::State::Object)
             identityRead = identity(live.root);
         if (identityRead)

@@ -154,7 +154,7 @@ QCoro::Task<CodexUsage> CodexService::fetchUsage(QUuid accountId, bool isLive)
         if (live.state == LiveLogin::State::Absent)
             throw CodexServiceError::notLoggedIn();
         if (live.state == LiveLogin::State::Unusable)
-            throw CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"));
+            throw CodexServiceError::invalidAuthFile(live.problem);
         root = live.root;
     };
     co_await onService(readLogin);

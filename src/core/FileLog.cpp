@@ -125,12 +125,21 @@ private:
     void openHandle()
     {
         const QByteArray path = QFile::encodeName(m_basePath);
+        m_bytesWritten = 0;
+        // Non-blocking, so a FIFO in the log's place cannot hold the open (and with it the first
+        // log line of the app); only a regular file, also behind a link, is ever written.
+        m_fd =
+            ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+        if (m_fd < 0)
+            return;
         struct stat st {};
-        if (::stat(path.constData(), &st) == 0)
-            m_bytesWritten = quint64(st.st_size);
-        else
-            m_bytesWritten = 0;
-        m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        m_bytesWritten = quint64(st.st_size);
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
     }
 
     void rotate()

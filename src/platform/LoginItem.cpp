@@ -1,4 +1,5 @@
 #include "platform/LoginItem.h"
+#include "platform/BoundedFile.h"
 
 #include "platform/Paths.h"
 
@@ -55,12 +56,12 @@ QString unescapeKeyFileValue(const QString& raw)
 QHash<QString, QString> readDesktopEntry(const QString& path, bool* ok)
 {
     QHash<QString, QString> values;
-    QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
+    const BoundedFile::Result file = BoundedFile::read(path, BoundedFile::Limit::config);
+    *ok = file.ok();
     if (!*ok)
         return values;
     bool inGroup = false;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(file.bytes).split(QLatin1Char('\n'));
     for (QString line : lines) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))

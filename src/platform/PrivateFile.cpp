@@ -1,12 +1,16 @@
 #include "platform/PrivateFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vondrel::PrivateFile {
@@ -20,13 +24,47 @@ bool fail(WriteError* error, const char* step, int code)
     return false;
 }
 
+// Follows a chain of links to the name it ends at, which may not exist yet.
+std::optional<QString> finalTarget(const QString& path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        const QByteArray native = QFile::encodeName(current);
+        QByteArray buffer(4096, '\0');
+        const ssize_t n = ::readlink(native.constData(), buffer.data(), size_t(buffer.size()));
+        if (n < 0 || n >= buffer.size())
+            return std::nullopt;
+        buffer.truncate(n);
+        const QString next = QFile::decodeName(buffer);
+        current = QFileInfo(next).isAbsolute()
+                      ? QDir::cleanPath(next)
+                      : QDir::cleanPath(info.absolutePath() + QLatin1Char('/') + next);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool writeAtomically(const QString& path, const QByteArray& content, WriteError* error, Options options)
 {
     QFileInfo info(path);
-    if (options.throughSymlink && info.isSymLink())
-        info = QFileInfo(info.symLinkTarget());
+    if (options.throughSymlink && info.isSymLink()) {
+        // A link is written through only to a regular file, or to a name nothing holds yet:
+        // never over a device, FIFO or folder it happens to point at.
+        const std::optional<QString> target = finalTarget(path);
+        if (!target)
+            return fail(error, "target", ELOOP);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(*target).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (error)
+                *error = {QStringLiteral("target"), QStringLiteral("%1 is not a regular file").arg(*target)};
+            return false;
+        }
+        info = QFileInfo(*target);
+    }
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     const QByteArray dir = QFile::encodeName(info.absolutePath());
     QByteArray tmp = target + ".tmp-XXXXXX";

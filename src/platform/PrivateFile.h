@@ -9,12 +9,13 @@ struct Options {
     // Flushes the file and then its folder to disk, so the new content survives a crash. A
     // cache that is only rebuilt when lost may skip it.
     bool durable = true;
-    // When `path` is a symbolic link, replaces the file it points to and keeps the link.
+    // When `path` is a symbolic link, replaces the file it points to and keeps the link; refused
+    // (step "target") unless the link ends at a regular file or at nothing yet.
     bool throughSymlink = false;
 };
 
 struct WriteError {
-    QString step;   // "create", "write", "fsync" or "rename"
+    QString step;   // "target", "create", "write", "fsync" or "rename"
     QString reason; // the system's description
     QString text() const { return step + QStringLiteral(": ") + reason; }
 };

@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "core/FileLog.h"
+#include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
 
@@ -23,6 +25,8 @@ UserDefaults::UserDefaults(QString path, QObject* parent) : QObject(parent), m_p
 }
 
 namespace {
+
+const QString kCategory = QStringLiteral("UserDefaults");
 
 // Moves `path` to a name beside it that no file holds yet, never replacing one. Returns the
 // new name, or nothing (with `why`) when it stays where it is.
@@ -61,25 +65,29 @@ std::optional<QString> moveAside(const QString& path, QString& why)
 
 void UserDefaults::load()
 {
-    QFile file(m_path);
-    if (!file.exists())
+    const BoundedFile::Result read = BoundedFile::read(m_path, BoundedFile::Limit::defaults);
+    if (read.missing())
         return;
-    QString problem;
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("defaults file cannot be read: %1").arg(file.errorString());
-    } else {
-        const QByteArray data = file.readAll();
-        file.close();
-        QJsonParseError err;
-        const QJsonDocument doc = QJsonDocument::fromJson(data, &err);
-        if (err.error == QJsonParseError::NoError && doc.isObject()) {
-            m_values = doc.object();
-            return;
-        }
-        problem = QStringLiteral("defaults file is not a JSON object (%1)")
-                      .arg(err.error == QJsonParseError::NoError ? QStringLiteral("not an object")
-                                                                 : err.errorString());
+    if (!read.ok()) {
+        // A file that cannot be read is not corrupt: it stays where it is and keeps whatever it
+        // holds for a later run, and nothing is saved over it in this one.
+        m_savesSuspended = true;
+        m_lastSaveOk = false;
+        m_readProblem = read.error;
+        m_loadProblem = QStringLiteral("defaults file cannot be read (%1), so it is left as it is and "
+                                       "nothing is saved in this run")
+                            .arg(read.error);
+        return;
     }
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &err);
+    if (err.error == QJsonParseError::NoError && doc.isObject()) {
+        m_values = doc.object();
+        return;
+    }
+    const QString problem =
+        QStringLiteral("defaults file is not a JSON object (%1)")
+            .arg(err.error == QJsonParseError::NoError ? QStringLiteral("not an object") : err.errorString());
     // Keep the file so the next save cannot silently destroy what it held; if it cannot be
     // moved aside it is left alone, and this run keeps its values in memory only.
     QString why;
@@ -89,20 +97,44 @@ void UserDefaults::load()
     }
     m_savesSuspended = true;
     m_lastSaveOk = false;
+    m_readProblem = m_path + QStringLiteral(": ") + problem;
     m_loadProblem = problem + QStringLiteral("; it could not be moved aside (%1), so it is left as it is and "
                                              "nothing is saved in this run")
                                   .arg(why);
 }
 
-bool UserDefaults::save(const QJsonObject& snapshot)
+bool UserDefaults::save(const QJsonObject& snapshot, QString& failure)
 {
     if (m_savesSuspended)
         return false;
     const QString dir = QFileInfo(m_path).absolutePath();
-    if (!Paths::ensurePrivateDir(dir))
+    if (!Paths::ensurePrivateDir(dir)) {
+        failure = QStringLiteral("could not create the folder ") + dir;
         return false;
-    return PrivateFile::writeAtomically(m_path, QJsonDocument(snapshot).toJson(QJsonDocument::Indented),
-                                        nullptr, {.throughSymlink = true});
+    }
+    PrivateFile::WriteError error;
+    if (PrivateFile::writeAtomically(m_path, QJsonDocument(snapshot).toJson(QJsonDocument::Indented), &error,
+                                     {.throughSymlink = true}))
+        return true;
+    failure = error.text();
+    return false;
+}
+
+void UserDefaults::saveLocked(std::unique_lock<std::mutex>& lock)
+{
+    QString failure;
+    const bool ok = save(m_values, failure);
+    const bool recovered = ok && !m_lastSaveOk;
+    m_lastSaveOk = ok;
+    m_lastSaveError = ok ? QString() : failure;
+    lock.unlock();
+    // Every save writes the whole document, so the next one after a failure retries it all.
+    if (recovered)
+        FileLog::info(kCategory, QStringLiteral("[save] %1 saved again").arg(m_path));
+    if (!ok && !failure.isEmpty()) {
+        FileLog::error(kCategory, QStringLiteral("[save] Could not save %1: %2").arg(m_path, failure));
+        Q_EMIT saveFailed(failure);
+    }
 }
 
 bool UserDefaults::contains(const QString& key) const
@@ -123,24 +155,28 @@ void UserDefaults::setValue(const QString& key, const QJsonValue& value)
         remove(key);
         return;
     }
+    bool changedValue = false;
     {
-        std::lock_guard lock(m_mutex);
-        if (m_values.value(key) == value && m_values.contains(key))
+        std::unique_lock lock(m_mutex);
+        changedValue = !(m_values.contains(key) && m_values.value(key) == value);
+        // The same value again still saves when the last save failed: that is its retry.
+        if (!changedValue && (m_lastSaveOk || m_savesSuspended))
             return;
         m_values.insert(key, value);
-        m_lastSaveOk = save(m_values);
+        saveLocked(lock);
     }
-    Q_EMIT changed(key);
+    if (changedValue)
+        Q_EMIT changed(key);
 }
 
 void UserDefaults::remove(const QString& key)
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         if (!m_values.contains(key))
             return;
         m_values.remove(key);
-        m_lastSaveOk = save(m_values);
+        saveLocked(lock);
     }
     Q_EMIT changed(key);
 }
@@ -193,6 +229,18 @@ bool UserDefaults::lastSaveSucceeded() const
 {
     std::lock_guard lock(m_mutex);
     return m_lastSaveOk;
+}
+
+QString UserDefaults::lastSaveError() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastSaveError;
+}
+
+QString UserDefaults::readProblem() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_readProblem;
 }
 
 } // namespace vondrel

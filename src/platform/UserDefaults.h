@@ -30,26 +30,36 @@ public:
     double number(const QString& key, double fallback) const;
     qint64 integer(const QString& key, qint64 fallback) const;
 
-    // Set when the file existed but could not be read; the unreadable file was moved aside
-    // under a name of its own, or, when that failed, left untouched (see savesSuspended()).
+    // Set when the file existed but its values could not be loaded. Content that does not
+    // decode is moved aside under a name of its own; a file that cannot be read at all (or
+    // undecodable content that cannot be moved) is left untouched (see savesSuspended()).
     QString loadProblem() const;
-    // True when an unreadable file could not be moved aside: nothing is saved over it, and
-    // values live in memory for this run.
+    // True when the file is left untouched: nothing is saved over it, and values live in
+    // memory for this run. readProblem() then says why, naming the file.
     bool savesSuspended() const;
-    // False when the last save failed (the in-memory values are kept).
+    QString readProblem() const;
+    // False when the last save failed (the in-memory values are kept, and the next change
+    // saves them all again); lastSaveError() says why.
     bool lastSaveSucceeded() const;
+    QString lastSaveError() const;
 
 Q_SIGNALS:
     void changed(const QString& key);
+    // A save failed (logged as an ERROR); not sent while saves are suspended.
+    void saveFailed(const QString& reason);
 
 private:
     void load();
-    bool save(const QJsonObject& snapshot);
+    bool save(const QJsonObject& snapshot, QString& failure);
+    // Saves under the held lock and releases it before logging and signalling.
+    void saveLocked(std::unique_lock<std::mutex>& lock);
 
     QString m_path;
     mutable std::mutex m_mutex;
     QJsonObject m_values;
     QString m_loadProblem;
+    QString m_readProblem;
+    QString m_lastSaveError;
     bool m_lastSaveOk = true;
     bool m_savesSuspended = false;
 };

@@ -4,6 +4,7 @@
 #include "claude/KeychainService.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
+#include "core/L10n.h"
 #include "core/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
@@ -34,6 +35,10 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
       m_claudeDesktop(std::move(services.claudeDesktop)), m_widgetChannel(std::move(services.widgetChannel)),
       m_defaults(defaults), m_lastCycleStart(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
 {
+    // The stored file is the only copy of the accounts and settings: a save that fails, or a
+    // file that cannot be read at all, is shown, not only logged.
+    connect(&m_defaults, &UserDefaults::saveFailed, this, [this] { setErrorMessage(storageProblem()); });
+    setErrorMessage(storageProblem());
     FileLog::info(category, QStringLiteral("[init] Loading accounts from UserDefaults..."));
     loadAccounts();
     loadProfiles();
@@ -289,6 +294,16 @@ void AppState::loadProfiles()
                       .arg(m_activeProfileId ? json::uuidText(*m_activeProfileId) : QStringLiteral("none")));
 }
 
+AppState::OptionalText AppState::storageProblem() const
+{
+    if (m_defaults.savesSuspended())
+        return L10n::text("The settings could not be read (%1). Changes are kept only until the app quits.")
+            .arg(m_defaults.readProblem());
+    if (!m_defaults.lastSaveSucceeded())
+        return L10n::text("The settings or accounts could not be saved: %1").arg(m_defaults.lastSaveError());
+    return std::nullopt;
+}
+
 void AppState::keepUnreadableAside(const QString& key)
 {
     const auto it = m_unreadableValues.constFind(key);
@@ -305,8 +320,14 @@ void AppState::saveAccounts(bool refreshWidget)
 {
     keepUnreadableAside(accountsKey);
     m_defaults.setValue(accountsKey, encodeAccounts(m_accounts));
-    FileLog::debug(category,
-                   QStringLiteral("[saveAccounts] Saved %1 accounts to UserDefaults").arg(m_accounts.size()));
+    if (m_defaults.lastSaveSucceeded())
+        FileLog::debug(
+            category,
+            QStringLiteral("[saveAccounts] Saved %1 accounts to UserDefaults").arg(m_accounts.size()));
+    else
+        FileLog::error(category,
+                       QStringLiteral("[saveAccounts] %1 accounts kept in memory only; the save failed")
+                           .arg(m_accounts.size()));
     if (refreshWidget)
         updateWidgetData();
 }

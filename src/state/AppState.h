@@ -375,6 +375,8 @@ private:
     void setIsLoading(bool value);
     void setIsLoggingIn(bool value);
     void setErrorMessage(OptionalText value);
+    // What the banner says while the stored settings cannot be read or saved; none otherwise.
+    OptionalText storageProblem() const;
     void setClaudeAvailable(bool value);
     void setLastUsageRefresh(OptionalTime value);
     void setCostSummary(CostSummary value);

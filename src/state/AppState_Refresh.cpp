@@ -40,7 +40,7 @@ QCoro::Task<bool> AppState::refreshData()
     m_isRefreshing = true;
     m_lastCycleStart = m_clock.now();
     setIsLoading(true);
-    setErrorMessage(std::nullopt);
+    setErrorMessage(storageProblem());
     // Every step handles its own failures; should one not, the refresh flag must still
     // clear, or every later cycle would be refused for the rest of the run.
     auto endCycle = qScopeGuard([self = QPointer<AppState>(this)] {

@@ -2,6 +2,7 @@
 
 #include "claude/AccountBackup.h"
 #include "claude/ClaudeApi.h"
+#include "claude/ClaudeBackupStore.h"
 #include "core/DecimalText.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
@@ -132,6 +133,13 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
         if (!token) {
             FileLog::warn(category,
                           QStringLiteral("[fetchUsage] No token for %1, skipping").arg(target.email));
+            // A credential file the app refused to read is the user's to mend: say so on the card.
+            const bool isLive = m_activeAccount && m_activeAccount->id == target.id;
+            if (const QString problem = isLive ? m_claudeBackups.liveTokenProblem() : QString();
+                !problem.isEmpty() && indexOfAccount(target.id) >= 0)
+                setAccountUsageError(
+                    target.id,
+                    UsageErrorState{false, false, L10n::text("Could not fetch usage: %1").arg(problem)});
             continue;
         }
         std::optional<UsageAPIResponse> usage;

@@ -1,14 +1,16 @@
 #include "widget/WidgetPlacements.h"
 
+#include "platform/BoundedFile.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 #include "widget/WidgetCommandLine.h"
 #include "widget/WidgetVariant.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace vondrel {
 
@@ -50,10 +52,15 @@ QString WidgetPlacements::lockPath(const QString& id)
 std::optional<WidgetPlacement> WidgetPlacements::load(const QString& id)
 {
     const QString path = filePath(id);
-    QFile file(path);
-    if (path.isEmpty() || file.size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty())
         return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxFileBytes));
+    const BoundedFile::Result file = BoundedFile::read(path, kMaxFileBytes);
+    if (!file.ok()) {
+        if (!file.missing())
+            qWarning().noquote() << "Widget placement not read:" << file.error;
+        return std::nullopt;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(file.bytes);
     if (!doc.isObject())
         return std::nullopt;
     const QJsonObject o = doc.object();
@@ -78,11 +85,13 @@ bool WidgetPlacements::save(const QString& id, const WidgetPlacement& placement)
         o.insert(QStringLiteral("x"), placement.position->x());
         o.insert(QStringLiteral("y"), placement.position->y());
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
-    return file.commit();
+    // Through a link only to a regular file: never over whatever else a link points at.
+    PrivateFile::WriteError error;
+    if (PrivateFile::writeAtomically(path, QJsonDocument(o).toJson(QJsonDocument::Compact), &error,
+                                     {.durable = false, .throughSymlink = true}))
+        return true;
+    qCritical().noquote() << "Widget placement not saved:" << path << error.text();
+    return false;
 }
 
 void WidgetPlacements::forget(const QString& id)

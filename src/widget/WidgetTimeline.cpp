@@ -15,9 +15,20 @@ WidgetTimeline::WidgetTimeline(WidgetChannel channel, KestrovaneProvider::Now no
     m_quietTimer.setInterval(kQuietMsecs);
     connect(&m_reloadTimer, &QTimer::timeout, this, &WidgetTimeline::reload);
     connect(&m_quietTimer, &QTimer::timeout, this, &WidgetTimeline::reload);
-    // Each change re-arms the quiet timer, so a burst of writes gives one read.
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_quietTimer, qOverload<>(&QTimer::start));
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_quietTimer, qOverload<>(&QTimer::start));
+    m_maxWaitTimer.setSingleShot(true);
+    m_maxWaitTimer.setInterval(kMaxWaitMsecs);
+    connect(&m_maxWaitTimer, &QTimer::timeout, this, &WidgetTimeline::reload);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &WidgetTimeline::snapshotChanged);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &WidgetTimeline::snapshotChanged);
+}
+
+void WidgetTimeline::snapshotChanged()
+{
+    // Each change re-arms the quiet timer, so a burst of writes gives one read; the first
+    // change of a burst also starts a deadline, so writes that never pause still show.
+    m_quietTimer.start();
+    if (!m_maxWaitTimer.isActive())
+        m_maxWaitTimer.start();
 }
 
 QStringList WidgetTimeline::watchedPaths() const
@@ -33,6 +44,7 @@ int WidgetTimeline::msecsToReload() const
 void WidgetTimeline::reload()
 {
     m_quietTimer.stop();
+    m_maxWaitTimer.stop();
     const KestrovaneTimeline timeline = m_provider.timeline(WidgetContext{false});
     m_entry = timeline.entries.value(0);
     const qint64 wait = std::clamp<qint64>(m_now().msecsTo(timeline.reloadDate), 0,

@@ -24,6 +24,8 @@ public:
     int msecsToReload() const;
 
     static constexpr int kQuietMsecs = 300;
+    // The longest a read waits while changes keep coming.
+    static constexpr int kMaxWaitMsecs = 2000;
 
 public slots:
     void reload();
@@ -32,6 +34,7 @@ signals:
     void entryChanged();
 
 private:
+    void snapshotChanged();
     void watch();
 
     WidgetChannel m_channel;
@@ -41,6 +44,7 @@ private:
     QFileSystemWatcher m_watcher;
     QTimer m_reloadTimer;
     QTimer m_quietTimer;
+    QTimer m_maxWaitTimer;
 };
 
 } // namespace vondrel

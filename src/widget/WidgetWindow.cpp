@@ -156,8 +156,8 @@ bool WidgetWindow::placesItself()
 
 void WidgetWindow::place(const QList<QRect>& taken)
 {
+    const auto remembered = WidgetPlacements::load(m_id);
     if (!placesItself()) {
-        const auto remembered = WidgetPlacements::load(m_id);
         if (remembered && remembered->position) {
             move(onScreen(*remembered->position, size()));
         } else if (QScreen* primary = QGuiApplication::primaryScreen()) {
@@ -165,7 +165,10 @@ void WidgetWindow::place(const QList<QRect>& taken)
         }
     }
     m_placed = true;
-    savePlacement();
+    // A restored widget's file already says all this; only a new widget or a move by the user
+    // is written.
+    if (!remembered)
+        savePlacement();
 }
 
 QMenu* WidgetWindow::contextMenu()

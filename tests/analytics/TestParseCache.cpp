@@ -209,6 +209,30 @@ private Q_SLOTS:
             << sampleFile(false)
             << QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() + 1000, Qt::UTC);
     }
+    // Dates whose year a calendar date holds but a date-time cannot are no dates.
+    void cacheDatesOutsideTheDateTimeRange_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("last whole year") << QStringLiteral("292278993-12-31T23:59:59Z") << true;
+        QTest::newRow("first year past the end") << QStringLiteral("292278995-01-01T00:00:00Z") << false;
+        QTest::newRow("far past the end") << QStringLiteral("999999999-06-15T12:00:00Z") << false;
+        QTest::newRow("first whole year before 1970") << QStringLiteral("-292275054-01-01T00:00:00Z") << true;
+        QTest::newRow("before the start") << QStringLiteral("-292275057-01-01T00:00:00Z") << false;
+        QTest::newRow("far before the start") << QStringLiteral("-999999999-01-01T00:00:00Z") << false;
+    }
+    void cacheDatesOutsideTheDateTimeRange()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        const std::optional<QDateTime> date = parseCacheDate(text);
+        QCOMPARE(date.has_value(), accepted);
+        if (date) {
+            QVERIFY(date->isValid());
+            QCOMPARE(cacheDateText(*date), text);
+        }
+    }
+
     void extremeValuesRoundTrip()
     {
         QFETCH(CachedFileV2, file);

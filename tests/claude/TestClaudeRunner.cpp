@@ -1,3 +1,4 @@
+#include "Await.h"
 #include "ClaudeTestSupport.h"
 #include "MemoryKeychain.h"
 #include "TempHome.h"
@@ -306,6 +307,46 @@ private Q_SLOTS:
         QTRY_VERIFY(!running());
         QVERIFY(
             f.home.logText().contains("[login] `claude auth login` did not finish within 0.3 s; ended it"));
+    }
+
+    // A tool that hangs in a run of the refresh cycle is ended at the limit, with everything it
+    // started, and the run fails like any other.
+    void cycleRunsPastTheirLimit_data()
+    {
+        QTest::addColumn<bool>("authStatus");
+        QTest::newRow("--version") << false;
+        QTest::newRow("auth status") << true;
+    }
+    void cycleRunsPastTheirLimit()
+    {
+        QFETCH(bool, authStatus);
+        Fixture f;
+        QCOMPARE(f.service->runTimeout(), std::chrono::milliseconds(60000));
+        const QString pidFile = f.home.filePath(QStringLiteral("helper.pid"));
+        f.claude.setBody(QStringLiteral("sleep 30 & echo $! > '%1'; wait").arg(pidFile));
+        f.service->setRunTimeout(std::chrono::milliseconds(300));
+        const QByteArray command = authStatus ? "auth status" : "--version";
+        if (authStatus) {
+            const auto end = awaitTask(f.service->getAuthStatus());
+            QCOMPARE(end.errorText(), QStringLiteral("Claude CLI error: timed out after 0.3 s"));
+        } else {
+            QCOMPARE(QCoro::waitFor(f.service->isClaudeAvailable()), false);
+        }
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString helper = QString::fromUtf8(file.readAll()).trimmed();
+        QVERIFY(!helper.isEmpty());
+        const auto running = [&] {
+            QFile stat(QStringLiteral("/proc/") + helper + QStringLiteral("/stat"));
+            return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+        };
+        QTRY_VERIFY(!running());
+        QVERIFY(
+            f.home.logText().contains("[runClaude] `claude " + command + "` did not finish within 0.3 s"));
+
+        // The next run is not held up by the last one.
+        f.claude.respond(kLoggedIn);
+        QVERIFY(QCoro::waitFor(f.service->isClaudeAvailable()));
     }
 
     void readVersion_data()

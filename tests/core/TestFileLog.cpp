@@ -179,6 +179,44 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(Paths::logsDir()).isFile());
         QVERIFY(!QFile::exists(logPath()));
     }
+
+    // Only a regular file is written, also behind a link; anything else in the log's place
+    // leaves the log off without holding the caller.
+    void onlyARegularFileIsWritten_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("FIFO nobody reads") << QStringLiteral("fifo") << false;
+        QTest::newRow("link to a FIFO") << QStringLiteral("link to fifo") << false;
+        QTest::newRow("link to a regular file") << QStringLiteral("link to file") << true;
+    }
+    void onlyARegularFileIsWritten()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, written);
+        test::TempHome home;
+        QVERIFY(QDir().mkpath(Paths::logsDir()));
+        const QString victim =
+            kind == QLatin1String("fifo") ? logPath() : home.filePath(QStringLiteral("victim"));
+        if (kind.endsWith(QLatin1String("fifo")))
+            QCOMPARE(::mkfifo(QFile::encodeName(victim).constData(), 0600), 0);
+        else
+            home.writeFile(QStringLiteral("victim"), "kept\n");
+        if (kind.startsWith(QLatin1String("link")))
+            QVERIFY(QFile::link(victim, logPath()));
+
+        FileLog::error(QStringLiteral("App"), QStringLiteral("through"));
+        FileLog::flush();
+        if (written) {
+            const QByteArray text = readAll(victim);
+            QVERIFY(text.startsWith("kept\n====== Kestrovane launched "));
+            QVERIFY(text.endsWith("[ERROR] [App] through\n"));
+        } else {
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(victim).constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFileLog)

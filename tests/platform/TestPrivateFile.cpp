@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace vondrel;
 using vondrel::test::fileMode;
 using vondrel::test::TempHome;
@@ -99,6 +101,59 @@ private Q_SLOTS:
                  throughSymlink ? QByteArray("new") : "old");
         QCOMPARE(entries(home.filePath(QStringLiteral("elsewhere"))),
                  QStringList{QStringLiteral("real.json")});
+    }
+
+    // Through a link, only a regular file or a name nothing holds yet is written; anything
+    // else the link ends at stays as it is.
+    void throughALinkOnlyToARegularFileOrNothing_data()
+    {
+        QTest::addColumn<QString>("victim");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << false;
+        QTest::newRow("folder") << QStringLiteral("folder") << false;
+        QTest::newRow("chain of links to a FIFO") << QStringLiteral("chain to fifo") << false;
+        QTest::newRow("nothing yet") << QStringLiteral("nothing") << true;
+        QTest::newRow("chain of links to a regular file") << QStringLiteral("chain to file") << true;
+    }
+    void throughALinkOnlyToARegularFileOrNothing()
+    {
+        QFETCH(QString, victim);
+        QFETCH(bool, written);
+        TempHome home;
+        const QString target = home.filePath(QStringLiteral("elsewhere/victim"));
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("elsewhere"))));
+        if (victim.endsWith(QLatin1String("fifo")))
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        else if (victim == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(target));
+        else if (victim == QLatin1String("chain to file"))
+            home.writeFile(QStringLiteral("elsewhere/victim"), "old");
+        QString pointed = target;
+        if (victim.startsWith(QLatin1String("chain"))) {
+            pointed = home.filePath(QStringLiteral("elsewhere/hop"));
+            QVERIFY(QFile::link(QStringLiteral("victim"), pointed)); // relative, as users write them
+        }
+        const QString link = home.filePath(QStringLiteral("data/link.json"));
+        QVERIFY(QDir().mkpath(QFileInfo(link).path()));
+        QVERIFY(QFile::link(pointed, link));
+        const QStringList before = entries(home.filePath(QStringLiteral("elsewhere")));
+
+        PrivateFile::WriteError error;
+        QCOMPARE(PrivateFile::writeAtomically(link, "new", &error, {.throughSymlink = true}), written);
+        QVERIFY(QFileInfo(link).isSymLink());
+        const QFileInfo after(target);
+        if (written) {
+            QCOMPARE(home.readFile(QStringLiteral("elsewhere/victim")), QByteArray("new"));
+            QVERIFY(after.isFile());
+        } else {
+            QCOMPARE(error.step, QStringLiteral("target"));
+            QVERIFY(error.reason.contains(target));
+            QCOMPARE(after.isDir(), victim == QLatin1String("folder"));
+            QVERIFY(!after.isFile());
+            QCOMPARE(entries(home.filePath(QStringLiteral("elsewhere"))), before);
+            QCOMPARE(entries(home.filePath(QStringLiteral("data"))),
+                     QStringList{QStringLiteral("link.json")});
+        }
     }
 };
 

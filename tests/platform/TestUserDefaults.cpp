@@ -1,4 +1,6 @@
+#include "HostileFile.h"
 #include "TempHome.h"
+#include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
@@ -96,9 +98,11 @@ private Q_SLOTS:
         test::TempHome home;
         const QString name = QString(240, QLatin1Char('d')) + QStringLiteral(".json");
         const QString path = home.writeFile(QStringLiteral("cfg/") + name, "{ not json");
+        test::WithoutPermissionOverride asAnyUser;
         UserDefaults d(path);
         QVERIFY(d.savesSuspended());
         QVERIFY(d.loadProblem().contains(QStringLiteral("could not be moved aside")));
+        QVERIFY(d.readProblem().startsWith(path));
         d.setValue(QStringLiteral("a"), 1);
         QCOMPARE(d.integer(QStringLiteral("a"), 0), 1);
         QVERIFY(!d.lastSaveSucceeded());
@@ -114,6 +118,77 @@ private Q_SLOTS:
         d.setValue(QStringLiteral("a"), QStringLiteral("b"));
         QVERIFY(d.lastSaveSucceeded());
         QVERIFY(QFile::exists(Paths::defaultsFile()));
+    }
+
+    // A file that cannot be read is not corrupt: it stays as it is, nothing is saved over it,
+    // and the values of this run live in memory.
+    void unreadableFileStaysAndSavesAreSuspended_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : test::hostileKinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void unreadableFileStaysAndSavesAreSuspended()
+    {
+        QFETCH(QString, kind);
+        test::TempHome home;
+        const QString path = Paths::defaultsFile();
+        if (!test::makeHostile(path, kind, BoundedFile::Limit::defaults + 1))
+            QSKIP("this kind of file cannot be made here");
+        const QFileInfo before(path);
+        const QDir dir = before.absoluteDir();
+        const QStringList entriesBefore =
+            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+        test::WithoutPermissionOverride asAnyUser;
+        UserDefaults d(path);
+        QVERIFY(d.savesSuspended());
+        QVERIFY2(d.readProblem().contains(path), qPrintable(d.readProblem()));
+        QVERIFY(!d.loadProblem().contains(QStringLiteral("moved to")));
+        QSignalSpy failures(&d, &UserDefaults::saveFailed);
+        d.setValue(QStringLiteral("a"), 1);
+        QCOMPARE(d.integer(QStringLiteral("a"), 0), 1);
+        QVERIFY(!d.lastSaveSucceeded());
+        QCOMPARE(failures.count(), 0);
+
+        const QFileInfo after(path);
+        QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 entriesBefore);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isDir(), before.isDir());
+        QCOMPARE(after.size(), before.size());
+    }
+
+    // A failed save says why in the log and by a signal, and the next change saves every
+    // value again.
+    void failedSaveIsReportedAndRetried()
+    {
+        test::TempHome home;
+        // The file is a link into a folder that is not there yet, so the write fails.
+        const QString target = home.filePath(QStringLiteral("elsewhere/defaults.json"));
+        QVERIFY(QDir().mkpath(QFileInfo(Paths::defaultsFile()).absolutePath()));
+        QVERIFY(QFile::link(target, Paths::defaultsFile()));
+        UserDefaults d(Paths::defaultsFile());
+        QVERIFY(d.loadProblem().isEmpty());
+        QSignalSpy failures(&d, &UserDefaults::saveFailed);
+
+        d.setValue(QStringLiteral("a"), 1);
+        QVERIFY(!d.lastSaveSucceeded());
+        QCOMPARE(failures.count(), 1);
+        QVERIFY(failures.at(0).at(0).toString().startsWith(QStringLiteral("create: ")));
+        QCOMPARE(d.lastSaveError(), failures.at(0).at(0).toString());
+        QVERIFY(home.logText().contains("[ERROR]"));
+        QVERIFY(home.logText().contains("Could not save " + QFile::encodeName(Paths::defaultsFile())));
+
+        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        QSignalSpy changes(&d, &UserDefaults::changed);
+        d.setValue(QStringLiteral("a"), 1); // the same value: saved again all the same
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(d.lastSaveSucceeded());
+        QVERIFY(d.lastSaveError().isEmpty());
+        QCOMPARE(failures.count(), 1);
+        QVERIFY(QFileInfo(Paths::defaultsFile()).isSymLink());
+        QCOMPARE(UserDefaults(Paths::defaultsFile()).integer(QStringLiteral("a"), 0), 1);
     }
 };
 

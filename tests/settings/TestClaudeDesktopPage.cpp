@@ -83,7 +83,9 @@ private Q_SLOTS:
         page.resize(680, 480);
         QSignalSpy scanned(&page, &ClaudeDesktopPage::foldersScanned);
         page.show();
-        QVERIFY(scanned.wait(10000));
+        // The scan may end within show() itself (a job already done is not waited for), so a
+        // wait for a further signal could miss it: count what has arrived instead.
+        QTRY_VERIFY_WITH_TIMEOUT(!scanned.isEmpty(), 10000);
         const auto& rows = page.rows();
         QCOMPARE(rows.size(), 3); // Claude accounts only
         QCOMPARE(rows[0].label->text(), QStringLiteral("ali*@*.com"));

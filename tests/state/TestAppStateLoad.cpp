@@ -1,8 +1,11 @@
 #include "AppStateFixture.h"
 #include "AppStateTestAccess.h"
+#include "HostileFile.h"
 
 #include "core/JsonCoding.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -46,6 +49,61 @@ private slots:
         QCOMPARE(state.activeAccount(), std::nullopt);
         QCOMPARE(state.activeCodexAccount(), c2);
         QVERIFY(f.home.logText().contains("[init] Loaded 2 accounts, active: none"));
+    }
+
+    // The accounts live only in the defaults file: a save that fails is logged and shown, a
+    // refresh does not hide it, and the next save that works clears it.
+    void aFailedSaveIsShownUntilASaveWorks()
+    {
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com", true);
+        f.seedAccounts({a});
+        // The file becomes a link into a folder that is not there, so saves fail.
+        const QString path = f.defaults->path();
+        const QString target = f.home.filePath(QStringLiteral("elsewhere/defaults.json"));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(target, path));
+        AppState& state = f.makeState();
+        QCOMPARE(state.errorMessage(), std::nullopt);
+
+        state.updateAccountLabel(a, QStringLiteral("Work"));
+        QVERIFY(state.errorMessage());
+        QVERIFY2(state.errorMessage()->startsWith(
+                     QStringLiteral("The settings or accounts could not be saved: create: ")),
+                 qPrintable(*state.errorMessage()));
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[ERROR] [UserDefaults] [save] Could not save "));
+        QVERIFY(log.contains("[saveAccounts] 1 accounts kept in memory only; the save failed"));
+        QVERIFY(!log.contains("[saveAccounts] Saved"));
+
+        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        Access::saveAccounts(state); // nothing new to save: written all the same, as the last save failed
+        QVERIFY(f.defaults->lastSaveSucceeded());
+        QVERIFY(f.home.logText().contains("[saveAccounts] Saved 1 accounts"));
+        QCOMPARE(UserDefaults(path).value(AppState::accountsKey), f.defaults->value(AppState::accountsKey));
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+    }
+
+    // A defaults file that cannot be read keeps its place and its content; the banner says
+    // why for as long as the app runs.
+    void anUnreadableDefaultsFileIsShown()
+    {
+        std::unique_ptr<UserDefaults> hostile; // outlives the fixture's state object
+        AppStateFixture f;
+        const QString path = f.home.filePath(QStringLiteral("hostile/defaults.json"));
+        QVERIFY(makeHostile(path, QStringLiteral("fifo")));
+        hostile = std::make_unique<UserDefaults>(path);
+        f.state = std::make_unique<AppState>(f.services(), *hostile);
+        QVERIFY(f.waitForFlows());
+        AppState& state = *f.state;
+        QVERIFY(state.errorMessage());
+        QVERIFY(state.errorMessage()->startsWith(QStringLiteral("The settings could not be read (")));
+        QVERIFY(state.errorMessage()->contains(path));
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(state.errorMessage());
+        QVERIFY(state.errorMessage()->startsWith(QStringLiteral("The settings could not be read (")));
+        QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     }
 
     void undecodableAccountsAreKeptAside_data()

@@ -38,6 +38,30 @@ class TestRefreshCycle : public QObject {
     Q_OBJECT
 
 private slots:
+    // A `claude auth status` that never returns is ended at the run limit: the cycle reports
+    // it like any tool error and ends, and the next cycle is not refused.
+    void aHangingToolDoesNotHoldTheCycle()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        f.seedAccounts({live});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.setUsage("tok-L", AppStateFixture::usageJson(10, 20));
+        f.setClaudeStatusHook("sleep 30");
+        f.claudeService->setRunTimeout(300ms);
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(!state.isRefreshing());
+        QCOMPARE(state.errorMessage(), QStringLiteral("Claude CLI error: timed out after 0.3 s"));
+        QVERIFY(f.home.logText().contains("[refresh] getAuthStatus failed: Claude CLI error: timed out"));
+
+        f.setClaudeStatusHook("");
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+        QVERIFY(state.accountUsage().contains(live.id));
+    }
+
     void stepsRunInOrder()
     {
         AppStateFixture f;

@@ -5,10 +5,12 @@
 #include "widget/WidgetTimeline.h"
 #include "widget/WidgetWindow.h"
 
+#include "HostileFile.h"
 #include "TempHome.h"
 #include "WidgetFixtures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
@@ -81,6 +83,28 @@ private slots:
         QCOMPARE(reads.size(), 1);
     }
 
+    // A snapshot rewritten faster than the quiet time still shows, at the latest after the
+    // maximum wait.
+    void changesThatNeverPauseStillShow()
+    {
+        TempHome home;
+        const WidgetChannel c = channel(home);
+        widgetData({}).save(c);
+        WidgetTimeline timeline(c, &TestWidgetHost::now);
+        timeline.reload();
+        QSignalSpy reads(&timeline, &WidgetTimeline::entryChanged);
+        QElapsedTimer writing;
+        writing.start();
+        int n = 0;
+        // Far more writes than the maximum wait needs; each comes well inside the quiet time.
+        while (reads.isEmpty() && writing.elapsed() < 20 * WidgetTimeline::kMaxWaitMsecs) {
+            widgetData({widgetAccount(QStringLiteral("N%1").arg(n++), true)}).save(c);
+            QTest::qWait(WidgetTimeline::kQuietMsecs / 6);
+        }
+        QVERIFY2(!reads.isEmpty(), "no read while the snapshot kept changing");
+        QVERIFY(shownName(timeline).startsWith(QLatin1Char('N')));
+    }
+
     void channelOffWatchesNothing()
     {
         TempHome home;
@@ -126,6 +150,59 @@ private slots:
         QCOMPARE(host.restore(), 1);
         QCOMPARE(host.windows().value(0)->id(), QStringLiteral("desk1"));
         QCOMPARE(host.windows().value(0)->pos(), QPoint(123, 145));
+    }
+
+    // A restored widget writes nothing; a FIFO or a link to anything but a regular file in the
+    // placement file's place neither blocks the host nor gets written over, even after a move.
+    void placementFileIsWrittenOnlyByTheUserAndOnlyToAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("victimIsFile");
+        QTest::newRow("link to a restored placement") << QStringLiteral("file") << true;
+        QTest::newRow("link to a FIFO") << QStringLiteral("fifo") << false;
+        QTest::newRow("link to a folder") << QStringLiteral("folder") << false;
+    }
+    void placementFileIsWrittenOnlyByTheUserAndOnlyToAFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, victimIsFile);
+        TempHome home;
+        const QByteArray placed = "{ \"widget\": \"small\", \"x\": 40, \"y\": 60 }\n";
+        const QString victim = home.filePath(QStringLiteral("victim"));
+        if (victimIsFile)
+            home.writeFile(QStringLiteral("victim"), placed);
+        else
+            QVERIFY(makeHostile(victim, kind));
+        QVERIFY(QDir().mkpath(WidgetPlacements::folder()));
+        const QString path = WidgetPlacements::filePath(QStringLiteral("desk"));
+        QVERIFY(QFile::link(victim, path));
+
+        WidgetHost host(channel(home), &TestWidgetHost::now);
+        WidgetWindow* w = host.open(QStringLiteral("small"), QStringLiteral("desk"));
+        QVERIFY(w);
+        if (victimIsFile)
+            QCOMPARE(w->pos(), QPoint(40, 60));
+        if (victimIsFile)
+            QCOMPARE(home.readFile(QStringLiteral("victim")), placed);
+        w->move(140, 160);
+        w->close();
+        QVERIFY(QFileInfo(path).isSymLink());
+        if (victimIsFile) {
+            QCOMPARE(WidgetPlacements::load(QStringLiteral("desk"))->position, QPoint(140, 160));
+        } else {
+            QCOMPARE(QFileInfo(victim).isDir(), kind == QLatin1String("folder"));
+            QVERIFY(!QFileInfo(victim).isFile());
+        }
+    }
+
+    void aFifoAsThePlacementFileDoesNotBlock()
+    {
+        TempHome home;
+        QVERIFY(makeHostile(WidgetPlacements::filePath(QStringLiteral("desk")), QStringLiteral("fifo")));
+        QVERIFY(!WidgetPlacements::load(QStringLiteral("desk")));
+        WidgetHost host(channel(home), &TestWidgetHost::now);
+        QCOMPARE(host.restore(), 0);
+        QVERIFY(host.open(QStringLiteral("small"), QStringLiteral("desk")));
     }
 
     void offScreenPositionIsPulledBack()

@@ -1,3 +1,4 @@
+#include "platform/BoundedFile.h"
 #include "platform/DesktopApps.h"
 
 #include "platform/Paths.h"
@@ -42,12 +43,12 @@ QString exeOf(qint64 pid)
 // The Exec line of a desktop entry, first word only (no field codes, no shell).
 QString execOfDesktopEntry(const QString& file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    const BoundedFile::Result f = BoundedFile::read(file, BoundedFile::Limit::config);
+    if (!f.ok())
         return {};
     bool inEntry = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    for (const QByteArray& raw : f.bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             inEntry = line == QStringLiteral("[Desktop Entry]");
             continue;

@@ -1,0 +1,52 @@
+#include "app/OrderlyQuit.h"
+
+#include "core/FileLog.h"
+
+namespace vondrel {
+
+namespace {
+const QString kCategory = QStringLiteral("App");
+}
+
+OrderlyQuit::OrderlyQuit(Busy busy, Quit quit, std::chrono::milliseconds limit, QObject* parent)
+    : QObject(parent), m_busy(std::move(busy)), m_quit(std::move(quit))
+{
+    m_limit.setSingleShot(true);
+    m_limit.setInterval(limit);
+    connect(&m_limit, &QTimer::timeout, this, [this] {
+        finish(QStringLiteral("the switch still runs after %1 s; quitting anyway")
+                   .arg(m_limit.interval() / 1000.0));
+    });
+}
+
+void OrderlyQuit::request(const QString& reason)
+{
+    if (m_done || m_waiting)
+        return;
+    FileLog::info(kCategory, QStringLiteral("[quit] ") + reason);
+    if (!m_busy()) {
+        finish(QStringLiteral("quitting"));
+        return;
+    }
+    FileLog::info(kCategory, QStringLiteral("[quit] A switch runs; quitting once it is done"));
+    m_waiting = true;
+    m_limit.start();
+}
+
+void OrderlyQuit::recheck()
+{
+    if (m_waiting && !m_busy())
+        finish(QStringLiteral("the switch is done; quitting"));
+}
+
+void OrderlyQuit::finish(const QString& how)
+{
+    m_waiting = false;
+    m_done = true;
+    m_limit.stop();
+    FileLog::info(kCategory, QStringLiteral("[quit] ") + how);
+    FileLog::flush();
+    m_quit();
+}
+
+} // namespace vondrel
