@@ -105,6 +105,10 @@ public:
     QCoro::Task<bool> isAppServerDaemonRunning();
     QCoro::Task<bool> isDesktopAppRunning();
 
+    // Settles a switch a crash cut short (auth.json is replaced whole, so only its note is
+    // left); true when none is pending.
+    static bool resolveInterruptedSwitch();
+
     using AppServerRestart = CodexAppServerRestart;
     using SwitchOutcome = CodexSwitchOutcome;
     // The switch with the desktop apps quit and the app-server daemon stopped around it,
@@ -143,6 +147,10 @@ private:
     static void requireAuthFileStore();
     static std::optional<QByteArray> readAuthFileData();
     static void writeAuthFile(const QByteArray& bytes);
+    // The write under the tool's own two locks; with `expected`, only when the live file still
+    // holds exactly that (false when it changed meanwhile, nothing written).
+    static bool writeAuthFileLocked(const QByteArray& bytes,
+                                    const std::optional<std::optional<QByteArray>>& expected);
     static LiveLogin readLiveLogin();
     static std::optional<Tokens> tokens(const QJsonObject& root);
     static std::optional<CodexIdentity> identity(const QJsonObject& root);

@@ -38,6 +38,7 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     loadAccounts();
     loadProfiles();
     loadAntigravityUsageCache();
+    launch(recoverFromCrash());
     launch(autoMapClaudeDesktopFolders());
     FileLog::info(category, QStringLiteral("[init] Loaded %1 accounts, active: %2")
                                 .arg(m_accounts.size())
