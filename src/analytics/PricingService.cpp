@@ -3,6 +3,7 @@
 #include "core/DateCoding.h"
 #include "core/FileLog.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -14,7 +15,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QtConcurrent>
 
@@ -59,13 +59,12 @@ std::optional<FreshMeta> readMeta(const QString& path)
 
 bool writeAtomically(const QString& path, const QByteArray& data, QString* error = nullptr)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    PrivateFile::WriteError why;
+    if (PrivateFile::writeAtomically(path, data, &why))
+        return true;
+    if (error)
+        *error = why.reason;
+    return false;
 }
 
 void writeMeta(const QString& path, const FreshMeta& meta)

@@ -149,8 +149,10 @@ private:
     static void writeAuthFile(const QByteArray& bytes);
     // The write under the tool's own two locks; with `expected`, only when the live file still
     // holds exactly that (false when it changed meanwhile, nothing written).
-    static bool writeAuthFileLocked(const QByteArray& bytes,
+    // `bytes` none deletes the file, as the tool's logout does under the same locks.
+    static bool writeAuthFileLocked(const std::optional<QByteArray>& bytes,
                                     const std::optional<std::optional<QByteArray>>& expected);
+    static void removeAuthFile();
     static LiveLogin readLiveLogin();
     static std::optional<Tokens> tokens(const QJsonObject& root);
     static std::optional<CodexIdentity> identity(const QJsonObject& root);

@@ -39,7 +39,12 @@ void CodexService::writeAuthFile(const QByteArray& bytes)
     writeAuthFileLocked(bytes, std::nullopt);
 }
 
-bool CodexService::writeAuthFileLocked(const QByteArray& bytes,
+void CodexService::removeAuthFile()
+{
+    writeAuthFileLocked(std::nullopt, std::nullopt);
+}
+
+bool CodexService::writeAuthFileLocked(const std::optional<QByteArray>& bytes,
                                        const std::optional<std::optional<QByteArray>>& expected)
 {
     using namespace std::chrono_literals;
@@ -65,7 +70,8 @@ bool CodexService::writeAuthFileLocked(const QByteArray& bytes,
         return false;
     }
     PrivateFile::WriteError error;
-    if (!PrivateFile::writeAtomically(authFilePath(), bytes, &error))
+    if (!(bytes ? PrivateFile::writeAtomically(authFilePath(), *bytes, &error)
+                : PrivateFile::remove(authFilePath(), &error)))
         throw failed(error.reason);
     return true;
 }

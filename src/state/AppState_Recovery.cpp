@@ -25,7 +25,8 @@ QCoro::Task<void> AppState::recoverFromCrash()
                               CodexService::codexHome(),
                               QFileInfo(Paths::defaultsFile()).absolutePath(),
                               m_widgetChannel.containerDir,
-                              Paths::appDataDir()};
+                              Paths::appDataDir(),
+                              Paths::autostartDir()};
     int removed = 0;
     for (const QString& folder : folders) {
         if (!folder.isEmpty())
