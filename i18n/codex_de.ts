@@ -40,10 +40,6 @@
         <translation>Für dieses Konto sind keine Codex-Anmeldedaten gespeichert.</translation>
     </message>
     <message>
-        <source>Credential storage is temporarily unavailable.</source>
-        <translation>Der Anmeldedatenspeicher ist vorübergehend nicht verfügbar.</translation>
-    </message>
-    <message>
         <source>Codex login was cancelled.</source>
         <translation>Die Codex-Anmeldung wurde abgebrochen.</translation>
     </message>
@@ -62,6 +58,10 @@
     <message>
         <source>Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in auth.json.</source>
         <translation>Codex bewahrt seine Anmeldung im Schlüsselbund des Systems auf. Vondrel wechselt nur Codex-Anmeldungen, die in auth.json liegen.</translation>
+    </message>
+    <message>
+        <source>Could not write Codex auth.json: %1</source>
+        <translation>Codex-auth.json konnte nicht geschrieben werden: %1</translation>
     </message>
     <message>
         <source>This Codex login does not match the stored account.</source>

@@ -40,10 +40,6 @@
         <translation>Aucun identifiant Codex enregistré pour ce compte.</translation>
     </message>
     <message>
-        <source>Credential storage is temporarily unavailable.</source>
-        <translation>Le stockage des identifiants est temporairement indisponible.</translation>
-    </message>
-    <message>
         <source>Codex login was cancelled.</source>
         <translation>La connexion à Codex a été annulée.</translation>
     </message>
@@ -62,6 +58,10 @@
     <message>
         <source>Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in auth.json.</source>
         <translation>Codex conserve sa connexion dans le trousseau du système. Vondrel ne bascule que les connexions Codex conservées dans auth.json.</translation>
+    </message>
+    <message>
+        <source>Could not write Codex auth.json: %1</source>
+        <translation>Impossible d’écrire le fichier auth.json de Codex : %1</translation>
     </message>
     <message>
         <source>This Codex login does not match the stored account.</source>

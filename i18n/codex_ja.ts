@@ -40,10 +40,6 @@
         <translation>このアカウントには保存された Codex の認証情報がありません。</translation>
     </message>
     <message>
-        <source>Credential storage is temporarily unavailable.</source>
-        <translation>認証情報の保存領域に一時的にアクセスできません。</translation>
-    </message>
-    <message>
         <source>Codex login was cancelled.</source>
         <translation>Codex のログインはキャンセルされました。</translation>
     </message>
@@ -62,6 +58,10 @@
     <message>
         <source>Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in auth.json.</source>
         <translation>Codex はログイン情報をシステムのキーリングに保存しています。Vondrel が切り替えられるのは auth.json に保存された Codex のログインだけです。</translation>
+    </message>
+    <message>
+        <source>Could not write Codex auth.json: %1</source>
+        <translation>Codex の auth.json を書き込めませんでした: %1</translation>
     </message>
     <message>
         <source>This Codex login does not match the stored account.</source>

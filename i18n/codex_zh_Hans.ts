@@ -40,10 +40,6 @@
         <translation>此账户没有已保存的 Codex 凭据。</translation>
     </message>
     <message>
-        <source>Credential storage is temporarily unavailable.</source>
-        <translation>凭据存储暂时不可用。</translation>
-    </message>
-    <message>
         <source>Codex login was cancelled.</source>
         <translation>Codex 登录已取消。</translation>
     </message>
@@ -62,6 +58,10 @@
     <message>
         <source>Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in auth.json.</source>
         <translation>Codex 将登录信息保存在系统钥匙串中。Vondrel 只能切换保存在 auth.json 中的 Codex 登录。</translation>
+    </message>
+    <message>
+        <source>Could not write Codex auth.json: %1</source>
+        <translation>无法写入 Codex auth.json：%1</translation>
     </message>
     <message>
         <source>This Codex login does not match the stored account.</source>

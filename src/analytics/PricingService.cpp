@@ -4,6 +4,7 @@
 #include "core/FileLog.h"
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -15,7 +16,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QtConcurrent>
 
@@ -63,13 +63,12 @@ std::optional<FreshMeta> readMeta(const QString& path)
 
 bool writeAtomically(const QString& path, const QByteArray& data, QString* error = nullptr)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    PrivateFile::WriteError why;
+    if (PrivateFile::writeAtomically(path, data, &why))
+        return true;
+    if (error)
+        *error = why.reason;
+    return false;
 }
 
 void writeMeta(const QString& path, const FreshMeta& meta)

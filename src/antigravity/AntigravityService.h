@@ -83,6 +83,9 @@ public:
     QCoro::Task<int> runningSessionCount();
     QCoro::Task<bool> isAppRunning();
 
+    // Settles a switch a crash cut short (the live item is replaced whole, so only its note
+    // is left); true when none is pending.
+    static bool resolveInterruptedSwitch();
     static std::optional<AntigravityIdentity> identity(const QString& raw);
     static std::optional<QByteArray> hexData(const QString& hex);
     // Writes the sign-in script into a new private folder; throws std::runtime_error.

@@ -29,7 +29,7 @@ const char* englishKey(Kind kind)
     case Kind::noStoredCredentials:
         return "No stored Antigravity credentials for this account.";
     case Kind::storeUnavailable:
-        return "Credential storage is temporarily unavailable.";
+        return "Credential storage is temporarily unavailable. Try again shortly.";
     case Kind::keychainWriteFailed:
         return "Could not write the Antigravity login to the keychain.";
     case Kind::loginCancelled:

@@ -3,6 +3,7 @@
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "platform/CodexCredentialStore.h"
+#include "platform/SwitchJournal.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -36,9 +37,32 @@ QCoro::Task<> AntigravityService::saveBackup(QString raw, QUuid accountId)
     }
     CodexCredentialStore* store = m_store.get();
     const QString key = idText(accountId);
-    auto pending = QtConcurrent::run([store, raw, key] { return store->save(raw, key); });
-    const bool saved = co_await pending;
-    if (!saved)
+    const std::optional<AntigravityIdentity> own = identity(raw);
+    const std::optional<QString> refresh = own ? own->refreshTokenFingerprint : std::nullopt;
+    const QString ownEmail = own ? own->email.toLower() : QString();
+    enum class Result { saved, failed, storedForAnother };
+    auto pending = QtConcurrent::run([store, raw, key, refresh, ownEmail] {
+        // A login stored for another account is that account's: never filed under a second one.
+        if (refresh) {
+            const auto all = store->loadAll();
+            if (all.unreadable())
+                return Result::failed;
+            for (auto it = all.map.constBegin(); it != all.map.constEnd(); ++it) {
+                const auto other = identity(*it);
+                if (it.key() != key && other && other->refreshTokenFingerprint == refresh &&
+                    other->email.toLower() != ownEmail)
+                    return Result::storedForAnother;
+            }
+        }
+        return store->save(raw, key) ? Result::saved : Result::failed;
+    });
+    const Result result = co_await pending;
+    if (result == Result::storedForAnother) {
+        FileLog::error(kCategory,
+                       QStringLiteral("refusing to file a login stored for another account under ") + key);
+        throw AntigravityServiceError(Kind::loginChanged);
+    }
+    if (result == Result::failed)
         throw AntigravityServiceError(Kind::storeUnavailable);
 }
 
@@ -60,8 +84,20 @@ QCoro::Task<bool> AntigravityService::removeStoredCredentials(QUuid accountId)
     co_return co_await pending;
 }
 
+bool AntigravityService::resolveInterruptedSwitch()
+{
+    const auto entry = SwitchJournal::pending();
+    if (!entry || entry->provider != QStringLiteral("antigravity"))
+        return true;
+    FileLog::warn(kCategory, QStringLiteral("[recover] switch from %1 to %2 was cut short; the live item is "
+                                            "one whole login")
+                                 .arg(entry->from, entry->to));
+    return SwitchJournal::finish();
+}
+
 QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId, QString expectedKey)
 {
+    resolveInterruptedSwitch();
     const AntigravityKeychain::Read live = co_await readLive();
     if (live.status == LookupStatus::notFound)
         throw AntigravityServiceError(Kind::notLoggedIn);
@@ -87,6 +123,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId
 
 QCoro::Task<bool> AntigravityService::refreshLiveBackupIfChanged(QUuid accountId)
 {
+    resolveInterruptedSwitch();
     const AntigravityKeychain::Read live = co_await readLive();
     if (live.status == LookupStatus::notFound)
         co_return false;
@@ -230,7 +267,13 @@ AntigravityService::switchAccount(QUuid target, std::optional<QUuid> from, bool 
             FileLog::info(kCategory, QStringLiteral("target ") + targetKey +
                                          QStringLiteral(" is already live; backup refreshed"));
         } else {
-            if (!co_await writeLive(backup.text))
+            if (!SwitchJournal::begin(
+                    {QStringLiteral("antigravity"), from ? idText(*from) : QString(), targetKey}))
+                throw AntigravityServiceError(Kind::keychainWriteFailed);
+            // The item is replaced whole or not at all: the note is done with either way.
+            const bool written = co_await writeLive(backup.text);
+            SwitchJournal::finish();
+            if (!written)
                 throw AntigravityServiceError(Kind::keychainWriteFailed);
             FileLog::info(kCategory, QStringLiteral("switched the live Antigravity login to ") + targetKey);
         }

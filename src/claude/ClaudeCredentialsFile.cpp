@@ -4,6 +4,7 @@
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
+#include "platform/ToolLock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +55,8 @@ bool ClaudeCredentialsFile::write(const QString& credential)
         FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Cannot create ") + dir);
         return false;
     }
+    // The tool's own lock: a token refresh of its never lands between our write and rename.
+    const FolderLock lock(dir + QStringLiteral("/.storage-write.lock"));
     PrivateFile::WriteError why;
     if (!PrivateFile::writeAtomically(m_path, credential.toUtf8(), &why)) {
         FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Write failed: ") + why.text());
@@ -64,7 +67,8 @@ bool ClaudeCredentialsFile::write(const QString& credential)
 
 bool ClaudeCredentialsFile::remove()
 {
-    return QFile::remove(m_path) || !QFileInfo::exists(m_path);
+    const FolderLock lock(QFileInfo(m_path).absolutePath() + QStringLiteral("/.storage-write.lock"));
+    return PrivateFile::remove(m_path);
 }
 
 } // namespace vondrel

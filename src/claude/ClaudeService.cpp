@@ -343,8 +343,19 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
                   QStringLiteral("[switchAccount] Switching from ") + fromId + QStringLiteral(" to ") + toId);
 
     FileLog::info(kCategory, QStringLiteral("[switchAccount] Step 1: Backing up current account..."));
-    auto readToken = QtConcurrent::run(&m_pool, [this] { return m_keychain.readClaudeToken(); });
-    const std::optional<QString> liveToken = co_await readToken;
+    auto readToken = QtConcurrent::run(&m_pool, [this]() -> std::optional<std::optional<QString>> {
+        // A switch cut short earlier is settled first: its half-changed login is no account's.
+        if (!m_keychain.resolveInterruptedSwitch())
+            return std::nullopt;
+        return m_keychain.readClaudeToken();
+    });
+    const std::optional<std::optional<QString>> liveRead = co_await readToken;
+    if (!liveRead) {
+        FileLog::error(kCategory, QStringLiteral("[switchAccount] Step 1: An earlier switch is unfinished; "
+                                                 "nothing was switched"));
+        throw ClaudeServiceError::keychainWriteFailed();
+    }
+    const std::optional<QString> liveToken = *liveRead;
     std::optional<QJsonObject> liveAccount;
     if (liveToken) {
         auto readAccount = QtConcurrent::run(&m_pool, [this] { return m_keychain.readOAuthAccount(); });
@@ -386,8 +397,15 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
                   QStringLiteral("[switchAccount] Step 2: Using caller-resolved backup for target account"));
 
     FileLog::info(kCategory, QStringLiteral("[switchAccount] Step 3: Writing target credentials..."));
-    auto writeToken = QtConcurrent::run(
-        &m_pool, [this, token = targetBackup.token] { return m_keychain.writeClaudeToken(token); });
+    auto writeToken = QtConcurrent::run(&m_pool, [this, fromId, toId, token = targetBackup.token] {
+        if (!m_keychain.beginSwitch(fromId, toId))
+            return false;
+        if (m_keychain.writeClaudeToken(token))
+            return true;
+        // The credential is replaced whole or not at all: nothing changed.
+        m_keychain.finishSwitch();
+        return false;
+    });
     const bool tokenWritten = co_await writeToken;
     if (!tokenWritten) {
         FileLog::error(kCategory,
@@ -395,7 +413,10 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
         throw ClaudeServiceError::keychainWriteFailed();
     }
     auto writeAccount = QtConcurrent::run(&m_pool, [this, account = targetBackup.oauthAccount] {
-        return m_keychain.writeOAuthAccount(account);
+        if (!m_keychain.writeOAuthAccount(account))
+            return false;
+        m_keychain.finishSwitch();
+        return true;
     });
     const bool accountWritten = co_await writeAccount;
     if (!accountWritten) {
@@ -405,7 +426,14 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
         // A half-switched login would make the next switch save the target's token as the
         // source's backup, so the credential that was live goes back first.
         auto restore = QtConcurrent::run(&m_pool, [this, liveToken] {
-            return liveToken ? m_keychain.writeClaudeToken(*liveToken) : m_keychain.removeClaudeToken();
+            const bool back =
+                liveToken ? m_keychain.writeClaudeToken(*liveToken) : m_keychain.removeClaudeToken();
+            // Left unfinished when the undo failed too: the next start or capture settles it.
+            if (back)
+                m_keychain.finishSwitch();
+            else
+                m_keychain.endSwitchUnfinished();
+            return back;
         });
         const bool restored = co_await restore;
         FileLog::warn(kCategory, QStringLiteral("[switchAccount] Step 3: Previous credential restored: ") +

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -46,6 +47,19 @@ public:
     bool saveAccountBackup(const QString& token, const QJsonObject& oauthAccount, const QString& accountId);
     bool removeAccountBackup(const QString& accountId);
 
+    // A switch notes itself (after the live login was saved, before the first live write) and
+    // is done with the note after its last live write. False: the note could not be written,
+    // and nothing may be switched.
+    bool beginSwitch(const QString& fromId, const QString& toId);
+    bool finishSwitch();
+    // The switch stops with its note kept, for resolveInterruptedSwitch() to settle.
+    void endSwitchUnfinished() { m_switching = false; }
+    // Finishes or undoes a switch that was cut short, so the live credential and identity are
+    // one account's again. True when none is pending; false while one is running here or the
+    // live login could not be made whole: nothing may then be captured from it.
+    bool resolveInterruptedSwitch();
+    static const QString journalProvider; // "claude"
+
 private:
     enum class LoadState { loaded, unreadable, empty };
     struct BackupStoreLoad {
@@ -64,6 +78,7 @@ private:
     QString m_backupsFilePath;
     QString m_claudeJsonPath;
     std::mutex m_storeLock;
+    std::atomic<bool> m_switching{false};
 };
 
 } // namespace vondrel

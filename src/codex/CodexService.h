@@ -106,6 +106,10 @@ public:
     QCoro::Task<bool> isAppServerDaemonRunning();
     QCoro::Task<bool> isDesktopAppRunning();
 
+    // Settles a switch a crash cut short (auth.json is replaced whole, so only its note is
+    // left); true when none is pending.
+    static bool resolveInterruptedSwitch();
+
     using AppServerRestart = CodexAppServerRestart;
     using SwitchOutcome = CodexSwitchOutcome;
     // The switch with the desktop apps quit and the app-server daemon stopped around it,
@@ -146,6 +150,12 @@ private:
     // None when absent or refused (an ERROR line; `refused` says why, naming the file).
     static std::optional<QByteArray> readAuthFileData(QString* refused = nullptr);
     static void writeAuthFile(const QByteArray& bytes);
+    // The write under the tool's own two locks; with `expected`, only when the live file still
+    // holds exactly that (false when it changed meanwhile, nothing written).
+    // `bytes` none deletes the file, as the tool's logout does under the same locks.
+    static bool writeAuthFileLocked(const std::optional<QByteArray>& bytes,
+                                    const std::optional<std::optional<QByteArray>>& expected);
+    static void removeAuthFile();
     static LiveLogin readLiveLogin();
     static std::optional<Tokens> tokens(const QJsonObject& root);
     static std::optional<CodexIdentity> identity(const QJsonObject& root);

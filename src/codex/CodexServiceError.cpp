@@ -73,7 +73,7 @@ QString CodexServiceError::describe(bool localized) const
     case Kind::noStoredCredentials:
         return tr("No stored Codex credentials for this account.");
     case Kind::storeUnavailable:
-        return tr("Credential storage is temporarily unavailable.");
+        return tr("Credential storage is temporarily unavailable. Try again shortly.");
     case Kind::loginCancelled:
         return tr("Codex login was cancelled.");
     case Kind::unauthorized:
@@ -88,6 +88,8 @@ QString CodexServiceError::describe(bool localized) const
                   "auth.json.");
     case Kind::loginMismatch:
         return tr("This Codex login does not match the stored account.");
+    case Kind::writeFailed:
+        return tr("Could not write Codex auth.json: %1").arg(payload);
     }
     return {};
 }

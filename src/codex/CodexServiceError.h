@@ -30,6 +30,7 @@ public:
         notImplemented,
         keyringStore,
         loginMismatch,
+        writeFailed,
     };
 
     static CodexServiceError invalidAuthFile(const QString& reason);
@@ -49,6 +50,11 @@ public:
     static CodexServiceError keyringStore() { return CodexServiceError(Kind::keyringStore); }
     // The live login is not the one a capture was asked to store.
     static CodexServiceError loginMismatch() { return CodexServiceError(Kind::loginMismatch); }
+    // auth.json could not be replaced (a full disk, a lock the tool keeps holding).
+    static CodexServiceError writeFailed(const QString& reason)
+    {
+        return CodexServiceError(Kind::writeFailed, reason);
+    }
 
     Kind kind() const { return m_kind; }
     // The text payload: the reason, the e-mail of `unmanagedLogin`, or the body of `http`.

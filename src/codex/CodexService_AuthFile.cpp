@@ -7,8 +7,11 @@
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
+#include "platform/SwitchJournal.h"
+#include "platform/ToolLock.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 namespace vondrel {
@@ -39,17 +42,58 @@ std::optional<QByteArray> CodexService::readAuthFileData(QString* refused)
 
 void CodexService::writeAuthFile(const QByteArray& bytes)
 {
+    writeAuthFileLocked(bytes, std::nullopt);
+}
+
+void CodexService::removeAuthFile()
+{
+    writeAuthFileLocked(std::nullopt, std::nullopt);
+}
+
+bool CodexService::writeAuthFileLocked(const std::optional<QByteArray>& bytes,
+                                       const std::optional<std::optional<QByteArray>>& expected)
+{
+    using namespace std::chrono_literals;
     const QString home = codexHome();
-    QString failure;
-    PrivateFile::WriteError error;
+    const auto failed = [](const QString& why) {
+        FileLog::error(kCategory, QStringLiteral("[writeAuthFile] failed: ") + why);
+        return CodexServiceError::writeFailed(why);
+    };
     if (!Paths::ensurePrivateDir(home))
-        failure = QStringLiteral("could not create ") + home;
-    else if (!PrivateFile::writeAtomically(authFilePath(), bytes, &error))
-        failure = error.reason;
-    if (failure.isEmpty())
-        return;
-    FileLog::error(kCategory, QStringLiteral("[writeAuthFile] failed: ") + failure);
-    throw CodexServiceError::invalidAuthFile(QStringLiteral("could not write auth.json: ") + failure);
+        throw failed(QStringLiteral("could not create ") + home);
+    // The tool's protocol: auth.lock first, then the lock beside the file it really replaces.
+    const QFileInfo info(authFilePath());
+    const QString resolved = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+    const FileLock outer(home + QStringLiteral("/auth.lock"), 0644, 5s);
+    if (!outer.held())
+        throw failed(QStringLiteral("auth.lock is held by another process"));
+    const FileLock inner(resolved + QStringLiteral(".lock"), 0600, 5s);
+    if (!inner.held())
+        throw failed(QStringLiteral("auth.json.lock is held by another process"));
+    // Read again under the locks: a token the tool renewed since the caller read it is never undone.
+    if (expected && readAuthFileData() != *expected) {
+        FileLog::warn(kCategory, QStringLiteral("[writeAuthFile] auth.json changed meanwhile; not replaced"));
+        return false;
+    }
+    PrivateFile::WriteError error;
+    if (!(bytes ? PrivateFile::writeAtomically(authFilePath(), *bytes, &error)
+                : PrivateFile::remove(authFilePath(), &error)))
+        throw failed(error.reason);
+    return true;
+}
+
+bool CodexService::resolveInterruptedSwitch()
+{
+    const auto entry = SwitchJournal::pending();
+    if (!entry || entry->provider != QStringLiteral("codex"))
+        return true;
+    const auto live = readLiveLogin();
+    FileLog::warn(kCategory,
+                  QStringLiteral("[recover] switch from %1 to %2 was cut short; auth.json holds %3")
+                      .arg(entry->from, entry->to,
+                           accountKey(identity(live.root)) ? QStringLiteral("a whole login")
+                                                           : QStringLiteral("no usable login")));
+    return SwitchJournal::finish();
 }
 
 CodexService::LiveLogin CodexService::readLiveLogin()
@@ -124,6 +168,25 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId)
     if (m_removedAccountIds.contains(accountId)) {
         FileLog::warn(kCategory, QStringLiteral("refusing to save a backup for removed account ") + id);
         throw CodexServiceError::noStoredCredentials();
+    }
+    // A login stored for another account is that account's: never filed under a second one.
+    if (const auto root = json::parseObject(raw.toUtf8()); root && tokens(*root)) {
+        const auto all = m_store.loadAll();
+        if (all.unreadable())
+            throw CodexServiceError::storeUnavailable();
+        const QString refresh = tokens(*root)->refreshToken;
+        const auto key = accountKey(identity(*root));
+        for (auto it = all.map.constBegin(); it != all.map.constEnd(); ++it) {
+            const auto other = json::parseObject(it->toUtf8());
+            const auto otherTokens = other ? tokens(*other) : std::nullopt;
+            // One account stored twice holds the same login twice; only another account's counts.
+            if (it.key() != id && otherTokens && otherTokens->refreshToken == refresh &&
+                accountKey(identity(*other)) != key) {
+                FileLog::error(kCategory, QStringLiteral("refusing to file a login stored for ") + it.key() +
+                                              QStringLiteral(" under ") + id);
+                throw CodexServiceError::loginMismatch();
+            }
+        }
     }
     if (!m_store.save(raw, id))
         throw CodexServiceError::storeUnavailable();

@@ -4,6 +4,7 @@
 #include "core/BoolText.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
+#include "platform/SwitchJournal.h"
 
 namespace vondrel {
 
@@ -34,6 +35,7 @@ QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid account
     CodexIdentity result;
     const auto job = [this, accountId, &expectedKey, &result] {
         requireAuthFileStore();
+        resolveInterruptedSwitch();
         const LiveLogin live = readLiveLogin();
         if (live.state == LiveLogin::State::Absent)
             throw CodexServiceError::notLoggedIn();
@@ -65,6 +67,7 @@ QCoro::Task<bool> CodexService::refreshLiveBackupIfChanged(QUuid accountId)
 {
     bool refreshed = false;
     const auto job = [this, accountId, &refreshed] {
+        resolveInterruptedSwitch();
         const LiveLogin live = readLiveLogin();
         if (live.state != LiveLogin::State::Object)
             return;
@@ -106,15 +109,33 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
             throw CodexServiceError::invalidAuthFile(
                 QStringLiteral("stored credentials for target are corrupt"));
 
-        if (const auto liveBytes = readAuthFileData()) {
-            if (recaptureLive(*liveBytes, from) == to) {
+        resolveInterruptedSwitch();
+        // The tool may renew its token between our capture and our write: then the renewed
+        // login is captured again before anything replaces it.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto liveBytes = readAuthFileData();
+            if (liveBytes && recaptureLive(*liveBytes, from) == to) {
                 FileLog::info(kCategory, QStringLiteral("target ") + target +
                                              QStringLiteral(" is already live; backup refreshed"));
                 return;
             }
+            if (!SwitchJournal::begin(
+                    {QStringLiteral("codex"), from ? json::uuidText(*from) : QString(), target}))
+                throw CodexServiceError::writeFailed(QStringLiteral("could not record the switch"));
+            bool written = false;
+            try {
+                written = writeAuthFileLocked(targetBytes, liveBytes);
+            } catch (...) {
+                SwitchJournal::finish();
+                throw;
+            }
+            SwitchJournal::finish();
+            if (written) {
+                FileLog::info(kCategory, QStringLiteral("switched live auth.json to ") + target);
+                return;
+            }
         }
-        writeAuthFile(targetBytes);
-        FileLog::info(kCategory, QStringLiteral("switched live auth.json to ") + target);
+        throw CodexServiceError::writeFailed(QStringLiteral("auth.json kept changing"));
     };
     co_await onService(job);
 }

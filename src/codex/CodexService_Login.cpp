@@ -22,11 +22,6 @@ const QString kCategory = QStringLiteral("CodexService");
 constexpr qsizetype kTailLength = 2048;
 constexpr int kLastLineLength = 200;
 
-QString authFilePath()
-{
-    return CodexService::codexHome() + QStringLiteral("/auth.json");
-}
-
 // The tool's own folder first, so a Node-based install finds the node it came with.
 QProcessEnvironment loginEnvironment(const QString& binary)
 {
@@ -210,14 +205,13 @@ QCoro::Task<void> CodexService::undoLogin(std::optional<QByteArray> previous)
         const std::optional<QByteArray> current = readAuthFileData();
         if (current == previous)
             return; // the tool left the file as it was
-        if (!previous) {
-            QFile::remove(authFilePath());
-        } else {
-            try {
+        try {
+            if (previous)
                 writeAuthFile(*previous);
-            } catch (const CodexServiceError&) {
-                return; // the write logged why; the login's own failure is what is reported
-            }
+            else
+                removeAuthFile();
+        } catch (const CodexServiceError&) {
+            return; // the write logged why; the login's own failure is what is reported
         }
         FileLog::info(kCategory, QStringLiteral("[login] restored previous auth.json"));
     };
@@ -238,7 +232,7 @@ QCoro::Task<void> CodexService::discardPendingLogin()
         if (m_pendingLoginUndo->previous)
             writeAuthFile(*m_pendingLoginUndo->previous); // a failure keeps the undo
         else
-            QFile::remove(authFilePath());
+            removeAuthFile();
         m_pendingLoginUndo.reset();
         FileLog::info(kCategory, QStringLiteral("discarded pending login; previous auth.json restored"));
     };

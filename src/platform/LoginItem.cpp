@@ -2,11 +2,11 @@
 #include "platform/BoundedFile.h"
 
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 
 namespace vondrel {
 
@@ -176,12 +176,6 @@ bool AutostartLoginItem::registerItem(QString* error)
             *error = QStringLiteral("Cannot create %1").arg(m_autostartDir);
         return false;
     }
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
     const QString content = QStringLiteral("[Desktop Entry]\n"
                                            "Type=Application\n"
                                            "Name=Vondrel\n"
@@ -190,10 +184,10 @@ bool AutostartLoginItem::registerItem(QString* error)
                                            "Terminal=false\n"
                                            "X-GNOME-Autostart-enabled=true\n")
                                 .arg(exec);
-    file.write(content.toUtf8());
-    if (!file.commit()) {
+    PrivateFile::WriteError why;
+    if (!PrivateFile::writeAtomically(entryPath(), content.toUtf8(), &why)) {
         if (error)
-            *error = file.errorString();
+            *error = why.reason;
         return false;
     }
     return true;

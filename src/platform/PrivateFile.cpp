@@ -1,15 +1,18 @@
 #include "platform/PrivateFile.h"
 
+#include "platform/StepHook.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
 
 #include <optional>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,9 +70,12 @@ bool writeAtomically(const QString& path, const QByteArray& content, WriteError*
     }
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     const QByteArray dir = QFile::encodeName(info.absolutePath());
-    QByteArray tmp = target + ".tmp-XXXXXX";
-    // mkostemp creates the file 0600 and exclusively, so the content is never readable by others.
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    const QByteArray tmp = dir + "/." + QFile::encodeName(info.fileName()) + ".kestrovane-" +
+                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+    if (StepHook::before("write", info.absoluteFilePath()))
+        return fail(error, "write", ENOSPC);
+    // Created 0600 and exclusively, so the content is never readable by others.
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return fail(error, "create", errno);
     const auto abandon = [&](const char* step, int code) {
@@ -89,6 +95,7 @@ bool writeAtomically(const QString& path, const QByteArray& content, WriteError*
     if (options.durable && ::fsync(fd) != 0)
         return abandon("fsync", errno);
     ::close(fd);
+    StepHook::before("rename", info.absoluteFilePath());
     if (::rename(tmp.constData(), target.constData()) != 0) {
         const int code = errno;
         ::unlink(tmp.constData());
@@ -102,6 +109,39 @@ bool writeAtomically(const QString& path, const QByteArray& content, WriteError*
         }
     }
     return true;
+}
+
+bool remove(const QString& path, WriteError* error)
+{
+    StepHook::before("remove", path);
+    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+        return true;
+    return fail(error, "remove", errno);
+}
+
+bool isTemporaryName(const QString& fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\..+\\.kestrovane-[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+int removeStaleTemporaries(const QString& dir)
+{
+    int removed = 0;
+    const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!isTemporaryName(name))
+            continue;
+        const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + name);
+        struct stat st {};
+        // lstat: a link named like a temporary file is left alone, and so is what it points to.
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace vondrel::PrivateFile

@@ -27,4 +27,13 @@ struct WriteError {
 bool writeAtomically(const QString& path, const QByteArray& content, WriteError* error = nullptr,
                      Options options = {});
 
+// Deletes `path`; one that does not exist counts as deleted.
+bool remove(const QString& path, WriteError* error = nullptr);
+
+// The name every temporary file of the app has while it is written: ".<file name>.kestrovane-<UUID>".
+bool isTemporaryName(const QString& fileName);
+// Deletes the temporary files a crash left in `dir`: regular files whose name is a temporary
+// name, never what a link points to. Returns how many went.
+int removeStaleTemporaries(const QString& dir);
+
 } // namespace vondrel::PrivateFile

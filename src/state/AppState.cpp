@@ -43,6 +43,7 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     loadAccounts();
     loadProfiles();
     loadAntigravityUsageCache();
+    launch(recoverFromCrash());
     launch(autoMapClaudeDesktopFolders());
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == QLatin1String("appLanguage"))

@@ -302,6 +302,8 @@ public:
                                  bool newFolder);
     // Gives Claude accounts without a stored folder the scanned folder that names them.
     QCoro::Task<void> autoMapClaudeDesktopFolders();
+    // At start: deletes temporary files a crash left and settles a switch it cut short.
+    QCoro::Task<void> recoverFromCrash();
 
 Q_SIGNALS:
     void accountsChanged();

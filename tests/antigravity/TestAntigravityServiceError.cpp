@@ -31,8 +31,9 @@ private slots:
                                       "Antigravity) so switching does not discard it.";
         QTest::newRow("not installed")
             << AntigravityServiceError(Kind::notInstalled) << "The Antigravity CLI (agy) was not found.";
+        // Said the same in all three tools.
         QTest::newRow("store") << AntigravityServiceError(Kind::storeUnavailable)
-                               << "Credential storage is temporarily unavailable.";
+                               << "Credential storage is temporarily unavailable. Try again shortly.";
         QTest::newRow("still running") << AntigravityServiceError(Kind::appStillRunning)
                                        << "Quit Antigravity to switch the Antigravity account — it would "
                                           "otherwise write the previous account back.";

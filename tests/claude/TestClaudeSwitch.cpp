@@ -5,6 +5,7 @@
 #include "claude/ClaudeService.h"
 #include "claude/KeychainService.h"
 #include "core/JsonCoding.h"
+#include "platform/SwitchJournal.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoroTask>
@@ -50,7 +51,15 @@ QByteArray claudeJson(const QJsonObject& oauth)
 class FailableCredential : public ClaudeCredentialsFile {
 public:
     bool failWrites = false;
-    bool write(const QString& c) override { return !failWrites && ClaudeCredentialsFile::write(c); }
+    int writesLeft = -1; // from then on every write fails, as on a full disk
+    bool write(const QString& c) override
+    {
+        if (failWrites || writesLeft == 0)
+            return false;
+        if (writesLeft > 0)
+            --writesLeft;
+        return ClaudeCredentialsFile::write(c);
+    }
 };
 
 struct Fixture {
@@ -276,6 +285,109 @@ private Q_SLOTS:
         QCOMPARE(f.home.readFile(QStringLiteral(".claude.json")), QByteArray("{\"truncated\":"));
         QCOMPARE(f.claude.callCount(), 0);
         QVERIFY(f.home.logText().contains("[switchAccount] Step 3: Previous credential restored: true"));
+        f.checkNoSecretLeaked();
+    }
+
+    // The disk fills between the two live writes and the undo fails too: the target's
+    // credential sits beside the source's identity. The note of the switch stays, and the next
+    // start or capture finishes the switch instead of filing that credential as the source's.
+    void halfDoneSwitchIsFinishedLater()
+    {
+        Fixture f;
+        f.makeSourceLive();
+        QVERIFY(f.service->captureCurrentCredentials(json::uuidText(f.source.id)));
+        QVERIFY(f.keychainService.saveAccountBackup(f.targetBackup.token, f.targetBackup.oauthAccount,
+                                                    json::uuidText(f.target.id)));
+        const QByteArray intact = f.home.readFile(QStringLiteral(".claude.json"));
+        f.credential.writesLeft = 1;
+        f.home.writeFile(QStringLiteral(".claude.json"), "{\"truncated\":"); // cannot be rewritten
+        QCOMPARE(f.switchNow().error, QStringLiteral("Failed to write oauthAccount to ~/.claude.json"));
+        QVERIFY(f.home.logText().contains("[switchAccount] Step 3: Previous credential restored: false"));
+        QCOMPARE(f.liveToken(), f.targetBackup.token);
+        QVERIFY(SwitchJournal::pending().has_value());
+
+        // A capture for the source settles the switch first; what is then live is the target's
+        // whole login, which is not filed as the source's.
+        f.home.writeFile(QStringLiteral(".claude.json"), intact);
+        f.credential.writesLeft = -1;
+        QVERIFY(!f.service->captureCurrentCredentials(json::uuidText(f.source.id)));
+        QCOMPARE(f.storedSource().backup->token, f.sourceToken);
+        QCOMPARE(f.liveEmail(), QStringLiteral("bob@example.com"));
+        QVERIFY(!SwitchJournal::pending());
+        f.checkNoSecretLeaked();
+    }
+
+    // Whatever a crash left between the two live writes, the pair becomes one account's again:
+    // the one whose credential is live.
+    void interruptedSwitchIsSettled_data()
+    {
+        QTest::addColumn<bool>("targetCredentialLive");
+        QTest::addColumn<bool>("targetIdentityLive");
+        QTest::addColumn<QString>("settledEmail");
+        QTest::newRow("killed before the credential") << false << false << "alice@example.com";
+        QTest::newRow("killed between the two writes") << true << false << "bob@example.com";
+        QTest::newRow("killed after both writes") << true << true << "bob@example.com";
+        QTest::newRow("identity ahead of the credential") << false << true << "alice@example.com";
+    }
+    void interruptedSwitchIsSettled()
+    {
+        QFETCH(bool, targetCredentialLive);
+        QFETCH(bool, targetIdentityLive);
+        QFETCH(QString, settledEmail);
+        Fixture f;
+        f.makeSourceLive();
+        const QJsonObject aliceIdentity =
+            oauthAccount(QStringLiteral("alice@example.com"), QStringLiteral("uuid-alice"));
+        const QString sourceId = json::uuidText(f.source.id);
+        const QString targetId = json::uuidText(f.target.id);
+        QVERIFY(f.keychainService.saveAccountBackup(f.sourceToken, aliceIdentity, sourceId));
+        QVERIFY(
+            f.keychainService.saveAccountBackup(f.targetBackup.token, f.targetBackup.oauthAccount, targetId));
+        QVERIFY(SwitchJournal::begin({KeychainService::journalProvider, sourceId, targetId}));
+        if (targetCredentialLive)
+            f.home.writeFile(QStringLiteral(".claude/.credentials.json"), f.targetBackup.token.toUtf8());
+        if (targetIdentityLive)
+            f.home.writeFile(QStringLiteral(".claude.json"), claudeJson(f.targetBackup.oauthAccount));
+
+        // A switch still running in this process is not settled under it.
+        QVERIFY(f.keychainService.beginSwitch(sourceId, targetId));
+        QVERIFY(!f.keychainService.resolveInterruptedSwitch());
+        f.keychainService.endSwitchUnfinished();
+
+        QVERIFY(f.keychainService.resolveInterruptedSwitch());
+        QCOMPARE(f.liveEmail(), settledEmail);
+        QCOMPARE(f.liveToken(), settledEmail.startsWith('b') ? f.targetBackup.token : f.sourceToken);
+        QCOMPARE(QJsonDocument::fromJson(f.home.readFile(QStringLiteral(".claude.json")))
+                     .object()
+                     .value("numStartups")
+                     .toInt(),
+                 7);
+        QVERIFY(!SwitchJournal::pending());
+        // Both stored logins are as they were.
+        QCOMPARE(f.storedSource().backup->token, f.sourceToken);
+        QCOMPARE(f.keychainService.lookupAccountBackup(targetId).backup->token, f.targetBackup.token);
+    }
+
+    // Independently of any note: a login stored for one account is never filed under another,
+    // whatever identity ~/.claude.json shows beside it.
+    void captureNeverFilesAnotherAccountsLogin()
+    {
+        Fixture f;
+        f.makeSourceLive();
+        const QString sourceId = json::uuidText(f.source.id);
+        QVERIFY(f.keychainService.saveAccountBackup(
+            f.sourceToken, oauthAccount(QStringLiteral("alice@example.com"), QStringLiteral("uuid-alice")),
+            sourceId));
+        QVERIFY(f.keychainService.saveAccountBackup(f.targetBackup.token, f.targetBackup.oauthAccount,
+                                                    json::uuidText(f.target.id)));
+        f.home.writeFile(QStringLiteral(".claude/.credentials.json"), f.targetBackup.token.toUtf8());
+
+        QVERIFY(!f.service->captureCurrentCredentials(sourceId));
+        QCOMPARE(f.storedSource().backup->token, f.sourceToken);
+        // The switch away from that half-changed login captures nothing either.
+        QVERIFY(f.switchNow().error);
+        QCOMPARE(f.storedSource().backup->token, f.sourceToken);
+        QVERIFY(f.home.logText().contains("[saveBackup] REFUSED: this login is stored for"));
         f.checkNoSecretLeaked();
     }
 

@@ -43,13 +43,15 @@ private Q_SLOTS:
         QTest::newRow("noStoredCredentials")
             << E::noStoredCredentials() << "No stored Codex credentials for this account.";
         QTest::newRow("storeUnavailable")
-            << E::storeUnavailable() << "Credential storage is temporarily unavailable.";
+            << E::storeUnavailable() << "Credential storage is temporarily unavailable. Try again shortly.";
         QTest::newRow("loginCancelled") << E::loginCancelled() << "Codex login was cancelled.";
         QTest::newRow("unauthorized") << E::unauthorized() << "Codex session expired. Log in again.";
         QTest::newRow("codexAppStillRunning") << E::codexAppStillRunning()
                                               << "Quit ChatGPT (Codex) to switch the Codex account — it "
                                                  "would otherwise write the previous account back.";
         QTest::newRow("notImplemented") << E::notImplemented() << "Not implemented.";
+        QTest::newRow("writeFailed") << E::writeFailed(QStringLiteral("No space left on device"))
+                                     << "Could not write Codex auth.json: No space left on device";
     }
     void englishTexts()
     {

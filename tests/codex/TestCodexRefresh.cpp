@@ -11,6 +11,10 @@ using namespace vondrel::test;
 
 namespace {
 
+// The live file and the tool's two lock files, which stay as the tool's own do: no temporary file.
+const QStringList kAuthAndLocks{QStringLiteral("auth.json"), QStringLiteral("auth.json.lock"),
+                                QStringLiteral("auth.lock")};
+
 const QUuid kA = QUuid::fromString(QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
 const QByteArray kIdText = "AAAAAAAA-0000-4000-8000-000000000001";
 const QString kSpent = QStringLiteral("refresh+/=1");
@@ -143,7 +147,7 @@ private Q_SLOTS:
 
         QCOMPARE(net.env.live(), std::optional(net.env.stored(kA)->toUtf8()));
         QCOMPARE(fileMode(net.env.authPath()), 0600);
-        QCOMPARE(net.env.codexHomeEntries(), QStringList{QStringLiteral("auth.json")});
+        QCOMPARE(net.env.codexHomeEntries(), kAuthAndLocks);
         QVERIFY(
             net.env.home.logText().contains("[refresh] account became live mid-refresh; updated auth.json"));
     }

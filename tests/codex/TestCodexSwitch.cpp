@@ -9,6 +9,10 @@ using namespace vondrel::test;
 
 namespace {
 
+// The live file and the tool's two lock files, which stay as the tool's own do: no temporary file.
+const QStringList kAuthAndLocks{QStringLiteral("auth.json"), QStringLiteral("auth.json.lock"),
+                                QStringLiteral("auth.lock")};
+
 const QUuid kA = QUuid::fromString(QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
 const QUuid kB = QUuid::fromString(QStringLiteral("bbbbbbbb-0000-4000-8000-000000000002"));
 const QUuid kT = QUuid::fromString(QStringLiteral("cccccccc-0000-4000-8000-000000000003"));
@@ -69,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(env.stored(liveIsB ? kA : kB), std::optional(canonical(liveIsB ? loginA() : loginB())));
         QCOMPARE(env.live(), std::optional(canonical(loginT()).toUtf8()));
         QCOMPARE(fileMode(env.authPath()), 0600);
-        QCOMPARE(env.codexHomeEntries(), QStringList{QStringLiteral("auth.json")});
+        QCOMPARE(env.codexHomeEntries(), kAuthAndLocks);
         const QByteArray log = env.home.logText();
         QVERIFY(log.contains("switched live auth.json to CCCCCCCC-0000-4000-8000-000000000003"));
         // The store was written before the live file.
@@ -228,10 +232,11 @@ private Q_SLOTS:
         const auto error = errorOf(env.service.switchAccount(kT, std::nullopt));
 
         QVERIFY(error);
-        QCOMPARE(error->kind(), CodexServiceError::Kind::invalidAuthFile);
-        QVERIFY(error->text()->startsWith(QStringLiteral("could not write auth.json: ")));
+        // A write failure reads as one, not as an unreadable login file.
+        QCOMPARE(error->kind(), CodexServiceError::Kind::writeFailed);
+        QVERIFY(error->errorDescription().startsWith(QStringLiteral("Could not write Codex auth.json: ")));
         QVERIFY(QFileInfo(env.authPath()).isDir());
-        QCOMPARE(env.codexHomeEntries(), QStringList{QStringLiteral("auth.json")});
+        QCOMPARE(env.codexHomeEntries(), kAuthAndLocks);
         QVERIFY(env.home.logText().contains("[ERROR] [CodexService] [writeAuthFile] failed: "));
     }
 

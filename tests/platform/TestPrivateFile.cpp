@@ -155,6 +155,65 @@ private Q_SLOTS:
                      QStringList{QStringLiteral("link.json")});
         }
     }
+
+    // Leftovers of a crash share one name pattern, so a later start can find and delete them.
+    void temporaryNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("auth.json") << ".auth.json.kestrovane-0F8FAD5B-D9CB-469F-A165-70867728950E" << true;
+        QTest::newRow("lower-case uuid")
+            << ".claude.json.kestrovane-0f8fad5b-d9cb-469f-a165-70867728950e" << true;
+        QTest::newRow("no leading dot")
+            << "auth.json.kestrovane-0F8FAD5B-D9CB-469F-A165-70867728950E" << false;
+        QTest::newRow("suffix after the uuid")
+            << ".auth.json.kestrovane-0F8FAD5B-D9CB-469F-A165-70867728950E.bak" << false;
+        QTest::newRow("short uuid") << ".auth.json.kestrovane-0F8FAD5B" << false;
+        QTest::newRow("the tool's own temp") << ".claude.json.tmp.123.abc" << false;
+        QTest::newRow("the file itself") << "auth.json" << false;
+    }
+    void temporaryNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, temporary);
+        QCOMPARE(PrivateFile::isTemporaryName(name), temporary);
+    }
+
+    void writesUnderTheTemporaryName()
+    {
+        TempHome home;
+        const QString dir = home.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(dir));
+        // A folder where the rename lands makes the write fail after the temporary file exists.
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/auth.json/x")));
+        QVERIFY(!PrivateFile::writeAtomically(dir + QStringLiteral("/auth.json"), "new"));
+        QCOMPARE(entries(dir), QStringList{QStringLiteral("auth.json")});
+        QVERIFY(PrivateFile::writeAtomically(dir + QStringLiteral("/other.json"), "new"));
+        QCOMPARE(entries(dir), (QStringList{QStringLiteral("auth.json"), QStringLiteral("other.json")}));
+    }
+
+    void removesOnlyStaleTemporaryFiles()
+    {
+        TempHome home;
+        const QString dir = home.filePath(QStringLiteral("data"));
+        const QString uuid = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+        home.writeFile(QStringLiteral("data/.auth.json.kestrovane-") + uuid, "login");
+        home.writeFile(QStringLiteral("data/.defaults.json.kestrovane-") + uuid.toLower(), "prefs");
+        home.writeFile(QStringLiteral("data/auth.json"), "live");
+        home.writeFile(QStringLiteral("data/.auth.json.kestrovane-keep"), "not ours");
+        // A link named like a leftover is not ours to delete, nor what it points to.
+        const QString victim = home.writeFile(QStringLiteral("victim/file"), "victim");
+        QVERIFY(QFile::link(victim, dir + QStringLiteral("/.x.kestrovane-") + uuid));
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/.y.kestrovane-") + uuid));
+
+        QCOMPARE(PrivateFile::removeStaleTemporaries(dir), 2);
+        QCOMPARE(entries(dir),
+                 (QStringList{QStringLiteral(".auth.json.kestrovane-keep"),
+                              QStringLiteral(".x.kestrovane-") + uuid,
+                              QStringLiteral(".y.kestrovane-") + uuid, QStringLiteral("auth.json")}));
+        QCOMPARE(home.readFile(QStringLiteral("victim/file")), QByteArray("victim"));
+        QCOMPARE(PrivateFile::removeStaleTemporaries(home.filePath(QStringLiteral("missing"))), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPrivateFile)

@@ -221,6 +221,31 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(changed.count(), 1);
     }
+
+    // A crash leaves whole logins in temporary files; the next start deletes them in every
+    // folder the app writes, and nothing else.
+    void startRemovesTemporaryFilesACrashLeft()
+    {
+        AppStateFixture f;
+        const QString uuid = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+        const QStringList leftovers{
+            ".claude/..credentials.json.kestrovane-" + uuid, "..claude.json.kestrovane-" + uuid,
+            ".codex/.auth.json.kestrovane-" + uuid, ".config/Kestrovane/.defaults.json.kestrovane-" + uuid,
+            ".local/share/Kestrovane/.switch-journal.json.kestrovane-" + uuid};
+        for (const QString& name : leftovers)
+            f.home.writeFile(name, "login");
+        f.home.writeFile(".claude/.credentials.json.tmp-abc123", "not ours");
+        const QString victim = f.home.writeFile("victim/file", "victim");
+        QVERIFY(QFile::link(victim, f.home.filePath(".codex/.config.toml.kestrovane-" + uuid)));
+
+        f.makeState();
+        for (const QString& name : leftovers)
+            QVERIFY2(!QFileInfo::exists(f.home.filePath(name)), qPrintable(name));
+        QVERIFY(QFileInfo::exists(f.home.filePath(".claude/.credentials.json.tmp-abc123")));
+        QVERIFY(QFileInfo(f.home.filePath(".codex/.config.toml.kestrovane-" + uuid)).isSymLink());
+        QCOMPARE(f.home.readFile("victim/file"), QByteArray("victim"));
+        QVERIFY(f.home.logText().contains("[recover] Removed 5 temporary files left by a crash"));
+    }
 };
 
 } // namespace vondrel

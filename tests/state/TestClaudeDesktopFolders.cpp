@@ -34,7 +34,7 @@ void makeFolder(const QString& name, const std::optional<QString>& accountUuid)
 // A captured login whose account UUID is `uuid`.
 void storeLogin(AppStateFixture& f, const Account& account, const QString& uuid)
 {
-    f.keychainService.saveAccountBackup(AppStateFixture::credential("tok"),
+    f.keychainService.saveAccountBackup(AppStateFixture::credential("tok-" + account.email),
                                         QJsonObject{{"emailAddress", account.email}, {"accountUuid", uuid}},
                                         json::uuidText(account.id));
 }

@@ -174,8 +174,11 @@ inline void useCodexDesktop(AppStateFixture& f, CodexDesktopControlling& desktop
 
 inline const KeychainItem agyLiveItem = ServiceFixture::antigravityLiveItem();
 
-inline QString agyLogin(const QString& email, const QString& refreshToken = QStringLiteral("r1"))
+// Without a refresh token, one of the account's own ("r1-<email>"), as no two accounts share one.
+inline QString agyLogin(const QString& email, QString refreshToken = {})
 {
+    if (refreshToken.isEmpty())
+        refreshToken = "r1-" + email;
     return QString::fromUtf8(
         QJsonDocument(QJsonObject{{"id_token_email", email},
                                   {"auth_method", "oauth"},

@@ -161,10 +161,11 @@ void AppStateFixture::seedProfiles(const QList<Profile>& profiles, const std::op
 
 QString AppStateFixture::credential(const QString& accessToken, const QString& refreshToken)
 {
-    const QJsonObject oauth{{"accessToken", accessToken},
-                            {"refreshToken", refreshToken},
-                            {"expiresAt", 1893456000000LL},
-                            {"scopes", QJsonArray{"user:inference"}}};
+    const QJsonObject oauth{
+        {"accessToken", accessToken},
+        {"refreshToken", refreshToken.isEmpty() ? "rt-secret-" + accessToken : refreshToken},
+        {"expiresAt", 1893456000000LL},
+        {"scopes", QJsonArray{"user:inference"}}};
     return QString::fromUtf8(
         QJsonDocument(QJsonObject{{"claudeAiOauth", oauth}}).toJson(QJsonDocument::Compact));
 }

@@ -56,9 +56,9 @@ public:
     void seedAccounts(const QList<Account>& accounts);
     void seedProfiles(const QList<Profile>& profiles, const std::optional<QUuid>& activeId = {});
 
-    // A credential text of the Claude tool with these tokens.
-    static QString credential(const QString& accessToken,
-                              const QString& refreshToken = QStringLiteral("rt-secret"));
+    // A credential text of the Claude tool with these tokens; without a refresh token, one of
+    // its own ("rt-secret-<access token>"), as no two logins share one.
+    static QString credential(const QString& accessToken, const QString& refreshToken = {});
     // The Claude tool's live login: its credential file and ~/.claude.json.
     void setLiveClaudeLogin(const QString& email, const QString& accessToken);
     void clearLiveClaudeLogin();
@@ -73,8 +73,7 @@ public:
     // `claude --version` fails, as when the tool is not installed.
     void setClaudeAbsent();
     // A captured login in the Claude backup store.
-    bool storeBackup(const Account& account, const QString& accessToken,
-                     const QString& refreshToken = QStringLiteral("rt-secret"));
+    bool storeBackup(const Account& account, const QString& accessToken, const QString& refreshToken = {});
     // The usage endpoint's answer for requests carrying this access token (default: 404).
     void setUsage(const QString& accessToken, const HttpResponse& response);
     static HttpResponse usageJson(double session, double weekly);

@@ -1,6 +1,38 @@
 #include "MemoryKeychain.h"
 
+#include "platform/PrivateFile.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace vondrel {
+
+bool MemoryKeychain::commit(const QHash<QString, QByteArray>& items)
+{
+    if (!m_file.isEmpty()) {
+        QJsonObject o;
+        for (auto it = items.constBegin(); it != items.constEnd(); ++it)
+            o.insert(it.key(), QString::fromLatin1(it.value().toBase64()));
+        if (!PrivateFile::writeAtomically(m_file, QJsonDocument(o).toJson(QJsonDocument::Compact)))
+            return false;
+    }
+    m_items = items;
+    return true;
+}
+
+void MemoryKeychain::persistTo(const QString& file)
+{
+    std::lock_guard lock(m_mutex);
+    m_file = file;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    m_items.clear();
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it)
+        m_items.insert(it.key(), QByteArray::fromBase64(it.value().toString().toLatin1()));
+}
 
 QString MemoryKeychain::key(const KeychainItem& item)
 {
@@ -24,7 +56,10 @@ KeychainWrite MemoryKeychain::write(const KeychainItem& item, const QByteArray& 
     ++m_attempts;
     if (m_unavailable || m_writesFail || m_failingAttempts.contains(m_attempts))
         return {false, QStringLiteral("keychain write refused (test)")};
-    m_items.insert(key(item), secret);
+    QHash<QString, QByteArray> next = m_items;
+    next.insert(key(item), secret);
+    if (!commit(next))
+        return {false, QStringLiteral("keychain file not written")};
     ++m_writes;
     return {true, {}};
 }
@@ -34,7 +69,10 @@ KeychainWrite MemoryKeychain::remove(const KeychainItem& item)
     std::lock_guard lock(m_mutex);
     if (m_unavailable || m_writesFail)
         return {false, QStringLiteral("keychain delete refused (test)")};
-    m_items.remove(key(item));
+    QHash<QString, QByteArray> next = m_items;
+    next.remove(key(item));
+    if (!commit(next))
+        return {false, QStringLiteral("keychain file not written")};
     ++m_writes;
     return {true, {}};
 }
@@ -74,7 +112,9 @@ QByteArray MemoryKeychain::secret(const KeychainItem& item) const
 void MemoryKeychain::set(const KeychainItem& item, const QByteArray& secret)
 {
     std::lock_guard lock(m_mutex);
-    m_items.insert(key(item), secret);
+    QHash<QString, QByteArray> next = m_items;
+    next.insert(key(item), secret);
+    commit(next);
 }
 
 int MemoryKeychain::writeCount() const

@@ -23,9 +23,15 @@ public:
     QByteArray secret(const KeychainItem& item) const;
     void set(const KeychainItem& item, const QByteArray& secret); // bypasses the switches
     int writeCount() const;
+    // Keeps the items in this file from now on, read now and rewritten after each change
+    // (through the private-file writer), so a store outlives the process that wrote it.
+    void persistTo(const QString& file);
 
 private:
     static QString key(const KeychainItem& item);
+    // With m_mutex held: false (nothing changed) when the file could not be written.
+    bool commit(const QHash<QString, QByteArray>& items);
+    QString m_file;
     mutable std::mutex m_mutex;
     QHash<QString, QByteArray> m_items;
     bool m_unavailable = false;

@@ -16,22 +16,27 @@ const char* const kVariables[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA
 
 TempHome::TempHome() : m_dir(QDir::tempPath() + QStringLiteral("/vondrel-test-XXXXXX"))
 {
+    m_root = m_dir.path();
+    if (const QString given = qEnvironmentVariable("VONDREL_TEST_ROOT"); !given.isEmpty()) {
+        m_dir.remove();
+        m_root = given;
+    }
     FileLog::resetForTesting();
     for (const char* var : kVariables) {
         m_saved.insert(var, qEnvironmentVariableIsSet(var) ? std::optional<QByteArray>(qgetenv(var))
                                                            : std::nullopt);
     }
-    const QString home = m_dir.path() + QStringLiteral("/home");
+    const QString home = m_root + QStringLiteral("/home");
     QDir().mkpath(home);
-    QDir().mkpath(m_dir.path() + QStringLiteral("/tmp"));
-    QDir().mkpath(m_dir.path() + QStringLiteral("/share"));
+    QDir().mkpath(m_root + QStringLiteral("/tmp"));
+    QDir().mkpath(m_root + QStringLiteral("/share"));
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
     qputenv("XDG_STATE_HOME", QFile::encodeName(home + QStringLiteral("/.local/state")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dir.path() + QStringLiteral("/share")));
-    qputenv("TMPDIR", QFile::encodeName(m_dir.path() + QStringLiteral("/tmp")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_root + QStringLiteral("/share")));
+    qputenv("TMPDIR", QFile::encodeName(m_root + QStringLiteral("/tmp")));
     qunsetenv("CODEX_HOME");
 }
 
@@ -48,7 +53,7 @@ TempHome::~TempHome()
 
 QString TempHome::path() const
 {
-    return m_dir.path() + QStringLiteral("/home");
+    return m_root + QStringLiteral("/home");
 }
 
 QString TempHome::filePath(const QString& relative) const

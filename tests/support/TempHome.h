@@ -12,6 +12,8 @@ namespace vondrel::test {
 // object's lifetime. Create it before any service so nothing reaches the real home folder.
 class TempHome {
 public:
+    // VONDREL_TEST_ROOT names an existing folder to use (and keep) instead of a fresh one, so
+    // a child process can work over its parent's throw-away HOME.
     TempHome();
     ~TempHome();
     TempHome(const TempHome&) = delete;
@@ -28,6 +30,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_root;
     QHash<QByteArray, std::optional<QByteArray>> m_saved;
 };
 

@@ -61,7 +61,8 @@ QJsonObject chatgptLogin(const QString& email, const QString& accountId, const Q
         {QStringLiteral("tokens"),
          QJsonObject{{QStringLiteral("id_token"), idToken(email, accountId, userId)},
                      {QStringLiteral("access_token"), accessToken},
-                     {QStringLiteral("refresh_token"), refreshToken},
+                     {QStringLiteral("refresh_token"),
+                      refreshToken.isEmpty() ? QStringLiteral("refresh-1-") + email : refreshToken},
                      {QStringLiteral("account_id"), accountId}}},
         {QStringLiteral("last_refresh"), QStringLiteral("2026-01-02T03:04:05.678Z")},
     };

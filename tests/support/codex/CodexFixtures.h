@@ -18,10 +18,11 @@ namespace vondrel::test {
 QString jwt(const QJsonObject& payload);
 QString idToken(const std::optional<QString>& email, const std::optional<QString>& accountId,
                 const std::optional<QString>& userId, std::optional<qint64> exp = {});
-// A ChatGPT login as the tool writes it.
+// A ChatGPT login as the tool writes it. Without a refresh token, one of the account's own
+// ("refresh-1-<email>"), as no two accounts share one.
 QJsonObject chatgptLogin(const QString& email, const QString& accountId, const QString& userId,
                          const QString& accessToken = QStringLiteral("access-1"),
-                         const QString& refreshToken = QStringLiteral("refresh-1"));
+                         const QString& refreshToken = {});
 // A token whose "exp" lies `secondsFromNow` ahead (negative: already expired).
 QString expiringToken(qint64 secondsFromNow, const QString& tag = QStringLiteral("access"));
 QString expiringIdToken(qint64 secondsFromNow, const QString& email, const QString& accountId);

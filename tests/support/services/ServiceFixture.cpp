@@ -93,7 +93,8 @@ void ServiceFixture::rebuildAntigravity()
 QString ServiceFixture::claudeCredentialText(const QString& accessToken, const QString& refreshToken)
 {
     const QJsonObject oauth{{QStringLiteral("accessToken"), accessToken},
-                            {QStringLiteral("refreshToken"), refreshToken},
+                            {QStringLiteral("refreshToken"),
+                             refreshToken.isEmpty() ? QStringLiteral("ort-") + accessToken : refreshToken},
                             {QStringLiteral("expiresAt"), 1797296000000.0},
                             {QStringLiteral("scopes"),
                              QJsonArray{QStringLiteral("user:inference"), QStringLiteral("user:profile")}},

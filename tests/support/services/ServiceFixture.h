@@ -105,8 +105,8 @@ struct ServiceFixture {
     StatsParser statsParser;
 
     // A Claude credential text as the tool writes it.
-    static QString claudeCredentialText(const QString& accessToken,
-                                        const QString& refreshToken = QStringLiteral("ort-1"));
+    // Without a refresh token, one of its own ("ort-<access token>"), as no two logins share one.
+    static QString claudeCredentialText(const QString& accessToken, const QString& refreshToken = {});
     static QJsonObject claudeOAuthAccount(const QString& email);
     // The live Claude login: the credential file and `oauthAccount` in ~/.claude.json.
     void setClaudeLive(const QString& email, const QString& accessToken = QStringLiteral("oat-1"));

@@ -1,0 +1,96 @@
+// Finishing or undoing a switch of the live login that was cut short.
+
+#include "claude/KeychainService.h"
+
+#include "core/FileLog.h"
+#include "platform/SwitchJournal.h"
+
+#include <QJsonDocument>
+
+namespace vondrel {
+
+namespace {
+
+const QString kCategory = QStringLiteral("Keychain");
+
+QString refreshToken(const QString& credential)
+{
+    return QJsonDocument::fromJson(credential.toUtf8())
+        .object()
+        .value(QStringLiteral("claudeAiOauth"))
+        .toObject()
+        .value(QStringLiteral("refreshToken"))
+        .toString();
+}
+
+// The same login: the whole credential, or the refresh token that outlives access tokens.
+bool sameLogin(const std::optional<QString>& live, const std::optional<AccountBackup>& stored)
+{
+    if (!live || !stored)
+        return false;
+    if (live->trimmed() == stored->token.trimmed())
+        return true;
+    const QString refresh = refreshToken(*live);
+    return !refresh.isEmpty() && refresh == refreshToken(stored->token);
+}
+
+} // namespace
+
+const QString KeychainService::journalProvider = QStringLiteral("claude");
+
+bool KeychainService::beginSwitch(const QString& fromId, const QString& toId)
+{
+    m_switching = true;
+    if (SwitchJournal::begin({journalProvider, fromId, toId}))
+        return true;
+    m_switching = false;
+    return false;
+}
+
+bool KeychainService::finishSwitch()
+{
+    const bool done = SwitchJournal::finish();
+    // A note left behind is resolved later, like one left by a crash.
+    m_switching = false;
+    return done;
+}
+
+bool KeychainService::resolveInterruptedSwitch()
+{
+    if (m_switching)
+        return false;
+    const std::optional<SwitchJournal::Entry> entry = SwitchJournal::pending();
+    if (!entry || entry->provider != journalProvider)
+        return true;
+    FileLog::warn(kCategory, QStringLiteral("[recover] Switch from %1 to %2 was cut short; resolving it")
+                                 .arg(entry->from, entry->to));
+    const BackupLookup target = lookupAccountBackup(entry->to);
+    const BackupLookup source = entry->from.isEmpty() ? BackupLookup{} : lookupAccountBackup(entry->from);
+    if (target.status == LookupStatus::unavailable || source.status == LookupStatus::unavailable) {
+        FileLog::error(kCategory, QStringLiteral("[recover] Store unreadable; trying again later"));
+        return false;
+    }
+    const std::optional<QString> live = m_liveCredential.read();
+    // The credential is written first: whichever account's credential is live, its identity
+    // goes with it.
+    std::optional<AccountBackup> owner;
+    if (sameLogin(live, target.backup)) {
+        FileLog::info(kCategory, QStringLiteral("[recover] Target credential is live: finishing the switch"));
+        owner = target.backup;
+    } else if (sameLogin(live, source.backup)) {
+        FileLog::info(kCategory, QStringLiteral("[recover] Source credential is live: undoing the switch"));
+        owner = source.backup;
+    } else {
+        FileLog::warn(
+            kCategory,
+            QStringLiteral("[recover] Live credential is neither account's stored one; left as it is"));
+    }
+    if (owner && readOAuthAccount() != owner->oauthAccount && !writeOAuthAccount(owner->oauthAccount)) {
+        FileLog::error(kCategory,
+                       QStringLiteral("[recover] Could not write the identity; trying again later"));
+        return false;
+    }
+    return SwitchJournal::finish();
+}
+
+} // namespace vondrel

@@ -1,0 +1,58 @@
+#include "platform/SwitchJournal.h"
+
+#include "core/FileLog.h"
+#include "platform/Paths.h"
+#include "platform/PrivateFile.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace vondrel::SwitchJournal {
+
+namespace {
+const QString kCategory = QStringLiteral("SwitchJournal");
+}
+
+QString path()
+{
+    return Paths::appDataDir() + QStringLiteral("/switch-journal.json");
+}
+
+bool begin(const Entry& entry)
+{
+    if (!Paths::ensurePrivateDir(Paths::appDataDir())) {
+        FileLog::error(kCategory, QStringLiteral("cannot create ") + Paths::appDataDir());
+        return false;
+    }
+    const QJsonObject o{{QStringLiteral("provider"), entry.provider},
+                        {QStringLiteral("from"), entry.from},
+                        {QStringLiteral("to"), entry.to}};
+    PrivateFile::WriteError why;
+    if (!PrivateFile::writeAtomically(path(), QJsonDocument(o).toJson(QJsonDocument::Compact), &why)) {
+        FileLog::error(kCategory, QStringLiteral("cannot write the switch journal: ") + why.text());
+        return false;
+    }
+    return true;
+}
+
+std::optional<Entry> pending()
+{
+    QFile file(path());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(file.read(64 * 1024)).object();
+    return Entry{o.value(QStringLiteral("provider")).toString(), o.value(QStringLiteral("from")).toString(),
+                 o.value(QStringLiteral("to")).toString()};
+}
+
+bool finish()
+{
+    PrivateFile::WriteError why;
+    if (PrivateFile::remove(path(), &why))
+        return true;
+    FileLog::error(kCategory, QStringLiteral("cannot remove the switch journal: ") + why.text());
+    return false;
+}
+
+} // namespace vondrel::SwitchJournal

@@ -1,0 +1,270 @@
+// A real switch of each tool in a child process, ended by SIGKILL before each of its file and
+// store operations in turn, or with a full disk from each write on; then a new process over the
+// same HOME and store starts, runs a cycle and the next switch. No stored login may change
+// owner, the live login must be one whole account, and ~/.claude.json must keep its members.
+
+#include "MemoryKeychain.h"
+#include "ServiceFixture.h"
+
+#include "antigravity/AntigravityService.h"
+#include "claude/AccountBackup.h"
+#include "claude/KeychainService.h"
+#include "platform/CodexCredentialStore.h"
+#include "platform/PrivateFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vondrel;
+
+namespace {
+
+struct ChildRun {
+    bool crashed = false;
+    int exitCode = 0;
+    QJsonObject result;
+    QStringList steps; // "<n> <kind> <file>"
+    QString errors;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ChildRun runChild(const QString& root, const QString& tool, const QString& mode,
+                  const QList<QPair<QString, QString>>& extra = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VONDREL_TEST_ROOT"), root);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString log = root + QStringLiteral("/steps.log");
+    QFile::remove(log);
+    env.insert(QStringLiteral("VONDREL_STEP_LOG"), log);
+    for (const auto& [name, value] : extra)
+        env.insert(name, value);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VONDREL_SWITCH_CHILD), {tool, mode});
+    ChildRun run;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        run.errors = QStringLiteral("timed out");
+        run.crashed = true;
+        return run;
+    }
+    run.crashed = p.exitStatus() == QProcess::CrashExit;
+    run.exitCode = p.exitCode();
+    const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+    run.result = QJsonDocument::fromJson(lines.last()).object();
+    run.errors = QString::fromUtf8(p.readAllStandardError().right(2000));
+    for (const QByteArray& line : readAll(log).split('\n')) {
+        if (!line.isEmpty())
+            run.steps << QString::fromUtf8(line);
+    }
+    QFile::remove(log);
+    return run;
+}
+
+QString dig(QJsonValue v, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys)
+        v = v.toObject().value(QLatin1String(key));
+    return v.isDouble() ? QString::number(v.toInt()) : v.toString();
+}
+
+QString letterOfRefresh(const QString& refreshToken)
+{
+    return refreshToken.startsWith(QLatin1String("refresh-")) ? refreshToken.mid(8) : QString();
+}
+
+// Each stored login belongs to the account it is filed under; returns what is wrong.
+QStringList checkStore(const QString& home, const QString& tool)
+{
+    QStringList wrong;
+    MemoryKeychain store;
+    store.persistTo(home + QStringLiteral("/store/keychain.json"));
+    const QString a = QUuid::createUuidV5(QUuid(), tool + QStringLiteral("/a@example.com"))
+                          .toString(QUuid::WithoutBraces)
+                          .toUpper();
+    const QString b = QUuid::createUuidV5(QUuid(), tool + QStringLiteral("/b@example.com"))
+                          .toString(QUuid::WithoutBraces)
+                          .toUpper();
+    const QHash<QString, QString> owner{{a, QStringLiteral("a")}, {b, QStringLiteral("b")}};
+    QHash<QString, QString> found; // id -> letter of the login stored under it
+    if (tool == QLatin1String("claude")) {
+        const QJsonObject all = QJsonDocument::fromJson(store.secret(KeychainService::backupItem())).object();
+        for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+            const auto backup = AccountBackup::fromJson(it.value());
+            const QString refresh =
+                dig(QJsonDocument::fromJson(backup ? backup->token.toUtf8() : QByteArray()).object(),
+                    {"claudeAiOauth", "refreshToken"});
+            const QString email = backup ? backup->oauthAccount.value("emailAddress").toString() : QString();
+            if (email.left(1) != letterOfRefresh(refresh))
+                wrong << QStringLiteral("backup %1 pairs %2 with %3").arg(it.key(), email, refresh);
+            found.insert(it.key(), letterOfRefresh(refresh));
+        }
+    } else {
+        CodexCredentialStore codex(store,
+                                   tool == QLatin1String("codex") ? CodexCredentialStore::CodexService
+                                                                  : AntigravityService::BackupService,
+                                   tool == QLatin1String("codex") ? QStringLiteral("all-accounts")
+                                                                  : AntigravityService::BackupAccount);
+        const auto all = codex.loadAll();
+        for (auto it = all.map.constBegin(); it != all.map.constEnd(); ++it) {
+            const QJsonObject o = QJsonDocument::fromJson(it.value().toUtf8()).object();
+            const QString refresh = tool == QLatin1String("codex")
+                                        ? dig(QJsonValue(o), {"tokens", "refresh_token"})
+                                        : dig(QJsonValue(o), {"token", "refresh_token"});
+            found.insert(it.key(),
+                         tool == QLatin1String("codex") ? refresh.mid(8, 1) : letterOfRefresh(refresh));
+        }
+    }
+    for (auto it = owner.constBegin(); it != owner.constEnd(); ++it) {
+        if (found.value(it.key()) != it.value())
+            wrong << QStringLiteral("%1 holds the login of '%2'").arg(it.value(), found.value(it.key()));
+    }
+    return wrong;
+}
+
+// The live login is one whole account: returns its letter, or empty when it is not.
+QString liveAccount(const QString& home, const QString& tool, QStringList* wrong)
+{
+    if (tool == QLatin1String("claude")) {
+        const QString refresh =
+            dig(QJsonDocument::fromJson(readAll(home + "/.claude/.credentials.json")).object(),
+                {"claudeAiOauth", "refreshToken"});
+        QJsonParseError error{};
+        const QJsonDocument config = QJsonDocument::fromJson(readAll(home + "/.claude.json"), &error);
+        if (error.error != QJsonParseError::NoError || !config.isObject())
+            *wrong << QStringLiteral("~/.claude.json is no JSON object");
+        const QJsonObject root = config.object();
+        if (dig(QJsonValue(root), {"numStartups"}) != QLatin1String("7") ||
+            dig(QJsonValue(root), {"projects", "/work", "allowedTools"}) != QLatin1String("3"))
+            *wrong << QStringLiteral("~/.claude.json lost its other members");
+        const QString email = dig(QJsonValue(root), {"oauthAccount", "emailAddress"});
+        if (email.left(1) != letterOfRefresh(refresh))
+            *wrong << QStringLiteral("live credential of '%1' with the identity %2")
+                          .arg(letterOfRefresh(refresh), email);
+        return letterOfRefresh(refresh);
+    }
+    if (tool == QLatin1String("codex")) {
+        const QJsonObject o = QJsonDocument::fromJson(readAll(home + "/.codex/auth.json")).object();
+        const QString refresh = dig(QJsonValue(o), {"tokens", "refresh_token"});
+        const QString access = dig(QJsonValue(o), {"tokens", "access_token"});
+        if (refresh.mid(8, 1) != access.mid(7, 1))
+            *wrong << QStringLiteral("auth.json mixes %1 and %2").arg(refresh, access);
+        return refresh.mid(8, 1);
+    }
+    MemoryKeychain live;
+    live.persistTo(home + QStringLiteral("/store/live-keychain.json"));
+    const QJsonObject o =
+        QJsonDocument::fromJson(live.secret(test::ServiceFixture::antigravityLiveItem())).object();
+    const QString refresh = letterOfRefresh(dig(QJsonValue(o), {"token", "refresh_token"}));
+    if (dig(QJsonValue(o), {"id_token_email"}).left(1) != refresh)
+        *wrong << QStringLiteral("live item mixes %1 and %2")
+                      .arg(dig(QJsonValue(o), {"id_token_email"}), refresh);
+    return refresh;
+}
+
+QStringList leftTemporaries(const QString& home)
+{
+    QStringList left;
+    QDirIterator it(home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        // The store folder stands in for the keyring, whose own writes are not the app's files.
+        if (PrivateFile::isTemporaryName(it.fileName()) &&
+            !it.filePath().startsWith(home + QStringLiteral("/store/")))
+            left << it.filePath();
+    }
+    return left;
+}
+
+} // namespace
+
+class TestCrashRecovery : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sweep_data();
+    void sweep();
+};
+
+void TestCrashRecovery::sweep_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<bool>("kill"); // false: no space left from the step on
+    for (const char* tool : {"claude", "codex", "antigravity"}) {
+        QTest::addRow("%s killed", tool) << QString::fromLatin1(tool) << true;
+        QTest::addRow("%s disk full", tool) << QString::fromLatin1(tool) << false;
+    }
+}
+
+void TestCrashRecovery::sweep()
+{
+    QFETCH(QString, tool);
+    QFETCH(bool, kill);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path() + QStringLiteral("/root");
+    const QString home = root + QStringLiteral("/home");
+
+    const auto fresh = [&] {
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        const ChildRun setup = runChild(root, tool, QStringLiteral("setup"));
+        return !setup.crashed && setup.exitCode == 0;
+    };
+
+    // The steps of one whole switch, and that it switches.
+    QVERIFY(fresh());
+    const ChildRun whole = runChild(root, tool, QStringLiteral("switch"));
+    QVERIFY2(!whole.crashed && whole.result["ok"].toBool(), qPrintable(whole.errors));
+    const QStringList steps = whole.steps;
+    QVERIFY(!steps.isEmpty());
+    if (kill)
+        qInfo("%s switch: %lld steps\n  %s", qPrintable(tool), qlonglong(steps.size()),
+              qPrintable(steps.join(QStringLiteral("\n  "))));
+
+    for (int step = 1; step <= steps.size(); ++step) {
+        const QString where = QStringLiteral("%1 at step %2 (%3)")
+                                  .arg(kill ? "killed" : "disk full")
+                                  .arg(step)
+                                  .arg(steps.at(step - 1));
+        QVERIFY2(fresh(), qPrintable(where));
+        const ChildRun cut =
+            runChild(root, tool, QStringLiteral("switch"),
+                     {{kill ? QStringLiteral("VONDREL_STEP_KILL") : QStringLiteral("VONDREL_STEP_NOSPACE"),
+                       QString::number(step)}});
+        if (kill) {
+            QVERIFY2(cut.crashed, qPrintable(where + QStringLiteral(": not killed")));
+            QVERIFY2(cut.steps.size() == step, qPrintable(where + QStringLiteral(": killed elsewhere")));
+        } else {
+            QVERIFY2(!cut.crashed, qPrintable(where + QLatin1Char(' ') + cut.errors));
+        }
+
+        const ChildRun next = runChild(root, tool, QStringLiteral("verify"));
+        QVERIFY2(!next.crashed && next.exitCode == 0, qPrintable(where + QLatin1Char(' ') + next.errors));
+        QVERIFY2(next.result["ok"].toBool(), qPrintable(where + QStringLiteral(": next switch failed: ") +
+                                                        next.result["error"].toString()));
+        QStringList wrong = checkStore(home, tool);
+        const QString live = liveAccount(home, tool, &wrong);
+        if (live != next.result["to"].toString().left(1))
+            wrong << QStringLiteral("live login is '%1' after switching to %2")
+                         .arg(live, next.result["to"].toString());
+        wrong << leftTemporaries(home);
+        QVERIFY2(wrong.isEmpty(),
+                 qPrintable(where + QStringLiteral(": ") + wrong.join(QStringLiteral("; "))));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCrashRecovery)
+#include "TestCrashRecovery.moc"

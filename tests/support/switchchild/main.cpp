@@ -1,0 +1,137 @@
+// A process that runs one real switch of a tool over the HOME and stores named by
+// VONDREL_TEST_ROOT, so the crash test can end it at any step and start another over the
+// same files.
+//
+//   vondrel-switch-child TOOL setup    two accounts of TOOL, the first live, both stored
+//   vondrel-switch-child TOOL switch   start-up, then a switch to the account that is not live
+//   vondrel-switch-child TOOL verify   start-up, a refresh cycle, then the next switch
+// TOOL is claude, codex or antigravity. "switch" and "verify" print one line of JSON:
+// {"ok": switched, "from": e-mail, "to": e-mail, "error": text}.
+
+#include "AppStateFixture.h"
+#include "ToolLogins.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+namespace {
+
+const QString emailA = QStringLiteral("a@example.com");
+const QString emailB = QStringLiteral("b@example.com");
+
+QUuid idOf(const QString& tool, const QString& email)
+{
+    return QUuid::createUuidV5(QUuid(), tool + QLatin1Char('/') + email);
+}
+
+Account account(const QString& tool, const QString& email, bool live)
+{
+    Account a = tool == QLatin1String("claude")  ? AppStateFixture::claudeAccount(email, live)
+                : tool == QLatin1String("codex") ? AppStateFixture::codexAccount(email, live)
+                                                 : AppStateFixture::antigravityAccount(email, live);
+    a.id = idOf(tool, email);
+    return a;
+}
+
+QString letter(const QString& email)
+{
+    return email.left(1);
+}
+
+void setup(AppStateFixture& f, const QString& tool)
+{
+    const Account a = account(tool, emailA, true);
+    const Account b = account(tool, emailB, false);
+    f.seedAccounts({a, b});
+    if (tool == QLatin1String("claude")) {
+        for (const Account& x : {a, b})
+            f.storeBackup(x, "access-" + letter(x.email), "refresh-" + letter(x.email));
+        f.home.writeFile(QStringLiteral(".claude/.credentials.json"),
+                         AppStateFixture::credential("access-a", "refresh-a").toUtf8());
+        // Members the tool keeps beside the identity: a switch must leave them as they are.
+        const QJsonObject root{{"oauthAccount", ServiceFixture::claudeOAuthAccount(emailA)},
+                               {"numStartups", 7},
+                               {"projects", QJsonObject{{"/work", QJsonObject{{"allowedTools", 3}}}}}};
+        f.home.writeFile(QStringLiteral(".claude.json"), QJsonDocument(root).toJson());
+    } else if (tool == QLatin1String("codex")) {
+        for (const Account& x : {a, b})
+            tools::storeCodex(f, x, tools::codexLogin(x.email, "access-" + letter(x.email)));
+        tools::setCodexLive(f, tools::codexLogin(emailA, "access-a"));
+    } else {
+        for (const Account& x : {a, b})
+            tools::storeAgy(f, x, tools::agyLogin(x.email, "refresh-" + letter(x.email)));
+        tools::setAgyLive(f, tools::agyLogin(emailA, "refresh-a"));
+    }
+}
+
+std::optional<Account> liveAccount(AppState& state, const QString& tool)
+{
+    if (tool == QLatin1String("claude"))
+        return state.activeAccount();
+    if (tool == QLatin1String("codex"))
+        return state.activeCodexAccount();
+    return state.activeAntigravityAccount();
+}
+
+int switchOnce(AppStateFixture& f, const QString& tool, bool cycleFirst)
+{
+    AppState& state = f.makeState();
+    f.waitForFlows();
+    if (cycleFirst)
+        f.run(state.refreshData());
+    const std::optional<Account> live = liveAccount(state, tool);
+    const QString fromEmail = live ? live->email : QString();
+    const Account target = account(tool, fromEmail == emailA ? emailB : emailA, false);
+    bool ok = false;
+    if (tool == QLatin1String("claude"))
+        ok = f.run(state.switchClaude(target, false));
+    else if (tool == QLatin1String("codex"))
+        ok = f.run(state.switchCodex(target, false));
+    else
+        ok = f.run(state.switchAntigravity(target, false));
+    f.waitForFlows();
+    const QJsonObject out{{"ok", ok},
+                          {"from", fromEmail},
+                          {"to", target.email},
+                          {"error", state.errorMessage().value_or(QString())}};
+    std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+    f.destroyState();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 3 || qEnvironmentVariable("VONDREL_TEST_ROOT").isEmpty()) {
+        std::fprintf(stderr, "usage: VONDREL_TEST_ROOT=DIR %s claude|codex|antigravity setup|switch|verify\n",
+                     argv[0]);
+        return 2;
+    }
+    const QString tool = QString::fromLatin1(argv[1]);
+    const QString mode = QString::fromLatin1(argv[2]);
+    AppStateFixture f;
+    QDir().mkpath(f.home.filePath(QStringLiteral("store")));
+    f.keychain.persistTo(f.home.filePath(QStringLiteral("store/keychain.json")));
+    f.liveKeychain.persistTo(f.home.filePath(QStringLiteral("store/live-keychain.json")));
+    tools::CodexUsageServer codexUsage;
+    if (tool == QLatin1String("codex"))
+        codexUsage.install(f);
+    for (const QString& letterText : {QStringLiteral("a"), QStringLiteral("b")}) {
+        f.setUsage("access-" + letterText, AppStateFixture::usageJson(10, 20));
+        codexUsage.set("access-" + letterText, tools::codexUsage(10, 20));
+    }
+    if (mode == QLatin1String("setup")) {
+        setup(f, tool);
+        return 0;
+    }
+    return switchOnce(f, tool, mode == QLatin1String("verify"));
+}
