@@ -276,10 +276,27 @@ private Q_SLOTS:
         auto services = std::make_unique<Services>(table);
         SessionParseCacheV2& cache = services->cache;
         const QString cacheFile = cache.cachePath();
+        const QString journalFile = cache.journalPath();
         QCOMPARE(QFileInfo(cacheFile).absolutePath(), home.filePath(".local/share/Kestrovane"));
+        // What a new process would read: the whole file and the journal of changes since.
         const auto saved = [&] {
             QFile f(cacheFile);
-            return f.open(QIODevice::ReadOnly) ? decodeCacheEnvelope(f.readAll()) : std::nullopt;
+            auto envelope = f.open(QIODevice::ReadOnly) ? decodeCacheEnvelope(f.readAll()) : std::nullopt;
+            QFile journal(journalFile);
+            if (!envelope || !journal.open(QIODevice::ReadOnly))
+                return envelope;
+            for (const QByteArray& line : journal.readAll().split('\n')) {
+                if (line.isEmpty())
+                    continue;
+                auto change = decodeJournalLine(std::string_view(line.constData(), size_t(line.size())));
+                if (!change)
+                    return std::optional<CacheEnvelopeV2>();
+                if (change->file)
+                    envelope->files.insert(change->path, *change->file);
+                else
+                    envelope->files.remove(change->path);
+            }
+            return envelope;
         };
 
         services->refresh();
