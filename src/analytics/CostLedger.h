@@ -25,7 +25,8 @@ public:
     void rebuild(const Files& files);
     // `files` already holds `after` under `path` (or nothing, when it was evicted). False when
     // the change cannot be followed (a counted copy went away or shrank): rebuild then.
-    bool replace(const QString& path, const CachedFileV2* before, const CachedFileV2* after, const Files& files);
+    bool replace(const QString& path, const CachedFileV2* before, const CachedFileV2* after,
+                 const Files& files);
     CostSummary summary(const QString& today) const;
 
 private:

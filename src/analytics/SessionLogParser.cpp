@@ -4,9 +4,9 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QTimeZone>
 #include <QHash>
 #include <QSet>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cerrno>
@@ -482,13 +482,13 @@ void splitLines(FileParser& parser, const char* begin, const char* end, size_t m
 struct LogTail {
     dev_t device = 0;
     ino_t inode = 0;
-    qint64 size = 0;       // the file's size when it was parsed
-    qint64 lineStart = 0;  // just past its last LF: where the parse resumes
-    qint64 hashFrom = 0;   // the hash covers [hashFrom, size)
+    qint64 size = 0;      // the file's size when it was parsed
+    qint64 lineStart = 0; // just past its last LF: where the parse resumes
+    qint64 hashFrom = 0;  // the hash covers [hashFrom, size)
     QByteArray endHash;
-    QByteArray timeZone;   // days and hours were cut in this zone
+    QByteArray timeZone; // days and hours were cut in this zone
     size_t maxLine = 0;
-    FileParser parser;     // the state after the line ending at lineStart
+    FileParser parser; // the state after the line ending at lineStart
 };
 
 namespace {
@@ -600,7 +600,8 @@ ReadEnd readLines(int fd, qint64 offset, FileParser& parser, Scratch& s, size_t 
 } // namespace
 
 std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePath, double mtime,
-                                  const LogTail* from, bool keepTail, qint64* skippedLines, size_t maxLineBytes)
+                                  const LogTail* from, bool keepTail, qint64* skippedLines,
+                                  size_t maxLineBytes)
 {
     // Non-blocking, and only regular files: a FIFO or a device named like a log (or linked
     // from one) must neither stall the scan nor feed it endless bytes.
@@ -626,8 +627,8 @@ std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePa
         const qint64 hashFrom = std::max<qint64>(0, size - TailHashSpan);
         if (auto hash = hashRange(fd.get(), hashFrom, size)) {
             tail = std::make_shared<LogTail>(LogTail{st.st_dev, st.st_ino, size, end.lineStart, hashFrom,
-                                                     std::move(*hash), QTimeZone::systemTimeZoneId(),
-                                                     maxLine, parser});
+                                                     std::move(*hash), QTimeZone::systemTimeZoneId(), maxLine,
+                                                     parser});
         }
     }
     bool ok = end.ok;

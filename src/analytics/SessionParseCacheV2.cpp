@@ -159,7 +159,8 @@ bool writeFileAtomically(const QString& path, const std::string& data, QString& 
 SessionParseCacheV2::SessionParseCacheV2(PricingService& pricing, Clock* clock)
     : m_pricing(pricing), m_clock(clock), m_projectsDir(Paths::home() + QStringLiteral("/.claude/projects")),
       m_cachePath(Paths::appDataDir() + QStringLiteral("/session-parse-cache-v2.json")),
-      m_journalPath(Paths::appDataDir() + QStringLiteral("/session-parse-cache-v2.journal")), m_ledger(pricing)
+      m_journalPath(Paths::appDataDir() + QStringLiteral("/session-parse-cache-v2.journal")),
+      m_ledger(pricing)
 {
     Paths::ensurePrivateDir(Paths::appDataDir()); // a failure shows later as failed reads and writes
     m_executor.setMaxThreadCount(1);
@@ -206,8 +207,9 @@ void SessionParseCacheV2::ensureLoaded()
         qsizetype from = 0;
         while (from < journal.size()) {
             const qsizetype lf = journal.indexOf('\n', from);
-            auto line = lf < 0 ? std::nullopt
-                               : decodeJournalLine(std::string_view(journal.constData() + from, size_t(lf - from)));
+            auto line =
+                lf < 0 ? std::nullopt
+                       : decodeJournalLine(std::string_view(journal.constData() + from, size_t(lf - from)));
             if (!line) {
                 FileLog::warn(Category, QStringLiteral("LOAD journal stops at byte %1, rewriting").arg(from));
                 m_wholeFile = true;
@@ -256,7 +258,8 @@ bool SessionParseCacheV2::saveWhole()
     }
     // The whole file now says what the journal said.
     if (QFile::exists(m_journalPath) && !QFile::remove(m_journalPath)) {
-        FileLog::error(Category, QStringLiteral("SAVE failed: the journal %1 cannot be removed").arg(m_journalPath));
+        FileLog::error(Category,
+                       QStringLiteral("SAVE failed: the journal %1 cannot be removed").arg(m_journalPath));
         return false;
     }
     m_fileBytes = qint64(bytes.size());
@@ -275,7 +278,8 @@ bool SessionParseCacheV2::appendJournal(const QHash<QString, std::string>& encod
     const int fd = ::open(QFile::encodeName(m_journalPath).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        FileLog::error(Category, QStringLiteral("SAVE failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        FileLog::error(Category,
+                       QStringLiteral("SAVE failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     size_t done = 0;
@@ -284,7 +288,8 @@ bool SessionParseCacheV2::appendJournal(const QHash<QString, std::string>& encod
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            FileLog::error(Category, QStringLiteral("SAVE failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
+            FileLog::error(Category,
+                           QStringLiteral("SAVE failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
             ::close(fd);
             return false;
         }
@@ -354,11 +359,9 @@ QString SessionParseCacheV2::localDateString(const QDateTime& date)
     return LocalCalendar::dayText(calendar.at(date.toMSecsSinceEpoch()).dayNumber);
 }
 
-SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(const QString& projectsDir,
-                                                                  const QHash<QString, double>& cachedMtimes,
-                                                                  size_t maxLineBytes,
-                                                                  const QHash<QString, std::shared_ptr<const LogTail>>& tails,
-                                                                  double keepTailsSince)
+SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(
+    const QString& projectsDir, const QHash<QString, double>& cachedMtimes, size_t maxLineBytes,
+    const QHash<QString, std::shared_ptr<const LogTail>>& tails, double keepTailsSince)
 {
     ScanResult result;
     const int dirFd = ::open(QFile::encodeName(projectsDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -393,8 +396,15 @@ SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(const QString&
         }
         ++(cached != cachedMtimes.constEnd() ? result.changedCount : result.newCount);
         const auto tail = tails.constFind(path);
-        jobs.push_back({path, relative, log.mtime, log.size, tail == tails.constEnd() ? nullptr : tail->get(),
-                        std::nullopt, 0, 0, {}});
+        jobs.push_back({path,
+                        relative,
+                        log.mtime,
+                        log.size,
+                        tail == tails.constEnd() ? nullptr : tail->get(),
+                        std::nullopt,
+                        0,
+                        0,
+                        {}});
     }
 
     // Largest first, so one big log does not finish alone at the end.
@@ -512,7 +522,9 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
                                 .arg(elapsedMs(start))
                                 .arg(m_pricingMeta.source));
     if (scan.resumedCount > 0)
-        FileLog::debug(Category, QStringLiteral("refresh: resumed=%1 (parsed from their old end)").arg(scan.resumedCount));
+        FileLog::debug(
+            Category,
+            QStringLiteral("refresh: resumed=%1 (parsed from their old end)").arg(scan.resumedCount));
     const bool parsed = scan.newCount + scan.changedCount > 0;
     scan = {};
     save();

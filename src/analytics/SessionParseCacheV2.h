@@ -41,7 +41,7 @@ public:
         QSet<QString> seenPaths;
         QHash<QString, CachedFileV2> parsedFiles;
         QHash<QString, std::shared_ptr<const LogTail>> tails; // of parsed logs; null when not kept
-        qint64 resumedCount = 0; // parsed from where they ended before
+        qint64 resumedCount = 0;                              // parsed from where they ended before
         qint64 hitCount = 0;
         qint64 newCount = 0;
         qint64 changedCount = 0;
@@ -82,9 +82,9 @@ private:
     QHash<QString, std::shared_ptr<const LogTail>> m_tails; // logs still being written
     PricingMeta m_pricingMeta;
     bool m_loaded = false;
-    QSet<QString> m_changed;    // paths stored or dropped since the last save
-    bool m_wholeFile = true;    // the next save writes the whole file (none yet, or it is stale)
-    qint64 m_fileBytes = 0;     // of the whole file as last written or read
+    QSet<QString> m_changed; // paths stored or dropped since the last save
+    bool m_wholeFile = true; // the next save writes the whole file (none yet, or it is stale)
+    qint64 m_fileBytes = 0;  // of the whole file as last written or read
     qint64 m_journalBytes = 0;
     CostLedger m_ledger;
     bool m_ledgerValid = false; // follows m_files; rebuilt when it could not
