@@ -2,6 +2,7 @@
 
 #include "analytics/SessionParseCacheV2.h"
 #include "analytics/StatsParser.h"
+#include "claude/ClaudeBackupStore.h"
 #include "core/BoolText.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
@@ -69,8 +70,16 @@ QCoro::Task<bool> AppState::refreshData()
     co_await autoMapClaudeDesktopFolders();
     co_await refreshCodex();
     co_await refreshAntigravity();
+    // The health check and the usage fetch look up every Claude account: one store read.
+    m_claudeBackups.shareReads();
+    auto unshare = qScopeGuard([self = QPointer<AppState>(this)] {
+        if (self)
+            self->m_claudeBackups.endSharedReads();
+    });
     co_await diagnoseTokenHealth();
     co_await fetchAllAccountUsage();
+    unshare.dismiss();
+    m_claudeBackups.endSharedReads();
     setLastUsageRefresh(m_clock.now());
 
     StatsParser* parser = &m_statsParser;

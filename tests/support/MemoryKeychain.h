@@ -23,6 +23,7 @@ public:
     QByteArray secret(const KeychainItem& item) const;
     void set(const KeychainItem& item, const QByteArray& secret); // bypasses the switches
     int writeCount() const;
+    int readCount(const KeychainItem& item) const; // reads tried, failed ones included
 
 private:
     static QString key(const KeychainItem& item);
@@ -31,6 +32,7 @@ private:
     bool m_unavailable = false;
     bool m_writesFail = false;
     int m_writes = 0;
+    QHash<QString, int> m_reads;
     int m_attempts = 0; // writes tried, failed ones included
     QList<int> m_failingAttempts;
 };
