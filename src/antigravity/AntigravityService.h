@@ -80,6 +80,9 @@ public:
     QCoro::Task<> discardPendingLogin();
     QCoro::Task<AntigravityUsage> fetchLiveUsage(QString expectedKey);
     QCoro::Task<int> runningSessionCount();
+    // The same count from a listing of `ps -axo pid=,tty=,command=` taken by the caller.
+    int sessionCountIn(const QString& listing) const;
+    QString psPath() const { return m_options.psPath; }
     QCoro::Task<bool> isAppRunning();
 
     static std::optional<AntigravityIdentity> identity(const QString& raw);

@@ -44,7 +44,8 @@ QCoro::Task<void> AppState::refreshAntigravity()
 {
     const std::optional<QString> binary = co_await m_antigravityService.agyBinaryPath();
     setAntigravityAvailable(binary.has_value() || m_antigravityService.isAppInstalled());
-    const int sessions = co_await m_antigravityService.runningSessionCount();
+    const int sessions = m_cycleProcessListing ? m_antigravityService.sessionCountIn(*m_cycleProcessListing)
+                                               : co_await m_antigravityService.runningSessionCount();
     setRunningAntigravitySessions(sessions);
     const bool appRunning = co_await m_antigravityService.isAppRunning();
     setAntigravityAppRunning(appRunning);
