@@ -87,5 +87,21 @@
         <source>Updated %1 ago</source>
         <translation>Vor %1 aktualisiert</translation>
     </message>
+    <message>
+        <source>Remove Claude Code account?</source>
+        <translation>Claude Code-Konto entfernen?</translation>
+    </message>
+    <message>
+        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel.</source>
+        <translation>Dieses Claude Code-Konto entfernen? Seine gespeicherte Anmeldung wird aus Vondrel gelöscht.</translation>
+    </message>
+    <message>
+        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel, and Claude Code switches to %1.</source>
+        <translation>Dieses Claude Code-Konto entfernen? Seine gespeicherte Anmeldung wird aus Vondrel gelöscht, und Claude Code wechselt zu %1.</translation>
+    </message>
+    <message>
+        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel; Claude Code stays logged in with it, without a stored copy.</source>
+        <translation>Dieses Claude Code-Konto entfernen? Seine gespeicherte Anmeldung wird aus Vondrel gelöscht; Claude Code bleibt damit angemeldet, ohne gespeicherte Kopie.</translation>
+    </message>
 </context>
 </TS>

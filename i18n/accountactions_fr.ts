@@ -87,5 +87,21 @@
         <source>Updated %1 ago</source>
         <translation>Mis à jour il y a %1</translation>
     </message>
+    <message>
+        <source>Remove Claude Code account?</source>
+        <translation>Supprimer le compte Claude Code ?</translation>
+    </message>
+    <message>
+        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel.</source>
+        <translation>Supprimer ce compte Claude Code ? Sa connexion enregistrée est effacée de Vondrel.</translation>
+    </message>
+    <message>
+        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel, and Claude Code switches to %1.</source>
+        <translation>Supprimer ce compte Claude Code ? Sa connexion enregistrée est effacée de Vondrel et Claude Code passe à %1.</translation>
+    </message>
+    <message>
+        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel; Claude Code stays logged in with it, without a stored copy.</source>
+        <translation>Supprimer ce compte Claude Code ? Sa connexion enregistrée est effacée de Vondrel ; Claude Code reste connecté avec ce compte, sans copie enregistrée.</translation>
+    </message>
 </context>
 </TS>

@@ -87,5 +87,21 @@
         <source>Updated %1 ago</source>
         <translation>%1前に更新</translation>
     </message>
+    <message>
+        <source>Remove Claude Code account?</source>
+        <translation>Claude Code アカウントを削除しますか？</translation>
+    </message>
+    <message>
+        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel.</source>
+        <translation>この Claude Code アカウントを削除しますか？保存されたログインは Vondrel から削除されます。</translation>
+    </message>
+    <message>
+        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel, and Claude Code switches to %1.</source>
+        <translation>この Claude Code アカウントを削除しますか？保存されたログインは Vondrel から削除され、Claude Code は %1 に切り替わります。</translation>
+    </message>
+    <message>
+        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel; Claude Code stays logged in with it, without a stored copy.</source>
+        <translation>この Claude Code アカウントを削除しますか？保存されたログインは Vondrel から削除されます。Claude Code はこのアカウントでログインしたままになり、保存されたコピーはありません。</translation>
+    </message>
 </context>
 </TS>

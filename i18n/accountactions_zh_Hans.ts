@@ -87,5 +87,21 @@
         <source>Updated %1 ago</source>
         <translation>%1前更新</translation>
     </message>
+    <message>
+        <source>Remove Claude Code account?</source>
+        <translation>移除 Claude Code 账户？</translation>
+    </message>
+    <message>
+        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel.</source>
+        <translation>移除此 Claude Code 账户？其已保存的登录将从 Vondrel 中删除。</translation>
+    </message>
+    <message>
+        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel, and Claude Code switches to %1.</source>
+        <translation>移除此 Claude Code 账户？其已保存的登录将从 Vondrel 中删除，Claude Code 将切换到 %1。</translation>
+    </message>
+    <message>
+        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel; Claude Code stays logged in with it, without a stored copy.</source>
+        <translation>移除此 Claude Code 账户？其已保存的登录将从 Vondrel 中删除；Claude Code 仍以该账户登录，但没有已保存的副本。</translation>
+    </message>
 </context>
 </TS>

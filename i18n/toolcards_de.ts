@@ -179,5 +179,13 @@
         <source>Import Antigravity login</source>
         <translation>Antigravity-Anmeldung importieren</translation>
     </message>
+    <message>
+        <source>Live login %1 is not stored in Vondrel.</source>
+        <translation>Die aktive Anmeldung %1 ist nicht in Vondrel gespeichert.</translation>
+    </message>
+    <message>
+        <source>This will store the Claude Code login of %1, the one that is live now.</source>
+        <translation>Dadurch wird die Claude Code-Anmeldung von %1 gespeichert, die gerade aktiv ist.</translation>
+    </message>
 </context>
 </TS>

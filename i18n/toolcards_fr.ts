@@ -179,5 +179,13 @@
         <source>Import Antigravity login</source>
         <translation>Importer la connexion Antigravity</translation>
     </message>
+    <message>
+        <source>Live login %1 is not stored in Vondrel.</source>
+        <translation>La connexion active %1 n’est pas enregistrée dans Vondrel.</translation>
+    </message>
+    <message>
+        <source>This will store the Claude Code login of %1, the one that is live now.</source>
+        <translation>La connexion Claude Code de %1, active en ce moment, sera enregistrée.</translation>
+    </message>
 </context>
 </TS>

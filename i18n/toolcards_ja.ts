@@ -179,5 +179,13 @@
         <source>Import Antigravity login</source>
         <translation>Antigravity ログインを読み込む</translation>
     </message>
+    <message>
+        <source>Live login %1 is not stored in Vondrel.</source>
+        <translation>アクティブなログイン %1 は Vondrel に保存されていません。</translation>
+    </message>
+    <message>
+        <source>This will store the Claude Code login of %1, the one that is live now.</source>
+        <translation>現在アクティブな %1 の Claude Code ログインを保存します。</translation>
+    </message>
 </context>
 </TS>

@@ -179,5 +179,13 @@
         <source>Import Antigravity login</source>
         <translation>导入 Antigravity 登录</translation>
     </message>
+    <message>
+        <source>Live login %1 is not stored in Vondrel.</source>
+        <translation>当前登录 %1 未保存在 Vondrel 中。</translation>
+    </message>
+    <message>
+        <source>This will store the Claude Code login of %1, the one that is live now.</source>
+        <translation>这将保存 %1 当前处于活动状态的 Claude Code 登录。</translation>
+    </message>
 </context>
 </TS>

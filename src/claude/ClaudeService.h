@@ -63,7 +63,10 @@ public:
     std::chrono::milliseconds loginTimeout() const { return m_loginTimeout; }
     void setLoginTimeout(std::chrono::milliseconds timeout) { m_loginTimeout = timeout; }
 
-    QCoro::Task<SwitchOutcome> switchAccount(Account from, Account to, AccountBackup targetBackup);
+    // With `storedEmails`, a live login whose e-mail is neither `from`'s nor among them stops
+    // the switch before anything is written (`unmanagedLogin`); without, it is overwritten.
+    QCoro::Task<SwitchOutcome> switchAccount(Account from, Account to, AccountBackup targetBackup,
+                                             std::optional<QStringList> storedEmails = std::nullopt);
     // Blocking: saves whatever is live under `accountId`.
     bool captureCurrentCredentials(const QString& accountId);
 

@@ -46,6 +46,11 @@ ClaudeServiceError ClaudeServiceError::switchVerificationFailed()
     return {Kind::switchVerificationFailed};
 }
 
+ClaudeServiceError ClaudeServiceError::unmanagedLogin(const QString& email)
+{
+    return {Kind::unmanagedLogin, email};
+}
+
 QString ClaudeServiceError::description() const
 {
     switch (m_kind) {
@@ -66,6 +71,10 @@ QString ClaudeServiceError::description() const
         return QStringLiteral("Failed to write oauthAccount to ~/.claude.json");
     case Kind::switchVerificationFailed:
         return QStringLiteral("Account switch verification failed");
+    case Kind::unmanagedLogin:
+        return QStringLiteral("Claude Code is logged in as ") + m_payload +
+               QStringLiteral(", which is not stored. Add it first (Add current login) so switching does not "
+                              "discard it.");
     }
     return {};
 }

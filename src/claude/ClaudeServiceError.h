@@ -20,6 +20,7 @@ public:
         keychainWriteFailed,
         oauthAccountWriteFailed,
         switchVerificationFailed,
+        unmanagedLogin,
     };
 
     static ClaudeServiceError cliError(const QString& detail);
@@ -30,9 +31,12 @@ public:
     static ClaudeServiceError keychainWriteFailed();
     static ClaudeServiceError oauthAccountWriteFailed();
     static ClaudeServiceError switchVerificationFailed();
+    // The tool is logged in as `email`, which no stored account holds: writing another
+    // login would lose it.
+    static ClaudeServiceError unmanagedLogin(const QString& email);
 
     Kind kind() const { return m_kind; }
-    QString payload() const { return m_payload; } // the detail, launch error or account id
+    QString payload() const { return m_payload; } // the detail, launch error, account id or e-mail
     QString expected() const { return m_expected; }
     QString actual() const { return m_actual; }
     QString description() const;

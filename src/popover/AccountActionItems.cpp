@@ -2,6 +2,7 @@
 
 #include "core/L10n.h"
 #include "popover/AccountActionsModel.h"
+#include "popover/DestructiveItem.h"
 #include "popover/PopoverActions.h"
 
 #include <QAction>
@@ -62,11 +63,8 @@ void AccountActionItems::perform(Kind kind, const Account& account, AccountActio
         actions.setExcludedFromAutoSwitch(account, !account.excludedFromAutoSwitch.value_or(false));
         break;
     case Kind::remove:
-        // A Claude account keeps a backup login, so it goes without asking.
-        if (account.provider == AIProviderType::claudeCode)
-            actions.removeAccount(account);
-        else
-            model.setPendingRemoval(true);
+        // A removed account's stored login is gone for good: every tool asks first.
+        model.setPendingRemoval(true);
         break;
     case Kind::profiles:
     case Kind::divider:
@@ -115,6 +113,8 @@ void AccountActionItems::fill(QMenu* menu, const Account& account, const Popover
             QAction* action = menu->addAction(menuText(item.title));
             action->setEnabled(item.enabled);
             action->setData(int(item.kind));
+            if (item.kind == Kind::remove)
+                DestructiveItem::mark(menu, action);
             QObject::connect(action, &QAction::triggered, menu,
                              [modelGuard, actionsGuard, account, kind = item.kind] {
                                  if (modelGuard && actionsGuard)

@@ -3,10 +3,12 @@
 #include "app/PopoverButton.h"
 #include "app/TextLabel.h"
 #include "core/Colors.h"
+#include "core/EmailMasking.h"
 #include "core/L10n.h"
 #include "popover/AccountActionItems.h"
 #include "popover/AccountActionsModel.h"
 #include "popover/PopoverActions.h"
+#include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
 
 #include <QContextMenuEvent>
@@ -69,6 +71,7 @@ AccountActionsHost::AccountActionsHost(PopoverActions& actions, AccountActionsMo
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_model.setPendingRemoval(false); });
     buttons->addWidget(m_cancel);
     m_remove = new PopoverButton(PopoverButton::Kind::bordered, L10n::text("Remove"), m_panel);
+    m_remove->setTint(SystemColors::red());
     connect(m_remove, &QAbstractButton::clicked, this, &AccountActionsHost::confirmRemoval);
     buttons->addWidget(m_remove);
     panel->addLayout(buttons);
@@ -114,17 +117,51 @@ void AccountActionsHost::setSnapshot(const PopoverSnapshot& snapshot)
     sync();
 }
 
-QString AccountActionsHost::removalTitle(const Account& account)
+void AccountActionsHost::setShowFullEmail(bool full)
 {
-    return account.provider == AIProviderType::antigravity ? L10n::text("Remove Antigravity account?")
-                                                           : L10n::text("Remove Codex account?");
+    m_showFullEmail = full;
+    sync();
 }
 
-QString AccountActionsHost::removalMessage(const Account& account)
+QString AccountActionsHost::removalTitle(const Account& account)
 {
-    return account.provider == AIProviderType::antigravity
-               ? L10n::text("Remove this Antigravity account? Its stored login is deleted from Vondrel.")
-               : L10n::text("Remove this Codex account? Its stored login is deleted from Vondrel.");
+    switch (account.provider) {
+    case AIProviderType::claudeCode:
+        return L10n::text("Remove Claude Code account?");
+    case AIProviderType::antigravity:
+        return L10n::text("Remove Antigravity account?");
+    case AIProviderType::codex:
+        break;
+    }
+    return L10n::text("Remove Codex account?");
+}
+
+QString AccountActionsHost::removalMessage(const Account& account, const PopoverSnapshot& snapshot,
+                                           bool showFullEmail)
+{
+    switch (account.provider) {
+    case AIProviderType::antigravity:
+        return L10n::text("Remove this Antigravity account? Its stored login is deleted from Vondrel.");
+    case AIProviderType::codex:
+        return L10n::text("Remove this Codex account? Its stored login is deleted from Vondrel.");
+    case AIProviderType::claudeCode:
+        break;
+    }
+    const bool live =
+        account.isActive || (snapshot.activeAccount && snapshot.activeAccount->id == account.id);
+    if (!live)
+        return L10n::text("Remove this Claude Code account? Its stored login is deleted from Vondrel.");
+    // The removal hands the tool's login to the first other stored account, in stored order.
+    for (const Account& other : snapshot.tool(AIProviderType::claudeCode).accounts) {
+        if (other.id == account.id)
+            continue;
+        const QString name = showFullEmail ? other.email : maskedAsEmailAddress(other.email);
+        return L10n::text("Remove this Claude Code account? Its stored login is deleted from Vondrel, and "
+                          "Claude Code switches to %1.")
+            .arg(name);
+    }
+    return L10n::text("Remove this Claude Code account? Its stored login is deleted from Vondrel; Claude "
+                      "Code stays logged in with it, without a stored copy.");
 }
 
 void AccountActionsHost::sync()
@@ -132,7 +169,7 @@ void AccountActionsHost::sync()
     const bool pending = m_model.pendingRemoval();
     if (pending) {
         m_title->setText(removalTitle(m_account));
-        m_message->setText(removalMessage(m_account));
+        m_message->setText(removalMessage(m_account, m_snapshot, m_showFullEmail));
     }
     m_remove->setEnabled(!m_snapshot.isCredentialActionBusy);
     m_escape->setEnabled(pending);

@@ -17,9 +17,9 @@ class PopoverButton;
 class TextLabel;
 
 // Wraps an account's owner (a row, a card's headline block): a secondary click anywhere on
-// it opens the same items as its ellipsis menu, and below it the removal confirmation of a
-// Codex or Antigravity account appears inline while the model asks for it (a dialog would
-// close the popover). "Cancel", Escape and the popover closing dismiss the confirmation.
+// it opens the same items as its ellipsis menu, and below it the removal confirmation
+// appears inline while the model asks for it (a dialog would close the popover). "Cancel",
+// Escape and the popover closing dismiss the confirmation.
 class AccountActionsHost : public QWidget {
     Q_OBJECT
 public:
@@ -31,10 +31,14 @@ public:
 
     void setAccount(const Account& account);
     void setSnapshot(const PopoverSnapshot& snapshot);
+    // Addresses in the confirmation are masked unless this is on ("showFullEmail").
+    void setShowFullEmail(bool full);
 
-    // The confirmation's texts for an account: Antigravity, or Codex for any other.
+    // The confirmation's texts for an account of any tool. Removing the live Claude Code
+    // account moves the tool's login to the next stored one, which the message names.
     static QString removalTitle(const Account& account);
-    static QString removalMessage(const Account& account);
+    static QString removalMessage(const Account& account, const PopoverSnapshot& snapshot,
+                                  bool showFullEmail);
 
     // For tests and grabs.
     QMenu* contextMenu() const { return m_contextMenu; }
@@ -58,6 +62,7 @@ private:
     AccountActionsModel& m_model;
     Account m_account;
     PopoverSnapshot m_snapshot;
+    bool m_showFullEmail = false;
     QVBoxLayout* m_layout;
     QWidget* m_content = nullptr;
     QMenu* m_contextMenu;

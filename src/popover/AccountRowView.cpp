@@ -165,6 +165,7 @@ void AccountRowView::redraw()
                                         m_environment.zone);
     m_host->setAccount(m_account);
     m_host->setSnapshot(m_snapshot);
+    m_host->setShowFullEmail(showFullEmail());
     m_menu->setAccount(m_account);
     m_menu->setSnapshot(m_snapshot);
     m_editor->setAccount(m_account);

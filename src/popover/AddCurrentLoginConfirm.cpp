@@ -43,6 +43,11 @@ AddCurrentLoginConfirm::AddCurrentLoginConfirm(PopoverActions& actions, QWidget*
     });
 }
 
+void AddCurrentLoginConfirm::setMessage(const QString& text)
+{
+    m_message->setText(text);
+}
+
 void AddCurrentLoginConfirm::setBusy(bool busy)
 {
     m_add->setEnabled(!busy);

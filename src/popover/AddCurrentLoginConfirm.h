@@ -16,6 +16,8 @@ public:
 
     // Disables "Add Account" while a credential action runs; "Cancel" stays usable.
     void setBusy(bool busy);
+    // What the confirmation says it will store.
+    void setMessage(const QString& text);
 
     TextLabel* message() const { return m_message; }
     PopoverButton* cancelButton() const { return m_cancel; }

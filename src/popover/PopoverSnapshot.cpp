@@ -39,6 +39,7 @@ PopoverSnapshot PopoverSnapshot::from(const AppState& state)
     s.codexAppServerRunning = state.codexAppServerRunning();
     s.codexDesktopRunning = state.codexDesktopRunning();
     s.antigravityAppRunning = state.antigravityAppRunning();
+    s.unstoredLiveLogins = state.unstoredLiveLogins();
     s.isLoading = state.isLoading();
     s.isSwitching = state.isSwitching();
     s.isSwitchingProfile = state.isSwitchingProfile();
@@ -63,6 +64,11 @@ const PopoverSnapshot::ToolQueries& PopoverSnapshot::tool(AIProviderType provide
 PopoverSnapshot::ToolQueries& PopoverSnapshot::tool(AIProviderType provider)
 {
     return tools.at(index(provider));
+}
+
+const std::optional<QString>& PopoverSnapshot::unstoredLiveLogin(AIProviderType provider) const
+{
+    return unstoredLiveLogins.at(index(provider));
 }
 
 const std::optional<Account>& PopoverSnapshot::liveAccount(AIProviderType provider) const

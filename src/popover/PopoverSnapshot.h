@@ -57,6 +57,7 @@ struct PopoverSnapshot {
     bool codexAppServerRunning = false;
     bool codexDesktopRunning = false;
     bool antigravityAppRunning = false;
+    AppState::UnstoredLiveLogins unstoredLiveLogins = {};
 
     bool isLoading = false;
     bool isSwitching = false;
@@ -81,6 +82,8 @@ struct PopoverSnapshot {
     const QHash<QUuid, QDateTime>& usageSampledAt(AIProviderType provider) const;
     bool isAvailable(AIProviderType provider) const;
     bool isLoggingInTool(AIProviderType provider) const;
+    // The e-mail of the tool's live login while no stored account holds it.
+    const std::optional<QString>& unstoredLiveLogin(AIProviderType provider) const;
 
     // The profiles, in stored order, whose members hold the account (profiles(containing:)).
     QList<Profile> profilesContaining(const Account& account) const;

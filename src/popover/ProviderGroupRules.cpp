@@ -98,6 +98,25 @@ QString addYourAccountText(AIProviderType provider)
                                                    : L10n::text("Add your Codex account");
 }
 
+std::optional<QString> unstoredLoginText(const PopoverSnapshot& snapshot, AIProviderType provider,
+                                         bool showFullEmail)
+{
+    const std::optional<QString>& email = snapshot.unstoredLiveLogin(provider);
+    if (!email)
+        return std::nullopt;
+    return L10n::text("Live login %1 is not stored in Vondrel.")
+        .arg(showFullEmail ? *email : maskedAsEmailAddress(*email));
+}
+
+QString addCurrentLoginText(const PopoverSnapshot& snapshot, bool showFullEmail)
+{
+    const std::optional<QString>& email = snapshot.unstoredLiveLogin(AIProviderType::claudeCode);
+    if (!email)
+        return L10n::text("This will capture the currently logged-in Claude Code account.");
+    return L10n::text("This will store the Claude Code login of %1, the one that is live now.")
+        .arg(showFullEmail ? *email : maskedAsEmailAddress(*email));
+}
+
 HeaderLook headerLook(const PopoverSnapshot::PopoverAccount& headline, bool showFullEmail)
 {
     HeaderLook look;

@@ -37,6 +37,13 @@ QString emptyText(const PopoverSnapshot& snapshot, AIProviderType provider);
 // "Add your Codex account" or "Add your Antigravity account".
 QString addYourAccountText(AIProviderType provider);
 
+// The card's line about a live login no stored account holds (made outside Vondrel): which
+// login is live and that it is not stored; nothing while a stored account is live.
+std::optional<QString> unstoredLoginText(const PopoverSnapshot& snapshot, AIProviderType provider,
+                                         bool showFullEmail);
+// The add-current-login confirmation's text: names the login it would store when known.
+QString addCurrentLoginText(const PopoverSnapshot& snapshot, bool showFullEmail);
+
 struct HeaderLook {
     QString dotSymbol;
     CardTone dotTone = CardTone::secondary;

@@ -110,6 +110,43 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
     }
     content->addWidget(m_toolMissing);
 
+    // The tool's live login is one no stored account holds.
+    m_unstored = new QWidget(this);
+    {
+        auto* row = new QHBoxLayout(m_unstored);
+        row->setContentsMargins(0, 0, 0, kBlockMargin);
+        row->setSpacing(6);
+        const QFont caption = TextStyles::font(TextStyle::Caption);
+        row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), SystemColors::yellow(),
+                                      Symbols::sideFor(caption), m_unstored),
+                       0, Qt::AlignVCenter);
+        m_unstoredText = new TextLabel(QString(), m_unstored);
+        m_unstoredText->setFont(caption);
+        m_unstoredText->setColor(Colors::textSecondary());
+        m_unstoredText->setMaxLines(0);
+        row->addWidget(m_unstoredText, 1, Qt::AlignVCenter);
+        row->addSpacing(8 - 6);
+        m_addCurrent =
+            smallButton(PopoverButton::Kind::bordered, L10n::text("Add current login"), m_unstored);
+        m_addCurrent->setTint(Colors::brand());
+        connect(m_addCurrent, &QAbstractButton::clicked, this, [this] {
+            switch (m_provider) {
+            case AIProviderType::claudeCode:
+                m_showingAddConfirm = true;
+                redraw();
+                break;
+            case AIProviderType::codex:
+                m_environment.actions.importCurrentCodexLogin();
+                break;
+            case AIProviderType::antigravity:
+                m_environment.actions.importCurrentAntigravityLogin();
+                break;
+            }
+        });
+        row->addWidget(m_addCurrent, 0, Qt::AlignVCenter);
+    }
+    content->addWidget(m_unstored);
+
     // No Codex or Antigravity account at all.
     m_emptyButtons = new QWidget(this);
     {
@@ -195,7 +232,8 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
     connect(m_switch, &QAbstractButton::clicked, this, &ProviderGroupView::startSwitch);
     m_menu = new AccountActionsMenu(actions, *m_liveActions, header);
     headerRow->addWidget(m_dot, 0, Qt::AlignVCenter);
-    headerRow->addWidget(m_name, 2, Qt::AlignVCenter);
+    // The name keeps its text's width and is the last to give way; badge and chip follow it.
+    headerRow->addWidget(m_name, 0, Qt::AlignVCenter);
     headerRow->addWidget(m_editor, 1, Qt::AlignVCenter);
     headerRow->addWidget(m_badge, 0, Qt::AlignVCenter);
     headerRow->addWidget(m_chip, 0, Qt::AlignVCenter);
@@ -292,10 +330,17 @@ void ProviderGroupView::redraw()
 
     const bool confirmShown = m_showingAddConfirm && m_provider == AIProviderType::claudeCode &&
                               m_state != ContentState::toolMissing;
+    const bool fullEmail = preference(Preferences::showFullEmail, false);
     m_confirmBox->setVisible(confirmShown);
     m_confirm->setBusy(busy);
+    m_confirm->setMessage(ProviderGroupRules::addCurrentLoginText(s, fullEmail));
 
     m_toolMissing->setVisible(m_state == ContentState::toolMissing);
+
+    const auto unstored = ProviderGroupRules::unstoredLoginText(s, m_provider, fullEmail);
+    m_unstored->setVisible(unstored && !confirmShown && m_state != ContentState::toolMissing);
+    m_unstoredText->setText(unstored.value_or(QString()));
+    m_addCurrent->setEnabled(!busy);
 
     const bool empty = m_state == ContentState::empty;
     const auto emptyKind = ProviderGroupRules::emptyKind(s, m_provider);
@@ -333,6 +378,7 @@ void ProviderGroupView::syncHeadline(const PopoverSnapshot::PopoverAccount& head
 
     m_host->setAccount(account);
     m_host->setSnapshot(s);
+    m_host->setShowFullEmail(preference(Preferences::showFullEmail, false));
     m_menu->setAccount(account);
     m_menu->setSnapshot(s);
     m_editor->setAccount(account);

@@ -56,6 +56,10 @@ public:
     AddAccountMenu* addMenu() const { return m_addMenu; }
     AddCurrentLoginConfirm* confirm() const { return m_confirm; }
     QWidget* toolMissingRow() const { return m_toolMissing; }
+    // The line about a live login no stored account holds, with its add button.
+    QWidget* unstoredLoginRow() const { return m_unstored; }
+    TextLabel* unstoredLoginLabel() const { return m_unstoredText; }
+    PopoverButton* addCurrentLoginButton() const { return m_addCurrent; }
     PopoverButton* setUpButton() const { return m_setUp; }
     QWidget* emptyButtonsState() const { return m_emptyButtons; }
     TextLabel* addYourAccountLabel() const { return m_addYour; }
@@ -111,6 +115,9 @@ private:
     AddCurrentLoginConfirm* m_confirm;
     QWidget* m_toolMissing;
     PopoverButton* m_setUp;
+    QWidget* m_unstored;
+    TextLabel* m_unstoredText;
+    PopoverButton* m_addCurrent;
     QWidget* m_emptyButtons;
     TextLabel* m_addYour;
     PopoverButton* m_emptyLogIn;

@@ -39,12 +39,38 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     loadProfiles();
     loadAntigravityUsageCache();
     launch(autoMapClaudeDesktopFolders());
+    connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == QLatin1String("appLanguage"))
+            retranslateUsageErrors();
+    });
     FileLog::info(category, QStringLiteral("[init] Loaded %1 accounts, active: %2")
                                 .arg(m_accounts.size())
                                 .arg(idText(m_activeAccount)));
 }
 
 AppState::~AppState() = default;
+
+AppState::UsageErrorState AppState::UsageErrorState::rendered(bool isExpired, bool isRateLimited,
+                                                              std::function<QString()> render)
+{
+    QString message = render();
+    return UsageErrorState(isExpired, isRateLimited, std::move(message),
+                           std::make_shared<const std::function<QString()>>(std::move(render)));
+}
+
+void AppState::retranslateUsageErrors()
+{
+    const auto again = [](ErrorMap errors) {
+        for (UsageErrorState& error : errors) {
+            if (error.render)
+                error.message = (*error.render)();
+        }
+        return errors;
+    };
+    setAccountUsageErrors(again(m_accountUsageErrors));
+    setCodexUsageErrors(again(m_codexUsageErrors));
+    setAntigravityUsageErrors(again(m_antigravityUsageErrors));
+}
 
 // ---- Published fields ---------------------------------------------------------------------
 
@@ -81,7 +107,6 @@ void AppState::emitChanged()
     }
 
 VONDREL_PUBLISHED_SETTER(QList<Account>, accounts, setAccounts)
-VONDREL_PUBLISHED_SETTER(OptionalAccount, activeAccount, setActiveAccount)
 VONDREL_PUBLISHED_SETTER(UsageMap, accountUsage, setAccountUsage)
 VONDREL_PUBLISHED_SETTER(SampleTimes, accountUsageSampledAt, setAccountUsageSampledAt)
 VONDREL_PUBLISHED_SETTER(UsageSummary, usageSummary, setUsageSummary)
@@ -97,7 +122,6 @@ VONDREL_PUBLISHED_SETTER(ActivityStats, activityStats, setActivityStats)
 VONDREL_PUBLISHED_SETTER(ErrorMap, accountUsageErrors, setAccountUsageErrors)
 VONDREL_PUBLISHED_SETTER(QList<Profile>, profiles, setProfiles)
 VONDREL_PUBLISHED_SETTER(OptionalId, activeProfileId, setActiveProfileId)
-VONDREL_PUBLISHED_SETTER(OptionalAccount, activeCodexAccount, setActiveCodexAccount)
 VONDREL_PUBLISHED_SETTER(CodexUsageMap, codexUsage, setCodexUsage)
 VONDREL_PUBLISHED_SETTER(SampleTimes, codexUsageSampledAt, setCodexUsageSampledAt)
 VONDREL_PUBLISHED_SETTER(ErrorMap, codexUsageErrors, setCodexUsageErrors)
@@ -107,7 +131,6 @@ VONDREL_PUBLISHED_SETTER(bool, isLoggingInCodex, setIsLoggingInCodex)
 VONDREL_PUBLISHED_SETTER(int, runningCodexSessions, setRunningCodexSessions)
 VONDREL_PUBLISHED_SETTER(bool, codexAppServerRunning, setCodexAppServerRunning)
 VONDREL_PUBLISHED_SETTER(bool, codexDesktopRunning, setCodexDesktopRunning)
-VONDREL_PUBLISHED_SETTER(OptionalAccount, activeAntigravityAccount, setActiveAntigravityAccount)
 VONDREL_PUBLISHED_SETTER(AntigravityUsageMap, antigravityUsage, setAntigravityUsage)
 VONDREL_PUBLISHED_SETTER(SampleTimes, antigravityUsageSampledAt, setAntigravityUsageSampledAt)
 VONDREL_PUBLISHED_SETTER(ErrorMap, antigravityUsageErrors, setAntigravityUsageErrors)
@@ -116,8 +139,43 @@ VONDREL_PUBLISHED_SETTER(bool, isLoggingInAntigravity, setIsLoggingInAntigravity
 VONDREL_PUBLISHED_SETTER(int, runningAntigravitySessions, setRunningAntigravitySessions)
 VONDREL_PUBLISHED_SETTER(bool, antigravityAppRunning, setAntigravityAppRunning)
 VONDREL_PUBLISHED_SETTER(bool, isSwitching, setIsSwitching)
+VONDREL_PUBLISHED_SETTER(UnstoredLiveLogins, unstoredLiveLogins, setUnstoredLiveLogins)
 
 #undef VONDREL_PUBLISHED_SETTER
+
+// A stored account that is live owns the tool's login: no unstored login is left to show.
+void AppState::setActiveAccount(OptionalAccount value)
+{
+    if (value)
+        setUnstoredLiveLogin(AIProviderType::claudeCode, std::nullopt);
+    publish(m_activeAccount, std::move(value), &AppState::activeAccountChanged);
+}
+
+void AppState::setActiveCodexAccount(OptionalAccount value)
+{
+    if (value)
+        setUnstoredLiveLogin(AIProviderType::codex, std::nullopt);
+    publish(m_activeCodexAccount, std::move(value), &AppState::activeCodexAccountChanged);
+}
+
+void AppState::setActiveAntigravityAccount(OptionalAccount value)
+{
+    if (value)
+        setUnstoredLiveLogin(AIProviderType::antigravity, std::nullopt);
+    publish(m_activeAntigravityAccount, std::move(value), &AppState::activeAntigravityAccountChanged);
+}
+
+const AppState::OptionalText& AppState::unstoredLiveLogin(AIProviderType provider) const
+{
+    return m_unstoredLiveLogins.at(static_cast<std::size_t>(provider));
+}
+
+void AppState::setUnstoredLiveLogin(AIProviderType provider, const OptionalText& email)
+{
+    UnstoredLiveLogins logins = m_unstoredLiveLogins;
+    logins.at(static_cast<std::size_t>(provider)) = email;
+    setUnstoredLiveLogins(std::move(logins));
+}
 
 void AppState::setAccountUsageEntry(const QUuid& id, const std::optional<UsageAPIResponse>& usage)
 {
@@ -292,6 +350,33 @@ void AppState::markClaudeLive(const QUuid& id)
     setAccounts(std::move(list));
     if (live)
         setActiveAccount(live);
+}
+
+void AppState::markUnstoredLive(AIProviderType provider, const QString& email)
+{
+    QList<Account> list = m_accounts;
+    bool unmarked = false;
+    for (Account& account : list) {
+        if (account.provider == provider && account.isActive) {
+            account.isActive = false;
+            unmarked = true;
+        }
+    }
+    setAccounts(std::move(list));
+    switch (provider) {
+    case AIProviderType::claudeCode:
+        setActiveAccount(std::nullopt);
+        break;
+    case AIProviderType::codex:
+        setActiveCodexAccount(std::nullopt);
+        break;
+    case AIProviderType::antigravity:
+        setActiveAntigravityAccount(std::nullopt);
+        break;
+    }
+    setUnstoredLiveLogin(provider, email);
+    if (unmarked)
+        saveAccounts(false);
 }
 
 int AppState::indexOfAccount(const QUuid& id) const

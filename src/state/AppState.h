@@ -27,7 +27,10 @@
 #include <QString>
 #include <QTimer>
 #include <QUuid>
+#include <array>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vondrel {
@@ -55,8 +58,26 @@ public:
     struct UsageErrorState {
         bool isExpired = false;     // the login is no longer accepted: needs a new login
         bool isRateLimited = false; // the usage endpoint refused for now
-        QString message;            // shown when not an expiry
-        bool operator==(const UsageErrorState&) const = default;
+        QString message;            // shown when not an expiry, in the language of the moment
+        // Makes `message` again after a language change; none for a text that stays.
+        std::shared_ptr<const std::function<QString()>> render;
+
+        UsageErrorState() = default;
+        UsageErrorState(bool isExpired, bool isRateLimited, QString message,
+                        std::shared_ptr<const std::function<QString()>> render = {})
+            : isExpired(isExpired), isRateLimited(isRateLimited), message(std::move(message)),
+              render(std::move(render))
+        {
+        }
+
+        // The message made now by `render`, and again whenever the language changes.
+        static UsageErrorState rendered(bool isExpired, bool isRateLimited, std::function<QString()> render);
+        // How the text is made again makes no difference to what is shown.
+        bool operator==(const UsageErrorState& other) const
+        {
+            return isExpired == other.isExpired && isRateLimited == other.isRateLimited &&
+                   message == other.message;
+        }
     };
 
     // The headline account of one tool's group in the popover.
@@ -76,6 +97,8 @@ public:
     using OptionalText = std::optional<QString>;
     using OptionalTime = std::optional<QDateTime>;
     using OptionalId = std::optional<QUuid>;
+    // Per tool, indexed by AIProviderType.
+    using UnstoredLiveLogins = std::array<OptionalText, 3>;
 
     // What the state object works with; the entry builds the real ones (AppServices), tests
     // build them over fakes. The referenced services must outlive the state object.
@@ -150,6 +173,9 @@ public:
                    runningAntigravitySessionsChanged)
     Q_PROPERTY(bool antigravityAppRunning READ antigravityAppRunning NOTIFY antigravityAppRunningChanged)
     Q_PROPERTY(bool isSwitching READ isSwitching NOTIFY isSwitchingChanged)
+    // The e-mail of each tool's live login while no stored account owns it (a login made
+    // outside Vondrel); none while a stored account is live or nothing is known.
+    Q_PROPERTY(UnstoredLiveLogins unstoredLiveLogins READ unstoredLiveLogins NOTIFY unstoredLiveLoginsChanged)
     // Computed from the five credential-action flags.
     Q_PROPERTY(bool isCredentialActionBusy READ isCredentialActionBusy NOTIFY isCredentialActionBusyChanged)
 
@@ -189,6 +215,8 @@ public:
     int runningAntigravitySessions() const { return m_runningAntigravitySessions; }
     bool antigravityAppRunning() const { return m_antigravityAppRunning; }
     bool isSwitching() const { return m_isSwitching; }
+    const UnstoredLiveLogins& unstoredLiveLogins() const { return m_unstoredLiveLogins; }
+    const OptionalText& unstoredLiveLogin(AIProviderType provider) const;
 
     // ---- Writes from outside ----------------------------------------------------------
     // The popover's banner close button.
@@ -312,6 +340,7 @@ Q_SIGNALS:
     void runningAntigravitySessionsChanged();
     void antigravityAppRunningChanged();
     void isSwitchingChanged();
+    void unstoredLiveLoginsChanged();
     void isCredentialActionBusyChanged();
     // Once per event-loop turn in which any published field changed.
     void changed();
@@ -372,6 +401,8 @@ private:
     void setRunningAntigravitySessions(int value);
     void setAntigravityAppRunning(bool value);
     void setIsSwitching(bool value);
+    void setUnstoredLiveLogins(UnstoredLiveLogins value);
+    void setUnstoredLiveLogin(AIProviderType provider, const OptionalText& email);
 
     template <typename T> void publish(T& field, T&& value, void (AppState::*signal)());
     void scheduleChanged();
@@ -381,6 +412,8 @@ private:
     void setAccountUsageEntry(const QUuid& id, const std::optional<UsageAPIResponse>& usage);
     void setAccountUsageSampledAtEntry(const QUuid& id, const OptionalTime& time);
     void setAccountUsageError(const QUuid& id, const std::optional<UsageErrorState>& error);
+    // Makes every stored usage error's message again, in the language chosen now.
+    void retranslateUsageErrors();
 
     // ---- Loading and saving --------------------------------------------------------------
     void loadAccounts();
@@ -431,9 +464,12 @@ private:
     void dropReading(const QUuid& id);
 
     // ---- Claude switch, login, desktop (flows built on this core) -------------------------
-    // `successorOfRemoved`: the removal of the live account already marked the target live;
-    // the switch still writes its login, starting from it.
-    QCoro::Task<bool> switchClaudeTo(Account target, bool refreshAfter, bool successorOfRemoved);
+    // `removedEmail`: the removal of the live account (of that e-mail) already marked the
+    // target live; the switch still writes its login, starting from it, and may overwrite the
+    // removed account's live login.
+    QCoro::Task<bool> switchClaudeTo(Account target, bool refreshAfter, std::optional<QString> removedEmail);
+    // The banner of a switch refused because the tool's live login is not stored.
+    QString unstoredClaudeLoginMessage(const QString& email) const;
     // The address as user texts show it: masked unless "showFullEmail" is on.
     QString shownEmail(const QString& email) const;
     // The first stored Claude account with exactly this e-mail; -1 for none.
@@ -450,6 +486,8 @@ private:
     // ---- Stored logins of removed accounts ---------------------------------------------------
     // True when the tool's store no longer holds the account's captured login.
     QCoro::Task<bool> removeStoredLogin(AIProviderType provider, QUuid id);
+    // removeStoredLogin(), and a retry noted with a banner when the store refused.
+    QCoro::Task<void> deleteStoredLogin(AIProviderType provider, QUuid id, QString email);
     QList<std::pair<AIProviderType, QUuid>> pendingRemovals() const;
     void writePendingRemovals(const QList<std::pair<AIProviderType, QUuid>>& pending);
     void addPendingRemoval(AIProviderType provider, const QUuid& id);
@@ -472,6 +510,10 @@ private:
     // Codex or Antigravity: `accountId` becomes its tool's live account (last used now when
     // `touchLastUsed`); published and saved.
     void markLive(AIProviderType provider, const QUuid& accountId, bool touchLastUsed);
+    // The tool's live login belongs to no stored account: no stored account of the tool stays
+    // marked live (its usage would be read with another account's token), and the login's
+    // e-mail is published for the tool's card.
+    void markUnstoredLive(AIProviderType provider, const QString& email);
 
     // ---- Services --------------------------------------------------------------------------
     ClaudeService& m_claudeService;
@@ -522,6 +564,7 @@ private:
     bool m_isLoggingInAntigravity = false;
     int m_runningAntigravitySessions = 0;
     bool m_antigravityAppRunning = false;
+    UnstoredLiveLogins m_unstoredLiveLogins;
 
     // ---- Plain fields ------------------------------------------------------------------------
     QTimer* m_refreshTimer = nullptr;

@@ -66,24 +66,6 @@ void AppState::removeAccount(const Account& removed)
     const QString idText = json::uuidText(account.id);
     FileLog::info(category, QStringLiteral("[removeAccount] Removing account ") + idText);
 
-    launch([](QPointer<AppState> self, AIProviderType provider, QUuid id,
-              QString email) -> QCoro::Task<void> {
-        auto turn = nextTurn();
-        co_await turn;
-        if (!self)
-            co_return;
-        auto removal = self->removeStoredLogin(provider, id);
-        const bool gone = co_await removal;
-        if (!self || gone)
-            co_return;
-        FileLog::warn(category, QStringLiteral("[removeAccount] Stored login of %1 not deleted; will retry")
-                                    .arg(json::uuidText(id)));
-        self->addPendingRemoval(provider, id);
-        self->setErrorMessage(
-            L10n::text("The stored login of %1 could not be deleted yet; Vondrel will try again.")
-                .arg(self->shownEmail(email)));
-    }(QPointer<AppState>(this), account.provider, account.id, account.email));
-
     QList<Account> list = m_accounts;
     list.removeIf([&](const Account& stored) { return stored.id == account.id; });
     setAccounts(std::move(list));
@@ -104,6 +86,8 @@ void AppState::removeAccount(const Account& removed)
     setCodexUsageErrors(std::move(codexErrors));
     forgetAntigravityUsage(account.id);
 
+    // A Codex or Antigravity account that takes over the removed live login.
+    std::optional<Account> successor;
     const auto isLive = [&](const OptionalAccount& live) {
         return live && live->id == account.id;
     };
@@ -116,18 +100,18 @@ void AppState::removeAccount(const Account& removed)
             setActiveAccount(std::nullopt);
             break;
         }
-        const Account successor = remaining.first();
-        markClaudeLive(successor.id);
+        const Account first = remaining.first();
+        markClaudeLive(first.id);
         FileLog::info(category,
                       QStringLiteral("[removeAccount] Removed active account, switching to first remaining"));
-        launch([](QPointer<AppState> self, Account target) -> QCoro::Task<void> {
+        launch([](QPointer<AppState> self, Account target, QString removedEmail) -> QCoro::Task<void> {
             auto turn = nextTurn();
             co_await turn;
             if (!self)
                 co_return;
-            auto task = self->switchClaudeTo(target, true, true);
+            auto task = self->switchClaudeTo(target, true, removedEmail);
             co_await task;
-        }(QPointer<AppState>(this), m_activeAccount.value_or(successor)));
+        }(QPointer<AppState>(this), m_activeAccount.value_or(first), account.email));
         break;
     }
     case AIProviderType::codex:
@@ -147,17 +131,28 @@ void AppState::removeAccount(const Account& removed)
         FileLog::info(category,
                       QStringLiteral("[removeAccount] Removed live %1 account, switching to next remaining")
                           .arg(codex ? QStringLiteral("Codex") : QStringLiteral("Antigravity")));
-        launch([](QPointer<AppState> self, Account target) -> QCoro::Task<void> {
-            auto turn = nextTurn();
-            co_await turn;
-            if (!self)
-                co_return;
-            auto task = self->switchAccount(target);
-            co_await task;
-        }(QPointer<AppState>(this), scoped.first()));
+        successor = scoped.first();
         break;
     }
     }
+
+    // The switch away from a removed live login runs before its stored copy goes: the tool's
+    // switch files the live login under the account that owns it and refuses a login no
+    // stored account owns, which would keep the removed login live.
+    launch([](QPointer<AppState> self, Account removed, std::optional<Account> next) -> QCoro::Task<void> {
+        auto turn = nextTurn();
+        co_await turn;
+        if (!self)
+            co_return;
+        if (next) {
+            auto task = self->switchAccount(*next);
+            co_await task;
+            if (!self)
+                co_return;
+        }
+        auto deletion = self->deleteStoredLogin(removed.provider, removed.id, removed.email);
+        co_await deletion;
+    }(QPointer<AppState>(this), account, successor));
 
     saveAccounts(false);
     FileLog::info(category,
@@ -199,6 +194,21 @@ void AppState::setExcludedFromAutoSwitch(const Account& target, bool excluded)
 }
 
 // ---- Stored logins of removed accounts ------------------------------------------------------
+
+QCoro::Task<void> AppState::deleteStoredLogin(AIProviderType provider, QUuid id, QString email)
+{
+    QPointer<AppState> self(this);
+    auto removal = removeStoredLogin(provider, id);
+    const bool gone = co_await removal;
+    if (!self || gone)
+        co_return;
+    FileLog::warn(
+        category,
+        QStringLiteral("[removeAccount] Stored login of %1 not deleted; will retry").arg(json::uuidText(id)));
+    addPendingRemoval(provider, id);
+    setErrorMessage(L10n::text("The stored login of %1 could not be deleted yet; Vondrel will try again.")
+                        .arg(shownEmail(email)));
+}
 
 QCoro::Task<bool> AppState::removeStoredLogin(AIProviderType provider, QUuid id)
 {

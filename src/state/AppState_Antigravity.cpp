@@ -62,16 +62,22 @@ QCoro::Task<void> AppState::refreshAntigravity()
     const QString id = json::uuidText(live.id);
     std::optional<AntigravityUsage> usage;
     std::optional<QString> failure;
+    std::exception_ptr failureCause; // to word it again in another language
     try {
         usage = co_await m_antigravityService.fetchLiveUsage(*live.providerAccountId);
     } catch (const std::exception& error) {
-        if (agyKind(error) != AntigravityServiceError::Kind::notInstalled)
+        if (agyKind(error) != AntigravityServiceError::Kind::notInstalled) {
             failure = userFacingText(error);
+            failureCause = std::current_exception();
+        }
     }
     if (failure) {
         FileLog::warn(category, QStringLiteral("[usage] %1: %2").arg(id, *failure));
-        setAntigravityUsageErrors(state::withEntry(m_antigravityUsageErrors, live.id,
-                                                   std::optional(UsageErrorState{false, false, *failure})));
+        setAntigravityUsageErrors(
+            state::withEntry(m_antigravityUsageErrors, live.id,
+                             std::optional(UsageErrorState::rendered(false, false, [failureCause] {
+                                 return state::failureText(failureCause);
+                             }))));
         co_return;
     }
     // A reading taken for an account that stopped being live meanwhile belongs to nobody.
@@ -103,16 +109,28 @@ QCoro::Task<void> AppState::syncLiveAntigravityAccount()
     } catch (const std::exception&) {
         co_return;
     }
-    if (!identity)
+    if (!identity) {
+        setUnstoredLiveLogin(AIProviderType::antigravity, std::nullopt);
         co_return;
+    }
 
     const QString key = identity->email.toLower();
     const auto owns = [&key](const Account& account) {
         return account.provider == AIProviderType::antigravity && account.providerAccountId == key;
     };
     const auto found = std::find_if(m_accounts.cbegin(), m_accounts.cend(), owns);
-    if (found == m_accounts.cend())
+    if (found == m_accounts.cend()) {
+        // The identity read let other flows run; a switch or a sign-in decides the live login now.
+        if (m_isSwitching || m_isLoggingInAntigravity)
+            co_return;
+        if (m_activeAntigravityAccount)
+            FileLog::info(category,
+                          QStringLiteral("[syncLive] keychain holds no stored account; %1 no longer marked "
+                                         "live")
+                              .arg(json::uuidText(m_activeAntigravityAccount->id)));
+        markUnstoredLive(AIProviderType::antigravity, identity->email);
         co_return;
+    }
     const QUuid id = found->id;
     // The identity read let other flows run; a switch or a sign-in decides the live login now.
     if (m_isSwitching || m_isLoggingInAntigravity)

@@ -242,15 +242,17 @@ QCoro::Task<void> AppState::addAccount()
         co_return;
     }
     const bool stillFirst = accounts(AIProviderType::claudeCode).isEmpty();
-    account.isActive = stillFirst;
     FileLog::info(category, QStringLiteral("[addAccount] Token captured successfully"));
-    if (stillFirst) {
-        setActiveAccount(account);
+    if (stillFirst)
         FileLog::info(category, QStringLiteral("[addAccount] First Claude account, setting as active"));
-    }
+    else
+        FileLog::info(category, QStringLiteral("[addAccount] The added login is the tool's live one, "
+                                               "setting as active"));
     QList<Account> list = m_accounts;
     list.append(account);
     setAccounts(std::move(list));
+    // What was captured is the tool's login now, so it shows as live at once.
+    markClaudeLive(account.id);
     saveAccounts(false);
     joinActiveProfile(account);
     FileLog::info(category,

@@ -27,13 +27,32 @@ QCoro::Task<bool> AppState::switchClaude(Account target, bool refreshAfter)
 {
     // Every awaited task is named first: GCC 12 destroys the temporaries of a co_await
     // expression (here the argument copies) twice.
-    auto task = switchClaudeTo(std::move(target), refreshAfter, false);
+    auto task = switchClaudeTo(std::move(target), refreshAfter, std::nullopt);
     co_return co_await task;
 }
 
-QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter, bool successorOfRemoved)
+QString AppState::unstoredClaudeLoginMessage(const QString& email) const
 {
-    const OptionalAccount live = m_activeAccount;
+    return L10n::text("Claude Code is logged in as %1, which is not stored. Add it first (Add current login) "
+                      "so switching does not discard it.")
+        .arg(shownEmail(email));
+}
+
+QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter,
+                                           std::optional<QString> removedEmail)
+{
+    const bool successorOfRemoved = removedEmail.has_value();
+    // The removal marked its successor live; a cycle that ran since may have unmarked it
+    // again, as the tool still held the removed login.
+    const OptionalAccount live = successorOfRemoved ? OptionalAccount(target) : m_activeAccount;
+    // No stored account is live because the tool holds a login nobody stored: writing the
+    // target would lose it.
+    if (const OptionalText unstored = unstoredLiveLogin(AIProviderType::claudeCode); !live && unstored) {
+        FileLog::warn(category,
+                      QStringLiteral("[switchTo] Refused: the live login (%1) is not stored").arg(*unstored));
+        setErrorMessage(unstoredClaudeLoginMessage(*unstored));
+        co_return false;
+    }
     if (!live || (live->id == target.id && !successorOfRemoved)) {
         FileLog::info(category,
                       QStringLiteral("[switchTo] No switch needed (same account or no active account)"));
@@ -72,14 +91,29 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter, bo
 
     m_lastAutoSwitchAt = m_clock.now();
     setIsLoading(true);
+    // Logins the switch may overwrite: those the store keeps, and the removed account's.
+    QStringList storedEmails;
+    for (const Account& account : accounts(AIProviderType::claudeCode))
+        storedEmails.append(account.email);
+    if (removedEmail)
+        storedEmails.append(*removedEmail);
     ClaudeService::SwitchOutcome outcome;
     std::optional<QString> failure;
+    std::optional<QString> unstoredEmail;
     try {
-        auto serviceSwitch =
-            m_claudeService.switchAccount(from, target, AccountBackup{lookup.token, lookup.oauthAccount});
+        auto serviceSwitch = m_claudeService.switchAccount(
+            from, target, AccountBackup{lookup.token, lookup.oauthAccount}, storedEmails);
         outcome = co_await serviceSwitch;
+    } catch (const ClaudeServiceError& error) {
+        failure = userFacingText(error);
+        if (error.kind() == ClaudeServiceError::Kind::unmanagedLogin)
+            unstoredEmail = error.payload();
     } catch (const std::exception& error) {
         failure = userFacingText(error);
+    }
+    if (unstoredEmail) {
+        markUnstoredLive(AIProviderType::claudeCode, *unstoredEmail);
+        failure = unstoredClaudeLoginMessage(*unstoredEmail);
     }
     if (failure) {
         setErrorMessage(*failure);

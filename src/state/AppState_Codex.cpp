@@ -111,7 +111,11 @@ QCoro::Task<void> AppState::syncLiveCodexAccount()
     } catch (const std::exception&) {
         co_return;
     }
-    if (!identity || identity->isApiKey)
+    if (!identity) {
+        setUnstoredLiveLogin(AIProviderType::codex, std::nullopt);
+        co_return;
+    }
+    if (identity->isApiKey)
         co_return;
 
     const std::optional<QString> key = codexAccountKey(*identity);
@@ -119,8 +123,19 @@ QCoro::Task<void> AppState::syncLiveCodexAccount()
         return account.provider == AIProviderType::codex && account.providerAccountId == key;
     };
     const auto found = std::find_if(m_accounts.cbegin(), m_accounts.cend(), owns);
-    if (found == m_accounts.cend())
+    if (found == m_accounts.cend()) {
+        // The identity read let other flows run; a switch or a sign-in decides the live login now.
+        if (m_isSwitching || m_isLoggingInCodex)
+            co_return;
+        const QString email = identity->email.value_or(L10n::text("Codex account"));
+        if (m_activeCodexAccount)
+            FileLog::info(category,
+                          QStringLiteral("[syncLiveCodex] auth.json belongs to no stored account; %1 no "
+                                         "longer marked live")
+                              .arg(json::uuidText(m_activeCodexAccount->id)));
+        markUnstoredLive(AIProviderType::codex, email);
         co_return;
+    }
     const QUuid id = found->id;
     // The identity read let other flows run; a switch or a sign-in decides the live login now.
     if (m_isSwitching || m_isLoggingInCodex)
@@ -155,10 +170,10 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
     case Kind::rateLimited:
         park(account, error.retryAfter());
         if (!m_codexUsage.contains(id))
-            setCodexUsageErrors(
-                state::withEntry(m_codexUsageErrors, id,
-                                 std::optional(UsageErrorState{
-                                     false, true, L10n::text("API Rate Limited. Try again later.")})));
+            setCodexUsageErrors(state::withEntry(m_codexUsageErrors, id,
+                                                 std::optional(UsageErrorState::rendered(false, true, [] {
+                                                     return L10n::text("API Rate Limited. Try again later.");
+                                                 }))));
         return;
     case Kind::notInstalled:
     case Kind::notImplemented:
@@ -167,9 +182,9 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
     case Kind::unauthorized:
         if (isLive) {
             setCodexUsageErrors(state::withEntry(
-                m_codexUsageErrors, id,
-                std::optional(UsageErrorState{
-                    false, false, L10n::text("Waiting for the Codex CLI to refresh its session")})));
+                m_codexUsageErrors, id, std::optional(UsageErrorState::rendered(false, false, [] {
+                    return L10n::text("Waiting for the Codex CLI to refresh its session");
+                }))));
             FileLog::info(
                 category,
                 QStringLiteral("[codexUsage] %1: live account unauthorized, waiting for the CLI to refresh")
@@ -182,12 +197,16 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
         setCodexUsage(state::withEntry(m_codexUsage, id, std::optional<CodexUsage>()));
         setCodexUsageSampledAt(state::withEntry(m_codexUsageSampledAt, id, OptionalTime()));
         setCodexUsageErrors(state::withEntry(m_codexUsageErrors, id,
-                                             std::optional(UsageErrorState{true, false, description})));
+                                             std::optional(UsageErrorState::rendered(true, false, [error] {
+                                                 return error.errorDescription();
+                                             }))));
         FileLog::warn(category, QStringLiteral("[codexUsage] %1: %2").arg(idText, description));
         return;
     default:
         setCodexUsageErrors(state::withEntry(m_codexUsageErrors, id,
-                                             std::optional(UsageErrorState{false, false, description})));
+                                             std::optional(UsageErrorState::rendered(false, false, [error] {
+                                                 return error.errorDescription();
+                                             }))));
         FileLog::warn(category, QStringLiteral("[codexUsage] %1: %2").arg(idText, description));
         return;
     }

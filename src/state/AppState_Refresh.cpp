@@ -168,8 +168,12 @@ void AppState::startAutoRefresh(double seconds)
 
 QCoro::Task<void> AppState::updateActiveAccount(AuthStatus status)
 {
-    if (!status.loggedIn || !status.email)
+    if (!status.loggedIn || !status.email) {
+        // Nothing live that could be added.
+        if (!status.loggedIn)
+            setUnstoredLiveLogin(AIProviderType::claudeCode, std::nullopt);
         co_return;
+    }
     const QString email = *status.email;
     const auto matching = [&]() -> int {
         for (int i = 0; i < m_accounts.size(); ++i) {
@@ -195,6 +199,12 @@ QCoro::Task<void> AppState::updateActiveAccount(AuthStatus status)
         FileLog::info(
             category,
             QStringLiteral("[updateActiveAccount] Logged-in account not in our list (might be new)"));
+        // Changed outside Vondrel: the previous account is no longer the tool's login.
+        if (m_activeAccount)
+            FileLog::info(category,
+                          QStringLiteral("[updateActiveAccount] %1 is no longer live; %2 is not stored")
+                              .arg(m_activeAccount->email, email));
+        markUnstoredLive(AIProviderType::claudeCode, email);
         co_return;
     }
 

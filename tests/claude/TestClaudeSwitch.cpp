@@ -77,6 +77,7 @@ struct Fixture {
         ClaudeToolLocator locator;
         locator.setSystemCandidates({});
         locator.setShell(shell.path());
+        locator.setSearchPath({});
         service = std::make_unique<ClaudeService>(
             keychainService, defaults, Endpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9"))), &network,
             locator);
@@ -167,6 +168,44 @@ private Q_SLOTS:
         QVERIFY(f.home.logText().contains("[switchAccount] Step 1: oauthAccount email (" +
                                           liveEmail.toUtf8() +
                                           ") != source (alice@example.com), skipping backup"));
+    }
+
+    void liveLoginNoStoredAccountHolds_data()
+    {
+        QTest::addColumn<QString>("liveEmail");
+        QTest::addColumn<QStringList>("storedEmails");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("stored nowhere") << QStringLiteral("carol@example.com")
+                                        << QStringList{"alice@example.com", "bob@example.com"} << true;
+        QTest::newRow("letter case differs")
+            << QStringLiteral("Carol@example.com") << QStringList{"carol@example.com"} << true;
+        QTest::newRow("another stored account's")
+            << QStringLiteral("carol@example.com") << QStringList{"carol@example.com"} << false;
+    }
+    // Writing the target over a login nobody stored would lose it: refused before any write.
+    void liveLoginNoStoredAccountHolds()
+    {
+        QFETCH(QString, liveEmail);
+        QFETCH(QStringList, storedEmails);
+        QFETCH(bool, refused);
+        Fixture f;
+        f.makeSourceLive(liveEmail);
+        const QByteArray before = f.home.readFile(QStringLiteral(".claude.json"));
+        const auto outcome =
+            await(f.service->switchAccount(f.source, f.target, f.targetBackup, storedEmails));
+        QCOMPARE(f.storedSource().status, LookupStatus::notFound);
+        if (!refused) {
+            QCOMPARE(outcome.error, std::nullopt);
+            QCOMPARE(f.liveToken(), f.targetBackup.token);
+            return;
+        }
+        QCOMPARE(outcome.error, ClaudeServiceError::unmanagedLogin(liveEmail).description());
+        QCOMPARE(f.liveToken(), f.sourceToken);
+        QCOMPARE(f.home.readFile(QStringLiteral(".claude.json")), before);
+        QCOMPARE(f.keychain.writeCount(), 0);
+        QCOMPARE(f.claude.callCount(), 0);
+        QVERIFY(f.home.logText().contains("[switchAccount] Step 1: Live login (" + liveEmail.toUtf8() +
+                                          ") belongs to no stored account; nothing was switched"));
     }
 
     void unreadableLiveLoginIsSkipped()

@@ -5,6 +5,7 @@
 #include "popover/AccountLabelEditor.h"
 
 #include "PopoverTestEnvironment.h"
+#include "TestShots.h"
 #include "app/PopoverButton.h"
 #include "app/TextLabel.h"
 
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <memory>
 
 using namespace vondrel;
@@ -90,6 +92,18 @@ void setBusy(PopoverSnapshot& s, const QString& flag)
     else if (flag == QLatin1String("isLoggingInAntigravity"))
         s.isLoggingInAntigravity = true;
     s.isCredentialActionBusy = true;
+}
+
+// Pixels in `box` whose red clearly leads green and blue, as the system red text does.
+int reddish(const QImage& image, const QRect& box)
+{
+    int count = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 150 && c.red() - c.green() > 80 && c.red() - c.blue() > 80;
+        }
+    return count;
 }
 
 } // namespace
@@ -320,23 +334,6 @@ private Q_SLOTS:
         QCOMPARE(toggle->iconText(), QStringLiteral("R&D <b>x</b>"));
     }
 
-    void removeClaudeAtOnce()
-    {
-        const Account account = makeAccount(AIProviderType::claudeCode, QStringLiteral("a@example.com"));
-        AccountActionsModel model;
-        AccountActionsHost host(m_env->actions, model);
-        host.setAccount(account);
-        host.setSnapshot(snapshotWith({account}));
-        host.refillContextMenu();
-        QSignalSpy requested(&m_env->actions, &PopoverActions::requested);
-        actionTitled(host.contextMenu(), QStringLiteral("Remove account"))->trigger();
-        QCOMPARE(requested.count(), 1);
-        QCOMPARE(requestAt(requested, 0).operation, Operation::removeAccount);
-        QCOMPARE(requestAt(requested, 0).account->id, account.id);
-        QCOMPARE(model.pendingRemoval(), false);
-        QVERIFY(host.removalPanel()->isHidden());
-    }
-
     void removeAsksFirst_data()
     {
         QTest::addColumn<int>("provider");
@@ -348,6 +345,11 @@ private Q_SLOTS:
         QTest::newRow("antigravity")
             << int(AIProviderType::antigravity) << QStringLiteral("Remove Antigravity account?")
             << QStringLiteral("Remove this Antigravity account? Its stored login is deleted from Vondrel.");
+        QTest::newRow("claude") << int(AIProviderType::claudeCode)
+                                << QStringLiteral("Remove Claude Code account?")
+                                << QStringLiteral(
+                                       "Remove this Claude Code account? Its stored login is deleted from "
+                                       "Vondrel.");
     }
     void removeAsksFirst()
     {
@@ -386,6 +388,113 @@ private Q_SLOTS:
         QCOMPARE(requested.count(), 1);
         QCOMPARE(requestAt(requested, 0).operation, Operation::removeAccount);
         QCOMPARE(requestAt(requested, 0).account->id, account.id);
+    }
+
+    // Removing is the one destructive item: its text is red, in the menu and the confirmation.
+    void removeIsDrawnAsDestructive()
+    {
+        const Account account = makeAccount(AIProviderType::codex, QStringLiteral("c@example.com"));
+        AccountActionsModel model;
+        AccountActionsMenu button(m_env->actions, model);
+        button.setAccount(account);
+        button.setSnapshot(snapshotWith({account}));
+        QMenu* menu = button.menu();
+        menu->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const QImage shot = menu->grab().toImage();
+        saveRendering(shot, QStringLiteral("account-menu-remove"));
+        QAction* remove = actionTitled(menu, QStringLiteral("Remove account"));
+        QAction* edit = actionTitled(menu, QStringLiteral("Edit label"));
+        QVERIFY(remove && edit);
+        const qreal dpr = shot.devicePixelRatio();
+        const auto box = [&](QAction* a) {
+            const QRect r = menu->actionGeometry(a);
+            return QRect(r.topLeft() * dpr, r.size() * dpr);
+        };
+        QVERIFY2(reddish(shot, box(remove)) > 10, "Remove account is not red");
+        QCOMPARE(reddish(shot, box(edit)), 0);
+        menu->hide();
+
+        AccountActionsHost host(m_env->actions, model);
+        host.setAccount(account);
+        host.setSnapshot(snapshotWith({account}));
+        model.setPendingRemoval(true);
+        const int height = host.heightForWidth(320);
+        host.resize(320, height > 0 ? height : host.sizeHint().height());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage removeShot = host.removeButton()->grab().toImage();
+        saveRendering(host.grab().toImage(), QStringLiteral("account-remove-confirmation"));
+        QVERIFY2(reddish(removeShot, removeShot.rect()) > 10, "Remove is not red");
+        const QImage cancelShot = host.cancelButton()->grab().toImage();
+        QCOMPARE(reddish(cancelShot, cancelShot.rect()), 0);
+    }
+
+    void removingTheLiveClaudeAccountSaysWhereTheLoginGoes_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("successor");
+        QTest::addColumn<bool>("fullEmail");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("to the next account")
+            << QStringLiteral("en") << true << false
+            << QStringLiteral("Remove this Claude Code account? Its stored login is "
+                              "deleted from Vondrel, and Claude Code switches to "
+                              "nex*@*.com.");
+        QTest::newRow("full addresses")
+            << QStringLiteral("en") << true << true
+            << QStringLiteral("Remove this Claude Code account? Its stored login is "
+                              "deleted from Vondrel, and Claude Code switches to "
+                              "next@example.com.");
+        QTest::newRow("no account left")
+            << QStringLiteral("en") << false << false
+            << QStringLiteral("Remove this Claude Code account? Its stored login is deleted "
+                              "from Vondrel; Claude Code stays logged in with it, without a "
+                              "stored copy.");
+        QTest::newRow("German") << QStringLiteral("de") << true << false
+                                << QStringLiteral("Dieses Claude Code-Konto entfernen? Seine gespeicherte "
+                                                  "Anmeldung wird aus Vondrel gelöscht, und Claude Code "
+                                                  "wechselt zu nex*@*.com.");
+        QTest::newRow("Japanese") << QStringLiteral("ja") << false << false
+                                  << QStringLiteral(
+                                         "この Claude Code アカウントを削除しますか？保存されたログインは "
+                                         "Vondrel から削除されます。Claude Code "
+                                         "はこのアカウントでログインしたままになり、保存されたコピーは"
+                                         "ありません。");
+    }
+    void removingTheLiveClaudeAccountSaysWhereTheLoginGoes()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, successor);
+        QFETCH(bool, fullEmail);
+        QFETCH(QString, message);
+        m_env->chooseLanguage(language);
+        Account live = makeAccount(AIProviderType::claudeCode, QStringLiteral("live@example.com"));
+        live.isActive = true;
+        const Account next = makeAccount(AIProviderType::claudeCode, QStringLiteral("next@example.com"));
+        const Account codex = makeAccount(AIProviderType::codex, QStringLiteral("codex@example.com"));
+        PopoverSnapshot snapshot =
+            snapshotWith(successor ? QList<Account>{codex, live, next} : QList<Account>{codex, live});
+        snapshot.activeAccount = live;
+        snapshot.tool(AIProviderType::claudeCode).accounts =
+            successor ? QList<Account>{live, next} : QList<Account>{live};
+        AccountActionsModel model;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* host = new AccountActionsHost(m_env->actions, model, &window);
+        layout->addWidget(host);
+        host->setContent(new QLabel(QStringLiteral("live@example.com")));
+        host->setAccount(live);
+        host->setSnapshot(snapshot);
+        host->setShowFullEmail(fullEmail);
+        model.setPendingRemoval(true);
+        QCOMPARE(host->removalMessageLabel()->text(), message);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(320, window.heightForWidth(320) > 0 ? window.heightForWidth(320)
+                                                          : window.sizeHint().height());
+        QCoreApplication::processEvents();
+        saveRendering(window.grab().toImage(), QStringLiteral("remove-claude-") + QTest::currentDataTag());
     }
 
     void removeIsOffWhileBusy()

@@ -114,6 +114,59 @@ private Q_SLOTS:
         QCOMPARE(requested[0][0].value<PopoverActions::Request>().account->id, a.id);
     }
 
+    // The name takes its text's width; badge and chip follow it, and the spare width goes
+    // to the gap before the Switch button. Only when that gap is gone does the name give way.
+    void headlineNameHugsItsBadges_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ja")})
+            for (int width : {360, 300, 240})
+                QTest::addRow("%s-%d", qPrintable(language), width) << language << width;
+    }
+
+    void headlineNameHugsItsBadges()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        PopoverTestEnvironment env;
+        env.chooseLanguage(language);
+        env.clock.setNow(kNow);
+        Fixture f;
+        Account a = f.add(AIProviderType::claudeCode, QStringLiteral("someone@example.com"));
+        a.subscriptionType = QStringLiteral("max");
+        f.s.tool(AIProviderType::claudeCode).profileAccounts[0] = a;
+        f.headline(a, false);
+        ProviderGroupView card(AIProviderType::claudeCode, env.environment);
+        card.setSnapshot(f.s);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const int h = card.heightForWidth(width);
+        card.resize(width, h > 0 ? h : card.sizeHint().height());
+        QCoreApplication::processEvents();
+        saveRendering(card.grab().toImage(), QStringLiteral("card-headline-name-%1-%2").arg(language).arg(width));
+
+        const NameLabel* name = card.nameLabel();
+        const QRect nameBox = name->geometry();
+        const QRect badgeBox = card.badge()->geometry();
+        const QRect chipBox = card.planChip()->geometry();
+        const int spacing = name->parentWidget()->layout()->spacing();
+        QVERIFY(card.badge()->isVisible());
+        QVERIFY(card.planChip()->isVisible());
+        QCOMPARE(badgeBox.left(), nameBox.right() + 1 + spacing);
+        QCOMPARE(chipBox.left(), badgeBox.right() + 1 + spacing);
+        QVERIFY2(chipBox.right() < card.switchButton()->geometry().left(), "chip overlaps Switch");
+        if (name->visibleText() != name->text()) {
+            // Cut short: only because nothing else is left to give.
+            const int gap = card.switchButton()->geometry().left() - chipBox.right() - 1;
+            QVERIFY2(gap <= 2 * spacing + 4, qPrintable(QStringLiteral("name cut with %1 px spare").arg(gap)));
+        } else {
+            QCOMPARE(nameBox.width(), name->sizeHint().width());
+        }
+        if (width == 360)
+            QCOMPARE(name->visibleText(), name->text());
+    }
+
     void spinnerUntilTheSwitchEnds()
     {
         PopoverTestEnvironment env;
@@ -375,6 +428,108 @@ private Q_SLOTS:
         QVERIFY(!card.showingAddConfirm());
         QVERIFY(!card.confirm()->isVisible());
         QCOMPARE(operations(requested), QList<Op>{Op::addAccount});
+    }
+
+    void unstoredLiveLogin_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("operation");
+        QTest::newRow("Claude Code") << AIProviderType::claudeCode << "en"
+                                     << "Live login new*@*.com is not stored in Vondrel."
+                                     << int(Op::addAccount);
+        QTest::newRow("Codex") << AIProviderType::codex << "en"
+                               << "Live login new*@*.com is not stored in Vondrel."
+                               << int(Op::importCurrentCodexLogin);
+        QTest::newRow("Antigravity") << AIProviderType::antigravity << "en"
+                                     << "Live login new*@*.com is not stored in Vondrel."
+                                     << int(Op::importCurrentAntigravityLogin);
+        QTest::newRow("Claude Code, German")
+            << AIProviderType::claudeCode << "de"
+            << "Die aktive Anmeldung new*@*.com ist nicht in Vondrel gespeichert." << int(Op::addAccount);
+        QTest::newRow("Codex, Japanese")
+            << AIProviderType::codex << "ja"
+            << "アクティブなログイン new*@*.com は Vondrel に保存されていません。"
+            << int(Op::importCurrentCodexLogin);
+    }
+
+    // The tool holds a login nobody stored: the card names it, says it is not stored and
+    // offers to add it; no stored account is shown as live.
+    void unstoredLiveLogin()
+    {
+        QFETCH(AIProviderType, provider);
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(int, operation);
+        PopoverTestEnvironment env;
+        env.chooseLanguage(language);
+        env.clock.setNow(kNow);
+        Fixture f;
+        const Account old = f.add(provider, QStringLiteral("old@example.com"));
+        f.headline(old, false);
+        f.s.unstoredLiveLogins.at(std::size_t(provider)) = QStringLiteral("newcomer@example.com");
+        ProviderGroupView card(provider, env.environment);
+        card.setSnapshot(f.s);
+        showCard(card, QStringLiteral("card-unstored-") + QTest::currentDataTag());
+
+        QVERIFY(card.unstoredLoginRow()->isVisible());
+        QCOMPARE(card.unstoredLoginLabel()->text(), text);
+        QVERIFY(card.addCurrentLoginButton()->isEnabled());
+        QVERIFY(card.badge()->isVisible()); // the stored account reads "Not live"
+
+        f.s.isCredentialActionBusy = true;
+        card.setSnapshot(f.s);
+        QVERIFY(!card.addCurrentLoginButton()->isEnabled());
+        f.s.isCredentialActionBusy = false;
+        card.setSnapshot(f.s);
+
+        QSignalSpy requested(&env.actions, &PopoverActions::requested);
+        QTest::mouseClick(card.addCurrentLoginButton(), Qt::LeftButton);
+        if (provider == AIProviderType::claudeCode) {
+            // Claude asks first, naming the login it will store.
+            QVERIFY(card.showingAddConfirm());
+            QVERIFY(!card.unstoredLoginRow()->isVisible());
+            QVERIFY(card.confirm()->message()->text().contains(QStringLiteral("new*@*.com")));
+            showCard(card, QStringLiteral("card-unstored-confirm-") + QTest::currentDataTag());
+            QTest::mouseClick(card.confirm()->addButton(), Qt::LeftButton);
+        }
+        QCOMPARE(operations(requested), QList<Op>{Op(operation)});
+
+        // A stored account is live again: the line goes.
+        f.s.unstoredLiveLogins = {};
+        f.headline(old, true);
+        card.setSnapshot(f.s);
+        QVERIFY(!card.unstoredLoginRow()->isVisible());
+    }
+
+    void addCurrentLoginNamesTheLogin_data()
+    {
+        QTest::addColumn<std::optional<QString>>("unstored");
+        QTest::addColumn<bool>("fullEmail");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("known, masked") << std::optional<QString>("newcomer@example.com") << false
+                                       << "This will store the Claude Code login of new*@*.com, the one that "
+                                          "is live now.";
+        QTest::newRow("known, full") << std::optional<QString>("newcomer@example.com") << true
+                                     << "This will store the Claude Code login of newcomer@example.com, the "
+                                        "one that is live now.";
+        QTest::newRow("not known") << std::optional<QString>() << false
+                                   << "This will capture the currently logged-in Claude Code account.";
+    }
+    void addCurrentLoginNamesTheLogin()
+    {
+        QFETCH(std::optional<QString>, unstored);
+        QFETCH(bool, fullEmail);
+        QFETCH(QString, text);
+        PopoverTestEnvironment env;
+        env.defaults.setValue(QStringLiteral("showFullEmail"), fullEmail);
+        Fixture f;
+        f.s.unstoredLiveLogins.at(std::size_t(AIProviderType::claudeCode)) = unstored;
+        ProviderGroupView card(AIProviderType::claudeCode, env.environment);
+        card.setSnapshot(f.s);
+        card.addMenu()->menu()->actions()[1]->trigger();
+        QCOMPARE(card.confirm()->message()->text(), text);
     }
 
     void codexLimitsWithNotes()

@@ -16,11 +16,6 @@ using Access = AppStateTestAccess;
 
 namespace {
 
-QString unmanagedText()
-{
-    return AntigravityServiceError::unmanagedLogin(std::nullopt).errorDescription();
-}
-
 // A live login item that another sign-in replaces right after the first read that saw `from`.
 class ChangingKeychain : public MemoryKeychain {
 public:
@@ -84,7 +79,9 @@ private slots:
         QVERIFY(log.contains("[usage] " + id + ": session=-1.0%, weekly=75.0%"));
     }
 
-    void unmanagedLoginIsTheLiveAccountsError()
+    // A login made outside Vondrel: the stored account is no longer marked live and its usage
+    // is not read for it; the login is published for the card.
+    void unmanagedLoginIsMarkedUnstored()
     {
         AppStateFixture f;
         const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
@@ -94,15 +91,18 @@ private slots:
         AppState& state = f.makeState();
 
         QVERIFY(f.run(state.refreshData()));
-        QCOMPARE(state.activeAntigravityAccount()->id, ann.id);
-        QCOMPARE(state.antigravityUsageErrors().value(ann.id),
-                 (AppState::UsageErrorState{false, false, unmanagedText()}));
-        QVERIFY(f.home.logText().contains("[WARN] [AppState+Antigravity] [usage] " +
-                                          json::uuidText(ann.id).toUtf8() + ": " + unmanagedText().toUtf8()));
+        QCOMPARE(state.activeAntigravityAccount(), std::nullopt);
+        QVERIFY(liveIds(state, AIProviderType::antigravity).isEmpty());
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::antigravity),
+                 std::optional<QString>("stranger@example.com"));
+        QVERIFY(!state.antigravityUsage().contains(ann.id));
+        QVERIFY(!f.home.logText().contains("[usage] " + json::uuidText(ann.id).toUtf8()));
 
-        // The next good reading clears it.
+        // The stored login is back: live again, and its reading follows.
         setAgyLive(f, agyLogin("ann@example.com"));
         QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.activeAntigravityAccount()->id, ann.id);
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::antigravity), std::nullopt);
         QVERIFY(!state.antigravityUsageErrors().contains(ann.id));
         QVERIFY(state.antigravityUsage().contains(ann.id));
     }

@@ -226,15 +226,17 @@ private slots:
 
     // ---- Adopting the current login ----
 
-    void addStoresTheCurrentLoginInactive()
+    // What is added is the tool's live login: it shows as live at once.
+    void addMakesTheCurrentLoginLive()
     {
         Logins l;
         AppState& state = l.make({l.b});
         l.f.run(state.addAccount());
         const std::optional<Account> added = l.find(l.a.email);
         QVERIFY(added);
-        QVERIFY(!added->isActive);
-        QCOMPARE(state.activeAccount(), std::nullopt);
+        QVERIFY(added->isActive);
+        QVERIFY(!l.find(l.b.email)->isActive);
+        QCOMPARE(state.activeAccount(), added);
         QCOMPARE(l.backupToken(added->id), std::optional(AppStateFixture::credential("tok-A")));
         QCOMPARE(added->subscriptionType, std::optional<QString>("max"));
         QCOMPARE(l.cycles(), 1);

@@ -189,7 +189,6 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("login");
         QTest::newRow("API key") << codexApiKeyLogin();
-        QTest::newRow("unmanaged") << codexLogin("stranger@example.com", "tok-x");
     }
     void liveLoginsTheSyncLeavesAlone()
     {
@@ -208,6 +207,39 @@ private slots:
         QCOMPARE(state.accounts(), before);
         QCOMPARE(state.activeCodexAccount()->id, live.id);
         QVERIFY(!f.home.logText().contains("[syncLiveCodex]"));
+    }
+
+    // A login made outside Vondrel: the previous account loses its live mark, nobody is polled
+    // with the live tokens, and the login is published for the card.
+    void unmanagedLiveLoginIsMarkedUnstored()
+    {
+        AppStateFixture f;
+        CodexUsageServer server;
+        server.install(f);
+        const Account live = AppStateFixture::codexAccount("live@example.com", true);
+        const Account other = AppStateFixture::codexAccount("other@example.com");
+        f.seedAccounts({live, other});
+        QVERIFY(storeCodex(f, live, codexLogin(live.email, "tok-live")));
+        QVERIFY(storeCodex(f, other, codexLogin(other.email, "tok-other")));
+        setCodexLive(f, codexLogin("stranger@example.com", "tok-x"));
+        server.set("tok-x", codexUsage(90, 95));
+        server.set("tok-live", codexUsage(1, 2));
+        server.set("tok-other", codexUsage(3, 4));
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(liveIds(state, AIProviderType::codex).isEmpty());
+        QCOMPARE(state.activeCodexAccount(), std::nullopt);
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::codex),
+                 std::optional<QString>("stranger@example.com"));
+        QVERIFY(!CodexUsageServer::tokens(f).contains("tok-x"));
+        QVERIFY(!decodeAccounts(f.defaults->value(AppState::accountsKey))->first().isActive);
+
+        // The stored login is back: it is live again.
+        setCodexLive(f, codexLogin(live.email, "tok-live"));
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(liveIds(state, AIProviderType::codex), QList<QUuid>{live.id});
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::codex), std::nullopt);
     }
 
     void outsideChangeIsMarkedLive()

@@ -212,19 +212,35 @@ private slots:
         QTest::newRow("letter case differs") << "A@example.com";
     }
 
+    // A login made outside Vondrel: no stored account is marked live any more, none is polled
+    // with the live token, and the unstored login is published for the card.
     void unknownLoginWithStoredAccounts()
     {
         QFETCH(QString, liveEmail);
         AppStateFixture f;
         Account a = AppStateFixture::claudeAccount("a@example.com", true);
         f.seedAccounts({a});
+        f.storeBackup(a, "tok-A");
         f.setLiveClaudeLogin(liveEmail, "tok-N");
+        f.setUsage("tok-N", AppStateFixture::usageJson(80, 90));
+        f.setUsage("tok-A", AppStateFixture::usageJson(10, 20));
         AppState& state = f.makeState();
         QVERIFY(f.run(state.refreshData()));
-        QCOMPARE(state.accounts(), QList<Account>{a});
-        QCOMPARE(state.activeAccount(), a);
+        Account unmarked = a;
+        unmarked.isActive = false;
+        QCOMPARE(state.accounts(), QList<Account>{unmarked});
+        QCOMPARE(decodeAccounts(f.defaults->value(AppState::accountsKey)), state.accounts());
+        QCOMPARE(state.activeAccount(), std::nullopt);
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::optional(liveEmail));
+        QVERIFY(!f.usageRequestTokens().contains("tok-N"));
         QVERIFY(f.home.logText().contains(
             "[updateActiveAccount] Logged-in account not in our list (might be new)"));
+
+        // Back on the stored login: it is live again and nothing unstored is left.
+        f.setLiveClaudeLogin(a.email, "tok-A");
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.activeAccount()->id, a.id);
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::nullopt);
     }
 
     void firstAccountIsCreated()

@@ -1,0 +1,315 @@
+#include "AppStateFixture.h"
+#include "AppStateTestAccess.h"
+#include "ToolLogins.h"
+
+#include "codex/CodexServiceError.h"
+#include "core/JsonCoding.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+using namespace test::tools;
+using Access = AppStateTestAccess;
+
+namespace {
+
+QString codexUnmanagedText()
+{
+    return CodexServiceError::unmanagedLogin(std::nullopt).errorDescription();
+}
+
+QString claudeUnstoredText(const QString& shownEmail)
+{
+    return QStringLiteral("Claude Code is logged in as %1, which is not stored. Add it first (Add current "
+                          "login) so switching does not discard it.")
+        .arg(shownEmail);
+}
+
+bool hasClaudeBackup(AppStateFixture& f, const QUuid& id)
+{
+    return f.keychainService.lookupAccountBackup(json::uuidText(id)).status ==
+           KeychainService::BackupLookupStatus::found;
+}
+
+std::optional<QString> claudeBackupToken(AppStateFixture& f, const QUuid& id)
+{
+    const auto lookup = f.keychainService.lookupAccountBackup(json::uuidText(id));
+    if (lookup.status != KeychainService::BackupLookupStatus::found)
+        return std::nullopt;
+    return lookup.backup->token;
+}
+
+// Who ~/.claude.json says is logged in.
+QString claudeLiveEmail(const AppStateFixture& f)
+{
+    return QJsonDocument::fromJson(f.home.readFile(".claude.json"))
+        .object()
+        .value("oauthAccount")
+        .toObject()
+        .value("emailAddress")
+        .toString();
+}
+
+std::optional<Account> claudeByEmail(const AppState& state, const QString& email)
+{
+    for (const Account& account : state.accounts(AIProviderType::claudeCode)) {
+        if (account.email == email)
+            return account;
+    }
+    return std::nullopt;
+}
+
+std::optional<Account> codexByEmail(const AppState& state, const QString& email)
+{
+    for (const Account& account : state.accounts(AIProviderType::codex)) {
+        if (account.email == email)
+            return account;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestOutsideLogins : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- Removing the live Codex or Antigravity account ----
+
+    void removingTheLiveAccountMovesTheLoginToTheSuccessor_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::newRow("Codex") << AIProviderType::codex;
+        QTest::newRow("Antigravity") << AIProviderType::antigravity;
+    }
+
+    void removingTheLiveAccountMovesTheLoginToTheSuccessor()
+    {
+        QFETCH(AIProviderType, provider);
+        AppStateFixture f;
+        const bool codex = provider == AIProviderType::codex;
+        const Account live = codex ? AppStateFixture::codexAccount("live@example.com", true)
+                                   : AppStateFixture::antigravityAccount("live@example.com", true);
+        const Account next = codex ? AppStateFixture::codexAccount("next@example.com")
+                                   : AppStateFixture::antigravityAccount("next@example.com");
+        f.seedAccounts({live, next});
+        if (codex) {
+            setCodexLive(f, codexLogin(live.email, "tok-live"));
+            QVERIFY(storeCodex(f, live, codexLogin(live.email, "tok-live")));
+            QVERIFY(storeCodex(f, next, codexLogin(next.email, "tok-next")));
+        } else {
+            setAgyLive(f, agyLogin(live.email, "r-live"));
+            QVERIFY(storeAgy(f, live, agyLogin(live.email, "r-live")));
+            QVERIFY(storeAgy(f, next, agyLogin(next.email, "r-next")));
+        }
+        AppState& state = f.makeState();
+
+        state.removeAccount(live);
+        QVERIFY(f.waitForFlows());
+
+        // The tool holds the successor's login, the successor is live, the removed copy is gone.
+        if (codex) {
+            QCOMPARE(codexLiveToken(f), std::optional<QString>("tok-next"));
+            QCOMPARE(storedCodexToken(f, live.id), std::nullopt);
+            QCOMPARE(state.activeCodexAccount()->id, next.id);
+        } else {
+            QCOMPARE(agyLive(f), agyLogin(next.email, "r-next"));
+            QCOMPARE(storedAgy(f, live.id), std::nullopt);
+            QCOMPARE(state.activeAntigravityAccount()->id, next.id);
+        }
+        QCOMPARE(liveIds(state, provider), QList<QUuid>{next.id});
+        QCOMPARE(state.unstoredLiveLogin(provider), std::nullopt);
+        QCOMPARE(state.errorMessage(), std::nullopt);
+    }
+
+    // ---- A Claude switch never discards a login made outside Vondrel ----
+
+    void claudeSwitchRefusesAnUnstoredLogin_data()
+    {
+        QTest::addColumn<bool>("cycleFirst");
+        QTest::addColumn<bool>("fullEmail");
+        QTest::newRow("before a cycle noticed the change") << false << false;
+        QTest::newRow("after a cycle noticed the change") << true << false;
+        QTest::newRow("full addresses shown") << true << true;
+    }
+
+    void claudeSwitchRefusesAnUnstoredLogin()
+    {
+        QFETCH(bool, cycleFirst);
+        QFETCH(bool, fullEmail);
+        AppStateFixture f;
+        const Account a = AppStateFixture::claudeAccount("alice@example.com", true);
+        const Account b = AppStateFixture::claudeAccount("bob@example.com");
+        f.seedAccounts({a, b});
+        f.storeBackup(a, "tok-A");
+        f.storeBackup(b, "tok-B");
+        if (fullEmail)
+            f.defaults->setValue(QStringLiteral("showFullEmail"), true);
+        f.setLiveClaudeLogin("stranger@example.com", "tok-X");
+        const QByteArray credentialBefore = f.home.readFile(".claude/.credentials.json");
+        AppState& state = f.makeState();
+        if (cycleFirst)
+            QVERIFY(f.run(state.refreshData()));
+
+        QVERIFY(!f.run(state.switchClaude(b, true)));
+
+        // Nothing written: the outside login is still the tool's, and filed nowhere.
+        QCOMPARE(f.home.readFile(".claude/.credentials.json"), credentialBefore);
+        QCOMPARE(claudeLiveEmail(f), QString("stranger@example.com"));
+        QCOMPARE(claudeBackupToken(f, a.id), std::optional(AppStateFixture::credential("tok-A")));
+        QCOMPARE(claudeBackupToken(f, b.id), std::optional(AppStateFixture::credential("tok-B")));
+        QCOMPARE(state.errorMessage(),
+                 std::optional(claudeUnstoredText(fullEmail ? "stranger@example.com" : "str*@*.com")));
+        QCOMPARE(state.activeAccount(), std::nullopt);
+        QVERIFY(liveIds(state, AIProviderType::claudeCode).isEmpty());
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode),
+                 std::optional<QString>("stranger@example.com"));
+        QVERIFY(!state.isSwitching());
+        QVERIFY(!state.isLoading());
+        QVERIFY(!f.home.logText().contains("skipping backup"));
+    }
+
+    // The removal of the live account may overwrite the removed account's login, and only it.
+    void removalSwitchStillRefusesAnUnstoredLogin()
+    {
+        AppStateFixture f;
+        const Account a = AppStateFixture::claudeAccount("alice@example.com", true);
+        const Account b = AppStateFixture::claudeAccount("bob@example.com");
+        f.seedAccounts({a, b});
+        f.storeBackup(b, "tok-B");
+        f.setLiveClaudeLogin("stranger@example.com", "tok-X");
+        AppState& state = f.makeState();
+
+        state.removeAccount(a);
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(claudeLiveEmail(f), QString("stranger@example.com"));
+        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-X"));
+        QCOMPARE(state.errorMessage(), std::optional(claudeUnstoredText("str*@*.com")));
+    }
+
+    // ---- Adding the current login ----
+
+    void addedLoginIsLiveAtOnce()
+    {
+        AppStateFixture f;
+        const Account a = AppStateFixture::claudeAccount("alice@example.com", true);
+        f.seedAccounts({a});
+        f.storeBackup(a, "tok-A");
+        f.setLiveClaudeLogin("stranger@example.com", "tok-X");
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+
+        f.run(state.addAccount());
+
+        const std::optional<Account> added = claudeByEmail(state, "stranger@example.com");
+        QVERIFY(added);
+        QVERIFY(added->isActive);
+        QCOMPARE(state.activeAccount()->id, added->id);
+        QCOMPARE(liveIds(state, AIProviderType::claudeCode), QList<QUuid>{added->id});
+        QCOMPARE(claudeBackupToken(f, added->id), std::optional(AppStateFixture::credential("tok-X")));
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::nullopt);
+        QCOMPARE(decodeAccounts(f.defaults->value(AppState::accountsKey)), state.accounts());
+    }
+
+    // ---- The whole road over the fake tools ----
+
+    void walkThroughOutsideChanges()
+    {
+        AppStateFixture f;
+        CodexUsageServer codexServer;
+        codexServer.install(f);
+        const Account alice = AppStateFixture::claudeAccount("alice@example.com", true);
+        const Account c1 = AppStateFixture::codexAccount("c1@example.com", true);
+        const Account c2 = AppStateFixture::codexAccount("c2@example.com");
+        f.seedAccounts({alice, c1, c2});
+        f.storeBackup(alice, "tok-A");
+        f.setLiveClaudeLogin(alice.email, "tok-A");
+        setCodexLive(f, codexLogin(c1.email, "tok-c1"));
+        QVERIFY(storeCodex(f, c1, codexLogin(c1.email, "tok-c1")));
+        QVERIFY(storeCodex(f, c2, codexLogin(c2.email, "tok-c2")));
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.activeAccount()->id, alice.id);
+        QCOMPARE(state.activeCodexAccount()->id, c1.id);
+
+        // Both tools are logged in elsewhere from a terminal.
+        f.setLiveClaudeLogin("xavier@example.com", "tok-X");
+        setCodexLive(f, codexLogin("yara@example.com", "tok-y"));
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.activeAccount(), std::nullopt);
+        QCOMPARE(state.activeCodexAccount(), std::nullopt);
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode),
+                 std::optional<QString>("xavier@example.com"));
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::codex), std::optional<QString>("yara@example.com"));
+        QVERIFY(!f.usageRequestTokens().contains("tok-X"));
+        QVERIFY(!CodexUsageServer::tokens(f).contains("tok-y"));
+
+        // Switching now would discard those logins: refused, nothing written.
+        QVERIFY(!f.run(state.switchClaude(alice, true)));
+        QCOMPARE(claudeLiveEmail(f), QString("xavier@example.com"));
+        QCOMPARE(state.errorMessage(), std::optional(claudeUnstoredText("xav*@*.com")));
+        QVERIFY(!f.run(state.switchCodex(c2, true)));
+        QCOMPARE(codexLiveToken(f), std::optional<QString>("tok-y"));
+        QCOMPARE(state.errorMessage(), std::optional(codexUnmanagedText()));
+
+        // Added: stored and live at once.
+        f.run(state.addAccount());
+        const Account xavier = claudeByEmail(state, "xavier@example.com").value();
+        QCOMPARE(state.activeAccount()->id, xavier.id);
+        f.run(state.importCurrentCodexLogin());
+        const Account yara = codexByEmail(state, "yara@example.com").value();
+        QCOMPARE(state.activeCodexAccount()->id, yara.id);
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::nullopt);
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::codex), std::nullopt);
+
+        // Switching keeps the added logins for their accounts.
+        QVERIFY(f.run(state.switchClaude(alice, true)));
+        QCOMPARE(claudeLiveEmail(f), alice.email);
+        QCOMPARE(claudeBackupToken(f, xavier.id), std::optional(AppStateFixture::credential("tok-X")));
+        QVERIFY(f.run(state.switchCodex(c1, true)));
+        QCOMPARE(codexLiveToken(f), std::optional<QString>("tok-c1"));
+        QCOMPARE(storedCodexToken(f, yara.id), std::optional<QString>("tok-y"));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+
+        // Removing the live account moves the tool's login to the successor.
+        state.removeAccount(state.activeAccount().value());
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(claudeLiveEmail(f), xavier.email);
+        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-X"));
+        QCOMPARE(state.activeAccount()->id, xavier.id);
+        QVERIFY(!hasClaudeBackup(f, alice.id));
+        state.removeAccount(state.activeCodexAccount().value());
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(codexLiveToken(f), std::optional<QString>("tok-c2"));
+        QCOMPARE(state.activeCodexAccount()->id, c2.id);
+        QCOMPARE(storedCodexToken(f, c1.id), std::nullopt);
+        QCOMPARE(state.errorMessage(), std::nullopt);
+
+        // The last live account goes without a successor: the tool stays logged in with it.
+        state.removeAccount(state.activeAccount().value());
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(state.activeAccount(), std::nullopt);
+        QVERIFY(state.accounts(AIProviderType::claudeCode).isEmpty());
+        QCOMPARE(claudeLiveEmail(f), xavier.email);
+        QVERIFY(!hasClaudeBackup(f, xavier.id));
+
+        state.removeAccount(state.activeCodexAccount().value()); // yara remains: she takes over
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(state.activeCodexAccount()->id, yara.id);
+        QCOMPARE(codexLiveToken(f), std::optional<QString>("tok-y"));
+        state.removeAccount(state.activeCodexAccount().value());
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(state.activeCodexAccount(), std::nullopt);
+        QVERIFY(state.accounts(AIProviderType::codex).isEmpty());
+        QCOMPARE(codexLiveToken(f), std::optional<QString>("tok-y"));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestOutsideLogins)
+#include "TestOutsideLogins.moc"
