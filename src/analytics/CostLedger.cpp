@@ -4,6 +4,8 @@
 #include "analytics/SessionLogParser.h"
 #include "analytics/SessionParseCacheV2.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -81,39 +83,101 @@ void CostLedger::rebuild(const Files& files)
     m_winners.clear();
     m_days.clear();
     m_prices.clear();
-    std::vector<const QString*> order;
+    struct Source {
+        const QString* path;
+        const CachedFileV2* file;
+        QString key;
+    };
+    std::vector<Source> order;
     order.reserve(size_t(files.size()));
-    QStringList models;
+    QSet<QString> models;
+    qsizetype entryCount = 0;
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        order.push_back(&it.key());
-        for (const CachedEntryV2& e : it->entries)
-            models.append(e.model);
+        order.push_back({&it.key(), &it.value(), sessionKey(it.key(), it.value())});
+        const QString* last = nullptr;
+        for (const CachedEntryV2& e : it->entries) {
+            if (!last || e.model != *last)
+                models.insert(e.model);
+            last = &e.model;
+        }
+        entryCount += it->entries.size();
     }
-    models.removeDuplicates();
-    m_prices = m_pricing.prices(models);
-    std::sort(order.begin(), order.end(), [&](const QString* a, const QString* b) {
-        return earlierFile(fileAt(files, *a), *a, fileAt(files, *b), *b);
+    m_prices = m_pricing.prices(models.values());
+    std::sort(order.begin(), order.end(), [](const Source& a, const Source& b) {
+        return earlierFile(*a.file, *a.path, *b.file, *b.path);
     });
-    for (const QString* path : order) {
-        const CachedFileV2& file = fileAt(files, *path);
-        const QString key = sessionKey(*path, file);
-        for (qsizetype i = 0; i < file.entries.size(); ++i) {
-            const CachedEntryV2& e = file.entries[i];
+
+    // Winners in first-seen order, then the entries without a hash.
+    struct Counted {
+        const CachedEntryV2* entry;
+        const Source* source;
+        qsizetype index;
+    };
+    std::vector<Counted> counted;
+    std::vector<Counted> unhashed;
+    counted.reserve(size_t(entryCount));
+    QHash<QStringView, size_t> positions; // in `counted`, + 1
+    positions.reserve(entryCount);
+    for (const Source& s : order) {
+        for (qsizetype i = 0; i < s.file->entries.size(); ++i) {
+            const CachedEntryV2& e = s.file->entries[i];
             if (!e.hash) {
-                count(e, key, 1);
+                unhashed.push_back({&e, &s, i});
                 continue;
             }
-            auto w = m_winners.find(*e.hash);
-            if (w == m_winners.end()) {
-                m_winners.insert(*e.hash, {*path, i});
-                count(e, key, 1);
-            } else if (fileAt(files, w->path).entries[w->index].output < e.output) {
-                const CachedFileV2& was = fileAt(files, w->path);
-                count(was.entries[w->index], sessionKey(w->path, was), -1);
-                *w = {*path, i};
-                count(e, key, 1);
+            size_t& slot = positions[QStringView(*e.hash)];
+            if (slot == 0) {
+                counted.push_back({&e, &s, i});
+                slot = counted.size();
+            } else if (counted[slot - 1].entry->output < e.output) {
+                counted[slot - 1] = {&e, &s, i};
             }
         }
+    }
+    positions = {};
+    m_winners.reserve(qsizetype(counted.size()));
+    for (const Counted& c : counted)
+        m_winners.insert(*c.entry->hash, {*c.source->path, c.index});
+    counted.insert(counted.end(), unhashed.begin(), unhashed.end());
+    unhashed = {};
+
+    // Entries come in runs of one day, model and session: look the tables up only when one changes.
+    const QString* date = nullptr;
+    Day* day = nullptr;
+    const QString* model = nullptr;
+    ModelSums* sums = nullptr;
+    const std::optional<LiteLLMModelPricing>* price = nullptr;
+    const Source* session = nullptr;
+    qint64* sessionEntries = nullptr;
+    for (const Counted& c : counted) {
+        const CachedEntryV2& e = *c.entry;
+        if (e.model == QLatin1String("<synthetic>"))
+            continue;
+        if (!date || *date != e.date) {
+            date = &e.date;
+            day = &m_days[e.date];
+            model = nullptr;
+            session = nullptr;
+        }
+        if (!model || *model != e.model) {
+            model = &e.model;
+            sums = &day->models[e.model];
+            auto found = m_prices.constFind(e.model);
+            if (found == m_prices.constEnd())
+                found = m_prices.insert(e.model, std::nullopt);
+            price = &*found;
+        }
+        if (session != c.source) {
+            session = c.source;
+            sessionEntries = &day->sessions[c.source->key];
+        }
+        sums->input += e.input;
+        sums->output += e.output;
+        sums->cw += e.cw;
+        sums->cr += e.cr;
+        sums->picodollars += std::llround(entryCost(e, *price) * PicodollarsPerDollar);
+        sums->entries += 1;
+        *sessionEntries += 1;
     }
 }
 
