@@ -1,8 +1,22 @@
 #include "app/AppBootstrap.h"
 
+#include "core/Preferences.h"
+#include "state/AppState.h"
+
 namespace vondrel {
 
 AppBootstrap::AppBootstrap(Steps steps) : m_steps(std::move(steps)) {}
+
+AppBootstrap::Steps AppBootstrap::forState(AppState& state, const UserDefaults& defaults,
+                                           std::function<void()> install)
+{
+    return Steps{
+        .install = std::move(install),
+        .refreshAndEvaluateAutoSwitch = [&state] { return state.refreshAndEvaluateAutoSwitch(); },
+        .readRefreshInterval = [&defaults] { return Preferences(defaults).refreshIntervalSeconds(); },
+        .startAutoRefresh = [&state](double seconds) { state.startAutoRefresh(seconds); },
+    };
+}
 
 void AppBootstrap::run()
 {

@@ -5,6 +5,9 @@
 
 namespace vondrel {
 
+class AppState;
+class UserDefaults;
+
 // The first start of the periodic work: install the status item, then one refresh cycle
 // (with its automatic-switch evaluation), then the refresh timer with the interval read
 // after that cycle. Runs once per process. Steps are callables so this is tested alone.
@@ -18,6 +21,9 @@ public:
     };
 
     explicit AppBootstrap(Steps steps);
+    // The application's steps: the state's cycle and timer, the interval as the preferences
+    // read it. `state` and `defaults` must outlive the bootstrap and its cycle.
+    static Steps forState(AppState& state, const UserDefaults& defaults, std::function<void()> install);
 
     // Returns once the cycle is started; the timer follows when it has ended.
     void run();

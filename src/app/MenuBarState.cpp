@@ -1,10 +1,11 @@
 #include "app/MenuBarState.h"
 
+#include "core/Preferences.h"
 #include "state/AppState.h"
 
 namespace vondrel {
 
-MenuBarState MenuBarState::from(const AppState& appState, bool showFullEmail)
+MenuBarState MenuBarState::from(const AppState& appState, const UserDefaults& defaults)
 {
     MenuBarState state;
     state.activeAccount = appState.activeAccount();
@@ -14,7 +15,7 @@ MenuBarState MenuBarState::from(const AppState& appState, bool showFullEmail)
             state.activeUsage = *usage;
     }
     state.todayCost = appState.costSummary().todayCost;
-    state.showFullEmail = showFullEmail;
+    state.showFullEmail = Preferences(defaults).isShowFullEmail();
     return state;
 }
 

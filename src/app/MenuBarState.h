@@ -8,6 +8,7 @@
 namespace vondrel {
 
 class AppState;
+class UserDefaults;
 
 // The values of the state object that the strip and the tray icon read, copied, so both can
 // be drawn (and tested) without the state object.
@@ -19,7 +20,7 @@ struct MenuBarState {
 
     bool operator==(const MenuBarState&) const = default;
 
-    static MenuBarState from(const AppState& appState, bool showFullEmail);
+    static MenuBarState from(const AppState& appState, const UserDefaults& defaults);
 };
 
 } // namespace vondrel

@@ -6,6 +6,7 @@
 #include "app/TrayIconPainter.h"
 #include "core/DoubleUsagePromo.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
@@ -58,7 +59,7 @@ void StatusItemController::install(MenuBarConfig& config, StateReader readState,
 
     connect(&config, &MenuBarConfig::changed, this, &StatusItemController::scheduleStripRefresh);
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == QLatin1String("showFullEmail"))
+        if (key == Preferences::showFullEmail)
             scheduleStripRefresh();
     });
 

@@ -110,24 +110,13 @@ int main(int argc, char** argv)
             controller.updateLocale();
     });
 
-    AppBootstrap bootstrap({
-        .install =
+    AppBootstrap bootstrap(AppBootstrap::forState(state, defaults, [&] {
+        controller.install(
+            menuBarConfig, [&] { return MenuBarState::from(state, defaults); },
             [&] {
-                controller.install(
-                    menuBarConfig,
-                    [&] {
-                        return MenuBarState::from(state,
-                                                  defaults.boolean(QStringLiteral("showFullEmail"), false));
-                    },
-                    [&] {
-                        return new MainMenuView(
-                            PopoverEnvironment{popoverActions, clock, defaults, menuBarConfig});
-                    });
-            },
-        .refreshAndEvaluateAutoSwitch = [&] { return state.refreshAndEvaluateAutoSwitch(); },
-        .readRefreshInterval = [&] { return defaults.number(QStringLiteral("refreshInterval"), 300); },
-        .startAutoRefresh = [&](double seconds) { state.startAutoRefresh(seconds); },
-    });
+                return new MainMenuView(PopoverEnvironment{popoverActions, clock, defaults, menuBarConfig});
+            });
+    }));
 
     QMetaObject::invokeMethod(
         &app, [&] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);

@@ -144,7 +144,7 @@ AccountRowView::~AccountRowView() = default;
 
 bool AccountRowView::showFullEmail() const
 {
-    return m_environment.defaults.boolean(Preferences::showFullEmail, false);
+    return Preferences(m_environment.defaults).isShowFullEmail();
 }
 
 void AccountRowView::setSnapshot(const PopoverSnapshot& snapshot)

@@ -35,9 +35,6 @@ namespace vondrel {
 
 namespace {
 
-const QString kRestartAppServer = QStringLiteral("codexRestartAppServer");
-const QString kRestartAntigravity = QStringLiteral("antigravityRestartApp");
-
 constexpr int kBlockMargin = 8;
 constexpr int kSwitchMinWidth = 40;
 
@@ -281,7 +278,8 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
 
     connect(&environment.actions, &PopoverActions::ended, this, &ProviderGroupView::onEnded);
     connect(&environment.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == Preferences::showFullEmail || key == kRestartAppServer || key == kRestartAntigravity)
+        if (key == Preferences::showFullEmail || key == Preferences::codexRestartAppServer ||
+            key == Preferences::antigravityRestartApp)
             redraw();
     });
     connect(&environment.menuBarConfig, &MenuBarConfig::changed, this, &ProviderGroupView::redraw);
@@ -290,11 +288,6 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
 }
 
 ProviderGroupView::~ProviderGroupView() = default;
-
-bool ProviderGroupView::preference(const QString& key, bool fallback) const
-{
-    return m_environment.defaults.boolean(key, fallback);
-}
 
 void ProviderGroupView::setSnapshot(const PopoverSnapshot& snapshot)
 {
@@ -330,7 +323,7 @@ void ProviderGroupView::redraw()
 
     const bool confirmShown = m_showingAddConfirm && m_provider == AIProviderType::claudeCode &&
                               m_state != ContentState::toolMissing;
-    const bool fullEmail = preference(Preferences::showFullEmail, false);
+    const bool fullEmail = Preferences(m_environment.defaults).isShowFullEmail();
     m_confirmBox->setVisible(confirmShown);
     m_confirm->setBusy(busy);
     m_confirm->setMessage(ProviderGroupRules::addCurrentLoginText(s, fullEmail));
@@ -374,11 +367,12 @@ void ProviderGroupView::syncHeadline(const PopoverSnapshot::PopoverAccount& head
     const PopoverSnapshot& s = m_snapshot;
     const bool busy = s.isCredentialActionBusy;
     const Account& account = headline.account;
-    const auto look = ProviderGroupRules::headerLook(headline, preference(Preferences::showFullEmail, false));
+    const auto look =
+        ProviderGroupRules::headerLook(headline, Preferences(m_environment.defaults).isShowFullEmail());
 
     m_host->setAccount(account);
     m_host->setSnapshot(s);
-    m_host->setShowFullEmail(preference(Preferences::showFullEmail, false));
+    m_host->setShowFullEmail(Preferences(m_environment.defaults).isShowFullEmail());
     m_menu->setAccount(account);
     m_menu->setSnapshot(s);
     m_editor->setAccount(account);
@@ -409,8 +403,8 @@ void ProviderGroupView::syncHeadline(const PopoverSnapshot::PopoverAccount& head
     context.colors = m_environment.menuBarConfig.values();
     context.now = m_environment.clock.now();
     context.zone = m_environment.zone;
-    context.restartsAppServer = preference(kRestartAppServer, true);
-    context.restartsAntigravityApp = preference(kRestartAntigravity, true);
+    context.restartsAppServer = Preferences(m_environment.defaults).isCodexRestartAppServer();
+    context.restartsAntigravityApp = Preferences(m_environment.defaults).isAntigravityRestartApp();
     QList<LimitItem> items;
     switch (m_provider) {
     case AIProviderType::claudeCode:

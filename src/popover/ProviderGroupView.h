@@ -91,7 +91,6 @@ private:
         AccountRowView* view = nullptr;
     };
 
-    bool preference(const QString& key, bool fallback) const;
     void redraw();
     void syncHeadline(const PopoverSnapshot::PopoverAccount& headline);
     void syncRows();

@@ -167,7 +167,7 @@ void AntigravityPage::sync()
     m_sessions->set(QStringLiteral("exclamationmark.circle"),
                     L10n::text("%1 agy session(s) running now").arg(sessions), SystemColors::orange());
     const QSignalBlocker blocker(m_restart);
-    m_restart->setChecked(m_context.defaults.boolean(restartKey, true));
+    m_restart->setChecked(Preferences(m_context.defaults).isAntigravityRestartApp());
 }
 
 void AntigravityPage::syncAccounts()
@@ -177,7 +177,7 @@ void AntigravityPage::syncAccounts()
     if (state.activeAntigravityAccount())
         live = state.activeAntigravityAccount()->id;
     m_accounts->setAccounts(state.accounts(AIProviderType::antigravity), live,
-                            m_context.defaults.boolean(Preferences::showFullEmail, false));
+                            Preferences(m_context.defaults).isShowFullEmail());
 }
 
 void AntigravityPage::askRemoval(const Account& account)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Account.h"
+#include "core/Preferences.h"
 #include "settings/SettingsContext.h"
 
 #include <QCoroTask>
@@ -26,7 +27,7 @@ class ToolAccountList;
 class AntigravityPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString restartKey = QStringLiteral("antigravityRestartApp");
+    static inline const QString& restartKey = Preferences::antigravityRestartApp;
 
     AntigravityPage(SettingsContext context, AntigravityService& service, QWidget* parent = nullptr);
 

@@ -107,7 +107,7 @@ void ClaudeDesktopPage::rebuildRows()
     m_rowWidgets.clear();
     m_rows.clear();
 
-    const bool showFullEmail = m_context.defaults.boolean(Preferences::showFullEmail, false);
+    const bool showFullEmail = Preferences(m_context.defaults).isShowFullEmail();
     for (const Account& account : m_context.state.accounts(AIProviderType::claudeCode)) {
         auto* rowWidget = new QWidget(m_foldersGroup);
         auto* line = new QHBoxLayout(rowWidget);

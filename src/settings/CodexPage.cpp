@@ -182,7 +182,7 @@ void CodexPage::sync()
     else
         m_appServer->set(QStringLiteral("circle"), L10n::text("Not running"), SystemColors::secondary());
     const QSignalBlocker blocker(m_restart);
-    m_restart->setChecked(m_context.defaults.boolean(restartKey, true));
+    m_restart->setChecked(Preferences(m_context.defaults).isCodexRestartAppServer());
 }
 
 void CodexPage::syncAccounts()
@@ -192,7 +192,7 @@ void CodexPage::syncAccounts()
     if (state.activeCodexAccount())
         live = state.activeCodexAccount()->id;
     m_accounts->setAccounts(state.accounts(AIProviderType::codex), live,
-                            m_context.defaults.boolean(Preferences::showFullEmail, false));
+                            Preferences(m_context.defaults).isShowFullEmail());
 }
 
 void CodexPage::askRemoval(const Account& account)

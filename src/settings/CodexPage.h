@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Account.h"
+#include "core/Preferences.h"
 #include "settings/SettingsContext.h"
 
 #include <QCoroTask>
@@ -28,7 +29,7 @@ class ToolAccountList;
 class CodexPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString restartKey = QStringLiteral("codexRestartAppServer");
+    static inline const QString& restartKey = Preferences::codexRestartAppServer;
 
     CodexPage(SettingsContext context, CodexService& service, QWidget* parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "core/EmailMasking.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/LoginItem.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsForm.h"
@@ -24,7 +25,6 @@ namespace vondrel {
 
 namespace {
 
-constexpr int defaultRefreshSeconds = 300;
 constexpr double defaultThreshold = 90;
 
 // A picker row "Label ........ [picker]".
@@ -235,22 +235,25 @@ void GeneralPage::retranslate()
 void GeneralPage::sync()
 {
     UserDefaults& defaults = m_context.defaults;
+    const Preferences preferences(defaults);
     {
         const QSignalBlocker blocker(m_refresh);
-        const double stored = defaults.number(refreshIntervalKey, defaultRefreshSeconds);
+        const double stored = preferences.refreshIntervalSeconds();
         int index = -1;
         for (int i = 0; i < m_refresh->count(); ++i)
             if (m_refresh->itemData(i).toDouble() == stored)
                 index = i;
         m_refresh->setCurrentIndex(index);
     }
-    const bool autoSwitch = defaults.boolean(autoSwitchEnabledKey, false);
+    const bool autoSwitch = preferences.isAutoSwitchEnabled();
     {
         const QSignalBlocker blocker(m_autoSwitch);
         m_autoSwitch->setChecked(autoSwitch);
     }
     m_thresholdRows->setVisible(autoSwitch);
-    const double threshold = defaults.number(autoSwitchThresholdKey, defaultThreshold);
+    // The stored value as the state reads a number; shown as stored, so 0 reads "0%".
+    const double threshold =
+        Preferences::numberValue(defaults.value(autoSwitchThresholdKey)).value_or(defaultThreshold);
     m_thresholdValue->setText(percentText(threshold));
     {
         // The slider clamps an outside value; under the blocker that clamp writes nothing.
@@ -260,7 +263,7 @@ void GeneralPage::sync()
     m_accountsGroup->setVisible(autoSwitch && !m_accountToggles.isEmpty());
     {
         const QSignalBlocker blocker(m_fullEmail);
-        m_fullEmail->setChecked(defaults.boolean(showFullEmailKey, false));
+        m_fullEmail->setChecked(preferences.isShowFullEmail());
     }
     {
         const QSignalBlocker blocker(m_language);
@@ -278,7 +281,7 @@ void GeneralPage::rebuildAccounts()
         toggle->deleteLater();
     }
     m_accountToggles.clear();
-    const bool full = m_context.defaults.boolean(showFullEmailKey, false);
+    const bool full = Preferences(m_context.defaults).isShowFullEmail();
     for (const Account& account : m_context.state.accounts(AIProviderType::claudeCode)) {
         auto* toggle = new QCheckBox(inclusionLabel(account, full), m_accountsGroup);
         toggle->setChecked(!account.excludedFromAutoSwitch.value_or(false));
@@ -293,7 +296,7 @@ void GeneralPage::rebuildAccounts()
         m_accountsLayout->addWidget(toggle);
         m_accountToggles.append(toggle);
     }
-    m_accountsGroup->setVisible(m_context.defaults.boolean(autoSwitchEnabledKey, false) &&
+    m_accountsGroup->setVisible(Preferences(m_context.defaults).isAutoSwitchEnabled() &&
                                 !m_accountToggles.isEmpty());
 }
 

@@ -25,9 +25,9 @@ class SettingsForm;
 class GeneralPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString refreshIntervalKey = QStringLiteral("refreshInterval");
-    static inline const QString autoSwitchEnabledKey = QStringLiteral("autoSwitchEnabled");
-    static inline const QString autoSwitchThresholdKey = QStringLiteral("autoSwitchThreshold");
+    static inline const QString& refreshIntervalKey = Preferences::refreshInterval;
+    static inline const QString& autoSwitchEnabledKey = Preferences::autoSwitchEnabled;
+    static inline const QString& autoSwitchThresholdKey = Preferences::autoSwitchThreshold;
     static inline const QString& showFullEmailKey = Preferences::showFullEmail;
     static inline const QString appleLanguagesKey = QStringLiteral("AppleLanguages");
     static inline const QString intentKey = QStringLiteral("launchAtLoginIntent");

@@ -24,7 +24,6 @@ namespace vondrel {
 
 namespace {
 
-
 } // namespace
 
 QList<std::pair<MenuBarModule, bool>> ModuleEditor::rowsFor(const QList<MenuBarModule>& configured)
@@ -211,7 +210,7 @@ void ModuleEditor::retranslate()
 
 void ModuleEditor::readState()
 {
-    m_state = MenuBarState::from(m_context.state, m_context.defaults.boolean(Preferences::showFullEmail, false));
+    m_state = MenuBarState::from(m_context.state, m_context.defaults);
 }
 
 void ModuleEditor::redraw()

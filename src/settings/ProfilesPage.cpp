@@ -224,7 +224,7 @@ void ProfilesPage::retranslate()
 
 bool ProfilesPage::showFullEmail() const
 {
-    return m_context.defaults.boolean(Preferences::showFullEmail, false);
+    return Preferences(m_context.defaults).isShowFullEmail();
 }
 
 std::optional<Profile> ProfilesPage::selectedProfile() const

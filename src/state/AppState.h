@@ -437,6 +437,13 @@ private:
     QCoro::Task<std::optional<QString>> readLiveClaudeToken();
     QCoro::Task<std::optional<QJsonObject>> readLiveOAuthAccount();
     QCoro::Task<bool> captureClaudeCredentials(QUuid id);
+    // Captures the live login into the account's copy only while the live `oauthAccount`
+    // carries the account's address; `flow` starts the log lines.
+    QCoro::Task<bool> captureLiveClaudeLoginOf(Account account, QString flow);
+    // After a switch whose target was removed while it ran: the state and the tool's login
+    // agree again, and the banner says what happened.
+    QCoro::Task<void> undoClaudeSwitchToRemoved(Account from, Account removed);
+    void endSwitchToRemoved(AIProviderType provider, const Account& removed);
 
     // ---- Profiles --------------------------------------------------------------------------
     void recordLastActive(const Account& account);

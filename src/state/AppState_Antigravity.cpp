@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "state/StateHelpers.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 namespace vondrel {
@@ -73,6 +74,8 @@ QCoro::Task<void> AppState::refreshAntigravity()
     }
     if (failure) {
         FileLog::warn(category, QStringLiteral("[usage] %1: %2").arg(id, *failure));
+        if (indexOfAccount(live.id) < 0)
+            co_return; // removed while its request ran: nothing of it is kept
         setAntigravityUsageErrors(
             state::withEntry(m_antigravityUsageErrors, live.id,
                              std::optional(UsageErrorState::rendered(false, false, [failureCause] {
@@ -229,6 +232,10 @@ QCoro::Task<bool> AppState::switchAntigravity(Account target, bool refreshAfter)
         co_return false;
     }
     setIsSwitching(true);
+    auto endSwitch = qScopeGuard([self = QPointer<AppState>(this)] {
+        if (self)
+            self->setIsSwitching(false);
+    });
     setIsLoading(true);
     FileLog::info(
         category,
@@ -246,6 +253,7 @@ QCoro::Task<bool> AppState::switchAntigravity(Account target, bool refreshAfter)
         failure = userFacingText(error);
     }
     setIsSwitching(false);
+    endSwitch.dismiss();
     if (failure) {
         setErrorMessage(*failure);
         setIsLoading(false);
@@ -253,6 +261,10 @@ QCoro::Task<bool> AppState::switchAntigravity(Account target, bool refreshAfter)
         co_return false;
     }
 
+    if (indexOfAccount(target.id) < 0) {
+        endSwitchToRemoved(AIProviderType::antigravity, target);
+        co_return false;
+    }
     markLive(AIProviderType::antigravity, target.id, true);
     recordLastActive(target);
     const int sessions = co_await m_antigravityService.runningSessionCount();
@@ -406,6 +418,24 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
     if (const int live = indexOfAccount(id); live >= 0)
         recordLastActive(m_accounts.at(live));
     co_return true;
+}
+
+void AppState::endSwitchToRemoved(AIProviderType provider, const Account& removed)
+{
+    // The tool keeps the removed account's login, which no stored account holds and the
+    // service will not write over.
+    markUnstoredLive(provider, removed.email);
+    setIsLoading(false);
+    const QString tool =
+        provider == AIProviderType::codex ? QStringLiteral("Codex") : QStringLiteral("Antigravity");
+    FileLog::warn(
+        category,
+        QStringLiteral("[switch] %1 target %2 was removed during the switch; its login stays live, unstored")
+            .arg(tool, json::uuidText(removed.id)));
+    setErrorMessage(
+        L10n::text("%1 was removed during the switch. The %2 login now in use belongs to no stored "
+                   "account.")
+            .arg(shownEmail(removed.email), tool));
 }
 
 void AppState::markLive(AIProviderType provider, const QUuid& accountId, bool touchLastUsed)

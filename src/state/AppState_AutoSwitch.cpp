@@ -93,6 +93,12 @@ QCoro::Task<void> AppState::evaluateAutoSwitch()
     std::optional<Account> verified;
     double verifiedAt = 0;
     for (const Account& target : ranked) {
+        // Nothing marks the evaluation busy, so the user may remove a candidate meanwhile.
+        if (indexOfAccount(target.id) < 0) {
+            FileLog::info(category, QStringLiteral("[autoSwitch] Candidate %1 was removed; trying next")
+                                        .arg(json::uuidText(target.id)));
+            continue;
+        }
         std::optional<UsageAPIResponse> reading;
         const auto sampled = m_accountUsageSampledAt.constFind(target.id);
         if (sampled != m_accountUsageSampledAt.constEnd() && *sampled >= m_lastCycleStart) {
@@ -103,6 +109,13 @@ QCoro::Task<void> AppState::evaluateAutoSwitch()
             reading = co_await fetch;
             if (reading)
                 storeReading(target, *reading);
+        }
+        if (indexOfAccount(target.id) < 0) {
+            FileLog::info(category,
+                          QStringLiteral("[autoSwitch] Candidate %1 was removed during its verification; "
+                                         "trying next")
+                              .arg(json::uuidText(target.id)));
+            continue;
         }
         const std::optional<double> utilization =
             AutoSwitchEngine::bindingUtilization(reading, m_clock.now(), false);

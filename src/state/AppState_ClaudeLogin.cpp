@@ -1,5 +1,6 @@
 #include "state/AppState.h"
 
+#include "claude/AccountBackup.h"
 #include "claude/ClaudeBackupStore.h"
 #include "claude/KeychainService.h"
 #include "core/BoolText.h"
@@ -46,6 +47,21 @@ Account AppState::claudeAccountFrom(const AuthStatus& status, bool isActive)
     return account;
 }
 
+QCoro::Task<bool> AppState::captureLiveClaudeLoginOf(Account account, QString flow)
+{
+    auto readLive = readLiveOAuthAccount();
+    const std::optional<QJsonObject> live = co_await readLive;
+    const std::optional<QString> liveEmail = live ? emailAddress(*live) : std::nullopt;
+    // A login changed outside the app to another address must not overwrite this copy.
+    if (liveEmail != account.email) {
+        FileLog::warn(category, QStringLiteral("%1 Live login (%2) is not %3's; skipping backup")
+                                    .arg(flow, liveEmail.value_or(QStringLiteral("?")), account.email));
+        co_return false;
+    }
+    auto capture = captureClaudeCredentials(account.id);
+    co_return co_await capture;
+}
+
 QCoro::Task<void> AppState::loginNewAccount()
 {
     FileLog::info(category, QStringLiteral("[loginNewAccount] ===== Starting login new account flow ====="));
@@ -71,7 +87,7 @@ QCoro::Task<void> AppState::loginNewAccount()
         FileLog::info(
             category,
             QStringLiteral("[loginNewAccount] Step 1: Backing up current account (%1)...").arg(live.email));
-        auto capture = captureClaudeCredentials(live.id);
+        auto capture = captureLiveClaudeLoginOf(live, QStringLiteral("[loginNewAccount] Step 1:"));
         const bool backedUp = co_await capture;
         FileLog::info(category,
                       QStringLiteral("[loginNewAccount] Step 1: Backup result: ") + boolText(backedUp));
@@ -280,7 +296,7 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
 
     if (m_activeAccount && m_activeAccount->id != account.id) {
         FileLog::info(category, QStringLiteral("[reauth] Backing up current account before login..."));
-        auto capture = captureClaudeCredentials(m_activeAccount->id);
+        auto capture = captureLiveClaudeLoginOf(*m_activeAccount, QStringLiteral("[reauth]"));
         co_await capture;
     }
 

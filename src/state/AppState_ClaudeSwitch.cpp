@@ -125,15 +125,20 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter,
     // The service suspended: the list may have changed meanwhile, so the target is marked
     // in the list as it is now.
     const int index = indexOfAccount(target.id);
-    if (index >= 0) {
+    if (index < 0) {
+        FileLog::warn(category, QStringLiteral("[switchTo] Target was removed during the switch"));
+        auto undo = undoClaudeSwitchToRemoved(from, target);
+        co_await undo;
+        setIsLoading(false);
+        co_return false;
+    }
+    {
         QList<Account> list = m_accounts;
         list[index].lastUsed = m_clock.now();
         setAccounts(std::move(list));
         markClaudeLive(target.id);
         saveAccounts(false);
         recordLastActive(m_accounts.at(index));
-    } else {
-        FileLog::warn(category, QStringLiteral("[switchTo] Target was removed during the switch"));
     }
 
     if (refreshAfter) {
@@ -161,6 +166,46 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter,
     }
     FileLog::info(category, QStringLiteral("[switchTo] ===== Switch completed ====="));
     co_return true;
+}
+
+QCoro::Task<void> AppState::undoClaudeSwitchToRemoved(Account from, Account removed)
+{
+    // The tool now holds a login nobody stores: put the source's back, or mark the live login
+    // as the unstored one it is, so no row is polled or switched from with its token.
+    bool restored = false;
+    if (from.id != removed.id && indexOfAccount(from.id) >= 0) {
+        auto lookupTask = lookupBackup(from.id);
+        const BackupLookupResult lookup = co_await lookupTask;
+        if (lookup.kind == BackupLookupResult::Kind::found && indexOfAccount(from.id) >= 0) {
+            std::optional<QString> failure;
+            try {
+                // The live login carries the removed account's address, so nothing is captured.
+                auto back = m_claudeService.switchAccount(from, from,
+                                                          AccountBackup{lookup.token, lookup.oauthAccount});
+                co_await back;
+            } catch (const std::exception& error) {
+                failure = userFacingText(error);
+            }
+            restored = !failure && indexOfAccount(from.id) >= 0;
+            if (failure)
+                FileLog::error(category, QStringLiteral("[switchTo] Switching back failed: ") + *failure);
+        }
+    }
+    if (restored) {
+        markClaudeLive(from.id);
+        saveAccounts(false);
+        FileLog::info(category, QStringLiteral("[switchTo] Switched back to ") + from.email);
+        setErrorMessage(L10n::text("%1 was removed during the switch. The Claude CLI uses %2 again.")
+                            .arg(shownEmail(removed.email), shownEmail(from.email)));
+        co_return;
+    }
+    markUnstoredLive(AIProviderType::claudeCode, removed.email);
+    FileLog::warn(category,
+                  QStringLiteral("[switchTo] Live login belongs to no stored account; marked as unstored"));
+    setErrorMessage(
+        L10n::text("%1 was removed during the switch. The %2 login now in use belongs to no stored "
+                   "account.")
+            .arg(shownEmail(removed.email), QStringLiteral("Claude CLI")));
 }
 
 QCoro::Task<void> AppState::switchAccount(Account account)

@@ -11,6 +11,8 @@
 #include "platform/Clock.h"
 #include "state/StateHelpers.h"
 
+#include <QScopeGuard>
+
 namespace vondrel {
 
 namespace {
@@ -85,7 +87,10 @@ QCoro::Task<void> AppState::refreshCodex()
             failure = error;
         }
         const QString id = json::uuidText(target.id);
-        if (usage) {
+        if (indexOfAccount(target.id) < 0) {
+            FileLog::info(category,
+                          QStringLiteral("[codexUsage] %1: removed while its request ran; dropped").arg(id));
+        } else if (usage) {
             setCodexUsage(state::withEntry(m_codexUsage, target.id, usage));
             setCodexUsageSampledAt(
                 state::withEntry(m_codexUsageSampledAt, target.id, OptionalTime(m_clock.now())));
@@ -226,6 +231,10 @@ QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
         co_return false;
     }
     setIsSwitching(true);
+    const auto endSwitch = qScopeGuard([self = QPointer<AppState>(this)] {
+        if (self)
+            self->setIsSwitching(false);
+    });
     const OptionalId previous = m_activeCodexAccount ? OptionalId(m_activeCodexAccount->id) : std::nullopt;
     FileLog::info(
         category,
@@ -248,10 +257,13 @@ QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
         setErrorMessage(*failure);
         setIsLoading(false);
         FileLog::error(category, QStringLiteral("[switchCodex] Switch failed: ") + *failure);
-        setIsSwitching(false);
         co_return false;
     }
 
+    if (indexOfAccount(target.id) < 0) {
+        endSwitchToRemoved(AIProviderType::codex, target);
+        co_return false;
+    }
     markLive(AIProviderType::codex, target.id, true);
     recordLastActive(target);
 
@@ -278,7 +290,6 @@ QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
                     .arg(*outcome->desktopReopenError));
     }
     FileLog::info(category, QStringLiteral("[switchCodex] ===== Switch completed ====="));
-    setIsSwitching(false);
     co_return true;
 }
 
@@ -293,6 +304,10 @@ QCoro::Task<void> AppState::loginNewCodexAccount()
         co_return;
     }
     setIsLoggingInCodex(true);
+    auto endLogin = qScopeGuard([self = QPointer<AppState>(this)] {
+        if (self)
+            self->setIsLoggingInCodex(false);
+    });
     setErrorMessage(std::nullopt);
 
     // Keep the live account's newest tokens before the sign-in replaces its login; only a
@@ -325,14 +340,13 @@ QCoro::Task<void> AppState::loginNewCodexAccount()
             FileLog::error(loginCategory, QStringLiteral("[loginNewCodexAccount] ") + description);
         }
     }
-    if (!identity) {
-        setIsLoggingInCodex(false);
+    if (!identity)
         co_return;
-    }
 
     const bool adopted = co_await adoptCodexIdentity(*identity);
     if (adopted) {
         setIsLoggingInCodex(false);
+        endLogin.dismiss(); // another flow may start once the flag is down
         co_await refreshAndEvaluateAutoSwitch();
         co_return;
     }
@@ -348,7 +362,6 @@ QCoro::Task<void> AppState::loginNewCodexAccount()
     else
         FileLog::info(loginCategory,
                       QStringLiteral("[loginNewCodexAccount] Adopt failed; previous login restored"));
-    setIsLoggingInCodex(false);
 }
 
 QCoro::Task<void> AppState::importCurrentCodexLogin()
@@ -359,6 +372,10 @@ QCoro::Task<void> AppState::importCurrentCodexLogin()
         co_return;
     }
     setIsLoggingInCodex(true);
+    auto endImport = qScopeGuard([self = QPointer<AppState>(this)] {
+        if (self)
+            self->setIsLoggingInCodex(false);
+    });
     setErrorMessage(std::nullopt);
 
     std::optional<CodexIdentity> identity;
@@ -370,11 +387,11 @@ QCoro::Task<void> AppState::importCurrentCodexLogin()
     }
     if (!identity) {
         setErrorMessage(failure ? *failure : CodexServiceError::notLoggedIn().errorDescription());
-        setIsLoggingInCodex(false);
         co_return;
     }
     const bool adopted = co_await adoptCodexIdentity(*identity);
     setIsLoggingInCodex(false);
+    endImport.dismiss();
     if (adopted)
         co_await refreshAndEvaluateAutoSwitch();
 }

@@ -3,6 +3,8 @@
 #include "core/FileLog.h"
 #include "core/L10n.h"
 
+#include <QPointer>
+#include <QScopeGuard>
 #include <QStringList>
 
 namespace vondrel {
@@ -29,6 +31,10 @@ QCoro::Task<void> AppState::activateProfile(std::optional<Profile> profile)
     }
 
     setIsSwitchingProfile(true);
+    auto endActivation = qScopeGuard([self = QPointer<AppState>(this)] {
+        if (self)
+            self->setIsSwitchingProfile(false);
+    });
     setErrorMessage(std::nullopt);
     setActiveProfileId(target ? OptionalId(target->id) : std::nullopt);
     saveProfiles();
@@ -72,6 +78,7 @@ QCoro::Task<void> AppState::activateProfile(std::optional<Profile> profile)
 
     setIsLoading(false);
     setIsSwitchingProfile(false);
+    endActivation.dismiss();
     co_await refreshAndEvaluateAutoSwitch();
     if (!failures.isEmpty())
         setErrorMessage(failures.join(QLatin1Char('\n')));

@@ -221,9 +221,13 @@ QCoro::Task<void> AppState::updateActiveAccount(AuthStatus status)
     if (matching() >= 0 || !accounts(AIProviderType::claudeCode).isEmpty()) {
         FileLog::info(category, QStringLiteral("[updateActiveAccount] A Claude account was stored meanwhile; "
                                                "not creating another"));
+        // The copy just taken is a whole login filed under an id no account has.
+        if (captured) {
+            auto dropOrphan = m_claudeBackups.remove(account.id);
+            co_await dropOrphan;
+        }
         co_return;
     }
-    Q_UNUSED(captured);
     QList<Account> list = m_accounts;
     list.append(account);
     setAccounts(std::move(list));

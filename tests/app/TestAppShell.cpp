@@ -1,6 +1,8 @@
+#include "AppStateFixture.h"
 #include "TempHome.h"
 #include "app/AppBootstrap.h"
 #include "app/AppDelegate.h"
+#include "app/MenuBarState.h"
 #include "app/OpenSettingsRequest.h"
 #include "app/SingleInstance.h"
 #include "platform/Paths.h"
@@ -14,6 +16,7 @@
 #include <QTest>
 
 using namespace vondrel;
+using vondrel::test::AppStateFixture;
 
 namespace {
 
@@ -178,6 +181,26 @@ private Q_SLOTS:
         QCOMPARE(timers.first(), 60.0);
         QCOMPARE(installs, 1);
         QCOMPARE(cycles, 1);
+    }
+
+    // The application's own steps read the interval and the address preference as the state
+    // reads them: a text interval sets the timer, a stored 1 shows full addresses in the tray.
+    void applicationStepsReadPreferencesAsTheStateDoes()
+    {
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        f.defaults->setValue(QStringLiteral("refreshInterval"), QStringLiteral("60"));
+        f.defaults->setValue(QStringLiteral("showFullEmail"), 1);
+        AppState& state = f.makeState();
+        int installs = 0;
+        AppBootstrap bootstrap(AppBootstrap::forState(state, *f.defaults, [&] { ++installs; }));
+        bootstrap.run();
+        QCOMPARE(installs, 1);
+        QTRY_COMPARE(state.refreshTimerInterval(), std::optional(std::chrono::milliseconds(60000)));
+        QVERIFY(f.waitForFlows());
+        QVERIFY(MenuBarState::from(state, *f.defaults).showFullEmail);
+        f.defaults->setValue(QStringLiteral("showFullEmail"), 0);
+        QVERIFY(!MenuBarState::from(state, *f.defaults).showFullEmail);
     }
 
     void refusedFirstCycleStillStartsTheTimer()

@@ -19,10 +19,12 @@
 #include "popover/PlanChip.h"
 #include "shared/SystemColors.h"
 
+#include "core/Preferences.h"
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+
 #include <QTest>
 #include <QVBoxLayout>
 #include <cmath>
@@ -484,6 +486,31 @@ private Q_SLOTS:
         row->setSnapshot(s);
         QCOMPARE(row->nameLabel()->text(), QStringLiteral("<i>Team</i> & co"));
         QVERIFY(row->planChip()->isHidden());
+    }
+
+    // Stored forms the state reads as on (a number, a text) show the full address here too.
+    void fullAddressPreferenceReadAsTheStateReadsIt_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("1") << QJsonValue(1) << true;
+        QTest::newRow("text 1") << QJsonValue("1") << true;
+        QTest::newRow("0") << QJsonValue(0) << false;
+        QTest::newRow("text no") << QJsonValue("no") << false;
+    }
+
+    void fullAddressPreferenceReadAsTheStateReadsIt()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(bool, full);
+        const Account account = makeAccount(AIProviderType::claudeCode, QStringLiteral("alice@example.com"));
+        PopoverSnapshot s;
+        s.accounts = {account};
+        m_env->defaults.setValue(QStringLiteral("showFullEmail"), stored);
+        AccountRowView* row = nullptr;
+        auto window = shownRow(account, s, &row);
+        QCOMPARE(row->nameLabel()->text(), full ? account.email : maskedAsEmailAddress(account.email));
+        QCOMPARE(Preferences(m_env->defaults).isShowFullEmail(), full);
     }
 
     void longNamesAreCutInTheMiddle()

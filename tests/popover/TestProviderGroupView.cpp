@@ -291,8 +291,12 @@ private Q_SLOTS:
         QVERIFY(card.emailLine()->text() != a.email);
         QVERIFY(!card.emailLine()->text().isEmpty());
 
-        // The preference is followed as it changes.
+        // The preference is followed as it changes, in every stored form the state reads as on.
         env.defaults.setValue(QStringLiteral("showFullEmail"), true);
+        QCOMPARE(card.emailLine()->text(), a.email);
+        env.defaults.setValue(QStringLiteral("showFullEmail"), 0);
+        QVERIFY(card.emailLine()->text() != a.email);
+        env.defaults.setValue(QStringLiteral("showFullEmail"), 1);
         QCOMPARE(card.emailLine()->text(), a.email);
 
         // The label editor takes the name's place.

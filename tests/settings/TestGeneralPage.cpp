@@ -1,5 +1,7 @@
 #include "SettingsFixture.h"
 
+#include "core/Preferences.h"
+
 #include "platform/UserDefaults.h"
 #include "settings/GeneralPage.h"
 #include "state/AppState.h"
@@ -53,6 +55,75 @@ private Q_SLOTS:
         QCOMPARE(page.refreshPicker()->currentIndex(), -1);
         QCOMPARE(f.defaults().value(QStringLiteral("refreshInterval")).toInteger(), 45);
         QVERIFY(!f.app.state->refreshTimerInterval());
+    }
+
+    // Values written outside the app in forms the state reads as on or as a number show the
+    // same on the page, so the page never shows a toggle off while the app acts on it.
+    void storedFormsReadAsTheStateReadsThem_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("autoSwitchEnabled 1") << QStringLiteral("autoSwitchEnabled") << QJsonValue(1) << true;
+        QTest::newRow("autoSwitchEnabled text yes")
+            << QStringLiteral("autoSwitchEnabled") << QJsonValue("yes") << true;
+        QTest::newRow("autoSwitchEnabled 0") << QStringLiteral("autoSwitchEnabled") << QJsonValue(0) << false;
+        QTest::newRow("showFullEmail 1") << QStringLiteral("showFullEmail") << QJsonValue(1) << true;
+        QTest::newRow("showFullEmail text 0") << QStringLiteral("showFullEmail") << QJsonValue("0") << false;
+    }
+
+    void storedFormsReadAsTheStateReadsThem()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, stored);
+        QFETCH(bool, on);
+        SettingsFixture f;
+        f.app.seedAccounts({AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"))});
+        f.defaults().setValue(key, stored);
+        GeneralPage page(f.context(), f.loginItem, {});
+        const bool autoSwitch = key == QLatin1String("autoSwitchEnabled");
+        QCOMPARE((autoSwitch ? page.autoSwitchToggle() : page.fullEmailToggle())->isChecked(), on);
+        QCOMPARE(Preferences(f.defaults()).flag(key), on); // what the state acts on
+        if (autoSwitch) {
+            QCOMPARE(!page.thresholdRows()->isHidden(), on);
+        } else {
+            const QString label = page.accountToggles().value(0)->text();
+            QCOMPARE(label.contains(QStringLiteral("alice@example.com")), on);
+        }
+    }
+
+    void numericPreferencesShot_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("de") << QStringLiteral("de");
+        QTest::newRow("ja") << QStringLiteral("ja");
+    }
+
+    // Switching and full addresses stored as 1, an interval as text: the page shows them on.
+    void numericPreferencesShot()
+    {
+        QFETCH(QString, language);
+        SettingsFixture f;
+        f.app.seedAccounts({AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"))});
+        f.defaults().setValue(QStringLiteral("appLanguage"), language);
+        f.defaults().setValue(QStringLiteral("autoSwitchEnabled"), 1);
+        f.defaults().setValue(QStringLiteral("showFullEmail"), 1);
+        f.defaults().setValue(QStringLiteral("refreshInterval"), QStringLiteral("600"));
+        GeneralPage page(f.context(), f.loginItem, {});
+        page.resize(600, 640);
+        QVERIFY(page.autoSwitchToggle()->isChecked());
+        QVERIFY(page.fullEmailToggle()->isChecked());
+        QCOMPARE(page.refreshPicker()->currentData().toInt(), 600);
+        SettingsFixture::shoot(page, QStringLiteral("general-numeric-preferences-") + language);
+    }
+
+    void textIntervalMarksItsEntry()
+    {
+        SettingsFixture f;
+        f.defaults().setValue(QStringLiteral("refreshInterval"), QStringLiteral("600"));
+        GeneralPage page(f.context(), f.loginItem, {});
+        QCOMPARE(page.refreshPicker()->currentData().toInt(), 600);
     }
 
     void autoSwitchRows_data()

@@ -5,6 +5,7 @@
 #include "antigravity/AntigravityServiceError.h"
 #include "core/JsonCoding.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -105,6 +106,37 @@ private slots:
         QCOMPARE(state.unstoredLiveLogin(AIProviderType::antigravity), std::nullopt);
         QVERIFY(!state.antigravityUsageErrors().contains(ann.id));
         QVERIFY(state.antigravityUsage().contains(ann.id));
+    }
+
+    void failureForAnAccountRemovedMeanwhileIsDropped()
+    {
+        AppStateFixture f;
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        f.seedAccounts({ann});
+        setAgyLive(f, agyLogin("ann@example.com"));
+        // The usage command waits until the test lets it fail.
+        f.agy.setBody(R"SH(
+case "$*" in
+  *usage*) touch "$FAKE_DIR/asked"; while [ ! -f "$FAKE_DIR/go" ]; do sleep 0.05; done
+    echo "server unavailable" >&2; exit 3 ;;
+esac
+exit 0
+)SH");
+        AppState& state = f.makeState();
+        Access::launch(state, [](AppState& s) -> QCoro::Task<void> {
+            auto cycle = s.refreshData();
+            co_await cycle;
+        }(state));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.agy.stateDir() + "/asked"), 20000);
+        state.removeAccount(ann);
+        QFile go(f.agy.stateDir() + "/go");
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
+        QVERIFY(f.waitForFlows());
+
+        QVERIFY(f.home.logText().contains("[usage] " + json::uuidText(ann.id).toUtf8()));
+        QVERIFY(!state.antigravityUsageErrors().contains(ann.id));
+        QVERIFY(!state.antigravityUsage().contains(ann.id));
     }
 
     void noFetchWhileASwitchOrSignInRuns_data()
@@ -266,6 +298,33 @@ private slots:
         QVERIFY(!state.isLoading());
         QVERIFY(
             f.home.logText().contains("[ERROR] [AppState+Antigravity] [switch] Failed: " + text.toUtf8()));
+    }
+
+    void targetRemovedDuringTheSwitch()
+    {
+        AppStateFixture f;
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account bob = AppStateFixture::antigravityAccount("bob@example.com");
+        f.seedAccounts({ann, bob});
+        setAgyLive(f, agyLogin("ann@example.com"));
+        QVERIFY(storeAgy(f, ann, agyLogin("ann@example.com")));
+        QVERIFY(storeAgy(f, bob, agyLogin("bob@example.com", "r-bob")));
+        AppState& state = f.makeState();
+
+        QCoro::Task<bool> flow = state.switchAntigravity(bob, true);
+        QVERIFY(state.isSwitching());
+        // The account goes while the service works.
+        Access::setAccounts(state, {state.accounts().first()});
+        QVERIFY(!f.run(std::move(flow)));
+        QCOMPARE(agyLive(f), agyLogin("bob@example.com", "r-bob"));
+        QVERIFY(!state.activeAntigravityAccount());
+        QVERIFY(liveIds(state, AIProviderType::antigravity).isEmpty());
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::antigravity), std::optional(bob.email));
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("bob*@*.com was removed during the switch. The Antigravity login "
+                                        "now in use belongs to no stored account."));
+        QVERIFY(!state.isSwitching());
+        QVERIFY(!state.isLoading());
     }
 
     // ---- Import and sign-in ----

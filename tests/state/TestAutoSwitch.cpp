@@ -197,6 +197,49 @@ private slots:
         QVERIFY(e.f.usageRequestTokens().contains("tok-a"));
     }
 
+    // Nothing marks the verification busy: the user removes the candidate while its fresh
+    // reading is fetched. The next candidate is taken, or none, and nothing is said about the
+    // removed one.
+    void candidateRemovedDuringItsVerification_data()
+    {
+        QTest::addColumn<bool>("otherCandidate");
+        QTest::newRow("next candidate") << true;
+        QTest::newRow("no other candidate") << false;
+    }
+
+    void candidateRemovedDuringItsVerification()
+    {
+        QFETCH(bool, otherCandidate);
+        Evaluation e;
+        AppState& state = e.make();
+        const QDateTime now = e.f.clock.now();
+        e.reading(e.live, 95, now);
+        e.reading(e.a, 5, earlierCycle); // fetched again before the switch
+        if (otherCandidate)
+            e.reading(e.b, 10, now);
+        e.f.server.setHandler([&](const HttpRequest& request) {
+            if (request.header("Authorization") == "Bearer tok-a") {
+                state.removeAccount(e.a);
+                return AppStateFixture::usageJson(5, 5);
+            }
+            return HttpResponse::json("{}", 404);
+        });
+
+        e.f.run(state.evaluateAutoSwitch());
+        QVERIFY(e.f.waitForFlows());
+
+        const QByteArray lines = e.autoSwitchLines();
+        QVERIFY2(lines.contains("[autoSwitch] Candidate " + id(e.a).toUtf8() +
+                                " was removed during its verification; trying next"),
+                 lines.constData());
+        QVERIFY(!lines.contains("Switching to " + id(e.a).toUtf8()));
+        QCOMPARE(state.activeAccount()->id, otherCandidate ? e.b.id : e.live.id);
+        QCOMPARE(state.lastAutoSwitchAt().has_value(), otherCandidate);
+        QVERIFY(!state.errorMessage() || !state.errorMessage()->contains("No stored credentials"));
+        QVERIFY(!state.accountUsage().contains(e.a.id));
+        QVERIFY(!e.f.home.logText().contains("[switchTo] ABORT: no backup for target account"));
+    }
+
     void noCandidateVerified()
     {
         Evaluation e;

@@ -345,6 +345,36 @@ private slots:
         QCOMPARE(l.cycles(), 2);
     }
 
+    // The tool's login was changed outside the app to an address nobody stored: that login
+    // never goes into the live account's copy.
+    void foreignLiveLoginIsNotCaptured_data()
+    {
+        QTest::addColumn<bool>("reauthenticate");
+        QTest::newRow("login of a new account") << false;
+        QTest::newRow("re-authentication of another account") << true;
+    }
+
+    void foreignLiveLoginIsNotCaptured()
+    {
+        QFETCH(bool, reauthenticate);
+        Logins l;
+        QVERIFY(l.f.storeBackup(l.a, "tok-A"));
+        AppState& state = l.make();
+        const std::optional<QString> kept = l.backupToken(l.a.id);
+        QVERIFY(kept);
+        l.f.setLiveClaudeLogin("mallory@example.com", "tok-M");
+        l.f.setLoginResult(reauthenticate ? l.b.email : QStringLiteral("carol@example.com"), "tok-new");
+
+        l.f.run(reauthenticate ? state.reauthenticateAccount(l.b) : state.loginNewAccount());
+
+        QCOMPARE(l.backupToken(l.a.id), kept);
+        QVERIFY(l.f.home.logText().contains("Live login (mallory@example.com) is not alice@example.com's; "
+                                            "skipping backup"));
+        QVERIFY(!state.isLoggingIn());
+        QCOMPARE(state.activeAccount()->email,
+                 reauthenticate ? l.b.email : QStringLiteral("carol@example.com"));
+    }
+
     void reauthenticationMismatch_data()
     {
         QTest::addColumn<bool>("showFullEmail");

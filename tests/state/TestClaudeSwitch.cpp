@@ -410,6 +410,62 @@ private slots:
                 "CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again.");
     }
 
+    // The target is removed while the tool verifies the switch: the switch fails where the user
+    // sees it, and no account is marked live on a login that is not its own.
+    void targetRemovedDuringTheSwitch_data()
+    {
+        QTest::addColumn<bool>("switchBackWorks");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("source restored")
+            << true
+            << "bob@example.com was removed during the switch. The Claude CLI uses alice@example.com again.";
+        QTest::newRow("source not restorable")
+            << false
+            << "bob@example.com was removed during the switch. The Claude CLI login now in use belongs to no "
+               "stored account.";
+    }
+
+    void targetRemovedDuringTheSwitch()
+    {
+        QFETCH(bool, switchBackWorks);
+        QFETCH(QString, banner);
+        TwoAccounts t;
+        t.f.defaults->setValue(Preferences::showFullEmail, true);
+        AppState& state = t.state();
+        QVERIFY(t.f.run(state.refreshData()));
+        // The tool goes on reporting the removed account, so a switch back cannot be verified.
+        if (!switchBackWorks)
+            t.f.setClaudeStatus(
+                R"({"loggedIn": true, "authMethod": "claude.ai", "email": "bob@example.com"})");
+        t.f.holdTool(t.f.claude, "auth status");
+        std::optional<bool> result;
+        Access::launch(state, [](AppState& s, Account target, std::optional<bool>& r) -> QCoro::Task<void> {
+            auto task = s.switchClaude(target, true);
+            r = co_await task;
+        }(state, t.b, result));
+        QTRY_VERIFY(t.f.isHeld(t.f.claude, "auth status"));
+        state.removeAccount(t.b);
+        t.f.release();
+        QVERIFY(t.f.waitForFlows());
+
+        QCOMPARE(result, std::optional(false));
+        QCOMPARE(state.errorMessage(), std::optional(banner));
+        QVERIFY(!state.isSwitching());
+        QVERIFY(!state.isLoading());
+        if (switchBackWorks) {
+            QCOMPARE(state.activeAccount()->id, t.a.id);
+            QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::nullopt);
+            QVERIFY(t.stored(t.a.id).isActive);
+            QCOMPARE(t.liveCredential(), AppStateFixture::credential("tok-A").toUtf8());
+        } else {
+            QCOMPARE(state.activeAccount(), std::nullopt);
+            QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::optional(t.b.email));
+            QVERIFY(!t.stored(t.a.id).isActive);
+            QVERIFY(!t.storedInDefaults(t.a.id)->isActive);
+        }
+        QVERIFY(!t.f.keychainService.lookupAccountBackup(json::uuidText(t.b.id)).backup);
+    }
+
     void heldSwitchHoldsTheFlags()
     {
         TwoAccounts t;

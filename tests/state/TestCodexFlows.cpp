@@ -389,6 +389,48 @@ private slots:
                  (AppState::UsageErrorState{false, true, "API Rate Limited. Try again later."}));
     }
 
+    // Whatever answers a request of an account removed while it ran, nothing is kept of it.
+    void answerForAnAccountRemovedMeanwhileIsDropped_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("reading") << 200;
+        QTest::newRow("rate-limited") << 429;
+        QTest::newRow("session expired") << 401;
+        QTest::newRow("server error") << 500;
+    }
+
+    void answerForAnAccountRemovedMeanwhileIsDropped()
+    {
+        QFETCH(int, status);
+        AppStateFixture f;
+        const Account live = AppStateFixture::codexAccount("live@example.com", true);
+        const Account gone = AppStateFixture::codexAccount("gone@example.com");
+        f.seedAccounts({live, gone});
+        setCodexLive(f, codexLogin(live.email, "tok-live"));
+        QVERIFY(storeCodex(f, gone, codexLogin(gone.email, "tok-gone")));
+        AppState& state = f.makeState();
+        f.server.setHandler([&](const HttpRequest& request) {
+            if (request.header("Authorization") != "Bearer tok-gone")
+                return HttpResponse::json(R"({"error":"unknown token"})", 404);
+            state.removeAccount(gone);
+            if (status == 200)
+                return codexUsage(10, 20);
+            HttpResponse answer = HttpResponse::json("{}", status);
+            answer.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("300")));
+            return answer;
+        });
+
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(f.waitForFlows());
+
+        QVERIFY(CodexUsageServer::tokens(f).contains("tok-gone"));
+        QVERIFY(!accountById(state, gone.id));
+        QVERIFY(!state.codexUsage().contains(gone.id));
+        QVERIFY(!state.codexUsageSampledAt().contains(gone.id));
+        QVERIFY(!state.codexUsageErrors().contains(gone.id));
+        QVERIFY(!state.usageRetryNotBefore().contains(gone.id));
+    }
+
     // ---- Switch ----
 
     void switchMakesTheTargetLive()
@@ -558,6 +600,29 @@ private slots:
                  "Switched Codex account, but ChatGPT (Codex) could not be reopened: no display");
     }
 
+    // A service that throws after the switch wrote the login: the busy flag still comes down,
+    // so later switches and cycles are not refused for the rest of the run.
+    void throwingServiceClearsTheSwitchFlag()
+    {
+        AppStateFixture f;
+        ThrowingCodexDesktop desktop;
+        useCodexDesktop(f, desktop);
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        const Account b = AppStateFixture::codexAccount("b@example.com");
+        f.seedAccounts({a, b});
+        setCodexLive(f, codexLogin(a.email, "tok-a"));
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
+        QVERIFY(storeCodex(f, b, codexLogin(b.email, "tok-b")));
+        AppState& state = f.makeState();
+
+        QVERIFY(endsByThrowing(f, state.switchCodex(b, false)));
+        QVERIFY(!state.isSwitching());
+
+        desktop.throws = false;
+        QVERIFY(f.run(state.switchCodex(a, false)));
+        QCOMPARE(state.activeCodexAccount()->id, a.id);
+    }
+
     void targetRemovedDuringTheSwitch()
     {
         AppStateFixture f;
@@ -573,9 +638,19 @@ private slots:
         QVERIFY(state.isSwitching());
         // The account goes while the service works.
         Access::setAccounts(state, {state.accounts().first()});
-        QVERIFY2(f.run(std::move(flow)), qPrintable(state.errorMessage().value_or("")));
+        QVERIFY(!f.run(std::move(flow)));
+        // The tool keeps the removed account's login, which no stored account holds.
+        QCOMPARE(codexLiveToken(f), QString("tok-b"));
         QVERIFY(!state.activeCodexAccount());
         QVERIFY(liveIds(state, AIProviderType::codex).isEmpty());
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::codex), std::optional(b.email));
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("b*@*.com was removed during the switch. The Codex login now "
+                                        "in use belongs to no stored account."));
+        QVERIFY(!state.isSwitching());
+        QVERIFY(!state.isLoading());
+        QVERIFY(state.profiles().isEmpty() ||
+                !state.profiles().first().lastActiveAccountIds.contains("Codex"));
     }
 
     // ---- Sign-in, import and adoption ----

@@ -155,6 +155,34 @@ private slots:
         QCOMPARE(state.activeAccount()->id, claude.id); // no Claude member in Home
     }
 
+    void throwingSwitchClearsTheActivationFlag()
+    {
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        ThrowingCodexDesktop desktop;
+        useCodexDesktop(f, desktop);
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        const Account b = AppStateFixture::codexAccount("b@example.com");
+        const Profile work = profileOf("Work", {b});
+        f.seedAccounts({a, b});
+        f.seedProfiles({work});
+        setCodexLive(f, codexLogin(a.email, "tok-a"));
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
+        QVERIFY(storeCodex(f, b, codexLogin(b.email, "tok-b")));
+        AppState& state = f.makeState();
+
+        QVERIFY(endsByThrowing(f, state.activateProfile(work)));
+        QCOMPARE(codexLiveToken(f), QString("tok-b")); // it threw after the switch wrote the login
+        QVERIFY(!state.isSwitchingProfile());
+        QVERIFY(!state.isSwitching());
+
+        // Not refused afterwards.
+        desktop.throws = false;
+        f.run(state.activateProfile(std::nullopt));
+        QVERIFY(!f.home.logText().contains("[activateProfile] Skipped"));
+        QVERIFY(!state.activeProfileId());
+    }
+
     void failedSwitchesAreReportedTogether()
     {
         AppStateFixture f;

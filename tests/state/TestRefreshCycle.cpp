@@ -4,6 +4,7 @@
 #include "core/JsonCoding.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -264,6 +265,32 @@ private slots:
         QVERIFY(f.home.logText().contains("[updateActiveAccount] Auto-created first account, id=" +
                                           json::uuidText(created.id).toUtf8()));
         QCOMPARE(decodeAccounts(f.defaults->value(AppState::accountsKey)), state.accounts());
+    }
+
+    // Another flow stores the account while the first capture runs: the cycle stands down and
+    // takes its copy, a whole login under an id no account has, back out of the store.
+    void firstAccountStoredMeanwhileLeavesNoOrphan()
+    {
+        AppStateFixture f;
+        f.setLiveClaudeLogin("first@example.com", "tok-F");
+        AppState& state = f.makeState();
+        AuthStatus status;
+        status.loggedIn = true;
+        status.email = "first@example.com";
+        QCoro::Task<void> flow = Access::updateActiveAccount(state, status);
+        const Account stored = AppStateFixture::claudeAccount("first@example.com", true);
+        Access::setAccounts(state, {stored});
+        f.run(std::move(flow));
+
+        QVERIFY(f.home.logText().contains("[updateActiveAccount] A Claude account was stored meanwhile"));
+        QCOMPARE(state.accounts(), QList<Account>{stored});
+        const QRegularExpression capture(
+            "\\[capture\\] Capturing credentials for account ([0-9A-Fa-f-]{36})");
+        const QRegularExpressionMatch match = capture.match(QString::fromUtf8(f.home.logText()));
+        QVERIFY(match.hasMatch());
+        QVERIFY(match.captured(1) != json::uuidText(stored.id));
+        QCOMPARE(f.keychainService.lookupAccountBackup(match.captured(1)).status,
+                 KeychainService::BackupLookupStatus::notFound);
     }
 
     void intervalChangeLeavesOneTimer()

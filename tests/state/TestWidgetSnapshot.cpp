@@ -96,6 +96,7 @@ private slots:
         QTest::newRow("off") << QJsonValue(false) << "ali*@*.com";
         QTest::newRow("on") << QJsonValue(true) << "alice@example.com";
         QTest::newRow("text yes") << QJsonValue("YES") << "alice@example.com";
+        QTest::newRow("number 1") << QJsonValue(1) << "alice@example.com";
     }
 
     void addressesMaskedUnlessShownInFull()

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <memory>
+#include <stdexcept>
 
 // Live logins, stored copies and usage answers of the Codex and Antigravity tools, for the
 // state tests that run those tools' flows over the fixture's fakes.
@@ -127,6 +128,47 @@ struct CodexUsageServer {
         return list;
     }
 };
+
+// A Codex desktop app whose process listing fails while `throws` is set, as a service that
+// throws where a flow does not catch.
+class ThrowingCodexDesktop : public CodexDesktopControlling {
+public:
+    bool throws = true;
+    QCoro::Task<QList<CodexDesktopApp>> runningApps() override
+    {
+        if (throws)
+            throw std::runtime_error("process listing failed");
+        co_return QList<CodexDesktopApp>{};
+    }
+    QCoro::Task<void> quit(QList<CodexDesktopApp>) override { co_return; }
+    QCoro::Task<bool> embeddedServerRunning() override { co_return false; }
+    QCoro::Task<std::optional<QString>> reopen(CodexDesktopApp) override { co_return std::nullopt; }
+};
+
+// Runs the flow to its end, true when it ended by throwing `std::runtime_error` (waitFor
+// alone would never return from a flow that throws).
+template <typename T> bool endsByThrowing(AppStateFixture& f, QCoro::Task<T> flow)
+{
+    bool thrown = false;
+    f.run([](QCoro::Task<T> task, bool& out) -> QCoro::Task<void> {
+        try {
+            co_await task;
+        } catch (const std::runtime_error&) {
+            out = true;
+        }
+    }(std::move(flow), thrown));
+    return thrown;
+}
+
+// The fixture's Codex service over `desktop`, and the app-server left alone by a switch.
+inline void useCodexDesktop(AppStateFixture& f, CodexDesktopControlling& desktop)
+{
+    CodexToolLocations tools;
+    tools.loginShell = f.shell.path();
+    f.codexService = std::make_unique<CodexService>(f.codexStore, f.endpoints, desktop, f.codexApps,
+                                                    f.codex.path(), tools, &f.clock);
+    f.defaults->setValue(QStringLiteral("codexRestartAppServer"), false);
+}
 
 // ---- Antigravity --------------------------------------------------------------------------------
 
