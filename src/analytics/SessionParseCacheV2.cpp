@@ -297,10 +297,8 @@ bool SessionParseCacheV2::appendJournal(const QHash<QString, std::string>& encod
     }
     ::close(fd);
     m_journalBytes += qint64(lines.size());
-    FileLog::info(Category, QStringLiteral("SAVE bytes=%1 entries=%2 journal=%3")
-                                .arg(lines.size())
-                                .arg(m_files.size())
-                                .arg(m_journalBytes));
+    FileLog::info(Category, QStringLiteral("SAVE bytes=%1 entries=%2").arg(lines.size()).arg(m_files.size()));
+    FileLog::debug(Category, QStringLiteral("SAVE journal bytes=%1").arg(m_journalBytes));
     return true;
 }
 
