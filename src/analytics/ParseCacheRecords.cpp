@@ -477,4 +477,40 @@ std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data)
     return env;
 }
 
+std::string encodeJournalLine(const QString& path, const std::string* encodedFile)
+{
+    std::string out;
+    out.reserve((encodedFile ? encodedFile->size() : 0) + size_t(path.size()) * 3 + 24);
+    out.append("{\"path\":");
+    appendUtf8Escaped(out, path);
+    if (encodedFile) {
+        out.append(",\"file\":");
+        out.append(*encodedFile);
+    }
+    out.append("}\n");
+    return out;
+}
+
+std::optional<CacheJournalLine> decodeJournalLine(std::string_view line)
+{
+    simdjson::dom::parser parser;
+    element root;
+    object o;
+    if (parser.parse(line.data(), line.size(), true).get(root) || root.get_object().get(o))
+        return std::nullopt;
+    Reader r;
+    CacheJournalLine result;
+    result.path = r.text(o, "path");
+    if (!r.ok)
+        return std::nullopt;
+    bool present = false;
+    const element file = r.field(o, "file", present);
+    if (present) {
+        result.file = readFile(file);
+        if (!result.file)
+            return std::nullopt;
+    }
+    return result;
+}
+
 } // namespace vondrel

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vondrel {
 
@@ -86,6 +87,15 @@ std::string encodeCacheEnvelope(const QDateTime& lastUpdated, const PricingMeta&
                                 qint64 version = CacheFormatVersion);
 // Strict: a missing or mistyped required key anywhere fails the whole envelope.
 std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data);
+
+// The cache's journal, a line per change since the whole file was last written: a record
+// stored under a path, or (no file) the path's record dropped.
+struct CacheJournalLine {
+    QString path;
+    std::optional<CachedFileV2> file;
+};
+std::string encodeJournalLine(const QString& path, const std::string* encodedFile);
+std::optional<CacheJournalLine> decodeJournalLine(std::string_view line);
 
 // "2025-01-31T08:00:00Z": UTC, whole seconds; the only date form the cache file reads.
 QString cacheDateText(const QDateTime& date);

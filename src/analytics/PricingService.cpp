@@ -176,6 +176,13 @@ void PricingService::setTable(PricingTable table)
     m_pricing = std::move(table);
     m_sortedKeys = m_pricing.keys();
     m_sortedKeys.sort();
+    ++m_generation;
+}
+
+quint64 PricingService::tableGeneration() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_generation;
 }
 
 void PricingService::ensureLoaded()

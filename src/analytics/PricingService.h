@@ -35,6 +35,8 @@ public:
     std::optional<LiteLLMModelPricing> pricing(const QString& name) const;
     QHash<QString, std::optional<LiteLLMModelPricing>> prices(const QStringList& names) const;
     PricingSource currentSource() const;
+    // Changes whenever another table is taken up: prices computed before it may be stale.
+    quint64 tableGeneration() const;
 
     // Starts one conditional download on this object's thread and returns at once.
     void refreshInBackground();
@@ -71,6 +73,7 @@ private:
     QStringList m_sortedKeys; // makes the prefix search deterministic among equal lengths
     PricingSource m_source;
     bool m_loaded = false;
+    quint64 m_generation = 0;
     std::optional<QDateTime> m_loadedFreshMtime;
 
     std::mutex m_networkMutex;

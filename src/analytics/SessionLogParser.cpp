@@ -2,9 +2,11 @@
 
 #include "analytics/LocalCalendar.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cerrno>
@@ -128,10 +130,10 @@ struct ToolUse {
 
 class FileParser {
 public:
-    explicit FileParser(simdjson::dom::parser& json) : m_json(json) {}
-
+    // Copyable: a copy taken after a file's last complete line is where an append resumes.
+    void use(simdjson::dom::parser& json) { m_json = &json; }
     void line(const char* data, size_t size);
-    CachedFileV2 finish(const QString& relativePath, double mtime);
+    CachedFileV2 finish(const QString& relativePath, double mtime) const;
 
 private:
     DayAcc& day(qint64 dayNumber);
@@ -141,7 +143,7 @@ private:
     void assistantLine(const object& message, const std::optional<element>& requestId,
                        const std::optional<element>& costUSD, qint64 dayNumber, int hour, DayAcc& day);
 
-    simdjson::dom::parser& m_json;
+    simdjson::dom::parser* m_json = nullptr;
     LocalCalendar m_calendar;
     std::vector<DayAcc> m_days;
     size_t m_lastDay = 0;
@@ -194,7 +196,7 @@ void FileParser::line(const char* data, size_t size)
     if (size == 0)
         return;
     element root;
-    if (m_json.parse(data, size, false).get(root))
+    if (m_json->parse(data, size, false).get(root))
         return;
     object obj;
     if (root.get_object().get(obj))
@@ -385,7 +387,7 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
     acc.lines += tools.lines;
 }
 
-CachedFileV2 FileParser::finish(const QString& relativePath, double mtime)
+CachedFileV2 FileParser::finish(const QString& relativePath, double mtime) const
 {
     CachedFileV2 file;
     file.mtimeUnix = mtime;
@@ -395,14 +397,14 @@ CachedFileV2 FileParser::finish(const QString& relativePath, double mtime)
     file.sessionId = m_sessionId;
     if (m_earliest)
         file.earliestTimestampUnix = double(*m_earliest) / 1000.0;
-    file.entries = std::move(m_entries);
-    for (DayAcc& d : m_days) {
+    file.entries = m_entries; // shared until either side changes
+    for (const DayAcc& d : m_days) {
         ActivityDayContributionV2 c;
         c.turns = d.turns;
-        c.activeMinutes = calculateActiveMinutes(std::move(d.times));
-        c.toolCounts = std::move(d.toolCounts);
+        c.activeMinutes = calculateActiveMinutes(d.times);
+        c.toolCounts = d.toolCounts;
         c.linesWritten = d.lines;
-        c.modelCounts = std::move(d.modelCounts);
+        c.modelCounts = d.modelCounts;
         if (c.turns || c.activeMinutes || c.linesWritten || !c.toolCounts.isEmpty() ||
             !c.modelCounts.isEmpty())
             file.activityByDate.insert(LocalCalendar::dayText(d.dayNumber), std::move(c));
@@ -477,37 +479,77 @@ void splitLines(FileParser& parser, const char* begin, const char* end, size_t m
 
 } // namespace
 
-std::optional<CachedFileV2> parseFile(const QString& path, const QString& relativePath, double mtime,
-                                      qint64* skippedLines, size_t maxLineBytes)
-{
-    // Non-blocking, and only regular files: a FIFO or a device named like a log (or linked
-    // from one) must neither stall the scan nor feed it endless bytes.
-    Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
+struct LogTail {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = 0;      // the file's size when it was parsed
+    qint64 lineStart = 0; // just past its last LF: where the parse resumes
+    qint64 hashFrom = 0;  // the hash covers [hashFrom, size)
+    QByteArray endHash;
+    QByteArray timeZone; // days and hours were cut in this zone
+    size_t maxLine = 0;
+    FileParser parser; // the state after the line ending at lineStart
+};
 
-    // The partial line kept between reads is at most maxLine bytes; room for one more read.
-    const size_t maxLine = std::clamp<size_t>(maxLineBytes, 1, size_t(1) << 40);
+namespace {
+
+constexpr qint64 TailHashSpan = 64 << 10;
+
+// The bytes just before the old end: an in-place rewrite that kept or grew the size shows here.
+std::optional<QByteArray> hashRange(int fd, qint64 from, qint64 to)
+{
+    QByteArray bytes(qsizetype(to - from), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(from + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        done += n;
+    }
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+bool canResume(const LogTail& tail, int fd, const struct stat& st, size_t maxLine)
+{
+    if (tail.device != st.st_dev || tail.inode != st.st_ino || qint64(st.st_size) <= tail.size ||
+        tail.maxLine != maxLine || tail.timeZone != QTimeZone::systemTimeZoneId())
+        return false;
+    const auto hash = hashRange(fd, tail.hashFrom, tail.size);
+    return hash && *hash == tail.endHash;
+}
+
+struct ReadEnd {
+    bool ok = true;
+    bool skipping = false; // ended inside an over-long line
+    qint64 lineStart = 0;  // file offset of the bytes left in the buffer
+    size_t used = 0;       // bytes of an unterminated last line, still in the buffer
+};
+
+// Feeds every LF-terminated line from `offset` on to the parser; what follows the last LF is
+// left in the scratch buffer for the caller.
+ReadEnd readLines(int fd, qint64 offset, FileParser& parser, Scratch& s, size_t maxLine, qint64& skipped)
+{
+    ReadEnd end;
     const size_t cap = maxLine + ReadChunk;
-    Scratch& s = scratch();
     s.reserve(std::min(ReadChunk, cap), cap);
-    FileParser parser(s.json);
+    if (offset > 0 && ::lseek(fd, off_t(offset), SEEK_SET) != off_t(offset)) {
+        end.ok = false;
+        return end;
+    }
+    qint64 bufferStart = offset; // file offset of the buffer's first byte
     size_t used = 0;
     bool skipping = false; // inside a line already counted as too long: drop up to its LF
-    qint64 skipped = 0;
-    bool ok = true;
     for (;;) {
         if (s.capacity - used < ReadChunk / 4 && s.capacity < cap)
             s.reserve(s.capacity * 2, cap);
-        const ssize_t n = ::read(fd.get(), s.buffer.get() + used, s.capacity - used);
+        const ssize_t n = ::read(fd, s.buffer.get() + used, s.capacity - used);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ok = false;
-            break;
+            end.ok = false;
+            return end;
         }
         if (n == 0)
             break;
@@ -518,6 +560,7 @@ std::optional<CachedFileV2> parseFile(const QString& path, const QString& relati
         if (skipping) {
             const void* lf = std::memchr(base + fresh, '\n', size_t(n));
             if (!lf) {
+                bufferStart += qint64(used);
                 used = 0;
                 continue;
             }
@@ -530,8 +573,8 @@ std::optional<CachedFileV2> parseFile(const QString& path, const QString& relati
             // Whole lines only: a LF never falls inside a valid UTF-8 sequence.
             const size_t complete = size_t(static_cast<const char*>(lastLf) - base) + 1;
             if (!simdjson::validate_utf8(base + start, complete - start)) {
-                ok = false;
-                break;
+                end.ok = false;
+                return end;
             }
             splitLines(parser, base + start, base + complete, maxLine, skipped);
             start = complete;
@@ -539,16 +582,59 @@ std::optional<CachedFileV2> parseFile(const QString& path, const QString& relati
         if (start > 0) {
             std::memmove(base, base + start, used - start);
             used -= start;
+            bufferStart += qint64(start);
         }
         if (used > maxLine) {
             ++skipped;
             skipping = true;
+            bufferStart += qint64(used);
             used = 0;
         }
     }
-    if (ok && used > 0) {
-        if (simdjson::validate_utf8(s.buffer.get(), used))
-            splitLines(parser, s.buffer.get(), s.buffer.get() + used, maxLine, skipped);
+    end.skipping = skipping;
+    end.lineStart = bufferStart;
+    end.used = used;
+    return end;
+}
+
+} // namespace
+
+std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePath, double mtime,
+                                  const LogTail* from, bool keepTail, qint64* skippedLines,
+                                  size_t maxLineBytes)
+{
+    // Non-blocking, and only regular files: a FIFO or a device named like a log (or linked
+    // from one) must neither stall the scan nor feed it endless bytes.
+    Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+
+    // The partial line kept between reads is at most maxLine bytes; room for one more read.
+    const size_t maxLine = std::clamp<size_t>(maxLineBytes, 1, size_t(1) << 40);
+    Scratch& s = scratch();
+    const bool resumed = from && canResume(*from, fd.get(), st, maxLine);
+    FileParser parser = resumed ? from->parser : FileParser();
+    parser.use(s.json);
+    qint64 skipped = 0;
+    const ReadEnd end = readLines(fd.get(), resumed ? from->lineStart : 0, parser, s, maxLine, skipped);
+
+    std::shared_ptr<LogTail> tail;
+    if (end.ok && keepTail && !end.skipping) {
+        const qint64 size = end.lineStart + qint64(end.used);
+        const qint64 hashFrom = std::max<qint64>(0, size - TailHashSpan);
+        if (auto hash = hashRange(fd.get(), hashFrom, size)) {
+            tail = std::make_shared<LogTail>(LogTail{st.st_dev, st.st_ino, size, end.lineStart, hashFrom,
+                                                     std::move(*hash), QTimeZone::systemTimeZoneId(), maxLine,
+                                                     parser});
+        }
+    }
+    bool ok = end.ok;
+    if (ok && end.used > 0) {
+        if (simdjson::validate_utf8(s.buffer.get(), end.used))
+            splitLines(parser, s.buffer.get(), s.buffer.get() + end.used, maxLine, skipped);
         else
             ok = false;
     }
@@ -557,7 +643,16 @@ std::optional<CachedFileV2> parseFile(const QString& path, const QString& relati
         *skippedLines += skipped;
     if (!ok)
         return std::nullopt;
-    return parser.finish(relativePath, mtime);
+    return ParsedLog{parser.finish(relativePath, mtime), std::move(tail), resumed};
+}
+
+std::optional<CachedFileV2> parseFile(const QString& path, const QString& relativePath, double mtime,
+                                      qint64* skippedLines, size_t maxLineBytes)
+{
+    auto parsed = parseLog(path, relativePath, mtime, nullptr, false, skippedLines, maxLineBytes);
+    if (!parsed)
+        return std::nullopt;
+    return std::move(parsed->file);
 }
 
 qint64 calculateActiveMinutes(std::vector<qint64> times)

@@ -3,6 +3,7 @@
 #include "analytics/ParseCacheRecords.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,23 @@ inline constexpr size_t DefaultMaxLineBytes = size_t(256) << 20;
 std::optional<CachedFileV2> parseFile(const QString& path, const QString& relativePath, double mtime,
                                       qint64* skippedLines = nullptr,
                                       size_t maxLineBytes = DefaultMaxLineBytes);
+
+// Where a parse of a log stopped: the parser's state after the last complete line, and what
+// tells whether the file since only grew. Opaque; held for the few logs still being written.
+struct LogTail;
+
+struct ParsedLog {
+    CachedFileV2 file;
+    std::shared_ptr<const LogTail> tail; // only when asked for and the end is a clean line start
+    bool resumed = false;                // parsed from `from` rather than from byte 0
+};
+
+// parseFile, which can start where `from` stopped when the file is the same one (device and
+// inode), larger than it was, with the bytes before the old end unchanged; anything else is
+// parsed whole. The record is the same either way.
+std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePath, double mtime,
+                                  const LogTail* from, bool keepTail, qint64* skippedLines = nullptr,
+                                  size_t maxLineBytes = DefaultMaxLineBytes);
 
 // Minutes of activity in one day of one file: blocks of times no more than 600 s apart,
 // each worth its length plus 120 s.

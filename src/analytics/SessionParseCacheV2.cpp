@@ -16,7 +16,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <dirent.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +120,36 @@ double tiered(qint64 n, double base, const std::optional<double>& tier)
     return double(n) * base;
 }
 
+constexpr qint64 JournalFloorBytes = qint64(8) << 20;
+constexpr double TailKeepSeconds = 2 * 86400.0;
+
+// The parse's buffers and the records it replaced are free now; hand the pages back rather
+// than sit on the peak of the last scan.
+void giveBackMemory()
+{
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+}
+
+// Every read of the cache's own files goes through here.
+// A cache file that is missing, refused (not a regular file, over its limit, unreadable) or read.
+enum class CacheRead { missing, refused, read };
+
+CacheRead readCacheFile(const QString& path, QByteArray& bytes)
+{
+    // Room for the JSON parser's padding behind the content: no copy.
+    BoundedFile::Result read = BoundedFile::read(path, BoundedFile::Limit::parseCache, 64);
+    if (read.missing())
+        return CacheRead::missing;
+    if (!read.ok()) {
+        FileLog::error(Category, QStringLiteral("LOAD refused: %1").arg(read.error));
+        return CacheRead::refused;
+    }
+    bytes = std::move(read.bytes);
+    return CacheRead::read;
+}
+
 bool writeFileAtomically(const QString& path, const std::string& data, QString& error)
 {
     // Readers never see a partial file. Not durable: a cache lost to a crash is only re-parsed.
@@ -131,7 +165,9 @@ bool writeFileAtomically(const QString& path, const std::string& data, QString& 
 
 SessionParseCacheV2::SessionParseCacheV2(PricingService& pricing, Clock* clock)
     : m_pricing(pricing), m_clock(clock), m_projectsDir(Paths::home() + QStringLiteral("/.claude/projects")),
-      m_cachePath(Paths::appDataDir() + QStringLiteral("/session-parse-cache-v2.json"))
+      m_cachePath(Paths::appDataDir() + QStringLiteral("/session-parse-cache-v2.json")),
+      m_journalPath(Paths::appDataDir() + QStringLiteral("/session-parse-cache-v2.journal")),
+      m_ledger(pricing)
 {
     Paths::ensurePrivateDir(Paths::appDataDir()); // a failure shows later as failed reads and writes
     m_executor.setMaxThreadCount(1);
@@ -147,17 +183,14 @@ void SessionParseCacheV2::ensureLoaded()
     if (m_loaded)
         return;
     m_loaded = true; // a missing or broken file is looked at once per process
-    // Room for the JSON parser's padding behind the content: no copy.
-    BoundedFile::Result read = BoundedFile::read(m_cachePath, BoundedFile::Limit::parseCache, 64);
-    if (read.missing()) {
+    QByteArray bytes;
+    const CacheRead cacheRead = readCacheFile(m_cachePath, bytes);
+    if (cacheRead == CacheRead::missing) {
         FileLog::info(Category, QStringLiteral("LOAD path=%1 status=missing").arg(m_cachePath));
         return;
     }
-    if (!read.ok()) {
-        FileLog::error(Category, QStringLiteral("LOAD refused: %1").arg(read.error));
+    if (cacheRead == CacheRead::refused)
         return;
-    }
-    const QByteArray bytes = std::move(read.bytes);
     auto envelope = decodeCacheEnvelope(bytes);
     if (!envelope) {
         FileLog::warn(Category, QStringLiteral("LOAD bytes=%1 decode-failed, discarding").arg(bytes.size()));
@@ -171,45 +204,156 @@ void SessionParseCacheV2::ensureLoaded()
     }
     m_files = std::move(envelope->files);
     m_pricingMeta = std::move(envelope->pricing);
-    m_dirty = false;
+    m_fileBytes = bytes.size();
+    m_wholeFile = false;
+    bytes = QByteArray();
+
+    // Each journal line is a record as parsed for its own modification time, so a journal
+    // that stops early (a write cut short) leaves records that are at worst parsed again.
+    QByteArray journal;
+    if (readCacheFile(m_journalPath, journal) == CacheRead::read) {
+        m_journalBytes = journal.size();
+        qsizetype applied = 0;
+        qsizetype from = 0;
+        while (from < journal.size()) {
+            const qsizetype lf = journal.indexOf('\n', from);
+            auto line =
+                lf < 0 ? std::nullopt
+                       : decodeJournalLine(std::string_view(journal.constData() + from, size_t(lf - from)));
+            if (!line) {
+                FileLog::warn(Category, QStringLiteral("LOAD journal stops at byte %1, rewriting").arg(from));
+                m_wholeFile = true;
+                break;
+            }
+            if (line->file)
+                m_files.insert(line->path, std::move(*line->file));
+            else
+                m_files.remove(line->path);
+            ++applied;
+            from = lf + 1;
+        }
+        FileLog::debug(Category,
+                       QStringLiteral("LOAD journal bytes=%1 changes=%2").arg(journal.size()).arg(applied));
+    }
     FileLog::info(Category, QStringLiteral("LOAD bytes=%1 entries=%2 pricing=%3")
-                                .arg(bytes.size())
+                                .arg(m_fileBytes)
                                 .arg(m_files.size())
                                 .arg(m_pricingMeta.source));
 }
 
-void SessionParseCacheV2::save()
+bool SessionParseCacheV2::saveWhole()
 {
-    // The file already says all this: rewriting megabytes every refresh only wears the disk.
-    if (!m_dirty && QFile::exists(m_cachePath)) {
-        FileLog::debug(Category, QStringLiteral("SAVE skipped=unchanged entries=%1").arg(m_files.size()));
-        return;
-    }
-    // Records loaded from the file are encoded here, once, when a save first needs them.
-    std::vector<std::pair<const QString*, const CachedFileV2*>> missing;
-    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
-        if (!m_encoded.contains(it.key()))
-            missing.emplace_back(&it.key(), &it.value());
-    }
-    std::vector<std::string> encoded(missing.size());
-    parallelFor(missing.size(),
-                [&](size_t i) { encoded[i] = encodeCachedFile(*missing[i].second).value_or(std::string()); });
-    for (size_t i = 0; i < missing.size(); ++i)
-        m_encoded.insert(*missing[i].first, std::move(encoded[i]));
-    for (const std::string& json : std::as_const(m_encoded)) {
-        if (json.empty()) {
+    std::vector<std::pair<const QString*, const CachedFileV2*>> records;
+    records.reserve(size_t(m_files.size()));
+    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
+        records.emplace_back(&it.key(), &it.value());
+    std::vector<std::optional<std::string>> encoded(records.size());
+    parallelFor(records.size(), [&](size_t i) { encoded[i] = encodeCachedFile(*records[i].second); });
+    QHash<QString, std::string> files;
+    files.reserve(qsizetype(records.size()));
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!encoded[i]) {
             FileLog::error(Category, QStringLiteral("SAVE failed to encode"));
-            return;
+            return false;
         }
+        files.insert(*records[i].first, std::move(*encoded[i]));
     }
-    const std::string bytes = encodeCacheEnvelope(m_clock->now(), m_pricingMeta, m_encoded);
+    encoded = {};
+    const std::string bytes = encodeCacheEnvelope(m_clock->now(), m_pricingMeta, files);
+    files.clear();
     QString error;
     if (!writeFileAtomically(m_cachePath, bytes, error)) {
         FileLog::error(Category, QStringLiteral("SAVE failed: ") + error);
+        return false;
+    }
+    // The whole file now says what the journal said.
+    if (QFile::exists(m_journalPath) && !QFile::remove(m_journalPath)) {
+        FileLog::error(Category,
+                       QStringLiteral("SAVE failed: the journal %1 cannot be removed").arg(m_journalPath));
+        return false;
+    }
+    m_fileBytes = qint64(bytes.size());
+    m_journalBytes = 0;
+    FileLog::info(Category, QStringLiteral("SAVE bytes=%1 entries=%2").arg(bytes.size()).arg(m_files.size()));
+    return true;
+}
+
+bool SessionParseCacheV2::appendJournal(const QHash<QString, std::string>& encoded)
+{
+    std::string lines;
+    for (const QString& path : std::as_const(m_changed)) {
+        const auto json = encoded.constFind(path);
+        lines += encodeJournalLine(path, json == encoded.constEnd() ? nullptr : &*json);
+    }
+    const int fd = ::open(QFile::encodeName(m_journalPath).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        FileLog::error(Category,
+                       QStringLiteral("SAVE failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    // Appended only to a regular file: never into a FIFO or a device someone put there.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        FileLog::error(Category, QStringLiteral("SAVE failed: %1 is not a regular file").arg(m_journalPath));
+        ::close(fd);
+        return false;
+    }
+    size_t done = 0;
+    while (done < lines.size()) {
+        const ssize_t n = ::write(fd, lines.data() + done, lines.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            FileLog::error(Category,
+                           QStringLiteral("SAVE failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
+            ::close(fd);
+            return false;
+        }
+        done += size_t(n);
+    }
+    ::close(fd);
+    m_journalBytes += qint64(lines.size());
+    FileLog::info(Category, QStringLiteral("SAVE bytes=%1 entries=%2").arg(lines.size()).arg(m_files.size()));
+    FileLog::debug(Category, QStringLiteral("SAVE journal bytes=%1").arg(m_journalBytes));
+    return true;
+}
+
+void SessionParseCacheV2::save()
+{
+    // Nothing new: rewriting megabytes every refresh only wears the disk.
+    if (!m_wholeFile && m_changed.isEmpty() && QFile::exists(m_cachePath)) {
+        FileLog::debug(Category, QStringLiteral("SAVE skipped=unchanged entries=%1").arg(m_files.size()));
         return;
     }
-    m_dirty = false;
-    FileLog::info(Category, QStringLiteral("SAVE bytes=%1 entries=%2").arg(bytes.size()).arg(m_files.size()));
+    if (!m_wholeFile && QFile::exists(m_cachePath)) {
+        QHash<QString, std::string> encoded;
+        qint64 size = 0;
+        for (const QString& path : std::as_const(m_changed)) {
+            const auto file = m_files.constFind(path);
+            if (file == m_files.constEnd())
+                continue;
+            auto json = encodeCachedFile(*file);
+            if (!json) {
+                FileLog::error(Category, QStringLiteral("SAVE failed to encode"));
+                return;
+            }
+            size += qint64(json->size());
+            encoded.insert(path, std::move(*json));
+        }
+        // The journal is compacted into the whole file once it is a good part of it.
+        if (m_journalBytes + size <= std::max(JournalFloorBytes, m_fileBytes / 2)) {
+            if (appendJournal(encoded))
+                m_changed.clear();
+            else
+                m_wholeFile = true;
+            return;
+        }
+    }
+    if (saveWhole()) {
+        m_changed.clear();
+        m_wholeFile = false;
+    }
 }
 
 PricingMeta SessionParseCacheV2::stampFor(const PricingSource& source)
@@ -230,9 +374,9 @@ QString SessionParseCacheV2::localDateString(const QDateTime& date)
     return LocalCalendar::dayText(calendar.at(date.toMSecsSinceEpoch()).dayNumber);
 }
 
-SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(const QString& projectsDir,
-                                                                  const QHash<QString, double>& cachedMtimes,
-                                                                  size_t maxLineBytes)
+SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(
+    const QString& projectsDir, const QHash<QString, double>& cachedMtimes, size_t maxLineBytes,
+    const QHash<QString, std::shared_ptr<const LogTail>>& tails, double keepTailsSince)
 {
     ScanResult result;
     const int dirFd = ::open(QFile::encodeName(projectsDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -248,8 +392,8 @@ SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(const QString&
         QString relative;
         double mtime;
         qint64 size;
-        std::optional<CachedFileV2> parsed;
-        std::string json;
+        const LogTail* from;
+        std::optional<ParsedLog> parsed;
         qint64 millis = 0;
         qint64 skippedLines = 0;
         QString failure;
@@ -266,7 +410,16 @@ SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(const QString&
             continue;
         }
         ++(cached != cachedMtimes.constEnd() ? result.changedCount : result.newCount);
-        jobs.push_back({path, relative, log.mtime, log.size, std::nullopt, {}, 0, 0, {}});
+        const auto tail = tails.constFind(path);
+        jobs.push_back({path,
+                        relative,
+                        log.mtime,
+                        log.size,
+                        tail == tails.constEnd() ? nullptr : tail->get(),
+                        std::nullopt,
+                        0,
+                        0,
+                        {}});
     }
 
     // Largest first, so one big log does not finish alone at the end.
@@ -281,12 +434,10 @@ SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(const QString&
         const auto start = Stopwatch::now();
         // A failure inside one file (memory, most likely) ends that file's parse, not the scan.
         try {
-            job.parsed = parseFile(job.path, job.relative, job.mtime, &job.skippedLines, maxLineBytes);
-            if (job.parsed) // encoded here, in parallel, so saving only concatenates
-                job.json = encodeCachedFile(*job.parsed).value_or(std::string());
+            job.parsed = parseLog(job.path, job.relative, job.mtime, job.from, job.mtime >= keepTailsSince,
+                                  &job.skippedLines, maxLineBytes);
         } catch (const std::exception& e) {
             job.parsed.reset();
-            job.json.clear();
             job.failure = QString::fromLocal8Bit(e.what());
         }
         job.millis = elapsedMs(start);
@@ -302,11 +453,27 @@ SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(const QString&
         if (!job.failure.isEmpty())
             FileLog::error(Category, QStringLiteral("parse: failed %1: %2").arg(job.relative, job.failure));
         if (job.parsed) {
-            result.parsedFiles.insert(job.path, std::move(*job.parsed));
-            result.parsedJson.insert(job.path, std::move(job.json));
+            result.resumedCount += job.parsed->resumed ? 1 : 0;
+            result.parsedFiles.insert(job.path, std::move(job.parsed->file));
+            result.tails.insert(job.path, std::move(job.parsed->tail));
         }
     }
     return result;
+}
+
+void SessionParseCacheV2::store(const QString& path, std::optional<CachedFileV2> file)
+{
+    std::optional<CachedFileV2> before;
+    if (const auto it = m_files.find(path); it != m_files.end()) {
+        before = std::move(*it);
+        m_files.erase(it);
+    }
+    const CachedFileV2* after = file ? &*m_files.insert(path, std::move(*file)) : nullptr;
+    if (m_ledgerValid && !m_ledger.replace(path, before ? &*before : nullptr, after, m_files))
+        m_ledgerValid = false;
+    m_changed.insert(path);
+    m_summary.reset();
+    m_activity.reset();
 }
 
 void SessionParseCacheV2::refreshStretch(const PricingSource& source)
@@ -314,7 +481,7 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
     const PricingMeta stamp = stampFor(source);
     if (stamp != m_pricingMeta) {
         m_pricingMeta = stamp;
-        m_dirty = true;
+        m_wholeFile = true; // the stamp lives in the whole file
     }
     m_pricing.refreshInBackground();
     const auto start = Stopwatch::now();
@@ -324,24 +491,38 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
     for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
         cachedMtimes.insert(it.key(), it->mtimeUnix);
 
-    ScanResult scan = scanAndParse(m_projectsDir, cachedMtimes);
-    for (auto it = scan.parsedFiles.begin(); it != scan.parsedFiles.end(); ++it)
-        m_files.insert(it.key(), std::move(it.value()));
-    for (auto it = scan.parsedJson.begin(); it != scan.parsedJson.end(); ++it)
-        m_encoded.insert(it.key(), std::move(it.value()));
-    m_dirty = m_dirty || !scan.parsedFiles.isEmpty();
+    // Only logs written lately are likely to grow again; the others keep no parser state.
+    const double keepTailsSince = double(m_clock->now().toSecsSinceEpoch()) - TailKeepSeconds;
+    ScanResult scan = scanAndParse(m_projectsDir, cachedMtimes, DefaultMaxLineBytes, m_tails, keepTailsSince);
+    cachedMtimes = {};
+    for (auto it = scan.parsedFiles.begin(); it != scan.parsedFiles.end(); ++it) {
+        store(it.key(), std::move(it.value()));
+        if (const auto tail = scan.tails.value(it.key()))
+            m_tails.insert(it.key(), tail);
+        else
+            m_tails.remove(it.key());
+    }
+    scan.parsedFiles.clear();
 
     qint64 evicted = 0;
-    for (auto it = m_files.begin(); it != m_files.end();) {
-        if (scan.seenPaths.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        FileLog::debug(Category, QStringLiteral("EVICT %1 reason=file-deleted").arg(it.key()));
-        m_encoded.remove(it.key());
-        it = m_files.erase(it);
+    QStringList gone;
+    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+        if (!scan.seenPaths.contains(it.key()))
+            gone.append(it.key());
+    }
+    for (const QString& path : std::as_const(gone)) {
+        FileLog::debug(Category, QStringLiteral("EVICT %1 reason=file-deleted").arg(path));
+        store(path, std::nullopt);
+        m_tails.remove(path);
         ++evicted;
-        m_dirty = true;
+    }
+    // Tails of logs that stopped changing long ago go too.
+    for (auto it = m_tails.begin(); it != m_tails.end();) {
+        const auto file = m_files.constFind(it.key());
+        if (file == m_files.constEnd() || file->mtimeUnix < keepTailsSince)
+            it = m_tails.erase(it);
+        else
+            ++it;
     }
 
     FileLog::info(Category, QStringLiteral("refresh: scanned=%1 hit=%2 miss=%3 (new=%4, mtime=%5) evicted=%6 "
@@ -355,7 +536,15 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
                                 .arg(scan.parseMillis)
                                 .arg(elapsedMs(start))
                                 .arg(m_pricingMeta.source));
+    if (scan.resumedCount > 0)
+        FileLog::debug(
+            Category,
+            QStringLiteral("refresh: resumed=%1 (parsed from their old end)").arg(scan.resumedCount));
+    const bool parsed = scan.newCount + scan.changedCount > 0;
+    scan = {};
     save();
+    if (parsed)
+        giveBackMemory();
 }
 
 QCoro::Task<> SessionParseCacheV2::refreshFromFilesystem()
@@ -393,161 +582,30 @@ double entryCost(const CachedEntryV2& e, const std::optional<LiteLLMModelPricing
     return cost;
 }
 
-namespace {
-
-struct Counted {
-    const CachedEntryV2* entry;
-    const QString* sessionKey;
-};
-
-struct ModelAcc {
-    explicit ModelAcc(const QString* m) : model(m) {}
-    const QString* model;
-    const std::optional<LiteLLMModelPricing>* price = nullptr;
-    qint64 input = 0;
-    qint64 output = 0;
-    qint64 cw = 0;
-    qint64 cr = 0;
-    double cost = 0;
-};
-
-struct DayAcc {
-    explicit DayAcc(const QString* d) : date(d) {}
-    const QString* date;
-    std::vector<ModelAcc> models;
-    QSet<QStringView> sessions;
-    const QString* lastSession = nullptr;
-};
-
-// Entries come in runs of one day, model and session, so each table remembers its last hit.
-template <typename T, typename Key>
-T& findOrAdd(std::vector<T>& items, size_t& last, const QString& key, Key keyOf)
-{
-    if (last < items.size() && *keyOf(items[last]) == key)
-        return items[last];
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (*keyOf(items[i]) == key) {
-            last = i;
-            return items[i];
-        }
-    }
-    items.emplace_back(&key);
-    last = items.size() - 1;
-    return items.back();
-}
-
-CostSummary summarise(const QHash<QString, CachedFileV2>& files, PricingService& pricing,
-                      const QDateTime& now)
-{
-    struct Source {
-        const QString* path;
-        const CachedFileV2* file;
-        QString sessionKey;
-    };
-    std::vector<Source> ordered;
-    ordered.reserve(size_t(files.size()));
-    QSet<QString> modelSet;
-    qsizetype entryCount = 0;
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        ordered.push_back({&it.key(), &it.value(), it->sessionId.value_or(it.key())});
-        const QString* last = nullptr;
-        for (const CachedEntryV2& e : it->entries) {
-            if (!last || e.model != *last)
-                modelSet.insert(e.model);
-            last = &e.model;
-        }
-        entryCount += it->entries.size();
-    }
-    std::sort(ordered.begin(), ordered.end(), [](const Source& a, const Source& b) {
-        if (a.file->earliestTimestampUnix != b.file->earliestTimestampUnix)
-            return a.file->earliestTimestampUnix < b.file->earliestTimestampUnix;
-        return *a.path < *b.path;
-    });
-    const QHash<QString, std::optional<LiteLLMModelPricing>> prices = pricing.prices(modelSet.values());
-
-    // Winners in first-seen order keep the sums reproducible.
-    std::vector<Counted> counted;
-    std::vector<Counted> unhashed;
-    counted.reserve(size_t(entryCount));
-    QHash<QStringView, size_t> winnerIndex;
-    winnerIndex.reserve(entryCount);
-    for (const Source& s : ordered) {
-        for (const CachedEntryV2& e : s.file->entries) {
-            if (!e.hash) {
-                unhashed.push_back({&e, &s.sessionKey});
-                continue;
-            }
-            size_t& slot = winnerIndex[QStringView(*e.hash)]; // position + 1; 0 when new
-            if (slot == 0) {
-                counted.push_back({&e, &s.sessionKey});
-                slot = counted.size();
-            } else if (counted[slot - 1].entry->output < e.output) {
-                counted[slot - 1] = {&e, &s.sessionKey};
-            }
-        }
-    }
-    counted.insert(counted.end(), unhashed.begin(), unhashed.end());
-
-    std::vector<DayAcc> days;
-    size_t lastDay = 0;
-    const QString synthetic = QStringLiteral("<synthetic>");
-    const std::optional<LiteLLMModelPricing> noPrice;
-    for (const Counted& c : counted) {
-        const CachedEntryV2& e = *c.entry;
-        if (e.model == synthetic)
-            continue;
-        DayAcc& day = findOrAdd(days, lastDay, e.date, [](const DayAcc& d) { return d.date; });
-        if (day.lastSession != c.sessionKey) {
-            day.sessions.insert(*c.sessionKey);
-            day.lastSession = c.sessionKey;
-        }
-        size_t lastModel = day.models.size() - 1;
-        ModelAcc& m = findOrAdd(day.models, lastModel, e.model, [](const ModelAcc& a) { return a.model; });
-        if (!m.price) {
-            const auto price = prices.constFind(e.model);
-            m.price = price == prices.constEnd() ? &noPrice : &*price;
-        }
-        m.input += e.input;
-        m.output += e.output;
-        m.cw += e.cw;
-        m.cr += e.cr;
-        m.cost += entryCost(e, *m.price);
-    }
-    std::sort(days.begin(), days.end(), [](const DayAcc& a, const DayAcc& b) { return *a.date > *b.date; });
-
-    CostSummary summary;
-    const QString today = SessionParseCacheV2::localDateString(now);
-    for (const DayAcc& day : days) {
-        DailyCost d;
-        d.date = *day.date;
-        for (const ModelAcc& m : day.models) {
-            d.totalCost += m.cost;
-            d.modelBreakdown[CostParser::shortModelName(*m.model)] += m.cost;
-            d.inputTokens += m.input;
-            d.outputTokens += m.output;
-            d.cacheWriteTokens += m.cw;
-            d.cacheReadTokens += m.cr;
-        }
-        d.sessionCount = day.sessions.size();
-        if (d.date == today)
-            summary.todayCost = d.totalCost;
-        summary.dailyCosts.append(std::move(d));
-    }
-    FileLog::info(Category, QStringLiteral("costSummary: %1 days, today=$%2")
-                                .arg(summary.dailyCosts.size())
-                                .arg(QString::asprintf("%.2f", summary.todayCost)));
-    return summary;
-}
-
-} // namespace
-
 QCoro::Task<CostSummary> SessionParseCacheV2::costSummary()
 {
     PricingService* pricing = &m_pricing;
     QFuture<void> load = QtConcurrent::run([pricing] { pricing->ensureLoaded(); });
     co_await load;
-    QFuture<CostSummary> summary = QtConcurrent::run(
-        &m_executor, [this, now = m_clock->now()] { return summarise(m_files, m_pricing, now); });
+    QFuture<CostSummary> summary = QtConcurrent::run(&m_executor, [this, now = m_clock->now()] {
+        const QString today = localDateString(now);
+        // The sums follow each parsed or evicted log; a new price table prices them all anew.
+        const quint64 prices = m_pricing.tableGeneration();
+        if (!m_ledgerValid || prices != m_ledgerPrices) {
+            m_ledger.rebuild(m_files);
+            m_ledgerValid = true;
+            m_ledgerPrices = prices;
+            m_summary.reset();
+        }
+        if (!m_summary || m_summaryDay != today) {
+            m_summary = m_ledger.summary(today);
+            m_summaryDay = today;
+        }
+        FileLog::info(Category, QStringLiteral("costSummary: %1 days, today=$%2")
+                                    .arg(m_summary->dailyCosts.size())
+                                    .arg(QString::asprintf("%.2f", m_summary->todayCost)));
+        return *m_summary;
+    });
     co_return co_await summary;
 }
 
@@ -555,26 +613,30 @@ QCoro::Task<ActivityStats> SessionParseCacheV2::activityStatsToday()
 {
     QFuture<ActivityStats> stats = QtConcurrent::run(&m_executor, [this, now = m_clock->now()] {
         const QString today = localDateString(now);
-        ActivityStats stats;
-        for (const CachedFileV2& file : std::as_const(m_files)) {
-            if (file.isSidechain)
-                continue;
-            const auto it = file.activityByDate.constFind(today);
-            if (it == file.activityByDate.constEnd())
-                continue;
-            stats.conversationTurns += it->turns;
-            stats.activeCodingMinutes += it->activeMinutes;
-            stats.linesWritten += it->linesWritten;
-            for (auto t = it->toolCounts.cbegin(); t != it->toolCounts.cend(); ++t)
-                stats.toolUsage[t.key()] += t.value();
-            for (auto m = it->modelCounts.cbegin(); m != it->modelCounts.cend(); ++m)
-                stats.modelUsage[m.key()] += m.value();
+        if (!m_activity || m_activityDay != today) {
+            ActivityStats stats;
+            for (const CachedFileV2& file : std::as_const(m_files)) {
+                if (file.isSidechain)
+                    continue;
+                const auto it = file.activityByDate.constFind(today);
+                if (it == file.activityByDate.constEnd())
+                    continue;
+                stats.conversationTurns += it->turns;
+                stats.activeCodingMinutes += it->activeMinutes;
+                stats.linesWritten += it->linesWritten;
+                for (auto t = it->toolCounts.cbegin(); t != it->toolCounts.cend(); ++t)
+                    stats.toolUsage[t.key()] += t.value();
+                for (auto m = it->modelCounts.cbegin(); m != it->modelCounts.cend(); ++m)
+                    stats.modelUsage[m.key()] += m.value();
+            }
+            m_activity = std::move(stats);
+            m_activityDay = today;
         }
         FileLog::info(Category, QStringLiteral("activityStatsToday: turns=%1 active=%2m lines=%3")
-                                    .arg(stats.conversationTurns)
-                                    .arg(stats.activeCodingMinutes)
-                                    .arg(stats.linesWritten));
-        return stats;
+                                    .arg(m_activity->conversationTurns)
+                                    .arg(m_activity->activeCodingMinutes)
+                                    .arg(m_activity->linesWritten));
+        return *m_activity;
     });
     co_return co_await stats;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include "analytics/CostLedger.h"
 #include "analytics/LiteLLMPricing.h"
 #include "analytics/ParseCacheRecords.h"
 #include "analytics/SessionLogParser.h"
@@ -39,7 +40,8 @@ public:
     struct ScanResult {
         QSet<QString> seenPaths;
         QHash<QString, CachedFileV2> parsedFiles;
-        QHash<QString, std::string> parsedJson; // each parsed record encoded, "" if it cannot be
+        QHash<QString, std::shared_ptr<const LogTail>> tails; // of parsed logs; null when not kept
+        qint64 resumedCount = 0;                              // parsed from where they ended before
         qint64 hitCount = 0;
         qint64 newCount = 0;
         qint64 changedCount = 0;
@@ -48,29 +50,49 @@ public:
     };
     // Walks `projectsDir` and parses, in parallel, every ".jsonl" whose modification time
     // is not exactly the cached one.
+    // A log with a tail in `tails` that only grew is parsed from there; logs modified at or
+    // after `keepTailsSince` (seconds since 1970) keep their new tail.
     static ScanResult scanAndParse(const QString& projectsDir, const QHash<QString, double>& cachedMtimes,
-                                   size_t maxLineBytes = DefaultMaxLineBytes);
+                                   size_t maxLineBytes = DefaultMaxLineBytes,
+                                   const QHash<QString, std::shared_ptr<const LogTail>>& tails = {},
+                                   double keepTailsSince = NoTimestampUnix);
     // "yyyy-MM-dd" in the current time zone, as the parser dates entries.
     static QString localDateString(const QDateTime& date);
     static PricingMeta stampFor(const PricingSource& source);
 
     QString claudeProjectsDir() const { return m_projectsDir; }
     QString cachePath() const { return m_cachePath; }
+    // Changes since the whole file was last written, appended: a cycle writes what changed.
+    QString journalPath() const { return m_journalPath; }
 
 private:
     void ensureLoaded();
     void save();
     void refreshStretch(const PricingSource& source);
+    void store(const QString& path, std::optional<CachedFileV2> file);
+    bool saveWhole();
+    bool appendJournal(const QHash<QString, std::string>& encoded);
 
     PricingService& m_pricing;
     ClockRef m_clock;
     const QString m_projectsDir;
     const QString m_cachePath;
+    const QString m_journalPath;
     QHash<QString, CachedFileV2> m_files;
-    QHash<QString, std::string> m_encoded; // records as saved, filled lazily; "" if one cannot be
+    QHash<QString, std::shared_ptr<const LogTail>> m_tails; // logs still being written
     PricingMeta m_pricingMeta;
     bool m_loaded = false;
-    bool m_dirty = true;    // memory differs from the file (or the file was discarded)
+    QSet<QString> m_changed; // paths stored or dropped since the last save
+    bool m_wholeFile = true; // the next save writes the whole file (none yet, or it is stale)
+    qint64 m_fileBytes = 0;  // of the whole file as last written or read
+    qint64 m_journalBytes = 0;
+    CostLedger m_ledger;
+    bool m_ledgerValid = false; // follows m_files; rebuilt when it could not
+    quint64 m_ledgerPrices = 0; // the price table generation it was priced with
+    std::optional<CostSummary> m_summary;
+    QString m_summaryDay;
+    std::optional<ActivityStats> m_activity;
+    QString m_activityDay;
     QThreadPool m_executor; // last: destroyed first, so running work ends before the state
 };
 

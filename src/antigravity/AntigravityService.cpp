@@ -80,13 +80,17 @@ QCoro::Task<int> AntigravityService::runningSessionCount()
     const auto result = co_await process.run(m_options.psPath, arguments, m_options.psTimeoutSecs);
     if (!result)
         co_return 0;
+    co_return sessionCountIn(QString::fromUtf8(result->output));
+}
+
+int AntigravityService::sessionCountIn(const QString& listing) const
+{
     int count = 0;
-    for (const QString& line :
-         QString::fromUtf8(result->output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (isInteractiveAgy(line))
             ++count;
     }
-    co_return count;
+    return count;
 }
 
 QCoro::Task<bool> AntigravityService::isAppRunning()

@@ -81,6 +81,9 @@ public:
     QCoro::Task<> discardPendingLogin();
     QCoro::Task<AntigravityUsage> fetchLiveUsage(QString expectedKey);
     QCoro::Task<int> runningSessionCount();
+    // The same count from a listing of `ps -axo pid=,tty=,command=` taken by the caller.
+    int sessionCountIn(const QString& listing) const;
+    QString psPath() const { return m_options.psPath; }
     QCoro::Task<bool> isAppRunning();
 
     // Settles a switch a crash cut short (the live item is replaced whole, so only its note

@@ -19,26 +19,61 @@ QString ClaudeBackupStore::idText(const QUuid& accountId)
     return json::uuidText(accountId);
 }
 
+void ClaudeBackupStore::shareReads()
+{
+    m_sharing = true;
+}
+
+void ClaudeBackupStore::endSharedReads()
+{
+    m_sharing = false;
+    m_shared.reset();
+}
+
 QCoro::Task<KeychainService::BackupLookup> ClaudeBackupStore::lookup(QUuid accountId)
 {
-    auto job = QtConcurrent::run(
-        &m_pool, [this, id = idText(accountId)] { return m_keychain.lookupAccountBackup(id); });
-    co_return co_await job;
+    const QString id = idText(accountId);
+    if (!m_sharing) {
+        auto job = QtConcurrent::run(&m_pool, [this, id] { return m_keychain.lookupAccountBackup(id); });
+        co_return co_await job;
+    }
+    if (m_shared) {
+        const KeychainService::BackupLookup found = KeychainService::lookupIn(*m_shared, id);
+        co_return found;
+    }
+    const quint64 writes = m_writes;
+    auto job = QtConcurrent::run(&m_pool, [this] { return m_keychain.readBackupStore(); });
+    const KeychainService::BackupStoreLoad load = co_await job;
+    // An unreadable store is asked again next time; a read that a write overtook is stale.
+    if (m_sharing && writes == m_writes && load.state != KeychainService::LoadState::unreadable)
+        m_shared = load;
+    const KeychainService::BackupLookup found = KeychainService::lookupIn(load, id);
+    co_return found;
 }
 
 QCoro::Task<bool> ClaudeBackupStore::save(QString token, QJsonObject oauthAccount, QUuid accountId)
 {
+    ++m_writes;
+    m_shared.reset();
     auto job = QtConcurrent::run(&m_pool, [this, token, oauthAccount, id = idText(accountId)] {
         return m_keychain.saveAccountBackup(token, oauthAccount, id);
     });
-    co_return co_await job;
+    const bool saved = co_await job;
+    ++m_writes;
+    m_shared.reset();
+    co_return saved;
 }
 
 QCoro::Task<bool> ClaudeBackupStore::remove(QUuid accountId)
 {
+    ++m_writes;
+    m_shared.reset();
     auto job = QtConcurrent::run(
         &m_pool, [this, id = idText(accountId)] { return m_keychain.removeAccountBackup(id); });
-    co_return co_await job;
+    const bool removed = co_await job;
+    ++m_writes;
+    m_shared.reset();
+    co_return removed;
 }
 
 QCoro::Task<std::optional<QString>> ClaudeBackupStore::readLiveToken()

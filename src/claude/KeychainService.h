@@ -60,13 +60,18 @@ public:
     bool resolveInterruptedSwitch();
     static const QString journalProvider; // "claude"
 
-private:
     enum class LoadState { loaded, unreadable, empty };
     struct BackupStoreLoad {
         LoadState state = LoadState::empty;
         QMap<QString, AccountBackup> backups; // when loaded
         QString reason;                       // when unreadable
     };
+    // The whole store in one read, for callers that look up several accounts in a row.
+    BackupStoreLoad readBackupStore();
+    // What lookupAccountBackup would answer from that read, with its log lines.
+    static BackupLookup lookupIn(const BackupStoreLoad& load, const QString& accountId);
+
+private:
     BackupStoreLoad loadBackupStore();
     BackupStoreLoad importLegacyBackups();
     bool saveBackupStore(const QMap<QString, AccountBackup>& backups);

@@ -66,6 +66,11 @@ QCoro::Task<int> CodexService::runningCodexProcessCount()
     co_return count;
 }
 
+int CodexService::codexProcessCountIn(const QString& listing) const
+{
+    return CodexProcesses::countSessions(listing, ::getpid());
+}
+
 QCoro::Task<std::optional<qint32>> CodexService::appServerDaemonPid()
 {
     const std::optional<qint32> pid = co_await findDaemon();

@@ -580,6 +580,7 @@ private:
     // ---- Plain fields ------------------------------------------------------------------------
     QTimer* m_refreshTimer = nullptr;
     bool m_isRefreshing = false;
+    std::optional<QString> m_cycleProcessListing; // one `ps` for the session counts of a cycle
     int m_usageFetchCursor = 0;
     int m_codexFetchCursor = 0;
     SampleTimes m_usageRetryNotBefore;

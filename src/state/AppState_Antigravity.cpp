@@ -45,7 +45,8 @@ QCoro::Task<void> AppState::refreshAntigravity()
 {
     const std::optional<QString> binary = co_await m_antigravityService.agyBinaryPath();
     setAntigravityAvailable(binary.has_value() || m_antigravityService.isAppInstalled());
-    const int sessions = co_await m_antigravityService.runningSessionCount();
+    const int sessions = m_cycleProcessListing ? m_antigravityService.sessionCountIn(*m_cycleProcessListing)
+                                               : co_await m_antigravityService.runningSessionCount();
     setRunningAntigravitySessions(sessions);
     const bool appRunning = co_await m_antigravityService.isAppRunning();
     setAntigravityAppRunning(appRunning);
@@ -85,12 +86,17 @@ QCoro::Task<void> AppState::refreshAntigravity()
     // A reading taken for an account that stopped being live meanwhile belongs to nobody.
     if (!usage || !m_activeAntigravityAccount || m_activeAntigravityAccount->id != live.id)
         co_return;
+    // The sample time moves every cycle; the stored cache is rewritten only for a new reading.
+    const auto previous = m_antigravityUsage.constFind(live.id);
+    const bool newReading = previous == m_antigravityUsage.constEnd() || *previous != *usage ||
+                            !m_antigravityUsageSampledAt.contains(live.id);
     setAntigravityUsage(state::withEntry(m_antigravityUsage, live.id, usage));
     setAntigravityUsageSampledAt(
         state::withEntry(m_antigravityUsageSampledAt, live.id, OptionalTime(m_clock.now())));
     setAntigravityUsageErrors(
         state::withEntry(m_antigravityUsageErrors, live.id, std::optional<UsageErrorState>()));
-    saveAntigravityUsageCache();
+    if (newReading)
+        saveAntigravityUsageCache();
     FileLog::info(category,
                   QStringLiteral("[usage] %1: session=%2%, weekly=%3%")
                       .arg(id, percentText(usage->tightestSession()), percentText(usage->tightestWeekly())));

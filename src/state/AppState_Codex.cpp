@@ -39,7 +39,8 @@ QCoro::Task<void> AppState::refreshCodex()
 {
     const std::optional<QString> binary = co_await m_codexService.codexBinaryPath();
     setCodexAvailable(binary.has_value());
-    const int sessions = co_await m_codexService.runningCodexProcessCount();
+    const int sessions = m_cycleProcessListing ? m_codexService.codexProcessCountIn(*m_cycleProcessListing)
+                                               : co_await m_codexService.runningCodexProcessCount();
     setRunningCodexSessions(sessions);
     const bool daemon = co_await m_codexService.isAppServerDaemonRunning();
     setCodexAppServerRunning(daemon);

@@ -2,11 +2,14 @@
 
 #include "analytics/SessionParseCacheV2.h"
 #include "analytics/StatsParser.h"
+#include "antigravity/AntigravityService.h"
 #include "claude/ClaudeBackupStore.h"
+#include "codex/CodexService.h"
 #include "core/BoolText.h"
 #include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/UserFacingError.h"
+#include "platform/CapturedProcess.h"
 #include "platform/Clock.h"
 
 #include <QCoroFuture>
@@ -68,10 +71,33 @@ QCoro::Task<bool> AppState::refreshData()
     }
 
     co_await autoMapClaudeDesktopFolders();
+    // The Codex and Antigravity session counts read one listing of the processes.
+    auto dropListing = qScopeGuard([self = QPointer<AppState>(this)] {
+        if (self)
+            self->m_cycleProcessListing.reset();
+    });
+    if (m_codexService.psPath() == m_antigravityService.psPath()) {
+        CapturedProcess ps;
+        auto listing = ps.run(m_codexService.psPath(),
+                              {QStringLiteral("-axo"), QStringLiteral("pid=,tty=,command=")}, 5);
+        const auto result = co_await listing;
+        if (result)
+            m_cycleProcessListing = QString::fromUtf8(result->output);
+    }
     co_await refreshCodex();
     co_await refreshAntigravity();
+    dropListing.dismiss();
+    m_cycleProcessListing.reset();
+    // The health check and the usage fetch look up every Claude account: one store read.
+    m_claudeBackups.shareReads();
+    auto unshare = qScopeGuard([self = QPointer<AppState>(this)] {
+        if (self)
+            self->m_claudeBackups.endSharedReads();
+    });
     co_await diagnoseTokenHealth();
     co_await fetchAllAccountUsage();
+    unshare.dismiss();
+    m_claudeBackups.endSharedReads();
     setLastUsageRefresh(m_clock.now());
 
     StatsParser* parser = &m_statsParser;

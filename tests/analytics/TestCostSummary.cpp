@@ -11,6 +11,13 @@ using namespace vondrel::test;
 
 namespace {
 
+void setMtime(const QString& path, const QDateTime& time)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
 QJsonObject withSession(QJsonObject line, const QString& sessionId)
 {
     line.insert(QStringLiteral("sessionId"), sessionId);
@@ -193,6 +200,90 @@ private Q_SLOTS:
         QCOMPARE(summary.dailyCosts[0].inputTokens, 2);
         QCOMPARE(summary.dailyCosts[0].totalCost, 0.0); // an empty table prices nothing
         QCOMPARE(summary.todayCost, 0.0);
+    }
+
+    // The sums a running cache keeps up to date equal those of a new process that reads the
+    // stored records, after every kind of change.
+    void summaryFollowsChangesLikeAFreshStart()
+    {
+        TempHome home;
+        LoopbackHttpServer server;
+        const QString table = home.writeFile(
+            "table.json",
+            pricingEnvelope({{"claude-opus-4-1",
+                              QJsonObject{{"input_cost_per_token", 0.3}, {"output_cost_per_token", 0.7}}},
+                             {"claude-sonnet-4-5", QJsonObject{{"input_cost_per_token", 0.11}}}}));
+        const QString opus = QStringLiteral("claude-opus-4-1");
+        const QString t1 = QStringLiteral("2025-01-10T08:00:00.000Z");
+        const QString t2 = QStringLiteral("2025-01-10T09:00:00.000Z");
+        const QString t3 = QStringLiteral("2025-01-11T09:00:00.000Z");
+        const auto line = [](const QJsonObject& o) {
+            return jsonLine(o) + '\n';
+        };
+        const auto append = [&](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::Append));
+            QCOMPARE(f.write(bytes), bytes.size());
+        };
+        const QString a = home.writeFile(
+            ".claude/projects/p/a.jsonl",
+            line(withSession(assistantLine(t1, opus, "m1", "r1", Usage{1, 10}), "sa")) +
+                line(withSession(assistantLine(t1, opus, QString(), QString(), Usage{3, 1}), "sa")));
+        const QString b =
+            home.writeFile(".claude/projects/p/b.jsonl",
+                           line(withSession(assistantLine(t2, opus, "m1", "r1", Usage{1, 10}), "sb")));
+        const QString c =
+            home.writeFile(".claude/projects/p/c.jsonl",
+                           line(assistantLine(t3, "claude-sonnet-4-5", "m5", "r5", Usage{7, 3})) +
+                               line(assistantLine(t3, opus, "m6", "r6", Usage{2, 2})));
+
+        PricingService pricing(Endpoints::allAt(server.url()), table);
+        SessionParseCacheV2 cache(pricing);
+        CostSummary s;
+        const auto step = [&](const char* what) {
+            QCoro::waitFor(cache.refreshFromFilesystem());
+            const CostSummary running = QCoro::waitFor(cache.costSummary());
+            PricingService freshPricing(Endpoints::allAt(server.url()), table);
+            SessionParseCacheV2 fresh(freshPricing);
+            QCoro::waitFor(fresh.refreshFromFilesystem());
+            const CostSummary started = QCoro::waitFor(fresh.costSummary());
+            if (running != started)
+                qWarning() << what;
+            QCOMPARE(running, started);
+            s = running;
+        };
+
+        step("first scan");
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(s.dailyCosts.size(), 2);
+        QCOMPARE(s.dailyCosts[1].sessionCount, 1); // m1 counts from a, which began first
+
+        // b's copy of m1 grows past a's: b's session counts it now.
+        append(b, line(withSession(assistantLine(t2, opus, "m1", "r1", Usage{1, 12}), "sb")));
+        step("b overtakes");
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(s.dailyCosts[1].outputTokens, 13);
+        QVERIFY(home.logText().contains("refresh: resumed=1"));
+        // a's copy grows further; a new message in a; a turn of another day.
+        append(a, line(withSession(assistantLine(t1, opus, "m1", "r1", Usage{1, 15}), "sa")) +
+                      line(withSession(assistantLine(t3, opus, "m7", "r7", Usage{4, 4}), "sa")));
+        step("a overtakes again");
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(s.dailyCosts[1].outputTokens, 16);
+        // The log that holds the counted copy goes: b's copy counts again.
+        QVERIFY(QFile::remove(a));
+        step("counted copy evicted");
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(s.dailyCosts[1].outputTokens, 12);
+        // A new log, and one rewritten with less in it.
+        home.writeFile(".claude/projects/p/d.jsonl",
+                       line(assistantLine(t3, "claude-sonnet-4-5", "m8", "r8", Usage{5, 5})));
+        home.writeFile(".claude/projects/p/c.jsonl",
+                       line(assistantLine(t3, opus, "m6", "r6", Usage{2, 1})) + "\n");
+        setMtime(c, QDateTime::currentDateTimeUtc().addSecs(30));
+        step("new and rewritten logs");
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(s.dailyCosts[0].outputTokens, 6);
     }
 };
 

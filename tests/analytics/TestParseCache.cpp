@@ -287,6 +287,59 @@ private Q_SLOTS:
         QCOMPARE(bool(decodeCacheEnvelope(bytes)), decodes);
     }
 
+    // A changed log costs a journal line, not a rewrite of every record; a new process reads
+    // both, and a journal cut short costs a rewrite of the whole file, nothing else.
+    void changesGoToTheJournal()
+    {
+        TempHome home;
+        const QString table = home.writeFile("table.json", pricingEnvelope({}, "abc"));
+        const QString live = home.writeFile(".claude/projects/p/live.jsonl", logWith(1));
+        home.writeFile(".claude/projects/p/old.jsonl", logWith(200));
+        auto services = std::make_unique<Services>(table);
+        const QString cacheFile = services->cache.cachePath();
+        const QString journalFile = services->cache.journalPath();
+        services->refresh();
+        QVERIFY(QFileInfo::exists(cacheFile));
+        QVERIFY(!QFileInfo::exists(journalFile));
+        const auto readAll = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray whole = readAll(cacheFile);
+
+        QFile f(live);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(jsonLine(assistantLine(T0, "claude-sonnet-4-5", "mx", "r", Usage{})) + '\n');
+        f.close();
+        services->refresh();
+        QCOMPARE(readAll(cacheFile), whole);
+        const QByteArray journal = readAll(journalFile);
+        QCOMPARE(journal.count('\n'), 1);
+        QVERIFY(journal.contains(live.toUtf8()));
+        QVERIFY(journal.size() < whole.size() / 4);
+
+        services = std::make_unique<Services>(table);
+        services->refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=2 hit=2 miss=0 (new=0, mtime=0) evicted=0"));
+        QCOMPARE(readAll(cacheFile), whole);
+
+        // A line cut short: what it held is parsed again, and the whole file written anew.
+        QFile j(journalFile);
+        QVERIFY(j.open(QIODevice::Append));
+        j.write("{\"path\":\"/x\",\"fi");
+        j.close();
+        services = std::make_unique<Services>(table);
+        services->refresh();
+        QVERIFY(home.logText().contains("LOAD journal stops at byte"));
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=2 hit=2 miss=0 (new=0, mtime=0) evicted=0"));
+        QVERIFY(!QFileInfo::exists(journalFile));
+        const auto stored = decodeCacheEnvelope(readAll(cacheFile));
+        QVERIFY(stored);
+        QCOMPARE(stored->files.value(live).entries.size(), 2);
+    }
+
     void incrementalRefresh()
     {
         TempHome home;
@@ -300,10 +353,27 @@ private Q_SLOTS:
         auto services = std::make_unique<Services>(table);
         SessionParseCacheV2& cache = services->cache;
         const QString cacheFile = cache.cachePath();
+        const QString journalFile = cache.journalPath();
         QCOMPARE(QFileInfo(cacheFile).absolutePath(), home.filePath(".local/share/Kestrovane"));
+        // What a new process would read: the whole file and the journal of changes since.
         const auto saved = [&] {
             QFile f(cacheFile);
-            return f.open(QIODevice::ReadOnly) ? decodeCacheEnvelope(f.readAll()) : std::nullopt;
+            auto envelope = f.open(QIODevice::ReadOnly) ? decodeCacheEnvelope(f.readAll()) : std::nullopt;
+            QFile journal(journalFile);
+            if (!envelope || !journal.open(QIODevice::ReadOnly))
+                return envelope;
+            for (const QByteArray& line : journal.readAll().split('\n')) {
+                if (line.isEmpty())
+                    continue;
+                auto change = decodeJournalLine(std::string_view(line.constData(), size_t(line.size())));
+                if (!change)
+                    return std::optional<CacheEnvelopeV2>();
+                if (change->file)
+                    envelope->files.insert(change->path, *change->file);
+                else
+                    envelope->files.remove(change->path);
+            }
+            return envelope;
         };
 
         services->refresh();

@@ -2,7 +2,9 @@
 #include "TempHome.h"
 #include "analytics/SessionLogParser.h"
 
+#include <QFile>
 #include <QTest>
+#include <cstdio>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -348,6 +350,89 @@ private Q_SLOTS:
         QVERIFY(file->activityByDate.isEmpty());
         QVERIFY(!file->sessionId);
         QCOMPARE(file->earliestTimestampUnix, NoTimestampUnix);
+    }
+
+    void grownLogMatchesAWholeParse_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("how"); // "append", "rewrite" (same file), "replace" (another file)
+        QTest::addColumn<bool>("resumed");
+
+        const QString model = QStringLiteral("claude-opus-4-1");
+        const QJsonObject edit = toolUse("Edit", {{"new_string", "a\nb\nc"}, {"old_string", "a"}});
+        const QByteArray base = jsonLines({
+            userLine(T0, "start"),
+            assistantLine(T0, model, "m1", "r1", {10, 5}, {edit}),
+            assistantLine("2025-01-31T08:03:00.000Z", model, "", "", {1, 2}),
+        });
+        // The same message again with more output: it replaces the earlier entry in place.
+        const QByteArray more =
+            jsonLine(assistantLine("2025-01-31T08:04:00.000Z", model, "m1", "r1", {10, 50})) + '\n';
+        const QByteArray next = jsonLines({
+            userLine("2025-01-31T08:30:00.000Z", "again"),
+            assistantLine("2025-02-01T09:00:00Z", "claude-sonnet-4", "m2", "r2", {3, 4}),
+        });
+        QByteArray changed = base;
+        changed.replace("\"start\"", "\"begin\""); // same length, other bytes
+
+        QTest::newRow("one line appended") << base << base + more << "append" << true;
+        QTest::newRow("several lines appended") << base << base + more + next << "append" << true;
+        QTest::newRow("line cut at the old end")
+            << base + more.left(more.size() / 2) << base + more + next << "append" << true;
+        // A whole line without its LF yet counts once it is read again, not twice.
+        const QByteArray turn = jsonLine(userLine("2025-01-31T08:05:00.000Z", "more"));
+        QTest::newRow("last line had no LF yet")
+            << base + turn << base + turn + '\n' + next << "append" << true;
+        QTest::newRow("rewritten, same size") << base << changed << "rewrite" << false;
+        QTest::newRow("rewritten in place, larger") << base << changed + next << "rewrite" << false;
+        QTest::newRow("replaced by a larger file") << base << base + next << "replace" << false;
+    }
+    void grownLogMatchesAWholeParse()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, how);
+        QFETCH(bool, resumed);
+        TempHome home;
+        const QString relative = QStringLiteral("proj/session.jsonl");
+        const QString path = home.writeFile(QStringLiteral("logs/") + relative, before);
+        const auto first = parseLog(path, relative, 1.0, nullptr, true);
+        QVERIFY(first && first->tail);
+        QVERIFY(!first->resumed);
+
+        if (how == QLatin1String("append")) {
+            QVERIFY(after.startsWith(before));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::Append));
+            QCOMPARE(f.write(after.mid(before.size())), after.size() - before.size());
+        } else if (how == QLatin1String("rewrite")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(after), after.size());
+        } else {
+            const QString other = home.writeFile(QStringLiteral("logs/other.jsonl"), after);
+            QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        }
+
+        const auto grown = parseLog(path, relative, 2.0, first->tail.get(), true);
+        const auto whole = parseFile(path, relative, 2.0);
+        QVERIFY(grown && whole);
+        QCOMPARE(grown->resumed, resumed);
+        QCOMPARE(grown->file, *whole);
+        QVERIFY(grown->tail);
+
+        // And once more from where the second parse ended.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(jsonLine(assistantLine("2025-02-01T09:05:00Z", "claude-sonnet-4", "m2", "r2", {3, 9})));
+        f.close();
+        const auto again = parseLog(path, relative, 3.0, grown->tail.get(), false);
+        const auto wholeAgain = parseFile(path, relative, 3.0);
+        QVERIFY(again && wholeAgain);
+        QVERIFY(again->resumed);
+        QVERIFY(!again->tail);
+        QCOMPARE(again->file, *wholeAgain);
     }
 
     void shortModelName_data()

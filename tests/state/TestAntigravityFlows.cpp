@@ -6,6 +6,7 @@
 #include "core/JsonCoding.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace vondrel {
@@ -191,6 +192,42 @@ exit 0
         AppState& again = f.makeState();
         QCOMPARE(again.antigravityUsage().value(ann.id), reading);
         QCOMPARE(again.antigravityUsageSampledAt().value(ann.id), f.clock.now());
+    }
+
+    void sameReadingIsNotStoredAgain()
+    {
+        AppStateFixture f;
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        f.seedAccounts({ann});
+        setAgyLive(f, agyLogin("ann@example.com"));
+        f.agy.respond(agyUsageOutput(0.9, 0.25));
+        AppState& state = f.makeState();
+        const auto storedSample = [&] {
+            return f.defaults->value(AppState::antigravityUsageKey)
+                .toObject()
+                .value(json::uuidText(ann.id))
+                .toObject()
+                .value("sampledAt")
+                .toDouble();
+        };
+
+        QVERIFY(f.run(state.refreshData()));
+        const double first = storedSample();
+        QCOMPARE(first, double(f.clock.now().toSecsSinceEpoch() - 978307200));
+
+        // The same reading a minute later: shown as fresh, but the stored value stays as it was.
+        f.clock.advance(std::chrono::minutes(1));
+        QSignalSpy written(f.defaults, &UserDefaults::changed);
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.antigravityUsageSampledAt().value(ann.id), f.clock.now());
+        QCOMPARE(storedSample(), first);
+        QVERIFY(!written.contains(QVariantList{AppState::antigravityUsageKey}));
+
+        // A reading that moved is stored with its time.
+        f.agy.respond(agyUsageOutput(0.8, 0.25));
+        f.clock.advance(std::chrono::minutes(1));
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(storedSample(), double(f.clock.now().toSecsSinceEpoch() - 978307200));
     }
 
     void unreadableCacheLoadsNothing()

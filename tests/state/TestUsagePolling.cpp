@@ -76,6 +76,26 @@ private slots:
         QVERIFY(p.log().contains("[fetchUsage] live@example.com: session=10.0%, weekly=20.0%"));
     }
 
+    // The health check and the usage fetch of a cycle look up every Claude account in one
+    // read of the store.
+    void oneStoreReadPerCycle()
+    {
+        Polling p;
+        const KeychainItem store = KeychainService::backupItem();
+        const int before = p.f.keychain.readCount(store);
+        QVERIFY(p.f.run(p.state->refreshData()));
+        QCOMPARE(p.f.keychain.readCount(store) - before, 1);
+        QVERIFY(p.log().contains("[diagnose] Backup [c@example.com]: OK"));
+        QCOMPARE(p.f.usageRequestTokens().mid(0, 2), (QStringList{"tok-L", "tok-A"}));
+
+        // Outside a cycle every lookup reads the store.
+        const int after = p.f.keychain.readCount(store);
+        p.poll();
+        QCOMPARE(p.f.keychain.readCount(store) - after, 1);
+        p.poll();
+        QCOMPARE(p.f.keychain.readCount(store) - after, 2);
+    }
+
     void noStoredAccountsLeavesTheCursor()
     {
         AppStateFixture f;

@@ -42,6 +42,7 @@ QString MemoryKeychain::key(const KeychainItem& item)
 KeychainRead MemoryKeychain::read(const KeychainItem& item)
 {
     std::lock_guard lock(m_mutex);
+    ++m_reads[key(item)];
     if (m_unavailable)
         return {LookupStatus::unavailable, {}, QStringLiteral("keychain unavailable (test)")};
     const auto it = m_items.constFind(key(item));
@@ -121,6 +122,12 @@ int MemoryKeychain::writeCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_writes;
+}
+
+int MemoryKeychain::readCount(const KeychainItem& item) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_reads.value(key(item));
 }
 
 } // namespace vondrel

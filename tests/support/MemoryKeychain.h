@@ -26,6 +26,7 @@ public:
     // Keeps the items in this file from now on, read now and rewritten after each change
     // (through the private-file writer), so a store outlives the process that wrote it.
     void persistTo(const QString& file);
+    int readCount(const KeychainItem& item) const; // reads tried, failed ones included
 
 private:
     static QString key(const KeychainItem& item);
@@ -37,6 +38,7 @@ private:
     bool m_unavailable = false;
     bool m_writesFail = false;
     int m_writes = 0;
+    QHash<QString, int> m_reads;
     int m_attempts = 0; // writes tried, failed ones included
     QList<int> m_failingAttempts;
 };

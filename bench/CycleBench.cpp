@@ -1,0 +1,245 @@
+// The analytics part of one refresh cycle (refresh of the parse cache, cost summary, today's
+// activity) as the app runs it all day, on a given home folder; prints one JSON object:
+//   cycle-bench --home DIR [--cycles N]
+// DIR/.claude/projects holds the logs (see the corpus generator); the live log is the one
+// changed last, and the bench appends to it. The price download points at a closed loopback
+// port, so nothing leaves the machine. Per case, the median cycle of N: this process's CPU,
+// its children's CPU, bytes handed to write(), and RSS afterwards. Baselines in the same run:
+// listing and stat-ing the logs, and reading them all once.
+
+#include "analytics/PricingService.h"
+#include "analytics/SessionParseCacheV2.h"
+#include "core/Endpoints.h"
+#include "core/FileLog.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace vondrel;
+
+namespace {
+
+double cpuMs(int who)
+{
+    rusage u{};
+    ::getrusage(who, &u);
+    return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
+           (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) / 1e3;
+}
+
+double procField(const char* file, const QByteArray& key, double scale)
+{
+    QFile f(QString::fromLatin1(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / scale;
+    }
+    return -1;
+}
+
+double rssMb()
+{
+    return procField("/proc/self/status", "VmRSS:", 1024.0);
+}
+
+double writtenBytes()
+{
+    return procField("/proc/self/io", "wchar:", 1.0);
+}
+
+struct Log {
+    QString path;
+    double mtime = 0;
+    qint64 size = 0;
+};
+
+void collectLogs(const QString& dir, std::vector<Log>& out)
+{
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& e : entries) {
+        if (e.isDir())
+            collectLogs(e.filePath(), out);
+        else if (e.fileName().endsWith(QLatin1String(".jsonl")))
+            out.push_back({e.filePath(), double(e.lastModified().toMSecsSinceEpoch()), e.size()});
+    }
+}
+
+// What "nothing changed" cannot go below: walking the folder and stat-ing every log.
+void listAndStat(const QString& dir)
+{
+    std::vector<Log> logs;
+    collectLogs(dir, logs);
+    struct stat st {};
+    for (const Log& log : logs)
+        ::stat(QFile::encodeName(log.path).constData(), &st);
+}
+
+void readAll(const std::vector<Log>& logs)
+{
+    std::vector<char> buffer(1 << 20);
+    for (const Log& log : logs) {
+        const int fd = ::open(QFile::encodeName(log.path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(fd);
+    }
+}
+
+// The last line of the file that carries usage, to append again as a new message.
+QByteArray lastUsageLine(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (it->contains("\"usage\"") && it->startsWith('{'))
+            return *it;
+    }
+    return {};
+}
+
+struct Sample {
+    double cpu = 0;
+    double children = 0;
+    double written = 0;
+};
+
+template <typename Work> Sample measure(Work&& work)
+{
+    const double cpu = cpuMs(RUSAGE_SELF);
+    const double children = cpuMs(RUSAGE_CHILDREN);
+    const double written = writtenBytes();
+    work();
+    return {cpuMs(RUSAGE_SELF) - cpu, cpuMs(RUSAGE_CHILDREN) - children, writtenBytes() - written};
+}
+
+QJsonObject median(std::vector<Sample> samples, double rss)
+{
+    const auto mid = [&](auto field) {
+        std::vector<double> v;
+        for (const Sample& s : samples)
+            v.push_back(s.*field);
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    return {{QStringLiteral("own_cpu_ms"), mid(&Sample::cpu)},
+            {QStringLiteral("children_cpu_ms"), mid(&Sample::children)},
+            {QStringLiteral("bytes_written"), mid(&Sample::written)},
+            {QStringLiteral("processes_started"), 0},
+            {QStringLiteral("keyring_reads"), 0},
+            {QStringLiteral("rss_mb"), rss}};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--home"));
+    if (at < 0 || at + 1 >= args.size()) {
+        std::fprintf(stderr, "usage: cycle-bench --home DIR [--cycles N]\n");
+        return 2;
+    }
+    const qsizetype cyclesAt = args.indexOf(QStringLiteral("--cycles"));
+    const int cycles = cyclesAt >= 0 ? std::max(1, args.value(cyclesAt + 1).toInt()) : 5;
+    const QString home = QDir(args[at + 1]).absolutePath();
+    qputenv("HOME", QFile::encodeName(home));
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        qunsetenv(var);
+    const QString projects = home + QStringLiteral("/.claude/projects");
+
+    std::vector<Log> logs;
+    collectLogs(projects, logs);
+    if (logs.empty()) {
+        std::fprintf(stderr, "no logs below %s\n", qPrintable(projects));
+        return 2;
+    }
+    const Log live = *std::max_element(logs.begin(), logs.end(),
+                                       [](const Log& a, const Log& b) { return a.mtime < b.mtime; });
+    const QByteArray line = lastUsageLine(live.path);
+
+    std::vector<Sample> listing;
+    for (int i = 0; i < cycles; ++i)
+        listing.push_back(measure([&] { listAndStat(projects); }));
+    const Sample reading = measure([&] { readAll(logs); });
+
+    PricingService pricing(Endpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9"))));
+    SessionParseCacheV2 cache(pricing);
+    QFile::remove(cache.cachePath());
+    QFile::remove(cache.journalPath());
+    const auto cycle = [&] {
+        QCoro::waitFor(cache.refreshFromFilesystem());
+        QCoro::waitFor(cache.costSummary());
+        QCoro::waitFor(cache.activityStatsToday());
+    };
+    const Sample cold = measure(cycle);
+    QThread::msleep(50);
+    const double rssAfterScan = rssMb();
+
+    std::vector<Sample> unchanged;
+    for (int i = 0; i < cycles; ++i)
+        unchanged.push_back(measure(cycle));
+    const double rssUnchanged = rssMb();
+
+    std::vector<Sample> grown;
+    for (int i = 0; i < cycles; ++i) {
+        QFile f(live.path);
+        if (!f.open(QIODevice::Append) || f.write(line + '\n') != line.size() + 1)
+            return 1;
+        f.close();
+        grown.push_back(measure(cycle));
+    }
+    const double rssGrown = rssMb();
+
+    std::vector<Sample> added;
+    const QString folder = QFileInfo(live.path).absolutePath();
+    for (int i = 0; i < cycles; ++i) {
+        QFile f(folder + QStringLiteral("/bench-new-%1.jsonl").arg(i));
+        if (!f.open(QIODevice::WriteOnly) || f.write(line + '\n') != line.size() + 1)
+            return 1;
+        f.close();
+        added.push_back(measure(cycle));
+    }
+    const double rssAdded = rssMb();
+    for (int i = 0; i < cycles; ++i)
+        QFile::remove(folder + QStringLiteral("/bench-new-%1.jsonl").arg(i));
+
+    qint64 bytes = 0;
+    for (const Log& log : logs)
+        bytes += log.size;
+    const QJsonObject out{
+        {QStringLiteral("files"), qint64(logs.size())},
+        {QStringLiteral("bytes"), bytes},
+        {QStringLiteral("live_log_bytes"), live.size},
+        {QStringLiteral("cycles_per_case"), cycles},
+        {QStringLiteral("list_and_stat_cpu_ms"), median(listing, 0).value(QStringLiteral("own_cpu_ms"))},
+        {QStringLiteral("read_all_cpu_ms"), reading.cpu},
+        {QStringLiteral("cold_scan"), median({cold}, rssAfterScan)},
+        {QStringLiteral("nothing_changed"), median(unchanged, rssUnchanged)},
+        {QStringLiteral("live_log_grew"), median(grown, rssGrown)},
+        {QStringLiteral("new_log"), median(added, rssAdded)},
+        {QStringLiteral("cores"), QThread::idealThreadCount()}};
+    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Indented).constData(), stdout);
+    FileLog::flush();
+    return 0;
+}
