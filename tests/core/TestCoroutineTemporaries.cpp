@@ -7,7 +7,9 @@
 #include "Await.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QMutex>
+#include <QProcess>
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
@@ -602,10 +604,31 @@ QCoro::Task<int> returnAwaitFutureOfLambdaWithCaptures()
     });
 }
 
+// ---- What GCC 12 crashes on: the awaited task resumes a coroutine whose frame is gone. Run
+// only in a child process.
+
+// No local variable of its own, and the await in a condition.
+QCoro::Task<int> awaitInConditionWithoutLocal()
+{
+    if (co_await valueAfterTurn(Tracked(50)))
+        co_return 50;
+    co_return 0;
+}
+
+QCoro::Task<int> taskTemporariesAsConditionalOperand()
+{
+    const bool first = true;
+    const int v = co_await (first ? valueAfterTurn(Tracked(51)) : valueAfterTurn(Tracked(52)));
+    co_return v;
+}
+
 } // namespace
 
 using Shape = std::function<QCoro::Task<int>()>;
 Q_DECLARE_METATYPE(Shape)
+
+// Names the shape a child process runs instead of the tests.
+constexpr char kShapeVariable[] = "VONDREL_COROUTINE_SHAPE";
 
 namespace {
 
@@ -742,6 +765,37 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
+    void crashingShapes_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("crashes");
+        // The child itself must be able to come through: the same await, named.
+        QTest::newRow("named, as a check of the child") << QStringLiteral("namedTask") << false;
+        QTest::newRow("await in a condition, no local")
+            << QStringLiteral("awaitInConditionWithoutLocal") << true;
+        QTest::newRow("task temporaries as conditional operand")
+            << QStringLiteral("taskTemporariesAsConditionalOperand") << true;
+    }
+
+    // Each runs in a child process, which ends cleanly only if the shape came through sound.
+    void crashingShapes()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, crashes);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kShapeVariable), shape);
+        child.setProcessEnvironment(environment);
+        // What the crash prints (a sanitizer report, too) is expected, and kept out of the log.
+        child.setStandardErrorFile(QProcess::nullDevice());
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        const bool clean = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+        if (crashes)
+            QEXPECT_FAIL("", "GCC 12 loses the frame of a coroutine that awaits here", Abort);
+        QVERIFY(clean);
+    }
+
     // The check itself must catch what it is there to catch.
     void ledgerCatchesFaults()
     {
@@ -762,5 +816,32 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCoroutineTemporaries)
+// A child started by crashingShapes runs one shape and says whether it came through sound.
+int runShapeInChild(const QString& name)
+{
+    const QHash<QString, Shape> shapes{
+        {QStringLiteral("namedTask"), namedTask},
+        {QStringLiteral("awaitInConditionWithoutLocal"), awaitInConditionWithoutLocal},
+        {QStringLiteral("taskTemporariesAsConditionalOperand"), taskTemporariesAsConditionalOperand},
+    };
+    const auto found = shapes.find(name);
+    if (found == shapes.end())
+        return 2;
+    const int expected = name == QStringLiteral("namedTask")                      ? 1
+                         : name == QStringLiteral("awaitInConditionWithoutLocal") ? 50
+                                                                                  : 51;
+    const QStringList faults = runShape(found.value(), expected);
+    return faults.isEmpty() ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString shape = qEnvironmentVariable(kShapeVariable);
+    if (!shape.isEmpty())
+        return runShapeInChild(shape);
+    TestCoroutineTemporaries test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestCoroutineTemporaries.moc"
