@@ -68,6 +68,26 @@
         <translation>Die gespeicherte Anmeldung von %1 konnte noch nicht gelöscht werden; Vondrel versucht es erneut.</translation>
     </message>
     <message>
+        <source>The server could not be found. Check the network connection.</source>
+        <translation>Der Server wurde nicht gefunden. Prüfe die Netzwerkverbindung.</translation>
+    </message>
+    <message>
+        <source>The server refused the connection.</source>
+        <translation>Der Server hat die Verbindung abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The request timed out.</source>
+        <translation>Die Anfrage hat zu lange gedauert.</translation>
+    </message>
+    <message>
+        <source>A secure connection to the server could not be made.</source>
+        <translation>Es konnte keine sichere Verbindung zum Server hergestellt werden.</translation>
+    </message>
+    <message>
+        <source>No network connection.</source>
+        <translation>Keine Netzwerkverbindung.</translation>
+    </message>
+    <message>
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
         <translation>Claude Code ist als %1 angemeldet, das nicht gespeichert ist. Fügen Sie es zuerst hinzu (Aktuelle Anmeldung hinzufügen), damit es beim Wechseln nicht verloren geht.</translation>
     </message>

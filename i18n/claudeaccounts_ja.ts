@@ -68,6 +68,26 @@
         <translation>%1 の保存済みログインをまだ削除できませんでした。Vondrel が再試行します。</translation>
     </message>
     <message>
+        <source>The server could not be found. Check the network connection.</source>
+        <translation>サーバーが見つかりません。ネットワーク接続を確認してください。</translation>
+    </message>
+    <message>
+        <source>The server refused the connection.</source>
+        <translation>サーバーが接続を拒否しました。</translation>
+    </message>
+    <message>
+        <source>The request timed out.</source>
+        <translation>リクエストがタイムアウトしました。</translation>
+    </message>
+    <message>
+        <source>A secure connection to the server could not be made.</source>
+        <translation>サーバーとの安全な接続を確立できませんでした。</translation>
+    </message>
+    <message>
+        <source>No network connection.</source>
+        <translation>ネットワークに接続されていません。</translation>
+    </message>
+    <message>
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
         <translation>Claude Code は保存されていない %1 でログインしています。切り替えで失われないよう、先に追加してください（現在のログインを追加）。</translation>
     </message>

@@ -68,6 +68,26 @@
         <translation>%1 的已存储登录暂时无法删除；Vondrel 将重试。</translation>
     </message>
     <message>
+        <source>The server could not be found. Check the network connection.</source>
+        <translation>找不到服务器。请检查网络连接。</translation>
+    </message>
+    <message>
+        <source>The server refused the connection.</source>
+        <translation>服务器拒绝了连接。</translation>
+    </message>
+    <message>
+        <source>The request timed out.</source>
+        <translation>请求超时。</translation>
+    </message>
+    <message>
+        <source>A secure connection to the server could not be made.</source>
+        <translation>无法与服务器建立安全连接。</translation>
+    </message>
+    <message>
+        <source>No network connection.</source>
+        <translation>没有网络连接。</translation>
+    </message>
+    <message>
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
         <translation>Claude Code 当前以未保存的 %1 登录。请先添加该登录（添加当前登录），以免切换时将其丢弃。</translation>
     </message>

@@ -59,8 +59,10 @@ QCoro::Task<std::optional<QString>> AntigravityService::agyBinaryPath()
         const QString cached = *m_cachedBinaryPath;
         co_return cached;
     }
+    // A package manager's global install usually lands on the PATH the app was started with.
     const QStringList candidates =
-        m_options.agySearchPaths.isEmpty() ? defaultSearchPaths() : m_options.agySearchPaths;
+        searchPathCandidates(QStringLiteral("agy"), m_options.searchPath) +
+        (m_options.agySearchPaths.isEmpty() ? defaultSearchPaths() : m_options.agySearchPaths);
     auto lookup = m_shellLookup.locate(candidates, m_cachedBinaryPath);
     const std::optional<QString> found = co_await lookup;
     co_return found;

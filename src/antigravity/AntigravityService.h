@@ -29,6 +29,7 @@ struct AntigravityServiceOptions {
     std::optional<QString> binaryPathOverride;
     QStringList agySearchPaths; // empty: the usual install places
     QString shellPath;          // empty: the user's login shell
+    QString searchPath;         // PATH-style folders looked in first; empty: none
     QString psPath = QStringLiteral("/bin/ps");
     double shellTimeoutSecs = 3;
     double psTimeoutSecs = 5;

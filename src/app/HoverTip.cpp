@@ -1,5 +1,6 @@
 #include "app/HoverTip.h"
 
+#include "app/PopupFrame.h"
 #include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "shared/TextStyles.h"
@@ -15,7 +16,7 @@ namespace vondrel {
 
 namespace {
 
-// The tip's own window: the palette's window colour with a hairline border.
+// The tip's own window: the palette's window colour in the pop-up frame.
 class TipWindow : public QWidget {
 public:
     TipWindow() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint)
@@ -29,9 +30,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), palette().color(QPalette::Window));
-        p.setPen(Colors::cardBorder().resolve(palette()));
-        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        PopupFrame::paint(p, rect(), palette());
     }
 };
 
@@ -101,16 +100,11 @@ void HoverTip::show()
     m_window->adjustSize();
     m_window->resize(kTextWidth + 2 * kPadding, m_window->sizeHint().height());
 
-    // Below the hovered view, centred on it, kept on its screen.
-    const QPoint below = m_content->mapToGlobal(QPoint(m_content->width() / 2, m_content->height()));
-    QPoint at(below.x() - m_window->width() / 2, below.y() + 4);
-    if (const QScreen* screen = m_content->screen()) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - m_window->width())));
-        if (at.y() + m_window->height() > area.bottom())
-            at.setY(m_content->mapToGlobal(QPoint(0, 0)).y() - m_window->height() - 4);
-    }
-    m_window->move(at);
+    // Below the hovered view, centred on it, kept inside its screen.
+    const QRect anchor(m_content->mapToGlobal(QPoint(0, 0)), m_content->size());
+    const QScreen* screen = m_content->screen();
+    m_window->move(
+        PopupFrame::position(anchor, m_window->size(), screen ? screen->availableGeometry() : QRect()));
     m_window->show();
 }
 

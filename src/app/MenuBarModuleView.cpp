@@ -2,6 +2,7 @@
 
 #include "core/Colors.h"
 #include "core/DateCoding.h"
+#include "core/L10n.h"
 #include "shared/TextStyles.h"
 
 #include <QFontMetricsF>
@@ -13,7 +14,6 @@ namespace vondrel {
 namespace {
 
 const QString dash = QStringLiteral("\u2014");
-
 
 } // namespace
 
@@ -126,21 +126,22 @@ QString MenuBarModuleView::weeklyResetText() const
 
 QString MenuBarModuleView::caption() const
 {
+    // Short and upper-case in every language: the strip's caption row is a few pixels high.
     switch (m_module) {
     case MenuBarModule::account:
         return {};
     case MenuBarModule::sessionBar:
     case MenuBarModule::sessionBarPlain:
-        return QStringLiteral("5H");
+        return L10n::text("5H");
     case MenuBarModule::weeklyBar:
     case MenuBarModule::weeklyBarPlain:
-        return QStringLiteral("7D");
+        return L10n::text("7D");
     case MenuBarModule::dailyCost:
-        return QStringLiteral("TODAY");
+        return L10n::text("TODAY");
     case MenuBarModule::sessionReset:
-        return QStringLiteral("5H\u21BB");
+        return L10n::text("5H") + QChar(0x21BB);
     case MenuBarModule::weeklyReset:
-        return QStringLiteral("7D\u21BB");
+        return L10n::text("7D") + QChar(0x21BB);
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "app/EscapedToolTip.h"
 #include "app/PopoverButton.h"
+#include "app/PopupFrame.h"
 #include "app/SymbolView.h"
 #include "app/TextLabel.h"
 #include "core/Colors.h"
@@ -27,6 +28,20 @@ namespace vondrel {
 namespace {
 constexpr double kRadius = 10;
 constexpr int kPadding = 12;
+
+// A child popup, not a dialog: a modal window would close the popover at once.
+class DetailsPopup : public QWidget {
+public:
+    explicit DetailsPopup(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        PopupFrame::paint(p, rect(), palette());
+    }
+};
+
 } // namespace
 
 PopoverErrorBanner::PopoverErrorBanner(const QString& message, QWidget* parent)
@@ -90,11 +105,10 @@ bool PopoverErrorBanner::isShowingDetails() const
 void PopoverErrorBanner::showDetails()
 {
     if (!m_popup) {
-        // A child popup, not a dialog: a modal window would close the popover at once.
-        auto* popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
+        auto* popup = new DetailsPopup(this);
         popup->setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(popup);
-        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setContentsMargins(1, 1, 1, 1); // the frame stays visible around the text
         m_text = new QPlainTextEdit(popup);
         m_text->setReadOnly(true);
         m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -107,6 +121,8 @@ void PopoverErrorBanner::showDetails()
         m_popup = popup;
     }
     m_popup->setLocale(locale());
+    // A window of its own takes no palette from its parent: light or dark as the popover.
+    m_popup->setPalette(palette());
     m_text->setPlainText(m_message);
 
     // As tall as the text needs, at most 240; a longer text scrolls.
@@ -122,13 +138,10 @@ void PopoverErrorBanner::showDetails()
     const int wanted = int(std::ceil(lines * fm.lineSpacing() + 2 * kPadding + 4));
     m_popup->resize(kDetailsWidth, std::min(kDetailsMaxHeight, wanted));
 
-    const QPoint below = m_details->mapToGlobal(QPoint(m_details->width() / 2, m_details->height()));
-    QPoint at(below.x() - kDetailsWidth / 2, below.y() + 4);
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - kDetailsWidth)));
-    }
-    m_popup->move(at);
+    const QRect anchor(m_details->mapToGlobal(QPoint(0, 0)), m_details->size());
+    const QScreen* screen = this->screen();
+    m_popup->move(
+        PopupFrame::position(anchor, m_popup->size(), screen ? screen->availableGeometry() : QRect()));
     m_popup->show();
 }
 

@@ -34,7 +34,7 @@ StatusItemController::StatusItemController(const Clock& clock, UserDefaults& def
       m_trayProbe([] { return QSystemTrayIcon::isSystemTrayAvailable(); })
 {
     m_tick.setInterval(MenuBarStripWidget::tickMilliseconds);
-    connect(&m_tick, &QTimer::timeout, this, [this] { renderIcon(false); });
+    connect(&m_tick, &QTimer::timeout, this, &StatusItemController::renderIcon);
     m_trayWait.setInterval(trayProbeMilliseconds);
     connect(&m_trayWait, &QTimer::timeout, this, &StatusItemController::probeTray);
 }
@@ -62,8 +62,7 @@ void StatusItemController::install(MenuBarConfig& config, StateReader readState,
             scheduleStripRefresh();
     });
 
-    m_toolTip = TrayIconPainter::toolTip(m_state, config.values(), m_clock.now());
-    renderIcon(true);
+    renderIcon();
     m_tick.start();
 
     if (m_trayProbe()) {
@@ -101,8 +100,7 @@ void StatusItemController::createTray()
     m_tray = new QSystemTrayIcon;
     retranslateMenu();
     m_tray->setContextMenu(m_menu);
-    m_tray->setIcon(TrayIconPainter::icon(m_state, m_config->values(), m_clock.now(),
-                                          DoubleUsagePromo::isActive(m_clock.now())));
+    sendIcon();
     m_tray->setToolTip(m_toolTip);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
@@ -172,15 +170,12 @@ void StatusItemController::rebuild()
     if (!m_installed || !m_config)
         return;
     m_state = m_readState ? m_readState() : MenuBarState();
-    m_toolTip = TrayIconPainter::toolTip(m_state, m_config->values(), m_clock.now());
-    if (m_tray)
-        m_tray->setToolTip(m_toolTip);
-    renderIcon(true);
+    renderIcon();
     ++m_rebuildCount;
     Q_EMIT rebuilt();
 }
 
-void StatusItemController::renderIcon(bool force)
+void StatusItemController::renderIcon()
 {
     if (!m_config)
         return;
@@ -188,10 +183,10 @@ void StatusItemController::renderIcon(bool force)
     const bool filled = DoubleUsagePromo::isActive(now);
     const QImage image =
         TrayIconPainter::image(m_state, m_config->values(), now, filled, comparedIconSize, 1);
-    if (force || image != m_iconImage) {
+    // Every icon sent is a round trip through the panel's host: only new pixels are worth one.
+    if (image != m_iconImage) {
         m_iconImage = image;
-        if (m_tray)
-            m_tray->setIcon(TrayIconPainter::icon(m_state, m_config->values(), now, filled));
+        sendIcon();
     }
     // Countdowns in the tooltip move with the clock too.
     const QString tip = TrayIconPainter::toolTip(m_state, m_config->values(), now);
@@ -200,6 +195,15 @@ void StatusItemController::renderIcon(bool force)
         if (m_tray)
             m_tray->setToolTip(m_toolTip);
     }
+}
+
+void StatusItemController::sendIcon()
+{
+    if (!m_tray)
+        return;
+    const QDateTime now = m_clock.now();
+    m_tray->setIcon(TrayIconPainter::icon(m_state, m_config->values(), now, DoubleUsagePromo::isActive(now)));
+    ++m_iconSendCount;
 }
 
 void StatusItemController::updateLocale()

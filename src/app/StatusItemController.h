@@ -44,6 +44,8 @@ public:
 
     bool isStripRefreshScheduled() const { return m_isStripRefreshScheduled; }
     int rebuildCount() const { return m_rebuildCount; }
+    // Icons handed to the tray so far.
+    int iconSendCount() const { return m_iconSendCount; }
     const MenuBarState& state() const { return m_state; }
     QString toolTip() const { return m_toolTip; }
     QImage iconImage() const { return m_iconImage; }
@@ -63,7 +65,8 @@ Q_SIGNALS:
 
 private:
     void rebuild();
-    void renderIcon(bool force);
+    void renderIcon();
+    void sendIcon();
     void probeTray();
     void createTray();
     void createPopover(bool ordinaryWindow);
@@ -80,6 +83,7 @@ private:
     bool m_installed = false;
     bool m_isStripRefreshScheduled = false;
     int m_rebuildCount = 0;
+    int m_iconSendCount = 0;
     QString m_toolTip;
     QImage m_iconImage;
     QSystemTrayIcon* m_tray = nullptr;

@@ -3,6 +3,7 @@
 #include "claude/ClaudeVersion.h"
 #include "core/DecimalText.h"
 #include "core/FileLog.h"
+#include "core/L10n.h"
 #include "core/TextLines.h"
 
 #include <QCoroNetworkReply>
@@ -76,6 +77,8 @@ QCoro::Task<HttpAnswer> send(QNetworkAccessManager* network, QNetworkRequest req
         QString description = reply->errorString();
         if (error == QNetworkReply::OperationCanceledError)
             description = QStringLiteral("The request timed out.");
+        FileLog::warn(kCategory,
+                      QStringLiteral("[send] ") + request.url().host() + QStringLiteral(": ") + description);
         throw HttpTransportError(error, description);
     }
 
@@ -136,6 +139,31 @@ QString oauthErrorLabel(const QByteArray& body)
 HttpTransportError::HttpTransportError(QNetworkReply::NetworkError code, QString description)
     : m_code(code), m_description(std::move(description)), m_what(m_description.toUtf8())
 {
+}
+
+std::optional<QString> HttpTransportError::failureText(QNetworkReply::NetworkError code)
+{
+    switch (code) {
+    case QNetworkReply::HostNotFoundError:
+        return L10n::text("The server could not be found. Check the network connection.");
+    case QNetworkReply::ConnectionRefusedError:
+        return L10n::text("The server refused the connection.");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // only our own transfer time-out cancels
+        return L10n::text("The request timed out.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return L10n::text("A secure connection to the server could not be made.");
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return L10n::text("No network connection.");
+    default:
+        return std::nullopt;
+    }
+}
+
+QString HttpTransportError::userFacingText() const
+{
+    return failureText(m_code).value_or(m_description);
 }
 
 QString ClaudeApi::UsageError::userFacingText() const

@@ -76,10 +76,10 @@ ClaudeService::ClaudeService(KeychainService& keychain, const UserDefaults& defa
     if (!preference.isEmpty())
         FileLog::warn(kCategory, QStringLiteral("Saved preference ") + preference +
                                      QStringLiteral(" is no longer valid; falling back to auto"));
-    if (const auto curated = m_locator.curatedPath()) {
-        m_claudePath = *curated;
-        FileLog::info(kCategory,
-                      QStringLiteral("Claude binary path: ") + *curated + QStringLiteral(" (curated)"));
+    if (const auto local = m_locator.localSelection()) {
+        m_claudePath = local->path;
+        FileLog::info(kCategory, QStringLiteral("Claude binary path: ") + local->path + QStringLiteral(" (") +
+                                     local->source + QLatin1Char(')'));
         return;
     }
     m_pathOpen = true;
@@ -103,8 +103,10 @@ QCoro::Task<std::optional<QString>> ClaudeService::shellPath()
 
 QCoro::Task<ClaudeToolLocator::Selection> ClaudeService::autoSelectedPath()
 {
-    if (const auto curated = m_locator.curatedPath())
-        co_return ClaudeToolLocator::Selection{*curated, QStringLiteral("curated")};
+    if (const auto local = m_locator.localSelection()) {
+        const ClaudeToolLocator::Selection found = *local;
+        co_return found;
+    }
     auto lookup = shellPath();
     const std::optional<QString> found = co_await lookup;
     if (found)

@@ -27,7 +27,7 @@ ClaudeToolLocator::ClaudeToolLocator()
     : m_system{{QStringLiteral("/usr/local/bin/claude"), QStringLiteral("/usr/local/bin")},
                {QStringLiteral("/opt/homebrew/bin/claude"), QStringLiteral("Homebrew")},
                {QStringLiteral("/opt/local/bin/claude"), QStringLiteral("MacPorts")}},
-      m_shell(LoginShell::path())
+      m_shell(LoginShell::path()), m_searchPath(processSearchPath())
 {
 }
 
@@ -131,10 +131,29 @@ std::optional<QString> ClaudeToolLocator::curatedPath() const
     return std::nullopt;
 }
 
+std::optional<QString> ClaudeToolLocator::searchPathMatch() const
+{
+    for (const QString& path : searchPathCandidates(fallbackName, m_searchPath)) {
+        if (isExecutableFile(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<ClaudeToolLocator::Selection> ClaudeToolLocator::localSelection() const
+{
+    // A package manager's global install usually lands on the PATH the app was started with.
+    if (const auto onPath = searchPathMatch())
+        return Selection{*onPath, QStringLiteral("PATH")};
+    if (const auto curated = curatedPath())
+        return Selection{*curated, QStringLiteral("curated")};
+    return std::nullopt;
+}
+
 ClaudeToolLocator::Selection ClaudeToolLocator::autoSelectedPath() const
 {
-    if (const auto curated = curatedPath())
-        return {*curated, QStringLiteral("curated")};
+    if (const auto local = localSelection())
+        return *local;
     if (const auto found = shellPathLookup())
         return {*found, QStringLiteral("shell PATH")};
     return {fallbackName, QStringLiteral("fallback")};
@@ -147,7 +166,10 @@ QList<DetectedClaudePath> ClaudeToolLocator::detectedPaths() const
 
 QList<DetectedClaudePath> ClaudeToolLocator::detectedPaths(const std::optional<QString>& fromShell) const
 {
-    QList<LabeledPath> candidates = curatedLabeledCandidates() + nvmLabeledCandidates();
+    QList<LabeledPath> candidates;
+    if (const auto onPath = searchPathMatch())
+        candidates << LabeledPath{*onPath, QStringLiteral("From PATH")};
+    candidates << curatedLabeledCandidates() + nvmLabeledCandidates();
     if (fromShell)
         candidates << LabeledPath{*fromShell, QStringLiteral("From shell PATH")};
     QSet<QString> seen;

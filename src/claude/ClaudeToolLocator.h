@@ -28,14 +28,16 @@ class ClaudeToolLocator {
 public:
     struct Selection {
         QString path;   // absolute, or the bare "claude" when nothing was found
-        QString source; // "curated", "shell PATH" or "fallback"
+        QString source; // "PATH", "curated", "shell PATH" or "fallback"
     };
     static inline const QString fallbackName = QStringLiteral("claude");
 
-    ClaudeToolLocator(); // the fixed system folders and the user's login shell
+    ClaudeToolLocator(); // the process's PATH, the fixed system folders and the user's login shell
 
     void setSystemCandidates(QList<LabeledPath> candidates) { m_system = std::move(candidates); }
     void setShell(QString shellPath) { m_shell = std::move(shellPath); }
+    // PATH-style folders looked in before the fixed places; empty looks nowhere.
+    void setSearchPath(QString searchPath) { m_searchPath = std::move(searchPath); }
     void setShellTimeoutMs(int ms) { m_shellTimeoutMs = ms; }
     QString shell() const { return m_shell; }
     int shellTimeoutMs() const { return m_shellTimeoutMs; }
@@ -49,7 +51,12 @@ public:
     QList<DetectedClaudePath> detectedPaths() const;
     // The first fixed or NVM place that exists.
     std::optional<QString> curatedPath() const;
-    // The fixed and NVM places that exist plus `fromShell`, each executable listed once.
+    // The first executable `claude` in the search path's folders.
+    std::optional<QString> searchPathMatch() const;
+    // What is found without asking the shell: the search path first, then the fixed places.
+    std::optional<Selection> localSelection() const;
+    // The search path's match, the fixed and NVM places that exist and `fromShell`, each
+    // executable listed once.
     QList<DetectedClaudePath> detectedPaths(const std::optional<QString>& fromShell) const;
 
     static bool isExecutableFile(const QString& path);
@@ -60,6 +67,7 @@ public:
 private:
     QList<LabeledPath> m_system;
     QString m_shell;
+    QString m_searchPath;
     int m_shellTimeoutMs = 3000;
 };
 

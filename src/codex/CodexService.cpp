@@ -41,6 +41,7 @@ CodexToolLocations CodexToolLocations::defaults()
         QStringLiteral("/Applications/Codex.app/Contents/Resources/codex"),
     };
     t.nvmVersionsDir = QStringLiteral("~/.nvm/versions/node");
+    t.searchPath = processSearchPath();
     return t;
 }
 
@@ -89,7 +90,8 @@ QCoro::Task<std::optional<QString>> CodexService::codexBinaryPath()
         co_return cached;
     }
 
-    QStringList candidates;
+    // A package manager's global install usually lands on the PATH the app was started with.
+    QStringList candidates = searchPathCandidates(QStringLiteral("codex"), m_tools.searchPath);
     for (const QString& c : m_tools.fixedCandidates)
         candidates << expandHome(c);
     if (!m_tools.nvmVersionsDir.isEmpty()) {

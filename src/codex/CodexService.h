@@ -34,6 +34,7 @@ struct CodexToolLocations {
     QStringList fixedCandidates; // tested in order
     QString nvmVersionsDir;      // each version folder's "bin/codex", in ascending name order
     QString loginShell;          // empty: the user's login shell
+    QString searchPath;          // PATH-style folders looked in first; empty: none
 
     static CodexToolLocations defaults();
 };

@@ -2,6 +2,7 @@
 
 #include "core/L10n.h"
 #include "popover/AccountActionsModel.h"
+#include "popover/DestructiveItem.h"
 #include "popover/PopoverActions.h"
 
 #include <QAction>
@@ -112,6 +113,8 @@ void AccountActionItems::fill(QMenu* menu, const Account& account, const Popover
             QAction* action = menu->addAction(menuText(item.title));
             action->setEnabled(item.enabled);
             action->setData(int(item.kind));
+            if (item.kind == Kind::remove)
+                DestructiveItem::mark(menu, action);
             QObject::connect(action, &QAction::triggered, menu,
                              [modelGuard, actionsGuard, account, kind = item.kind] {
                                  if (modelGuard && actionsGuard)

@@ -8,6 +8,7 @@
 #include "popover/AccountActionItems.h"
 #include "popover/AccountActionsModel.h"
 #include "popover/PopoverActions.h"
+#include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
 
 #include <QContextMenuEvent>
@@ -70,6 +71,7 @@ AccountActionsHost::AccountActionsHost(PopoverActions& actions, AccountActionsMo
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_model.setPendingRemoval(false); });
     buttons->addWidget(m_cancel);
     m_remove = new PopoverButton(PopoverButton::Kind::bordered, L10n::text("Remove"), m_panel);
+    m_remove->setTint(SystemColors::red());
     connect(m_remove, &QAbstractButton::clicked, this, &AccountActionsHost::confirmRemoval);
     buttons->addWidget(m_remove);
     panel->addLayout(buttons);

@@ -9,6 +9,7 @@
 #include "shared/Symbols.h"
 #include "shared/TextStyles.h"
 
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
@@ -94,6 +95,21 @@ AddAccountMenu::AddAccountMenu(AIProviderType provider, PopoverActions& actions,
         }
     });
     m_button->setMenu(m_menu);
+    // The pointer leaves the button through the menu, and an item may move the card under
+    // it (the confirmation below the header): no leave event comes, so the raised hover
+    // frame would stay until the next click. Once the menu is gone, the frame follows where
+    // the pointer really is.
+    connect(m_menu, &QMenu::aboutToHide, m_button, [button = m_button] {
+        QMetaObject::invokeMethod(
+            button,
+            [button] {
+                if (!button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+                    button->setAttribute(Qt::WA_UnderMouse, false);
+                    button->update();
+                }
+            },
+            Qt::QueuedConnection);
+    });
     outer->addWidget(m_button);
 
     m_progress = new QWidget(this);

@@ -21,7 +21,7 @@ CostHistoryRowView::CostHistoryRowView(const CostHistoryRow& row, double maxCost
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Model names come from the session logs: never let them be read as markup.
-    setToolTip(escapedToolTip(m_callout));
+    setToolTip(unwrappedToolTip(m_callout));
 }
 
 QSize CostHistoryRowView::sizeHint() const

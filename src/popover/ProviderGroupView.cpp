@@ -232,7 +232,8 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
     connect(m_switch, &QAbstractButton::clicked, this, &ProviderGroupView::startSwitch);
     m_menu = new AccountActionsMenu(actions, *m_liveActions, header);
     headerRow->addWidget(m_dot, 0, Qt::AlignVCenter);
-    headerRow->addWidget(m_name, 2, Qt::AlignVCenter);
+    // The name keeps its text's width and is the last to give way; badge and chip follow it.
+    headerRow->addWidget(m_name, 0, Qt::AlignVCenter);
     headerRow->addWidget(m_editor, 1, Qt::AlignVCenter);
     headerRow->addWidget(m_badge, 0, Qt::AlignVCenter);
     headerRow->addWidget(m_chip, 0, Qt::AlignVCenter);

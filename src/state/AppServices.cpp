@@ -16,6 +16,7 @@
 #include "core/Endpoints.h"
 #include "platform/CodexCredentialStore.h"
 #include "platform/DesktopApps.h"
+#include "platform/ExecutableFile.h"
 #include "platform/Paths.h"
 #include "platform/TerminalLauncher.h"
 #include "platform/linux/LibsecretKeychain.h"
@@ -44,10 +45,12 @@ AppServices::AppServices(UserDefaults& defaults, Clock& clock) : m_clock(clock)
     m_codex = std::make_unique<CodexService>(*m_codexStore, endpoints, *m_codexDesktop, CodexAppsOptions{},
                                              std::nullopt, CodexToolLocations::defaults(), &clock);
     m_antigravityApp = std::make_unique<SystemAntigravityApp>(*m_desktopApps);
+    AntigravityServiceOptions antigravityOptions;
+    antigravityOptions.searchPath = processSearchPath();
     m_terminal = std::make_unique<SystemTerminalLauncher>();
     m_antigravity =
         std::make_unique<AntigravityService>(*m_keychain, AntigravityKeychain(*m_keychain), *m_antigravityApp,
-                                             *m_terminal, AntigravityServiceOptions{}, &clock);
+                                             *m_terminal, antigravityOptions, &clock);
     m_claudeDesktop =
         std::make_shared<SystemClaudeDesktop>(*m_desktopApps, SystemClaudeDesktop::defaultAppSpec(),
                                               SystemClaudeDesktop::defaultPollInterval, &clock);

@@ -39,12 +39,38 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     loadProfiles();
     loadAntigravityUsageCache();
     launch(autoMapClaudeDesktopFolders());
+    connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == QLatin1String("appLanguage"))
+            retranslateUsageErrors();
+    });
     FileLog::info(category, QStringLiteral("[init] Loaded %1 accounts, active: %2")
                                 .arg(m_accounts.size())
                                 .arg(idText(m_activeAccount)));
 }
 
 AppState::~AppState() = default;
+
+AppState::UsageErrorState AppState::UsageErrorState::rendered(bool isExpired, bool isRateLimited,
+                                                              std::function<QString()> render)
+{
+    QString message = render();
+    return UsageErrorState(isExpired, isRateLimited, std::move(message),
+                           std::make_shared<const std::function<QString()>>(std::move(render)));
+}
+
+void AppState::retranslateUsageErrors()
+{
+    const auto again = [](ErrorMap errors) {
+        for (UsageErrorState& error : errors) {
+            if (error.render)
+                error.message = (*error.render)();
+        }
+        return errors;
+    };
+    setAccountUsageErrors(again(m_accountUsageErrors));
+    setCodexUsageErrors(again(m_codexUsageErrors));
+    setAntigravityUsageErrors(again(m_antigravityUsageErrors));
+}
 
 // ---- Published fields ---------------------------------------------------------------------
 

@@ -29,6 +29,8 @@
 #include <QUuid>
 #include <array>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vondrel {
@@ -56,8 +58,26 @@ public:
     struct UsageErrorState {
         bool isExpired = false;     // the login is no longer accepted: needs a new login
         bool isRateLimited = false; // the usage endpoint refused for now
-        QString message;            // shown when not an expiry
-        bool operator==(const UsageErrorState&) const = default;
+        QString message;            // shown when not an expiry, in the language of the moment
+        // Makes `message` again after a language change; none for a text that stays.
+        std::shared_ptr<const std::function<QString()>> render;
+
+        UsageErrorState() = default;
+        UsageErrorState(bool isExpired, bool isRateLimited, QString message,
+                        std::shared_ptr<const std::function<QString()>> render = {})
+            : isExpired(isExpired), isRateLimited(isRateLimited), message(std::move(message)),
+              render(std::move(render))
+        {
+        }
+
+        // The message made now by `render`, and again whenever the language changes.
+        static UsageErrorState rendered(bool isExpired, bool isRateLimited, std::function<QString()> render);
+        // How the text is made again makes no difference to what is shown.
+        bool operator==(const UsageErrorState& other) const
+        {
+            return isExpired == other.isExpired && isRateLimited == other.isRateLimited &&
+                   message == other.message;
+        }
     };
 
     // The headline account of one tool's group in the popover.
@@ -392,6 +412,8 @@ private:
     void setAccountUsageEntry(const QUuid& id, const std::optional<UsageAPIResponse>& usage);
     void setAccountUsageSampledAtEntry(const QUuid& id, const OptionalTime& time);
     void setAccountUsageError(const QUuid& id, const std::optional<UsageErrorState>& error);
+    // Makes every stored usage error's message again, in the language chosen now.
+    void retranslateUsageErrors();
 
     // ---- Loading and saving --------------------------------------------------------------
     void loadAccounts();

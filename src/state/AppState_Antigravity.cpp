@@ -61,16 +61,22 @@ QCoro::Task<void> AppState::refreshAntigravity()
     const QString id = json::uuidText(live.id);
     std::optional<AntigravityUsage> usage;
     std::optional<QString> failure;
+    std::exception_ptr failureCause; // to word it again in another language
     try {
         usage = co_await m_antigravityService.fetchLiveUsage(*live.providerAccountId);
     } catch (const std::exception& error) {
-        if (agyKind(error) != AntigravityServiceError::Kind::notInstalled)
+        if (agyKind(error) != AntigravityServiceError::Kind::notInstalled) {
             failure = userFacingText(error);
+            failureCause = std::current_exception();
+        }
     }
     if (failure) {
         FileLog::warn(category, QStringLiteral("[usage] %1: %2").arg(id, *failure));
-        setAntigravityUsageErrors(state::withEntry(m_antigravityUsageErrors, live.id,
-                                                   std::optional(UsageErrorState{false, false, *failure})));
+        setAntigravityUsageErrors(
+            state::withEntry(m_antigravityUsageErrors, live.id,
+                             std::optional(UsageErrorState::rendered(false, false, [failureCause] {
+                                 return state::failureText(failureCause);
+                             }))));
         co_return;
     }
     // A reading taken for an account that stopped being live meanwhile belongs to nobody.

@@ -169,10 +169,10 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
     case Kind::rateLimited:
         park(account, error.retryAfter());
         if (!m_codexUsage.contains(id))
-            setCodexUsageErrors(
-                state::withEntry(m_codexUsageErrors, id,
-                                 std::optional(UsageErrorState{
-                                     false, true, L10n::text("API Rate Limited. Try again later.")})));
+            setCodexUsageErrors(state::withEntry(m_codexUsageErrors, id,
+                                                 std::optional(UsageErrorState::rendered(false, true, [] {
+                                                     return L10n::text("API Rate Limited. Try again later.");
+                                                 }))));
         return;
     case Kind::notInstalled:
     case Kind::notImplemented:
@@ -181,9 +181,9 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
     case Kind::unauthorized:
         if (isLive) {
             setCodexUsageErrors(state::withEntry(
-                m_codexUsageErrors, id,
-                std::optional(UsageErrorState{
-                    false, false, L10n::text("Waiting for the Codex CLI to refresh its session")})));
+                m_codexUsageErrors, id, std::optional(UsageErrorState::rendered(false, false, [] {
+                    return L10n::text("Waiting for the Codex CLI to refresh its session");
+                }))));
             FileLog::info(
                 category,
                 QStringLiteral("[codexUsage] %1: live account unauthorized, waiting for the CLI to refresh")
@@ -196,12 +196,16 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
         setCodexUsage(state::withEntry(m_codexUsage, id, std::optional<CodexUsage>()));
         setCodexUsageSampledAt(state::withEntry(m_codexUsageSampledAt, id, OptionalTime()));
         setCodexUsageErrors(state::withEntry(m_codexUsageErrors, id,
-                                             std::optional(UsageErrorState{true, false, description})));
+                                             std::optional(UsageErrorState::rendered(true, false, [error] {
+                                                 return error.errorDescription();
+                                             }))));
         FileLog::warn(category, QStringLiteral("[codexUsage] %1: %2").arg(idText, description));
         return;
     default:
         setCodexUsageErrors(state::withEntry(m_codexUsageErrors, id,
-                                             std::optional(UsageErrorState{false, false, description})));
+                                             std::optional(UsageErrorState::rendered(false, false, [error] {
+                                                 return error.errorDescription();
+                                             }))));
         FileLog::warn(category, QStringLiteral("[codexUsage] %1: %2").arg(idText, description));
         return;
     }

@@ -8,6 +8,7 @@
 #include "core/L10n.h"
 #include "core/UserFacingError.h"
 #include "platform/Clock.h"
+#include "state/StateHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,12 +137,16 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
         std::optional<UsageAPIResponse> usage;
         std::optional<UsageError> usageError;
         std::optional<QString> otherFailure;
+        // Kept to word the failure again in another language.
+        std::exception_ptr failureCause;
         try {
             usage = co_await fetchUsageWithRetry(*token);
         } catch (const UsageError& error) {
             usageError = error;
+            failureCause = std::current_exception();
         } catch (const std::exception& error) {
             otherFailure = userFacingText(error);
+            failureCause = std::current_exception();
         }
         if (indexOfAccount(target.id) < 0)
             continue; // removed meanwhile: nothing of it is kept
@@ -158,19 +163,20 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
             case UsageError::Kind::RateLimited:
                 park(target, usageError->retryAfter());
                 if (!m_accountUsage.contains(target.id))
-                    setAccountUsageError(
-                        target.id,
-                        UsageErrorState{false, true, L10n::text("API Rate Limited. Try again later.")});
+                    setAccountUsageError(target.id, UsageErrorState::rendered(false, true, [] {
+                                             return L10n::text("API Rate Limited. Try again later.");
+                                         }));
                 continue;
             case UsageError::Kind::Forbidden:
                 FileLog::warn(
                     category,
                     QStringLiteral("[fetchUsage] %1 forbidden (no active subscription?)").arg(target.email));
                 dropReading(target.id);
-                setAccountUsageError(
-                    target.id, UsageErrorState{false, false,
-                                               L10n::text("No active subscription on this account (OAuth not "
-                                                          "allowed).")});
+                setAccountUsageError(target.id, UsageErrorState::rendered(false, false, [] {
+                                         return L10n::text(
+                                             "No active subscription on this account (OAuth not "
+                                             "allowed).");
+                                     }));
                 continue;
             case UsageError::Kind::Expired:
                 FileLog::warn(category,
@@ -190,8 +196,9 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
             QStringLiteral("[fetchUsage] Failed to get usage for %1: %2").arg(target.email, *otherFailure));
         dropReading(target.id);
         setAccountUsageError(
-            target.id,
-            UsageErrorState{false, false, L10n::text("Could not fetch usage: %1").arg(*otherFailure)});
+            target.id, UsageErrorState::rendered(false, false, [failureCause] {
+                return L10n::text("Could not fetch usage: %1").arg(state::failureText(failureCause));
+            }));
     }
 }
 
@@ -199,8 +206,9 @@ QCoro::Task<void> AppState::recoverLiveExpiry(Account account, QString expiredTo
 {
     const auto markExpired = [this, id = account.id] {
         dropReading(id);
-        setAccountUsageError(id,
-                             UsageErrorState{true, false, L10n::text("Token expired. Switch to refresh.")});
+        setAccountUsageError(id, UsageErrorState::rendered(true, false, [] {
+                                 return L10n::text("Token expired. Switch to refresh.");
+                             }));
     };
     try {
         co_await m_claudeService.getAuthStatus();
@@ -259,18 +267,18 @@ QCoro::Task<void> AppState::recoverStoredExpiry(Account account)
         co_return;
     }
     case BackupRefreshOutcome::Kind::retryLater:
-        setAccountUsageError(
-            account.id,
-            UsageErrorState{false, false,
-                            L10n::text("Could not save the refreshed sign-in; will retry automatically.")});
+        setAccountUsageError(account.id, UsageErrorState::rendered(false, false, [] {
+                                 return L10n::text(
+                                     "Could not save the refreshed sign-in; will retry automatically.");
+                             }));
         co_return;
     case BackupRefreshOutcome::Kind::grantRejected:
     case BackupRefreshOutcome::Kind::noBackup:
     case BackupRefreshOutcome::Kind::rotatedButUnsaved:
         dropReading(account.id);
-        setAccountUsageError(
-            account.id,
-            UsageErrorState{true, false, L10n::text("Session expired. Re-authenticate (↻) to fix.")});
+        setAccountUsageError(account.id, UsageErrorState::rendered(true, false, [] {
+                                 return L10n::text("Session expired. Re-authenticate (↻) to fix.");
+                             }));
         co_return;
     }
 }
@@ -419,9 +427,9 @@ QCoro::Task<std::optional<UsageAPIResponse>> AppState::fetchUsageNow(Account acc
         case BackupRefreshOutcome::Kind::rotatedButUnsaved:
             if (indexOfAccount(account.id) >= 0) {
                 dropReading(account.id);
-                setAccountUsageError(
-                    account.id,
-                    UsageErrorState{true, false, L10n::text("Session expired. Re-authenticate (↻) to fix.")});
+                setAccountUsageError(account.id, UsageErrorState::rendered(true, false, [] {
+                                         return L10n::text("Session expired. Re-authenticate (↻) to fix.");
+                                     }));
             }
             co_return std::nullopt;
         }

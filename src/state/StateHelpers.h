@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/UserFacingError.h"
+
 #include <QHash>
 #include <QString>
+#include <exception>
 #include <optional>
 
 namespace vondrel::state {
@@ -16,6 +19,21 @@ Map withEntry(Map map, const typename Map::key_type& key, const std::optional<Va
     else
         map.remove(key);
     return map;
+}
+
+// The user-facing text of a caught error, worded when called, so the same error reads in
+// the language chosen at that moment.
+inline QString failureText(const std::exception_ptr& cause)
+{
+    if (!cause)
+        return {};
+    try {
+        std::rethrow_exception(cause);
+    } catch (const std::exception& error) {
+        return userFacingText(error);
+    } catch (...) {
+        return {};
+    }
 }
 
 } // namespace vondrel::state

@@ -20,8 +20,18 @@ const WidgetFont kCaption2{WidgetTextStyle::Caption2};
 const WidgetFont kCaption2Medium{WidgetTextStyle::Caption2, QFont::Medium};
 const WidgetFont kCaption2Value{WidgetTextStyle::Caption2, QFont::Medium, true};
 const WidgetFont kActiveBadge{WidgetTextStyle::Caption2, QFont::Bold, false, 9};
-constexpr qreal kCardPadding = 12;
-constexpr qreal kCardSpacing = 10;
+// A card's padding and the space between its rows: roomy, or tight when the cards share
+// less room.
+struct CardMetrics {
+    qreal padding;
+    qreal spacing;
+};
+constexpr CardMetrics kRoomyCard{12, 10};
+constexpr CardMetrics kTightCard{6, 5};
+constexpr qreal kCardGap = 8;
+constexpr qreal kCompactCardGap = 3;
+constexpr qreal kCompactPadding = 8;
+constexpr qreal kCompactBarWidth = 44;
 
 struct Model {
     const char* name;
@@ -139,14 +149,13 @@ qreal cardHeaderHeight(const WidgetCanvas& canvas)
                      canvas.lineHeight(kActiveBadge) + 4, canvas.lineHeight(kCaption2Medium)});
 }
 
-qreal cardHeight(const WidgetCanvas& canvas, const WidgetAccountData& account, qreal width)
+qreal cardHeight(const WidgetCanvas& canvas, const WidgetAccountData& account, qreal width, CardMetrics m)
 {
-    const qreal inner = width - 2 * kCardPadding;
+    const qreal inner = width - 2 * m.padding;
     const qreal body =
-        account.hasError
-            ? WidgetDrawing::errorRowHeight(canvas, account, inner, kCaption2, 1)
-            : 2 * std::max(canvas.lineHeight(kCaption2), WidgetDrawing::kBarHeight) + kCardSpacing;
-    return kCardPadding + cardHeaderHeight(canvas) + kCardSpacing + body + kCardPadding;
+        account.hasError ? WidgetDrawing::errorRowHeight(canvas, account, inner, kCaption2, 1)
+                         : 2 * std::max(canvas.lineHeight(kCaption2), WidgetDrawing::kBarHeight) + m.spacing;
+    return m.padding + cardHeaderHeight(canvas) + m.spacing + body + m.padding;
 }
 
 void drawBarRow(WidgetCanvas& canvas, const QRectF& rect, const char* label, std::optional<double> u)
@@ -164,16 +173,21 @@ void drawBarRow(WidgetCanvas& canvas, const QRectF& rect, const char* label, std
                                 u);
 }
 
-void drawCard(WidgetCanvas& canvas, const QRectF& card, const WidgetAccountData& account)
+void drawCardSurface(WidgetCanvas& canvas, const QRectF& card, bool active, qreal radius)
 {
-    if (account.isActive) {
-        canvas.fillRoundedRect(card, 8, canvas.color(WidgetColor::Brand, 0.22));
-        canvas.strokeRoundedRect(card, 8, canvas.color(WidgetColor::Brand, 0.6), 1);
+    if (active) {
+        canvas.fillRoundedRect(card, radius, canvas.color(WidgetColor::Brand, 0.22));
+        canvas.strokeRoundedRect(card, radius, canvas.color(WidgetColor::Brand, 0.6), 1);
     } else {
-        canvas.fillRoundedRect(card, 8, canvas.color(WidgetColor::White, 0.04));
-        canvas.strokeRoundedRect(card, 8, canvas.color(WidgetColor::White, 0.08), 0.5);
+        canvas.fillRoundedRect(card, radius, canvas.color(WidgetColor::White, 0.04));
+        canvas.strokeRoundedRect(card, radius, canvas.color(WidgetColor::White, 0.08), 0.5);
     }
-    const QRectF inner = card.adjusted(kCardPadding, kCardPadding, -kCardPadding, -kCardPadding);
+}
+
+void drawCard(WidgetCanvas& canvas, const QRectF& card, const WidgetAccountData& account, CardMetrics m)
+{
+    drawCardSurface(canvas, card, account.isActive, 8);
+    const QRectF inner = card.adjusted(m.padding, m.padding, -m.padding, -m.padding);
     const qreal hh = cardHeaderHeight(canvas);
     const QRectF header(inner.left(), inner.top(), inner.width(), hh);
 
@@ -207,7 +221,7 @@ void drawCard(WidgetCanvas& canvas, const QRectF& card, const WidgetAccountData&
         canvas.strokeRoundedRect(b, b.height() / 2, canvas.color(WidgetColor::Green), 1);
     }
 
-    qreal y = header.bottom() + kCardSpacing;
+    qreal y = header.bottom() + m.spacing;
     if (account.hasError) {
         const qreal h = WidgetDrawing::errorRowHeight(canvas, account, inner.width(), kCaption2, 1);
         WidgetDrawing::drawErrorRow(canvas, QRectF(inner.left(), y, inner.width(), h), account, kCaption2, 1);
@@ -215,8 +229,53 @@ void drawCard(WidgetCanvas& canvas, const QRectF& card, const WidgetAccountData&
     }
     const qreal row = std::max(canvas.lineHeight(kCaption2), WidgetDrawing::kBarHeight);
     drawBarRow(canvas, QRectF(inner.left(), y, inner.width(), row), "Session", account.sessionUtilization);
-    drawBarRow(canvas, QRectF(inner.left(), y + row + kCardSpacing, inner.width(), row), "Weekly",
+    drawBarRow(canvas, QRectF(inner.left(), y + row + m.spacing, inner.width(), row), "Weekly",
                account.weeklyUtilization);
+}
+
+qreal compactCardHeight(const WidgetCanvas& canvas)
+{
+    return std::max({canvas.lineHeight(kCaption2Medium), canvas.symbolSide(kCaption2),
+                     WidgetDrawing::kBarHeight}) +
+           4;
+}
+
+// One line: mark, name, plan, then the session and weekly bars (or the error mark).
+void drawCompactCard(WidgetCanvas& canvas, const QRectF& card, const WidgetAccountData& account)
+{
+    drawCardSurface(canvas, card, account.isActive, std::min<qreal>(6, card.height() / 2));
+    const QRectF line = card.adjusted(kCompactPadding, 0, -kCompactPadding, 0);
+    const qreal side = canvas.symbolSide(kCaption2);
+    canvas.drawSymbol(QRectF(line.left(), line.top(), side, line.height()), WidgetDrawing::kBrandSymbol, side,
+                      account.isActive ? WidgetColor::Brand : WidgetColor::Secondary);
+    qreal right = line.right();
+    if (account.hasError) {
+        const qreal w = std::min(canvas.measure(WidgetText::text("Error"), kCaption2).width() + side + 4,
+                                 2 * kCompactBarWidth + 6);
+        WidgetDrawing::drawErrorRow(canvas, QRectF(right - w, line.top(), w, line.height()), account,
+                                    kCaption2, 1);
+        right -= w + 8;
+    } else {
+        const qreal barTop = line.center().y() - WidgetDrawing::kBarHeight / 2;
+        WidgetDrawing::drawUsageBar(
+            canvas, QRectF(right - kCompactBarWidth, barTop, kCompactBarWidth, WidgetDrawing::kBarHeight),
+            account.weeklyUtilization);
+        right -= kCompactBarWidth + 6;
+        WidgetDrawing::drawUsageBar(
+            canvas, QRectF(right - kCompactBarWidth, barTop, kCompactBarWidth, WidgetDrawing::kBarHeight),
+            account.sessionUtilization);
+        right -= kCompactBarWidth + 8;
+    }
+    const qreal nameLeft = line.left() + side + 6;
+    if (account.subscriptionType) {
+        const qreal w = std::min(canvas.measure(*account.subscriptionType, kCaption2Medium).width(),
+                                 std::max<qreal>(0, (right - nameLeft) / 3));
+        canvas.drawText(QRectF(right - w, line.top(), w, line.height()), *account.subscriptionType,
+                        kCaption2Medium, WidgetColor::Brand, Qt::AlignRight | Qt::AlignVCenter);
+        right -= w + 6;
+    }
+    canvas.drawText(QRectF(nameLeft, line.top(), std::max<qreal>(0, right - nameLeft), line.height()),
+                    account.displayName, kCaption2Medium, WidgetColor::Primary);
 }
 
 } // namespace
@@ -245,19 +304,35 @@ void LargeWidgetView::draw(WidgetCanvas& canvas, const QRectF& rect, const Widge
 
     const qreal cardsTop = statsTop + statsHeight + 8;
     const int n = int(data.accounts.size());
-    const qreal share = (rect.bottom() - cardsTop - (n - 1) * 8) / n;
+    const qreal room = rect.bottom() - cardsTop;
+    // Every account gets a card and the cards share the room: roomy while they fit, then
+    // tight, and when a share is too small even for the two bar rows every card takes the
+    // one-line form, so none is cut off or left out.
+    const auto tallest = [&](CardMetrics m) {
+        qreal h = 0;
+        for (const WidgetAccountData& account : data.accounts)
+            h = std::max(h, cardHeight(canvas, account, rect.width(), m));
+        return h;
+    };
+    const qreal fullShare = (room - (n - 1) * kCardGap) / n;
+    const bool compact = fullShare < tallest(kTightCard);
+    const CardMetrics metrics = fullShare >= tallest(kRoomyCard) ? kRoomyCard : kTightCard;
+    const qreal gap = compact ? kCompactCardGap : kCardGap;
+    const qreal share = std::max<qreal>(0, (room - (n - 1) * gap) / n);
     canvas.painter().save();
-    // Cards that do not fit are cut at the bottom; they never reach over the statistics.
+    // Never over the statistics, whatever the fonts.
     canvas.painter().setClipRect(
         QRectF(rect.left() - 1, cardsTop, rect.width() + 2, rect.bottom() + 1 - cardsTop), Qt::IntersectClip);
     qreal y = cardsTop;
     for (const WidgetAccountData& account : data.accounts) {
-        const qreal natural = cardHeight(canvas, account, rect.width());
-        const qreal slot = std::max(share, natural);
-        drawCard(canvas, QRectF(rect.left(), y + (slot - natural) / 2, rect.width(), natural), account);
-        y += slot + 8;
-        if (y > rect.bottom())
-            break;
+        const qreal natural = compact ? std::min(share, compactCardHeight(canvas))
+                                      : cardHeight(canvas, account, rect.width(), metrics);
+        const QRectF card(rect.left(), y + (share - natural) / 2, rect.width(), natural);
+        if (compact)
+            drawCompactCard(canvas, card, account);
+        else
+            drawCard(canvas, card, account, metrics);
+        y += share + gap;
     }
     canvas.painter().restore();
 }

@@ -52,7 +52,9 @@ WidgetWindow* WidgetHost::open(const QString& widget, const QString& requestedId
     auto lock = WidgetWindow::acquireLock(id);
     if (!lock)
         return nullptr;
-    const int index = int(windows().size());
+    QList<QRect> taken;
+    for (const WidgetWindow* other : windows())
+        taken << other->frameGeometry();
     auto* window = new WidgetWindow(id, *variant, std::move(lock), m_channel, m_now);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &WidgetWindow::closed, this, [this] {
@@ -60,7 +62,7 @@ WidgetWindow* WidgetHost::open(const QString& widget, const QString& requestedId
             this, [this] { checkAllClosed(); }, Qt::QueuedConnection);
     });
     m_windows.append(window);
-    window->place(index);
+    window->place(taken);
     window->show();
     return window;
 }

@@ -15,6 +15,8 @@ public:
     WidgetPreview(const WidgetVariant& variant, const KestrovaneEntry& entry, QWidget* parent = nullptr);
 
     const WidgetRecording& lastRecording() const { return m_recording; }
+    // The colours a preview is drawn in, taken from its window's.
+    static QPalette cardPalette(const QPalette& window);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -9,8 +9,15 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#if QT_CONFIG(xcb)
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
 
 namespace vondrel {
 
@@ -19,6 +26,7 @@ namespace {
 constexpr int kAgeRepaintMsecs = 30 * 1000;
 constexpr int kSaveDelayMsecs = 500;
 constexpr int kScreenMargin = 24;
+constexpr int kWidgetGap = 12;
 
 } // namespace
 
@@ -30,6 +38,7 @@ WidgetWindow::WidgetWindow(const QString& id, const WidgetVariant& variant, std:
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(variant.size());
     setWindowTitle(variant.displayName());
+    setCompositing(compositingActive());
     connect(&m_timeline, &WidgetTimeline::entryChanged, this, qOverload<>(&QWidget::update));
     // The age in the header of the medium and large widgets moves on between reads.
     if (variant.family != WidgetFamily::Small) {
@@ -58,10 +67,33 @@ std::unique_ptr<QLockFile> WidgetWindow::acquireLock(const QString& id)
     return lock;
 }
 
-QPoint WidgetWindow::defaultPosition(const QRect& available, const QSize& size, int index)
+QPoint WidgetWindow::defaultPosition(const QRect& available, const QSize& size, const QList<QRect>& taken)
 {
-    return {available.right() + 1 - kScreenMargin - size.width(),
-            available.top() + kScreenMargin * (1 + index)};
+    const QRect inside = available.adjusted(kScreenMargin, kScreenMargin, -kScreenMargin, -kScreenMargin);
+    const QPoint corner(inside.right() + 1 - size.width(), inside.top());
+    // Edges to try: the screen's own, and next to each widget already there.
+    QList<int> xs{corner.x()};
+    QList<int> ys{corner.y()};
+    for (const QRect& r : taken) {
+        xs << r.left() - kWidgetGap - size.width();
+        ys << r.bottom() + 1 + kWidgetGap;
+    }
+    std::sort(xs.begin(), xs.end(), std::greater<>());
+    std::sort(ys.begin(), ys.end());
+    for (int x : std::as_const(xs)) {
+        for (int y : std::as_const(ys)) {
+            const QRect candidate(QPoint(x, y), size);
+            if (!inside.contains(candidate))
+                continue;
+            const bool clear = std::none_of(taken.cbegin(), taken.cend(), [&](const QRect& r) {
+                return r.adjusted(-kWidgetGap + 1, -kWidgetGap + 1, kWidgetGap - 1, kWidgetGap - 1)
+                    .intersects(candidate);
+            });
+            if (clear)
+                return candidate.topLeft();
+        }
+    }
+    return corner;
 }
 
 QPoint WidgetWindow::onScreen(const QPoint& position, const QSize& size)
@@ -80,20 +112,56 @@ QPoint WidgetWindow::onScreen(const QPoint& position, const QSize& size)
             std::clamp(position.y(), a.top(), std::max(a.top(), a.bottom() + 1 - size.height()))};
 }
 
+bool WidgetWindow::compositingActive()
+{
+#if QT_CONFIG(xcb)
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+        // A compositing manager owns the selection "_NET_WM_CM_S<screen>".
+        xcb_connection_t* connection = x11->connection();
+        if (!connection)
+            return true;
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(0);
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+        if (!atom)
+            return true;
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        const bool active = owner && owner->owner != XCB_NONE;
+        free(owner);
+        free(atom);
+        return active;
+    }
+#endif
+    // Wayland always composes; elsewhere the translucent background is taken as working.
+    return true;
+}
+
+void WidgetWindow::setCompositing(bool compositing)
+{
+    if (compositing) {
+        clearMask();
+        return;
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size())), kWidgetCornerRadius, kWidgetCornerRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
 bool WidgetWindow::placesItself()
 {
     // Wayland does not let a client place its windows.
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-void WidgetWindow::place(int index)
+void WidgetWindow::place(const QList<QRect>& taken)
 {
     if (!placesItself()) {
         const auto remembered = WidgetPlacements::load(m_id);
         if (remembered && remembered->position) {
             move(onScreen(*remembered->position, size()));
         } else if (QScreen* primary = QGuiApplication::primaryScreen()) {
-            move(defaultPosition(primary->availableGeometry(), size(), index));
+            move(defaultPosition(primary->availableGeometry(), size(), taken));
         }
     }
     m_placed = true;

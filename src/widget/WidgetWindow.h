@@ -27,8 +27,10 @@ public:
 
     // The lock that keeps a second host from showing the same id; none when it is held.
     static std::unique_ptr<QLockFile> acquireLock(const QString& id);
-    // Where a new widget goes: the top-right corner of `available`, the n-th a little lower.
-    static QPoint defaultPosition(const QRect& available, const QSize& size, int index);
+    // Where a new widget goes: the first place inside `available` that covers none of
+    // `taken`, trying from the top-right corner down, then column by column to the left;
+    // the top-right corner when the screen is full.
+    static QPoint defaultPosition(const QRect& available, const QSize& size, const QList<QRect>& taken);
     // A remembered position, pulled back onto the primary screen when it is off every screen.
     static QPoint onScreen(const QPoint& position, const QSize& size);
 
@@ -37,8 +39,14 @@ public:
     WidgetTimeline& timeline() { return m_timeline; }
     const WidgetRecording& lastRecording() const { return m_recording; }
     QMenu* contextMenu();
-    // Restores the remembered position, or places a new one; index counts the host's windows.
-    void place(int index);
+    // Restores the remembered position, or places a new one clear of `taken` (the host's
+    // other windows).
+    void place(const QList<QRect>& taken);
+    // Without a compositing manager a translucent window shows black where it is see-through:
+    // the rounded shape is then cut out with a window mask.
+    void setCompositing(bool compositing);
+    bool usesShapeMask() const { return !mask().isEmpty(); }
+    static bool compositingActive();
 
 public slots:
     // Closes the widget and forgets it.

@@ -22,6 +22,21 @@ private slots:
         QVERIFY(f.home.logText().contains("agy binary: " + installed.path().toUtf8()));
     }
 
+    // A package manager's global install is on the app's own PATH: looked at before the
+    // fixed places, skipping a folder without the tool.
+    void processPathComesFirst()
+    {
+        AntigravityFixture f;
+        FakeTool fixed(f.home.filePath("usr-local-bin"), "agy");
+        FakeTool global(f.home.filePath("pm/bin"), "agy");
+        f.options.binaryPathOverride.reset();
+        f.options.agySearchPaths = {fixed.path()};
+        f.options.searchPath = f.home.filePath("empty-bin") + ":" + f.home.filePath("pm/bin");
+        f.make();
+        QCOMPARE(*await(f.service->agyBinaryPath()).value, std::optional(global.path()));
+        QCOMPARE(f.shell.callCount(), 0);
+    }
+
     void shellLookupRunsOnceInItsQuietPeriod()
     {
         AntigravityFixture f;

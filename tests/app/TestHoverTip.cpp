@@ -1,8 +1,11 @@
 #include "app/HoverTip.h"
 #include "app/TextLabel.h"
 
+#include "TestShots.h"
+
 #include <QApplication>
 #include <QEnterEvent>
+#include <QScreen>
 #include <QTest>
 
 using namespace vondrel;
@@ -67,6 +70,41 @@ private Q_SLOTS:
         QCOMPARE(label->width(), 240);
         QVERIFY(!label->isTruncated());
         QVERIFY(label->visibleLines().size() > 1);
+    }
+
+    // Framed on light and dark, and kept off the screen's edges next to a view at the edge.
+    void tipIsFramedAndInsideTheScreen_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void tipIsFramedAndInsideTheScreen()
+    {
+        QFETCH(bool, dark);
+        QWidget content;
+        QPalette palette;
+        palette.setColor(QPalette::Window, dark ? QColor(0x26, 0x26, 0x26) : QColor(0xEC, 0xEC, 0xEC));
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        content.setPalette(palette);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        content.setGeometry(area.right() - 19, area.bottom() - 19, 20, 20);
+        auto* tip =
+            new HoverTip(&content, QStringLiteral("Costs come from the session logs on this computer."));
+        content.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        enter(content);
+        QWidget* window = tip->tipWindow();
+        QVERIFY(window && window->isVisible());
+        QVERIFY(area.adjusted(8, 8, -8, -8).contains(window->frameGeometry()));
+        // No room below: it opens above the view.
+        QVERIFY(window->geometry().bottom() < content.geometry().top());
+        const QImage shot = window->grab().toImage();
+        vondrel::test::saveRendering(shot, dark ? QStringLiteral("hover-tip-dark")
+                                                : QStringLiteral("hover-tip-light"));
+        const int contrast = std::abs(shot.pixelColor(0, shot.height() / 2).lightness() -
+                                      palette.color(QPalette::Window).lightness());
+        QVERIFY2(contrast >= 40, qPrintable(QStringLiteral("frame contrast %1").arg(contrast)));
     }
 
     void tipCarriesTheViewsLocale()

@@ -3,6 +3,7 @@
 #include "VirtualClock.h"
 #include "app/MenuBarModuleView.h"
 #include "app/MenuBarStripWidget.h"
+#include "app/TrayIconPainter.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
 #include "platform/Paths.h"
@@ -130,6 +131,59 @@ private Q_SLOTS:
         state.todayCost = 0;
         QCOMPARE(view(MenuBarModule::dailyCost, state).dailyCostText(), QStringLiteral("\u2014"));
         QLocale::setDefault(before);
+        L10n::setDefaults(nullptr);
+    }
+
+    void captionsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("weekly");
+        QTest::addColumn<QString>("today");
+        QTest::newRow("en") << "en"
+                            << "5H"
+                            << "7D"
+                            << "TODAY";
+        QTest::newRow("de") << "de"
+                            << "5 STD"
+                            << "7 T"
+                            << "HEUTE";
+        QTest::newRow("ja") << "ja" << QString::fromUtf8("5時間") << QString::fromUtf8("7日")
+                            << QString::fromUtf8("今日");
+    }
+
+    void captionsFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, session);
+        QFETCH(QString, weekly);
+        QFETCH(QString, today);
+        TempHome home;
+        UserDefaults defaults(Paths::defaultsFile());
+        defaults.setValue(QStringLiteral("appLanguage"), language);
+        L10n::setDefaults(&defaults);
+        const MenuBarState state = stateWithUsage(42, 55, now);
+        QCOMPARE(view(MenuBarModule::sessionBar, state).caption(), session);
+        QCOMPARE(view(MenuBarModule::weeklyBarPlain, state).caption(), weekly);
+        QCOMPARE(view(MenuBarModule::dailyCost, state).caption(), today);
+        QCOMPARE(view(MenuBarModule::sessionReset, state).caption(), session + QChar(0x21BB));
+        QCOMPARE(view(MenuBarModule::weeklyReset, state).caption(), weekly + QChar(0x21BB));
+        const QString tip = TrayIconPainter::toolTip(
+            state, configWith({MenuBarModule::sessionBar, MenuBarModule::weeklyBar}), now);
+        QVERIFY2(tip.contains(session + QLatin1String(" 42%")), qPrintable(tip));
+        QVERIFY2(tip.contains(weekly + QLatin1String(" 55%")), qPrintable(tip));
+
+        VirtualClock clock(now);
+        MenuBarStripWidget strip(clock);
+        strip.setPalette(lightPalette());
+        strip.setValues(state, configWith({MenuBarModule::sessionBar, MenuBarModule::weeklyBar,
+                                           MenuBarModule::dailyCost, MenuBarModule::sessionReset}));
+        strip.resize(strip.sizeHint());
+        QImage image(strip.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::white);
+        strip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        saveRendering(image, QStringLiteral("menubar-strip-captions-") + language);
         L10n::setDefaults(nullptr);
     }
 

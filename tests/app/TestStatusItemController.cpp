@@ -101,6 +101,26 @@ private Q_SLOTS:
         QVERIFY(!f.controller.isStripRefreshScheduled());
     }
 
+    // A rebuild that changes no pixel sends no icon; the panel's host redraws on every one.
+    void onlyNewPixelsSendAnIcon()
+    {
+        Fixture f;
+        f.install();
+        QVERIFY(f.controller.tray());
+        QCOMPARE(f.controller.iconSendCount(), 1);
+        for (int i = 1; i <= 8; ++i) {
+            f.controller.scheduleStripRefresh();
+            QTRY_COMPARE(f.controller.rebuildCount(), i);
+        }
+        QCOMPARE(f.controller.iconSendCount(), 1);
+
+        const QImage before = f.controller.iconImage();
+        f.config.setShowsHeadIcon(!f.config.values().showsHeadIcon);
+        QTRY_COMPARE(f.controller.rebuildCount(), 9);
+        QVERIFY(f.controller.iconImage() != before);
+        QCOMPARE(f.controller.iconSendCount(), 2);
+    }
+
     void aChangeDuringARebuildSchedulesAnother()
     {
         Fixture f;

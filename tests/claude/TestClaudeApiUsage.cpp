@@ -1,8 +1,10 @@
 #include "claude/ClaudeApi.h"
 
 #include "ClaudeApiFixture.h"
+#include "LanguageScope.h"
 #include "LoopbackHttpServer.h"
 #include "TempHome.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>
@@ -232,6 +234,59 @@ private Q_SLOTS:
         const Outcome out = fetch(api);
         QVERIFY(out.transportError);
         QCOMPARE(out.transportError->code(), QNetworkReply::ConnectionRefusedError);
+    }
+
+    // The banner shows the app's own text in the chosen language; the HTTP client's
+    // English stays in the log.
+    void transportFailuresInTheChosenLanguage_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("german");
+        QTest::newRow("host not found") << int(QNetworkReply::HostNotFoundError)
+                                        << "Der Server wurde nicht gefunden. Prüfe die Netzwerkverbindung.";
+        QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError)
+                                 << "Der Server hat die Verbindung abgelehnt.";
+        QTest::newRow("timed out") << int(QNetworkReply::TimeoutError)
+                                   << "Die Anfrage hat zu lange gedauert.";
+        QTest::newRow("our time-out")
+            << int(QNetworkReply::OperationCanceledError) << "Die Anfrage hat zu lange gedauert.";
+        QTest::newRow("tls") << int(QNetworkReply::SslHandshakeFailedError)
+                             << "Es konnte keine sichere Verbindung zum Server hergestellt werden.";
+        QTest::newRow("no network") << int(QNetworkReply::TemporaryNetworkFailureError)
+                                    << "Keine Netzwerkverbindung.";
+        QTest::newRow("other: the client's text") << int(QNetworkReply::ProtocolFailure) << "client text";
+    }
+    void transportFailuresInTheChosenLanguage()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, german);
+        UserDefaults defaults(m_f->home.filePath(QStringLiteral("language.json")));
+        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        LanguageScope scope(defaults);
+        const HttpTransportError error(QNetworkReply::NetworkError(code), QStringLiteral("client text"));
+        QCOMPARE(error.userFacingText(), german);
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("client text"));
+        // Rendered when asked: a later language change is followed.
+        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+        QVERIFY(german == QLatin1String("client text") || error.userFacingText() != german);
+    }
+
+    void refusedConnectionReadsInGerman()
+    {
+        UserDefaults defaults(m_f->home.filePath(QStringLiteral("language.json")));
+        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        LanguageScope scope(defaults);
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QUrl closed(QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+        probe.close();
+        ClaudeApi api(Endpoints::allAt(closed), &m_f->network);
+        const Outcome out = fetch(api);
+        QVERIFY(out.transportError);
+        QCOMPARE(out.transportError->userFacingText(),
+                 QStringLiteral("Der Server hat die Verbindung abgelehnt."));
+        QVERIFY(
+            m_f->home.logText().contains("[send] 127.0.0.1: " + out.transportError->description().toUtf8()));
     }
 
     void invalidUrl()

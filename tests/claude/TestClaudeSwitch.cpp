@@ -77,6 +77,7 @@ struct Fixture {
         ClaudeToolLocator locator;
         locator.setSystemCandidates({});
         locator.setShell(shell.path());
+        locator.setSearchPath({});
         service = std::make_unique<ClaudeService>(
             keychainService, defaults, Endpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9"))), &network,
             locator);

@@ -6,6 +6,7 @@
 #include "claude/ClaudeCredentialsFile.h"
 #include "claude/ClaudeService.h"
 #include "claude/KeychainService.h"
+#include "platform/ExecutableFile.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -45,6 +46,7 @@ struct Fixture {
         shell.respond({}, 1);
         locator.setSystemCandidates(systemCandidates(home));
         locator.setShell(shell.path());
+        locator.setSearchPath({});
     }
     QString exec(const QString& relative) { return home.writeFile(relative, "#!/bin/sh\n", kExec); }
     std::unique_ptr<ClaudeService> service()
@@ -140,6 +142,54 @@ private Q_SLOTS:
         QCOMPARE(selection.source, source);
         // The shell runs only when no fixed or NVM candidate exists.
         QCOMPARE(f.shell.callCount(), source == "curated" ? 0 : 1);
+    }
+
+    // A package manager's global install is on the app's own PATH only: looked at first, and
+    // only its absolute folders.
+    void processPathComesFirst()
+    {
+        Fixture f;
+        const QString native = f.exec(QStringLiteral(".local/bin/claude"));
+        f.home.writeFile(QStringLiteral("plain/claude"), "x"); // not executable: skipped
+        const QString global = f.exec(QStringLiteral("pm/bin/claude"));
+        f.locator.setSearchPath(
+            QStringLiteral("relative/bin::%1:%2")
+                .arg(f.home.filePath(QStringLiteral("plain")), f.home.filePath(QStringLiteral("pm/bin"))));
+        QCOMPARE(f.locator.searchPathMatch(), std::optional(global));
+        const auto selection = f.locator.autoSelectedPath();
+        QCOMPARE(selection.path, global);
+        QCOMPARE(selection.source, QStringLiteral("PATH"));
+        QCOMPARE(f.shell.callCount(), 0);
+        const QList<DetectedClaudePath> detected = f.locator.detectedPaths();
+        QCOMPARE(detected.value(0), (DetectedClaudePath{global, "From PATH"}));
+        QCOMPARE(detected.value(1), (DetectedClaudePath{native, "Anthropic native installer"}));
+
+        auto service = f.service();
+        QCOMPARE(service->claudePath(), global);
+        QVERIFY(f.home.logText().contains("Claude binary path: " + global.toUtf8() + " (PATH)"));
+        QCOMPARE(awaitTask(service->setPath(std::nullopt)).threw(), false);
+        QCOMPARE(service->claudePath(), global);
+        QVERIFY(f.home.logText().contains("[setPath] auto/PATH: " + global.toUtf8()));
+
+        // An explicit choice still wins.
+        QCOMPARE(awaitTask(service->setPath(native)).threw(), false);
+        QCOMPARE(service->claudePath(), native);
+    }
+
+    void searchPathCandidatesSkipRelativeFolders_data()
+    {
+        QTest::addColumn<QString>("searchPath");
+        QTest::addColumn<QStringList>("candidates");
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("in order") << "/a/bin:/b/" << QStringList{"/a/bin/tool", "/b/tool"};
+        QTest::newRow("relative and working folder left out")
+            << ".:bin::/usr/bin:" << QStringList{"/usr/bin/tool"};
+    }
+    void searchPathCandidatesSkipRelativeFolders()
+    {
+        QFETCH(QString, searchPath);
+        QFETCH(QStringList, candidates);
+        QCOMPARE(searchPathCandidates(QStringLiteral("tool"), searchPath), candidates);
     }
 
     void shellLookup_data()

@@ -54,6 +54,20 @@ private Q_SLOTS:
         QVERIFY(env.home.logText().contains("[INFO] [CodexService] codex binary: " + local.toUtf8()));
     }
 
+    // A package manager's global install is on the app's own PATH: looked at before the
+    // fixed places; a relative folder never counts.
+    void processPathComesFirst()
+    {
+        LocateEnv env;
+        env.install(QStringLiteral(".local/bin/codex"));
+        const QString global = env.install(QStringLiteral("pm/bin/codex"));
+        CodexToolLocations locations = env.locations();
+        locations.searchPath = QStringLiteral("pm/bin:") + env.home.filePath(QStringLiteral("pm/bin"));
+        CodexService service(env.store, Endpoints::defaults(), std::nullopt, locations);
+        QCOMPARE(QCoro::waitFor(service.codexBinaryPath()), std::optional(global));
+        QCOMPARE(env.shell.callCount(), 0);
+    }
+
     void nvmVersionsInTextOrder()
     {
         LocateEnv env;

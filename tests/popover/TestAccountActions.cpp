@@ -94,6 +94,18 @@ void setBusy(PopoverSnapshot& s, const QString& flag)
     s.isCredentialActionBusy = true;
 }
 
+// Pixels in `box` whose red clearly leads green and blue, as the system red text does.
+int reddish(const QImage& image, const QRect& box)
+{
+    int count = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 150 && c.red() - c.green() > 80 && c.red() - c.blue() > 80;
+        }
+    return count;
+}
+
 } // namespace
 
 class TestAccountActions : public QObject {
@@ -376,6 +388,46 @@ private Q_SLOTS:
         QCOMPARE(requested.count(), 1);
         QCOMPARE(requestAt(requested, 0).operation, Operation::removeAccount);
         QCOMPARE(requestAt(requested, 0).account->id, account.id);
+    }
+
+    // Removing is the one destructive item: its text is red, in the menu and the confirmation.
+    void removeIsDrawnAsDestructive()
+    {
+        const Account account = makeAccount(AIProviderType::codex, QStringLiteral("c@example.com"));
+        AccountActionsModel model;
+        AccountActionsMenu button(m_env->actions, model);
+        button.setAccount(account);
+        button.setSnapshot(snapshotWith({account}));
+        QMenu* menu = button.menu();
+        menu->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const QImage shot = menu->grab().toImage();
+        saveRendering(shot, QStringLiteral("account-menu-remove"));
+        QAction* remove = actionTitled(menu, QStringLiteral("Remove account"));
+        QAction* edit = actionTitled(menu, QStringLiteral("Edit label"));
+        QVERIFY(remove && edit);
+        const qreal dpr = shot.devicePixelRatio();
+        const auto box = [&](QAction* a) {
+            const QRect r = menu->actionGeometry(a);
+            return QRect(r.topLeft() * dpr, r.size() * dpr);
+        };
+        QVERIFY2(reddish(shot, box(remove)) > 10, "Remove account is not red");
+        QCOMPARE(reddish(shot, box(edit)), 0);
+        menu->hide();
+
+        AccountActionsHost host(m_env->actions, model);
+        host.setAccount(account);
+        host.setSnapshot(snapshotWith({account}));
+        model.setPendingRemoval(true);
+        const int height = host.heightForWidth(320);
+        host.resize(320, height > 0 ? height : host.sizeHint().height());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage removeShot = host.removeButton()->grab().toImage();
+        saveRendering(host.grab().toImage(), QStringLiteral("account-remove-confirmation"));
+        QVERIFY2(reddish(removeShot, removeShot.rect()) > 10, "Remove is not red");
+        const QImage cancelShot = host.cancelButton()->grab().toImage();
+        QCOMPARE(reddish(cancelShot, cancelShot.rect()), 0);
     }
 
     void removingTheLiveClaudeAccountSaysWhereTheLoginGoes_data()

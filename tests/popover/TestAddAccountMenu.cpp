@@ -6,10 +6,13 @@
 #include "app/TextLabel.h"
 #include "popover/AddCurrentLoginConfirm.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -150,6 +153,51 @@ private Q_SLOTS:
         QVERIFY(!codex.menuButton()->isEnabled());
         claude.setSnapshot(s);
         QVERIFY(claude.menuButton()->isEnabled());
+    }
+
+    // After an item is chosen the button looks as before it was pressed, though the mouse
+    // left it through the menu and the card's layout moved under it.
+    void buttonLooksIdleAfterItsMenu()
+    {
+        PopoverTestEnvironment env;
+        // The popover's own window is a popup too, so the menu is a popup over a popup.
+        QWidget window(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        auto* column = new QVBoxLayout(&window);
+        auto* add = new AddAccountMenu(AIProviderType::claudeCode, env.actions, &window);
+        auto* panel = new QLabel(QStringLiteral("confirmation"), &window);
+        panel->hide();
+        column->addWidget(panel);
+        column->addWidget(add, 0, Qt::AlignRight);
+        column->addStretch(1);
+        connect(add, &AddAccountMenu::addCurrentLoginRequested, panel, &QWidget::show);
+        add->setSnapshot(available());
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QToolButton* button = add->menuButton();
+        const QImage idle = button->grab().toImage();
+
+        QSignalSpy asked(add, &AddAccountMenu::addCurrentLoginRequested);
+        connect(add->menu(), &QMenu::aboutToShow, this, [add] {
+            QTimer::singleShot(0, add, [add] {
+                QMenu* menu = add->menu();
+                // The release of the click that opened it reaches the menu.
+                const QPoint onButton = menu->mapFromGlobal(add->menuButton()->mapToGlobal(QPoint(5, 5)));
+                QTest::mouseRelease(menu, Qt::LeftButton, {}, onButton);
+                QAction* second = menu->actions().at(1);
+                QTest::mouseMove(menu, menu->actionGeometry(second).center());
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(second).center());
+            });
+        });
+        QTest::mouseMove(button);
+        QTest::mousePress(button, Qt::LeftButton);
+        QTRY_COMPARE(asked.size(), 1);
+        QTRY_VERIFY(!add->menu()->isVisible());
+        QCoreApplication::processEvents();
+        const QImage after = button->grab().toImage();
+        saveRendering(after, QStringLiteral("add-button-after-menu"));
+        QVERIFY(!button->isDown());
+        QCOMPARE(after, idle);
     }
 
     void confirmation()

@@ -13,8 +13,13 @@
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
 
+#include "TestShots.h"
+
+#include <QApplication>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QTest>
+#include <QToolTip>
 #include <memory>
 
 using namespace vondrel;
@@ -172,6 +177,36 @@ private Q_SLOTS:
         const QString tip = card.rows().at(0)->toolTip();
         QVERIFY(!tip.contains(QStringLiteral("<b>evil")));
         QVERIFY(tip.contains(QStringLiteral("&lt;b&gt;evil")));
+    }
+
+    // The row's tip is one line as wide as its text, not a narrow wrapped box.
+    void historyToolTipKeepsItsLineWhole()
+    {
+        CostHistoryCard card;
+        card.setData({day("2026-03-14", 12.5,
+                          {{"claude-opus-4", 8.25}, {"claude-sonnet-4", 3.5}, {"claude-haiku-4", 0.75}})},
+                     false, kNow, kUtc, kLocale);
+        CostHistoryRowView* row = card.rows().at(0);
+        card.resize(360, card.sizeHint().height());
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QToolTip::showText(row->mapToGlobal(QPoint(10, 5)), row->toolTip(), row);
+        QLabel* tip = nullptr;
+        QTRY_VERIFY((tip = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    return qobject_cast<QLabel*>(w);
+            return static_cast<QLabel*>(nullptr);
+        }()));
+        vondrel::test::saveRendering(tip->grab().toImage(), QStringLiteral("cost-history-tooltip"));
+        const QFontMetrics fm(tip->font());
+        QVERIFY2(tip->width() >= fm.horizontalAdvance(row->callout()),
+                 qPrintable(QStringLiteral("tip %1 wide for a %2 wide line")
+                                .arg(tip->width())
+                                .arg(fm.horizontalAdvance(row->callout()))));
+        QVERIFY2(tip->height() < 2 * fm.lineSpacing() + 2 * tip->margin() + 8,
+                 qPrintable(QStringLiteral("tip %1 high").arg(tip->height())));
+        QToolTip::hideText();
     }
 
     void historyWithoutData()

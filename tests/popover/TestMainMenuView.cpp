@@ -197,6 +197,51 @@ private Q_SLOTS:
         QCOMPARE(left->value(), 0);
     }
 
+    // The whole popover with accounts of every tool, an error banner and a usage error, as a
+    // user of each language sees it.
+    void grabsInEachLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char* code : {"en", "de", "ja"})
+            QTest::newRow(code) << QString::fromLatin1(code);
+    }
+    void grabsInEachLanguage()
+    {
+        QFETCH(QString, language);
+        m_env->chooseLanguage(language);
+        PopoverSnapshot s;
+        s.claudeAvailable = s.codexAvailable = s.antigravityAvailable = true;
+        const auto add = [&s](AIProviderType provider, const QString& email) {
+            const Account a = makeAccount(provider, email);
+            s.accounts << a;
+            s.tool(provider).accounts << a;
+            s.tool(provider).profileAccounts << a;
+            return a;
+        };
+        Account live = add(AIProviderType::claudeCode, QStringLiteral("someone@example.com"));
+        live.subscriptionType = QStringLiteral("max");
+        s.tool(AIProviderType::claudeCode).profileAccounts[0] = live;
+        s.activeAccount = live;
+        s.tool(AIProviderType::claudeCode).popoverAccount = PopoverSnapshot::PopoverAccount{live, true, true};
+        UsageAPIResponse usage;
+        usage.fiveHour = UsageWindow{42, m_env->clock.now().addSecs(5400).toString(Qt::ISODate)};
+        usage.sevenDay = UsageWindow{73, m_env->clock.now().addDays(3).toString(Qt::ISODate)};
+        s.accountUsage.insert(live.id, usage);
+        const Account other = add(AIProviderType::claudeCode, QStringLiteral("other@example.org"));
+        s.accountUsageErrors.insert(other.id, {false, false, QStringLiteral("Could not fetch usage")});
+        const Account codex = add(AIProviderType::codex, QStringLiteral("dev@example.com"));
+        s.activeCodexAccount = codex;
+        s.tool(AIProviderType::codex).popoverAccount = PopoverSnapshot::PopoverAccount{codex, true, true};
+        s.errorMessage = QStringLiteral("Login did not complete");
+        s.lastUsageRefresh = m_env->clock.now().addSecs(-90);
+        auto view = shownView(s, QSize(760, 640));
+        QCoreApplication::processEvents();
+        const QImage image = view->grab().toImage();
+        QCOMPARE(image.size() / image.devicePixelRatio(), QSize(760, 640));
+        test::saveRendering(image, QStringLiteral("popover-accounts-") + language);
+        QCOMPARE(view->locale().language(), QLocale(language).language());
+    }
+
     void grabs()
     {
         PopoverSnapshot s;

@@ -114,6 +114,59 @@ private Q_SLOTS:
         QCOMPARE(requested[0][0].value<PopoverActions::Request>().account->id, a.id);
     }
 
+    // The name takes its text's width; badge and chip follow it, and the spare width goes
+    // to the gap before the Switch button. Only when that gap is gone does the name give way.
+    void headlineNameHugsItsBadges_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ja")})
+            for (int width : {360, 300, 240})
+                QTest::addRow("%s-%d", qPrintable(language), width) << language << width;
+    }
+
+    void headlineNameHugsItsBadges()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        PopoverTestEnvironment env;
+        env.chooseLanguage(language);
+        env.clock.setNow(kNow);
+        Fixture f;
+        Account a = f.add(AIProviderType::claudeCode, QStringLiteral("someone@example.com"));
+        a.subscriptionType = QStringLiteral("max");
+        f.s.tool(AIProviderType::claudeCode).profileAccounts[0] = a;
+        f.headline(a, false);
+        ProviderGroupView card(AIProviderType::claudeCode, env.environment);
+        card.setSnapshot(f.s);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const int h = card.heightForWidth(width);
+        card.resize(width, h > 0 ? h : card.sizeHint().height());
+        QCoreApplication::processEvents();
+        saveRendering(card.grab().toImage(), QStringLiteral("card-headline-name-%1-%2").arg(language).arg(width));
+
+        const NameLabel* name = card.nameLabel();
+        const QRect nameBox = name->geometry();
+        const QRect badgeBox = card.badge()->geometry();
+        const QRect chipBox = card.planChip()->geometry();
+        const int spacing = name->parentWidget()->layout()->spacing();
+        QVERIFY(card.badge()->isVisible());
+        QVERIFY(card.planChip()->isVisible());
+        QCOMPARE(badgeBox.left(), nameBox.right() + 1 + spacing);
+        QCOMPARE(chipBox.left(), badgeBox.right() + 1 + spacing);
+        QVERIFY2(chipBox.right() < card.switchButton()->geometry().left(), "chip overlaps Switch");
+        if (name->visibleText() != name->text()) {
+            // Cut short: only because nothing else is left to give.
+            const int gap = card.switchButton()->geometry().left() - chipBox.right() - 1;
+            QVERIFY2(gap <= 2 * spacing + 4, qPrintable(QStringLiteral("name cut with %1 px spare").arg(gap)));
+        } else {
+            QCOMPARE(nameBox.width(), name->sizeHint().width());
+        }
+        if (width == 360)
+            QCOMPARE(name->visibleText(), name->text());
+    }
+
     void spinnerUntilTheSwitchEnds()
     {
         PopoverTestEnvironment env;

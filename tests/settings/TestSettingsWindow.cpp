@@ -2,7 +2,12 @@
 
 #include "platform/UserDefaults.h"
 #include "settings/AboutPage.h"
+#include "settings/AntigravityPage.h"
+#include "settings/ClaudeCliPage.h"
+#include "settings/ClaudeDesktopPage.h"
+#include "settings/CodexPage.h"
 #include "settings/GeneralPage.h"
+#include "settings/ProfilesPage.h"
 #include "settings/SettingsWindow.h"
 
 #include <QCheckBox>
@@ -10,8 +15,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
+#include <memory>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -143,6 +150,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::newRow("en") << "en";
         QTest::newRow("de") << "de";
+        QTest::newRow("ja") << "ja";
     }
 
     void grabsOfEveryPage()
@@ -154,10 +162,50 @@ private Q_SLOTS:
         f.defaults().setValue(QStringLiteral("appLanguage"), language);
         f.defaults().setValue(QStringLiteral("autoSwitchEnabled"), true);
         f.defaults().setValue(QStringLiteral("customizesLimitBarColors"), true);
-        SettingsWindow window(f.context(), f.app.clock, f.loginItem);
+        // The real pages over the fixture's services, so every section's shot shows its page.
+        const QHash<QString, SettingsWindow::PageFactory> factories{
+            {QStringLiteral("profiles"),
+             [](SettingsContext context, QWidget* parent) -> QWidget* {
+                 return new ProfilesPage(context, parent);
+             }},
+            {QStringLiteral("claudeCLI"),
+             [&](SettingsContext context, QWidget* parent) -> QWidget* {
+                 return new ClaudeCliPage(context, *f.app.claudeService, parent);
+             }},
+            {QStringLiteral("claudeDesktop"),
+             [](SettingsContext context, QWidget* parent) -> QWidget* {
+                 return new ClaudeDesktopPage(context, parent);
+             }},
+            {QStringLiteral("codex"),
+             [&](SettingsContext context, QWidget* parent) -> QWidget* {
+                 return new CodexPage(context, *f.app.codexService, parent);
+             }},
+            {QStringLiteral("antigravity"),
+             [&](SettingsContext context, QWidget* parent) -> QWidget* {
+                 return new AntigravityPage(context, *f.app.antigravityService, parent);
+             }},
+        };
+        SettingsWindow window(f.context(), f.app.clock, f.loginItem, factories);
         window.openOrRaise();
         for (const QString& section : SettingsWindow::sectionIds()) {
+            QWidget* page = window.page(section);
+            QVERIFY(page);
+            // A built page has content of its own; the stand-in for a missing one has none.
+            QVERIFY2(!page->findChildren<QWidget*>().isEmpty(), qPrintable(section));
+            // The tool pages check their tool when shown: the shot waits for that.
+            std::unique_ptr<QSignalSpy> done;
+            if (auto* cli = qobject_cast<ClaudeCliPage*>(page))
+                done = std::make_unique<QSignalSpy>(cli, &ClaudeCliPage::refreshed);
+            else if (auto* codex = qobject_cast<CodexPage*>(page))
+                done = std::make_unique<QSignalSpy>(codex, &CodexPage::checked);
+            else if (auto* agy = qobject_cast<AntigravityPage*>(page))
+                done = std::make_unique<QSignalSpy>(agy, &AntigravityPage::checked);
+            else if (auto* desktop = qobject_cast<ClaudeDesktopPage*>(page))
+                done = std::make_unique<QSignalSpy>(desktop, &ClaudeDesktopPage::foldersScanned);
             window.sectionList()->setCurrentRow(SettingsWindow::sectionIds().indexOf(section));
+            QCoreApplication::processEvents();
+            if (done && done->isEmpty())
+                QVERIFY2(done->wait(15000), qPrintable(section));
             QCoreApplication::processEvents();
             const QImage image = window.grab().toImage();
             QVERIFY(!image.isNull());

@@ -3,6 +3,7 @@
 
 #include "core/JsonCoding.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace vondrel {
@@ -214,6 +215,31 @@ private slots:
         QCOMPARE(p.state->accountUsageErrors().value(p.a.id).message,
                  QString("Could not fetch usage: network: HTTP 500"));
         QVERIFY(p.log().contains("[fetchUsage] Failed to get usage for a@example.com: network: HTTP 500"));
+    }
+
+    // A stored error is kept as what it is made of: a language change words it again at once,
+    // without waiting for the next reading.
+    void storedErrorsFollowTheLanguage()
+    {
+        Polling p;
+        p.f.defaults->setValue("appLanguage", "de");
+        p.f.setUsage("tok-A", HttpResponse::json("{}", 500));
+        p.f.setUsage("tok-B", HttpResponse::json(R"({"error":"forbidden"})", 403));
+        p.poll();
+        p.poll();
+        p.poll();
+        QCOMPARE(p.state->accountUsageErrors().value(p.a.id).message,
+                 QString("Nutzung konnte nicht abgerufen werden: network: HTTP 500"));
+        QCOMPARE(p.state->accountUsageErrors().value(p.b.id).message,
+                 QString("Kein aktives Abonnement für dieses Konto (OAuth nicht erlaubt)."));
+
+        QSignalSpy changed(p.state, &AppState::accountUsageErrorsChanged);
+        p.f.defaults->setValue("appLanguage", "en");
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(p.state->accountUsageErrors().value(p.a.id).message,
+                 QString("Could not fetch usage: network: HTTP 500"));
+        QCOMPARE(p.state->accountUsageErrors().value(p.b.id).message,
+                 QString("No active subscription on this account (OAuth not allowed)."));
     }
 
     void missingTokenSkips()

@@ -37,6 +37,18 @@ private slots:
         QCOMPARE(empty.texts(), (QStringList{"Vondrel öffnen", "um Daten zu laden"}));
         QCOMPARE(renderWidget(QStringLiteral("ring"), widgetData({})).texts(),
                  (QStringList{"Vondrel", "Keine Konten"}));
+
+        // The large widget with many accounts: every card, German labels.
+        QList<WidgetAccountData> accounts;
+        for (int i = 1; i <= 8; ++i)
+            accounts << widgetAccount(QStringLiteral("Konto %1").arg(i), i == 8, 11.0 * i);
+        WidgetData many = widgetData(accounts);
+        many.modelUsage = data.modelUsage;
+        const RenderedWidget large =
+            renderWidget(QStringLiteral("large"), many, QStringLiteral("german-eight"));
+        for (int i = 1; i <= 8; ++i)
+            QVERIFY(large.text(QStringLiteral("Konto %1").arg(i)));
+        QVERIFY(large.text(QStringLiteral("Kosten")));
     }
 
     void languageOfLocales_data()

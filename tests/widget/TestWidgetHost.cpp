@@ -1,5 +1,7 @@
+#include "widget/WidgetGallery.h"
 #include "widget/WidgetHost.h"
 #include "widget/WidgetPlacements.h"
+#include "widget/WidgetPreview.h"
 #include "widget/WidgetTimeline.h"
 #include "widget/WidgetWindow.h"
 
@@ -151,6 +153,94 @@ private slots:
         WidgetWindow* second = host.open(QStringLiteral("large"));
         QVERIFY(second);
         QCOMPARE(second->id(), QStringLiteral("large-2"));
+    }
+
+    // New widgets fill the screen from the top-right corner without covering one another.
+    void newWidgetsCoverNoOther()
+    {
+        TempHome home;
+        WidgetHost host(channel(home), &TestWidgetHost::now);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QList<QRect> placed;
+        for (const char* kind : {"large", "medium", "small", "ring", "medium"}) {
+            WidgetWindow* w = host.open(QString::fromLatin1(kind));
+            QVERIFY(w);
+            const QRect frame = w->frameGeometry();
+            QVERIFY2(screen.contains(frame), kind);
+            for (const QRect& other : std::as_const(placed))
+                QVERIFY2(!other.intersects(frame), kind);
+            placed << frame;
+        }
+        // The first takes the top-right corner.
+        QVERIFY(placed[0].right() > screen.right() - 40);
+        QVERIFY(placed[0].top() < screen.top() + 40);
+    }
+
+    void defaultPositionFindsAFreePlace()
+    {
+        const QRect screen(0, 0, 1280, 800);
+        const QSize size(170, 170);
+        QCOMPARE(WidgetWindow::defaultPosition(screen, size, {}), QPoint(1280 - 24 - 170, 24));
+        const QRect first(QPoint(1280 - 24 - 170, 24), size);
+        const QPoint second = WidgetWindow::defaultPosition(screen, size, {first});
+        QCOMPARE(second, QPoint(first.left(), first.bottom() + 1 + 12));
+        // A full screen: back to the corner rather than off it.
+        QList<QRect> everywhere{screen};
+        QCOMPARE(WidgetWindow::defaultPosition(screen, size, everywhere), QPoint(1280 - 24 - 170, 24));
+    }
+
+    // Without compositing the rounded corners are cut out by a mask; with it there is none.
+    void shapeMaskOnlyWithoutCompositing()
+    {
+        TempHome home;
+        WidgetHost host(channel(home), &TestWidgetHost::now);
+        WidgetWindow* w = host.open(QStringLiteral("medium"), QStringLiteral("m1"));
+        QVERIFY(w);
+        w->setCompositing(false);
+        QVERIFY(w->usesShapeMask());
+        const QRegion shape = w->mask();
+        QVERIFY(!shape.contains(QPoint(0, 0)));
+        QVERIFY(!shape.contains(QPoint(w->width() - 1, w->height() - 1)));
+        QVERIFY(shape.contains(QPoint(w->width() / 2, 0)));
+        QVERIFY(shape.contains(QPoint(0, w->height() / 2)));
+        QVERIFY(shape.contains(w->rect().center()));
+        w->setCompositing(true);
+        QVERIFY(!w->usesShapeMask());
+    }
+
+    // Each preview is a card: its surface stands apart from the gallery's grey, with an outline.
+    void galleryPreviewsAreCards()
+    {
+        TempHome home;
+        const WidgetChannel c = channel(home);
+        widgetData({widgetAccount(QStringLiteral("Desk"), true)}).save(c);
+        WidgetHost host(c, &TestWidgetHost::now);
+        QPalette palette;
+        palette.setColor(QPalette::Window, QColor(0xEC, 0xEC, 0xEC));
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::black);
+        WidgetGallery* gallery = host.showGallery();
+        gallery->setPalette(palette);
+        QVERIFY(QTest::qWaitForWindowExposed(gallery));
+        const QList<WidgetPreview*> previews = gallery->findChildren<WidgetPreview*>();
+        QVERIFY(!previews.isEmpty());
+        const QImage shot = gallery->grab().toImage();
+        const QString dir = qEnvironmentVariable("VONDREL_TEST_SHOTS");
+        if (!dir.isEmpty())
+            shot.save(dir + QStringLiteral("/widget-gallery.png"));
+        const qreal dpr = shot.devicePixelRatio();
+        for (WidgetPreview* preview : previews) {
+            if (!preview->isVisible() || preview->visibleRegion().isEmpty())
+                continue;
+            const QImage card = preview->grab().toImage();
+            // Inside the card, near its top edge and away from any text: the card surface.
+            const QColor surface = card.pixelColor(int(card.width() / 2), int(3 * dpr));
+            QVERIFY2(sameColor(surface, Qt::white, 3), qPrintable(surface.name()));
+            // The outline at the middle of the left edge stands out from the surface and the window.
+            const QColor edge = card.pixelColor(0, card.height() / 2);
+            QVERIFY2(!sameColor(edge, Qt::white, 20) && !sameColor(edge, QColor(0xEC, 0xEC, 0xEC), 20),
+                     qPrintable(edge.name()));
+        }
     }
 
     void idsAndLocks()

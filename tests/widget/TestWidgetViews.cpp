@@ -225,30 +225,56 @@ private slots:
                                          "Lines", "$0.0123", "Cost"}));
     }
 
-    void largeEightAccountsDoNotOverlap()
+    // Every account gets a card, the active one too when it is last; the cards share the room
+    // below the statistics and never overlap; when the share is too small for two bar rows
+    // they take the one-line form (name, plan, two short bars).
+    void largeCardsShareTheRoom_data()
     {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("1") << 1 << false;
+        QTest::newRow("3") << 3 << false;
+        QTest::newRow("4") << 4 << true;
+        QTest::newRow("8") << 8 << true;
+        QTest::newRow("12") << 12 << true;
+    }
+    void largeCardsShareTheRoom()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, compact);
         QList<WidgetAccountData> accounts;
-        for (int i = 1; i <= 8; ++i)
-            accounts << widgetAccount(QStringLiteral("Account %1").arg(i), i == 1);
-        const RenderedWidget r =
-            renderWidget(QStringLiteral("large"), widgetData(accounts), QStringLiteral("eight"));
-        const qreal statsBottom = r.text(QStringLiteral("Cost"))->rect.bottom();
-        QList<QRectF> names;
-        for (int i = 1; i <= 8; ++i) {
-            if (const auto t = r.text(QStringLiteral("Account %1").arg(i)))
-                names << t->rect;
+        for (int i = 1; i <= count; ++i) {
+            WidgetAccountData a = widgetAccount(QStringLiteral("Account %1").arg(i), i == count, 10.0 * i);
+            a.subscriptionType = QStringLiteral("Max");
+            accounts << a;
         }
-        QVERIFY(names.size() >= 2);
-        QVERIFY(names.size() < 8); // the rest is cut off at the bottom
-        for (const CanvasText& t : r.recording.texts) {
-            if (t.text.startsWith(QLatin1String("Account")) || t.text == QLatin1String("Session") ||
-                t.text == QLatin1String("Weekly")) {
-                QVERIFY2(t.rect.top() > statsBottom, qPrintable(t.text));
-                QVERIFY2(t.rect.top() < 382 - 14, qPrintable(t.text));
-            }
+        WidgetData data = widgetData(accounts);
+        data.modelUsage = KestrovaneEntry::sampleData(kWidgetNow).modelUsage;
+        const RenderedWidget r =
+            renderWidget(QStringLiteral("large"), data, QStringLiteral("cards-%1").arg(count));
+        const qreal statsBottom = r.text(QStringLiteral("Fable"))->rect.bottom();
+        const qreal height = r.image.height() / r.image.devicePixelRatio();
+        QList<QRectF> names;
+        for (int i = 1; i <= count; ++i) {
+            const auto t = r.text(QStringLiteral("Account %1").arg(i));
+            QVERIFY2(t, qPrintable(QStringLiteral("Account %1 missing").arg(i)));
+            QVERIFY2(t->rect.top() > statsBottom, qPrintable(t->text));
+            QVERIFY2(t->rect.bottom() < height - 8, qPrintable(t->text));
+            names << t->rect;
         }
         for (int i = 1; i < names.size(); ++i)
-            QVERIFY(names[i].top() >= names[i - 1].bottom() + 8);
+            QVERIFY(names[i].top() >= names[i - 1].bottom());
+        // Full cards label their bars; the one-line form has only the bars.
+        QCOMPARE(r.texts().count(QStringLiteral("Session")), compact ? 0 : count);
+        QCOMPARE(r.texts().count(QStringLiteral("Max")), count);
+        // The active (last) card is marked: ACTIVE in full form, the brand mark in either.
+        QCOMPARE(r.texts().count(QStringLiteral("ACTIVE")), compact ? 0 : 1);
+        const QRectF last = names.last();
+        const bool brandMarkOnLast =
+            std::any_of(r.recording.symbols.cbegin(), r.recording.symbols.cend(), [&](const CanvasSymbol& s) {
+                return s.role == WidgetColor::Brand && std::abs(s.rect.center().y() - last.center().y()) < 8;
+            });
+        QVERIFY(brandMarkOnLast);
     }
 
     void ringSampleAndArcs()

@@ -36,6 +36,7 @@ ServiceFixture::ServiceFixture()
     ClaudeToolLocator locator;
     locator.setSystemCandidates({{claude.path(), QStringLiteral("test")}});
     locator.setShell(shell.path());
+    locator.setSearchPath({});
     claudeService =
         std::make_unique<ClaudeService>(keychainService, defaults, endpoints, &network, locator, &clock);
 
