@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <simdjson.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,19 +132,28 @@ struct ToolUse {
 class FileParser {
 public:
     // Copyable: a copy taken after a file's last complete line is where an append resumes.
-    void use(simdjson::dom::parser& json) { m_json = &json; }
-    void line(const char* data, size_t size);
+    void use(simdjson::dom::parser& json, StringPool* strings)
+    {
+        m_json = &json;
+        m_strings = strings;
+    }
+    // False when the line is not valid UTF-8, which fails the whole file.
+    bool line(const char* data, size_t size);
     CachedFileV2 finish(const QString& relativePath, double mtime) const;
 
 private:
+    void lineFields(const element& root);
     DayAcc& day(qint64 dayNumber);
     const QString& dayText(qint64 dayNumber);
     const QString& internedModel(std::string_view model);
+    QString shared(std::string_view text) const { return m_strings ? m_strings->get(text) : toQString(text); }
+    QString shared(const QString& text) const { return m_strings ? m_strings->get(text) : text; }
     void userLine(const std::optional<object>& message, DayAcc& day);
     void assistantLine(const object& message, const std::optional<element>& requestId,
                        const std::optional<element>& costUSD, qint64 dayNumber, int hour, DayAcc& day);
 
     simdjson::dom::parser* m_json = nullptr;
+    StringPool* m_strings = nullptr;
     LocalCalendar m_calendar;
     std::vector<DayAcc> m_days;
     size_t m_lastDay = 0;
@@ -177,7 +187,7 @@ const QString& FileParser::dayText(qint64 dayNumber)
 {
     if (dayNumber != m_dayTextNumber) {
         m_dayTextNumber = dayNumber;
-        m_dayText = LocalCalendar::dayText(dayNumber);
+        m_dayText = shared(LocalCalendar::dayText(dayNumber));
     }
     return m_dayText;
 }
@@ -186,18 +196,26 @@ const QString& FileParser::internedModel(std::string_view model)
 {
     if (m_model.isNull() || model != m_modelKey) {
         m_modelKey.assign(model);
-        m_model = toQString(model);
+        m_model = shared(model);
     }
     return m_model;
 }
 
-void FileParser::line(const char* data, size_t size)
+bool FileParser::line(const char* data, size_t size)
 {
     if (size == 0)
-        return;
+        return true;
     element root;
-    if (m_json->parse(data, size, false).get(root))
-        return;
+    // A line the JSON parser takes has been checked as UTF-8 on the way; only one it refuses
+    // for another reason needs its own check.
+    if (const auto error = m_json->parse(data, size, false).get(root))
+        return error != simdjson::UTF8_ERROR && simdjson::validate_utf8(data, size);
+    lineFields(root);
+    return true;
+}
+
+void FileParser::lineFields(const element& root)
+{
     object obj;
     if (root.get_object().get(obj))
         return;
@@ -298,7 +316,7 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
             if (block["type"].get_string().get(blockType) || blockType != "tool_use" ||
                 block["name"].get_string().get(name))
                 continue;
-            tools.counts[toQString(name)] += 1;
+            tools.counts[shared(name)] += 1;
             object input;
             if (!block["input"].get_object().get(input))
                 tools.lines += estimateLines(name, input);
@@ -333,7 +351,7 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
                 const auto s = stringOf(speed);
                 if (!s || (*s != "standard" && *s != "fast"))
                     return; // an unknown speed drops the whole line
-                entry.speed = toQString(*s);
+                entry.speed = shared(*s);
             }
             if (!modelText || modelText->empty())
                 return;
@@ -392,7 +410,7 @@ CachedFileV2 FileParser::finish(const QString& relativePath, double mtime) const
     CachedFileV2 file;
     file.mtimeUnix = mtime;
     const QStringList parts = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    file.project = parts.isEmpty() ? QStringLiteral("unknown") : parts.first();
+    file.project = parts.isEmpty() ? QStringLiteral("unknown") : shared(parts.first());
     file.isSidechain = relativePath.contains(QStringLiteral("/subagents/"));
     file.sessionId = m_sessionId;
     if (m_earliest)
@@ -407,12 +425,12 @@ CachedFileV2 FileParser::finish(const QString& relativePath, double mtime) const
         c.modelCounts = d.modelCounts;
         if (c.turns || c.activeMinutes || c.linesWritten || !c.toolCounts.isEmpty() ||
             !c.modelCounts.isEmpty())
-            file.activityByDate.insert(LocalCalendar::dayText(d.dayNumber), std::move(c));
+            file.activityByDate.insert(shared(LocalCalendar::dayText(d.dayNumber)), std::move(c));
     }
     return file;
 }
 
-// Per-thread scratch: files are parsed in parallel, each thread reusing its buffer and parser.
+// Scratch of one parse: the read buffer and the JSON parser, reused by the next file.
 struct Scratch {
     std::unique_ptr<char[]> buffer;
     size_t capacity = 0; // usable bytes; the allocation has SIMDJSON_PADDING more
@@ -441,11 +459,42 @@ struct Scratch {
     }
 };
 
-Scratch& scratch()
-{
-    thread_local Scratch s;
-    return s;
-}
+// Kept from file to file while a scan runs, one per thread at work; releaseParseScratch()
+// frees them once it ends.
+std::mutex spareLock;
+std::vector<std::unique_ptr<Scratch>> spareScratch;
+
+class BorrowedScratch {
+public:
+    BorrowedScratch()
+    {
+        {
+            const std::lock_guard guard(spareLock);
+            if (!spareScratch.empty()) {
+                m_scratch = std::move(spareScratch.back());
+                spareScratch.pop_back();
+            }
+        }
+        if (!m_scratch)
+            m_scratch = std::make_unique<Scratch>();
+    }
+    ~BorrowedScratch()
+    {
+        m_scratch->trim();
+        const std::lock_guard guard(spareLock);
+        try {
+            spareScratch.push_back(std::move(m_scratch));
+        } catch (const std::bad_alloc&) {
+            // dropped instead of kept
+        }
+    }
+    BorrowedScratch(const BorrowedScratch&) = delete;
+    BorrowedScratch& operator=(const BorrowedScratch&) = delete;
+    Scratch& get() { return *m_scratch; }
+
+private:
+    std::unique_ptr<Scratch> m_scratch;
+};
 
 class Fd {
 public:
@@ -461,20 +510,27 @@ private:
     int m_fd;
 };
 
-// Hands every complete line of [begin, end) to the parser; `end` is just past a LF.
-void splitLines(FileParser& parser, const char* begin, const char* end, size_t maxLine, qint64& skipped)
+// Hands every complete line of [begin, end) to the parser; `end` is just past a LF. False
+// when a line is not valid UTF-8 (a LF never falls inside a UTF-8 sequence, so checking line
+// by line is checking the whole).
+bool splitLines(FileParser& parser, const char* begin, const char* end, size_t maxLine, qint64& skipped)
 {
     const char* p = begin;
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         const char* stop = lf ? lf : end;
         const char* lineEnd = (stop > p && stop[-1] == '\r') ? stop - 1 : stop;
-        if (size_t(lineEnd - p) > maxLine)
+        const size_t size = size_t(lineEnd - p);
+        if (size > maxLine) {
             ++skipped;
-        else
-            parser.line(p, size_t(lineEnd - p));
+            if (!simdjson::validate_utf8(p, size))
+                return false;
+        } else if (!parser.line(p, size)) {
+            return false;
+        }
         p = stop + 1;
     }
+    return true;
 }
 
 } // namespace
@@ -570,13 +626,11 @@ ReadEnd readLines(int fd, qint64 offset, FileParser& parser, Scratch& s, size_t 
         const size_t from = std::max(start, fresh);
         const void* lastLf = from < used ? memrchr(base + from, '\n', used - from) : nullptr;
         if (lastLf) {
-            // Whole lines only: a LF never falls inside a valid UTF-8 sequence.
             const size_t complete = size_t(static_cast<const char*>(lastLf) - base) + 1;
-            if (!simdjson::validate_utf8(base + start, complete - start)) {
+            if (!splitLines(parser, base + start, base + complete, maxLine, skipped)) {
                 end.ok = false;
                 return end;
             }
-            splitLines(parser, base + start, base + complete, maxLine, skipped);
             start = complete;
         }
         if (start > 0) {
@@ -601,7 +655,7 @@ ReadEnd readLines(int fd, qint64 offset, FileParser& parser, Scratch& s, size_t 
 
 std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePath, double mtime,
                                   const LogTail* from, bool keepTail, qint64* skippedLines,
-                                  size_t maxLineBytes)
+                                  size_t maxLineBytes, StringPool* strings)
 {
     // Non-blocking, and only regular files: a FIFO or a device named like a log (or linked
     // from one) must neither stall the scan nor feed it endless bytes.
@@ -614,10 +668,11 @@ std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePa
 
     // The partial line kept between reads is at most maxLine bytes; room for one more read.
     const size_t maxLine = std::clamp<size_t>(maxLineBytes, 1, size_t(1) << 40);
-    Scratch& s = scratch();
+    BorrowedScratch borrowed;
+    Scratch& s = borrowed.get();
     const bool resumed = from && canResume(*from, fd.get(), st, maxLine);
     FileParser parser = resumed ? from->parser : FileParser();
-    parser.use(s.json);
+    parser.use(s.json, strings);
     qint64 skipped = 0;
     const ReadEnd end = readLines(fd.get(), resumed ? from->lineStart : 0, parser, s, maxLine, skipped);
 
@@ -632,18 +687,22 @@ std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePa
         }
     }
     bool ok = end.ok;
-    if (ok && end.used > 0) {
-        if (simdjson::validate_utf8(s.buffer.get(), end.used))
-            splitLines(parser, s.buffer.get(), s.buffer.get() + end.used, maxLine, skipped);
-        else
-            ok = false;
-    }
-    s.trim();
+    if (ok && end.used > 0)
+        ok = splitLines(parser, s.buffer.get(), s.buffer.get() + end.used, maxLine, skipped);
     if (skippedLines)
         *skippedLines += skipped;
     if (!ok)
         return std::nullopt;
     return ParsedLog{parser.finish(relativePath, mtime), std::move(tail), resumed};
+}
+
+void releaseParseScratch()
+{
+    std::vector<std::unique_ptr<Scratch>> spare;
+    {
+        const std::lock_guard guard(spareLock);
+        spare.swap(spareScratch);
+    }
 }
 
 std::optional<CachedFileV2> parseFile(const QString& path, const QString& relativePath, double mtime,
