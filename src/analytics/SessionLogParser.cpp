@@ -17,6 +17,8 @@
 #include <simdjson.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vondrel {
 
@@ -115,6 +117,11 @@ qint64 estimateLines(std::string_view tool, const object& input)
     return 0;
 }
 
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct DayAcc {
     qint64 dayNumber = 0;
     std::vector<qint64> times;
@@ -146,6 +153,7 @@ private:
     DayAcc& day(qint64 dayNumber);
     const QString& dayText(qint64 dayNumber);
     const QString& internedModel(std::string_view model);
+    const QString& sharedText(std::string_view text);
     QString shared(std::string_view text) const { return m_strings ? m_strings->get(text) : toQString(text); }
     QString shared(const QString& text) const { return m_strings ? m_strings->get(text) : text; }
     void userLine(const std::optional<object>& message, DayAcc& day);
@@ -160,12 +168,14 @@ private:
     qint64 m_dayTextNumber = std::numeric_limits<qint64>::min();
     QString m_dayText;
     std::string m_modelKey;
+    std::vector<std::pair<std::string, QString>> m_texts; // tool names and speeds: a handful a log
     QString m_model;
     std::optional<qint64> m_earliest;
     std::optional<QString> m_sessionId;
     QList<CachedEntryV2> m_entries;
-    QHash<QString, qsizetype> m_positions;
-    QSet<QByteArray> m_countedRequests;
+    std::string m_hashKey; // scratch for the key of the line at hand
+    std::unordered_map<std::string, qsizetype, TextHash, std::equal_to<>> m_positions;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> m_countedRequests;
 };
 
 DayAcc& FileParser::day(qint64 dayNumber)
@@ -199,6 +209,16 @@ const QString& FileParser::internedModel(std::string_view model)
         m_model = shared(model);
     }
     return m_model;
+}
+
+const QString& FileParser::sharedText(std::string_view text)
+{
+    for (const auto& [key, shared] : m_texts) {
+        if (key == text)
+            return shared;
+    }
+    m_texts.emplace_back(std::string(text), shared(text));
+    return m_texts.back().second;
 }
 
 bool FileParser::line(const char* data, size_t size)
@@ -316,7 +336,7 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
             if (block["type"].get_string().get(blockType) || blockType != "tool_use" ||
                 block["name"].get_string().get(name))
                 continue;
-            tools.counts[shared(name)] += 1;
+            tools.counts[sharedText(name)] += 1;
             object input;
             if (!block["input"].get_object().get(input))
                 tools.lines += estimateLines(name, input);
@@ -346,56 +366,62 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
         const auto input = integerOf(inputTokens);
         const auto output = integerOf(outputTokens);
         if (input && output) {
-            CachedEntryV2 entry;
+            std::optional<QString> speedText;
             if (speed && !speed->is_null()) {
                 const auto s = stringOf(speed);
                 if (!s || (*s != "standard" && *s != "fast"))
                     return; // an unknown speed drops the whole line
-                entry.speed = shared(*s);
+                speedText = sharedText(*s);
             }
             if (!modelText || modelText->empty())
                 return;
-            entry.model = internedModel(*modelText);
-            entry.input = *input;
-            entry.output = *output;
-            entry.cw = integerOf(cacheCreation).value_or(0);
-            entry.cr = integerOf(cacheRead).value_or(0);
-            if (const auto breakdown = objectOf(cacheBreakdown))
-                entry.cw1h = integerOf(member(*breakdown, "ephemeral_1h_input_tokens")).value_or(0);
+            // Of several lines of one message, the first with the largest output stays, at
+            // the first one's place; the others are not built at all.
             const auto idText = stringOf(id);
-            if (idText && !idText->empty() && requestText && !requestText->empty()) {
-                QString hash;
-                hash.reserve(qsizetype(idText->size() + requestText->size() + 1));
-                hash.append(toQString(*idText)).append(QLatin1Char(':')).append(toQString(*requestText));
-                entry.hash = std::move(hash);
-            }
-            double cost = 0;
-            if (costUSD && costUSD->is_number() && !costUSD->get_double().get(cost))
-                entry.costUSDRow = cost;
-            entry.date = dayText(dayNumber);
-            entry.hour = hour;
-            entry.tools = tools.counts;
-            entry.linesWritten = tools.lines;
-
-            if (entry.hash) {
-                const auto it = m_positions.constFind(*entry.hash);
-                if (it == m_positions.constEnd()) {
-                    m_positions.insert(*entry.hash, m_entries.size());
-                    m_entries.append(std::move(entry));
-                } else if (m_entries[*it].output < entry.output) {
-                    m_entries[*it] = std::move(entry);
+            const bool hashed = idText && !idText->empty() && requestText && !requestText->empty();
+            qsizetype* position = nullptr;
+            bool keep = true;
+            if (hashed) {
+                m_hashKey.assign(*idText).append(1, ':').append(*requestText);
+                if (const auto it = m_positions.find(std::string_view(m_hashKey)); it != m_positions.end()) {
+                    position = &it->second;
+                    keep = m_entries[*position].output < *output;
                 }
-            } else {
-                m_entries.append(std::move(entry));
+            }
+            if (keep) {
+                CachedEntryV2 entry;
+                entry.speed = std::move(speedText);
+                entry.model = internedModel(*modelText);
+                entry.input = *input;
+                entry.output = *output;
+                entry.cw = integerOf(cacheCreation).value_or(0);
+                entry.cr = integerOf(cacheRead).value_or(0);
+                if (const auto breakdown = objectOf(cacheBreakdown))
+                    entry.cw1h = integerOf(member(*breakdown, "ephemeral_1h_input_tokens")).value_or(0);
+                if (hashed)
+                    entry.hash = toQString(m_hashKey);
+                double cost = 0;
+                if (costUSD && costUSD->is_number() && !costUSD->get_double().get(cost))
+                    entry.costUSDRow = cost;
+                entry.date = dayText(dayNumber);
+                entry.hour = hour;
+                entry.tools = tools.counts;
+                entry.linesWritten = tools.lines;
+                if (position) {
+                    m_entries[*position] = std::move(entry);
+                } else {
+                    if (hashed)
+                        m_positions.emplace(m_hashKey, m_entries.size());
+                    m_entries.append(std::move(entry));
+                }
             }
         }
     }
 
     // One model count per request and file.
     if (modelText && requestText) {
-        const QByteArray key(requestText->data(), qsizetype(requestText->size()));
-        if (!m_countedRequests.contains(key)) {
-            m_countedRequests.insert(key);
+        if (m_countedRequests.find(*requestText) == m_countedRequests.end()) {
+            m_countedRequests.emplace(*requestText);
             acc.modelCounts[CostParser::shortModelName(internedModel(*modelText))] += 1;
         }
     }
@@ -702,6 +728,11 @@ void releaseParseScratch()
     {
         const std::lock_guard guard(spareLock);
         spare.swap(spareScratch);
+        // One stays for the next cycle's few logs, so they are not parsed into fresh memory.
+        if (!spare.empty()) {
+            spareScratch.push_back(std::move(spare.back()));
+            spare.pop_back();
+        }
     }
 }
 
