@@ -17,8 +17,6 @@
 #include <simdjson.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace vondrel {
 
@@ -117,10 +115,11 @@ qint64 estimateLines(std::string_view tool, const object& input)
     return 0;
 }
 
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
+// A look-up key over bytes that live elsewhere, without a copy.
+QByteArray rawBytes(std::string_view s)
+{
+    return QByteArray::fromRawData(s.data(), qsizetype(s.size()));
+}
 
 struct DayAcc {
     qint64 dayNumber = 0;
@@ -174,8 +173,9 @@ private:
     std::optional<QString> m_sessionId;
     QList<CachedEntryV2> m_entries;
     std::string m_hashKey; // scratch for the key of the line at hand
-    std::unordered_map<std::string, qsizetype, TextHash, std::equal_to<>> m_positions;
-    std::unordered_set<std::string, TextHash, std::equal_to<>> m_countedRequests;
+    // Implicitly shared, so the copy a tail keeps costs nothing until either side grows.
+    QHash<QByteArray, qsizetype> m_positions;
+    QSet<QByteArray> m_countedRequests;
 };
 
 DayAcc& FileParser::day(qint64 dayNumber)
@@ -379,13 +379,14 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
             // the first one's place; the others are not built at all.
             const auto idText = stringOf(id);
             const bool hashed = idText && !idText->empty() && requestText && !requestText->empty();
-            qsizetype* position = nullptr;
+            qsizetype position = -1;
             bool keep = true;
             if (hashed) {
                 m_hashKey.assign(*idText).append(1, ':').append(*requestText);
-                if (const auto it = m_positions.find(std::string_view(m_hashKey)); it != m_positions.end()) {
-                    position = &it->second;
-                    keep = m_entries[*position].output < *output;
+                const auto it = m_positions.constFind(rawBytes(m_hashKey));
+                if (it != m_positions.constEnd()) {
+                    position = *it;
+                    keep = m_entries[position].output < *output;
                 }
             }
             if (keep) {
@@ -407,11 +408,12 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
                 entry.hour = hour;
                 entry.tools = tools.counts;
                 entry.linesWritten = tools.lines;
-                if (position) {
-                    m_entries[*position] = std::move(entry);
+                if (position >= 0) {
+                    m_entries[position] = std::move(entry);
                 } else {
                     if (hashed)
-                        m_positions.emplace(m_hashKey, m_entries.size());
+                        m_positions.insert(QByteArray(m_hashKey.data(), qsizetype(m_hashKey.size())),
+                                           m_entries.size());
                     m_entries.append(std::move(entry));
                 }
             }
@@ -420,8 +422,8 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
 
     // One model count per request and file.
     if (modelText && requestText) {
-        if (m_countedRequests.find(*requestText) == m_countedRequests.end()) {
-            m_countedRequests.emplace(*requestText);
+        if (!m_countedRequests.contains(rawBytes(*requestText))) {
+            m_countedRequests.insert(QByteArray(requestText->data(), qsizetype(requestText->size())));
             acc.modelCounts[CostParser::shortModelName(internedModel(*modelText))] += 1;
         }
     }
