@@ -443,7 +443,9 @@ SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(
         }
         job.millis = elapsedMs(start);
     });
-    releaseParseScratch();
+    // A cycle's one or two grown logs reuse the scratch as it is; a larger scan gives it back.
+    if (jobs.size() > 2)
+        releaseParseScratch();
 
     for (Job& job : jobs) {
         result.parseMillis += job.millis;
