@@ -26,8 +26,6 @@ QString AppState::shownEmail(const QString& email) const
 
 QCoro::Task<bool> AppState::switchClaude(Account target, bool refreshAfter)
 {
-    // Every awaited task is named first: GCC 12 destroys the temporaries of a co_await
-    // expression (here the argument copies) twice.
     auto task = switchClaudeTo(std::move(target), refreshAfter, std::nullopt);
     co_return co_await task;
 }
