@@ -47,7 +47,7 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     launch(autoMapClaudeDesktopFolders());
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == QLatin1String("appLanguage"))
-            retranslateUsageErrors();
+            retranslateErrors();
     });
     FileLog::info(category, QStringLiteral("[init] Loaded %1 accounts, active: %2")
                                 .arg(m_accounts.size())
@@ -64,8 +64,10 @@ AppState::UsageErrorState AppState::UsageErrorState::rendered(bool isExpired, bo
                            std::make_shared<const std::function<QString()>>(std::move(render)));
 }
 
-void AppState::retranslateUsageErrors()
+void AppState::retranslateErrors()
 {
+    if (m_errorRender)
+        publish(m_errorMessage, OptionalText(m_errorRender()), &AppState::errorMessageChanged);
     const auto again = [](ErrorMap errors) {
         for (UsageErrorState& error : errors) {
             if (error.render)
@@ -120,7 +122,6 @@ VONDREL_PUBLISHED_SETTER(QList<DailyActivity>, recentActivity, setRecentActivity
 VONDREL_PUBLISHED_SETTER(QList<SessionInfo>, activeSessions, setActiveSessions)
 VONDREL_PUBLISHED_SETTER(bool, isLoading, setIsLoading)
 VONDREL_PUBLISHED_SETTER(bool, isLoggingIn, setIsLoggingIn)
-VONDREL_PUBLISHED_SETTER(OptionalText, errorMessage, setErrorMessage)
 VONDREL_PUBLISHED_SETTER(bool, claudeAvailable, setClaudeAvailable)
 VONDREL_PUBLISHED_SETTER(OptionalTime, lastUsageRefresh, setLastUsageRefresh)
 VONDREL_PUBLISHED_SETTER(CostSummary, costSummary, setCostSummary)
@@ -196,6 +197,30 @@ void AppState::setAccountUsageSampledAtEntry(const QUuid& id, const OptionalTime
 void AppState::setAccountUsageError(const QUuid& id, const std::optional<UsageErrorState>& error)
 {
     setAccountUsageErrors(state::withEntry(m_accountUsageErrors, id, error));
+}
+
+void AppState::setErrorMessage(OptionalText value)
+{
+    m_errorRender = nullptr;
+    publish(m_errorMessage, std::move(value), &AppState::errorMessageChanged);
+}
+
+void AppState::setErrorMessage(TextRender render)
+{
+    OptionalText text = render ? OptionalText(render()) : std::nullopt;
+    m_errorRender = std::move(render);
+    publish(m_errorMessage, std::move(text), &AppState::errorMessageChanged);
+}
+
+AppState::TextRender AppState::errorMessageRender() const
+{
+    if (m_errorRender)
+        return m_errorRender;
+    if (m_errorMessage)
+        return [text = *m_errorMessage] {
+            return text;
+        };
+    return {};
 }
 
 // ---- Writes from outside --------------------------------------------------------------------
@@ -295,14 +320,21 @@ void AppState::loadProfiles()
                       .arg(m_activeProfileId ? json::uuidText(*m_activeProfileId) : QStringLiteral("none")));
 }
 
-AppState::OptionalText AppState::storageProblem() const
+AppState::TextRender AppState::storageProblem() const
 {
-    if (m_defaults.savesSuspended())
-        return L10n::text("The settings could not be read (%1). Changes are kept only until the app quits.")
-            .arg(m_defaults.readProblem());
-    if (!m_defaults.lastSaveSucceeded())
-        return L10n::text("The settings or accounts could not be saved: %1").arg(m_defaults.lastSaveError());
-    return std::nullopt;
+    if (m_defaults.savesSuspended()) {
+        return [problem = m_defaults.readProblem()] {
+            return L10n::text(
+                       "The settings could not be read (%1). Changes are kept only until the app quits.")
+                .arg(problem);
+        };
+    }
+    if (!m_defaults.lastSaveSucceeded()) {
+        return [problem = m_defaults.lastSaveError()] {
+            return L10n::text("The settings or accounts could not be saved: %1").arg(problem);
+        };
+    }
+    return {};
 }
 
 void AppState::keepUnreadableAside(const QString& key)

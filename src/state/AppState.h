@@ -97,6 +97,8 @@ public:
     using OptionalText = std::optional<QString>;
     using OptionalTime = std::optional<QDateTime>;
     using OptionalId = std::optional<QUuid>;
+    // Words a shown text in the language chosen at the moment of the call.
+    using TextRender = std::function<QString()>;
     // Per tool, indexed by AIProviderType.
     using UnstoredLiveLogins = std::array<OptionalText, 3>;
 
@@ -376,9 +378,13 @@ private:
     void setActiveSessions(QList<SessionInfo> value);
     void setIsLoading(bool value);
     void setIsLoggingIn(bool value);
+    // A text that stays as it is (none clears the banner).
     void setErrorMessage(OptionalText value);
-    // What the banner says while the stored settings cannot be read or saved; none otherwise.
-    OptionalText storageProblem() const;
+    // The text made now by `render`, and again whenever the language changes; an empty
+    // render clears the banner.
+    void setErrorMessage(TextRender render);
+    // What the banner says while the stored settings cannot be read or saved; empty otherwise.
+    TextRender storageProblem() const;
     void setClaudeAvailable(bool value);
     void setLastUsageRefresh(OptionalTime value);
     void setCostSummary(CostSummary value);
@@ -416,8 +422,10 @@ private:
     void setAccountUsageEntry(const QUuid& id, const std::optional<UsageAPIResponse>& usage);
     void setAccountUsageSampledAtEntry(const QUuid& id, const OptionalTime& time);
     void setAccountUsageError(const QUuid& id, const std::optional<UsageErrorState>& error);
-    // Makes every stored usage error's message again, in the language chosen now.
-    void retranslateUsageErrors();
+    // Makes the banner and every stored usage error's message again, in the language chosen now.
+    void retranslateErrors();
+    // How to word again what the banner shows now; empty when it shows nothing.
+    TextRender errorMessageRender() const;
 
     // ---- Loading and saving --------------------------------------------------------------
     void loadAccounts();
@@ -480,15 +488,16 @@ private:
     // removed account's live login.
     QCoro::Task<bool> switchClaudeTo(Account target, bool refreshAfter, std::optional<QString> removedEmail);
     // The banner of a switch refused because the tool's live login is not stored.
-    QString unstoredClaudeLoginMessage(const QString& email) const;
+    TextRender unstoredClaudeLoginMessage(const QString& email) const;
     // The address as user texts show it: masked unless "showFullEmail" is on.
     QString shownEmail(const QString& email) const;
     // The first stored Claude account with exactly this e-mail; -1 for none.
     int indexOfClaudeEmail(const QString& email) const;
     static Account claudeAccountFrom(const AuthStatus& status, bool isActive);
-    QCoro::Task<std::optional<QString>> followClaudeDesktop(Account account);
-    std::optional<QString> claudeDesktopMessage(const ClaudeDesktopService::Outcome& outcome) const;
-    QString shadowedIdentityMessage(const AuthStatus& status) const;
+    QCoro::Task<TextRender> followClaudeDesktop(Account account);
+    // Empty when the outcome needs no banner.
+    TextRender claudeDesktopMessage(const ClaudeDesktopService::Outcome& outcome) const;
+    TextRender shadowedIdentityMessage(const AuthStatus& status) const;
     // Assigns and saves a new folder name to an account that has none.
     std::optional<QString> claudeDesktopFolder(const Account& account);
     // After an edit of stored accounts: each live field takes its account's stored element.
@@ -550,6 +559,7 @@ private:
     bool m_isLoading = false;
     bool m_isLoggingIn = false;
     OptionalText m_errorMessage;
+    TextRender m_errorRender; // how m_errorMessage is worded again; empty for a text that stays
     bool m_claudeAvailable = false;
     OptionalTime m_lastUsageRefresh;
     CostSummary m_costSummary = CostSummary::empty();

@@ -206,8 +206,10 @@ QCoro::Task<void> AppState::deleteStoredLogin(AIProviderType provider, QUuid id,
         category,
         QStringLiteral("[removeAccount] Stored login of %1 not deleted; will retry").arg(json::uuidText(id)));
     addPendingRemoval(provider, id);
-    setErrorMessage(L10n::text("The stored login of %1 could not be deleted yet; Vondrel will try again.")
-                        .arg(shownEmail(email)));
+    setErrorMessage([shown = shownEmail(email)] {
+        return L10n::text("The stored login of %1 could not be deleted yet; Vondrel will try again.")
+            .arg(shown);
+    });
 }
 
 QCoro::Task<bool> AppState::removeStoredLogin(AIProviderType provider, QUuid id)

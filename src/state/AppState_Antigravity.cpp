@@ -246,18 +246,18 @@ QCoro::Task<bool> AppState::switchAntigravity(Account target, bool refreshAfter)
     const OptionalId previous =
         m_activeAntigravityAccount ? OptionalId(m_activeAntigravityAccount->id) : std::nullopt;
     std::optional<AntigravityService::SwitchOutcome> outcome;
-    std::optional<QString> failure;
+    TextRender failure;
     try {
         outcome = co_await m_antigravityService.switchAccount(target.id, previous, restart);
-    } catch (const std::exception& error) {
-        failure = userFacingText(error);
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
     }
     setIsSwitching(false);
     endSwitch.dismiss();
     if (failure) {
-        setErrorMessage(*failure);
+        setErrorMessage(failure);
         setIsLoading(false);
-        FileLog::error(category, QStringLiteral("[switch] Failed: ") + *failure);
+        FileLog::error(category, QStringLiteral("[switch] Failed: ") + failure());
         co_return false;
     }
 
@@ -278,8 +278,10 @@ QCoro::Task<bool> AppState::switchAntigravity(Account target, bool refreshAfter)
         setIsLoading(false);
     // After the cycle, which clears the banner when it starts.
     if (outcome && outcome->reopenError)
-        setErrorMessage(L10n::text("Switched Antigravity account, but Antigravity could not be reopened: %1")
-                            .arg(*outcome->reopenError));
+        setErrorMessage([reason = *outcome->reopenError] {
+            return L10n::text("Switched Antigravity account, but Antigravity could not be reopened: %1")
+                .arg(reason);
+        });
     FileLog::info(category, QStringLiteral("[switch] ===== Switch completed ====="));
     co_return true;
 }
@@ -294,16 +296,16 @@ QCoro::Task<void> AppState::importCurrentAntigravityLogin()
     setErrorMessage(std::nullopt);
 
     std::optional<AntigravityIdentity> identity;
-    std::optional<QString> failure;
+    TextRender failure;
     try {
         identity = co_await m_antigravityService.readLiveIdentity();
-    } catch (const std::exception& error) {
-        failure = userFacingText(error);
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
     }
     if (!identity) {
-        setErrorMessage(
-            failure ? *failure
-                    : AntigravityServiceError(AntigravityServiceError::Kind::notLoggedIn).errorDescription());
+        setErrorMessage(failure ? failure : [] {
+            return AntigravityServiceError(AntigravityServiceError::Kind::notLoggedIn).errorDescription();
+        });
         setIsLoggingInAntigravity(false);
         co_return;
     }
@@ -329,9 +331,9 @@ QCoro::Task<void> AppState::loginNewAntigravityAccount()
         if (agyKind(error) == AntigravityServiceError::Kind::loginCancelled) {
             FileLog::info(category, QStringLiteral("[login] Cancelled"));
         } else {
-            const QString description = userFacingText(error);
-            setErrorMessage(description);
-            FileLog::error(category, QStringLiteral("[login] ") + description);
+            const TextRender failure = state::failureWording(std::current_exception());
+            setErrorMessage(failure);
+            FileLog::error(category, QStringLiteral("[login] ") + failure());
         }
     }
     if (!identity) {
@@ -376,20 +378,20 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
     // The service refuses a live login that is no longer this address's, before it saves
     // anything, so an existing account's copy never takes another account's login.
     std::optional<AntigravityServiceError::Kind> kind;
-    std::optional<QString> failure;
+    TextRender failure;
     try {
         co_await m_antigravityService.captureLive(id, key);
     } catch (const std::exception& error) {
         kind = agyKind(error);
-        failure = userFacingText(error);
+        failure = state::failureWording(std::current_exception());
     }
     if (kind == AntigravityServiceError::Kind::loginChanged) {
-        setErrorMessage(*failure);
+        setErrorMessage(failure);
         co_return false;
     }
     if (failure) {
-        setErrorMessage(*failure);
-        FileLog::error(category, QStringLiteral("[adopt] Capture failed: ") + *failure);
+        setErrorMessage(failure);
+        FileLog::error(category, QStringLiteral("[adopt] Capture failed: ") + failure());
         co_return false;
     }
 
@@ -432,10 +434,11 @@ void AppState::endSwitchToRemoved(AIProviderType provider, const Account& remove
         category,
         QStringLiteral("[switch] %1 target %2 was removed during the switch; its login stays live, unstored")
             .arg(tool, json::uuidText(removed.id)));
-    setErrorMessage(
-        L10n::text("%1 was removed during the switch. The %2 login now in use belongs to no stored "
-                   "account.")
-            .arg(shownEmail(removed.email), tool));
+    setErrorMessage([shown = shownEmail(removed.email), tool] {
+        return L10n::text("%1 was removed during the switch. The %2 login now in use belongs to no stored "
+                          "account.")
+            .arg(shown, tool);
+    });
 }
 
 void AppState::markLive(AIProviderType provider, const QUuid& accountId, bool touchLastUsed)

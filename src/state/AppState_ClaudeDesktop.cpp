@@ -135,7 +135,7 @@ QCoro::Task<void> AppState::openClaudeDesktop(Account account)
     auto installedTask = m_claudeDesktop.isInstalled();
     const bool installed = co_await installedTask;
     if (!installed) {
-        setErrorMessage(L10n::text("Claude desktop app is not installed."));
+        setErrorMessage([] { return L10n::text("Claude desktop app is not installed."); });
         co_return;
     }
     // Checked again: a switch may have started while the installation was looked up.
@@ -158,8 +158,8 @@ QCoro::Task<void> AppState::openClaudeDesktop(Account account)
     }
     auto followTask = m_claudeDesktop.follow(folder, true);
     const ClaudeDesktopService::Outcome outcome = co_await followTask;
-    if (const std::optional<QString> text = claudeDesktopMessage(outcome))
-        setErrorMessage(*text);
+    if (TextRender text = claudeDesktopMessage(outcome))
+        setErrorMessage(std::move(text));
 }
 
 } // namespace vondrel

@@ -12,6 +12,7 @@
 #include "core/UserFacingError.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "state/StateHelpers.h"
 
 #include <QCoroFuture>
 #include <QScopeGuard>
@@ -66,7 +67,7 @@ QCoro::Task<void> AppState::loginNewAccount()
 {
     FileLog::info(category, QStringLiteral("[loginNewAccount] ===== Starting login new account flow ====="));
     if (!m_claudeAvailable) {
-        setErrorMessage(L10n::text("Claude CLI not found"));
+        setErrorMessage([] { return L10n::text("Claude CLI not found"); });
         FileLog::error(category, QStringLiteral("[loginNewAccount] Aborted: Claude CLI not found"));
         co_return;
     }
@@ -98,7 +99,7 @@ QCoro::Task<void> AppState::loginNewAccount()
 
     FileLog::info(category, QStringLiteral("[loginNewAccount] Step 2: Running `claude auth login`..."));
     AuthStatus status;
-    std::optional<QString> failure;
+    TextRender failure;
     try {
         auto login = m_claudeService.login();
         co_await login;
@@ -106,17 +107,17 @@ QCoro::Task<void> AppState::loginNewAccount()
         FileLog::info(category, QStringLiteral("[loginNewAccount] Step 3: Reading post-login state..."));
         auto read = m_claudeService.getAuthStatus();
         status = co_await read;
-    } catch (const std::exception& error) {
-        failure = userFacingText(error);
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
     }
     if (failure) {
-        setErrorMessage(*failure);
+        setErrorMessage(failure);
         setIsLoggingIn(false);
-        FileLog::error(category, QStringLiteral("[loginNewAccount] Error: ") + *failure);
+        FileLog::error(category, QStringLiteral("[loginNewAccount] Error: ") + failure());
         co_return;
     }
     if (!status.loggedIn) {
-        setErrorMessage(L10n::text("Login did not complete"));
+        setErrorMessage([] { return L10n::text("Login did not complete"); });
         FileLog::error(category, QStringLiteral("[loginNewAccount] Step 3: Not logged in after login!"));
         co_return;
     }
@@ -147,12 +148,12 @@ QCoro::Task<void> AppState::loginNewAccount()
             saveAccounts(false);
         }
         if (captured) {
-            setErrorMessage(L10n::text("Account already exists - credentials refreshed"));
+            setErrorMessage([] { return L10n::text("Account already exists - credentials refreshed"); });
         } else {
             FileLog::error(
                 category,
                 QStringLiteral("[loginNewAccount] Step 4: Backup capture FAILED for existing account"));
-            setErrorMessage(L10n::text("Could not capture credentials"));
+            setErrorMessage([] { return L10n::text("Could not capture credentials"); });
         }
         co_return;
     }
@@ -163,7 +164,7 @@ QCoro::Task<void> AppState::loginNewAccount()
     auto capture = captureClaudeCredentials(account.id);
     const bool captured = co_await capture;
     if (!captured) {
-        setErrorMessage(L10n::text("Could not capture credentials"));
+        setErrorMessage([] { return L10n::text("Could not capture credentials"); });
         FileLog::error(category, QStringLiteral("[loginNewAccount] Step 5: Capture failed!"));
         co_return;
     }
@@ -197,25 +198,25 @@ QCoro::Task<void> AppState::addAccount()
 {
     FileLog::info(category, QStringLiteral("[addAccount] Starting add current account flow..."));
     if (!m_claudeAvailable) {
-        setErrorMessage(L10n::text("Claude CLI not found"));
+        setErrorMessage([] { return L10n::text("Claude CLI not found"); });
         FileLog::error(category, QStringLiteral("[addAccount] Aborted: Claude CLI not found"));
         co_return;
     }
     AuthStatus status;
-    std::optional<QString> failure;
+    TextRender failure;
     try {
         auto read = m_claudeService.getAuthStatus();
         status = co_await read;
-    } catch (const std::exception& error) {
-        failure = userFacingText(error);
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
     }
     if (failure) {
-        setErrorMessage(*failure);
-        FileLog::error(category, QStringLiteral("[addAccount] Error: ") + *failure);
+        setErrorMessage(failure);
+        FileLog::error(category, QStringLiteral("[addAccount] Error: ") + failure());
         co_return;
     }
     if (!status.loggedIn) {
-        setErrorMessage(L10n::text("Not logged in to Claude. Run 'claude auth login' first."));
+        setErrorMessage([] { return L10n::text("Not logged in to Claude. Run 'claude auth login' first."); });
         FileLog::error(category, QStringLiteral("[addAccount] Aborted: not logged in"));
         co_return;
     }
@@ -230,7 +231,7 @@ QCoro::Task<void> AppState::addAccount()
     FileLog::info(category, QStringLiteral("[addAccount] Current auth: logged in, sub=") +
                                 status.subscriptionType.value_or(QStringLiteral("nil")));
     const auto duplicate = [this] {
-        setErrorMessage(L10n::text("Account already exists"));
+        setErrorMessage([] { return L10n::text("Account already exists"); });
         FileLog::warn(category, QStringLiteral("[addAccount] Aborted: duplicate account"));
     };
     if (indexOfClaudeEmail(*status.email) >= 0) {
@@ -246,7 +247,7 @@ QCoro::Task<void> AppState::addAccount()
     auto capture = captureClaudeCredentials(account.id);
     const bool captured = co_await capture;
     if (!captured) {
-        setErrorMessage(L10n::text("Could not capture auth token from keychain"));
+        setErrorMessage([] { return L10n::text("Could not capture auth token from keychain"); });
         FileLog::error(category, QStringLiteral("[addAccount] Token capture failed!"));
         co_return;
     }
@@ -280,7 +281,7 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
     FileLog::info(category, QStringLiteral("[reauth] ===== Re-authenticating account %1 (%2) =====")
                                 .arg(json::uuidText(account.id), account.email));
     if (!m_claudeAvailable) {
-        setErrorMessage(L10n::text("Claude CLI not found"));
+        setErrorMessage([] { return L10n::text("Claude CLI not found"); });
         co_return;
     }
     if (m_isSwitching || anyLoginRunning()) {
@@ -302,23 +303,23 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
 
     FileLog::info(category, QStringLiteral("[reauth] Running `claude auth login`..."));
     AuthStatus status;
-    std::optional<QString> failure;
+    TextRender failure;
     try {
         auto login = m_claudeService.login();
         co_await login;
         auto read = m_claudeService.getAuthStatus();
         status = co_await read;
-    } catch (const std::exception& error) {
-        failure = userFacingText(error);
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
     }
     if (failure) {
-        setErrorMessage(*failure);
+        setErrorMessage(failure);
         setIsLoggingIn(false);
-        FileLog::error(category, QStringLiteral("[reauth] Error: ") + *failure);
+        FileLog::error(category, QStringLiteral("[reauth] Error: ") + failure());
         co_return;
     }
     if (!status.loggedIn) {
-        setErrorMessage(L10n::text("Login did not complete"));
+        setErrorMessage([] { return L10n::text("Login did not complete"); });
         co_return;
     }
     if (!status.email) {
@@ -331,9 +332,11 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
     const QString email = *status.email;
     if (email != account.email) {
         const bool full = Preferences(m_defaults).isShowFullEmail();
-        setErrorMessage(L10n::text("Logged in as %1, but expected %2. Credentials not updated.")
-                            .arg(full ? email : obfuscatedEmail(email),
-                                 full ? account.email : maskedAsEmailAddress(account.email)));
+        setErrorMessage([got = full ? email : obfuscatedEmail(email),
+                         expected = full ? account.email : maskedAsEmailAddress(account.email)] {
+            return L10n::text("Logged in as %1, but expected %2. Credentials not updated.")
+                .arg(got, expected);
+        });
         FileLog::error(
             category,
             QStringLiteral("[reauth] Email mismatch: got %1, expected %2").arg(email, account.email));
@@ -363,7 +366,7 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
     if (captured) {
         FileLog::info(category, QStringLiteral("[reauth] ===== Re-authentication completed ====="));
     } else {
-        setErrorMessage(L10n::text("Could not capture credentials"));
+        setErrorMessage([] { return L10n::text("Could not capture credentials"); });
         FileLog::error(
             category,
             QStringLiteral("[reauth] ===== Re-authentication finished, but the backup capture FAILED ====="));

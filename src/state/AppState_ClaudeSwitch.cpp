@@ -9,6 +9,7 @@
 #include "core/UserFacingError.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "state/StateHelpers.h"
 
 #include <QScopeGuard>
 
@@ -25,17 +26,17 @@ QString AppState::shownEmail(const QString& email) const
 
 QCoro::Task<bool> AppState::switchClaude(Account target, bool refreshAfter)
 {
-    // Every awaited task is named first: GCC 12 destroys the temporaries of a co_await
-    // expression (here the argument copies) twice.
     auto task = switchClaudeTo(std::move(target), refreshAfter, std::nullopt);
     co_return co_await task;
 }
 
-QString AppState::unstoredClaudeLoginMessage(const QString& email) const
+AppState::TextRender AppState::unstoredClaudeLoginMessage(const QString& email) const
 {
-    return L10n::text("Claude Code is logged in as %1, which is not stored. Add it first (Add current login) "
-                      "so switching does not discard it.")
-        .arg(shownEmail(email));
+    return [shown = shownEmail(email)] {
+        return L10n::text("Claude Code is logged in as %1, which is not stored. Add it first (Add current "
+                          "login) so switching does not discard it.")
+            .arg(shown);
+    };
 }
 
 QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter,
@@ -78,12 +79,14 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter,
     switch (lookup.kind) {
     case BackupLookupResult::Kind::notFound:
         FileLog::error(category, QStringLiteral("[switchTo] ABORT: no backup for target account"));
-        setErrorMessage(L10n::text("No stored credentials for %1. Use re-authenticate to fix.")
-                            .arg(shownEmail(target.email)));
+        setErrorMessage([shown = shownEmail(target.email)] {
+            return L10n::text("No stored credentials for %1. Use re-authenticate to fix.").arg(shown);
+        });
         co_return false;
     case BackupLookupResult::Kind::unavailable:
         FileLog::error(category, QStringLiteral("[switchTo] ABORT: backup store unreadable right now"));
-        setErrorMessage(L10n::text("Credential storage is temporarily unavailable. Try again shortly."));
+        setErrorMessage(
+            [] { return L10n::text("Credential storage is temporarily unavailable. Try again shortly."); });
         co_return false;
     case BackupLookupResult::Kind::found:
         break;
@@ -98,27 +101,27 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter,
     if (removedEmail)
         storedEmails.append(*removedEmail);
     ClaudeService::SwitchOutcome outcome;
-    std::optional<QString> failure;
+    TextRender failure;
     std::optional<QString> unstoredEmail;
     try {
         auto serviceSwitch = m_claudeService.switchAccount(
             from, target, AccountBackup{lookup.token, lookup.oauthAccount}, storedEmails);
         outcome = co_await serviceSwitch;
     } catch (const ClaudeServiceError& error) {
-        failure = userFacingText(error);
+        failure = state::failureWording(std::current_exception());
         if (error.kind() == ClaudeServiceError::Kind::unmanagedLogin)
             unstoredEmail = error.payload();
-    } catch (const std::exception& error) {
-        failure = userFacingText(error);
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
     }
     if (unstoredEmail) {
         markUnstoredLive(AIProviderType::claudeCode, *unstoredEmail);
         failure = unstoredClaudeLoginMessage(*unstoredEmail);
     }
     if (failure) {
-        setErrorMessage(*failure);
+        setErrorMessage(failure);
         setIsLoading(false);
-        FileLog::error(category, QStringLiteral("[switchTo] Switch failed: ") + *failure);
+        FileLog::error(category, QStringLiteral("[switchTo] Switch failed: ") + failure());
         co_return false;
     }
 
@@ -150,19 +153,22 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter,
         }
     }
     auto follow = followClaudeDesktop(target);
-    const std::optional<QString> desktopText = co_await follow;
+    const TextRender desktopText = co_await follow;
     if (outcome.identityHiddenBy) {
-        setErrorMessage(
-            L10n::text("Switched to %1, but the Claude CLI is authenticating via %2 instead of the "
-                       "stored login, so it will not use this account.")
-                .arg(shownEmail(target.email), *outcome.identityHiddenBy));
+        setErrorMessage([shown = shownEmail(target.email), method = *outcome.identityHiddenBy] {
+            return L10n::text("Switched to %1, but the Claude CLI is authenticating via %2 instead of the "
+                              "stored login, so it will not use this account.")
+                .arg(shown, method);
+        });
     }
     if (desktopText) {
-        QStringList parts;
-        if (m_errorMessage)
-            parts.append(*m_errorMessage);
-        parts.append(*desktopText);
-        setErrorMessage(parts.join(QLatin1Char('\n')));
+        setErrorMessage([earlier = errorMessageRender(), desktopText] {
+            QStringList parts;
+            if (earlier)
+                parts.append(earlier());
+            parts.append(desktopText());
+            return parts.join(QLatin1Char('\n'));
+        });
     }
     FileLog::info(category, QStringLiteral("[switchTo] ===== Switch completed ====="));
     co_return true;
@@ -195,17 +201,20 @@ QCoro::Task<void> AppState::undoClaudeSwitchToRemoved(Account from, Account remo
         markClaudeLive(from.id);
         saveAccounts(false);
         FileLog::info(category, QStringLiteral("[switchTo] Switched back to ") + from.email);
-        setErrorMessage(L10n::text("%1 was removed during the switch. The Claude CLI uses %2 again.")
-                            .arg(shownEmail(removed.email), shownEmail(from.email)));
+        setErrorMessage([removedShown = shownEmail(removed.email), fromShown = shownEmail(from.email)] {
+            return L10n::text("%1 was removed during the switch. The Claude CLI uses %2 again.")
+                .arg(removedShown, fromShown);
+        });
         co_return;
     }
     markUnstoredLive(AIProviderType::claudeCode, removed.email);
     FileLog::warn(category,
                   QStringLiteral("[switchTo] Live login belongs to no stored account; marked as unstored"));
-    setErrorMessage(
-        L10n::text("%1 was removed during the switch. The %2 login now in use belongs to no stored "
-                   "account.")
-            .arg(shownEmail(removed.email), QStringLiteral("Claude CLI")));
+    setErrorMessage([shown = shownEmail(removed.email)] {
+        return L10n::text("%1 was removed during the switch. The %2 login now in use belongs to no stored "
+                          "account.")
+            .arg(shown, QStringLiteral("Claude CLI"));
+    });
 }
 
 QCoro::Task<void> AppState::switchAccount(Account account)
@@ -229,49 +238,59 @@ QCoro::Task<void> AppState::switchAccount(Account account)
     }
 }
 
-QCoro::Task<std::optional<QString>> AppState::followClaudeDesktop(Account account)
+QCoro::Task<AppState::TextRender> AppState::followClaudeDesktop(Account account)
 {
     if (!claudeDesktopFollowEnabled())
-        co_return std::nullopt;
+        co_return TextRender();
     auto installedTask = m_claudeDesktop.isInstalled();
     const bool installed = co_await installedTask;
     if (!installed)
-        co_return std::nullopt;
+        co_return TextRender();
     const std::optional<QString> folder = claudeDesktopFolder(account);
     if (!folder)
-        co_return std::nullopt;
+        co_return TextRender();
     auto followTask = m_claudeDesktop.follow(*folder, false);
     const ClaudeDesktopService::Outcome outcome = co_await followTask;
     co_return claudeDesktopMessage(outcome);
 }
 
-std::optional<QString> AppState::claudeDesktopMessage(const ClaudeDesktopService::Outcome& outcome) const
+AppState::TextRender AppState::claudeDesktopMessage(const ClaudeDesktopService::Outcome& outcome) const
 {
     using Kind = ClaudeDesktopService::Outcome::Kind;
     switch (outcome.kind) {
     case Kind::notInstalled:
-        return L10n::text("Claude desktop app is not installed.");
+        return [] {
+            return L10n::text("Claude desktop app is not installed.");
+        };
     case Kind::quitTimedOut:
-        return L10n::text("The Claude desktop app did not quit in time and still uses its previous login.");
+        return [] {
+            return L10n::text(
+                "The Claude desktop app did not quit in time and still uses its previous login.");
+        };
     case Kind::failed:
-        return L10n::text("The Claude desktop app could not be reopened: %1").arg(outcome.failure);
+        return [failure = outcome.failure] {
+            return L10n::text("The Claude desktop app could not be reopened: %1").arg(failure);
+        };
     case Kind::notRunning:
     case Kind::alreadyOnFolder:
     case Kind::relaunched:
         break;
     }
-    return std::nullopt;
+    return {};
 }
 
-QString AppState::shadowedIdentityMessage(const AuthStatus& status) const
+AppState::TextRender AppState::shadowedIdentityMessage(const AuthStatus& status) const
 {
     const QString& web = ClaudeService::webSubscriptionAuthMethod;
     const QString method =
         !status.authMethod || *status.authMethod == web ? QStringLiteral("unknown") : *status.authMethod;
-    return L10n::text("Claude CLI is authenticating via %1 instead of a stored %2 login, so it reports no "
-                      "account. Unset ANTHROPIC_AUTH_TOKEN / CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and "
-                      "remove any apiKeyHelper, then try again.")
-        .arg(method, web);
+    return [method, web] {
+        return L10n::text(
+                   "Claude CLI is authenticating via %1 instead of a stored %2 login, so it reports no "
+                   "account. Unset ANTHROPIC_AUTH_TOKEN / CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE "
+                   "and remove any apiKeyHelper, then try again.")
+            .arg(method, web);
+    };
 }
 
 } // namespace vondrel

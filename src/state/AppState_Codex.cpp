@@ -244,19 +244,19 @@ QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
     // On unless stored as a real false: a running daemon would keep the previous login.
     const bool restart = Preferences(m_defaults).isCodexRestartAppServer();
     std::optional<CodexSwitchOutcome> outcome;
-    std::optional<QString> failure;
+    TextRender failure;
     try {
         if (restart)
             outcome = co_await m_codexService.switchAccountRestartingAppServer(target.id, previous);
         else
             co_await m_codexService.switchAccount(target.id, previous);
-    } catch (const std::exception& error) {
-        failure = userFacingText(error);
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
     }
     if (failure) {
-        setErrorMessage(*failure);
+        setErrorMessage(failure);
         setIsLoading(false);
-        FileLog::error(category, QStringLiteral("[switchCodex] Switch failed: ") + *failure);
+        FileLog::error(category, QStringLiteral("[switchCodex] Switch failed: ") + failure());
         co_return false;
     }
 
@@ -280,14 +280,16 @@ QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
     // After the cycle, which clears the banner when it starts.
     if (outcome) {
         if (outcome->appServer.kind == CodexAppServerRestart::Kind::failed)
-            setErrorMessage(
-                L10n::text("Switched Codex account, but the Codex app-server could not be restarted: "
-                           "%1. Restart it with `codex app-server daemon restart`.")
-                    .arg(outcome->appServer.reason));
+            setErrorMessage([reason = outcome->appServer.reason] {
+                return L10n::text("Switched Codex account, but the Codex app-server could not be restarted: "
+                                  "%1. Restart it with `codex app-server daemon restart`.")
+                    .arg(reason);
+            });
         else if (outcome->desktopReopenError)
-            setErrorMessage(
-                L10n::text("Switched Codex account, but ChatGPT (Codex) could not be reopened: %1")
-                    .arg(*outcome->desktopReopenError));
+            setErrorMessage([reason = *outcome->desktopReopenError] {
+                return L10n::text("Switched Codex account, but ChatGPT (Codex) could not be reopened: %1")
+                    .arg(reason);
+            });
     }
     FileLog::info(category, QStringLiteral("[switchCodex] ===== Switch completed ====="));
     co_return true;
@@ -335,9 +337,9 @@ QCoro::Task<void> AppState::loginNewCodexAccount()
         if (codexKind(error) == CodexServiceError::Kind::loginCancelled) {
             FileLog::info(loginCategory, QStringLiteral("[loginNewCodexAccount] Cancelled"));
         } else {
-            const QString description = userFacingText(error);
-            setErrorMessage(description);
-            FileLog::error(loginCategory, QStringLiteral("[loginNewCodexAccount] ") + description);
+            const TextRender failure = state::failureWording(std::current_exception());
+            setErrorMessage(failure);
+            FileLog::error(loginCategory, QStringLiteral("[loginNewCodexAccount] ") + failure());
         }
     }
     if (!identity)
@@ -379,14 +381,15 @@ QCoro::Task<void> AppState::importCurrentCodexLogin()
     setErrorMessage(std::nullopt);
 
     std::optional<CodexIdentity> identity;
-    std::optional<QString> failure;
+    TextRender failure;
     try {
         identity = co_await m_codexService.readCurrentIdentity();
-    } catch (const std::exception& error) {
-        failure = userFacingText(error);
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
     }
     if (!identity) {
-        setErrorMessage(failure ? *failure : CodexServiceError::notLoggedIn().errorDescription());
+        setErrorMessage(failure ? failure
+                                : [] { return CodexServiceError::notLoggedIn().errorDescription(); });
         co_return;
     }
     const bool adopted = co_await adoptCodexIdentity(*identity);
@@ -407,8 +410,10 @@ QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
 {
     const std::optional<QString> key = codexAccountKey(identity);
     if (identity.isApiKey || !key) {
-        setErrorMessage(L10n::text(
-            "This Codex login uses an API key, not a ChatGPT account, so it cannot be managed here."));
+        setErrorMessage([] {
+            return L10n::text(
+                "This Codex login uses an API key, not a ChatGPT account, so it cannot be managed here.");
+        });
         co_return false;
     }
     const QString email = identity.email ? *identity.email : L10n::text("Codex account");
@@ -419,7 +424,7 @@ QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
     std::optional<QUuid> existing;
     if (owned != m_accounts.cend()) {
         if (identity.email && *identity.email != owned->email) {
-            setErrorMessage(L10n::text("This Codex login does not match the stored account."));
+            setErrorMessage([] { return L10n::text("This Codex login does not match the stored account."); });
             FileLog::error(
                 loginCategory,
                 QStringLiteral("[adoptCodexIdentity] Refusing: email mismatch for existing account ") +
@@ -432,15 +437,15 @@ QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
 
     // The service refuses a live login that is no longer this identity's, so the copy can
     // only ever hold the account's own login.
-    std::optional<QString> failure;
+    TextRender failure;
     try {
         co_await m_codexService.captureCurrentCredentials(targetId, key);
-    } catch (const std::exception& error) {
-        failure = userFacingText(error);
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
     }
     if (failure) {
-        setErrorMessage(*failure);
-        FileLog::error(loginCategory, QStringLiteral("[adoptCodexIdentity] Capture failed: ") + *failure);
+        setErrorMessage(failure);
+        FileLog::error(loginCategory, QStringLiteral("[adoptCodexIdentity] Capture failed: ") + failure());
         co_return false;
     }
 

@@ -39,7 +39,7 @@ QCoro::Task<void> AppState::activateProfile(std::optional<Profile> profile)
     setActiveProfileId(target ? OptionalId(target->id) : std::nullopt);
     saveProfiles();
 
-    QStringList failures;
+    QList<TextRender> failures;
     if (target) {
         for (const AIProviderType provider : allProviders) {
             const auto liveId = [this, provider]() -> OptionalId {
@@ -70,8 +70,9 @@ QCoro::Task<void> AppState::activateProfile(std::optional<Profile> profile)
             }
             if (switched && liveId() == member->id)
                 continue;
-            failures.append(rawValue(provider) + QStringLiteral(": ") +
-                            m_errorMessage.value_or(L10n::text("could not switch")));
+            failures.append([name = rawValue(provider), why = errorMessageRender()] {
+                return name + QStringLiteral(": ") + (why ? why() : L10n::text("could not switch"));
+            });
             setErrorMessage(std::nullopt);
         }
     }
@@ -80,8 +81,14 @@ QCoro::Task<void> AppState::activateProfile(std::optional<Profile> profile)
     setIsSwitchingProfile(false);
     endActivation.dismiss();
     co_await refreshAndEvaluateAutoSwitch();
-    if (!failures.isEmpty())
-        setErrorMessage(failures.join(QLatin1Char('\n')));
+    if (!failures.isEmpty()) {
+        setErrorMessage([failures] {
+            QStringList lines;
+            for (const TextRender& failure : failures)
+                lines.append(failure());
+            return lines.join(QLatin1Char('\n'));
+        });
+    }
     setIsSwitchingProfile(false);
 }
 

@@ -11,6 +11,7 @@
 #include "core/UserFacingError.h"
 #include "platform/CapturedProcess.h"
 #include "platform/Clock.h"
+#include "state/StateHelpers.h"
 
 #include <QCoroFuture>
 #include <QScopeGuard>
@@ -61,10 +62,10 @@ QCoro::Task<bool> AppState::refreshData()
         std::optional<AuthStatus> status;
         try {
             status = co_await m_claudeService.getAuthStatus();
-        } catch (const std::exception& error) {
-            const QString description = userFacingText(error);
-            FileLog::error(category, QStringLiteral("[refresh] getAuthStatus failed: ") + description);
-            setErrorMessage(description);
+        } catch (const std::exception&) {
+            const TextRender failure = state::failureWording(std::current_exception());
+            FileLog::error(category, QStringLiteral("[refresh] getAuthStatus failed: ") + failure());
+            setErrorMessage(failure);
         }
         if (status)
             co_await updateActiveAccount(*status);

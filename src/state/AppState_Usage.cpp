@@ -137,9 +137,9 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
             const bool isLive = m_activeAccount && m_activeAccount->id == target.id;
             if (const QString problem = isLive ? m_claudeBackups.liveTokenProblem() : QString();
                 !problem.isEmpty() && indexOfAccount(target.id) >= 0)
-                setAccountUsageError(
-                    target.id,
-                    UsageErrorState{false, false, L10n::text("Could not fetch usage: %1").arg(problem)});
+                setAccountUsageError(target.id, UsageErrorState::rendered(false, false, [problem] {
+                                         return L10n::text("Could not fetch usage: %1").arg(problem);
+                                     }));
             continue;
         }
         std::optional<UsageAPIResponse> usage;

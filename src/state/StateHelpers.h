@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace vondrel::state {
@@ -34,6 +35,14 @@ inline QString failureText(const std::exception_ptr& cause)
     } catch (...) {
         return {};
     }
+}
+
+// How to word a caught error again, for a text that follows the language.
+inline std::function<QString()> failureWording(std::exception_ptr cause)
+{
+    return [cause = std::move(cause)] {
+        return failureText(cause);
+    };
 }
 
 } // namespace vondrel::state

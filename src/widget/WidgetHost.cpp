@@ -18,7 +18,11 @@ WidgetHost::~WidgetHost()
 {
     for (const QPointer<WidgetWindow>& w : std::as_const(m_windows))
         delete w.data();
-    delete m_gallery.data();
+    if (m_gallery) {
+        // Nothing is "all closed" while the host itself goes.
+        disconnect(m_gallery, nullptr, this, nullptr);
+        delete m_gallery.data();
+    }
 }
 
 QList<WidgetWindow*> WidgetHost::windows() const
@@ -86,7 +90,12 @@ WidgetGallery* WidgetHost::showGallery()
         m_gallery->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_gallery, &WidgetGallery::addRequested, this,
                 [this](const QString& widget) { open(widget); });
-        connect(m_gallery, &QObject::destroyed, this, [this] { checkAllClosed(); });
+        // A widget emits destroyed() before its guarded pointers are cleared: clear it here so
+        // the check sees the gallery gone (and never casts the half-destroyed object).
+        connect(m_gallery, &QObject::destroyed, this, [this] {
+            m_gallery.clear();
+            checkAllClosed();
+        });
     }
     m_gallery->show();
     m_gallery->raise();

@@ -6,6 +6,7 @@
 #include "app/TextLabel.h"
 #include "popover/AddCurrentLoginConfirm.h"
 
+#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -197,6 +198,57 @@ private Q_SLOTS:
         const QImage after = button->grab().toImage();
         saveRendering(after, QStringLiteral("add-button-after-menu"));
         QVERIFY(!button->isDown());
+        QCOMPARE(after, idle);
+    }
+
+    // On X11 the menu's grab keeps the leave from the button: when the menu closes with the
+    // pointer elsewhere (an item chosen, a click beside the menu), the button still counts as
+    // under the mouse. Once the menu is gone it drops the raised frame all the same.
+    void buttonDropsItsFrameWhenTheMenuClosesElsewhere_data()
+    {
+        QTest::addColumn<bool>("itemChosen");
+        QTest::newRow("item chosen") << true;
+        QTest::newRow("closed beside the menu") << false;
+    }
+    void buttonDropsItsFrameWhenTheMenuClosesElsewhere()
+    {
+        QFETCH(bool, itemChosen);
+        PopoverTestEnvironment env;
+        QWidget window(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        auto* column = new QVBoxLayout(&window);
+        auto* add = new AddAccountMenu(AIProviderType::claudeCode, env.actions, &window);
+        column->addWidget(add, 0, Qt::AlignRight);
+        column->addStretch(1);
+        add->setSnapshot(available());
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QToolButton* button = add->menuButton();
+        const QPoint away = window.mapToGlobal(QPoint(20, 180));
+        QCursor::setPos(away);
+        const QImage idle = button->grab().toImage();
+        QCursor::setPos(button->mapToGlobal(button->rect().center()));
+        QTRY_VERIFY(button->underMouse());
+        QVERIFY(button->grab().toImage() != idle); // the hover frame the style draws
+
+        QSignalSpy asked(add, &AddAccountMenu::addCurrentLoginRequested);
+        connect(add->menu(), &QMenu::aboutToShow, this, [add, away, itemChosen] {
+            QTimer::singleShot(0, add, [add, away, itemChosen] {
+                // The pointer goes away through the menu; on X11 the menu's grab keeps the
+                // leave from the button, which this stands for.
+                QCursor::setPos(away);
+                add->menuButton()->setAttribute(Qt::WA_UnderMouse, true);
+                if (itemChosen)
+                    add->menu()->actions().at(1)->trigger();
+                add->menu()->close();
+            });
+        });
+        add->menu()->popup(button->mapToGlobal(button->rect().bottomLeft()));
+        QTRY_VERIFY(!add->menu()->isVisible());
+        QCOMPARE(asked.size(), itemChosen ? 1 : 0);
+        QTRY_VERIFY(!button->underMouse());
+        const QImage after = button->grab().toImage();
+        saveRendering(after, QStringLiteral("add-button-after-menu-elsewhere"));
         QCOMPARE(after, idle);
     }
 

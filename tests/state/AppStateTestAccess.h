@@ -55,11 +55,12 @@ struct AppStateTestAccess {
     static std::optional<QString> claudeDesktopMessage(const AppState& s,
                                                        const ClaudeDesktopService::Outcome& o)
     {
-        return s.claudeDesktopMessage(o);
+        const AppState::TextRender render = s.claudeDesktopMessage(o);
+        return render ? std::optional(render()) : std::nullopt;
     }
     static QString shadowedIdentityMessage(const AppState& s, const AuthStatus& st)
     {
-        return s.shadowedIdentityMessage(st);
+        return s.shadowedIdentityMessage(st)();
     }
     static std::optional<QString> claudeDesktopFolder(AppState& s, const Account& a)
     {

@@ -230,6 +230,35 @@ private slots:
                                         "authentifizieren."));
     }
 
+    // The banner is kept as how it is worded: a language change words it again at once,
+    // without a refresh. A text set as it is stays as it is.
+    void bannerFollowsTheLanguage()
+    {
+        TwoAccounts t(false);
+        AppState& state = t.state();
+        QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("No stored credentials for bob*@*.com. Use re-authenticate to fix."));
+
+        QSignalSpy changed(&state, &AppState::errorMessageChanged);
+        t.f.defaults->setValue("appLanguage", "de");
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("Keine gespeicherten Zugangsdaten für bob*@*.com. Zum Beheben erneut "
+                                        "authentifizieren."));
+        t.f.defaults->setValue("appLanguage", "en");
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("No stored credentials for bob*@*.com. Use re-authenticate to fix."));
+
+        // A later text that stays as it is does not bring the earlier wording back.
+        Access::setErrorMessage(state, QString("boom"));
+        t.f.defaults->setValue("appLanguage", "de");
+        QCOMPARE(state.errorMessage(), std::optional<QString>("boom"));
+        state.dismissError();
+        t.f.defaults->setValue("appLanguage", "en");
+        QCOMPARE(state.errorMessage(), std::nullopt);
+    }
+
     void unreadableStoreIsNotAMissingBackup()
     {
         TwoAccounts t;

@@ -93,9 +93,15 @@ private slots:
         const auto cardError = [&](const AppState::ErrorMap& errors, const QUuid& id) {
             return errors.contains(id) ? errors.value(id).message : QString();
         };
-        if (Shown(shown) == Shown::claudeCard)
+        if (Shown(shown) == Shown::claudeCard) {
             QVERIFY2(cardError(state.accountUsageErrors(), claude.id).contains(path),
                      qPrintable(cardError(state.accountUsageErrors(), claude.id)));
+            // The card's text follows a language change; the file's problem stays as it was.
+            f.defaults->setValue("appLanguage", "de");
+            const QString german = cardError(state.accountUsageErrors(), claude.id);
+            QVERIFY2(german.startsWith("Nutzung konnte nicht abgerufen werden: ") && german.contains(path),
+                     qPrintable(german));
+        }
         if (Shown(shown) == Shown::codexCard)
             QVERIFY2(cardError(state.codexUsageErrors(), codex.id).contains(path),
                      qPrintable(cardError(state.codexUsageErrors(), codex.id)));

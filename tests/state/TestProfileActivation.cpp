@@ -213,6 +213,15 @@ private slots:
         QCOMPARE(state.activeAccount()->id, claudeLive.id);
         QCOMPARE(state.activeCodexAccount()->id, codexA.id);
         QVERIFY(!state.isSwitchingProfile());
+
+        // Every line is worded again in a newly chosen language, the service's error with it.
+        f.defaults->setValue("appLanguage", "de");
+        const QStringList german = state.errorMessage().value_or(QString()).split('\n');
+        QCOMPARE(german.size(), 2);
+        QCOMPARE(german.at(0),
+                 "Claude Code: Keine gespeicherten Zugangsdaten für d*@*.com. Zum Beheben erneut "
+                 "authentifizieren.");
+        QCOMPARE(german.at(1), QString("Codex: Für dieses Konto sind keine Codex-Anmeldedaten gespeichert."));
     }
 
     // One cycle over the fake tools fills both tools' fields; activating a profile then moves

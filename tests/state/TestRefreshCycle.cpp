@@ -301,9 +301,12 @@ private slots:
         AuthStatus status;
         status.loggedIn = true;
         status.email = "first@example.com";
+        // The capture's store write waits until the account is in, as a slow store would.
+        f.keychain.holdWrites();
         QCoro::Task<void> flow = Access::updateActiveAccount(state, status);
         const Account stored = AppStateFixture::claudeAccount("first@example.com", true);
         Access::setAccounts(state, {stored});
+        f.keychain.releaseWrites();
         f.run(std::move(flow));
 
         QVERIFY(f.home.logText().contains("[updateActiveAccount] A Claude account was stored meanwhile"));

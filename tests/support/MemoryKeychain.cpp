@@ -51,9 +51,25 @@ KeychainRead MemoryKeychain::read(const KeychainItem& item)
     return {LookupStatus::found, *it, {}};
 }
 
-KeychainWrite MemoryKeychain::write(const KeychainItem& item, const QByteArray& secret)
+void MemoryKeychain::holdWrites()
 {
     std::lock_guard lock(m_mutex);
+    m_held = true;
+}
+
+void MemoryKeychain::releaseWrites()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = false;
+    }
+    m_release.notify_all();
+}
+
+KeychainWrite MemoryKeychain::write(const KeychainItem& item, const QByteArray& secret)
+{
+    std::unique_lock lock(m_mutex);
+    m_release.wait(lock, [this] { return !m_held; });
     ++m_attempts;
     if (m_unavailable || m_writesFail || m_failingAttempts.contains(m_attempts))
         return {false, QStringLiteral("keychain write refused (test)")};

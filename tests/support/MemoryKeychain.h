@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <condition_variable>
 #include <mutex>
 
 namespace vondrel {
@@ -27,6 +28,9 @@ public:
     // (through the private-file writer), so a store outlives the process that wrote it.
     void persistTo(const QString& file);
     int readCount(const KeychainItem& item) const; // reads tried, failed ones included
+    // Writes wait while held, so a test can act while a store job is surely under way.
+    void holdWrites();
+    void releaseWrites();
 
 private:
     static QString key(const KeychainItem& item);
@@ -41,6 +45,8 @@ private:
     QHash<QString, int> m_reads;
     int m_attempts = 0; // writes tried, failed ones included
     QList<int> m_failingAttempts;
+    bool m_held = false;
+    std::condition_variable m_release;
 };
 
 } // namespace vondrel

@@ -362,6 +362,17 @@ private slots:
         QCOMPARE(WidgetPlacements::remembered(), QStringList{QStringLiteral("keep")});
     }
 
+    void closingTheGalleryLastEndsTheHost()
+    {
+        TempHome home;
+        WidgetHost host(channel(home), &TestWidgetHost::now);
+        QSignalSpy allClosed(&host, &WidgetHost::allClosed);
+        WidgetGallery* gallery = host.showGallery();
+        QVERIFY(gallery);
+        gallery->close();
+        QTRY_COMPARE(allClosed.size(), 1);
+    }
+
     void lastWindowClosedEndsTheHost()
     {
         TempHome home;
