@@ -730,11 +730,6 @@ void releaseParseScratch()
     {
         const std::lock_guard guard(spareLock);
         spare.swap(spareScratch);
-        // One stays for the next cycle's few logs, so they are not parsed into fresh memory.
-        if (!spare.empty()) {
-            spareScratch.push_back(std::move(spare.back()));
-            spare.pop_back();
-        }
     }
 }
 

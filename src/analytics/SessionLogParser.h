@@ -39,8 +39,8 @@ std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePa
                                   const LogTail* from, bool keepTail, qint64* skippedLines = nullptr,
                                   size_t maxLineBytes = DefaultMaxLineBytes, StringPool* strings = nullptr);
 
-// Frees all but one of the read buffers and JSON parsers that parses keep for the next one;
-// for when a scan is over.
+// Frees the read buffers and JSON parsers that parses keep for the next one; for when a large
+// scan is over.
 void releaseParseScratch();
 
 // Minutes of activity in one day of one file: blocks of times no more than 600 s apart,
