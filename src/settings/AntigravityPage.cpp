@@ -1,4 +1,5 @@
 #include "settings/AntigravityPage.h"
+#include "settings/WrappingCheckBox.h"
 
 #include "antigravity/AntigravityService.h"
 #include "app/Spinner.h"
@@ -26,6 +27,11 @@
 #include <QVBoxLayout>
 
 namespace vondrel {
+
+QCheckBox* AntigravityPage::restartToggle() const
+{
+    return m_restart;
+}
 
 bool AntigravityPage::actionsEnabled(bool credentialActionBusy, bool isLoggingIn)
 {
@@ -102,7 +108,7 @@ AntigravityPage::AntigravityPage(SettingsContext context, AntigravityService& se
 
     // Restart option.
     QGroupBox* restartGroup = m_form->addGroup();
-    m_restart = new QCheckBox(restartGroup);
+    m_restart = new WrappingCheckBox(restartGroup);
     m_restartFooter = SettingsForm::footnote(restartGroup);
     m_form->groupLayout(restartGroup)->addWidget(m_restart);
     m_form->groupLayout(restartGroup)->addWidget(m_restartFooter);

@@ -17,6 +17,8 @@ class QPushButton;
 
 namespace vondrel {
 
+class WrappingCheckBox;
+
 class AntigravityService;
 class SettingsForm;
 class StatusLabel;
@@ -50,7 +52,7 @@ public:
     QWidget* waitingRow() const { return m_waiting; }
     QPushButton* cancelButton() const { return m_cancel; }
     StatusLabel* sessionsWarning() const { return m_sessions; }
-    QCheckBox* restartToggle() const { return m_restart; }
+    QCheckBox* restartToggle() const;
     QMessageBox* removalDialog() const { return m_removal; }
     const std::optional<Account>& pendingRemoval() const { return m_pendingRemoval; }
 
@@ -100,7 +102,7 @@ private:
     QLabel* m_loginNote;
     QLabel* m_switchNote;
     StatusLabel* m_sessions;
-    QCheckBox* m_restart;
+    WrappingCheckBox* m_restart;
     QLabel* m_restartFooter;
 };
 

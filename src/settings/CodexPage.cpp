@@ -1,4 +1,5 @@
 #include "settings/CodexPage.h"
+#include "settings/WrappingCheckBox.h"
 
 #include "app/Spinner.h"
 #include "codex/CodexService.h"
@@ -26,6 +27,11 @@
 #include <QVBoxLayout>
 
 namespace vondrel {
+
+QCheckBox* CodexPage::restartToggle() const
+{
+    return m_restart;
+}
 
 bool CodexPage::actionsEnabled(bool codexAvailable, bool isLoggingIn)
 {
@@ -111,7 +117,7 @@ CodexPage::CodexPage(SettingsContext context, CodexService& service, QWidget* pa
     appServerLine->addWidget(m_appServerSpinner);
     appServerLine->addWidget(m_appServer);
     restart->addLayout(ToolPageParts::labelledRow(m_appServerTitle, appServerValue));
-    m_restart = new QCheckBox(restartGroup);
+    m_restart = new WrappingCheckBox(restartGroup);
     restart->addWidget(m_restart);
     m_restartFooter = SettingsForm::footnote(restartGroup);
     restart->addWidget(m_restartFooter);

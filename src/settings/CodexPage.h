@@ -17,6 +17,8 @@ class QPushButton;
 
 namespace vondrel {
 
+class WrappingCheckBox;
+
 class CodexService;
 class SettingsForm;
 class Spinner;
@@ -53,7 +55,7 @@ public:
     StatusLabel* sessionsWarning() const { return m_sessions; }
     Spinner* appServerSpinner() const { return m_appServerSpinner; }
     StatusLabel* appServerStatus() const { return m_appServer; }
-    QCheckBox* restartToggle() const { return m_restart; }
+    QCheckBox* restartToggle() const;
     QMessageBox* removalDialog() const { return m_removal; }
     const std::optional<Account>& pendingRemoval() const { return m_pendingRemoval; }
 
@@ -108,7 +110,7 @@ private:
     QLabel* m_appServerTitle;
     Spinner* m_appServerSpinner;
     StatusLabel* m_appServer;
-    QCheckBox* m_restart;
+    WrappingCheckBox* m_restart;
     QLabel* m_restartFooter;
 };
 

@@ -211,9 +211,16 @@ private Q_SLOTS:
             QVERIFY(!image.isNull());
             SettingsFixture::shoot(window, QStringLiteral("settings-%1-%2").arg(section, language));
             // The whole length of a page that scrolls.
-            if (auto* scroll = window.page(section)->findChild<QScrollArea*>())
+            if (auto* scroll = window.page(section)->findChild<QScrollArea*>()) {
                 SettingsFixture::shoot(*scroll->widget(),
                                        QStringLiteral("settings-%1-%2-full").arg(section, language));
+                // No text may widen a page past the window: it would be cut at the right.
+                QVERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),
+                         qPrintable(QStringLiteral("%1: %2 > %3")
+                                        .arg(section)
+                                        .arg(scroll->widget()->width())
+                                        .arg(scroll->viewport()->width())));
+            }
         }
     }
 };
