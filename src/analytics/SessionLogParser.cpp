@@ -213,9 +213,9 @@ const QString& FileParser::internedModel(std::string_view model)
 
 const QString& FileParser::sharedText(std::string_view text)
 {
-    for (const auto& [key, shared] : m_texts) {
+    for (const auto& [key, known] : m_texts) {
         if (key == text)
-            return shared;
+            return known;
     }
     m_texts.emplace_back(std::string(text), shared(text));
     return m_texts.back().second;
@@ -386,7 +386,7 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
                 const auto it = m_positions.constFind(rawBytes(m_hashKey));
                 if (it != m_positions.constEnd()) {
                     position = *it;
-                    keep = m_entries[position].output < *output;
+                    keep = m_entries.at(position).output < *output;
                 }
             }
             if (keep) {
