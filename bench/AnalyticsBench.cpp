@@ -7,6 +7,8 @@
 // each phase's peak RSS is its own). Idle RSS: after the refresh and both summaries, as the
 // app holds it between cycles.
 
+#include "BenchSupport.h"
+
 #include "analytics/PricingService.h"
 #include "analytics/SessionParseCacheV2.h"
 #include "core/Endpoints.h"
@@ -39,14 +41,7 @@ using Stopwatch = std::chrono::steady_clock;
 // The high-water mark of this address space (ru_maxrss would carry a parent's over exec).
 double statusMb(const QByteArray& key)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
+    return bench::procField("/proc/self/status", key, 1024.0);
 }
 
 double peakRssMb()
@@ -71,50 +66,15 @@ double msSince(Stopwatch::time_point start)
     return std::chrono::duration<double, std::milli>(Stopwatch::now() - start).count();
 }
 
-void collectLogs(const QString& dir, QStringList& out)
-{
-    const QFileInfoList entries =
-        QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QFileInfo& e : entries) {
-        if (e.isDir())
-            collectLogs(e.filePath(), out);
-        else if (e.fileName().endsWith(QLatin1String(".jsonl")))
-            out << e.filePath();
-    }
-}
-
-// The floor: every log read once, in one thread, into one reused buffer.
-qint64 readAll(const QStringList& files)
-{
-    std::vector<char> buffer(1 << 20);
-    qint64 total = 0;
-    for (const QString& path : files) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        ssize_t n;
-        while ((n = ::read(fd, buffer.data(), buffer.size())) > 0)
-            total += n;
-        ::close(fd);
-    }
-    return total;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--home"));
-    if (at < 0 || at + 1 >= args.size()) {
-        std::fprintf(stderr, "usage: analytics-bench --home DIR\n");
+    const QString home = bench::takeHome(args, "analytics-bench --home DIR");
+    if (home.isEmpty())
         return 2;
-    }
-    const QString home = QDir(args[at + 1]).absolutePath();
-    qputenv("HOME", QFile::encodeName(home));
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        qunsetenv(var);
 
     if (args.contains(QStringLiteral("--restart"))) {
         PricingService pricing(offline());
@@ -132,10 +92,9 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    QStringList files;
-    collectLogs(home + QStringLiteral("/.claude/projects"), files);
+    const QStringList files = bench::collectLogs(home + QStringLiteral("/.claude/projects"));
     auto start = Stopwatch::now();
-    const qint64 bytes = readAll(files);
+    const qint64 bytes = bench::readAll(files);
     const double rawReadMs = msSince(start);
 
     double coldMs = 0;

@@ -7,6 +7,8 @@
 // its children's CPU, bytes handed to write(), and RSS afterwards. Baselines in the same run:
 // listing and stat-ing the logs, and reading them all once.
 
+#include "BenchSupport.h"
+
 #include "analytics/PricingService.h"
 #include "analytics/SessionParseCacheV2.h"
 #include "core/Endpoints.h"
@@ -40,26 +42,14 @@ double cpuMs(int who)
            (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) / 1e3;
 }
 
-double procField(const char* file, const QByteArray& key, double scale)
-{
-    QFile f(QString::fromLatin1(file));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / scale;
-    }
-    return -1;
-}
-
 double rssMb()
 {
-    return procField("/proc/self/status", "VmRSS:", 1024.0);
+    return bench::procField("/proc/self/status", "VmRSS:", 1024.0);
 }
 
 double writtenBytes()
 {
-    return procField("/proc/self/io", "wchar:", 1.0);
+    return bench::procField("/proc/self/io", "wchar:", 1.0);
 }
 
 struct Log {
@@ -68,39 +58,23 @@ struct Log {
     qint64 size = 0;
 };
 
-void collectLogs(const QString& dir, std::vector<Log>& out)
+std::vector<Log> collectLogs(const QString& dir)
 {
-    const QFileInfoList entries =
-        QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QFileInfo& e : entries) {
-        if (e.isDir())
-            collectLogs(e.filePath(), out);
-        else if (e.fileName().endsWith(QLatin1String(".jsonl")))
-            out.push_back({e.filePath(), double(e.lastModified().toMSecsSinceEpoch()), e.size()});
+    std::vector<Log> logs;
+    for (const QString& path : bench::collectLogs(dir)) {
+        const QFileInfo info(path);
+        logs.push_back({path, double(info.lastModified().toMSecsSinceEpoch()), info.size()});
     }
+    return logs;
 }
 
 // What "nothing changed" cannot go below: walking the folder and stat-ing every log.
 void listAndStat(const QString& dir)
 {
-    std::vector<Log> logs;
-    collectLogs(dir, logs);
+    const std::vector<Log> logs = collectLogs(dir);
     struct stat st {};
     for (const Log& log : logs)
         ::stat(QFile::encodeName(log.path).constData(), &st);
-}
-
-void readAll(const std::vector<Log>& logs)
-{
-    std::vector<char> buffer(1 << 20);
-    for (const Log& log : logs) {
-        const int fd = ::open(QFile::encodeName(log.path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
-        ::close(fd);
-    }
 }
 
 // The last line of the file that carries usage, to append again as a new message.
@@ -155,21 +129,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--home"));
-    if (at < 0 || at + 1 >= args.size()) {
-        std::fprintf(stderr, "usage: cycle-bench --home DIR [--cycles N]\n");
+    const QString home = bench::takeHome(args, "cycle-bench --home DIR [--cycles N]");
+    if (home.isEmpty())
         return 2;
-    }
     const qsizetype cyclesAt = args.indexOf(QStringLiteral("--cycles"));
     const int cycles = cyclesAt >= 0 ? std::max(1, args.value(cyclesAt + 1).toInt()) : 5;
-    const QString home = QDir(args[at + 1]).absolutePath();
-    qputenv("HOME", QFile::encodeName(home));
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        qunsetenv(var);
     const QString projects = home + QStringLiteral("/.claude/projects");
 
-    std::vector<Log> logs;
-    collectLogs(projects, logs);
+    const std::vector<Log> logs = collectLogs(projects);
     if (logs.empty()) {
         std::fprintf(stderr, "no logs below %s\n", qPrintable(projects));
         return 2;
@@ -181,7 +148,10 @@ int main(int argc, char** argv)
     std::vector<Sample> listing;
     for (int i = 0; i < cycles; ++i)
         listing.push_back(measure([&] { listAndStat(projects); }));
-    const Sample reading = measure([&] { readAll(logs); });
+    QStringList paths;
+    for (const Log& log : logs)
+        paths << log.path;
+    const Sample reading = measure([&] { bench::readAll(paths); });
 
     PricingService pricing(Endpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9"))));
     SessionParseCacheV2 cache(pricing);
