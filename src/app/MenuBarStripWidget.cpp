@@ -1,9 +1,9 @@
 #include "app/MenuBarStripWidget.h"
 
-#include "app/HeadGlyph.h"
-#include "app/MenuBarModuleView.h"
 #include "core/DoubleUsagePromo.h"
 #include "platform/Clock.h"
+#include "ui/HeadGlyph.h"
+#include "ui/MenuBarModuleView.h"
 
 #include <QPainter>
 #include <cmath>

@@ -1,6 +1,5 @@
 #include "app/StatusItemController.h"
 
-#include "app/MenuBarConfig.h"
 #include "app/MenuBarStripWidget.h"
 #include "app/PopoverPlacement.h"
 #include "app/TrayIconPainter.h"
@@ -9,6 +8,7 @@
 #include "core/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "ui/MenuBarConfig.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/MenuBarState.h"
 #include "app/PopoverHost.h"
+#include "ui/MenuBarState.h"
 
 #include <QIcon>
 #include <QImage>

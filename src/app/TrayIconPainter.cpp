@@ -1,8 +1,8 @@
 #include "app/TrayIconPainter.h"
 
-#include "app/HeadGlyph.h"
-#include "app/MenuBarModuleView.h"
 #include "core/Colors.h"
+#include "ui/HeadGlyph.h"
+#include "ui/MenuBarModuleView.h"
 
 #include <QPainter>
 #include <QPainterPath>

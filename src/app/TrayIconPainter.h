@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/LimitBarColors.h"
-#include "app/MenuBarState.h"
+#include "ui/LimitBarColors.h"
+#include "ui/MenuBarState.h"
 
 #include <QDateTime>
 #include <QIcon>

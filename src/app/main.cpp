@@ -1,7 +1,5 @@
 #include "app/AppBootstrap.h"
 #include "app/AppDelegate.h"
-#include "app/MenuBarConfig.h"
-#include "app/OpenSettingsRequest.h"
 #include "app/OrderlyQuit.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItemController.h"
@@ -24,6 +22,8 @@
 #include "settings/SettingsWindow.h"
 #include "state/AppServices.h"
 #include "state/AppState.h"
+#include "ui/MenuBarConfig.h"
+#include "ui/OpenSettingsRequest.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,7 +1,5 @@
 #include "popover/AccountActionsHost.h"
 
-#include "app/PopoverButton.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/EmailMasking.h"
 #include "core/L10n.h"
@@ -10,6 +8,8 @@
 #include "popover/PopoverActions.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
+#include "ui/PopoverButton.h"
+#include "ui/TextLabel.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "popover/AccountLabelEditor.h"
 
-#include "app/PopoverButton.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
 #include "popover/AccountActionsModel.h"
 #include "popover/PopoverActions.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
+#include "ui/PopoverButton.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

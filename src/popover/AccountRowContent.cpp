@@ -1,9 +1,9 @@
 #include "popover/AccountRowContent.h"
 
-#include "app/LimitBar.h"
 #include "core/EmailMasking.h"
 #include "core/L10n.h"
 #include "popover/HeadlineLimits.h"
+#include "ui/LimitBar.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/LimitBarColors.h"
 #include "core/Account.h"
 #include "popover/GroupStatusRows.h"
 #include "popover/PopoverSnapshot.h"
+#include "ui/LimitBarColors.h"
 
 #include <QDateTime>
 #include <QString>

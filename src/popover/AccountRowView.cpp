@@ -1,12 +1,5 @@
 #include "popover/AccountRowView.h"
 
-#include "app/HoverTip.h"
-#include "app/LimitBar.h"
-#include "app/MenuBarConfig.h"
-#include "app/PopoverButton.h"
-#include "app/Spinner.h"
-#include "app/SymbolView.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
@@ -21,6 +14,13 @@
 #include "shared/Symbols.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
+#include "ui/HoverTip.h"
+#include "ui/LimitBar.h"
+#include "ui/MenuBarConfig.h"
+#include "ui/PopoverButton.h"
+#include "ui/Spinner.h"
+#include "ui/SymbolView.h"
+#include "ui/TextLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/LimitBarColors.h"
 #include "core/Account.h"
 #include "popover/AccountRowContent.h"
 #include "popover/PopoverActions.h"
 #include "popover/PopoverEnvironment.h"
 #include "popover/PopoverSnapshot.h"
+#include "ui/LimitBarColors.h"
 
 #include <QPointer>
 #include <QTimer>

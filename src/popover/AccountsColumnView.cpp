@@ -1,15 +1,15 @@
 #include "popover/AccountsColumnView.h"
 
-#include "app/GroupCard.h"
-#include "app/PopoverButton.h"
-#include "app/Redaction.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
 #include "popover/PopoverActions.h"
 #include "popover/ProviderGroupRules.h"
 #include "popover/ProviderGroupView.h"
 #include "shared/TextStyles.h"
+#include "ui/GroupCard.h"
+#include "ui/PopoverButton.h"
+#include "ui/Redaction.h"
+#include "ui/TextLabel.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,13 +1,13 @@
 #include "popover/AddAccountMenu.h"
 
-#include "app/PopoverButton.h"
-#include "app/Spinner.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
 #include "popover/PopoverActions.h"
 #include "shared/Symbols.h"
 #include "shared/TextStyles.h"
+#include "ui/PopoverButton.h"
+#include "ui/Spinner.h"
+#include "ui/TextLabel.h"
 
 #include <QCursor>
 #include <QHBoxLayout>

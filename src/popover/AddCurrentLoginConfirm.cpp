@@ -1,11 +1,11 @@
 #include "popover/AddCurrentLoginConfirm.h"
 
-#include "app/PopoverButton.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
 #include "popover/PopoverActions.h"
 #include "shared/TextStyles.h"
+#include "ui/PopoverButton.h"
+#include "ui/TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "popover/CostHistoryCard.h"
 
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
 #include "popover/CostHistoryRowView.h"
 #include "shared/TextStyles.h"
+#include "ui/TextLabel.h"
 
 #include <QVBoxLayout>
 

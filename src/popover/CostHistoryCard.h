@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/GroupCard.h"
 #include "popover/CostHistoryModel.h"
+#include "ui/GroupCard.h"
 
 #include <QDateTime>
 #include <QList>

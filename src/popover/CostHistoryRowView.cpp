@@ -1,10 +1,10 @@
 #include "popover/CostHistoryRowView.h"
 
-#include "app/EscapedToolTip.h"
 #include "core/Colors.h"
 #include "popover/CostFormat.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
+#include "ui/EscapedToolTip.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/LimitBar.h"
-#include "app/LimitBarColors.h"
 #include "popover/GroupStatusRows.h"
 #include "popover/PopoverSnapshot.h"
+#include "ui/LimitBar.h"
+#include "ui/LimitBarColors.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,5 @@
 #include "popover/HeadlineLimitsView.h"
 
-#include "app/HoverTip.h"
-#include "app/PopoverButton.h"
-#include "app/SymbolView.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
 #include "popover/PopoverActions.h"
@@ -12,6 +8,10 @@
 #include "shared/Symbols.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
+#include "ui/HoverTip.h"
+#include "ui/PopoverButton.h"
+#include "ui/SymbolView.h"
+#include "ui/TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,12 +1,12 @@
 #include "popover/MainMenuView.h"
 
-#include "app/PopoverActionButton.h"
-#include "app/PopoverErrorBanner.h"
 #include "core/L10n.h"
 #include "popover/AccountsColumnView.h"
 #include "popover/PopoverActions.h"
 #include "popover/ProfileBarView.h"
 #include "popover/StatsColumnView.h"
+#include "ui/PopoverActionButton.h"
+#include "ui/PopoverErrorBanner.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

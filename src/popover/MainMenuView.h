@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/PopoverErrorBanner.h"
 #include "popover/PopoverEnvironment.h"
 #include "popover/PopoverSnapshot.h"
+#include "ui/PopoverErrorBanner.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,9 +1,5 @@
 #include "popover/ProfileBarView.h"
 
-#include "app/EscapedToolTip.h"
-#include "app/PopoverButton.h"
-#include "app/Spinner.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
 #include "core/LocaleFormat.h"
@@ -12,6 +8,10 @@
 #include "popover/ProfilePill.h"
 #include "shared/Symbols.h"
 #include "shared/TextStyles.h"
+#include "ui/EscapedToolTip.h"
+#include "ui/PopoverButton.h"
+#include "ui/Spinner.h"
+#include "ui/TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "popover/PromoCard.h"
 
-#include "app/SymbolView.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "popover/PromoText.h"
 #include "shared/TextStyles.h"
+#include "ui/SymbolView.h"
+#include "ui/TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

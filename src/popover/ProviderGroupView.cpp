@@ -1,11 +1,5 @@
 #include "popover/ProviderGroupView.h"
 
-#include "app/Badge.h"
-#include "app/GroupDivider.h"
-#include "app/PopoverButton.h"
-#include "app/Spinner.h"
-#include "app/SymbolView.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
@@ -25,8 +19,14 @@
 #include "shared/Symbols.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
+#include "ui/Badge.h"
+#include "ui/GroupDivider.h"
+#include "ui/PopoverButton.h"
+#include "ui/Spinner.h"
+#include "ui/SymbolView.h"
+#include "ui/TextLabel.h"
 
-#include "app/MenuBarConfig.h"
+#include "ui/MenuBarConfig.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/GroupCard.h"
 #include "popover/PopoverActions.h"
 #include "popover/PopoverEnvironment.h"
 #include "popover/PopoverSnapshot.h"
 #include "popover/ProviderGroupRules.h"
+#include "ui/GroupCard.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "popover/ShrinkToFit.h"
 
-#include "app/TextLabel.h"
+#include "ui/TextLabel.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

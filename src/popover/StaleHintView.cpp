@@ -1,12 +1,12 @@
 #include "popover/StaleHintView.h"
 
-#include "app/SymbolView.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "platform/Clock.h"
 #include "popover/GroupStatusRows.h"
 #include "shared/Symbols.h"
 #include "shared/TextStyles.h"
+#include "ui/SymbolView.h"
+#include "ui/TextLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

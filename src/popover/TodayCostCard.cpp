@@ -1,15 +1,15 @@
 #include "popover/TodayCostCard.h"
 
-#include "app/HoverTip.h"
-#include "app/Redaction.h"
-#include "app/SymbolView.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
 #include "popover/ModelMix.h"
 #include "popover/ModelMixBar.h"
 #include "popover/ShrinkToFit.h"
 #include "shared/TextStyles.h"
+#include "ui/HoverTip.h"
+#include "ui/Redaction.h"
+#include "ui/SymbolView.h"
+#include "ui/TextLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/GroupCard.h"
 #include "popover/TodayCostModel.h"
+#include "ui/GroupCard.h"
 
 #include <QDateTime>
 #include <QTimeZone>

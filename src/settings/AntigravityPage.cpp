@@ -2,7 +2,6 @@
 #include "settings/WrappingCheckBox.h"
 
 #include "antigravity/AntigravityService.h"
-#include "app/Spinner.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
 #include "platform/Paths.h"
@@ -13,6 +12,7 @@
 #include "settings/ToolPageParts.h"
 #include "shared/SystemColors.h"
 #include "state/AppState.h"
+#include "ui/Spinner.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,6 +1,5 @@
 #include "settings/ClaudeCliPage.h"
 
-#include "app/SymbolView.h"
 #include "claude/ClaudeService.h"
 #include "core/L10n.h"
 #include "platform/ExecutableFile.h"
@@ -13,6 +12,7 @@
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
 #include "state/AppState.h"
+#include "ui/SymbolView.h"
 
 #include <QComboBox>
 #include <QGroupBox>

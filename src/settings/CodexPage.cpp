@@ -1,7 +1,6 @@
 #include "settings/CodexPage.h"
 #include "settings/WrappingCheckBox.h"
 
-#include "app/Spinner.h"
 #include "codex/CodexService.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
@@ -13,6 +12,7 @@
 #include "settings/ToolPageParts.h"
 #include "shared/SystemColors.h"
 #include "state/AppState.h"
+#include "ui/Spinner.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

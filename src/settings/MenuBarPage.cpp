@@ -1,6 +1,5 @@
 #include "settings/MenuBarPage.h"
 
-#include "app/MenuBarConfig.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
 #include "platform/UserDefaults.h"
@@ -10,8 +9,8 @@
 #include "settings/SettingsForm.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
+#include "ui/MenuBarConfig.h"
 
-#include <functional>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +19,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 
 namespace vondrel {
 

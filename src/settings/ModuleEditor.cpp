@@ -1,6 +1,5 @@
 #include "settings/ModuleEditor.h"
 
-#include "app/MenuBarConfig.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
 #include "platform/Clock.h"
@@ -12,6 +11,7 @@
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
 #include "state/AppState.h"
+#include "ui/MenuBarConfig.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/LimitBarColors.h"
-#include "app/MenuBarModule.h"
-#include "app/MenuBarModuleView.h"
-#include "app/MenuBarState.h"
 #include "settings/SettingsContext.h"
+#include "ui/LimitBarColors.h"
+#include "ui/MenuBarModule.h"
+#include "ui/MenuBarModuleView.h"
+#include "ui/MenuBarState.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "settings/ModulePreview.h"
 
-#include "app/HeadGlyph.h"
-#include "app/MenuBarModuleView.h"
 #include "settings/ModuleEditor.h"
+#include "ui/HeadGlyph.h"
+#include "ui/MenuBarModuleView.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "settings/ModuleRowDelegate.h"
 
-#include "app/MenuBarModule.h"
 #include "settings/ModuleEditor.h"
+#include "ui/MenuBarModule.h"
 
 #include <QPainter>
 #include <cmath>

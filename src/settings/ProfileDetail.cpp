@@ -1,6 +1,5 @@
 #include "settings/ProfileDetail.h"
 
-#include "app/Spinner.h"
 #include "core/Colors.h"
 #include "core/EmailMasking.h"
 #include "core/FileLog.h"
@@ -11,6 +10,7 @@
 #include "shared/Symbols.h"
 #include "shared/SystemColors.h"
 #include "state/AppState.h"
+#include "ui/Spinner.h"
 
 #include <QCheckBox>
 #include <QCoroTask>

@@ -1,9 +1,9 @@
 #include "settings/StatusLabel.h"
 
-#include "app/SymbolView.h"
 #include "shared/AdaptiveColor.h"
 #include "shared/Symbols.h"
 #include "shared/SystemColors.h"
+#include "ui/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

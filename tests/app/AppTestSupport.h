@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/MenuBarState.h"
 #include "TestShots.h"
+#include "ui/MenuBarState.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -2,11 +2,11 @@
 #include "TempHome.h"
 #include "app/AppBootstrap.h"
 #include "app/AppDelegate.h"
-#include "app/MenuBarState.h"
-#include "app/OpenSettingsRequest.h"
 #include "app/SingleInstance.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "ui/MenuBarState.h"
+#include "ui/OpenSettingsRequest.h"
 
 #include <QCoro/QCoroTimer>
 #include <QJsonArray>

@@ -1,13 +1,13 @@
 #include "AppTestSupport.h"
 #include "TempHome.h"
 #include "VirtualClock.h"
-#include "app/MenuBarModuleView.h"
 #include "app/MenuBarStripWidget.h"
 #include "app/TrayIconPainter.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "ui/MenuBarModuleView.h"
 
 #include <QPainter>
 #include <QSignalSpy>

@@ -1,12 +1,12 @@
 #include "AppTestSupport.h"
 #include "TempHome.h"
 #include "VirtualClock.h"
-#include "app/MenuBarConfig.h"
 #include "app/PopoverHost.h"
 #include "app/PopoverPlacement.h"
 #include "app/StatusItemController.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "ui/MenuBarConfig.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -2,14 +2,14 @@
 
 #include "TempHome.h"
 #include "VirtualClock.h"
-#include "app/MenuBarConfig.h"
-#include "app/OpenSettingsRequest.h"
 #include "core/Account.h"
 #include "core/Profile.h"
 #include "platform/UserDefaults.h"
 #include "popover/PopoverActions.h"
 #include "popover/PopoverEnvironment.h"
 #include "popover/PopoverSnapshot.h"
+#include "ui/MenuBarConfig.h"
+#include "ui/OpenSettingsRequest.h"
 
 #include <QList>
 #include <QString>

@@ -6,8 +6,8 @@
 
 #include "PopoverTestEnvironment.h"
 #include "TestShots.h"
-#include "app/PopoverButton.h"
-#include "app/TextLabel.h"
+#include "ui/PopoverButton.h"
+#include "ui/TextLabel.h"
 
 #include <QAction>
 #include <QApplication>

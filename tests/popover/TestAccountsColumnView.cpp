@@ -2,11 +2,11 @@
 
 #include "PopoverTestEnvironment.h"
 #include "TestShots.h"
-#include "app/GroupCard.h"
-#include "app/PopoverButton.h"
-#include "app/TextLabel.h"
 #include "popover/AddAccountMenu.h"
 #include "popover/ProviderGroupView.h"
+#include "ui/GroupCard.h"
+#include "ui/PopoverButton.h"
+#include "ui/TextLabel.h"
 
 #include <QSignalSpy>
 #include <QTest>

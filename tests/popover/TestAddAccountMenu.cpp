@@ -2,9 +2,9 @@
 
 #include "PopoverTestEnvironment.h"
 #include "TestShots.h"
-#include "app/PopoverButton.h"
-#include "app/TextLabel.h"
 #include "popover/AddCurrentLoginConfirm.h"
+#include "ui/PopoverButton.h"
+#include "ui/TextLabel.h"
 
 #include <QCursor>
 #include <QLabel>

@@ -6,12 +6,12 @@
 #include "popover/TodayCostCard.h"
 
 #include "LanguageHome.h"
-#include "app/HoverTip.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
+#include "ui/HoverTip.h"
+#include "ui/TextLabel.h"
 
 #include "TestShots.h"
 

@@ -2,12 +2,12 @@
 
 #include "PopoverTestEnvironment.h"
 #include "TestShots.h"
-#include "app/HoverTip.h"
-#include "app/PopoverButton.h"
-#include "app/SymbolView.h"
-#include "app/TextLabel.h"
 #include "popover/StaleHintView.h"
 #include "popover/StatusLineView.h"
+#include "ui/HoverTip.h"
+#include "ui/PopoverButton.h"
+#include "ui/SymbolView.h"
+#include "ui/TextLabel.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,12 +2,12 @@
 
 #include "PopoverTestEnvironment.h"
 #include "TestShots.h"
-#include "app/PopoverActionButton.h"
-#include "app/PopoverButton.h"
-#include "app/PopoverErrorBanner.h"
 #include "popover/AccountsColumnView.h"
 #include "popover/ProfileBarView.h"
 #include "popover/StatsColumnView.h"
+#include "ui/PopoverActionButton.h"
+#include "ui/PopoverButton.h"
+#include "ui/PopoverErrorBanner.h"
 
 #include <QApplication>
 #include <QScrollArea>

@@ -1,15 +1,15 @@
 #include "popover/PopoverActions.h"
 
 #include "AppStateFixture.h"
-#include "app/MenuBarConfig.h"
-#include "app/OpenSettingsRequest.h"
-#include "app/PopoverButton.h"
-#include "app/PopoverErrorBanner.h"
-#include "app/Spinner.h"
-#include "app/TextLabel.h"
 #include "popover/MainMenuView.h"
 #include "popover/PopoverSnapshot.h"
 #include "popover/ProfileBarView.h"
+#include "ui/MenuBarConfig.h"
+#include "ui/OpenSettingsRequest.h"
+#include "ui/PopoverButton.h"
+#include "ui/PopoverErrorBanner.h"
+#include "ui/Spinner.h"
+#include "ui/TextLabel.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>

@@ -2,10 +2,10 @@
 
 #include "PopoverTestEnvironment.h"
 #include "TestShots.h"
-#include "app/Spinner.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "popover/ProfilePill.h"
+#include "ui/Spinner.h"
+#include "ui/TextLabel.h"
 
 #include <QApplication>
 #include <QSignalSpy>

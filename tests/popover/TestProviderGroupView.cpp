@@ -2,11 +2,6 @@
 
 #include "PopoverTestEnvironment.h"
 #include "TestShots.h"
-#include "app/Badge.h"
-#include "app/PopoverButton.h"
-#include "app/Spinner.h"
-#include "app/SymbolView.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "popover/AccountActionsModel.h"
 #include "popover/AccountLabelEditor.h"
@@ -16,6 +11,11 @@
 #include "popover/HeadlineLimitsView.h"
 #include "popover/NameLabel.h"
 #include "popover/PlanChip.h"
+#include "ui/Badge.h"
+#include "ui/PopoverButton.h"
+#include "ui/Spinner.h"
+#include "ui/SymbolView.h"
+#include "ui/TextLabel.h"
 
 #include <QLayout>
 #include <QMenu>
@@ -144,7 +144,8 @@ private Q_SLOTS:
         const int h = card.heightForWidth(width);
         card.resize(width, h > 0 ? h : card.sizeHint().height());
         QCoreApplication::processEvents();
-        saveRendering(card.grab().toImage(), QStringLiteral("card-headline-name-%1-%2").arg(language).arg(width));
+        saveRendering(card.grab().toImage(),
+                      QStringLiteral("card-headline-name-%1-%2").arg(language).arg(width));
 
         const NameLabel* name = card.nameLabel();
         const QRect nameBox = name->geometry();
@@ -159,7 +160,8 @@ private Q_SLOTS:
         if (name->visibleText() != name->text()) {
             // Cut short: only because nothing else is left to give.
             const int gap = card.switchButton()->geometry().left() - chipBox.right() - 1;
-            QVERIFY2(gap <= 2 * spacing + 4, qPrintable(QStringLiteral("name cut with %1 px spare").arg(gap)));
+            QVERIFY2(gap <= 2 * spacing + 4,
+                     qPrintable(QStringLiteral("name cut with %1 px spare").arg(gap)));
         } else {
             QCOMPARE(nameBox.width(), name->sizeHint().width());
         }

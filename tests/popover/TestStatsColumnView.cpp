@@ -2,13 +2,13 @@
 
 #include "PopoverTestEnvironment.h"
 #include "TestShots.h"
-#include "app/TextLabel.h"
 #include "core/Colors.h"
 #include "popover/CostHistoryCard.h"
 #include "popover/CostHistoryRowView.h"
 #include "popover/ModelMixBar.h"
 #include "popover/PromoCard.h"
 #include "popover/TodayCostCard.h"
+#include "ui/TextLabel.h"
 
 #include <QTest>
 #include <QVBoxLayout>

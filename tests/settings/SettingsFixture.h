@@ -2,9 +2,9 @@
 
 #include "AppStateFixture.h"
 
-#include "app/MenuBarConfig.h"
 #include "platform/LoginItem.h"
 #include "settings/SettingsContext.h"
+#include "ui/MenuBarConfig.h"
 
 #include <QString>
 #include <QWidget>

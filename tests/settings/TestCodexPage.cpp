@@ -1,7 +1,6 @@
 #include "SettingsFixture.h"
 #include "ToolStateAccess.h"
 
-#include "app/Spinner.h"
 #include "codex/CodexService.h"
 #include "platform/UserDefaults.h"
 #include "settings/CapsuleTag.h"
@@ -10,6 +9,7 @@
 #include "settings/ToolAccountList.h"
 #include "settings/ToolPageParts.h"
 #include "state/AppState.h"
+#include "ui/Spinner.h"
 
 #include <QCheckBox>
 #include <QLabel>

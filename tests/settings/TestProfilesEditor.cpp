@@ -1,11 +1,11 @@
 #include "SettingsFixture.h"
 
-#include "app/Spinner.h"
 #include "platform/UserDefaults.h"
 #include "settings/ProfileDetail.h"
 #include "settings/ProfileSwatchButton.h"
 #include "settings/ProfileSymbolButton.h"
 #include "state/AppState.h"
+#include "ui/Spinner.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ui/MenuBarModule.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+namespace vondrel {
+
+class UserDefaults;
+
+// The stored module list ("menuBarModules", a JSON array of raw values) and its one-time
+// seeding from the older "showAccountName" switch.
+namespace MenuBarModuleStore {
+
+inline const QString storageKey = QStringLiteral("menuBarModules");
+inline const QString migratedKey = QStringLiteral("menuBarModulesMigratedV1");
+inline const QString legacyShowAccountNameKey = QStringLiteral("showAccountName");
+
+// Anything but an array of texts is an empty list; unknown names are dropped, repeats kept.
+QList<MenuBarModule> decode(const QJsonValue& stored);
+QJsonArray encode(const QList<MenuBarModule>& modules);
+void migrateIfNeeded(UserDefaults& defaults);
+
+} // namespace MenuBarModuleStore
+} // namespace vondrel

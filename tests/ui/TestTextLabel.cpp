@@ -1,0 +1,96 @@
+#include "ui/EscapedToolTip.h"
+#include "ui/Redaction.h"
+#include "ui/TextLabel.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QTest>
+
+using namespace vondrel;
+
+class TestTextLabel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void outsideTextIsNeverRichText()
+    {
+        TextLabel label(QStringLiteral("<b>team</b> &amp; co"));
+        label.resize(400, 20);
+        QCOMPARE(label.visibleLines(), QStringList{QStringLiteral("<b>team</b> &amp; co")});
+    }
+
+    void oneLineIsCutWithAnEllipsis()
+    {
+        TextLabel label(QStringLiteral("someone.with.a.long.address@example.com"));
+        label.resize(60, 20);
+        QCOMPARE(label.visibleLines().size(), 1);
+        QVERIFY(label.isTruncated());
+        QVERIFY(label.visibleLines().first().endsWith(QStringLiteral("\u2026")));
+        label.resize(1000, 20);
+        QVERIFY(!label.isTruncated());
+    }
+
+    void linesAreLimited()
+    {
+        TextLabel label(QStringLiteral("one two three four five six seven eight nine ten eleven twelve"));
+        label.setMaxLines(2);
+        label.resize(60, 100);
+        QCOMPARE(label.visibleLines().size(), 2);
+        QVERIFY(label.isTruncated());
+
+        // A text of explicit lines beyond the limit is marked as cut too.
+        TextLabel lines(QStringLiteral("a\nb\nc"));
+        lines.setMaxLines(2);
+        lines.resize(300, 100);
+        QCOMPARE(lines.visibleLines().size(), 2);
+        QVERIFY(lines.isTruncated());
+
+        TextLabel unlimited(QStringLiteral("a\nb\nc"));
+        unlimited.setMaxLines(0);
+        unlimited.resize(300, 100);
+        QCOMPARE(unlimited.visibleLines(), (QStringList{"a", "b", "c"}));
+        QCOMPARE(unlimited.heightForWidth(300), unlimited.sizeHint().height());
+    }
+
+    void redactionReplacesTextExceptWhereKeptReadable()
+    {
+        QWidget root;
+        auto* layout = new QHBoxLayout(&root);
+        auto* header = new TextLabel(QStringLiteral("COSTS"));
+        auto* figure = new TextLabel(QStringLiteral("$1.00"));
+        auto* headerBox = new QWidget;
+        auto* headerLayout = new QHBoxLayout(headerBox);
+        headerLayout->addWidget(header);
+        layout->addWidget(headerBox);
+        layout->addWidget(figure);
+        Redaction::keepReadable(headerBox);
+
+        Redaction::apply(&root, true);
+        QVERIFY(figure->isRedacted());
+        QVERIFY(!header->isRedacted());
+
+        // A redacted label keeps its text and draws no glyphs in the text colour.
+        figure->setColor(QColor(Qt::black));
+        figure->resize(80, 20);
+        const QImage image = figure->grab().toImage();
+        bool black = false;
+        for (int x = 0; x < image.width() && !black; ++x)
+            for (int y = 0; y < image.height() && !black; ++y)
+                black = image.pixelColor(x, y) == QColor(Qt::black);
+        QVERIFY(!black);
+        QCOMPARE(figure->text(), QStringLiteral("$1.00"));
+
+        Redaction::apply(&root, false);
+        QVERIFY(!figure->isRedacted());
+    }
+
+    void toolTipsAreEscaped()
+    {
+        QCOMPARE(escapedToolTip(QStringLiteral("<img src=x> & Opus")),
+                 QStringLiteral("<qt>&lt;img src=x&gt; &amp; Opus</qt>"));
+        QCOMPARE(escapedToolTip(QStringLiteral("a\nb")), QStringLiteral("<qt>a<br>b</qt>"));
+        QCOMPARE(escapedToolTip(QString()), QString());
+    }
+};
+
+QTEST_MAIN(TestTextLabel)
+#include "TestTextLabel.moc"
