@@ -1,7 +1,7 @@
 #include "popover/PopoverActions.h"
 
 #include "app/OpenSettingsRequest.h"
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 
 #include <QCoreApplication>
 
