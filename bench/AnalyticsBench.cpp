@@ -4,7 +4,8 @@
 // DIR; the price download points at a closed loopback port, so nothing leaves the machine.
 // cold: no cache file; warm: the same instance again, nothing changed; restart: the first
 // refresh of a new process that finds the saved cache file (run as a child, "--restart", so
-// each phase's peak RSS is its own).
+// each phase's peak RSS is its own). Idle RSS: after the refresh and both summaries, as the
+// app holds it between cycles.
 
 #include "analytics/PricingService.h"
 #include "analytics/SessionParseCacheV2.h"
@@ -36,16 +37,28 @@ namespace {
 using Stopwatch = std::chrono::steady_clock;
 
 // The high-water mark of this address space (ru_maxrss would carry a parent's over exec).
-double peakRssMb()
+double statusMb(const QByteArray& key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1;
+}
+
+double peakRssMb()
+{
+    return statusMb("VmHWM:");
+}
+
+// What stays once the work is done, as the app sits between cycles.
+double idleRssMb()
+{
+    QThread::msleep(50);
+    return statusMb("VmRSS:");
 }
 
 Endpoints offline()
@@ -108,8 +121,12 @@ int main(int argc, char** argv)
         SessionParseCacheV2 cache(pricing);
         const auto start = Stopwatch::now();
         QCoro::waitFor(cache.refreshFromFilesystem());
-        const QJsonObject out{{QStringLiteral("restart_ms"), msSince(start)},
-                              {QStringLiteral("restart_peak_rss_mb"), peakRssMb()}};
+        const double ms = msSince(start);
+        QCoro::waitFor(cache.costSummary());
+        QCoro::waitFor(cache.activityStatsToday());
+        const QJsonObject out{{QStringLiteral("restart_ms"), ms},
+                              {QStringLiteral("restart_peak_rss_mb"), peakRssMb()},
+                              {QStringLiteral("restart_idle_rss_mb"), idleRssMb()}};
         std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
         FileLog::flush();
         return 0;
@@ -124,6 +141,7 @@ int main(int argc, char** argv)
     double coldMs = 0;
     double warmMs = 0;
     double summariesMs = 0; // cost and activity, which follow every refresh in the app
+    double idleRss = 0;
     CostSummary cost;
     {
         PricingService pricing(offline());
@@ -142,6 +160,7 @@ int main(int argc, char** argv)
         cost = QCoro::waitFor(cache.costSummary());
         QCoro::waitFor(cache.activityStatsToday());
         summariesMs = msSince(start);
+        idleRss = idleRssMb();
     }
 
     const double peakRss = peakRssMb();
@@ -170,6 +189,8 @@ int main(int argc, char** argv)
         {QStringLiteral("summaries_ms"), summariesMs},
         {QStringLiteral("restart_ms"), restartFigures.value(QStringLiteral("restart_ms"))},
         {QStringLiteral("peak_rss_mb"), peakRss},
+        {QStringLiteral("idle_rss_mb"), idleRss},
+        {QStringLiteral("restart_idle_rss_mb"), restartFigures.value(QStringLiteral("restart_idle_rss_mb"))},
         {QStringLiteral("restart_peak_rss_mb"), restartFigures.value(QStringLiteral("restart_peak_rss_mb"))},
         {QStringLiteral("cores"), QThread::idealThreadCount()},
         {QStringLiteral("daily_costs"), days}};

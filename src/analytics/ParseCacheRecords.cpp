@@ -9,6 +9,36 @@
 
 namespace vondrel {
 
+QString StringPool::get(std::string_view utf8)
+{
+    const std::lock_guard guard(m_lock);
+    if (const auto it = m_byUtf8.find(utf8); it != m_byUtf8.end())
+        return it->second;
+    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (const auto same = m_texts.constFind(text); same != m_texts.constEnd())
+        text = *same;
+    else
+        m_texts.insert(text);
+    return m_byUtf8.emplace(std::string(utf8), text).first->second;
+}
+
+QString StringPool::get(const QString& text)
+{
+    const std::lock_guard guard(m_lock);
+    if (const auto it = m_texts.constFind(text); it != m_texts.constEnd())
+        return *it;
+    m_texts.insert(text);
+    return text;
+}
+
+QMap<QString, qint64> StringPool::keysShared(const QMap<QString, qint64>& counts)
+{
+    QMap<QString, qint64> shared;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        shared.insert(get(it.key()), it.value());
+    return shared;
+}
+
 namespace {
 
 // --- writing -----------------------------------------------------------------------------
@@ -172,6 +202,9 @@ bool isAbsent(const element& e)
 // Required-key lookups fail the decode through `ok`; they keep the calling code flat.
 struct Reader {
     bool ok = true;
+    StringPool* pool = nullptr;
+
+    QString shared(std::string_view v) { return pool ? pool->get(v) : toQString(v); }
 
     element field(const object& o, std::string_view key, bool& present)
     {
@@ -202,7 +235,16 @@ struct Reader {
         }
         return toQString(v);
     }
-    std::optional<QString> optionalText(const object& o, std::string_view key)
+    QString sharedText(const object& o, std::string_view key)
+    {
+        std::string_view v;
+        if (o.at_key(key).get_string().get(v)) {
+            ok = false;
+            return {};
+        }
+        return shared(v);
+    }
+    std::optional<QString> optionalText(const object& o, std::string_view key, bool share = false)
     {
         bool present = false;
         const element e = field(o, key, present);
@@ -213,7 +255,7 @@ struct Reader {
             ok = false;
             return std::nullopt;
         }
-        return toQString(v);
+        return share ? shared(v) : toQString(v);
     }
     object obj(const object& o, std::string_view key)
     {
@@ -236,24 +278,25 @@ struct Reader {
                 ok = false;
                 return map;
             }
-            map.insert(toQString(field.key), v);
+            map.insert(shared(field.key), v);
         }
         return map;
     }
 };
 
-std::optional<CachedEntryV2> readEntry(const element& value)
+std::optional<CachedEntryV2> readEntry(const element& value, StringPool* pool)
 {
     object o;
     if (value.get_object().get(o))
         return std::nullopt;
     Reader r;
+    r.pool = pool;
     CachedEntryV2 e;
     e.hash = r.optionalText(o, "hash");
-    e.date = r.text(o, "date");
+    e.date = r.sharedText(o, "date");
     e.hour = r.integer(o, "hour");
-    e.model = r.text(o, "model");
-    e.speed = r.optionalText(o, "speed");
+    e.model = r.sharedText(o, "model");
+    e.speed = r.optionalText(o, "speed", true);
     e.input = r.integer(o, "input");
     e.output = r.integer(o, "output");
     e.cw = r.integer(o, "cw");
@@ -274,12 +317,13 @@ std::optional<CachedEntryV2> readEntry(const element& value)
     return e;
 }
 
-std::optional<ActivityDayContributionV2> readDay(const element& value)
+std::optional<ActivityDayContributionV2> readDay(const element& value, StringPool* pool)
 {
     object o;
     if (value.get_object().get(o))
         return std::nullopt;
     Reader r;
+    r.pool = pool;
     ActivityDayContributionV2 d;
     d.turns = r.integer(o, "turns");
     d.activeMinutes = r.integer(o, "activeMinutes");
@@ -291,16 +335,17 @@ std::optional<ActivityDayContributionV2> readDay(const element& value)
     return d;
 }
 
-std::optional<CachedFileV2> readFile(const element& value)
+std::optional<CachedFileV2> readFile(const element& value, StringPool* pool)
 {
     object o;
     if (value.get_object().get(o))
         return std::nullopt;
     Reader r;
+    r.pool = pool;
     CachedFileV2 f;
     f.mtimeUnix = r.number(o, "mtimeUnix");
     f.earliestTimestampUnix = r.number(o, "earliestTimestampUnix");
-    f.project = r.text(o, "project");
+    f.project = r.sharedText(o, "project");
     f.sessionId = r.optionalText(o, "sessionId");
     bool sidechain = false;
     if (o.at_key("isSidechain").get_bool().get(sidechain))
@@ -311,7 +356,7 @@ std::optional<CachedFileV2> readFile(const element& value)
         return std::nullopt;
     f.entries.reserve(qsizetype(entries.size()));
     for (const element item : entries) {
-        auto e = readEntry(item);
+        auto e = readEntry(item, pool);
         if (!e)
             return std::nullopt;
         f.entries.append(std::move(*e));
@@ -320,10 +365,10 @@ std::optional<CachedFileV2> readFile(const element& value)
     if (!r.ok)
         return std::nullopt;
     for (const auto field : days) {
-        auto d = readDay(field.value);
+        auto d = readDay(field.value, pool);
         if (!d)
             return std::nullopt;
-        f.activityByDate.insert(toQString(field.key), std::move(*d));
+        f.activityByDate.insert(r.shared(field.key), std::move(*d));
     }
     return f;
 }
@@ -438,7 +483,7 @@ std::string encodeCacheEnvelope(const QDateTime& lastUpdated, const PricingMeta&
     return out;
 }
 
-std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data)
+std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data, StringPool* pool)
 {
     simdjson::dom::parser parser;
     element root;
@@ -469,7 +514,7 @@ std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data)
         return std::nullopt;
     env.files.reserve(qsizetype(files.size()));
     for (const auto field : files) {
-        auto f = readFile(field.value);
+        auto f = readFile(field.value, pool);
         if (!f)
             return std::nullopt;
         env.files.insert(toQString(field.key), std::move(*f));
@@ -491,7 +536,7 @@ std::string encodeJournalLine(const QString& path, const std::string* encodedFil
     return out;
 }
 
-std::optional<CacheJournalLine> decodeJournalLine(std::string_view line)
+std::optional<CacheJournalLine> decodeJournalLine(std::string_view line, StringPool* pool)
 {
     simdjson::dom::parser parser;
     element root;
@@ -506,7 +551,7 @@ std::optional<CacheJournalLine> decodeJournalLine(std::string_view line)
     bool present = false;
     const element file = r.field(o, "file", present);
     if (present) {
-        result.file = readFile(file);
+        result.file = readFile(file, pool);
         if (!result.file)
             return std::nullopt;
     }

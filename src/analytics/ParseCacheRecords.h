@@ -5,13 +5,34 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace vondrel {
+
+// One shared QString per distinct text, so records that repeat a day, a model or a tool name
+// hold one copy of it between them. Safe to use from several threads.
+class StringPool {
+public:
+    QString get(std::string_view utf8);
+    QString get(const QString& text);
+    QMap<QString, qint64> keysShared(const QMap<QString, qint64>& counts);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::mutex m_lock;
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_byUtf8;
+    QSet<QString> m_texts;
+};
 
 // One log file's activity on one local day.
 struct ActivityDayContributionV2 {
@@ -86,7 +107,8 @@ std::string encodeCacheEnvelope(const QDateTime& lastUpdated, const PricingMeta&
                                 const QHash<QString, std::string>& encodedFiles,
                                 qint64 version = CacheFormatVersion);
 // Strict: a missing or mistyped required key anywhere fails the whole envelope.
-std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data);
+// Texts that repeat go through `pool` when one is given.
+std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data, StringPool* pool = nullptr);
 
 // The cache's journal, a line per change since the whole file was last written: a record
 // stored under a path, or (no file) the path's record dropped.
@@ -95,7 +117,7 @@ struct CacheJournalLine {
     std::optional<CachedFileV2> file;
 };
 std::string encodeJournalLine(const QString& path, const std::string* encodedFile);
-std::optional<CacheJournalLine> decodeJournalLine(std::string_view line);
+std::optional<CacheJournalLine> decodeJournalLine(std::string_view line, StringPool* pool = nullptr);
 
 // "2025-01-31T08:00:00Z": UTC, whole seconds; the only date form the cache file reads.
 QString cacheDateText(const QDateTime& date);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <simdjson.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +115,12 @@ qint64 estimateLines(std::string_view tool, const object& input)
     return 0;
 }
 
+// A look-up key over bytes that live elsewhere, without a copy.
+QByteArray rawBytes(std::string_view s)
+{
+    return QByteArray::fromRawData(s.data(), qsizetype(s.size()));
+}
+
 struct DayAcc {
     qint64 dayNumber = 0;
     std::vector<qint64> times;
@@ -131,30 +138,43 @@ struct ToolUse {
 class FileParser {
 public:
     // Copyable: a copy taken after a file's last complete line is where an append resumes.
-    void use(simdjson::dom::parser& json) { m_json = &json; }
-    void line(const char* data, size_t size);
+    void use(simdjson::dom::parser& json, StringPool* strings)
+    {
+        m_json = &json;
+        m_strings = strings;
+    }
+    // False when the line is not valid UTF-8, which fails the whole file.
+    bool line(const char* data, size_t size);
     CachedFileV2 finish(const QString& relativePath, double mtime) const;
 
 private:
+    void lineFields(const element& root);
     DayAcc& day(qint64 dayNumber);
     const QString& dayText(qint64 dayNumber);
     const QString& internedModel(std::string_view model);
+    const QString& sharedText(std::string_view text);
+    QString shared(std::string_view text) const { return m_strings ? m_strings->get(text) : toQString(text); }
+    QString shared(const QString& text) const { return m_strings ? m_strings->get(text) : text; }
     void userLine(const std::optional<object>& message, DayAcc& day);
     void assistantLine(const object& message, const std::optional<element>& requestId,
                        const std::optional<element>& costUSD, qint64 dayNumber, int hour, DayAcc& day);
 
     simdjson::dom::parser* m_json = nullptr;
+    StringPool* m_strings = nullptr;
     LocalCalendar m_calendar;
     std::vector<DayAcc> m_days;
     size_t m_lastDay = 0;
     qint64 m_dayTextNumber = std::numeric_limits<qint64>::min();
     QString m_dayText;
     std::string m_modelKey;
+    std::vector<std::pair<std::string, QString>> m_texts; // tool names and speeds: a handful a log
     QString m_model;
     std::optional<qint64> m_earliest;
     std::optional<QString> m_sessionId;
     QList<CachedEntryV2> m_entries;
-    QHash<QString, qsizetype> m_positions;
+    std::string m_hashKey; // scratch for the key of the line at hand
+    // Implicitly shared, so the copy a tail keeps costs nothing until either side grows.
+    QHash<QByteArray, qsizetype> m_positions;
     QSet<QByteArray> m_countedRequests;
 };
 
@@ -177,7 +197,7 @@ const QString& FileParser::dayText(qint64 dayNumber)
 {
     if (dayNumber != m_dayTextNumber) {
         m_dayTextNumber = dayNumber;
-        m_dayText = LocalCalendar::dayText(dayNumber);
+        m_dayText = shared(LocalCalendar::dayText(dayNumber));
     }
     return m_dayText;
 }
@@ -186,18 +206,36 @@ const QString& FileParser::internedModel(std::string_view model)
 {
     if (m_model.isNull() || model != m_modelKey) {
         m_modelKey.assign(model);
-        m_model = toQString(model);
+        m_model = shared(model);
     }
     return m_model;
 }
 
-void FileParser::line(const char* data, size_t size)
+const QString& FileParser::sharedText(std::string_view text)
+{
+    for (const auto& [key, known] : m_texts) {
+        if (key == text)
+            return known;
+    }
+    m_texts.emplace_back(std::string(text), shared(text));
+    return m_texts.back().second;
+}
+
+bool FileParser::line(const char* data, size_t size)
 {
     if (size == 0)
-        return;
+        return true;
     element root;
-    if (m_json->parse(data, size, false).get(root))
-        return;
+    // A line the JSON parser takes has been checked as UTF-8 on the way; only one it refuses
+    // for another reason needs its own check.
+    if (const auto error = m_json->parse(data, size, false).get(root))
+        return error != simdjson::UTF8_ERROR && simdjson::validate_utf8(data, size);
+    lineFields(root);
+    return true;
+}
+
+void FileParser::lineFields(const element& root)
+{
     object obj;
     if (root.get_object().get(obj))
         return;
@@ -298,7 +336,7 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
             if (block["type"].get_string().get(blockType) || blockType != "tool_use" ||
                 block["name"].get_string().get(name))
                 continue;
-            tools.counts[toQString(name)] += 1;
+            tools.counts[sharedText(name)] += 1;
             object input;
             if (!block["input"].get_object().get(input))
                 tools.lines += estimateLines(name, input);
@@ -328,56 +366,64 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
         const auto input = integerOf(inputTokens);
         const auto output = integerOf(outputTokens);
         if (input && output) {
-            CachedEntryV2 entry;
+            std::optional<QString> speedText;
             if (speed && !speed->is_null()) {
                 const auto s = stringOf(speed);
                 if (!s || (*s != "standard" && *s != "fast"))
                     return; // an unknown speed drops the whole line
-                entry.speed = toQString(*s);
+                speedText = sharedText(*s);
             }
             if (!modelText || modelText->empty())
                 return;
-            entry.model = internedModel(*modelText);
-            entry.input = *input;
-            entry.output = *output;
-            entry.cw = integerOf(cacheCreation).value_or(0);
-            entry.cr = integerOf(cacheRead).value_or(0);
-            if (const auto breakdown = objectOf(cacheBreakdown))
-                entry.cw1h = integerOf(member(*breakdown, "ephemeral_1h_input_tokens")).value_or(0);
+            // Of several lines of one message, the first with the largest output stays, at
+            // the first one's place; the others are not built at all.
             const auto idText = stringOf(id);
-            if (idText && !idText->empty() && requestText && !requestText->empty()) {
-                QString hash;
-                hash.reserve(qsizetype(idText->size() + requestText->size() + 1));
-                hash.append(toQString(*idText)).append(QLatin1Char(':')).append(toQString(*requestText));
-                entry.hash = std::move(hash);
-            }
-            double cost = 0;
-            if (costUSD && costUSD->is_number() && !costUSD->get_double().get(cost))
-                entry.costUSDRow = cost;
-            entry.date = dayText(dayNumber);
-            entry.hour = hour;
-            entry.tools = tools.counts;
-            entry.linesWritten = tools.lines;
-
-            if (entry.hash) {
-                const auto it = m_positions.constFind(*entry.hash);
-                if (it == m_positions.constEnd()) {
-                    m_positions.insert(*entry.hash, m_entries.size());
-                    m_entries.append(std::move(entry));
-                } else if (m_entries[*it].output < entry.output) {
-                    m_entries[*it] = std::move(entry);
+            const bool hashed = idText && !idText->empty() && requestText && !requestText->empty();
+            qsizetype position = -1;
+            bool keep = true;
+            if (hashed) {
+                m_hashKey.assign(*idText).append(1, ':').append(*requestText);
+                const auto it = m_positions.constFind(rawBytes(m_hashKey));
+                if (it != m_positions.constEnd()) {
+                    position = *it;
+                    keep = m_entries.at(position).output < *output;
                 }
-            } else {
-                m_entries.append(std::move(entry));
+            }
+            if (keep) {
+                CachedEntryV2 entry;
+                entry.speed = std::move(speedText);
+                entry.model = internedModel(*modelText);
+                entry.input = *input;
+                entry.output = *output;
+                entry.cw = integerOf(cacheCreation).value_or(0);
+                entry.cr = integerOf(cacheRead).value_or(0);
+                if (const auto breakdown = objectOf(cacheBreakdown))
+                    entry.cw1h = integerOf(member(*breakdown, "ephemeral_1h_input_tokens")).value_or(0);
+                if (hashed)
+                    entry.hash = toQString(m_hashKey);
+                double cost = 0;
+                if (costUSD && costUSD->is_number() && !costUSD->get_double().get(cost))
+                    entry.costUSDRow = cost;
+                entry.date = dayText(dayNumber);
+                entry.hour = hour;
+                entry.tools = tools.counts;
+                entry.linesWritten = tools.lines;
+                if (position >= 0) {
+                    m_entries[position] = std::move(entry);
+                } else {
+                    if (hashed)
+                        m_positions.insert(QByteArray(m_hashKey.data(), qsizetype(m_hashKey.size())),
+                                           m_entries.size());
+                    m_entries.append(std::move(entry));
+                }
             }
         }
     }
 
     // One model count per request and file.
     if (modelText && requestText) {
-        const QByteArray key(requestText->data(), qsizetype(requestText->size()));
-        if (!m_countedRequests.contains(key)) {
-            m_countedRequests.insert(key);
+        if (!m_countedRequests.contains(rawBytes(*requestText))) {
+            m_countedRequests.insert(QByteArray(requestText->data(), qsizetype(requestText->size())));
             acc.modelCounts[CostParser::shortModelName(internedModel(*modelText))] += 1;
         }
     }
@@ -392,7 +438,7 @@ CachedFileV2 FileParser::finish(const QString& relativePath, double mtime) const
     CachedFileV2 file;
     file.mtimeUnix = mtime;
     const QStringList parts = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    file.project = parts.isEmpty() ? QStringLiteral("unknown") : parts.first();
+    file.project = parts.isEmpty() ? QStringLiteral("unknown") : shared(parts.first());
     file.isSidechain = relativePath.contains(QStringLiteral("/subagents/"));
     file.sessionId = m_sessionId;
     if (m_earliest)
@@ -407,12 +453,12 @@ CachedFileV2 FileParser::finish(const QString& relativePath, double mtime) const
         c.modelCounts = d.modelCounts;
         if (c.turns || c.activeMinutes || c.linesWritten || !c.toolCounts.isEmpty() ||
             !c.modelCounts.isEmpty())
-            file.activityByDate.insert(LocalCalendar::dayText(d.dayNumber), std::move(c));
+            file.activityByDate.insert(shared(LocalCalendar::dayText(d.dayNumber)), std::move(c));
     }
     return file;
 }
 
-// Per-thread scratch: files are parsed in parallel, each thread reusing its buffer and parser.
+// Scratch of one parse: the read buffer and the JSON parser, reused by the next file.
 struct Scratch {
     std::unique_ptr<char[]> buffer;
     size_t capacity = 0; // usable bytes; the allocation has SIMDJSON_PADDING more
@@ -441,11 +487,42 @@ struct Scratch {
     }
 };
 
-Scratch& scratch()
-{
-    thread_local Scratch s;
-    return s;
-}
+// Kept from file to file while a scan runs, one per thread at work; releaseParseScratch()
+// frees them once it ends.
+std::mutex spareLock;
+std::vector<std::unique_ptr<Scratch>> spareScratch;
+
+class BorrowedScratch {
+public:
+    BorrowedScratch()
+    {
+        {
+            const std::lock_guard guard(spareLock);
+            if (!spareScratch.empty()) {
+                m_scratch = std::move(spareScratch.back());
+                spareScratch.pop_back();
+            }
+        }
+        if (!m_scratch)
+            m_scratch = std::make_unique<Scratch>();
+    }
+    ~BorrowedScratch()
+    {
+        m_scratch->trim();
+        const std::lock_guard guard(spareLock);
+        try {
+            spareScratch.push_back(std::move(m_scratch));
+        } catch (const std::bad_alloc&) {
+            // dropped instead of kept
+        }
+    }
+    BorrowedScratch(const BorrowedScratch&) = delete;
+    BorrowedScratch& operator=(const BorrowedScratch&) = delete;
+    Scratch& get() { return *m_scratch; }
+
+private:
+    std::unique_ptr<Scratch> m_scratch;
+};
 
 class Fd {
 public:
@@ -461,20 +538,27 @@ private:
     int m_fd;
 };
 
-// Hands every complete line of [begin, end) to the parser; `end` is just past a LF.
-void splitLines(FileParser& parser, const char* begin, const char* end, size_t maxLine, qint64& skipped)
+// Hands every complete line of [begin, end) to the parser; `end` is just past a LF. False
+// when a line is not valid UTF-8 (a LF never falls inside a UTF-8 sequence, so checking line
+// by line is checking the whole).
+bool splitLines(FileParser& parser, const char* begin, const char* end, size_t maxLine, qint64& skipped)
 {
     const char* p = begin;
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         const char* stop = lf ? lf : end;
         const char* lineEnd = (stop > p && stop[-1] == '\r') ? stop - 1 : stop;
-        if (size_t(lineEnd - p) > maxLine)
+        const size_t size = size_t(lineEnd - p);
+        if (size > maxLine) {
             ++skipped;
-        else
-            parser.line(p, size_t(lineEnd - p));
+            if (!simdjson::validate_utf8(p, size))
+                return false;
+        } else if (!parser.line(p, size)) {
+            return false;
+        }
         p = stop + 1;
     }
+    return true;
 }
 
 } // namespace
@@ -570,13 +654,11 @@ ReadEnd readLines(int fd, qint64 offset, FileParser& parser, Scratch& s, size_t 
         const size_t from = std::max(start, fresh);
         const void* lastLf = from < used ? memrchr(base + from, '\n', used - from) : nullptr;
         if (lastLf) {
-            // Whole lines only: a LF never falls inside a valid UTF-8 sequence.
             const size_t complete = size_t(static_cast<const char*>(lastLf) - base) + 1;
-            if (!simdjson::validate_utf8(base + start, complete - start)) {
+            if (!splitLines(parser, base + start, base + complete, maxLine, skipped)) {
                 end.ok = false;
                 return end;
             }
-            splitLines(parser, base + start, base + complete, maxLine, skipped);
             start = complete;
         }
         if (start > 0) {
@@ -601,7 +683,7 @@ ReadEnd readLines(int fd, qint64 offset, FileParser& parser, Scratch& s, size_t 
 
 std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePath, double mtime,
                                   const LogTail* from, bool keepTail, qint64* skippedLines,
-                                  size_t maxLineBytes)
+                                  size_t maxLineBytes, StringPool* strings)
 {
     // Non-blocking, and only regular files: a FIFO or a device named like a log (or linked
     // from one) must neither stall the scan nor feed it endless bytes.
@@ -614,10 +696,11 @@ std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePa
 
     // The partial line kept between reads is at most maxLine bytes; room for one more read.
     const size_t maxLine = std::clamp<size_t>(maxLineBytes, 1, size_t(1) << 40);
-    Scratch& s = scratch();
+    BorrowedScratch borrowed;
+    Scratch& s = borrowed.get();
     const bool resumed = from && canResume(*from, fd.get(), st, maxLine);
     FileParser parser = resumed ? from->parser : FileParser();
-    parser.use(s.json);
+    parser.use(s.json, strings);
     qint64 skipped = 0;
     const ReadEnd end = readLines(fd.get(), resumed ? from->lineStart : 0, parser, s, maxLine, skipped);
 
@@ -632,18 +715,22 @@ std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePa
         }
     }
     bool ok = end.ok;
-    if (ok && end.used > 0) {
-        if (simdjson::validate_utf8(s.buffer.get(), end.used))
-            splitLines(parser, s.buffer.get(), s.buffer.get() + end.used, maxLine, skipped);
-        else
-            ok = false;
-    }
-    s.trim();
+    if (ok && end.used > 0)
+        ok = splitLines(parser, s.buffer.get(), s.buffer.get() + end.used, maxLine, skipped);
     if (skippedLines)
         *skippedLines += skipped;
     if (!ok)
         return std::nullopt;
     return ParsedLog{parser.finish(relativePath, mtime), std::move(tail), resumed};
+}
+
+void releaseParseScratch()
+{
+    std::vector<std::unique_ptr<Scratch>> spare;
+    {
+        const std::lock_guard guard(spareLock);
+        spare.swap(spareScratch);
+    }
 }
 
 std::optional<CachedFileV2> parseFile(const QString& path, const QString& relativePath, double mtime,

@@ -33,10 +33,15 @@ struct ParsedLog {
 
 // parseFile, which can start where `from` stopped when the file is the same one (device and
 // inode), larger than it was, with the bytes before the old end unchanged; anything else is
-// parsed whole. The record is the same either way.
+// parsed whole. The record is the same either way. Days, models and tool names come from
+// `strings` when it is given, so records of many logs share them.
 std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePath, double mtime,
                                   const LogTail* from, bool keepTail, qint64* skippedLines = nullptr,
-                                  size_t maxLineBytes = DefaultMaxLineBytes);
+                                  size_t maxLineBytes = DefaultMaxLineBytes, StringPool* strings = nullptr);
+
+// Frees the read buffers and JSON parsers that parses keep for the next one; for when a large
+// scan is over.
+void releaseParseScratch();
 
 // Minutes of activity in one day of one file: blocks of times no more than 600 s apart,
 // each worth its length plus 120 s.

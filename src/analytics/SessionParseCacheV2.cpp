@@ -191,7 +191,7 @@ void SessionParseCacheV2::ensureLoaded()
     }
     if (cacheRead == CacheRead::refused)
         return;
-    auto envelope = decodeCacheEnvelope(bytes);
+    auto envelope = decodeCacheEnvelope(bytes, &m_strings);
     if (!envelope) {
         FileLog::warn(Category, QStringLiteral("LOAD bytes=%1 decode-failed, discarding").arg(bytes.size()));
         return;
@@ -219,7 +219,8 @@ void SessionParseCacheV2::ensureLoaded()
             const qsizetype lf = journal.indexOf('\n', from);
             auto line =
                 lf < 0 ? std::nullopt
-                       : decodeJournalLine(std::string_view(journal.constData() + from, size_t(lf - from)));
+                       : decodeJournalLine(std::string_view(journal.constData() + from, size_t(lf - from)),
+                                           &m_strings);
             if (!line) {
                 FileLog::warn(Category, QStringLiteral("LOAD journal stops at byte %1, rewriting").arg(from));
                 m_wholeFile = true;
@@ -376,7 +377,7 @@ QString SessionParseCacheV2::localDateString(const QDateTime& date)
 
 SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(
     const QString& projectsDir, const QHash<QString, double>& cachedMtimes, size_t maxLineBytes,
-    const QHash<QString, std::shared_ptr<const LogTail>>& tails, double keepTailsSince)
+    const QHash<QString, std::shared_ptr<const LogTail>>& tails, double keepTailsSince, StringPool* strings)
 {
     ScanResult result;
     const int dirFd = ::open(QFile::encodeName(projectsDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -435,13 +436,16 @@ SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(
         // A failure inside one file (memory, most likely) ends that file's parse, not the scan.
         try {
             job.parsed = parseLog(job.path, job.relative, job.mtime, job.from, job.mtime >= keepTailsSince,
-                                  &job.skippedLines, maxLineBytes);
+                                  &job.skippedLines, maxLineBytes, strings);
         } catch (const std::exception& e) {
             job.parsed.reset();
             job.failure = QString::fromLocal8Bit(e.what());
         }
         job.millis = elapsedMs(start);
     });
+    // A cycle's one or two grown logs reuse the scratch as it is; a larger scan gives it back.
+    if (jobs.size() > 2)
+        releaseParseScratch();
 
     for (Job& job : jobs) {
         result.parseMillis += job.millis;
@@ -493,7 +497,8 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
 
     // Only logs written lately are likely to grow again; the others keep no parser state.
     const double keepTailsSince = double(m_clock->now().toSecsSinceEpoch()) - TailKeepSeconds;
-    ScanResult scan = scanAndParse(m_projectsDir, cachedMtimes, DefaultMaxLineBytes, m_tails, keepTailsSince);
+    ScanResult scan =
+        scanAndParse(m_projectsDir, cachedMtimes, DefaultMaxLineBytes, m_tails, keepTailsSince, &m_strings);
     cachedMtimes = {};
     for (auto it = scan.parsedFiles.begin(); it != scan.parsedFiles.end(); ++it) {
         store(it.key(), std::move(it.value()));

@@ -51,11 +51,12 @@ public:
     // Walks `projectsDir` and parses, in parallel, every ".jsonl" whose modification time
     // is not exactly the cached one.
     // A log with a tail in `tails` that only grew is parsed from there; logs modified at or
-    // after `keepTailsSince` (seconds since 1970) keep their new tail.
+    // after `keepTailsSince` (seconds since 1970) keep their new tail. Repeated texts of the
+    // records go through `pool` when one is given.
     static ScanResult scanAndParse(const QString& projectsDir, const QHash<QString, double>& cachedMtimes,
                                    size_t maxLineBytes = DefaultMaxLineBytes,
                                    const QHash<QString, std::shared_ptr<const LogTail>>& tails = {},
-                                   double keepTailsSince = NoTimestampUnix);
+                                   double keepTailsSince = NoTimestampUnix, StringPool* pool = nullptr);
     // "yyyy-MM-dd" in the current time zone, as the parser dates entries.
     static QString localDateString(const QDateTime& date);
     static PricingMeta stampFor(const PricingSource& source);
@@ -78,6 +79,7 @@ private:
     const QString m_projectsDir;
     const QString m_cachePath;
     const QString m_journalPath;
+    StringPool m_strings; // days, models and tool names, shared by every record
     QHash<QString, CachedFileV2> m_files;
     QHash<QString, std::shared_ptr<const LogTail>> m_tails; // logs still being written
     PricingMeta m_pricingMeta;

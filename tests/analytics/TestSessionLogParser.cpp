@@ -258,15 +258,82 @@ private Q_SLOTS:
         QCOMPARE(calculateActiveMinutes(ms), minutes);
     }
 
+    void unreadableOrInvalidUtf8GivesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("lastWithoutLf");
+        const QByteArray ts = "\"timestamp\":\"" + T0.toUtf8() + "\"";
+        QTest::newRow("in a usable line")
+            << "{\"type\":\"user\",\"message\":{\"content\":\"caf\xe9\"}," + ts + "}" << false;
+        QTest::newRow("in the last line, no LF")
+            << "{\"type\":\"user\",\"message\":{\"content\":\"caf\xe9\"}," + ts + "}" << true;
+        // Lines the JSON parser refuses for something else before it gets to the bytes.
+        QTest::newRow("in an unclosed string") << "{" + ts + ",\"x\":\"caf\xe9" << false;
+        QTest::newRow("in a line missing a colon") << "{" + ts + ",\"x\" \"caf\xe9\"}" << false;
+        QTest::newRow("in a line that is no JSON") << QByteArray("caf\xe9 \xff\xfe") << false;
+        QTest::newRow("in a line too long to read")
+            << "{\"x\":\"" + QByteArray(2048, 'y') + "\xe9\"}" << false;
+        QTest::newRow("overlong encoding") << "{" + ts + ",\"x\":\"\xc0\xaf\"}" << false;
+        QTest::newRow("surrogate half") << "{" + ts + ",\"x\":\"\xed\xa0\x80\"}" << false;
+    }
     void unreadableOrInvalidUtf8GivesNothing()
     {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, lastWithoutLf);
         TempHome home;
-        QByteArray bytes = jsonLine(userLine(T0, QStringLiteral("fine"))) + '\n';
-        bytes += "{\"type\":\"user\",\"message\":{\"content\":\"caf\xe9\"},\"timestamp\":\"" + T0.toUtf8() +
-                 "\"}\n";
-        QVERIFY(!parseBytes(home, bytes));
+        const QByteArray fine = jsonLine(userLine(T0, QStringLiteral("fine")));
+        const QByteArray bytes = lastWithoutLf ? fine + '\n' + line : fine + '\n' + line + '\n' + fine + '\n';
+        const QString relative = QStringLiteral("proj/session.jsonl");
+        const QString path = home.writeFile(QStringLiteral("logs/") + relative, bytes);
+        qint64 skipped = 0;
+        QVERIFY(!parseFile(path, relative, 1, &skipped, 1024));
+        // The same file without the bad bytes parses.
+        QByteArray clean = bytes;
+        for (const char bad : {'\xe9', '\xff', '\xfe', '\xc0', '\xaf', '\xed', '\xa0', '\x80'})
+            clean.replace(bad, 'e');
+        QVERIFY(parseFile(home.writeFile(QStringLiteral("logs/clean.jsonl"), clean), relative, 1, &skipped,
+                          1024));
         QVERIFY(
             !parseFile(home.filePath(QStringLiteral("missing.jsonl")), QStringLiteral("p/missing.jsonl"), 0));
+    }
+
+    void recordsShareRepeatedTexts()
+    {
+        TempHome home;
+        const QString model = QStringLiteral("claude-opus-4-1");
+        const QJsonObject edit = toolUse("Edit", {{"new_string", "a\nb"}, {"old_string", "a"}});
+        const QByteArray bytes = jsonLines({
+            assistantLine(T0, model, "m1", "r1", {10, 5}, {edit}),
+            assistantLine("2025-01-31T08:03:00.000Z", "claude-sonnet-4", "m2", "r2", {1, 2}),
+            assistantLine("2025-01-31T08:04:00.000Z", model, "m3", "r3", {1, 2}, {edit}),
+        });
+        const QString a = home.writeFile(QStringLiteral("logs/p/a.jsonl"), bytes);
+        const QString b = home.writeFile(QStringLiteral("logs/q/b.jsonl"), bytes);
+        StringPool strings;
+        const auto first = parseLog(a, QStringLiteral("p/a.jsonl"), 1, nullptr, false, nullptr,
+                                    DefaultMaxLineBytes, &strings);
+        const auto second = parseLog(b, QStringLiteral("q/b.jsonl"), 1, nullptr, false, nullptr,
+                                     DefaultMaxLineBytes, &strings);
+        QVERIFY(first && second);
+        QCOMPARE(first->file.entries, second->file.entries);
+        QCOMPARE(first->file, *parseFile(a, QStringLiteral("p/a.jsonl"), 1)); // same record without the pool
+        const CachedEntryV2& e1 = first->file.entries[0];
+        const CachedEntryV2& e3 = second->file.entries[2];
+        QVERIFY(e1.date.isSharedWith(e3.date));
+        QVERIFY(e1.model.isSharedWith(e3.model));
+        QVERIFY(e1.tools.firstKey().isSharedWith(e3.tools.firstKey()));
+        QVERIFY(first->file.activityByDate.firstKey().isSharedWith(e3.date));
+
+        // A record read back from the cache's text shares with the pool too.
+        const std::optional<std::string> encoded = encodeCachedFile(first->file);
+        QVERIFY(encoded);
+        std::string text = encodeJournalLine(a, &*encoded);
+        text.pop_back(); // the LF
+        const auto line = decodeJournalLine(text, &strings);
+        QVERIFY(line && line->file);
+        QCOMPARE(*line->file, first->file);
+        QVERIFY(line->file->entries[1].date.isSharedWith(e1.date));
+        QVERIFY(line->file->entries[1].model.isSharedWith(second->file.entries[1].model));
     }
 
     void unicodeSeparatorsStayInsideTheLine()
