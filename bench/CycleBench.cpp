@@ -11,8 +11,8 @@
 
 #include "analytics/PricingService.h"
 #include "analytics/SessionParseCacheV2.h"
+#include "base/FileLog.h"
 #include "core/Endpoints.h"
-#include "core/FileLog.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

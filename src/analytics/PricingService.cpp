@@ -1,7 +1,7 @@
 #include "analytics/PricingService.h"
 
+#include "base/FileLog.h"
 #include "core/DateCoding.h"
-#include "core/FileLog.h"
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"

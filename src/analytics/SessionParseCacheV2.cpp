@@ -3,7 +3,7 @@
 #include "analytics/LocalCalendar.h"
 #include "analytics/PricingService.h"
 #include "analytics/SessionLogParser.h"
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"

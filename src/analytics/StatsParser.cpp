@@ -1,5 +1,5 @@
 #include "analytics/StatsParser.h"
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 

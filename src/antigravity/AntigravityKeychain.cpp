@@ -1,6 +1,6 @@
 #include "antigravity/AntigravityKeychain.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "platform/Keychain.h"
 
 #include <QProcess>

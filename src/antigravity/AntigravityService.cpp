@@ -1,6 +1,6 @@
 #include "antigravity/AntigravityService.h"
 
-#include "core/TextLines.h"
+#include "base/TextLines.h"
 #include "platform/CapturedProcess.h"
 #include "platform/CodexCredentialStore.h"
 #include "platform/ExecutableFile.h"

@@ -1,6 +1,6 @@
 #include "antigravity/AntigravityService.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "platform/Paths.h"

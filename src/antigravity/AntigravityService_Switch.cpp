@@ -1,6 +1,6 @@
 #include "antigravity/AntigravityService.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "core/JsonCoding.h"
 #include "platform/CodexCredentialStore.h"
 #include "platform/SwitchJournal.h"

@@ -1,7 +1,7 @@
 #include "antigravity/AntigravityService.h"
 
+#include "base/TextLines.h"
 #include "core/DateCoding.h"
-#include "core/TextLines.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 

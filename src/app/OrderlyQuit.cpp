@@ -1,6 +1,6 @@
 #include "app/OrderlyQuit.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 
 namespace vondrel {
 

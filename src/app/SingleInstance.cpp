@@ -1,6 +1,6 @@
 #include "app/SingleInstance.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "platform/Paths.h"
 
 #include <QDir>

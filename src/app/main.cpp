@@ -3,7 +3,7 @@
 #include "app/OrderlyQuit.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItemController.h"
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "core/L10n.h"
 #include "platform/BuildInfo.h"
 #include "platform/Clock.h"

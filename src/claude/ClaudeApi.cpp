@@ -1,10 +1,10 @@
 #include "claude/ClaudeApi.h"
 
+#include "base/FileLog.h"
+#include "base/TextLines.h"
 #include "claude/ClaudeVersion.h"
 #include "core/DecimalText.h"
-#include "core/FileLog.h"
 #include "core/L10n.h"
-#include "core/TextLines.h"
 
 #include <QCoroNetworkReply>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "claude/ClaudeCredentialsFile.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"

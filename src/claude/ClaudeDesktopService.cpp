@@ -1,7 +1,7 @@
 #include "claude/ClaudeDesktopService.h"
 #include "platform/BoundedFile.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "core/JsonCoding.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "claude/ClaudeService.h"
 
+#include "base/BoolText.h"
+#include "base/FileLog.h"
 #include "claude/ClaudeVersion.h"
 #include "claude/KeychainService.h"
-#include "core/BoolText.h"
-#include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "platform/ProcessAwait.h"
 #include "platform/UserDefaults.h"

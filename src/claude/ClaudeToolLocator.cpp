@@ -5,8 +5,8 @@
 
 #include <csignal>
 
-#include "core/FileLog.h"
-#include "core/TextLines.h"
+#include "base/FileLog.h"
+#include "base/TextLines.h"
 #include "platform/LoginShell.h"
 #include "platform/Paths.h"
 

@@ -2,7 +2,7 @@
 
 #include "claude/KeychainService.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "platform/SwitchJournal.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "claude/SecurityToolClaudeCredential.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "platform/mac/SecurityToolKeychain.h"
 
 #include <QProcess>

@@ -1,7 +1,7 @@
 #include "codex/CodexProcesses.h"
 #include "platform/BoundedFile.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "platform/CapturedProcess.h"
 #include "platform/DesktopApps.h"
 #include "platform/ProcessExists.h"

@@ -1,6 +1,6 @@
 #include "codex/CodexService.h"
 
-#include "core/TextLines.h"
+#include "base/TextLines.h"
 #include "platform/ExecutableFile.h"
 #include "platform/LoginShell.h"
 #include "platform/Paths.h"

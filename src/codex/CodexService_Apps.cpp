@@ -1,9 +1,9 @@
 // The tool's running forms: terminal sessions, the app-server daemon and the desktop app,
 // and the switch that stops and restarts the last two around the plain switch.
 
+#include "base/FileLog.h"
 #include "codex/CodexProcesses.h"
 #include "codex/CodexService.h"
-#include "core/FileLog.h"
 #include "platform/CapturedProcess.h"
 #include "platform/ProcessExists.h"
 

@@ -1,8 +1,8 @@
 // The live login file, its tokens and identity, and the account copies in the store.
 
+#include "base/FileLog.h"
 #include "codex/CodexJWT.h"
 #include "codex/CodexService.h"
-#include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"

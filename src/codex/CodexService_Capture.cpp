@@ -1,8 +1,8 @@
 // Reading the live identity, capturing the live login, and the account switch.
 
+#include "base/BoolText.h"
+#include "base/FileLog.h"
 #include "codex/CodexService.h"
-#include "core/BoolText.h"
-#include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "platform/SwitchJournal.h"
 

@@ -1,7 +1,7 @@
 // Where the Codex tool keeps its login: read from its own configuration file.
 
+#include "base/FileLog.h"
 #include "codex/CodexService.h"
-#include "core/FileLog.h"
 #include "platform/BoundedFile.h"
 
 #include <sstream>

@@ -1,8 +1,8 @@
 // The transport shared by the usage request and the token refresh.
 
+#include "base/TextLines.h"
 #include "codex/CodexService.h"
 #include "core/JsonCoding.h"
-#include "core/TextLines.h"
 
 #include <QJsonDocument>
 #include <QNetworkReply>

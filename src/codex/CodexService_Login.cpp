@@ -1,9 +1,9 @@
 // Adding an account through `codex login`, with the undo of the live login it replaces.
 
+#include "base/BoolText.h"
+#include "base/FileLog.h"
+#include "base/TextLines.h"
 #include "codex/CodexService.h"
-#include "core/BoolText.h"
-#include "core/FileLog.h"
-#include "core/TextLines.h"
 #include "platform/Paths.h"
 #include "platform/ProcessAwait.h"
 

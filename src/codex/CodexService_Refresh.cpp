@@ -1,9 +1,9 @@
 // Token refresh of a stored account's login.
 
+#include "base/FileLog.h"
 #include "codex/CodexJWT.h"
 #include "codex/CodexService.h"
 #include "core/DateCoding.h"
-#include "core/FileLog.h"
 #include "core/JsonCoding.h"
 
 #include <QFuture>

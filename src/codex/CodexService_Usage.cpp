@@ -1,8 +1,8 @@
 // The usage request.
 
+#include "base/FileLog.h"
 #include "codex/CodexService.h"
 #include "core/DecimalText.h"
-#include "core/FileLog.h"
 #include "core/JsonCoding.h"
 
 #include <QUrl>

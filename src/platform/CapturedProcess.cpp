@@ -1,6 +1,6 @@
 #include "platform/CapturedProcess.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,9 +12,9 @@
 #include <coroutine>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>

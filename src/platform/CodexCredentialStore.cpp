@@ -1,7 +1,7 @@
 #include "platform/CodexCredentialStore.h"
 
-#include "core/BoolText.h"
-#include "core/FileLog.h"
+#include "base/BoolText.h"
+#include "base/FileLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

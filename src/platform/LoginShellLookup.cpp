@@ -1,7 +1,7 @@
 #include "platform/LoginShellLookup.h"
 
-#include "core/FileLog.h"
-#include "core/TextLines.h"
+#include "base/FileLog.h"
+#include "base/TextLines.h"
 #include "platform/CapturedProcess.h"
 #include "platform/ExecutableFile.h"
 #include "platform/LoginShell.h"

@@ -1,6 +1,6 @@
 #include "platform/ToolLock.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "popover/PopoverActions.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "ui/OpenSettingsRequest.h"
 
 #include <QCoreApplication>

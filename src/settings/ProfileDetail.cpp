@@ -1,8 +1,8 @@
 #include "settings/ProfileDetail.h"
 
+#include "base/FileLog.h"
 #include "core/Colors.h"
 #include "core/EmailMasking.h"
-#include "core/FileLog.h"
 #include "core/L10n.h"
 #include "settings/ProfileSwatchButton.h"
 #include "settings/ProfileSymbolButton.h"

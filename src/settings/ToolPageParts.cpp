@@ -1,6 +1,6 @@
 #include "settings/ToolPageParts.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "core/L10n.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"

@@ -1,8 +1,8 @@
 #include "state/AppState.h"
 
+#include "base/FileLog.h"
 #include "claude/ClaudeBackupStore.h"
 #include "claude/KeychainService.h"
-#include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"

@@ -1,11 +1,11 @@
 #include "state/AppState.h"
 
 #include "antigravity/AntigravityService.h"
+#include "base/BoolText.h"
+#include "base/FileLog.h"
 #include "claude/ClaudeBackupStore.h"
 #include "claude/KeychainService.h"
 #include "codex/CodexService.h"
-#include "core/BoolText.h"
-#include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "platform/UserDefaults.h"

@@ -2,9 +2,9 @@
 
 #include "antigravity/AntigravityService.h"
 #include "antigravity/AntigravityServiceError.h"
+#include "base/FileLog.h"
 #include "core/DateCoding.h"
 #include "core/DecimalText.h"
-#include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"

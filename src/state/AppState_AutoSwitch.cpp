@@ -1,6 +1,6 @@
 #include "state/AppState.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
 #include "platform/Clock.h"

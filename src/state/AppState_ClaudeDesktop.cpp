@@ -1,6 +1,6 @@
 #include "state/AppState.h"
 
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "core/L10n.h"
 
 #include <QCoroFuture>

@@ -1,11 +1,11 @@
 #include "state/AppState.h"
 
+#include "base/BoolText.h"
+#include "base/FileLog.h"
 #include "claude/AccountBackup.h"
 #include "claude/ClaudeBackupStore.h"
 #include "claude/KeychainService.h"
-#include "core/BoolText.h"
 #include "core/EmailMasking.h"
-#include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"

@@ -1,9 +1,9 @@
 #include "state/AppState.h"
 
+#include "base/FileLog.h"
 #include "claude/ClaudeDesktopService.h"
 #include "claude/ClaudeService.h"
 #include "core/EmailMasking.h"
-#include "core/FileLog.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
 #include "core/UserFacingError.h"

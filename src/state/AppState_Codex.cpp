@@ -1,9 +1,9 @@
 #include "state/AppState.h"
 
+#include "base/FileLog.h"
 #include "codex/CodexService.h"
 #include "codex/CodexServiceError.h"
 #include "core/DecimalText.h"
-#include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"

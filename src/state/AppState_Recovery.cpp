@@ -1,9 +1,9 @@
 #include "state/AppState.h"
 
 #include "antigravity/AntigravityService.h"
+#include "base/FileLog.h"
 #include "claude/KeychainService.h"
 #include "codex/CodexService.h"
-#include "core/FileLog.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
 

@@ -1,10 +1,10 @@
 #include "state/AppState.h"
 
+#include "base/FileLog.h"
 #include "claude/AccountBackup.h"
 #include "claude/ClaudeApi.h"
 #include "claude/ClaudeBackupStore.h"
 #include "core/DecimalText.h"
-#include "core/FileLog.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/UserFacingError.h"

@@ -1,7 +1,7 @@
 #include "state/AppState.h"
 
+#include "base/FileLog.h"
 #include "core/EmailMasking.h"
-#include "core/FileLog.h"
 #include "core/Preferences.h"
 #include "platform/Clock.h"
 

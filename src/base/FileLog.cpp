@@ -1,4 +1,4 @@
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 
 #include "platform/Paths.h"
 

@@ -1,4 +1,4 @@
-#include "core/TextLines.h"
+#include "base/TextLines.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

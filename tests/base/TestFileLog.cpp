@@ -1,5 +1,5 @@
 #include "TempHome.h"
-#include "core/FileLog.h"
+#include "base/FileLog.h"
 #include "platform/Paths.h"
 
 #include <QDir>
