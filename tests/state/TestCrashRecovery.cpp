@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace vondrel;
 
 namespace {
@@ -249,6 +251,15 @@ void TestCrashRecovery::sweep()
             QVERIFY2(cut.steps.size() == step, qPrintable(where + QStringLiteral(": killed elsewhere")));
         } else {
             QVERIFY2(!cut.crashed, qPrintable(where + QLatin1Char(' ') + cut.errors));
+            // Every write from this step on fails: whatever failed, the user is told. (A cut at
+            // a rename or removal with no write after it fails nothing.)
+            const bool aWriteFails = std::any_of(steps.begin() + step - 1, steps.end(), [](const QString& s) {
+                return s.contains(QLatin1String(" write ")) || s.contains(QLatin1String(" keychain-write "));
+            });
+            if (aWriteFails)
+                QVERIFY2(!cut.result["error"].toString().isEmpty(),
+                         qPrintable(where + QStringLiteral(": no error shown (ok: %1)")
+                                                .arg(cut.result["ok"].toBool() ? "true" : "false")));
         }
 
         const ChildRun next = runChild(root, tool, QStringLiteral("verify"));
