@@ -86,13 +86,13 @@ QCoro::Task<bool> AntigravityService::removeStoredCredentials(QUuid accountId)
 
 bool AntigravityService::resolveInterruptedSwitch()
 {
-    const auto entry = SwitchJournal::pending();
+    const auto entry = SwitchJournal::pending(QStringLiteral("antigravity"));
     if (!entry || entry->provider != QStringLiteral("antigravity"))
         return true;
     FileLog::warn(kCategory, QStringLiteral("[recover] switch from %1 to %2 was cut short; the live item is "
                                             "one whole login")
                                  .arg(entry->from, entry->to));
-    return SwitchJournal::finish();
+    return SwitchJournal::finish(QStringLiteral("antigravity"));
 }
 
 QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId, QString expectedKey)
@@ -272,7 +272,7 @@ AntigravityService::switchAccount(QUuid target, std::optional<QUuid> from, bool 
                 throw AntigravityServiceError(Kind::keychainWriteFailed);
             // The item is replaced whole or not at all: the note is done with either way.
             const bool written = co_await writeLive(backup.text);
-            SwitchJournal::finish();
+            SwitchJournal::finish(QStringLiteral("antigravity"));
             if (!written)
                 throw AntigravityServiceError(Kind::keychainWriteFailed);
             FileLog::info(kCategory, QStringLiteral("switched the live Antigravity login to ") + targetKey);

@@ -49,7 +49,7 @@ bool KeychainService::beginSwitch(const QString& fromId, const QString& toId)
 
 bool KeychainService::finishSwitch()
 {
-    const bool done = SwitchJournal::finish();
+    const bool done = SwitchJournal::finish(journalProvider);
     // A note left behind is resolved later, like one left by a crash.
     m_switching = false;
     return done;
@@ -59,7 +59,7 @@ bool KeychainService::resolveInterruptedSwitch()
 {
     if (m_switching)
         return false;
-    const std::optional<SwitchJournal::Entry> entry = SwitchJournal::pending();
+    const std::optional<SwitchJournal::Entry> entry = SwitchJournal::pending(journalProvider);
     if (!entry || entry->provider != journalProvider)
         return true;
     FileLog::warn(kCategory, QStringLiteral("[recover] Switch from %1 to %2 was cut short; resolving it")
@@ -90,7 +90,7 @@ bool KeychainService::resolveInterruptedSwitch()
                        QStringLiteral("[recover] Could not write the identity; trying again later"));
         return false;
     }
-    return SwitchJournal::finish();
+    return SwitchJournal::finish(journalProvider);
 }
 
 } // namespace vondrel

@@ -84,7 +84,7 @@ bool CodexService::writeAuthFileLocked(const std::optional<QByteArray>& bytes,
 
 bool CodexService::resolveInterruptedSwitch()
 {
-    const auto entry = SwitchJournal::pending();
+    const auto entry = SwitchJournal::pending(QStringLiteral("codex"));
     if (!entry || entry->provider != QStringLiteral("codex"))
         return true;
     const auto live = readLiveLogin();
@@ -93,7 +93,7 @@ bool CodexService::resolveInterruptedSwitch()
                       .arg(entry->from, entry->to,
                            accountKey(identity(live.root)) ? QStringLiteral("a whole login")
                                                            : QStringLiteral("no usable login")));
-    return SwitchJournal::finish();
+    return SwitchJournal::finish(QStringLiteral("codex"));
 }
 
 CodexService::LiveLogin CodexService::readLiveLogin()

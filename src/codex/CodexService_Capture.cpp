@@ -126,10 +126,10 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
             try {
                 written = writeAuthFileLocked(targetBytes, liveBytes);
             } catch (...) {
-                SwitchJournal::finish();
+                SwitchJournal::finish(QStringLiteral("codex"));
                 throw;
             }
-            SwitchJournal::finish();
+            SwitchJournal::finish(QStringLiteral("codex"));
             if (written) {
                 FileLog::info(kCategory, QStringLiteral("switched live auth.json to ") + target);
                 return;

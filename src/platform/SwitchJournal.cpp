@@ -1,6 +1,7 @@
 #include "platform/SwitchJournal.h"
 
 #include "base/FileLog.h"
+#include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
 
@@ -14,9 +15,9 @@ namespace {
 const QString kCategory = QStringLiteral("SwitchJournal");
 }
 
-QString path()
+QString path(const QString& provider)
 {
-    return Paths::appDataDir() + QStringLiteral("/switch-journal.json");
+    return Paths::appDataDir() + QStringLiteral("/switch-journal-%1.json").arg(provider);
 }
 
 bool begin(const Entry& entry)
@@ -29,27 +30,27 @@ bool begin(const Entry& entry)
                         {QStringLiteral("from"), entry.from},
                         {QStringLiteral("to"), entry.to}};
     PrivateFile::WriteError why;
-    if (!PrivateFile::writeAtomically(path(), QJsonDocument(o).toJson(QJsonDocument::Compact), &why)) {
+    if (!PrivateFile::writeAtomically(path(entry.provider), QJsonDocument(o).toJson(QJsonDocument::Compact), &why)) {
         FileLog::error(kCategory, QStringLiteral("cannot write the switch journal: ") + why.text());
         return false;
     }
     return true;
 }
 
-std::optional<Entry> pending()
+std::optional<Entry> pending(const QString& provider)
 {
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
+    const BoundedFile::Result file = BoundedFile::read(path(provider), BoundedFile::Limit::config);
+    if (file.missing())
         return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(file.read(64 * 1024)).object();
+    const QJsonObject o = QJsonDocument::fromJson(file.bytes).object();
     return Entry{o.value(QStringLiteral("provider")).toString(), o.value(QStringLiteral("from")).toString(),
                  o.value(QStringLiteral("to")).toString()};
 }
 
-bool finish()
+bool finish(const QString& provider)
 {
     PrivateFile::WriteError why;
-    if (PrivateFile::remove(path(), &why))
+    if (PrivateFile::remove(path(provider), &why))
         return true;
     FileLog::error(kCategory, QStringLiteral("cannot remove the switch journal: ") + why.text());
     return false;

@@ -15,12 +15,13 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
-QString path();
+// One note per tool, so one tool's switch never overwrites or clears another's unfinished one.
+QString path(const QString& provider);
 // False when it could not be written: the switch must then not start.
 bool begin(const Entry& entry);
-// The switch left unfinished, if any. An unreadable journal reads as an entry with an empty
-// provider, which no tool claims.
-std::optional<Entry> pending();
-bool finish();
+// The tool's switch left unfinished, if any. An unreadable note reads as an entry with an
+// empty provider, which no tool claims.
+std::optional<Entry> pending(const QString& provider);
+bool finish(const QString& provider);
 
 } // namespace vondrel::SwitchJournal

@@ -304,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(f.switchNow().error, QStringLiteral("Failed to write oauthAccount to ~/.claude.json"));
         QVERIFY(f.home.logText().contains("[switchAccount] Step 3: Previous credential restored: false"));
         QCOMPARE(f.liveToken(), f.targetBackup.token);
-        QVERIFY(SwitchJournal::pending().has_value());
+        QVERIFY(SwitchJournal::pending(KeychainService::journalProvider).has_value());
 
         // A capture for the source settles the switch first; what is then live is the target's
         // whole login, which is not filed as the source's.
@@ -313,7 +313,7 @@ private Q_SLOTS:
         QVERIFY(!f.service->captureCurrentCredentials(json::uuidText(f.source.id)));
         QCOMPARE(f.storedSource().backup->token, f.sourceToken);
         QCOMPARE(f.liveEmail(), QStringLiteral("bob@example.com"));
-        QVERIFY(!SwitchJournal::pending());
+        QVERIFY(!SwitchJournal::pending(KeychainService::journalProvider));
         f.checkNoSecretLeaked();
     }
 
@@ -362,7 +362,7 @@ private Q_SLOTS:
                      .value("numStartups")
                      .toInt(),
                  7);
-        QVERIFY(!SwitchJournal::pending());
+        QVERIFY(!SwitchJournal::pending(KeychainService::journalProvider));
         // Both stored logins are as they were.
         QCOMPARE(f.storedSource().backup->token, f.sourceToken);
         QCOMPARE(f.keychainService.lookupAccountBackup(targetId).backup->token, f.targetBackup.token);
