@@ -105,11 +105,13 @@ int main(int argc, char** argv)
     });
     QObject::connect(&controller, &StatusItemController::settingsRequested, &app,
                      [&] { openSettings.request(QStringLiteral("general")); });
-    QObject::connect(&controller, &StatusItemController::quitRequested, &app, &QCoreApplication::quit);
-    // A logout's SIGTERM (and SIGINT, SIGHUP) quits in order: the log is flushed and a running
-    // switch reaches its end first.
+    // Every quit (the menu's, the popover's, a logout's SIGTERM, SIGINT, SIGHUP) goes in order:
+    // the log is flushed and a running switch reaches its end first.
     OrderlyQuit orderlyQuit([&] { return state.isSwitching(); }, [] { QCoreApplication::quit(); });
     QObject::connect(&state, &AppState::isSwitchingChanged, &orderlyQuit, &OrderlyQuit::recheck);
+    QObject::connect(&controller, &StatusItemController::quitRequested, &orderlyQuit,
+                     [&] { orderlyQuit.request(QStringLiteral("Quit from the menu")); });
+    popoverActions.setQuitHandler([&] { orderlyQuit.request(QStringLiteral("Quit from the popover")); });
     QObject::connect(&terminationSignals, &TerminationSignals::received, &orderlyQuit, [&](int signal) {
         orderlyQuit.request(QStringLiteral("Received SIG%1").arg(QString::fromLatin1(sigabbrev_np(signal))));
     });

@@ -37,41 +37,43 @@ QCoro::Task<KeychainService::BackupLookup> ClaudeBackupStore::lookup(QUuid accou
         auto job = QtConcurrent::run(&m_pool, [this, id] { return m_keychain.lookupAccountBackup(id); });
         co_return co_await job;
     }
-    if (m_shared) {
+    // Any write of the store (also one made past this object, as a switch or capture does)
+    // makes the kept read stale.
+    if (m_shared && m_sharedAt == m_keychain.backupStoreWrites()) {
         const KeychainService::BackupLookup found = KeychainService::lookupIn(*m_shared, id);
         co_return found;
     }
-    const quint64 writes = m_writes;
+    m_shared.reset();
+    const quint64 writes = m_keychain.backupStoreWrites();
     auto job = QtConcurrent::run(&m_pool, [this] { return m_keychain.readBackupStore(); });
     const KeychainService::BackupStoreLoad load = co_await job;
     // An unreadable store is asked again next time; a read that a write overtook is stale.
-    if (m_sharing && writes == m_writes && load.state != KeychainService::LoadState::unreadable)
+    if (m_sharing && writes == m_keychain.backupStoreWrites() &&
+        load.state != KeychainService::LoadState::unreadable) {
         m_shared = load;
+        m_sharedAt = writes;
+    }
     const KeychainService::BackupLookup found = KeychainService::lookupIn(load, id);
     co_return found;
 }
 
 QCoro::Task<bool> ClaudeBackupStore::save(QString token, QJsonObject oauthAccount, QUuid accountId)
 {
-    ++m_writes;
     m_shared.reset();
     auto job = QtConcurrent::run(&m_pool, [this, token, oauthAccount, id = idText(accountId)] {
         return m_keychain.saveAccountBackup(token, oauthAccount, id);
     });
     const bool saved = co_await job;
-    ++m_writes;
     m_shared.reset();
     co_return saved;
 }
 
 QCoro::Task<bool> ClaudeBackupStore::remove(QUuid accountId)
 {
-    ++m_writes;
     m_shared.reset();
     auto job = QtConcurrent::run(
         &m_pool, [this, id = idText(accountId)] { return m_keychain.removeAccountBackup(id); });
     const bool removed = co_await job;
-    ++m_writes;
     m_shared.reset();
     co_return removed;
 }

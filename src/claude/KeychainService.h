@@ -70,6 +70,9 @@ public:
     BackupStoreLoad readBackupStore();
     // What lookupAccountBackup would answer from that read, with its log lines.
     static BackupLookup lookupIn(const BackupStoreLoad& load, const QString& accountId);
+    // Counts up around every write of the backup store (whoever writes), so a kept read can
+    // tell that it is stale.
+    quint64 backupStoreWrites() const { return m_storeWrites.load(); }
 
 private:
     BackupStoreLoad loadBackupStore();
@@ -83,6 +86,7 @@ private:
     QString m_backupsFilePath;
     QString m_claudeJsonPath;
     std::mutex m_storeLock;
+    std::atomic<quint64> m_storeWrites{0};
     std::atomic<bool> m_switching{false};
 };
 

@@ -96,6 +96,22 @@ private slots:
         QCOMPARE(p.f.keychain.readCount(store) - after, 2);
     }
 
+    // A write that goes past the backup store object (a switch or a capture saves through the
+    // keychain service) makes a kept read stale: the next lookup sees the new login.
+    void aKeptReadNeverHidesANewerLogin()
+    {
+        AppStateFixture f;
+        const QUuid id = QUuid::createUuid();
+        const QString key = id.toString(QUuid::WithoutBraces).toUpper();
+        const QJsonObject owner{{"emailAddress", "a@example.com"}};
+        QVERIFY(f.keychainService.saveAccountBackup("old-login", owner, key));
+        f.claudeBackups.shareReads();
+        QCOMPARE(f.run(f.claudeBackups.lookup(id)).backup->token, QString("old-login"));
+        QVERIFY(f.keychainService.saveAccountBackup("new-login", owner, key));
+        QCOMPARE(f.run(f.claudeBackups.lookup(id)).backup->token, QString("new-login"));
+        f.claudeBackups.endSharedReads();
+    }
+
     void noStoredAccountsLeavesTheCursor()
     {
         AppStateFixture f;
