@@ -91,6 +91,15 @@ QByteArray lastUsageLine(const QString& path)
     return {};
 }
 
+// The line as a message of its own: a copy with the same ids would be dropped as a duplicate
+// and leave nothing to count.
+QByteArray asNewMessage(QByteArray line, const QByteArray& tag)
+{
+    for (const char* key : {"\"id\":\"", "\"requestId\":\"", "\"uuid\":\""})
+        line.replace(key, QByteArray(key) + tag + '-');
+    return line;
+}
+
 struct Sample {
     double cpu = 0;
     double children = 0;
@@ -118,8 +127,6 @@ QJsonObject median(std::vector<Sample> samples, double rss)
     return {{QStringLiteral("own_cpu_ms"), mid(&Sample::cpu)},
             {QStringLiteral("children_cpu_ms"), mid(&Sample::children)},
             {QStringLiteral("bytes_written"), mid(&Sample::written)},
-            {QStringLiteral("processes_started"), 0},
-            {QStringLiteral("keyring_reads"), 0},
             {QStringLiteral("rss_mb"), rss}};
 }
 
@@ -174,7 +181,8 @@ int main(int argc, char** argv)
     std::vector<Sample> grown;
     for (int i = 0; i < cycles; ++i) {
         QFile f(live.path);
-        if (!f.open(QIODevice::Append) || f.write(line + '\n') != line.size() + 1)
+        const QByteArray message = asNewMessage(line, "grown" + QByteArray::number(i)) + '\n';
+        if (!f.open(QIODevice::Append) || f.write(message) != message.size())
             return 1;
         f.close();
         grown.push_back(measure(cycle));
@@ -185,7 +193,8 @@ int main(int argc, char** argv)
     const QString folder = QFileInfo(live.path).absolutePath();
     for (int i = 0; i < cycles; ++i) {
         QFile f(folder + QStringLiteral("/bench-new-%1.jsonl").arg(i));
-        if (!f.open(QIODevice::WriteOnly) || f.write(line + '\n') != line.size() + 1)
+        const QByteArray message = asNewMessage(line, "new" + QByteArray::number(i)) + '\n';
+        if (!f.open(QIODevice::WriteOnly) || f.write(message) != message.size())
             return 1;
         f.close();
         added.push_back(measure(cycle));

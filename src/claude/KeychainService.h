@@ -29,6 +29,9 @@ public:
     // Creates the legacy folder and drops a stale tokens.json there.
     KeychainService(Keychain& keychain, ClaudeLiveCredential& liveCredential, Clock* clock = nullptr);
 
+    // The refresh token of a live credential, empty when it has none: what tells one login
+    // from another, since access tokens are renewed.
+    static QString refreshTokenOf(const QString& credential);
     static KeychainItem backupItem(); // service bundleIdentifier + ".backups", account "all-accounts"
     QString claudeAccount() const { return m_claudeAccount; }
     QString claudeJsonPath() const { return m_claudeJsonPath; }

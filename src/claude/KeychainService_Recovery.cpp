@@ -13,16 +13,6 @@ namespace {
 
 const QString kCategory = QStringLiteral("Keychain");
 
-QString refreshToken(const QString& credential)
-{
-    return QJsonDocument::fromJson(credential.toUtf8())
-        .object()
-        .value(QStringLiteral("claudeAiOauth"))
-        .toObject()
-        .value(QStringLiteral("refreshToken"))
-        .toString();
-}
-
 // The same login: the whole credential, or the refresh token that outlives access tokens.
 bool sameLogin(const std::optional<QString>& live, const std::optional<AccountBackup>& stored)
 {
@@ -30,8 +20,8 @@ bool sameLogin(const std::optional<QString>& live, const std::optional<AccountBa
         return false;
     if (live->trimmed() == stored->token.trimmed())
         return true;
-    const QString refresh = refreshToken(*live);
-    return !refresh.isEmpty() && refresh == refreshToken(stored->token);
+    const QString refresh = KeychainService::refreshTokenOf(*live);
+    return !refresh.isEmpty() && refresh == KeychainService::refreshTokenOf(stored->token);
 }
 
 } // namespace
