@@ -131,7 +131,7 @@ AccountRowView::AccountRowView(const PopoverEnvironment& environment, const Acco
     connect(m_model, &AccountActionsModel::changed, this, &AccountRowView::syncName);
     connect(&actions, &PopoverActions::ended, this, &AccountRowView::onEnded);
     connect(&m_environment.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == Preferences::showFullEmail)
+        if (key == pref::showFullEmail.key)
             redraw();
     });
     connect(&m_environment.menuBarConfig, &MenuBarConfig::changed, this, &AccountRowView::syncUsage);
@@ -144,7 +144,7 @@ AccountRowView::~AccountRowView() = default;
 
 bool AccountRowView::showFullEmail() const
 {
-    return Preferences(m_environment.defaults).isShowFullEmail();
+    return pref::get(m_environment.defaults, pref::showFullEmail);
 }
 
 void AccountRowView::setSnapshot(const PopoverSnapshot& snapshot)

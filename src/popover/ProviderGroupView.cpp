@@ -278,8 +278,8 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
 
     connect(&environment.actions, &PopoverActions::ended, this, &ProviderGroupView::onEnded);
     connect(&environment.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == Preferences::showFullEmail || key == Preferences::codexRestartAppServer ||
-            key == Preferences::antigravityRestartApp)
+        if (key == pref::showFullEmail.key || key == pref::codexRestartAppServer.key ||
+            key == pref::antigravityRestartApp.key)
             redraw();
     });
     connect(&environment.menuBarConfig, &MenuBarConfig::changed, this, &ProviderGroupView::redraw);
@@ -323,7 +323,7 @@ void ProviderGroupView::redraw()
 
     const bool confirmShown = m_showingAddConfirm && m_provider == AIProviderType::claudeCode &&
                               m_state != ContentState::toolMissing;
-    const bool fullEmail = Preferences(m_environment.defaults).isShowFullEmail();
+    const bool fullEmail = pref::get(m_environment.defaults, pref::showFullEmail);
     m_confirmBox->setVisible(confirmShown);
     m_confirm->setBusy(busy);
     m_confirm->setMessage(ProviderGroupRules::addCurrentLoginText(s, fullEmail));
@@ -368,11 +368,11 @@ void ProviderGroupView::syncHeadline(const PopoverSnapshot::PopoverAccount& head
     const bool busy = s.isCredentialActionBusy;
     const Account& account = headline.account;
     const auto look =
-        ProviderGroupRules::headerLook(headline, Preferences(m_environment.defaults).isShowFullEmail());
+        ProviderGroupRules::headerLook(headline, pref::get(m_environment.defaults, pref::showFullEmail));
 
     m_host->setAccount(account);
     m_host->setSnapshot(s);
-    m_host->setShowFullEmail(Preferences(m_environment.defaults).isShowFullEmail());
+    m_host->setShowFullEmail(pref::get(m_environment.defaults, pref::showFullEmail));
     m_menu->setAccount(account);
     m_menu->setSnapshot(s);
     m_editor->setAccount(account);
@@ -403,8 +403,8 @@ void ProviderGroupView::syncHeadline(const PopoverSnapshot::PopoverAccount& head
     context.colors = m_environment.menuBarConfig.values();
     context.now = m_environment.clock.now();
     context.zone = m_environment.zone;
-    context.restartsAppServer = Preferences(m_environment.defaults).isCodexRestartAppServer();
-    context.restartsAntigravityApp = Preferences(m_environment.defaults).isAntigravityRestartApp();
+    context.restartsAppServer = pref::get(m_environment.defaults, pref::codexRestartAppServer);
+    context.restartsAntigravityApp = pref::get(m_environment.defaults, pref::antigravityRestartApp);
     QList<LimitItem> items;
     switch (m_provider) {
     case AIProviderType::claudeCode:

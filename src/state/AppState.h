@@ -240,7 +240,7 @@ public:
     QList<Profile> profiles(const Account& account) const;
     // The headline account of a tool's group: its live account, else the first in scope.
     std::optional<PopoverAccount> popoverAccount(AIProviderType provider) const;
-    // The preference "claudeDesktopFollow" (a strict Boolean, default true).
+    // The preference pref::claudeDesktopFollow.
     bool claudeDesktopFollowEnabled() const;
     // The folder name a new desktop data folder for the account would get. Stores nothing.
     QString newClaudeDesktopFolderName(const Account& account) const;
@@ -489,7 +489,7 @@ private:
     QCoro::Task<bool> switchClaudeTo(Account target, bool refreshAfter, std::optional<QString> removedEmail);
     // The banner of a switch refused because the tool's live login is not stored.
     TextRender unstoredClaudeLoginMessage(const QString& email) const;
-    // The address as user texts show it: masked unless "showFullEmail" is on.
+    // The address as user texts show it: masked unless pref::showFullEmail is on.
     QString shownEmail(const QString& email) const;
     // The first stored Claude account with exactly this e-mail; -1 for none.
     int indexOfClaudeEmail(const QString& email) const;

@@ -25,8 +25,7 @@ QString percentText(double value)
 
 QCoro::Task<void> AppState::evaluateAutoSwitch()
 {
-    const Preferences preferences(m_defaults);
-    if (!preferences.isAutoSwitchEnabled() || m_isEvaluatingAutoSwitch || m_isLoggingIn ||
+    if (!pref::get(m_defaults, pref::autoSwitchEnabled) || m_isEvaluatingAutoSwitch || m_isLoggingIn ||
         m_isLoggingInCodex || m_isLoggingInAntigravity || m_isSwitching || m_isSwitchingProfile)
         co_return;
     if (!m_activeAccount || m_activeAccount->excludedFromAutoSwitch == true)
@@ -44,7 +43,7 @@ QCoro::Task<void> AppState::evaluateAutoSwitch()
     const QDateTime distantPast = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     const bool activeSampledThisCycle =
         m_accountUsageSampledAt.value(active.id, distantPast) >= m_lastCycleStart;
-    const double threshold = preferences.effectiveAutoSwitchThreshold();
+    const double threshold = pref::effectiveAutoSwitchThreshold(m_defaults);
 
     // Below the threshold the ranking is empty whatever the stores say: no lookups then.
     const auto activeReading = m_accountUsage.constFind(active.id);
@@ -87,7 +86,7 @@ QCoro::Task<void> AppState::evaluateAutoSwitch()
                       .arg(json::uuidText(active.id), percentText(shown.value_or(-1)), percentText(threshold))
                       .arg(ranked.size()));
 
-    const double storedThreshold = preferences.number(Preferences::autoSwitchThreshold);
+    const double storedThreshold = pref::get(m_defaults, pref::autoSwitchThreshold);
     const double verificationLimit = storedThreshold == 0 ? 80 : storedThreshold - hysteresisPct;
 
     std::optional<Account> verified;

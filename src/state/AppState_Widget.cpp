@@ -9,11 +9,10 @@ namespace vondrel {
 
 WidgetData AppState::widgetSnapshot() const
 {
-    const Preferences preferences(m_defaults);
     const QDateTime now = m_clock.now();
     WidgetData data;
     for (const Account& account : accounts(AIProviderType::claudeCode)) {
-        const bool showFull = preferences.isShowFullEmail();
+        const bool showFull = pref::get(m_defaults, pref::showFullEmail);
         WidgetAccountData row;
         row.email = showFull ? account.email : maskedAsEmailAddress(account.email);
         row.displayName = account.effectiveDisplayName(!showFull);

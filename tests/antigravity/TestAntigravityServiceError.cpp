@@ -1,6 +1,7 @@
 #include "TempHome.h"
 #include "antigravity/AntigravityServiceError.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 
 #include <QTest>
@@ -54,14 +55,14 @@ private slots:
         UserDefaults defaults(home.filePath("defaults.json"));
         L10n::setDefaults(&defaults);
         for (const char* lang : {"de", "fr", "ja", "zh-Hans"}) {
-            defaults.setValue("appLanguage", QString::fromLatin1(lang));
+            defaults.setValue(pref::appLanguage.key, QString::fromLatin1(lang));
             for (int k = int(Kind::invalidCredentials); k <= int(Kind::appStillRunning); ++k) {
                 const AntigravityServiceError e{Kind(k)};
                 QVERIFY2(e.errorDescription() != QString::fromUtf8(e.what()),
                          qPrintable(QString("%1: %2").arg(lang, e.what())));
             }
         }
-        defaults.setValue("appLanguage", QString("de"));
+        defaults.setValue(pref::appLanguage.key, QString("de"));
         QCOMPARE(AntigravityServiceError::usageFailed("agy timed out").errorDescription(),
                  QString("Antigravity-Nutzung konnte nicht gelesen werden: agy timed out"));
         // what() stays English whatever the language.

@@ -4,6 +4,7 @@
 
 #include "TempHome.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
@@ -67,10 +68,10 @@ private Q_SLOTS:
         vondrel::test::TempHome home;
         UserDefaults defaults(Paths::defaultsFile());
         L10n::setDefaults(&defaults);
-        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("de"));
         const auto error = E::loginFailed(QStringLiteral("boom"));
         QCOMPARE(error.errorDescription(), QStringLiteral("Codex-Anmeldung fehlgeschlagen: boom"));
-        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("fr"));
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("fr"));
         QCOMPARE(error.errorDescription(), QStringLiteral("Échec de la connexion à Codex : boom"));
         QCOMPARE(E::http(429, {}).errorDescription(),
                  QStringLiteral("La requête d’utilisation de Codex a échoué (HTTP 429)."));

@@ -478,7 +478,7 @@ private Q_SLOTS:
         QCOMPARE(row->planChip()->text(), QStringLiteral("Max"));
 
         // The preference is followed as it changes; a label is never masked.
-        m_env->defaults.setValue(QStringLiteral("showFullEmail"), true);
+        m_env->defaults.setValue(pref::showFullEmail.key, true);
         QCOMPARE(row->nameLabel()->text(), account.email);
         account.customLabel = QStringLiteral("<i>Team</i> & co");
         account.subscriptionType.reset();
@@ -506,11 +506,11 @@ private Q_SLOTS:
         const Account account = makeAccount(AIProviderType::claudeCode, QStringLiteral("alice@example.com"));
         PopoverSnapshot s;
         s.accounts = {account};
-        m_env->defaults.setValue(QStringLiteral("showFullEmail"), stored);
+        m_env->defaults.setValue(pref::showFullEmail.key, stored);
         AccountRowView* row = nullptr;
         auto window = shownRow(account, s, &row);
         QCOMPARE(row->nameLabel()->text(), full ? account.email : maskedAsEmailAddress(account.email));
-        QCOMPARE(Preferences(m_env->defaults).isShowFullEmail(), full);
+        QCOMPARE(pref::get(m_env->defaults, pref::showFullEmail), full);
     }
 
     void longNamesAreCutInTheMiddle()

@@ -46,7 +46,7 @@ struct Evaluation {
 
     Evaluation()
     {
-        f.defaults->setValue(Preferences::autoSwitchEnabled, true);
+        f.defaults->setValue(pref::autoSwitchEnabled.key, true);
         f.setLiveClaudeLogin(live.email, "tok-L");
         for (const Account* account : {&a, &b, &c})
             f.storeBackup(*account, "tok-" + account->email.left(1));
@@ -146,7 +146,7 @@ private slots:
         QFETCH(QString, situation);
         Evaluation e;
         if (situation == "off")
-            e.f.defaults->setValue(Preferences::autoSwitchEnabled, false);
+            e.f.defaults->setValue(pref::autoSwitchEnabled.key, false);
         if (situation == "live excluded")
             e.live.excludedFromAutoSwitch = true;
         if (situation == "candidate excluded")
@@ -276,7 +276,7 @@ private slots:
         QFETCH(double, candidateAt);
         QFETCH(bool, switches);
         Evaluation e;
-        e.f.defaults->setValue(Preferences::autoSwitchThreshold, setting);
+        e.f.defaults->setValue(pref::autoSwitchThreshold.key, setting);
         AppState& state = e.make();
         const QDateTime now = e.f.clock.now();
         e.reading(e.live, liveAt, now);
@@ -327,7 +327,7 @@ private slots:
         QVERIFY(f.run(state.refreshData()));
         QCOMPARE(state.activeAccount()->id, live.id);
 
-        f.defaults->setValue(Preferences::autoSwitchEnabled, true);
+        f.defaults->setValue(pref::autoSwitchEnabled.key, true);
         f.clock.advance(60s);
         f.run(state.refreshAndEvaluateAutoSwitch());
 

@@ -4,6 +4,7 @@
 
 #include "codex/CodexServiceError.h"
 #include "core/JsonCoding.h"
+#include "core/Preferences.h"
 
 #include <QProcess>
 #include <QTest>
@@ -539,7 +540,7 @@ private slots:
         const Account b = AppStateFixture::codexAccount("b@example.com");
         f.seedAccounts({a, b});
         if (!stored.isUndefined())
-            f.defaults->setValue("codexRestartAppServer", stored);
+            f.defaults->setValue(pref::codexRestartAppServer.key, stored);
         setCodexLive(f, codexLogin(a.email, "tok-a"));
         QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
         QVERIFY(storeCodex(f, b, codexLogin(b.email, "tok-b")));

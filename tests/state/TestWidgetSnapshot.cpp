@@ -1,6 +1,8 @@
 #include "AppStateFixture.h"
 #include "AppStateTestAccess.h"
 
+#include "core/Preferences.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -106,7 +108,7 @@ private slots:
         AppStateFixture f;
         f.seedAccounts({AppStateFixture::claudeAccount("alice@example.com")});
         if (!showFullEmail.isUndefined())
-            f.defaults->setValue("showFullEmail", showFullEmail);
+            f.defaults->setValue(pref::showFullEmail.key, showFullEmail);
         AppState& state = f.makeState();
         const WidgetAccountData row = Access::widgetSnapshot(state).accounts.value(0);
         QCOMPARE(row.email, email);

@@ -1,3 +1,4 @@
+#include "core/Preferences.h"
 #include "ui/PopoverActionButton.h"
 
 #include "TempHome.h"
@@ -49,7 +50,7 @@ private Q_SLOTS:
         TempHome home;
         UserDefaults defaults(Paths::defaultsFile());
         L10n::setDefaults(&defaults);
-        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("fr"));
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("fr"));
         PopoverActionButton button(QStringLiteral("Quit"), QStringLiteral("power"));
         L10n::setDefaults(nullptr);
         QCOMPARE(button.text(), QStringLiteral("Quitter"));
