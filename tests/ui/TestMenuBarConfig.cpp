@@ -45,18 +45,20 @@ private Q_SLOTS:
             << QJsonObject{} << QJsonValue(texts({"account", "sessionBarPlain", "weeklyBarPlain"}))
             << freshModules;
         QTest::newRow("older switch off")
-            << QJsonObject{{"showAccountName", false}} << QJsonValue(QJsonArray{}) << Modules{};
+            << QJsonObject{{pref::showAccountName.key, false}} << QJsonValue(QJsonArray{}) << Modules{};
         QTest::newRow("older switch on")
-            << QJsonObject{{"showAccountName", true}}
+            << QJsonObject{{pref::showAccountName.key, true}}
             << QJsonValue(texts({"account", "sessionBarPlain", "weeklyBarPlain"})) << freshModules;
         QTest::newRow("older switch not a Boolean")
-            << QJsonObject{{"showAccountName", 0}}
+            << QJsonObject{{pref::showAccountName.key, 0}}
             << QJsonValue(texts({"account", "sessionBarPlain", "weeklyBarPlain"})) << freshModules;
         QTest::newRow("list stored, no flag: kept even when undecodable")
-            << QJsonObject{{"menuBarModules", QJsonObject{{"a", 1}}}, {"showAccountName", false}}
+            << QJsonObject{{pref::menuBarModules.key, QJsonObject{{"a", 1}}},
+                           {pref::showAccountName.key, false}}
             << QJsonValue(QJsonObject{{"a", 1}}) << Modules{};
-        QTest::newRow("flag set, no list: nothing written") << QJsonObject{{"menuBarModulesMigratedV1", true}}
-                                                            << QJsonValue(QJsonValue::Undefined) << Modules{};
+        QTest::newRow("flag set, no list: nothing written")
+            << QJsonObject{{pref::menuBarModulesMigratedV1.key, true}} << QJsonValue(QJsonValue::Undefined)
+            << Modules{};
     }
 
     void migration()
