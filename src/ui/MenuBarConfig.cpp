@@ -1,7 +1,6 @@
 #include "ui/MenuBarConfig.h"
 
 #include "core/Preferences.h"
-#include "platform/UserDefaults.h"
 #include "ui/MenuBarModuleStore.h"
 
 namespace vondrel {

@@ -1,7 +1,6 @@
 #include "ui/MenuBarModuleStore.h"
 
 #include "core/Preferences.h"
-#include "platform/UserDefaults.h"
 
 namespace vondrel::MenuBarModuleStore {
 
