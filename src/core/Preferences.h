@@ -25,16 +25,21 @@ enum class Rule {
     list,         // a JSON array only
 };
 
+// Which value types each rule reads into.
+template <typename T, Rule R> constexpr bool readsAs()
+{
+    if constexpr (R == Rule::number || R == Rule::strictNumber)
+        return std::is_same_v<T, double>;
+    else if constexpr (R == Rule::flag || R == Rule::strictBool)
+        return std::is_same_v<T, bool> || std::is_same_v<T, std::optional<bool>>;
+    else if constexpr (R == Rule::text)
+        return std::is_same_v<T, QString> || std::is_same_v<T, std::optional<QString>>;
+    else
+        return std::is_same_v<T, QJsonArray>;
+}
+
 template <typename T, Rule R> struct Preference {
-    static_assert(
-        (std::is_same_v<T, double> && (R == Rule::number || R == Rule::strictNumber)) ||
-            ((std::is_same_v<T, bool> || std::is_same_v<T, std::optional<bool>>)&&(R == Rule::flag ||
-                                                                                   R == Rule::strictBool)) ||
-            ((std::is_same_v<T, QString> || std::is_same_v<T, std::optional<QString>>)&&R == Rule::text) ||
-            (std::is_same_v<T, QJsonArray> && R == Rule::list),
-        "the rule does not read that type");
-    using Type = T;
-    static constexpr Rule rule = R;
+    static_assert(readsAs<T, R>(), "the rule does not read that type");
 
     QString key;
     T fallback;
