@@ -69,7 +69,8 @@ template <typename Work> Sample measure(Work&& work)
     const double children = bench::cpuMs(RUSAGE_CHILDREN);
     const double written = writtenBytes();
     work();
-    return {bench::cpuMs(RUSAGE_SELF) - cpu, bench::cpuMs(RUSAGE_CHILDREN) - children, writtenBytes() - written};
+    return {bench::cpuMs(RUSAGE_SELF) - cpu, bench::cpuMs(RUSAGE_CHILDREN) - children,
+            writtenBytes() - written};
 }
 
 QJsonObject median(std::vector<Sample> samples, double rss)

@@ -73,7 +73,8 @@ FileStates appFiles(const QString& home)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = path.mid(home.size() + 1);
-        if (relative.startsWith(QLatin1String(".claude/projects/")) || relative.startsWith(QLatin1String("bin/")))
+        if (relative.startsWith(QLatin1String(".claude/projects/")) ||
+            relative.startsWith(QLatin1String("bin/")))
             continue;
         struct stat st {};
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
@@ -265,9 +266,10 @@ void answer(AppStateFixture& f, const Split& s)
         codex.insert(token("codex", i), codexUsage(30 + i, 40 + i));
     // The shipped table is the raw one in an envelope.
     QFile shipped(QStringLiteral(":/litellm-pricing.json"));
-    const QJsonObject models = shipped.open(QIODevice::ReadOnly)
-                                   ? QJsonDocument::fromJson(shipped.readAll()).object().value("models").toObject()
-                                   : QJsonObject();
+    const QJsonObject models =
+        shipped.open(QIODevice::ReadOnly)
+            ? QJsonDocument::fromJson(shipped.readAll()).object().value("models").toObject()
+            : QJsonObject();
     HttpResponse prices = HttpResponse::json(QJsonDocument(models).toJson(QJsonDocument::Compact));
     prices.headers.append({"ETag", priceTag});
     f.server.setHandler([claude, codex, prices](const HttpRequest& request) {
