@@ -15,7 +15,6 @@
 #include "popover/HeadlineLimits.h"
 #include "popover/HeadlineLimitsView.h"
 #include "popover/NameLabel.h"
-#include "popover/PlanChip.h"
 #include "shared/Symbols.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
@@ -214,8 +213,8 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
     m_name->setFont(TextStyles::font(TextStyle::Body, QFont::DemiBold));
     m_editor = new AccountLabelEditor(actions, *m_liveActions, header);
     m_editor->hide();
-    m_badge = new Badge(QString(), SystemColors::gray().resolve(), header);
-    m_chip = new PlanChip(QString(), header);
+    m_badge = new Badge(Badge::Style::solid, QString(), SystemColors::gray().resolve(), header);
+    m_chip = new Badge(Badge::Style::faint, QString(), Colors::brand(), header);
     m_spacer = new QWidget(header);
     m_spacer->setMinimumWidth(4);
     m_spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

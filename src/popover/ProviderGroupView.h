@@ -25,7 +25,6 @@ class Badge;
 class GroupDivider;
 class HeadlineLimitsView;
 class NameLabel;
-class PlanChip;
 class PopoverButton;
 class Spinner;
 class SymbolView;
@@ -73,7 +72,7 @@ public:
     SymbolView* dot() const { return m_dot; }
     NameLabel* nameLabel() const { return m_name; }
     Badge* badge() const { return m_badge; }
-    PlanChip* planChip() const { return m_chip; }
+    Badge* planChip() const { return m_chip; }
     PopoverButton* switchButton() const { return m_switch; }
     Spinner* switchSpinner() const { return m_spinner; }
     AccountActionsMenu* actionsMenu() const { return m_menu; }
@@ -130,7 +129,7 @@ private:
     NameLabel* m_name;
     AccountLabelEditor* m_editor;
     Badge* m_badge;
-    PlanChip* m_chip;
+    Badge* m_chip;
     QWidget* m_spacer;
     PopoverButton* m_switch;
     Spinner* m_spinner;
