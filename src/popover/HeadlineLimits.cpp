@@ -179,11 +179,11 @@ QList<LimitItem> codex(const PopoverSnapshot& snapshot, const Account& account, 
     const auto usage = snapshot.codexUsage.constFind(account.id);
     if (usage != snapshot.codexUsage.constEnd() && (usage->primary || usage->secondary)) {
         if (const auto& w = usage->primary)
-            items << limitRow(limitLabel(*w, QStringLiteral("5h")), w->usedPercent, codexPrimaryKind(*w),
-                              dateReset(w->resetsAt, context), kNarrowLabel, context);
+            items << limitRow(limitLabel(w->windowMinutes, QStringLiteral("5h")), w->usedPercent,
+                              codexPrimaryKind(*w), dateReset(w->resetsAt, context), kNarrowLabel, context);
         if (const auto& w = usage->secondary)
-            items << limitRow(limitLabel(*w, QStringLiteral("7d")), w->usedPercent, codexSecondaryKind(*w),
-                              dateReset(w->resetsAt, context), kNarrowLabel, context);
+            items << limitRow(limitLabel(w->windowMinutes, QStringLiteral("7d")), w->usedPercent,
+                              codexSecondaryKind(*w), dateReset(w->resetsAt, context), kNarrowLabel, context);
         items << staleHint(snapshot.codexUsageSampledAt, account);
     } else {
         items << statusLine(snapshot.codexUsageErrors, account,

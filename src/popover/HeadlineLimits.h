@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codex/CodexUsage.h"
 #include "popover/GroupStatusRows.h"
 #include "popover/PopoverSnapshot.h"
 #include "ui/LimitBar.h"
