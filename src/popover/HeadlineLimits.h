@@ -72,9 +72,5 @@ LimitBarKind codexSecondaryKind(const CodexUsage::Window& window);
 // An Antigravity group's name without a trailing " Models" (or else " models").
 QString groupHeader(const QString& name);
 
-// The error descriptions the settings links answer to, in the chosen language.
-QString codexUnmanagedText();
-QString antigravityUnmanagedText();
-
 } // namespace HeadlineLimits
 } // namespace vondrel

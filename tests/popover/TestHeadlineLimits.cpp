@@ -373,7 +373,8 @@ private Q_SLOTS:
         PopoverSnapshot s;
         s.antigravityUsageErrors.insert(a.id, {false, false, QStringLiteral("agy failed")});
         QVERIFY(!kinds(HeadlineLimits::antigravity(s, a, true, context())).contains(Kind::settingsLink));
-        s.antigravityUsageErrors.insert(a.id, {false, false, HeadlineLimits::antigravityUnmanagedText()});
+        s.antigravityUsageErrors.insert(
+            a.id, {false, false, AntigravityServiceError::unmanagedLogin(std::nullopt).errorDescription()});
         QVERIFY(kinds(HeadlineLimits::antigravity(s, a, true, context())).contains(Kind::settingsLink));
     }
 
