@@ -90,6 +90,17 @@ private:
         AccountRowView* view = nullptr;
     };
 
+    // The card's sections, top to bottom; each returns what goes into the content column.
+    QWidget* makeConfirm();
+    QWidget* makeToolMissingRow();
+    QWidget* makeUnstoredLoginRow();
+    QWidget* makeEmptyButtons();
+    QWidget* makeEmptyPlain();
+    QWidget* makeLiveBlock();
+    QWidget* makeHeadlineHeader(QWidget* live);
+    QWidget* makeRowsBox();
+    QWidget* makeToggleBox();
+
     void redraw();
     void syncHeadline(const PopoverSnapshot::PopoverAccount& headline);
     void syncRows();
