@@ -173,4 +173,13 @@ int MemoryKeychain::readCount(const KeychainItem& item) const
     return m_reads.value(key(item));
 }
 
+int MemoryKeychain::readCount() const
+{
+    std::lock_guard lock(m_mutex);
+    int total = 0;
+    for (const int reads : m_reads)
+        total += reads;
+    return total;
+}
+
 } // namespace vondrel

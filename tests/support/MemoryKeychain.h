@@ -28,6 +28,7 @@ public:
     // (through the private-file writer), so a store outlives the process that wrote it.
     void persistTo(const QString& file);
     int readCount(const KeychainItem& item) const; // reads tried, failed ones included
+    int readCount() const;                         // of every item
     // Writes wait while held, so a test can act while a store job is surely under way.
     void holdWrites();
     void releaseWrites();
