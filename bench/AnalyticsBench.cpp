@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -66,6 +67,17 @@ double msSince(Stopwatch::time_point start)
     return std::chrono::duration<double, std::milli>(Stopwatch::now() - start).count();
 }
 
+// CPU of every thread of this process so far, user and system: the parse runs on several.
+double cpuMs()
+{
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    const auto ms = [](const timeval& t) {
+        return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0;
+    };
+    return ms(use.ru_utime) + ms(use.ru_stime);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -94,10 +106,13 @@ int main(int argc, char** argv)
 
     const QStringList files = bench::collectLogs(home + QStringLiteral("/.claude/projects"));
     auto start = Stopwatch::now();
+    double cpuStart = cpuMs();
     const qint64 bytes = bench::readAll(files);
     const double rawReadMs = msSince(start);
+    const double rawReadCpuMs = cpuMs() - cpuStart;
 
     double coldMs = 0;
+    double coldCpuMs = 0;
     double warmMs = 0;
     double summariesMs = 0; // cost and activity, which follow every refresh in the app
     double idleRss = 0;
@@ -108,8 +123,10 @@ int main(int argc, char** argv)
         QFile::remove(cache.cachePath());
 
         start = Stopwatch::now();
+        cpuStart = cpuMs();
         QCoro::waitFor(cache.refreshFromFilesystem());
         coldMs = msSince(start);
+        coldCpuMs = cpuMs() - cpuStart;
 
         start = Stopwatch::now();
         QCoro::waitFor(cache.refreshFromFilesystem());
@@ -143,7 +160,9 @@ int main(int argc, char** argv)
         {QStringLiteral("files"), qint64(files.size())},
         {QStringLiteral("bytes"), bytes},
         {QStringLiteral("raw_read_ms"), rawReadMs},
+        {QStringLiteral("raw_read_cpu_ms"), rawReadCpuMs},
         {QStringLiteral("cold_ms"), coldMs},
+        {QStringLiteral("cold_cpu_ms"), coldCpuMs},
         {QStringLiteral("warm_ms"), warmMs},
         {QStringLiteral("summaries_ms"), summariesMs},
         {QStringLiteral("restart_ms"), restartFigures.value(QStringLiteral("restart_ms"))},

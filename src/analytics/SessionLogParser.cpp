@@ -81,7 +81,18 @@ std::optional<element> member(const object& o, std::string_view key)
 
 qint64 pieces(std::string_view s)
 {
-    return qint64(std::count(s.begin(), s.end(), '\n')) + 1;
+    // memchr runs far ahead of a byte loop over the long texts a Write carries.
+    qint64 n = 1;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p < end) {
+        const void* lf = std::memchr(p, '\n', size_t(end - p));
+        if (!lf)
+            break;
+        ++n;
+        p = static_cast<const char*>(lf) + 1;
+    }
+    return n;
 }
 
 bool versionLooksValid(std::string_view v)
@@ -135,9 +146,18 @@ struct ToolUse {
     qint64 lines = 0;
 };
 
+// What an assistant line brings besides its message.
+struct LineFacts {
+    std::optional<std::string_view> requestId;
+    const std::optional<element>& costUSD;
+    qint64 dayNumber;
+    int hour;
+};
+
 class FileParser {
 public:
-    // Copyable: a copy taken after a file's last complete line is where an append resumes.
+    // The state after a file's last complete line is where an append resumes: kept moved
+    // into the tail, or copied when a partial line still has to be read after it.
     void use(simdjson::dom::parser& json, StringPool* strings)
     {
         m_json = &json;
@@ -145,7 +165,10 @@ public:
     }
     // False when the line is not valid UTF-8, which fails the whole file.
     bool line(const char* data, size_t size);
-    CachedFileV2 finish(const QString& relativePath, double mtime) const;
+    // The record so far; the entries are shared with it, not copied.
+    CachedFileV2 finish(const QString& relativePath, double mtime);
+    // Gives back the slack of lists grown line by line, for a state that is kept.
+    void compact();
 
 private:
     void lineFields(const element& root);
@@ -156,8 +179,12 @@ private:
     QString shared(std::string_view text) const { return m_strings ? m_strings->get(text) : toQString(text); }
     QString shared(const QString& text) const { return m_strings ? m_strings->get(text) : text; }
     void userLine(const std::optional<object>& message, DayAcc& day);
-    void assistantLine(const object& message, const std::optional<element>& requestId,
-                       const std::optional<element>& costUSD, qint64 dayNumber, int hour, DayAcc& day);
+    void assistantLine(const object& message, const LineFacts& facts, DayAcc& day);
+    ToolUse toolUses(const std::optional<element>& content);
+    bool usageEntry(const object& usage, const std::optional<element>& id,
+                    const std::optional<std::string_view>& model, const LineFacts& facts,
+                    const ToolUse& tools);
+    void keepEntry(CachedEntryV2 entry, bool hashed, qsizetype position);
 
     simdjson::dom::parser* m_json = nullptr;
     StringPool* m_strings = nullptr;
@@ -288,7 +315,7 @@ void FileParser::lineFields(const element& root)
         userLine(objectOf(message), acc);
     } else if (*kind == "assistant") {
         if (const auto msg = objectOf(message))
-            assistantLine(*msg, requestId, costUSD, dh.dayNumber, dh.hour, acc);
+            assistantLine(*msg, LineFacts{stringOf(requestId), costUSD, dh.dayNumber, dh.hour}, acc);
     }
 }
 
@@ -313,8 +340,7 @@ void FileParser::userLine(const std::optional<object>& message, DayAcc& acc)
     ++acc.turns;
 }
 
-void FileParser::assistantLine(const object& message, const std::optional<element>& requestId,
-                               const std::optional<element>& costUSD, qint64 dayNumber, int hour, DayAcc& acc)
+void FileParser::assistantLine(const object& message, const LineFacts& facts, DayAcc& acc)
 {
     std::optional<element> content, usage, model, id;
     for (const auto field : message) {
@@ -329,101 +355,18 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
             id = field.value;
     }
 
-    ToolUse tools;
-    if (const auto blocks = objectArrayOf(content)) {
-        for (const element block : *blocks) {
-            std::string_view blockType, name;
-            if (block["type"].get_string().get(blockType) || blockType != "tool_use" ||
-                block["name"].get_string().get(name))
-                continue;
-            tools.counts[sharedText(name)] += 1;
-            object input;
-            if (!block["input"].get_object().get(input))
-                tools.lines += estimateLines(name, input);
-        }
-    }
-
+    const ToolUse tools = toolUses(content);
     const auto modelText = stringOf(model);
-    const auto requestText = stringOf(requestId);
-
     if (const auto u = objectOf(usage)) {
-        std::optional<element> inputTokens, outputTokens, cacheCreation, cacheRead, cacheBreakdown, speed;
-        for (const auto field : *u) {
-            const std::string_view k = field.key;
-            if (k == "input_tokens")
-                inputTokens = field.value;
-            else if (k == "output_tokens")
-                outputTokens = field.value;
-            else if (k == "cache_creation_input_tokens")
-                cacheCreation = field.value;
-            else if (k == "cache_read_input_tokens")
-                cacheRead = field.value;
-            else if (k == "cache_creation")
-                cacheBreakdown = field.value;
-            else if (k == "speed")
-                speed = field.value;
-        }
-        const auto input = integerOf(inputTokens);
-        const auto output = integerOf(outputTokens);
-        if (input && output) {
-            std::optional<QString> speedText;
-            if (speed && !speed->is_null()) {
-                const auto s = stringOf(speed);
-                if (!s || (*s != "standard" && *s != "fast"))
-                    return; // an unknown speed drops the whole line
-                speedText = sharedText(*s);
-            }
-            if (!modelText || modelText->empty())
-                return;
-            // Of several lines of one message, the first with the largest output stays, at
-            // the first one's place; the others are not built at all.
-            const auto idText = stringOf(id);
-            const bool hashed = idText && !idText->empty() && requestText && !requestText->empty();
-            qsizetype position = -1;
-            bool keep = true;
-            if (hashed) {
-                m_hashKey.assign(*idText).append(1, ':').append(*requestText);
-                const auto it = m_positions.constFind(rawBytes(m_hashKey));
-                if (it != m_positions.constEnd()) {
-                    position = *it;
-                    keep = m_entries.at(position).output < *output;
-                }
-            }
-            if (keep) {
-                CachedEntryV2 entry;
-                entry.speed = std::move(speedText);
-                entry.model = internedModel(*modelText);
-                entry.input = *input;
-                entry.output = *output;
-                entry.cw = integerOf(cacheCreation).value_or(0);
-                entry.cr = integerOf(cacheRead).value_or(0);
-                if (const auto breakdown = objectOf(cacheBreakdown))
-                    entry.cw1h = integerOf(member(*breakdown, "ephemeral_1h_input_tokens")).value_or(0);
-                if (hashed)
-                    entry.hash = toQString(m_hashKey);
-                double cost = 0;
-                if (costUSD && costUSD->is_number() && !costUSD->get_double().get(cost))
-                    entry.costUSDRow = cost;
-                entry.date = dayText(dayNumber);
-                entry.hour = hour;
-                entry.tools = tools.counts;
-                entry.linesWritten = tools.lines;
-                if (position >= 0) {
-                    m_entries[position] = std::move(entry);
-                } else {
-                    if (hashed)
-                        m_positions.insert(QByteArray(m_hashKey.data(), qsizetype(m_hashKey.size())),
-                                           m_entries.size());
-                    m_entries.append(std::move(entry));
-                }
-            }
-        }
+        if (!usageEntry(*u, id, modelText, facts, tools))
+            return; // an unknown speed or no model drops the rest of the line
     }
 
     // One model count per request and file.
-    if (modelText && requestText) {
-        if (!m_countedRequests.contains(rawBytes(*requestText))) {
-            m_countedRequests.insert(QByteArray(requestText->data(), qsizetype(requestText->size())));
+    if (modelText && facts.requestId) {
+        const std::string_view request = *facts.requestId;
+        if (!m_countedRequests.contains(rawBytes(request))) {
+            m_countedRequests.insert(QByteArray(request.data(), qsizetype(request.size())));
             acc.modelCounts[CostParser::shortModelName(internedModel(*modelText))] += 1;
         }
     }
@@ -433,7 +376,116 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
     acc.lines += tools.lines;
 }
 
-CachedFileV2 FileParser::finish(const QString& relativePath, double mtime) const
+ToolUse FileParser::toolUses(const std::optional<element>& content)
+{
+    ToolUse tools;
+    const auto blocks = objectArrayOf(content);
+    if (!blocks)
+        return tools;
+    for (const element block : *blocks) {
+        std::string_view blockType, name;
+        if (block["type"].get_string().get(blockType) || blockType != "tool_use" ||
+            block["name"].get_string().get(name))
+            continue;
+        tools.counts[sharedText(name)] += 1;
+        object input;
+        if (!block["input"].get_object().get(input))
+            tools.lines += estimateLines(name, input);
+    }
+    return tools;
+}
+
+// False when the line is to be dropped from here on; true also when it carries no entry.
+bool FileParser::usageEntry(const object& usage, const std::optional<element>& id,
+                            const std::optional<std::string_view>& model, const LineFacts& facts,
+                            const ToolUse& tools)
+{
+    std::optional<element> inputTokens, outputTokens, cacheCreation, cacheRead, cacheBreakdown, speed;
+    for (const auto field : usage) {
+        const std::string_view k = field.key;
+        if (k == "input_tokens")
+            inputTokens = field.value;
+        else if (k == "output_tokens")
+            outputTokens = field.value;
+        else if (k == "cache_creation_input_tokens")
+            cacheCreation = field.value;
+        else if (k == "cache_read_input_tokens")
+            cacheRead = field.value;
+        else if (k == "cache_creation")
+            cacheBreakdown = field.value;
+        else if (k == "speed")
+            speed = field.value;
+    }
+    const auto input = integerOf(inputTokens);
+    const auto output = integerOf(outputTokens);
+    if (!input || !output)
+        return true;
+    std::optional<QString> speedText;
+    if (speed && !speed->is_null()) {
+        const auto s = stringOf(speed);
+        if (!s || (*s != "standard" && *s != "fast"))
+            return false;
+        speedText = sharedText(*s);
+    }
+    if (!model || model->empty())
+        return false;
+
+    // Of several lines of one message, the first with the largest output stays, at the first
+    // one's place; the others are not built at all.
+    const auto idText = stringOf(id);
+    const bool hashed = idText && !idText->empty() && facts.requestId && !facts.requestId->empty();
+    qsizetype position = -1;
+    if (hashed) {
+        m_hashKey.assign(*idText).append(1, ':').append(*facts.requestId);
+        const auto it = m_positions.constFind(rawBytes(m_hashKey));
+        if (it != m_positions.constEnd()) {
+            position = *it;
+            if (m_entries.at(position).output >= *output)
+                return true;
+        }
+    }
+    CachedEntryV2 entry;
+    entry.speed = std::move(speedText);
+    entry.model = internedModel(*model);
+    entry.input = *input;
+    entry.output = *output;
+    entry.cw = integerOf(cacheCreation).value_or(0);
+    entry.cr = integerOf(cacheRead).value_or(0);
+    if (const auto breakdown = objectOf(cacheBreakdown))
+        entry.cw1h = integerOf(member(*breakdown, "ephemeral_1h_input_tokens")).value_or(0);
+    if (hashed)
+        entry.hash = toQString(m_hashKey);
+    double cost = 0;
+    if (facts.costUSD && facts.costUSD->is_number() && !facts.costUSD->get_double().get(cost))
+        entry.costUSDRow = cost;
+    entry.date = dayText(facts.dayNumber);
+    entry.hour = facts.hour;
+    entry.tools = tools.counts;
+    entry.linesWritten = tools.lines;
+    keepEntry(std::move(entry), hashed, position);
+    return true;
+}
+
+// At `position`, the place of an earlier line of the same message, or appended (and its key,
+// m_hashKey, remembered when it has one).
+void FileParser::keepEntry(CachedEntryV2 entry, bool hashed, qsizetype position)
+{
+    if (position >= 0) {
+        m_entries[position] = std::move(entry);
+        return;
+    }
+    if (hashed)
+        m_positions.insert(QByteArray(m_hashKey.data(), qsizetype(m_hashKey.size())), m_entries.size());
+    m_entries.append(std::move(entry));
+}
+
+void FileParser::compact()
+{
+    for (DayAcc& d : m_days)
+        d.times.shrink_to_fit();
+}
+
+CachedFileV2 FileParser::finish(const QString& relativePath, double mtime)
 {
     CachedFileV2 file;
     file.mtimeUnix = mtime;
@@ -443,7 +495,10 @@ CachedFileV2 FileParser::finish(const QString& relativePath, double mtime) const
     file.sessionId = m_sessionId;
     if (m_earliest)
         file.earliestTimestampUnix = double(*m_earliest) / 1000.0;
-    file.entries = m_entries; // shared until either side changes
+    // Shared until either side changes; a list grown by appends keeps no slack in the record.
+    if (m_entries.capacity() > m_entries.size())
+        m_entries.squeeze();
+    file.entries = m_entries;
     for (const DayAcc& d : m_days) {
         ActivityDayContributionV2 c;
         c.turns = d.turns;
@@ -572,7 +627,8 @@ struct LogTail {
     QByteArray endHash;
     QByteArray timeZone; // days and hours were cut in this zone
     size_t maxLine = 0;
-    FileParser parser; // the state after the line ending at lineStart
+    bool spent = false; // its parser was taken by a parse that resumed from it
+    FileParser parser;  // the state after the line ending at lineStart
 };
 
 namespace {
@@ -597,8 +653,9 @@ std::optional<QByteArray> hashRange(int fd, qint64 from, qint64 to)
 
 bool canResume(const LogTail& tail, int fd, const struct stat& st, size_t maxLine)
 {
-    if (tail.device != st.st_dev || tail.inode != st.st_ino || qint64(st.st_size) <= tail.size ||
-        tail.maxLine != maxLine || tail.timeZone != QTimeZone::systemTimeZoneId())
+    if (tail.spent || tail.device != st.st_dev || tail.inode != st.st_ino ||
+        qint64(st.st_size) <= tail.size || tail.maxLine != maxLine ||
+        tail.timeZone != QTimeZone::systemTimeZoneId())
         return false;
     const auto hash = hashRange(fd, tail.hashFrom, tail.size);
     return hash && *hash == tail.endHash;
@@ -682,8 +739,8 @@ ReadEnd readLines(int fd, qint64 offset, FileParser& parser, Scratch& s, size_t 
 } // namespace
 
 std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePath, double mtime,
-                                  const LogTail* from, bool keepTail, qint64* skippedLines,
-                                  size_t maxLineBytes, StringPool* strings)
+                                  LogTail* from, bool keepTail, qint64* skippedLines, size_t maxLineBytes,
+                                  StringPool* strings)
 {
     // Non-blocking, and only regular files: a FIFO or a device named like a log (or linked
     // from one) must neither stall the scan nor feed it endless bytes.
@@ -699,7 +756,11 @@ std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePa
     BorrowedScratch borrowed;
     Scratch& s = borrowed.get();
     const bool resumed = from && canResume(*from, fd.get(), st, maxLine);
-    FileParser parser = resumed ? from->parser : FileParser();
+    FileParser parser;
+    if (resumed) {
+        parser = std::move(from->parser);
+        from->spent = true;
+    }
     parser.use(s.json, strings);
     qint64 skipped = 0;
     const ReadEnd end = readLines(fd.get(), resumed ? from->lineStart : 0, parser, s, maxLine, skipped);
@@ -711,17 +772,28 @@ std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePa
         if (auto hash = hashRange(fd.get(), hashFrom, size)) {
             tail = std::make_shared<LogTail>(LogTail{st.st_dev, st.st_ino, size, end.lineStart, hashFrom,
                                                      std::move(*hash), QTimeZone::systemTimeZoneId(), maxLine,
-                                                     parser});
+                                                     false, FileParser()});
         }
     }
     bool ok = end.ok;
-    if (ok && end.used > 0)
-        ok = splitLines(parser, s.buffer.get(), s.buffer.get() + end.used, maxLine, skipped);
+    // The tail holds the state after the last complete line: a partial one is read by a copy.
+    FileParser* last = &parser;
+    std::optional<FileParser> partial;
+    if (ok && end.used > 0) {
+        if (tail)
+            last = &partial.emplace(parser);
+        ok = splitLines(*last, s.buffer.get(), s.buffer.get() + end.used, maxLine, skipped);
+    }
     if (skippedLines)
         *skippedLines += skipped;
     if (!ok)
         return std::nullopt;
-    return ParsedLog{parser.finish(relativePath, mtime), std::move(tail), resumed};
+    CachedFileV2 file = last->finish(relativePath, mtime);
+    if (tail) {
+        parser.compact();
+        tail->parser = std::move(parser);
+    }
+    return ParsedLog{std::move(file), std::move(tail), resumed};
 }
 
 void releaseParseScratch()
