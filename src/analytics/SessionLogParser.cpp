@@ -4,8 +4,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QHash>
-#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -15,8 +13,11 @@
 #include <memory>
 #include <mutex>
 #include <simdjson.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vondrel {
 
@@ -126,11 +127,11 @@ qint64 estimateLines(std::string_view tool, const object& input)
     return 0;
 }
 
-// A look-up key over bytes that live elsewhere, without a copy.
-QByteArray rawBytes(std::string_view s)
-{
-    return QByteArray::fromRawData(s.data(), qsizetype(s.size()));
-}
+// Looks texts up by view, without building a key first.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
 
 struct DayAcc {
     qint64 dayNumber = 0;
@@ -200,9 +201,9 @@ private:
     std::optional<QString> m_sessionId;
     QList<CachedEntryV2> m_entries;
     std::string m_hashKey; // scratch for the key of the line at hand
-    // Implicitly shared, so the copy a tail keeps costs nothing until either side grows.
-    QHash<QByteArray, qsizetype> m_positions;
-    QSet<QByteArray> m_countedRequests;
+    // Entry keys ("id:requestId") to their place, and the requests already counted per model.
+    std::unordered_map<std::string, qsizetype, TextHash, std::equal_to<>> m_positions;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> m_countedRequests;
 };
 
 DayAcc& FileParser::day(qint64 dayNumber)
@@ -269,22 +270,33 @@ void FileParser::lineFields(const element& root)
 
     // One pass over the keys; a repeated key keeps its last value, as a dictionary would.
     std::optional<element> timestamp, version, sessionId, type, message, requestId, costUSD;
+    // By length first: a line has a dozen keys and most are none of these.
     for (const auto field : obj) {
         const std::string_view k = field.key;
-        if (k == "timestamp")
-            timestamp = field.value;
-        else if (k == "version")
-            version = field.value;
-        else if (k == "sessionId")
-            sessionId = field.value;
-        else if (k == "type")
-            type = field.value;
-        else if (k == "message")
-            message = field.value;
-        else if (k == "requestId")
-            requestId = field.value;
-        else if (k == "costUSD")
-            costUSD = field.value;
+        switch (k.size()) {
+        case 4:
+            if (k == "type")
+                type = field.value;
+            break;
+        case 7:
+            if (k == "version")
+                version = field.value;
+            else if (k == "message")
+                message = field.value;
+            else if (k == "costUSD")
+                costUSD = field.value;
+            break;
+        case 9:
+            if (k == "timestamp")
+                timestamp = field.value;
+            else if (k == "sessionId")
+                sessionId = field.value;
+            else if (k == "requestId")
+                requestId = field.value;
+            break;
+        default:
+            break;
+        }
     }
 
     const auto tsText = stringOf(timestamp);
@@ -365,8 +377,8 @@ void FileParser::assistantLine(const object& message, const LineFacts& facts, Da
     // One model count per request and file.
     if (modelText && facts.requestId) {
         const std::string_view request = *facts.requestId;
-        if (!m_countedRequests.contains(rawBytes(request))) {
-            m_countedRequests.insert(QByteArray(request.data(), qsizetype(request.size())));
+        if (m_countedRequests.find(request) == m_countedRequests.end()) {
+            m_countedRequests.emplace(request);
             acc.modelCounts[CostParser::shortModelName(internedModel(*modelText))] += 1;
         }
     }
@@ -437,9 +449,9 @@ bool FileParser::usageEntry(const object& usage, const std::optional<element>& i
     qsizetype position = -1;
     if (hashed) {
         m_hashKey.assign(*idText).append(1, ':').append(*facts.requestId);
-        const auto it = m_positions.constFind(rawBytes(m_hashKey));
-        if (it != m_positions.constEnd()) {
-            position = *it;
+        const auto it = m_positions.find(m_hashKey);
+        if (it != m_positions.end()) {
+            position = it->second;
             if (m_entries.at(position).output >= *output)
                 return true;
         }
@@ -475,7 +487,7 @@ void FileParser::keepEntry(CachedEntryV2 entry, bool hashed, qsizetype position)
         return;
     }
     if (hashed)
-        m_positions.insert(QByteArray(m_hashKey.data(), qsizetype(m_hashKey.size())), m_entries.size());
+        m_positions.emplace(m_hashKey, m_entries.size());
     m_entries.append(std::move(entry));
 }
 
