@@ -168,8 +168,10 @@ public:
     bool line(const char* data, size_t size);
     // The record so far; the entries are shared with it, not copied.
     CachedFileV2 finish(const QString& relativePath, double mtime);
-    // Gives back the slack of lists grown line by line, for a state that is kept.
+    // For a state that is kept: gives back the slack of lists grown line by line, and folds
+    // the look-up tables into what rebuilds them; expand() makes it ready to parse again.
     void compact();
+    void expand();
 
 private:
     void lineFields(const element& root);
@@ -204,6 +206,10 @@ private:
     // Entry keys ("id:requestId") to their place, and the requests already counted per model.
     std::unordered_map<std::string, qsizetype, TextHash, std::equal_to<>> m_positions;
     std::unordered_set<std::string, TextHash, std::equal_to<>> m_countedRequests;
+    // While compact: the entry keys are those the entries carry; the requests lie here, each
+    // behind its length.
+    bool m_compact = false;
+    std::string m_requestsPacked;
 };
 
 DayAcc& FileParser::day(qint64 dayNumber)
@@ -493,8 +499,45 @@ void FileParser::keepEntry(CachedEntryV2 entry, bool hashed, qsizetype position)
 
 void FileParser::compact()
 {
+    if (m_compact)
+        return;
     for (DayAcc& d : m_days)
         d.times.shrink_to_fit();
+    // Every keyed entry is in the table under its key, at its place, and nothing else is.
+    m_positions = {};
+    size_t bytes = 0;
+    for (const std::string& request : m_countedRequests)
+        bytes += sizeof(quint32) + request.size();
+    m_requestsPacked.reserve(bytes);
+    for (const std::string& request : m_countedRequests) {
+        const auto size = quint32(request.size());
+        m_requestsPacked.append(reinterpret_cast<const char*>(&size), sizeof size).append(request);
+    }
+    m_countedRequests = {};
+    m_texts.clear();
+    m_texts.shrink_to_fit();
+    m_compact = true;
+}
+
+void FileParser::expand()
+{
+    if (!m_compact)
+        return;
+    m_positions.reserve(size_t(m_entries.size()));
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (const auto& hash = m_entries.at(i).hash)
+            m_positions.emplace(hash->toStdString(), i);
+    }
+    size_t at = 0;
+    while (at + sizeof(quint32) <= m_requestsPacked.size()) {
+        quint32 size = 0;
+        std::memcpy(&size, m_requestsPacked.data() + at, sizeof size);
+        at += sizeof size;
+        m_countedRequests.emplace(m_requestsPacked, at, size);
+        at += size;
+    }
+    m_requestsPacked = {};
+    m_compact = false;
 }
 
 CachedFileV2 FileParser::finish(const QString& relativePath, double mtime)
@@ -771,6 +814,7 @@ std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePa
     FileParser parser;
     if (resumed) {
         parser = std::move(from->parser);
+        parser.expand();
         from->spent = true;
     }
     parser.use(s.json, strings);
