@@ -67,17 +67,6 @@ double msSince(Stopwatch::time_point start)
     return std::chrono::duration<double, std::milli>(Stopwatch::now() - start).count();
 }
 
-// CPU of every thread of this process so far, user and system: the parse runs on several.
-double cpuMs()
-{
-    rusage use{};
-    ::getrusage(RUSAGE_SELF, &use);
-    const auto ms = [](const timeval& t) {
-        return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0;
-    };
-    return ms(use.ru_utime) + ms(use.ru_stime);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,10 +95,10 @@ int main(int argc, char** argv)
 
     const QStringList files = bench::collectLogs(home + QStringLiteral("/.claude/projects"));
     auto start = Stopwatch::now();
-    double cpuStart = cpuMs();
+    double cpuStart = bench::cpuMs(RUSAGE_SELF);
     const qint64 bytes = bench::readAll(files);
     const double rawReadMs = msSince(start);
-    const double rawReadCpuMs = cpuMs() - cpuStart;
+    const double rawReadCpuMs = bench::cpuMs(RUSAGE_SELF) - cpuStart;
 
     double coldMs = 0;
     double coldCpuMs = 0;
@@ -123,10 +112,10 @@ int main(int argc, char** argv)
         QFile::remove(cache.cachePath());
 
         start = Stopwatch::now();
-        cpuStart = cpuMs();
+        cpuStart = bench::cpuMs(RUSAGE_SELF);
         QCoro::waitFor(cache.refreshFromFilesystem());
         coldMs = msSince(start);
-        coldCpuMs = cpuMs() - cpuStart;
+        coldCpuMs = bench::cpuMs(RUSAGE_SELF) - cpuStart;
 
         start = Stopwatch::now();
         QCoro::waitFor(cache.refreshFromFilesystem());
