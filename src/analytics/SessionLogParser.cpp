@@ -178,6 +178,7 @@ private:
     DayAcc& day(qint64 dayNumber);
     const QString& dayText(qint64 dayNumber);
     const QString& internedModel(std::string_view model);
+    const QString& modelFamily(std::string_view model);
     const QString& sharedText(std::string_view text);
     QString shared(std::string_view text) const { return m_strings ? m_strings->get(text) : toQString(text); }
     QString shared(const QString& text) const { return m_strings ? m_strings->get(text) : text; }
@@ -199,6 +200,7 @@ private:
     std::string m_modelKey;
     std::vector<std::pair<std::string, QString>> m_texts; // tool names and speeds: a handful a log
     QString m_model;
+    QString m_family; // of m_model, or null until asked for
     std::optional<qint64> m_earliest;
     std::optional<QString> m_sessionId;
     QList<CachedEntryV2> m_entries;
@@ -241,8 +243,18 @@ const QString& FileParser::internedModel(std::string_view model)
     if (m_model.isNull() || model != m_modelKey) {
         m_modelKey.assign(model);
         m_model = shared(model);
+        m_family = QString();
     }
     return m_model;
+}
+
+// A log keeps to one model for long stretches: its family is worked out once per stretch.
+const QString& FileParser::modelFamily(std::string_view model)
+{
+    const QString& id = internedModel(model);
+    if (m_family.isNull())
+        m_family = CostParser::shortModelName(id);
+    return m_family;
 }
 
 const QString& FileParser::sharedText(std::string_view text)
@@ -385,7 +397,7 @@ void FileParser::assistantLine(const object& message, const LineFacts& facts, Da
         const std::string_view request = *facts.requestId;
         if (m_countedRequests.find(request) == m_countedRequests.end()) {
             m_countedRequests.emplace(request);
-            acc.modelCounts[CostParser::shortModelName(internedModel(*modelText))] += 1;
+            acc.modelCounts[modelFamily(*modelText)] += 1;
         }
     }
 
