@@ -14,12 +14,11 @@
 #include "popover/MainMenuView.h"
 #include "popover/PopoverActions.h"
 #include "popover/PopoverEnvironment.h"
-#include "settings/AntigravityPage.h"
 #include "settings/ClaudeCliPage.h"
 #include "settings/ClaudeDesktopPage.h"
-#include "settings/CodexPage.h"
 #include "settings/ProfilesPage.h"
 #include "settings/SettingsWindow.h"
+#include "settings/ToolLoginPage.h"
 #include "state/AppServices.h"
 #include "state/AppState.h"
 #include "ui/MenuBarConfig.h"
@@ -85,20 +84,20 @@ int main(int argc, char** argv)
                          return new ProfilesPage(context, parent);
                      }},
                     {QStringLiteral("claudeCLI"),
-                     [&](SettingsContext context, QWidget* parent) -> QWidget* {
-                         return new ClaudeCliPage(context, services.claude(), parent);
+                     [](SettingsContext context, QWidget* parent) -> QWidget* {
+                         return new ClaudeCliPage(context, parent);
                      }},
                     {QStringLiteral("claudeDesktop"),
                      [](SettingsContext context, QWidget* parent) -> QWidget* {
                          return new ClaudeDesktopPage(context, parent);
                      }},
                     {QStringLiteral("codex"),
-                     [&](SettingsContext context, QWidget* parent) -> QWidget* {
-                         return new CodexPage(context, services.codex(), parent);
+                     [](SettingsContext context, QWidget* parent) -> QWidget* {
+                         return new ToolLoginPage(context, AIProviderType::codex, parent);
                      }},
                     {QStringLiteral("antigravity"),
-                     [&](SettingsContext context, QWidget* parent) -> QWidget* {
-                         return new AntigravityPage(context, services.antigravity(), parent);
+                     [](SettingsContext context, QWidget* parent) -> QWidget* {
+                         return new ToolLoginPage(context, AIProviderType::antigravity, parent);
                      }},
                 });
         settingsWindow->openOrRaise();

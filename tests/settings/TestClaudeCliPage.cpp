@@ -41,7 +41,7 @@ int indexOfTag(QComboBox* picker, const QString& tag)
 // A page shown in its window-sized area, after its first full refresh.
 std::unique_ptr<ClaudeCliPage> shownPage(SettingsFixture& f)
 {
-    auto page = std::make_unique<ClaudeCliPage>(f.context(), *f.app.claudeService);
+    auto page = std::make_unique<ClaudeCliPage>(f.context());
     QSignalSpy refreshed(page.get(), &ClaudeCliPage::refreshed);
     page->resize(680, 480);
     page->show();
@@ -114,7 +114,7 @@ private Q_SLOTS:
         tag.replace(QStringLiteral("<fake>"), fake);
         f.defaults().setValue(ClaudeCliPage::preferenceKey, stored);
 
-        auto page = std::make_unique<ClaudeCliPage>(f.context(), *f.app.claudeService);
+        auto page = std::make_unique<ClaudeCliPage>(f.context());
         // Before the detection: only the two fixed entries and "Auto-detect" chosen.
         QCOMPARE(page->picker()->count(), 4);
         QCOMPARE(page->picker()->currentIndex(), 0);
@@ -274,7 +274,7 @@ private Q_SLOTS:
         SettingsFixture f;
         f.app.claude.setDelaySeconds(1);
         serveLatest(f, "2.1.346");
-        auto page = std::make_unique<ClaudeCliPage>(f.context(), *f.app.claudeService);
+        auto page = std::make_unique<ClaudeCliPage>(f.context());
         page->show();
         QTRY_VERIFY(page->isLoading());
         QTest::qWait(50);

@@ -2,13 +2,12 @@
 
 #include "platform/UserDefaults.h"
 #include "settings/AboutPage.h"
-#include "settings/AntigravityPage.h"
 #include "settings/ClaudeCliPage.h"
 #include "settings/ClaudeDesktopPage.h"
-#include "settings/CodexPage.h"
 #include "settings/GeneralPage.h"
 #include "settings/ProfilesPage.h"
 #include "settings/SettingsWindow.h"
+#include "settings/ToolLoginPage.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -169,20 +168,20 @@ private Q_SLOTS:
                  return new ProfilesPage(context, parent);
              }},
             {QStringLiteral("claudeCLI"),
-             [&](SettingsContext context, QWidget* parent) -> QWidget* {
-                 return new ClaudeCliPage(context, *f.app.claudeService, parent);
+             [](SettingsContext context, QWidget* parent) -> QWidget* {
+                 return new ClaudeCliPage(context, parent);
              }},
             {QStringLiteral("claudeDesktop"),
              [](SettingsContext context, QWidget* parent) -> QWidget* {
                  return new ClaudeDesktopPage(context, parent);
              }},
             {QStringLiteral("codex"),
-             [&](SettingsContext context, QWidget* parent) -> QWidget* {
-                 return new CodexPage(context, *f.app.codexService, parent);
+             [](SettingsContext context, QWidget* parent) -> QWidget* {
+                 return new ToolLoginPage(context, AIProviderType::codex, parent);
              }},
             {QStringLiteral("antigravity"),
-             [&](SettingsContext context, QWidget* parent) -> QWidget* {
-                 return new AntigravityPage(context, *f.app.antigravityService, parent);
+             [](SettingsContext context, QWidget* parent) -> QWidget* {
+                 return new ToolLoginPage(context, AIProviderType::antigravity, parent);
              }},
         };
         SettingsWindow window(f.context(), f.app.clock, f.loginItem, factories);
@@ -196,10 +195,8 @@ private Q_SLOTS:
             std::unique_ptr<QSignalSpy> done;
             if (auto* cli = qobject_cast<ClaudeCliPage*>(page))
                 done = std::make_unique<QSignalSpy>(cli, &ClaudeCliPage::refreshed);
-            else if (auto* codex = qobject_cast<CodexPage*>(page))
-                done = std::make_unique<QSignalSpy>(codex, &CodexPage::checked);
-            else if (auto* agy = qobject_cast<AntigravityPage*>(page))
-                done = std::make_unique<QSignalSpy>(agy, &AntigravityPage::checked);
+            else if (auto* tool = qobject_cast<ToolLoginPage*>(page))
+                done = std::make_unique<QSignalSpy>(tool, &ToolLoginPage::checked);
             else if (auto* desktop = qobject_cast<ClaudeDesktopPage*>(page))
                 done = std::make_unique<QSignalSpy>(desktop, &ClaudeDesktopPage::foldersScanned);
             window.sectionList()->setCurrentRow(SettingsWindow::sectionIds().indexOf(section));
