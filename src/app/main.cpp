@@ -14,11 +14,7 @@
 #include "popover/MainMenuView.h"
 #include "popover/PopoverActions.h"
 #include "popover/PopoverEnvironment.h"
-#include "settings/ClaudeCliPage.h"
-#include "settings/ClaudeDesktopPage.h"
-#include "settings/ProfilesPage.h"
 #include "settings/SettingsWindow.h"
-#include "settings/ToolLoginPage.h"
 #include "state/AppServices.h"
 #include "state/AppState.h"
 #include "ui/MenuBarConfig.h"
@@ -76,30 +72,9 @@ int main(int argc, char** argv)
             return;
         }
         if (!settingsWindow)
-            settingsWindow = std::make_unique<SettingsWindow>(
-                SettingsContext{*appState, menuBarConfig, defaults}, clock, loginItem,
-                QHash<QString, SettingsWindow::PageFactory>{
-                    {QStringLiteral("profiles"),
-                     [](SettingsContext context, QWidget* parent) -> QWidget* {
-                         return new ProfilesPage(context, parent);
-                     }},
-                    {QStringLiteral("claudeCLI"),
-                     [](SettingsContext context, QWidget* parent) -> QWidget* {
-                         return new ClaudeCliPage(context, parent);
-                     }},
-                    {QStringLiteral("claudeDesktop"),
-                     [](SettingsContext context, QWidget* parent) -> QWidget* {
-                         return new ClaudeDesktopPage(context, parent);
-                     }},
-                    {QStringLiteral("codex"),
-                     [](SettingsContext context, QWidget* parent) -> QWidget* {
-                         return new ToolLoginPage(context, AIProviderType::codex, parent);
-                     }},
-                    {QStringLiteral("antigravity"),
-                     [](SettingsContext context, QWidget* parent) -> QWidget* {
-                         return new ToolLoginPage(context, AIProviderType::antigravity, parent);
-                     }},
-                });
+            settingsWindow =
+                std::make_unique<SettingsWindow>(SettingsContext{*appState, menuBarConfig, defaults}, clock,
+                                                 loginItem, SettingsWindow::appPages());
         settingsWindow->openOrRaise();
     });
     QObject::connect(&controller, &StatusItemController::settingsRequested, &app,

@@ -161,30 +161,8 @@ private Q_SLOTS:
         f.defaults().setValue(QStringLiteral("appLanguage"), language);
         f.defaults().setValue(QStringLiteral("autoSwitchEnabled"), true);
         f.defaults().setValue(QStringLiteral("customizesLimitBarColors"), true);
-        // The real pages over the fixture's services, so every section's shot shows its page.
-        const QHash<QString, SettingsWindow::PageFactory> factories{
-            {QStringLiteral("profiles"),
-             [](SettingsContext context, QWidget* parent) -> QWidget* {
-                 return new ProfilesPage(context, parent);
-             }},
-            {QStringLiteral("claudeCLI"),
-             [](SettingsContext context, QWidget* parent) -> QWidget* {
-                 return new ClaudeCliPage(context, parent);
-             }},
-            {QStringLiteral("claudeDesktop"),
-             [](SettingsContext context, QWidget* parent) -> QWidget* {
-                 return new ClaudeDesktopPage(context, parent);
-             }},
-            {QStringLiteral("codex"),
-             [](SettingsContext context, QWidget* parent) -> QWidget* {
-                 return new ToolLoginPage(context, AIProviderType::codex, parent);
-             }},
-            {QStringLiteral("antigravity"),
-             [](SettingsContext context, QWidget* parent) -> QWidget* {
-                 return new ToolLoginPage(context, AIProviderType::antigravity, parent);
-             }},
-        };
-        SettingsWindow window(f.context(), f.app.clock, f.loginItem, factories);
+        // The app's own pages over the fixture's services, so every section's shot shows its page.
+        SettingsWindow window(f.context(), f.app.clock, f.loginItem, SettingsWindow::appPages());
         window.openOrRaise();
         for (const QString& section : SettingsWindow::sectionIds()) {
             QWidget* page = window.page(section);
