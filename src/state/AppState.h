@@ -226,7 +226,6 @@ public:
     void dismissError();
     // The settings window's new profile: appended, then saved.
     void appendProfile(const Profile& profile);
-    const ClaudeDesktopService& claudeDesktop() const { return m_claudeDesktop; }
     // What the settings pages ask of the tools themselves.
     ToolSetup& toolSetup() { return m_toolSetup; }
 

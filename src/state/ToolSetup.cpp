@@ -4,10 +4,14 @@
 #include "claude/ClaudeService.h"
 #include "codex/CodexService.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace vondrel {
 
-ToolSetup::ToolSetup(ClaudeService& claude, CodexService& codex, AntigravityService& antigravity)
-    : m_claude(claude), m_codex(codex), m_antigravity(antigravity)
+ToolSetup::ToolSetup(ClaudeService& claude, CodexService& codex, AntigravityService& antigravity,
+                     ClaudeDesktopService claudeDesktop)
+    : m_claude(claude), m_codex(codex), m_antigravity(antigravity), m_claudeDesktop(std::move(claudeDesktop))
 {
 }
 
@@ -34,6 +38,17 @@ QCoro::Task<std::optional<QString>> ToolSetup::claudeVersion(QString path)
 QCoro::Task<std::optional<QString>> ToolSetup::latestClaudeVersion()
 {
     return m_claude.fetchLatestVersion();
+}
+
+QCoro::Task<QList<ClaudeDesktopService::Folder>> ToolSetup::claudeDesktopFolders() const
+{
+    // The worker works on its own copy, so the scan outlives nothing it reads.
+    const ClaudeDesktopService desktop = m_claudeDesktop;
+    // The job lives in a local: a temporary inside co_await is not safe with this compiler.
+    QFuture<QList<ClaudeDesktopService::Folder>> job =
+        QtConcurrent::run([desktop] { return desktop.scanFolders(); });
+    const QList<ClaudeDesktopService::Folder> folders = co_await job;
+    co_return folders;
 }
 
 QCoro::Task<std::optional<QString>> ToolSetup::binaryPath(AIProviderType tool)
