@@ -362,7 +362,10 @@ PricingMeta SessionParseCacheV2::stampFor(const PricingSource& source)
     PricingMeta meta;
     if (source.kind == PricingSource::Kind::fresh) {
         meta.source = QStringLiteral("fresh:") + cacheDateText(source.fetchedAt);
-        meta.fetchedAt = source.fetchedAt;
+        // The file keeps whole seconds: with the milliseconds, a loaded stamp would never
+        // equal the table's and every start would rewrite the whole cache.
+        const qint64 ms = source.fetchedAt.toMSecsSinceEpoch();
+        meta.fetchedAt = QDateTime::fromMSecsSinceEpoch(ms - ((ms % 1000) + 1000) % 1000, Qt::UTC);
     } else {
         meta.source = QStringLiteral("bundle:") + source.commit;
     }

@@ -606,7 +606,8 @@ private Q_SLOTS:
         QVERIFY(fresh.open(QIODevice::WriteOnly));
         fresh.write(QJsonDocument(rows).toJson());
         QVERIFY(fresh.flush());
-        QVERIFY(fresh.setFileTime(fetched.addYears(10), QFileDevice::FileModificationTime));
+        // A download's time has milliseconds; the file keeps whole seconds.
+        QVERIFY(fresh.setFileTime(fetched.addYears(10).addMSecs(542), QFileDevice::FileModificationTime));
         fresh.close();
         services.refresh();
         QCOMPARE(lastRefreshCounts(home.logText()),
@@ -615,6 +616,21 @@ private Q_SLOTS:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(decodeCacheEnvelope(saved.readAll())->pricing.source,
                  QStringLiteral("fresh:2035-01-31T08:00:00Z"));
+        saved.close();
+
+        // The next start finds the same table: the stamp it loaded still holds, so the whole
+        // cache is not written again.
+        const auto identity = [&services] {
+            const QFileInfo info(services.cache.cachePath());
+            return std::pair(info.fileTime(QFileDevice::FileModificationTime), info.size());
+        };
+        const auto before = identity();
+        QTest::qWait(20); // a rewrite would carry a later modification time
+        Services restarted(table);
+        restarted.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=1 hit=1 miss=0 (new=0, mtime=0) evicted=0"));
+        QCOMPARE(identity(), before);
     }
 
     void localDateString()

@@ -1,4 +1,5 @@
 #include "TempHome.h"
+#include "antigravity/AntigravityErrorText.h"
 #include "antigravity/AntigravityServiceError.h"
 #include "core/L10n.h"
 #include "platform/UserDefaults.h"
@@ -67,6 +68,30 @@ private slots:
         // what() stays English whatever the language.
         QCOMPARE(QString::fromUtf8(AntigravityServiceError(Kind::notLoggedIn).what()),
                  QString("Antigravity is not logged in."));
+        L10n::setDefaults(nullptr);
+    }
+
+    // Views match the banner against the plain text, so it must be the error's own in every language.
+    void unmanagedTextIsTheErrorsText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("German") << "de";
+        QTest::newRow("Japanese") << "ja";
+    }
+    void unmanagedTextIsTheErrorsText()
+    {
+        QFETCH(QString, language);
+        TempHome home;
+        UserDefaults defaults(home.filePath("defaults.json"));
+        L10n::setDefaults(&defaults);
+        defaults.setValue("appLanguage", language);
+        QCOMPARE(antigravityUnmanagedLoginText(),
+                 AntigravityServiceError::unmanagedLogin(std::nullopt).errorDescription());
+        QCOMPARE(antigravityUnmanagedLoginText(),
+                 AntigravityServiceError::unmanagedLogin(QString("a@b.c")).errorDescription());
+        QCOMPARE(antigravityUnmanagedLoginText() == QString::fromUtf8(kAntigravityUnmanagedLoginText),
+                 language == "en");
         L10n::setDefaults(nullptr);
     }
 

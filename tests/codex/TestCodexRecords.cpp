@@ -1,3 +1,4 @@
+#include "codex/CodexErrorText.h"
 #include "codex/CodexIdentity.h"
 #include "codex/CodexServiceError.h"
 #include "codex/CodexUsage.h"
@@ -76,6 +77,27 @@ private Q_SLOTS:
                  QStringLiteral("La requête d’utilisation de Codex a échoué (HTTP 429)."));
         // The English form stays for logs.
         QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Codex login failed: boom"));
+        L10n::setDefaults(nullptr);
+    }
+
+    // Views match the banner against the plain text, so it must be the error's own in every language.
+    void unmanagedTextIsTheErrorsText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("German") << "de";
+        QTest::newRow("Japanese") << "ja";
+    }
+    void unmanagedTextIsTheErrorsText()
+    {
+        QFETCH(QString, language);
+        vondrel::test::TempHome home;
+        UserDefaults defaults(Paths::defaultsFile());
+        L10n::setDefaults(&defaults);
+        defaults.setValue(QStringLiteral("appLanguage"), language);
+        QCOMPARE(codexUnmanagedLoginText(), E::unmanagedLogin(std::nullopt).errorDescription());
+        QCOMPARE(codexUnmanagedLoginText(), E::unmanagedLogin(QStringLiteral("a@b.c")).errorDescription());
+        QCOMPARE(codexUnmanagedLoginText() == QString::fromUtf8(kCodexUnmanagedLoginText), language == "en");
         L10n::setDefaults(nullptr);
     }
 

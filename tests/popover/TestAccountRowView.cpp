@@ -10,8 +10,8 @@
 #include "popover/AccountActionsModel.h"
 #include "popover/AccountLabelEditor.h"
 #include "popover/NameLabel.h"
-#include "popover/PlanChip.h"
 #include "shared/SystemColors.h"
+#include "ui/Badge.h"
 #include "ui/LimitBar.h"
 #include "ui/MenuBarConfig.h"
 #include "ui/PopoverButton.h"
@@ -210,7 +210,7 @@ private Q_SLOTS:
         s.codexUsage.insert(account.id, usage);
         AccountRowContent c = content(account, s);
         QCOMPARE(c.fiveHour->kind, LimitBarKind::weekly);
-        QCOMPARE(c.fiveHour->label, limitLabel(*usage.primary, QStringLiteral("5h")));
+        QCOMPARE(c.fiveHour->label, limitLabel(usage.primary->windowMinutes, QStringLiteral("5h")));
         QCOMPARE(c.fiveHour->label, QStringLiteral("7d"));
         QCOMPARE(c.sevenDay->kind, LimitBarKind::weekly);
         QCOMPARE(c.sevenDay->label, QStringLiteral("7d"));

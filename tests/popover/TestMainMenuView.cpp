@@ -5,7 +5,6 @@
 #include "popover/AccountsColumnView.h"
 #include "popover/ProfileBarView.h"
 #include "popover/StatsColumnView.h"
-#include "ui/PopoverActionButton.h"
 #include "ui/PopoverButton.h"
 #include "ui/PopoverErrorBanner.h"
 

@@ -10,7 +10,6 @@
 #include "popover/AddCurrentLoginConfirm.h"
 #include "popover/HeadlineLimitsView.h"
 #include "popover/NameLabel.h"
-#include "popover/PlanChip.h"
 #include "ui/Badge.h"
 #include "ui/PopoverButton.h"
 #include "ui/Spinner.h"
