@@ -15,6 +15,7 @@
 #include "core/UsageAPIResponse.h"
 #include "core/UsageSummary.h"
 #include "shared/WidgetData.h"
+#include "state/ToolSetup.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -225,7 +226,8 @@ public:
     void dismissError();
     // The settings window's new profile: appended, then saved.
     void appendProfile(const Profile& profile);
-    const ClaudeDesktopService& claudeDesktop() const { return m_claudeDesktop; }
+    // What the settings pages ask of the tools themselves.
+    ToolSetup& toolSetup() { return m_toolSetup; }
 
     // ---- Queries (no side effects) -----------------------------------------------------
     // A switch, profile activation or login of any tool runs (a refresh cycle alone does not count).
@@ -547,6 +549,7 @@ private:
     ClaudeDesktopService m_claudeDesktop;
     WidgetChannel m_widgetChannel;
     UserDefaults& m_defaults;
+    ToolSetup m_toolSetup;
 
     // ---- Published fields --------------------------------------------------------------------
     QList<Account> m_accounts;
