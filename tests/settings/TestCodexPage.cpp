@@ -77,9 +77,12 @@ private Q_SLOTS:
         QVERIFY(page->binaryRow()->isHidden());
         QSignalSpy checked(page.get(), &ToolLoginPage::checked);
         page->show();
-        QVERIFY(page->appServerSpinner()->isVisible());
-        QVERIFY(!page->appServerStatus()->isVisible());
-        QVERIFY(checked.wait(15000));
+        // A check that finished before show() awaited it has already ended inside show().
+        if (checked.isEmpty()) {
+            QVERIFY(page->appServerSpinner()->isVisible());
+            QVERIFY(!page->appServerStatus()->isVisible());
+            QVERIFY(checked.wait(15000));
+        }
         QVERIFY(!page->appServerSpinner()->isVisible());
         QCOMPARE(page->appServerStatus()->text(), QStringLiteral("Not running"));
         QVERIFY(page->binaryRow()->isVisible());
