@@ -27,8 +27,8 @@ const QString category = QStringLiteral("AppState");
 
 int AppState::indexOfClaudeEmail(const QString& email) const
 {
-    for (int i = 0; i < m_accounts.size(); ++i) {
-        const Account& account = m_accounts.at(i);
+    for (int i = 0; i < m_store.accounts().size(); ++i) {
+        const Account& account = m_store.accounts().at(i);
         if (account.provider == AIProviderType::claudeCode && account.email == email)
             return i;
     }
@@ -66,7 +66,7 @@ QCoro::Task<bool> AppState::captureLiveClaudeLoginOf(Account account, QString fl
 QCoro::Task<void> AppState::loginNewAccount()
 {
     FileLog::info(category, QStringLiteral("[loginNewAccount] ===== Starting login new account flow ====="));
-    if (!m_claudeAvailable) {
+    if (!m_claude.available) {
         setErrorMessage([] { return L10n::text("Claude CLI not found"); });
         FileLog::error(category, QStringLiteral("[loginNewAccount] Aborted: Claude CLI not found"));
         co_return;
@@ -83,8 +83,8 @@ QCoro::Task<void> AppState::loginNewAccount()
     });
     setErrorMessage(std::nullopt);
 
-    if (m_activeAccount) {
-        const Account live = *m_activeAccount;
+    if (m_claude.live) {
+        const Account live = *m_claude.live;
         FileLog::info(
             category,
             QStringLiteral("[loginNewAccount] Step 1: Backing up current account (%1)...").arg(live.email));
@@ -135,12 +135,12 @@ QCoro::Task<void> AppState::loginNewAccount()
     if (const int index = indexOfClaudeEmail(email); index >= 0) {
         FileLog::info(category, QStringLiteral("[loginNewAccount] Step 4: Account already exists, refreshing "
                                                "backup and marking it active"));
-        const QUuid id = m_accounts.at(index).id;
+        const QUuid id = m_store.accounts().at(index).id;
         auto capture = captureClaudeCredentials(id);
         const bool captured = co_await capture;
         // Found again: the list may have changed while the capture ran.
-        if (const int now = indexOfAccount(id); now >= 0) {
-            QList<Account> list = m_accounts;
+        if (const int now = m_store.indexOf(id); now >= 0) {
+            QList<Account> list = m_store.accounts();
             list[now].lastUsed = m_clock.now();
             setAccounts(std::move(list));
             markClaudeLive(id);
@@ -168,7 +168,7 @@ QCoro::Task<void> AppState::loginNewAccount()
         FileLog::error(category, QStringLiteral("[loginNewAccount] Step 5: Capture failed!"));
         co_return;
     }
-    QList<Account> list = m_accounts;
+    QList<Account> list = m_store.accounts();
     for (Account& stored : list) {
         if (stored.provider == AIProviderType::claudeCode)
             stored.isActive = false;
@@ -179,9 +179,8 @@ QCoro::Task<void> AppState::loginNewAccount()
     joinActiveProfile(account);
     m_lastAutoSwitchAt = m_clock.now();
     saveAccounts(false);
-    FileLog::info(
-        category,
-        QStringLiteral("[loginNewAccount] Step 6: New account active. Total: %1").arg(m_accounts.size()));
+    FileLog::info(category, QStringLiteral("[loginNewAccount] Step 6: New account active. Total: %1")
+                                .arg(m_store.accounts().size()));
     setIsLoggingIn(false);
     endLogin.dismiss(); // another login may start once the flag is down
 
@@ -197,7 +196,7 @@ QCoro::Task<void> AppState::loginNewAccount()
 QCoro::Task<void> AppState::addAccount()
 {
     FileLog::info(category, QStringLiteral("[addAccount] Starting add current account flow..."));
-    if (!m_claudeAvailable) {
+    if (!m_claude.available) {
         setErrorMessage([] { return L10n::text("Claude CLI not found"); });
         FileLog::error(category, QStringLiteral("[addAccount] Aborted: Claude CLI not found"));
         co_return;
@@ -265,22 +264,23 @@ QCoro::Task<void> AppState::addAccount()
     else
         FileLog::info(category, QStringLiteral("[addAccount] The added login is the tool's live one, "
                                                "setting as active"));
-    QList<Account> list = m_accounts;
+    QList<Account> list = m_store.accounts();
     list.append(account);
     setAccounts(std::move(list));
     // What was captured is the tool's login now, so it shows as live at once.
     markClaudeLive(account.id);
     saveAccounts(false);
     joinActiveProfile(account);
-    FileLog::info(category,
-                  QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_accounts.size()));
+    FileLog::info(
+        category,
+        QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_store.accounts().size()));
 }
 
 QCoro::Task<void> AppState::reauthenticateAccount(Account account)
 {
     FileLog::info(category, QStringLiteral("[reauth] ===== Re-authenticating account %1 (%2) =====")
                                 .arg(json::uuidText(account.id), account.email));
-    if (!m_claudeAvailable) {
+    if (!m_claude.available) {
         setErrorMessage([] { return L10n::text("Claude CLI not found"); });
         co_return;
     }
@@ -295,9 +295,9 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
     });
     setErrorMessage(std::nullopt);
 
-    if (m_activeAccount && m_activeAccount->id != account.id) {
+    if (m_claude.live && m_claude.live->id != account.id) {
         FileLog::info(category, QStringLiteral("[reauth] Backing up current account before login..."));
-        auto capture = captureLiveClaudeLoginOf(*m_activeAccount, QStringLiteral("[reauth]"));
+        auto capture = captureLiveClaudeLoginOf(*m_claude.live, QStringLiteral("[reauth]"));
         co_await capture;
     }
 
@@ -346,8 +346,8 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
     auto capture = captureClaudeCredentials(account.id);
     const bool captured = co_await capture;
     FileLog::info(category, QStringLiteral("[reauth] Token capture result: ") + boolText(captured));
-    if (const int index = indexOfAccount(account.id); index >= 0) {
-        QList<Account> list = m_accounts;
+    if (const int index = m_store.indexOf(account.id); index >= 0) {
+        QList<Account> list = m_store.accounts();
         list[index].orgName = status.orgName;
         list[index].subscriptionType = status.subscriptionType;
         setAccounts(std::move(list));
