@@ -18,6 +18,7 @@
 #include "state/AccountStore.h"
 #include "state/ToolState.h"
 #include "state/UsageErrorState.h"
+#include "state/UsageParking.h"
 #include "state/WidgetSnapshotWriter.h"
 
 #include <QCoroTask>
@@ -49,6 +50,7 @@ class KeychainService;
 class Preferences;
 class SessionParseCacheV2;
 class StatsParser;
+class TerminalSignInTool;
 class UserDefaults;
 
 // The one observable state object: every stored account, which one of each tool is live,
@@ -231,7 +233,7 @@ public:
     const QDateTime& lastCycleStart() const { return m_lastCycleStart; }
     int usageFetchCursor() const { return m_usageFetchCursor; }
     int codexFetchCursor() const { return m_codexFetchCursor; }
-    const SampleTimes& usageRetryNotBefore() const { return m_usageRetryNotBefore; }
+    const SampleTimes& usageRetryNotBefore() const { return m_parking.notBefore(); }
     // The refresh timer's interval; none before startAutoRefresh().
     std::optional<std::chrono::milliseconds> refreshTimerInterval() const;
     // Flows started by launch() that have not ended yet.
@@ -444,8 +446,6 @@ private:
     QCoro::Task<void> fetchAllAccountUsage();
     QCoro::Task<UsageAPIResponse> fetchUsageWithRetry(QString accessToken);
     QCoro::Task<std::optional<UsageAPIResponse>> usageRespectingParking(QString accessToken, Account account);
-    void park(const Account& account, std::optional<double> retryAfter);
-    bool isParked(const QUuid& id) const;
     QCoro::Task<BackupRefreshOutcome> refreshBackupInPlace(Account account);
     QCoro::Task<std::optional<UsageAPIResponse>> fetchUsageNow(Account account);
     QCoro::Task<std::optional<QString>> accessToken(Account account);
@@ -491,6 +491,16 @@ private:
     QCoro::Task<void> deleteStoredLogin(AIProviderType provider, QUuid id, QString email);
     // Run by every refresh cycle: deletes what earlier removals could not.
     QCoro::Task<void> retryPendingRemovals();
+
+    // ---- Codex and Antigravity: the steps both terminal sign-in tools share ----------------
+    // The tool's service; `provider` is Codex or Antigravity.
+    TerminalSignInTool& terminalTool(AIProviderType provider);
+    // Queued, so the caller returns at once.
+    void cancelTerminalLogin(AIProviderType provider);
+    // After an adoption that failed: the login from before the sign-in is put back (the
+    // adoption saved nothing, so the sign-in's undo still holds it). None when that worked,
+    // else why it did not.
+    QCoro::Task<std::optional<QString>> discardPendingSignIn(AIProviderType provider);
 
     // ---- Codex (flows built on this core) --------------------------------------------------
     QCoro::Task<void> refreshCodex();
@@ -551,7 +561,7 @@ private:
     std::optional<QString> m_cycleProcessListing; // one `ps` for the session counts of a cycle
     int m_usageFetchCursor = 0;
     int m_codexFetchCursor = 0;
-    SampleTimes m_usageRetryNotBefore;
+    UsageParking m_parking;
     QDateTime m_lastCycleStart;
     bool m_isSwitching = false;
     OptionalTime m_lastAutoSwitchAt;

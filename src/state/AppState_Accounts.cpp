@@ -74,7 +74,7 @@ void AppState::removeAccount(const Account& removed)
     setAccountUsageEntry(account.id, std::nullopt);
     setAccountUsageSampledAtEntry(account.id, std::nullopt);
     setAccountUsageError(account.id, std::nullopt);
-    m_usageRetryNotBefore.remove(account.id);
+    m_parking.forget(account.id);
     CodexUsageMap codexUsage = m_codex.usage;
     codexUsage.remove(account.id);
     setCodexUsage(std::move(codexUsage));
@@ -220,12 +220,9 @@ QCoro::Task<bool> AppState::removeStoredLogin(AIProviderType provider, QUuid id)
         auto task = m_claudeBackups.remove(id);
         co_return co_await task;
     }
-    case AIProviderType::codex: {
-        auto task = m_codexService.removeStoredCredentials(id);
-        co_return co_await task;
-    }
+    case AIProviderType::codex:
     case AIProviderType::antigravity: {
-        auto task = m_antigravityService.removeStoredCredentials(id);
+        auto task = terminalTool(provider).removeStoredCredentials(id);
         co_return co_await task;
     }
     }

@@ -346,13 +346,8 @@ QCoro::Task<void> AppState::loginNewAntigravityAccount()
         co_await refreshAndEvaluateAutoSwitch();
         co_return;
     }
-    // A failed adoption saved nothing, so the sign-in's undo still holds the previous login.
-    std::optional<QString> undoFailure;
-    try {
-        co_await m_antigravityService.discardPendingLogin();
-    } catch (const std::exception& error) {
-        undoFailure = userFacingText(error);
-    }
+    auto discard = discardPendingSignIn(AIProviderType::antigravity);
+    const std::optional<QString> undoFailure = co_await discard;
     if (undoFailure)
         FileLog::error(category, QStringLiteral("[login] discardPendingLogin failed: ") + *undoFailure);
     setIsLoggingInAntigravity(false);
@@ -360,9 +355,7 @@ QCoro::Task<void> AppState::loginNewAntigravityAccount()
 
 void AppState::cancelAntigravityLogin()
 {
-    AntigravityService* service = &m_antigravityService;
-    QMetaObject::invokeMethod(
-        this, [service] { service->cancelLogin(); }, Qt::QueuedConnection);
+    cancelTerminalLogin(AIProviderType::antigravity);
 }
 
 QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identity)

@@ -51,12 +51,10 @@ QCoro::Task<void> AppState::refreshCodex()
         co_return;
     co_await syncLiveCodexAccount();
 
-    const QDateTime now = m_clock.now();
     QList<Account> live;
     QList<Account> stored;
     for (const Account& account : accounts(AIProviderType::codex)) {
-        const auto parked = m_usageRetryNotBefore.constFind(account.id);
-        if (parked != m_usageRetryNotBefore.constEnd() && *parked > now)
+        if (m_parking.isParked(account.id))
             continue;
         (account.isActive ? live : stored).append(account);
     }
@@ -173,7 +171,7 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
     const QString description = error.errorDescription();
     switch (error.kind()) {
     case Kind::rateLimited:
-        park(account, error.retryAfter());
+        m_parking.park(account, error.retryAfter());
         if (!m_codex.usage.contains(id))
             setCodexUsageErrors(
                 state::withEntry(m_codex.errors, id, std::optional(UsageErrorState::rendered(false, true, [] {
@@ -352,12 +350,8 @@ QCoro::Task<void> AppState::loginNewCodexAccount()
         co_await refreshAndEvaluateAutoSwitch();
         co_return;
     }
-    std::optional<QString> undoFailure;
-    try {
-        co_await m_codexService.discardPendingLogin();
-    } catch (const std::exception& error) {
-        undoFailure = userFacingText(error);
-    }
+    auto discard = discardPendingSignIn(AIProviderType::codex);
+    const std::optional<QString> undoFailure = co_await discard;
     if (undoFailure)
         FileLog::error(loginCategory,
                        QStringLiteral("[loginNewCodexAccount] discardPendingLogin failed: ") + *undoFailure);
@@ -401,9 +395,7 @@ QCoro::Task<void> AppState::importCurrentCodexLogin()
 
 void AppState::cancelCodexLogin()
 {
-    CodexService* service = &m_codexService;
-    QMetaObject::invokeMethod(
-        this, [service] { service->cancelLogin(); }, Qt::QueuedConnection);
+    cancelTerminalLogin(AIProviderType::codex);
 }
 
 QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)

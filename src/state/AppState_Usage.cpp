@@ -63,12 +63,6 @@ QCoro::Task<void> AppState::diagnoseTokenHealth()
 
 // ---- Polling ------------------------------------------------------------------------------------
 
-bool AppState::isParked(const QUuid& id) const
-{
-    const auto it = m_usageRetryNotBefore.constFind(id);
-    return it != m_usageRetryNotBefore.constEnd() && *it > m_clock.now();
-}
-
 QCoro::Task<std::optional<QString>> AppState::accessToken(Account account)
 {
     std::optional<QString> credential;
@@ -104,7 +98,7 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
     QList<Account> live;
     QList<Account> stored;
     for (const Account& account : accounts(AIProviderType::claudeCode)) {
-        if (isParked(account.id))
+        if (m_parking.isParked(account.id))
             continue;
         // Only the live field counts as live: another account still flagged active is polled
         // through its own stored login.
@@ -169,7 +163,7 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
         if (usageError) {
             switch (usageError->kind()) {
             case UsageError::Kind::RateLimited:
-                park(target, usageError->retryAfter());
+                m_parking.park(target, usageError->retryAfter());
                 if (!m_claude.usage.contains(target.id))
                     setAccountUsageError(target.id, UsageErrorState::rendered(false, true, [] {
                                              return L10n::text("API Rate Limited. Try again later.");
@@ -318,7 +312,7 @@ QCoro::Task<std::optional<UsageAPIResponse>> AppState::usageRespectingParking(QS
         co_return co_await m_claudeService.getUsageLimits(accessToken);
     } catch (const UsageError& error) {
         if (error.kind() == UsageError::Kind::RateLimited) {
-            park(account, error.retryAfter());
+            m_parking.park(account, error.retryAfter());
             co_return std::nullopt;
         }
         FileLog::warn(category, QStringLiteral("[fetchUsage] Post-refresh retry failed for %1: %2")
@@ -328,15 +322,6 @@ QCoro::Task<std::optional<UsageAPIResponse>> AppState::usageRespectingParking(QS
                                     .arg(json::uuidText(account.id), userFacingText(error)));
     }
     co_return std::nullopt;
-}
-
-void AppState::park(const Account& account, std::optional<double> retryAfter)
-{
-    double seconds = retryAfter && std::isfinite(*retryAfter) ? *retryAfter : 120.0;
-    seconds = std::clamp(seconds, 60.0, 3600.0);
-    m_usageRetryNotBefore.insert(account.id, m_clock.now().addMSecs(qint64(std::llround(seconds * 1000.0))));
-    FileLog::warn(category, QStringLiteral("[fetchUsage] %1 rate-limited; parked for %2s")
-                                .arg(json::uuidText(account.id), secondsText(seconds)));
 }
 
 QCoro::Task<AppState::BackupRefreshOutcome> AppState::refreshBackupInPlace(Account account)
@@ -397,7 +382,7 @@ QCoro::Task<AppState::BackupRefreshOutcome> AppState::refreshBackupInPlace(Accou
 QCoro::Task<std::optional<UsageAPIResponse>> AppState::fetchUsageNow(Account account)
 {
     const QString id = json::uuidText(account.id);
-    if (isParked(account.id)) {
+    if (m_parking.isParked(account.id)) {
         FileLog::info(
             category,
             QStringLiteral("[fetchUsageNow] %1 is rate-limit parked; no fresh reading available").arg(id));
@@ -417,7 +402,7 @@ QCoro::Task<std::optional<UsageAPIResponse>> AppState::fetchUsageNow(Account acc
         co_return std::nullopt;
     }
     if (usageError->kind() == UsageError::Kind::RateLimited) {
-        park(account, usageError->retryAfter());
+        m_parking.park(account, usageError->retryAfter());
         co_return std::nullopt;
     }
     if (usageError->kind() == UsageError::Kind::Expired && !isLive) {
