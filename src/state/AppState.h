@@ -16,6 +16,7 @@
 #include "core/UsageSummary.h"
 #include "shared/WidgetData.h"
 #include "state/AccountStore.h"
+#include "state/TerminalSignInWords.h"
 #include "state/ToolState.h"
 #include "state/UsageErrorState.h"
 #include "state/UsageParking.h"
@@ -501,6 +502,22 @@ private:
     // adoption saved nothing, so the sign-in's undo still holds it). None when that worked,
     // else why it did not.
     QCoro::Task<std::optional<QString>> discardPendingSignIn(AIProviderType provider);
+    // The tool's signing-in flag.
+    void setSigningIn(AIProviderType provider, bool value);
+    // A new login in the tool's terminal, adopted as a stored account; when the adoption
+    // fails the login from before is put back. `beforeSignIn` (optional) runs once the flag is up.
+    template <typename Error, typename Identity, typename Service>
+    QCoro::Task<void> signInWith(Service& service, state::TerminalSignInWords words,
+                                 QCoro::Task<bool> (AppState::*adopt)(Identity),
+                                 QCoro::Task<void> (AppState::*beforeSignIn)());
+    // The tool's live login, adopted as a stored account.
+    template <typename Identity, typename Service>
+    QCoro::Task<void> importWith(Service& service, state::TerminalSignInWords words,
+                                 QCoro::Task<std::optional<Identity>> (Service::*readLive)(),
+                                 QCoro::Task<bool> (AppState::*adopt)(Identity));
+    // Before a Codex sign-in replaces the live login: the live account's copy takes its newest
+    // tokens, but only from a login that is that account's.
+    QCoro::Task<void> keepLiveCodexLogin();
 
     // ---- Codex (flows built on this core) --------------------------------------------------
     QCoro::Task<void> refreshCodex();

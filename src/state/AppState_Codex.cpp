@@ -20,13 +20,6 @@ const QString category = QStringLiteral("AppState");
 const QString loginCategory = QStringLiteral("AppState+Profiles");
 constexpr std::chrono::milliseconds usageSpacing{1500};
 
-std::optional<CodexServiceError::Kind> codexKind(const std::exception& error)
-{
-    if (const auto* codex = dynamic_cast<const CodexServiceError*>(&error))
-        return codex->kind();
-    return std::nullopt;
-}
-
 QString percentText(const std::optional<CodexUsage::Window>& window)
 {
     return decimalText(window ? window->usedPercent : -1.0);
@@ -295,102 +288,23 @@ QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
 
 // ---- Sign-in, import and adoption -------------------------------------------------------------
 
-QCoro::Task<void> AppState::loginNewCodexAccount()
+QCoro::Task<void> AppState::keepLiveCodexLogin()
 {
-    if (m_isSwitching || anyLoginRunning()) {
-        FileLog::warn(
-            loginCategory,
-            QStringLiteral("[loginNewCodexAccount] Skipped: a switch or another login is in progress"));
+    if (!m_codex.live)
         co_return;
-    }
-    setIsLoggingInCodex(true);
-    auto endLogin = qScopeGuard([self = QPointer<AppState>(this)] {
-        if (self)
-            self->setIsLoggingInCodex(false);
-    });
-    setErrorMessage(std::nullopt);
-
-    // Keep the live account's newest tokens before the sign-in replaces its login; only a
-    // login that is that account's goes into its copy.
-    if (m_codex.live) {
-        const Account live = *m_codex.live;
-        try {
-            const std::optional<CodexIdentity> identity = co_await m_codexService.readCurrentIdentity();
-            std::optional<QString> expectedKey;
-            if (identity) {
-                const std::optional<QString> key = codexAccountKey(*identity);
-                if (live.providerAccountId ? key == live.providerAccountId : identity->email == live.email)
-                    expectedKey = key;
-            }
-            if (expectedKey)
-                co_await m_codexService.captureCurrentCredentials(live.id, expectedKey);
-        } catch (const std::exception&) {
-        }
-    }
-
-    std::optional<CodexIdentity> identity;
+    const Account live = *m_codex.live;
     try {
-        identity = co_await m_codexService.login();
-    } catch (const std::exception& error) {
-        if (codexKind(error) == CodexServiceError::Kind::loginCancelled) {
-            FileLog::info(loginCategory, QStringLiteral("[loginNewCodexAccount] Cancelled"));
-        } else {
-            const TextRender failure = state::failureWording(std::current_exception());
-            setErrorMessage(failure);
-            FileLog::error(loginCategory, QStringLiteral("[loginNewCodexAccount] ") + failure());
+        const std::optional<CodexIdentity> identity = co_await m_codexService.readCurrentIdentity();
+        std::optional<QString> expectedKey;
+        if (identity) {
+            const std::optional<QString> key = codexAccountKey(*identity);
+            if (live.providerAccountId ? key == live.providerAccountId : identity->email == live.email)
+                expectedKey = key;
         }
-    }
-    if (!identity)
-        co_return;
-
-    const bool adopted = co_await adoptCodexIdentity(*identity);
-    if (adopted) {
-        setIsLoggingInCodex(false);
-        endLogin.dismiss(); // another flow may start once the flag is down
-        co_await refreshAndEvaluateAutoSwitch();
-        co_return;
-    }
-    auto discard = discardPendingSignIn(AIProviderType::codex);
-    const std::optional<QString> undoFailure = co_await discard;
-    if (undoFailure)
-        FileLog::error(loginCategory,
-                       QStringLiteral("[loginNewCodexAccount] discardPendingLogin failed: ") + *undoFailure);
-    else
-        FileLog::info(loginCategory,
-                      QStringLiteral("[loginNewCodexAccount] Adopt failed; previous login restored"));
-}
-
-QCoro::Task<void> AppState::importCurrentCodexLogin()
-{
-    if (m_isSwitching || anyLoginRunning()) {
-        FileLog::warn(loginCategory,
-                      QStringLiteral("[importCurrentCodexLogin] Skipped: a switch or login is in progress"));
-        co_return;
-    }
-    setIsLoggingInCodex(true);
-    auto endImport = qScopeGuard([self = QPointer<AppState>(this)] {
-        if (self)
-            self->setIsLoggingInCodex(false);
-    });
-    setErrorMessage(std::nullopt);
-
-    std::optional<CodexIdentity> identity;
-    TextRender failure;
-    try {
-        identity = co_await m_codexService.readCurrentIdentity();
+        if (expectedKey)
+            co_await m_codexService.captureCurrentCredentials(live.id, expectedKey);
     } catch (const std::exception&) {
-        failure = state::failureWording(std::current_exception());
     }
-    if (!identity) {
-        setErrorMessage(failure ? failure
-                                : [] { return CodexServiceError::notLoggedIn().errorDescription(); });
-        co_return;
-    }
-    const bool adopted = co_await adoptCodexIdentity(*identity);
-    setIsLoggingInCodex(false);
-    endImport.dismiss();
-    if (adopted)
-        co_await refreshAndEvaluateAutoSwitch();
 }
 
 void AppState::cancelCodexLogin()
