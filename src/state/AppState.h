@@ -469,6 +469,10 @@ private:
     // target live; the switch still writes its login, starting from it, and may overwrite the
     // removed account's live login.
     QCoro::Task<bool> switchClaudeTo(Account target, bool refreshAfter, std::optional<QString> removedEmail);
+    // `claude auth login`, then who is logged in: none, with the banner set, when the login
+    // failed or left no account identity. `tag` starts the log lines; the sign-in of a new
+    // account logs its numbered steps.
+    QCoro::Task<std::optional<AuthStatus>> runClaudeLogin(QString tag, bool numberedSteps);
     // The banner of a switch refused because the tool's live login is not stored.
     TextRender unstoredClaudeLoginMessage(const QString& email) const;
     // The address as user texts show it: masked unless "showFullEmail" is on.

@@ -98,37 +98,11 @@ QCoro::Task<void> AppState::loginNewAccount()
     }
 
     FileLog::info(category, QStringLiteral("[loginNewAccount] Step 2: Running `claude auth login`..."));
-    AuthStatus status;
-    TextRender failure;
-    try {
-        auto login = m_claudeService.login();
-        co_await login;
-        FileLog::info(category, QStringLiteral("[loginNewAccount] Step 2: Login process completed"));
-        FileLog::info(category, QStringLiteral("[loginNewAccount] Step 3: Reading post-login state..."));
-        auto read = m_claudeService.getAuthStatus();
-        status = co_await read;
-    } catch (const std::exception&) {
-        failure = state::failureWording(std::current_exception());
-    }
-    if (failure) {
-        setErrorMessage(failure);
-        setIsLoggingIn(false);
-        FileLog::error(category, QStringLiteral("[loginNewAccount] Error: ") + failure());
+    auto signIn = runClaudeLogin(QStringLiteral("[loginNewAccount]"), true);
+    const std::optional<AuthStatus> signedIn = co_await signIn;
+    if (!signedIn)
         co_return;
-    }
-    if (!status.loggedIn) {
-        setErrorMessage([] { return L10n::text("Login did not complete"); });
-        FileLog::error(category, QStringLiteral("[loginNewAccount] Step 3: Not logged in after login!"));
-        co_return;
-    }
-    if (!status.email) {
-        setErrorMessage(shadowedIdentityMessage(status));
-        FileLog::error(
-            category, QStringLiteral("[loginNewAccount] Step 3: CLI reports authMethod=%1 without an account "
-                                     "identity")
-                          .arg(status.authMethod.value_or(QStringLiteral("nil"))));
-        co_return;
-    }
+    const AuthStatus status = *signedIn;
     const QString email = *status.email;
     FileLog::info(category, QStringLiteral("[loginNewAccount] Step 3: Logged in as ") + email);
 
@@ -276,6 +250,46 @@ QCoro::Task<void> AppState::addAccount()
         QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_store.accounts().size()));
 }
 
+QCoro::Task<std::optional<AuthStatus>> AppState::runClaudeLogin(QString tag, bool numberedSteps)
+{
+    AuthStatus status;
+    TextRender failure;
+    try {
+        auto login = m_claudeService.login();
+        co_await login;
+        if (numberedSteps) {
+            FileLog::info(category, tag + QStringLiteral(" Step 2: Login process completed"));
+            FileLog::info(category, tag + QStringLiteral(" Step 3: Reading post-login state..."));
+        }
+        auto read = m_claudeService.getAuthStatus();
+        status = co_await read;
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
+    }
+    if (failure) {
+        setErrorMessage(failure);
+        setIsLoggingIn(false);
+        FileLog::error(category, tag + QStringLiteral(" Error: ") + failure());
+        co_return std::nullopt;
+    }
+    if (!status.loggedIn) {
+        setErrorMessage([] { return L10n::text("Login did not complete"); });
+        if (numberedSteps)
+            FileLog::error(category, tag + QStringLiteral(" Step 3: Not logged in after login!"));
+        co_return std::nullopt;
+    }
+    if (!status.email) {
+        setErrorMessage(shadowedIdentityMessage(status));
+        const QString step = numberedSteps ? QStringLiteral(" Step 3:") : QString();
+        FileLog::error(category, tag + step +
+                                     QStringLiteral(" CLI reports authMethod=%1 without an account identity")
+                                         .arg(status.authMethod.value_or(QStringLiteral("nil"))));
+        co_return std::nullopt;
+    }
+    std::optional<AuthStatus> signedIn = status;
+    co_return signedIn;
+}
+
 QCoro::Task<void> AppState::reauthenticateAccount(Account account)
 {
     FileLog::info(category, QStringLiteral("[reauth] ===== Re-authenticating account %1 (%2) =====")
@@ -302,33 +316,11 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
     }
 
     FileLog::info(category, QStringLiteral("[reauth] Running `claude auth login`..."));
-    AuthStatus status;
-    TextRender failure;
-    try {
-        auto login = m_claudeService.login();
-        co_await login;
-        auto read = m_claudeService.getAuthStatus();
-        status = co_await read;
-    } catch (const std::exception&) {
-        failure = state::failureWording(std::current_exception());
-    }
-    if (failure) {
-        setErrorMessage(failure);
-        setIsLoggingIn(false);
-        FileLog::error(category, QStringLiteral("[reauth] Error: ") + failure());
+    auto signIn = runClaudeLogin(QStringLiteral("[reauth]"), false);
+    const std::optional<AuthStatus> signedIn = co_await signIn;
+    if (!signedIn)
         co_return;
-    }
-    if (!status.loggedIn) {
-        setErrorMessage([] { return L10n::text("Login did not complete"); });
-        co_return;
-    }
-    if (!status.email) {
-        setErrorMessage(shadowedIdentityMessage(status));
-        FileLog::error(category,
-                       QStringLiteral("[reauth] CLI reports authMethod=%1 without an account identity")
-                           .arg(status.authMethod.value_or(QStringLiteral("nil"))));
-        co_return;
-    }
+    const AuthStatus status = *signedIn;
     const QString email = *status.email;
     if (email != account.email) {
         const bool full = Preferences(m_defaults).isShowFullEmail();
