@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -94,10 +95,13 @@ int main(int argc, char** argv)
 
     const QStringList files = bench::collectLogs(home + QStringLiteral("/.claude/projects"));
     auto start = Stopwatch::now();
+    double cpuStart = bench::cpuMs(RUSAGE_SELF);
     const qint64 bytes = bench::readAll(files);
     const double rawReadMs = msSince(start);
+    const double rawReadCpuMs = bench::cpuMs(RUSAGE_SELF) - cpuStart;
 
     double coldMs = 0;
+    double coldCpuMs = 0;
     double warmMs = 0;
     double summariesMs = 0; // cost and activity, which follow every refresh in the app
     double idleRss = 0;
@@ -108,8 +112,10 @@ int main(int argc, char** argv)
         QFile::remove(cache.cachePath());
 
         start = Stopwatch::now();
+        cpuStart = bench::cpuMs(RUSAGE_SELF);
         QCoro::waitFor(cache.refreshFromFilesystem());
         coldMs = msSince(start);
+        coldCpuMs = bench::cpuMs(RUSAGE_SELF) - cpuStart;
 
         start = Stopwatch::now();
         QCoro::waitFor(cache.refreshFromFilesystem());
@@ -143,7 +149,9 @@ int main(int argc, char** argv)
         {QStringLiteral("files"), qint64(files.size())},
         {QStringLiteral("bytes"), bytes},
         {QStringLiteral("raw_read_ms"), rawReadMs},
+        {QStringLiteral("raw_read_cpu_ms"), rawReadCpuMs},
         {QStringLiteral("cold_ms"), coldMs},
+        {QStringLiteral("cold_cpu_ms"), coldCpuMs},
         {QStringLiteral("warm_ms"), warmMs},
         {QStringLiteral("summaries_ms"), summariesMs},
         {QStringLiteral("restart_ms"), restartFigures.value(QStringLiteral("restart_ms"))},

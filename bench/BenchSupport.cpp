@@ -1,11 +1,15 @@
 #include "BenchSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -51,6 +55,69 @@ qint64 readAll(const QStringList& files)
         ::close(fd);
     }
     return total;
+}
+
+double cpuMs(int who)
+{
+    rusage u{};
+    ::getrusage(who, &u);
+    return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
+           (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) / 1e3;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void listAndStat(const QString& dir)
+{
+    struct stat st {};
+    for (const QString& path : collectLogs(dir))
+        ::stat(QFile::encodeName(path).constData(), &st);
+}
+
+QString newestLog(const QString& dir)
+{
+    QString newest;
+    QDateTime newestTime;
+    for (const QString& path : collectLogs(dir)) {
+        const QDateTime modified = QFileInfo(path).lastModified();
+        if (newest.isEmpty() || modified > newestTime) {
+            newest = path;
+            newestTime = modified;
+        }
+    }
+    return newest;
+}
+
+QByteArray lastUsageLine(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (it->contains("\"usage\"") && it->startsWith('{'))
+            return *it;
+    }
+    return {};
+}
+
+QByteArray asNewMessage(QByteArray line, const QByteArray& tag)
+{
+    for (const char* key : {"\"id\":\"", "\"requestId\":\"", "\"uuid\":\""})
+        line.replace(key, QByteArray(key) + tag + '-');
+    return line;
+}
+
+int intOption(const QStringList& args, const QString& name, int fallback)
+{
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 ? std::max(1, args.value(at + 1).toInt()) : fallback;
 }
 
 QString takeHome(const QStringList& args, const char* usage)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 // What both benchmarks need around the code they measure.
 namespace vondrel::bench {
@@ -14,6 +17,29 @@ QStringList collectLogs(const QString& dir);
 
 // The floor of a scan: every file read once, in one thread, into one reused buffer. Bytes read.
 qint64 readAll(const QStringList& files);
+
+// CPU time in ms of this process (RUSAGE_SELF, every thread) or of its ended and waited-for
+// children (RUSAGE_CHILDREN).
+double cpuMs(int who);
+
+// The middle value (the upper one of an even count); 0 when there is none.
+double median(std::vector<double> values);
+
+// What a cycle where nothing changed cannot go below: walking the folder and stat-ing every log.
+void listAndStat(const QString& dir);
+
+// The log changed last below `dir`; empty when there is none.
+QString newestLog(const QString& dir);
+
+// The last line of the file that carries usage, to append again as a new message.
+QByteArray lastUsageLine(const QString& path);
+
+// The line as a message of its own: a copy with the same ids would be dropped as a duplicate
+// and leave nothing to count.
+QByteArray asNewMessage(QByteArray line, const QByteArray& tag);
+
+// The value after `name` as a number of at least 1, or `fallback` when the option is absent.
+int intOption(const QStringList& args, const QString& name, int fallback);
 
 // The folder after "--home", made absolute, which becomes HOME with no XDG overrides, so every
 // app file lands below it; empty (after the usage line) when it is missing.

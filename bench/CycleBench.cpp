@@ -24,23 +24,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace vondrel;
 
 namespace {
-
-double cpuMs(int who)
-{
-    rusage u{};
-    ::getrusage(who, &u);
-    return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
-           (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) / 1e3;
-}
 
 double rssMb()
 {
@@ -68,38 +57,6 @@ std::vector<Log> collectLogs(const QString& dir)
     return logs;
 }
 
-// What "nothing changed" cannot go below: walking the folder and stat-ing every log.
-void listAndStat(const QString& dir)
-{
-    const std::vector<Log> logs = collectLogs(dir);
-    struct stat st {};
-    for (const Log& log : logs)
-        ::stat(QFile::encodeName(log.path).constData(), &st);
-}
-
-// The last line of the file that carries usage, to append again as a new message.
-QByteArray lastUsageLine(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        if (it->contains("\"usage\"") && it->startsWith('{'))
-            return *it;
-    }
-    return {};
-}
-
-// The line as a message of its own: a copy with the same ids would be dropped as a duplicate
-// and leave nothing to count.
-QByteArray asNewMessage(QByteArray line, const QByteArray& tag)
-{
-    for (const char* key : {"\"id\":\"", "\"requestId\":\"", "\"uuid\":\""})
-        line.replace(key, QByteArray(key) + tag + '-');
-    return line;
-}
-
 struct Sample {
     double cpu = 0;
     double children = 0;
@@ -108,11 +65,12 @@ struct Sample {
 
 template <typename Work> Sample measure(Work&& work)
 {
-    const double cpu = cpuMs(RUSAGE_SELF);
-    const double children = cpuMs(RUSAGE_CHILDREN);
+    const double cpu = bench::cpuMs(RUSAGE_SELF);
+    const double children = bench::cpuMs(RUSAGE_CHILDREN);
     const double written = writtenBytes();
     work();
-    return {cpuMs(RUSAGE_SELF) - cpu, cpuMs(RUSAGE_CHILDREN) - children, writtenBytes() - written};
+    return {bench::cpuMs(RUSAGE_SELF) - cpu, bench::cpuMs(RUSAGE_CHILDREN) - children,
+            writtenBytes() - written};
 }
 
 QJsonObject median(std::vector<Sample> samples, double rss)
@@ -121,8 +79,7 @@ QJsonObject median(std::vector<Sample> samples, double rss)
         std::vector<double> v;
         for (const Sample& s : samples)
             v.push_back(s.*field);
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
+        return bench::median(std::move(v));
     };
     return {{QStringLiteral("own_cpu_ms"), mid(&Sample::cpu)},
             {QStringLiteral("children_cpu_ms"), mid(&Sample::children)},
@@ -139,8 +96,7 @@ int main(int argc, char** argv)
     const QString home = bench::takeHome(args, "cycle-bench --home DIR [--cycles N]");
     if (home.isEmpty())
         return 2;
-    const qsizetype cyclesAt = args.indexOf(QStringLiteral("--cycles"));
-    const int cycles = cyclesAt >= 0 ? std::max(1, args.value(cyclesAt + 1).toInt()) : 5;
+    const int cycles = bench::intOption(args, QStringLiteral("--cycles"), 5);
     const QString projects = home + QStringLiteral("/.claude/projects");
 
     const std::vector<Log> logs = collectLogs(projects);
@@ -150,11 +106,11 @@ int main(int argc, char** argv)
     }
     const Log live = *std::max_element(logs.begin(), logs.end(),
                                        [](const Log& a, const Log& b) { return a.mtime < b.mtime; });
-    const QByteArray line = lastUsageLine(live.path);
+    const QByteArray line = bench::lastUsageLine(live.path);
 
     std::vector<Sample> listing;
     for (int i = 0; i < cycles; ++i)
-        listing.push_back(measure([&] { listAndStat(projects); }));
+        listing.push_back(measure([&] { bench::listAndStat(projects); }));
     QStringList paths;
     for (const Log& log : logs)
         paths << log.path;
@@ -181,7 +137,7 @@ int main(int argc, char** argv)
     std::vector<Sample> grown;
     for (int i = 0; i < cycles; ++i) {
         QFile f(live.path);
-        const QByteArray message = asNewMessage(line, "grown" + QByteArray::number(i)) + '\n';
+        const QByteArray message = bench::asNewMessage(line, "grown" + QByteArray::number(i)) + '\n';
         if (!f.open(QIODevice::Append) || f.write(message) != message.size())
             return 1;
         f.close();
@@ -193,7 +149,7 @@ int main(int argc, char** argv)
     const QString folder = QFileInfo(live.path).absolutePath();
     for (int i = 0; i < cycles; ++i) {
         QFile f(folder + QStringLiteral("/bench-new-%1.jsonl").arg(i));
-        const QByteArray message = asNewMessage(line, "new" + QByteArray::number(i)) + '\n';
+        const QByteArray message = bench::asNewMessage(line, "new" + QByteArray::number(i)) + '\n';
         if (!f.open(QIODevice::WriteOnly) || f.write(message) != message.size())
             return 1;
         f.close();

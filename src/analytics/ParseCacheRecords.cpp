@@ -50,6 +50,18 @@ void appendUtf8Escaped(std::string& out, const QString& s)
     const char16_t* end = p + s.size();
     static constexpr char hex[] = "0123456789abcdef";
     while (p < end) {
+        // Runs of plain ASCII, which is nearly all a record holds, go in one append.
+        const char16_t* plain = p;
+        while (plain < end && *plain >= 0x20 && *plain < 0x80 && *plain != '"' && *plain != '\\')
+            ++plain;
+        if (plain > p) {
+            const size_t at = out.size();
+            out.resize(at + size_t(plain - p));
+            std::transform(p, plain, out.begin() + qsizetype(at), [](char16_t c) { return char(c); });
+            p = plain;
+            if (p == end)
+                break;
+        }
         char32_t c = *p++;
         if (c < 0x80) {
             if (c == '"' || c == '\\') {
@@ -536,12 +548,19 @@ std::string encodeJournalLine(const QString& path, const std::string* encodedFil
     return out;
 }
 
-std::optional<CacheJournalLine> decodeJournalLine(std::string_view line, StringPool* pool)
+struct JournalDecoder::Parser {
+    simdjson::dom::parser json;
+};
+
+JournalDecoder::JournalDecoder(StringPool* pool) : m_parser(std::make_unique<Parser>()), m_pool(pool) {}
+
+JournalDecoder::~JournalDecoder() = default;
+
+std::optional<CacheJournalLine> JournalDecoder::decode(std::string_view line, bool padded)
 {
-    simdjson::dom::parser parser;
     element root;
     object o;
-    if (parser.parse(line.data(), line.size(), true).get(root) || root.get_object().get(o))
+    if (m_parser->json.parse(line.data(), line.size(), !padded).get(root) || root.get_object().get(o))
         return std::nullopt;
     Reader r;
     CacheJournalLine result;
@@ -551,11 +570,17 @@ std::optional<CacheJournalLine> decodeJournalLine(std::string_view line, StringP
     bool present = false;
     const element file = r.field(o, "file", present);
     if (present) {
-        result.file = readFile(file, pool);
+        result.file = readFile(file, m_pool);
         if (!result.file)
             return std::nullopt;
     }
     return result;
+}
+
+std::optional<CacheJournalLine> decodeJournalLine(std::string_view line, StringPool* pool)
+{
+    JournalDecoder decoder(pool);
+    return decoder.decode(line, false);
 }
 
 } // namespace vondrel

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -118,6 +119,23 @@ struct CacheJournalLine {
 };
 std::string encodeJournalLine(const QString& path, const std::string* encodedFile);
 std::optional<CacheJournalLine> decodeJournalLine(std::string_view line, StringPool* pool = nullptr);
+
+// decodeJournalLine for a journal read line by line: one JSON parser for all its lines.
+class JournalDecoder {
+public:
+    explicit JournalDecoder(StringPool* pool = nullptr);
+    ~JournalDecoder();
+    JournalDecoder(const JournalDecoder&) = delete;
+    JournalDecoder& operator=(const JournalDecoder&) = delete;
+    // `padded`: the parser's padding is readable behind `line` (the rest of the journal
+    // buffer counts), so the line is parsed where it lies.
+    std::optional<CacheJournalLine> decode(std::string_view line, bool padded);
+
+private:
+    struct Parser;
+    std::unique_ptr<Parser> m_parser;
+    StringPool* m_pool;
+};
 
 // "2025-01-31T08:00:00Z": UTC, whole seconds; the only date form the cache file reads.
 QString cacheDateText(const QDateTime& date);

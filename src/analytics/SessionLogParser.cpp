@@ -4,8 +4,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QHash>
-#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -15,8 +13,11 @@
 #include <memory>
 #include <mutex>
 #include <simdjson.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vondrel {
 
@@ -81,7 +82,18 @@ std::optional<element> member(const object& o, std::string_view key)
 
 qint64 pieces(std::string_view s)
 {
-    return qint64(std::count(s.begin(), s.end(), '\n')) + 1;
+    // memchr runs far ahead of a byte loop over the long texts a Write carries.
+    qint64 n = 1;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p < end) {
+        const void* lf = std::memchr(p, '\n', size_t(end - p));
+        if (!lf)
+            break;
+        ++n;
+        p = static_cast<const char*>(lf) + 1;
+    }
+    return n;
 }
 
 bool versionLooksValid(std::string_view v)
@@ -115,11 +127,11 @@ qint64 estimateLines(std::string_view tool, const object& input)
     return 0;
 }
 
-// A look-up key over bytes that live elsewhere, without a copy.
-QByteArray rawBytes(std::string_view s)
-{
-    return QByteArray::fromRawData(s.data(), qsizetype(s.size()));
-}
+// Looks texts up by view, without building a key first.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
 
 struct DayAcc {
     qint64 dayNumber = 0;
@@ -135,9 +147,18 @@ struct ToolUse {
     qint64 lines = 0;
 };
 
+// What an assistant line brings besides its message.
+struct LineFacts {
+    std::optional<std::string_view> requestId;
+    const std::optional<element>& costUSD;
+    qint64 dayNumber;
+    int hour;
+};
+
 class FileParser {
 public:
-    // Copyable: a copy taken after a file's last complete line is where an append resumes.
+    // The state after a file's last complete line is where an append resumes: kept moved
+    // into the tail, or copied when a partial line still has to be read after it.
     void use(simdjson::dom::parser& json, StringPool* strings)
     {
         m_json = &json;
@@ -145,19 +166,29 @@ public:
     }
     // False when the line is not valid UTF-8, which fails the whole file.
     bool line(const char* data, size_t size);
-    CachedFileV2 finish(const QString& relativePath, double mtime) const;
+    // The record so far; the entries are shared with it, not copied.
+    CachedFileV2 finish(const QString& relativePath, double mtime);
+    // For a state that is kept: gives back the slack of lists grown line by line, and folds
+    // the look-up tables into what rebuilds them; expand() makes it ready to parse again.
+    void compact();
+    void expand();
 
 private:
     void lineFields(const element& root);
     DayAcc& day(qint64 dayNumber);
     const QString& dayText(qint64 dayNumber);
     const QString& internedModel(std::string_view model);
+    const QString& modelFamily(std::string_view model);
     const QString& sharedText(std::string_view text);
     QString shared(std::string_view text) const { return m_strings ? m_strings->get(text) : toQString(text); }
     QString shared(const QString& text) const { return m_strings ? m_strings->get(text) : text; }
     void userLine(const std::optional<object>& message, DayAcc& day);
-    void assistantLine(const object& message, const std::optional<element>& requestId,
-                       const std::optional<element>& costUSD, qint64 dayNumber, int hour, DayAcc& day);
+    void assistantLine(const object& message, const LineFacts& facts, DayAcc& day);
+    ToolUse toolUses(const std::optional<element>& content);
+    bool usageEntry(const object& usage, const std::optional<element>& id,
+                    const std::optional<std::string_view>& model, const LineFacts& facts,
+                    const ToolUse& tools);
+    void keepEntry(CachedEntryV2 entry, bool hashed, qsizetype position);
 
     simdjson::dom::parser* m_json = nullptr;
     StringPool* m_strings = nullptr;
@@ -169,13 +200,18 @@ private:
     std::string m_modelKey;
     std::vector<std::pair<std::string, QString>> m_texts; // tool names and speeds: a handful a log
     QString m_model;
+    QString m_family; // of m_model, or null until asked for
     std::optional<qint64> m_earliest;
     std::optional<QString> m_sessionId;
     QList<CachedEntryV2> m_entries;
     std::string m_hashKey; // scratch for the key of the line at hand
-    // Implicitly shared, so the copy a tail keeps costs nothing until either side grows.
-    QHash<QByteArray, qsizetype> m_positions;
-    QSet<QByteArray> m_countedRequests;
+    // Entry keys ("id:requestId") to their place, and the requests already counted per model.
+    std::unordered_map<std::string, qsizetype, TextHash, std::equal_to<>> m_positions;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> m_countedRequests;
+    // While compact: the entry keys are those the entries carry; the requests lie here, each
+    // behind its length.
+    bool m_compact = false;
+    std::string m_requestsPacked;
 };
 
 DayAcc& FileParser::day(qint64 dayNumber)
@@ -207,8 +243,18 @@ const QString& FileParser::internedModel(std::string_view model)
     if (m_model.isNull() || model != m_modelKey) {
         m_modelKey.assign(model);
         m_model = shared(model);
+        m_family = QString();
     }
     return m_model;
+}
+
+// A log keeps to one model for long stretches: its family is worked out once per stretch.
+const QString& FileParser::modelFamily(std::string_view model)
+{
+    const QString& id = internedModel(model);
+    if (m_family.isNull())
+        m_family = CostParser::shortModelName(id);
+    return m_family;
 }
 
 const QString& FileParser::sharedText(std::string_view text)
@@ -242,22 +288,33 @@ void FileParser::lineFields(const element& root)
 
     // One pass over the keys; a repeated key keeps its last value, as a dictionary would.
     std::optional<element> timestamp, version, sessionId, type, message, requestId, costUSD;
+    // By length first: a line has a dozen keys and most are none of these.
     for (const auto field : obj) {
         const std::string_view k = field.key;
-        if (k == "timestamp")
-            timestamp = field.value;
-        else if (k == "version")
-            version = field.value;
-        else if (k == "sessionId")
-            sessionId = field.value;
-        else if (k == "type")
-            type = field.value;
-        else if (k == "message")
-            message = field.value;
-        else if (k == "requestId")
-            requestId = field.value;
-        else if (k == "costUSD")
-            costUSD = field.value;
+        switch (k.size()) {
+        case 4:
+            if (k == "type")
+                type = field.value;
+            break;
+        case 7:
+            if (k == "version")
+                version = field.value;
+            else if (k == "message")
+                message = field.value;
+            else if (k == "costUSD")
+                costUSD = field.value;
+            break;
+        case 9:
+            if (k == "timestamp")
+                timestamp = field.value;
+            else if (k == "sessionId")
+                sessionId = field.value;
+            else if (k == "requestId")
+                requestId = field.value;
+            break;
+        default:
+            break;
+        }
     }
 
     const auto tsText = stringOf(timestamp);
@@ -288,7 +345,7 @@ void FileParser::lineFields(const element& root)
         userLine(objectOf(message), acc);
     } else if (*kind == "assistant") {
         if (const auto msg = objectOf(message))
-            assistantLine(*msg, requestId, costUSD, dh.dayNumber, dh.hour, acc);
+            assistantLine(*msg, LineFacts{stringOf(requestId), costUSD, dh.dayNumber, dh.hour}, acc);
     }
 }
 
@@ -313,8 +370,7 @@ void FileParser::userLine(const std::optional<object>& message, DayAcc& acc)
     ++acc.turns;
 }
 
-void FileParser::assistantLine(const object& message, const std::optional<element>& requestId,
-                               const std::optional<element>& costUSD, qint64 dayNumber, int hour, DayAcc& acc)
+void FileParser::assistantLine(const object& message, const LineFacts& facts, DayAcc& acc)
 {
     std::optional<element> content, usage, model, id;
     for (const auto field : message) {
@@ -329,102 +385,19 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
             id = field.value;
     }
 
-    ToolUse tools;
-    if (const auto blocks = objectArrayOf(content)) {
-        for (const element block : *blocks) {
-            std::string_view blockType, name;
-            if (block["type"].get_string().get(blockType) || blockType != "tool_use" ||
-                block["name"].get_string().get(name))
-                continue;
-            tools.counts[sharedText(name)] += 1;
-            object input;
-            if (!block["input"].get_object().get(input))
-                tools.lines += estimateLines(name, input);
-        }
-    }
-
+    const ToolUse tools = toolUses(content);
     const auto modelText = stringOf(model);
-    const auto requestText = stringOf(requestId);
-
     if (const auto u = objectOf(usage)) {
-        std::optional<element> inputTokens, outputTokens, cacheCreation, cacheRead, cacheBreakdown, speed;
-        for (const auto field : *u) {
-            const std::string_view k = field.key;
-            if (k == "input_tokens")
-                inputTokens = field.value;
-            else if (k == "output_tokens")
-                outputTokens = field.value;
-            else if (k == "cache_creation_input_tokens")
-                cacheCreation = field.value;
-            else if (k == "cache_read_input_tokens")
-                cacheRead = field.value;
-            else if (k == "cache_creation")
-                cacheBreakdown = field.value;
-            else if (k == "speed")
-                speed = field.value;
-        }
-        const auto input = integerOf(inputTokens);
-        const auto output = integerOf(outputTokens);
-        if (input && output) {
-            std::optional<QString> speedText;
-            if (speed && !speed->is_null()) {
-                const auto s = stringOf(speed);
-                if (!s || (*s != "standard" && *s != "fast"))
-                    return; // an unknown speed drops the whole line
-                speedText = sharedText(*s);
-            }
-            if (!modelText || modelText->empty())
-                return;
-            // Of several lines of one message, the first with the largest output stays, at
-            // the first one's place; the others are not built at all.
-            const auto idText = stringOf(id);
-            const bool hashed = idText && !idText->empty() && requestText && !requestText->empty();
-            qsizetype position = -1;
-            bool keep = true;
-            if (hashed) {
-                m_hashKey.assign(*idText).append(1, ':').append(*requestText);
-                const auto it = m_positions.constFind(rawBytes(m_hashKey));
-                if (it != m_positions.constEnd()) {
-                    position = *it;
-                    keep = m_entries.at(position).output < *output;
-                }
-            }
-            if (keep) {
-                CachedEntryV2 entry;
-                entry.speed = std::move(speedText);
-                entry.model = internedModel(*modelText);
-                entry.input = *input;
-                entry.output = *output;
-                entry.cw = integerOf(cacheCreation).value_or(0);
-                entry.cr = integerOf(cacheRead).value_or(0);
-                if (const auto breakdown = objectOf(cacheBreakdown))
-                    entry.cw1h = integerOf(member(*breakdown, "ephemeral_1h_input_tokens")).value_or(0);
-                if (hashed)
-                    entry.hash = toQString(m_hashKey);
-                double cost = 0;
-                if (costUSD && costUSD->is_number() && !costUSD->get_double().get(cost))
-                    entry.costUSDRow = cost;
-                entry.date = dayText(dayNumber);
-                entry.hour = hour;
-                entry.tools = tools.counts;
-                entry.linesWritten = tools.lines;
-                if (position >= 0) {
-                    m_entries[position] = std::move(entry);
-                } else {
-                    if (hashed)
-                        m_positions.insert(QByteArray(m_hashKey.data(), qsizetype(m_hashKey.size())),
-                                           m_entries.size());
-                    m_entries.append(std::move(entry));
-                }
-            }
-        }
+        if (!usageEntry(*u, id, modelText, facts, tools))
+            return; // an unknown speed or no model drops the rest of the line
     }
 
     // One model count per request and file.
-    if (modelText && requestText) {
-        if (!m_countedRequests.contains(rawBytes(*requestText))) {
-            m_countedRequests.insert(QByteArray(requestText->data(), qsizetype(requestText->size())));
-            acc.modelCounts[CostParser::shortModelName(internedModel(*modelText))] += 1;
+    if (modelText && facts.requestId) {
+        const std::string_view request = *facts.requestId;
+        if (m_countedRequests.find(request) == m_countedRequests.end()) {
+            m_countedRequests.emplace(request);
+            acc.modelCounts[modelFamily(*modelText)] += 1;
         }
     }
 
@@ -433,7 +406,153 @@ void FileParser::assistantLine(const object& message, const std::optional<elemen
     acc.lines += tools.lines;
 }
 
-CachedFileV2 FileParser::finish(const QString& relativePath, double mtime) const
+ToolUse FileParser::toolUses(const std::optional<element>& content)
+{
+    ToolUse tools;
+    const auto blocks = objectArrayOf(content);
+    if (!blocks)
+        return tools;
+    for (const element block : *blocks) {
+        std::string_view blockType, name;
+        if (block["type"].get_string().get(blockType) || blockType != "tool_use" ||
+            block["name"].get_string().get(name))
+            continue;
+        tools.counts[sharedText(name)] += 1;
+        object input;
+        if (!block["input"].get_object().get(input))
+            tools.lines += estimateLines(name, input);
+    }
+    return tools;
+}
+
+// False when the line is to be dropped from here on; true also when it carries no entry.
+bool FileParser::usageEntry(const object& usage, const std::optional<element>& id,
+                            const std::optional<std::string_view>& model, const LineFacts& facts,
+                            const ToolUse& tools)
+{
+    std::optional<element> inputTokens, outputTokens, cacheCreation, cacheRead, cacheBreakdown, speed;
+    for (const auto field : usage) {
+        const std::string_view k = field.key;
+        if (k == "input_tokens")
+            inputTokens = field.value;
+        else if (k == "output_tokens")
+            outputTokens = field.value;
+        else if (k == "cache_creation_input_tokens")
+            cacheCreation = field.value;
+        else if (k == "cache_read_input_tokens")
+            cacheRead = field.value;
+        else if (k == "cache_creation")
+            cacheBreakdown = field.value;
+        else if (k == "speed")
+            speed = field.value;
+    }
+    const auto input = integerOf(inputTokens);
+    const auto output = integerOf(outputTokens);
+    if (!input || !output)
+        return true;
+    std::optional<QString> speedText;
+    if (speed && !speed->is_null()) {
+        const auto s = stringOf(speed);
+        if (!s || (*s != "standard" && *s != "fast"))
+            return false;
+        speedText = sharedText(*s);
+    }
+    if (!model || model->empty())
+        return false;
+
+    // Of several lines of one message, the first with the largest output stays, at the first
+    // one's place; the others are not built at all.
+    const auto idText = stringOf(id);
+    const bool hashed = idText && !idText->empty() && facts.requestId && !facts.requestId->empty();
+    qsizetype position = -1;
+    if (hashed) {
+        m_hashKey.assign(*idText).append(1, ':').append(*facts.requestId);
+        const auto it = m_positions.find(m_hashKey);
+        if (it != m_positions.end()) {
+            position = it->second;
+            if (m_entries.at(position).output >= *output)
+                return true;
+        }
+    }
+    CachedEntryV2 entry;
+    entry.speed = std::move(speedText);
+    entry.model = internedModel(*model);
+    entry.input = *input;
+    entry.output = *output;
+    entry.cw = integerOf(cacheCreation).value_or(0);
+    entry.cr = integerOf(cacheRead).value_or(0);
+    if (const auto breakdown = objectOf(cacheBreakdown))
+        entry.cw1h = integerOf(member(*breakdown, "ephemeral_1h_input_tokens")).value_or(0);
+    if (hashed)
+        entry.hash = toQString(m_hashKey);
+    double cost = 0;
+    if (facts.costUSD && facts.costUSD->is_number() && !facts.costUSD->get_double().get(cost))
+        entry.costUSDRow = cost;
+    entry.date = dayText(facts.dayNumber);
+    entry.hour = facts.hour;
+    entry.tools = tools.counts;
+    entry.linesWritten = tools.lines;
+    keepEntry(std::move(entry), hashed, position);
+    return true;
+}
+
+// At `position`, the place of an earlier line of the same message, or appended (and its key,
+// m_hashKey, remembered when it has one).
+void FileParser::keepEntry(CachedEntryV2 entry, bool hashed, qsizetype position)
+{
+    if (position >= 0) {
+        m_entries[position] = std::move(entry);
+        return;
+    }
+    if (hashed)
+        m_positions.emplace(m_hashKey, m_entries.size());
+    m_entries.append(std::move(entry));
+}
+
+void FileParser::compact()
+{
+    if (m_compact)
+        return;
+    for (DayAcc& d : m_days)
+        d.times.shrink_to_fit();
+    // Every keyed entry is in the table under its key, at its place, and nothing else is.
+    m_positions = {};
+    size_t bytes = 0;
+    for (const std::string& request : m_countedRequests)
+        bytes += sizeof(quint32) + request.size();
+    m_requestsPacked.reserve(bytes);
+    for (const std::string& request : m_countedRequests) {
+        const auto size = quint32(request.size());
+        m_requestsPacked.append(reinterpret_cast<const char*>(&size), sizeof size).append(request);
+    }
+    m_countedRequests = {};
+    m_texts.clear();
+    m_texts.shrink_to_fit();
+    m_compact = true;
+}
+
+void FileParser::expand()
+{
+    if (!m_compact)
+        return;
+    m_positions.reserve(size_t(m_entries.size()));
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (const auto& hash = m_entries.at(i).hash)
+            m_positions.emplace(hash->toStdString(), i);
+    }
+    size_t at = 0;
+    while (at + sizeof(quint32) <= m_requestsPacked.size()) {
+        quint32 size = 0;
+        std::memcpy(&size, m_requestsPacked.data() + at, sizeof size);
+        at += sizeof size;
+        m_countedRequests.emplace(m_requestsPacked, at, size);
+        at += size;
+    }
+    m_requestsPacked = {};
+    m_compact = false;
+}
+
+CachedFileV2 FileParser::finish(const QString& relativePath, double mtime)
 {
     CachedFileV2 file;
     file.mtimeUnix = mtime;
@@ -443,7 +562,10 @@ CachedFileV2 FileParser::finish(const QString& relativePath, double mtime) const
     file.sessionId = m_sessionId;
     if (m_earliest)
         file.earliestTimestampUnix = double(*m_earliest) / 1000.0;
-    file.entries = m_entries; // shared until either side changes
+    // Shared until either side changes; a list grown by appends keeps no slack in the record.
+    if (m_entries.capacity() > m_entries.size())
+        m_entries.squeeze();
+    file.entries = m_entries;
     for (const DayAcc& d : m_days) {
         ActivityDayContributionV2 c;
         c.turns = d.turns;
@@ -572,7 +694,8 @@ struct LogTail {
     QByteArray endHash;
     QByteArray timeZone; // days and hours were cut in this zone
     size_t maxLine = 0;
-    FileParser parser; // the state after the line ending at lineStart
+    bool spent = false; // its parser was taken by a parse that resumed from it
+    FileParser parser;  // the state after the line ending at lineStart
 };
 
 namespace {
@@ -597,8 +720,9 @@ std::optional<QByteArray> hashRange(int fd, qint64 from, qint64 to)
 
 bool canResume(const LogTail& tail, int fd, const struct stat& st, size_t maxLine)
 {
-    if (tail.device != st.st_dev || tail.inode != st.st_ino || qint64(st.st_size) <= tail.size ||
-        tail.maxLine != maxLine || tail.timeZone != QTimeZone::systemTimeZoneId())
+    if (tail.spent || tail.device != st.st_dev || tail.inode != st.st_ino ||
+        qint64(st.st_size) <= tail.size || tail.maxLine != maxLine ||
+        tail.timeZone != QTimeZone::systemTimeZoneId())
         return false;
     const auto hash = hashRange(fd, tail.hashFrom, tail.size);
     return hash && *hash == tail.endHash;
@@ -682,8 +806,8 @@ ReadEnd readLines(int fd, qint64 offset, FileParser& parser, Scratch& s, size_t 
 } // namespace
 
 std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePath, double mtime,
-                                  const LogTail* from, bool keepTail, qint64* skippedLines,
-                                  size_t maxLineBytes, StringPool* strings)
+                                  LogTail* from, bool keepTail, qint64* skippedLines, size_t maxLineBytes,
+                                  StringPool* strings)
 {
     // Non-blocking, and only regular files: a FIFO or a device named like a log (or linked
     // from one) must neither stall the scan nor feed it endless bytes.
@@ -699,7 +823,12 @@ std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePa
     BorrowedScratch borrowed;
     Scratch& s = borrowed.get();
     const bool resumed = from && canResume(*from, fd.get(), st, maxLine);
-    FileParser parser = resumed ? from->parser : FileParser();
+    FileParser parser;
+    if (resumed) {
+        parser = std::move(from->parser);
+        parser.expand();
+        from->spent = true;
+    }
     parser.use(s.json, strings);
     qint64 skipped = 0;
     const ReadEnd end = readLines(fd.get(), resumed ? from->lineStart : 0, parser, s, maxLine, skipped);
@@ -711,17 +840,28 @@ std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePa
         if (auto hash = hashRange(fd.get(), hashFrom, size)) {
             tail = std::make_shared<LogTail>(LogTail{st.st_dev, st.st_ino, size, end.lineStart, hashFrom,
                                                      std::move(*hash), QTimeZone::systemTimeZoneId(), maxLine,
-                                                     parser});
+                                                     false, FileParser()});
         }
     }
     bool ok = end.ok;
-    if (ok && end.used > 0)
-        ok = splitLines(parser, s.buffer.get(), s.buffer.get() + end.used, maxLine, skipped);
+    // The tail holds the state after the last complete line: a partial one is read by a copy.
+    FileParser* last = &parser;
+    std::optional<FileParser> partial;
+    if (ok && end.used > 0) {
+        if (tail)
+            last = &partial.emplace(parser);
+        ok = splitLines(*last, s.buffer.get(), s.buffer.get() + end.used, maxLine, skipped);
+    }
     if (skippedLines)
         *skippedLines += skipped;
     if (!ok)
         return std::nullopt;
-    return ParsedLog{parser.finish(relativePath, mtime), std::move(tail), resumed};
+    CachedFileV2 file = last->finish(relativePath, mtime);
+    if (tail) {
+        parser.compact();
+        tail->parser = std::move(parser);
+    }
+    return ParsedLog{std::move(file), std::move(tail), resumed};
 }
 
 void releaseParseScratch()

@@ -27,16 +27,17 @@ struct LogTail;
 
 struct ParsedLog {
     CachedFileV2 file;
-    std::shared_ptr<const LogTail> tail; // only when asked for and the end is a clean line start
-    bool resumed = false;                // parsed from `from` rather than from byte 0
+    std::shared_ptr<LogTail> tail; // only when asked for and the end is a clean line start
+    bool resumed = false;          // parsed from `from` rather than from byte 0
 };
 
 // parseFile, which can start where `from` stopped when the file is the same one (device and
 // inode), larger than it was, with the bytes before the old end unchanged; anything else is
-// parsed whole. The record is the same either way. Days, models and tool names come from
-// `strings` when it is given, so records of many logs share them.
+// parsed whole. The record is the same either way. A parse that resumes takes the state out
+// of `from`, which no parse can resume from again: the new tail stands for it. Days, models and tool names
+// come from `strings` when it is given, so records of many logs share them.
 std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePath, double mtime,
-                                  const LogTail* from, bool keepTail, qint64* skippedLines = nullptr,
+                                  LogTail* from, bool keepTail, qint64* skippedLines = nullptr,
                                   size_t maxLineBytes = DefaultMaxLineBytes, StringPool* strings = nullptr);
 
 // Frees the read buffers and JSON parsers that parses keep for the next one; for when a large

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSemaphore>
 #include <QtConcurrent>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <atomic>
@@ -215,12 +216,14 @@ void SessionParseCacheV2::ensureLoaded()
         m_journalBytes = journal.size();
         qsizetype applied = 0;
         qsizetype from = 0;
+        JournalDecoder decoder(&m_strings);
+        const bool padded = journal.capacity() - journal.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
         while (from < journal.size()) {
             const qsizetype lf = journal.indexOf('\n', from);
             auto line =
-                lf < 0 ? std::nullopt
-                       : decodeJournalLine(std::string_view(journal.constData() + from, size_t(lf - from)),
-                                           &m_strings);
+                lf < 0
+                    ? std::nullopt
+                    : decoder.decode(std::string_view(journal.constData() + from, size_t(lf - from)), padded);
             if (!line) {
                 FileLog::warn(Category, QStringLiteral("LOAD journal stops at byte %1, rewriting").arg(from));
                 m_wholeFile = true;
@@ -362,7 +365,10 @@ PricingMeta SessionParseCacheV2::stampFor(const PricingSource& source)
     PricingMeta meta;
     if (source.kind == PricingSource::Kind::fresh) {
         meta.source = QStringLiteral("fresh:") + cacheDateText(source.fetchedAt);
-        meta.fetchedAt = source.fetchedAt;
+        // The file keeps whole seconds: with the milliseconds, a loaded stamp would never
+        // equal the table's and every start would rewrite the whole cache.
+        const qint64 ms = source.fetchedAt.toMSecsSinceEpoch();
+        meta.fetchedAt = QDateTime::fromMSecsSinceEpoch(ms - ((ms % 1000) + 1000) % 1000, Qt::UTC);
     } else {
         meta.source = QStringLiteral("bundle:") + source.commit;
     }
@@ -375,9 +381,10 @@ QString SessionParseCacheV2::localDateString(const QDateTime& date)
     return LocalCalendar::dayText(calendar.at(date.toMSecsSinceEpoch()).dayNumber);
 }
 
-SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(
-    const QString& projectsDir, const QHash<QString, double>& cachedMtimes, size_t maxLineBytes,
-    const QHash<QString, std::shared_ptr<const LogTail>>& tails, double keepTailsSince, StringPool* strings)
+SessionParseCacheV2::ScanResult
+SessionParseCacheV2::scanAndParse(const QString& projectsDir, const QHash<QString, double>& cachedMtimes,
+                                  size_t maxLineBytes, const QHash<QString, std::shared_ptr<LogTail>>& tails,
+                                  double keepTailsSince, StringPool* strings)
 {
     ScanResult result;
     const int dirFd = ::open(QFile::encodeName(projectsDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -393,7 +400,7 @@ SessionParseCacheV2::ScanResult SessionParseCacheV2::scanAndParse(
         QString relative;
         double mtime;
         qint64 size;
-        const LogTail* from;
+        LogTail* from;
         std::optional<ParsedLog> parsed;
         qint64 millis = 0;
         qint64 skippedLines = 0;

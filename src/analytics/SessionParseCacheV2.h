@@ -40,8 +40,8 @@ public:
     struct ScanResult {
         QSet<QString> seenPaths;
         QHash<QString, CachedFileV2> parsedFiles;
-        QHash<QString, std::shared_ptr<const LogTail>> tails; // of parsed logs; null when not kept
-        qint64 resumedCount = 0;                              // parsed from where they ended before
+        QHash<QString, std::shared_ptr<LogTail>> tails; // of parsed logs; null when not kept
+        qint64 resumedCount = 0;                        // parsed from where they ended before
         qint64 hitCount = 0;
         qint64 newCount = 0;
         qint64 changedCount = 0;
@@ -55,7 +55,7 @@ public:
     // records go through `pool` when one is given.
     static ScanResult scanAndParse(const QString& projectsDir, const QHash<QString, double>& cachedMtimes,
                                    size_t maxLineBytes = DefaultMaxLineBytes,
-                                   const QHash<QString, std::shared_ptr<const LogTail>>& tails = {},
+                                   const QHash<QString, std::shared_ptr<LogTail>>& tails = {},
                                    double keepTailsSince = NoTimestampUnix, StringPool* pool = nullptr);
     // "yyyy-MM-dd" in the current time zone, as the parser dates entries.
     static QString localDateString(const QDateTime& date);
@@ -81,7 +81,7 @@ private:
     const QString m_journalPath;
     StringPool m_strings; // days, models and tool names, shared by every record
     QHash<QString, CachedFileV2> m_files;
-    QHash<QString, std::shared_ptr<const LogTail>> m_tails; // logs still being written
+    QHash<QString, std::shared_ptr<LogTail>> m_tails; // logs still being written
     PricingMeta m_pricingMeta;
     bool m_loaded = false;
     QSet<QString> m_changed; // paths stored or dropped since the last save

@@ -1,5 +1,6 @@
 #include "antigravity/AntigravityServiceError.h"
 
+#include "antigravity/AntigravityErrorText.h"
 #include "core/L10n.h"
 
 namespace vondrel {
@@ -15,9 +16,7 @@ const char* englishKey(Kind kind)
     case Kind::invalidCredentials:
         return "Unreadable Antigravity login: %1";
     case Kind::unmanagedLogin:
-        return "Antigravity is logged in with an account Vondrel does not manage. Import it first (Settings "
-               "→ "
-               "Antigravity) so switching does not discard it.";
+        return kAntigravityUnmanagedLoginText;
     case Kind::loginFailed:
         return "Antigravity login failed: %1";
     case Kind::usageFailed:

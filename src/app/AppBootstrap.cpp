@@ -13,7 +13,7 @@ AppBootstrap::Steps AppBootstrap::forState(AppState& state, const UserDefaults& 
     return Steps{
         .install = std::move(install),
         .refreshAndEvaluateAutoSwitch = [&state] { return state.refreshAndEvaluateAutoSwitch(); },
-        .readRefreshInterval = [&defaults] { return Preferences(defaults).refreshIntervalSeconds(); },
+        .readRefreshInterval = [&defaults] { return pref::get(defaults, pref::refreshInterval); },
         .startAutoRefresh = [&state](double seconds) { state.startAutoRefresh(seconds); },
     };
 }

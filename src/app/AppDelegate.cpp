@@ -2,7 +2,6 @@
 
 #include "base/FileLog.h"
 #include "core/Preferences.h"
-#include "platform/UserDefaults.h"
 
 #include <QJsonArray>
 
@@ -16,11 +15,11 @@ AppDelegate::AppDelegate(UserDefaults& defaults, LoginItem& loginItem, QString a
 
 void AppDelegate::applyLanguageOverride(UserDefaults& defaults)
 {
-    const QString language = defaults.string(appLanguageKey, QStringLiteral("auto"));
+    const QString language = pref::get(defaults, pref::appLanguage);
     if (language == QLatin1String("auto"))
-        defaults.remove(appleLanguagesKey);
+        pref::remove(defaults, pref::appleLanguages);
     else
-        defaults.setValue(appleLanguagesKey, QJsonArray{language});
+        pref::set(defaults, pref::appleLanguages, QJsonArray{language});
 }
 
 AppDelegate::LaunchAtLoginAction AppDelegate::decide(std::optional<bool> intent, LoginItem::Status status,
@@ -50,22 +49,19 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::restoreLaunchAtLogin()
 {
     const LoginItem::Status status = m_loginItem.status();
-    const std::optional<bool> intent =
-        m_defaults.contains(intentKey)
-            ? std::optional<bool>(Preferences::flagValue(m_defaults.value(intentKey)))
-            : std::nullopt;
-    const std::optional<QString> recordedPath = m_defaults.optionalString(registeredPathKey);
+    const std::optional<bool> intent = pref::get(m_defaults, pref::launchAtLoginIntent);
+    const std::optional<QString> recordedPath = pref::get(m_defaults, pref::launchAtLoginRegisteredPath);
 
     switch (decide(intent, status, recordedPath, m_path)) {
     case LaunchAtLoginAction::recordFirstLaunch:
-        m_defaults.setValue(intentKey, status == LoginItem::Status::enabled);
+        pref::set(m_defaults, pref::launchAtLoginIntent, status == LoginItem::Status::enabled);
         if (status == LoginItem::Status::enabled)
-            m_defaults.setValue(registeredPathKey, m_path);
+            pref::set(m_defaults, pref::launchAtLoginRegisteredPath, m_path);
         return;
     case LaunchAtLoginAction::none:
         return;
     case LaunchAtLoginAction::respectRemoval:
-        m_defaults.setValue(intentKey, false);
+        pref::set(m_defaults, pref::launchAtLoginIntent, false);
         FileLog::info(QStringLiteral("App"),
                       QStringLiteral("Launch at login was removed externally; respecting it (status %1)")
                           .arg(LoginItem::statusText(status)));
@@ -73,7 +69,7 @@ void AppDelegate::restoreLaunchAtLogin()
     case LaunchAtLoginAction::reRegister: {
         QString error;
         if (m_loginItem.registerItem(&error)) {
-            m_defaults.setValue(registeredPathKey, m_path);
+            pref::set(m_defaults, pref::launchAtLoginRegisteredPath, m_path);
             FileLog::info(QStringLiteral("App"),
                           QStringLiteral("Re-registered launch at login for ") + m_path);
         } else {

@@ -13,11 +13,6 @@ class UserDefaults;
 // launching has finished.
 class AppDelegate {
 public:
-    static inline const QString appLanguageKey = QStringLiteral("appLanguage");
-    static inline const QString appleLanguagesKey = QStringLiteral("AppleLanguages");
-    static inline const QString intentKey = QStringLiteral("launchAtLoginIntent");
-    static inline const QString registeredPathKey = QStringLiteral("launchAtLoginRegisteredPath");
-
     enum class LaunchAtLoginAction {
         recordFirstLaunch, // write the intent (and the path when enabled); nothing logged
         none,

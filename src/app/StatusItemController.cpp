@@ -59,7 +59,7 @@ void StatusItemController::install(MenuBarConfig& config, StateReader readState,
 
     connect(&config, &MenuBarConfig::changed, this, &StatusItemController::scheduleStripRefresh);
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == Preferences::showFullEmail)
+        if (key == pref::showFullEmail.key)
             scheduleStripRefresh();
     });
 

@@ -5,6 +5,7 @@
 #include "app/StatusItemController.h"
 #include "base/FileLog.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/BuildInfo.h"
 #include "platform/Clock.h"
 #include "platform/LoginItem.h"
@@ -118,7 +119,7 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &SingleInstance::showRequested, &controller,
                      &StatusItemController::showPopover);
     QObject::connect(&defaults, &UserDefaults::changed, &controller, [&](const QString& key) {
-        if (key == AppDelegate::appLanguageKey)
+        if (key == pref::appLanguage.key)
             controller.updateLocale();
     });
 

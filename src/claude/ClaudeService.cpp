@@ -5,6 +5,7 @@
 #include "claude/ClaudeVersion.h"
 #include "claude/KeychainService.h"
 #include "core/JsonCoding.h"
+#include "core/Preferences.h"
 #include "platform/ProcessAwait.h"
 #include "platform/UserDefaults.h"
 
@@ -66,7 +67,7 @@ ClaudeService::ClaudeService(KeychainService& keychain, const UserDefaults& defa
                     {m_locator.shell(), m_locator.shellTimeoutMs() / 1000.0, std::chrono::seconds(600)}),
       m_claudePath(ClaudeToolLocator::fallbackName)
 {
-    const QString preference = defaults.string(pathPreferenceKey);
+    const QString preference = pref::get(defaults, pref::claudeBinaryPath);
     if (!preference.isEmpty() && ClaudeToolLocator::isExecutableFile(preference)) {
         m_claudePath = preference;
         FileLog::info(kCategory, QStringLiteral("Claude binary path: ") + preference +

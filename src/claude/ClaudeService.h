@@ -26,7 +26,6 @@ class UserDefaults;
 // the tool are awaited without blocking the thread.
 class ClaudeService : public ClaudeApi {
 public:
-    static inline const QString pathPreferenceKey = QStringLiteral("claudeBinaryPathPreference");
     // The `authMethod` the tool reports for its own subscription sign-in.
     static inline const QString webSubscriptionAuthMethod = QStringLiteral("claude.ai");
 

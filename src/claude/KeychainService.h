@@ -91,6 +91,7 @@ private:
     std::mutex m_storeLock;
     std::atomic<quint64> m_storeWrites{0};
     std::atomic<bool> m_switching{false};
+    std::mutex m_journalLock; // a switch's note against the settling of a cut-short one
 };
 
 } // namespace vondrel

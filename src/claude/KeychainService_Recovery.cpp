@@ -30,6 +30,8 @@ const QString KeychainService::journalProvider = QStringLiteral("claude");
 
 bool KeychainService::beginSwitch(const QString& fromId, const QString& toId)
 {
+    // Never between a settling's check of the flag and its removal of the note.
+    std::lock_guard lock(m_journalLock);
     m_switching = true;
     if (SwitchJournal::begin({journalProvider, fromId, toId}))
         return true;
@@ -47,6 +49,8 @@ bool KeychainService::finishSwitch()
 
 bool KeychainService::resolveInterruptedSwitch()
 {
+    // Held to the end: a switch that began after the check would otherwise lose its note.
+    std::lock_guard lock(m_journalLock);
     if (m_switching)
         return false;
     const std::optional<SwitchJournal::Entry> entry = SwitchJournal::pending(journalProvider);

@@ -1,5 +1,6 @@
 #include "codex/CodexServiceError.h"
 
+#include "codex/CodexErrorText.h"
 #include "core/L10n.h"
 
 namespace vondrel {
@@ -56,8 +57,7 @@ QString CodexServiceError::describe(bool localized) const
     case Kind::invalidAuthFile:
         return tr("Invalid Codex auth.json: %1").arg(payload);
     case Kind::unmanagedLogin:
-        return tr("Codex is logged in with an account Vondrel does not manage. Import it first (Settings → "
-                  "Codex) so switching does not discard it.");
+        return tr(kCodexUnmanagedLoginText);
     case Kind::loginFailed:
         return tr("Codex login failed: %1").arg(payload);
     case Kind::rateLimited:

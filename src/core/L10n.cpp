@@ -1,5 +1,6 @@
 #include "core/L10n.h"
 
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -84,8 +85,8 @@ QString languageChoice()
 {
     UserDefaults* d = g_defaults.load();
     if (!d)
-        return QStringLiteral("auto");
-    return d->string(QStringLiteral("appLanguage"), QStringLiteral("auto"));
+        return pref::appLanguage.fallback;
+    return pref::get(*d, pref::appLanguage);
 }
 
 QLocale locale()

@@ -8,7 +8,7 @@ namespace vondrel {
 class UserDefaults;
 
 // The in-app language override. Every text the code builds itself goes through text():
-// the English text is the key, looked up in the language chosen in "appLanguage" at call
+// the English text is the key, looked up in the language chosen in pref::appLanguage at call
 // time; a key missing there is its own text. Translations live in i18n/<area>_<lang>.ts
 // under the context "Vondrel".
 namespace L10n {

@@ -2,31 +2,9 @@
 
 #include "platform/UserDefaults.h"
 
-#include <optional>
+namespace vondrel::pref {
 
-namespace vondrel {
-
-const QList<Preferences::Key>& Preferences::table()
-{
-    static const QList<Key> keys{
-        {refreshInterval, Kind::number, 300.0},          {autoSwitchEnabled, Kind::flag, false},
-        {autoSwitchThreshold, Kind::number, 0.0},        {showFullEmail, Kind::flag, false},
-        {claudeDesktopFollow, Kind::strictBool, true},   {codexRestartAppServer, Kind::strictBool, true},
-        {antigravityRestartApp, Kind::strictBool, true},
-    };
-    return keys;
-}
-
-const Preferences::Key* Preferences::find(const QString& name)
-{
-    for (const Key& key : table()) {
-        if (key.name == name)
-            return &key;
-    }
-    return nullptr;
-}
-
-std::optional<double> Preferences::numberValue(const QJsonValue& value)
+std::optional<double> numberValue(const QJsonValue& value)
 {
     if (value.isDouble())
         return value.toDouble();
@@ -39,7 +17,7 @@ std::optional<double> Preferences::numberValue(const QJsonValue& value)
     return std::nullopt;
 }
 
-bool Preferences::flagValue(const QJsonValue& value)
+bool flagValue(const QJsonValue& value)
 {
     if (value.isBool())
         return value.toBool();
@@ -56,32 +34,28 @@ bool Preferences::flagValue(const QJsonValue& value)
     return false;
 }
 
-double Preferences::number(const QString& name) const
+double effectiveAutoSwitchThreshold(const UserDefaults& defaults)
 {
-    const Key* key = find(name);
-    const QJsonValue stored = m_defaults.value(name);
-    const double fallback = key ? key->fallback.toDouble() : 0.0;
-    if (stored.isUndefined() || stored.isNull())
-        return fallback;
-    return numberValue(stored).value_or(fallback);
-}
-
-bool Preferences::flag(const QString& name) const
-{
-    const Key* key = find(name);
-    const QJsonValue stored = m_defaults.value(name);
-    const bool fallback = key && key->fallback.toBool();
-    if (stored.isUndefined() || stored.isNull())
-        return fallback;
-    if (key && key->kind == Kind::strictBool)
-        return stored.isBool() ? stored.toBool() : fallback;
-    return flagValue(stored);
-}
-
-double Preferences::effectiveAutoSwitchThreshold() const
-{
-    const double threshold = number(autoSwitchThreshold);
+    const double threshold = get(defaults, autoSwitchThreshold);
     return threshold == 0.0 ? 90.0 : threshold;
 }
 
-} // namespace vondrel
+namespace detail {
+
+QJsonValue stored(const UserDefaults& defaults, const QString& key)
+{
+    return defaults.value(key);
+}
+
+void store(UserDefaults& defaults, const QString& key, const QJsonValue& value)
+{
+    defaults.setValue(key, value);
+}
+
+void erase(UserDefaults& defaults, const QString& key)
+{
+    defaults.remove(key);
+}
+
+} // namespace detail
+} // namespace vondrel::pref

@@ -31,7 +31,7 @@ public:
 
     void setAccount(const Account& account);
     void setSnapshot(const PopoverSnapshot& snapshot);
-    // Addresses in the confirmation are masked unless this is on ("showFullEmail").
+    // Addresses in the confirmation are masked unless this is on (pref::showFullEmail).
     void setShowFullEmail(bool full);
 
     // The confirmation's texts for an account of any tool. Removing the live Claude Code

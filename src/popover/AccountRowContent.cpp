@@ -41,11 +41,11 @@ void readCodex(AccountRowContent& c, const Account& account, const PopoverSnapsh
         return;
     const CodexUsage& usage = *it;
     if (const auto& w = usage.primary)
-        c.fiveHour = Reading{limitLabel(*w, QStringLiteral("5h")), codexPrimaryKind(*w), w->usedPercent,
-                             dateReset(w->resetsAt, now, zone)};
+        c.fiveHour = Reading{limitLabel(w->windowMinutes, QStringLiteral("5h")), codexPrimaryKind(*w),
+                             w->usedPercent, dateReset(w->resetsAt, now, zone)};
     if (const auto& w = usage.secondary)
-        c.sevenDay = Reading{limitLabel(*w, QStringLiteral("7d")), codexSecondaryKind(*w), w->usedPercent,
-                             dateReset(w->resetsAt, now, zone)};
+        c.sevenDay = Reading{limitLabel(w->windowMinutes, QStringLiteral("7d")), codexSecondaryKind(*w),
+                             w->usedPercent, dateReset(w->resetsAt, now, zone)};
 }
 
 void readAntigravity(AccountRowContent& c, const Account& account, const PopoverSnapshot& s,

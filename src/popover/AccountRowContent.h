@@ -28,7 +28,7 @@ struct AccountRowContent {
     // Which of the usage block's cases applies, in the order they are tried.
     enum class UsageBlock { fiveHourBar, errorIcon, weeklyTipOnly, empty };
 
-    QString name; // effective display name, masked unless "showFullEmail"
+    QString name; // effective display name, masked unless pref::showFullEmail
     std::optional<QString> plan;
     std::optional<Reading> fiveHour;
     std::optional<Reading> sevenDay;

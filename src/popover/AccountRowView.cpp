@@ -10,10 +10,10 @@
 #include "popover/AccountActionsModel.h"
 #include "popover/AccountLabelEditor.h"
 #include "popover/NameLabel.h"
-#include "popover/PlanChip.h"
 #include "shared/Symbols.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
+#include "ui/Badge.h"
 #include "ui/HoverTip.h"
 #include "ui/LimitBar.h"
 #include "ui/MenuBarConfig.h"
@@ -65,7 +65,7 @@ AccountRowView::AccountRowView(const PopoverEnvironment& environment, const Acco
     m_name = new NameLabel(QString(), m_nameRow);
     m_name->setFont(TextStyles::font(TextStyle::Body, QFont::Medium));
     nameRow->addWidget(m_name);
-    m_chip = new PlanChip(QString(), m_nameRow);
+    m_chip = new Badge(Badge::Style::faint, QString(), Colors::brand(), m_nameRow);
     nameRow->addWidget(m_chip, 0, Qt::AlignVCenter);
     nameRow->addStretch(1);
     middle->addWidget(m_nameRow);
@@ -131,7 +131,7 @@ AccountRowView::AccountRowView(const PopoverEnvironment& environment, const Acco
     connect(m_model, &AccountActionsModel::changed, this, &AccountRowView::syncName);
     connect(&actions, &PopoverActions::ended, this, &AccountRowView::onEnded);
     connect(&m_environment.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == Preferences::showFullEmail)
+        if (key == pref::showFullEmail.key)
             redraw();
     });
     connect(&m_environment.menuBarConfig, &MenuBarConfig::changed, this, &AccountRowView::syncUsage);
@@ -144,7 +144,7 @@ AccountRowView::~AccountRowView() = default;
 
 bool AccountRowView::showFullEmail() const
 {
-    return Preferences(m_environment.defaults).isShowFullEmail();
+    return pref::get(m_environment.defaults, pref::showFullEmail);
 }
 
 void AccountRowView::setSnapshot(const PopoverSnapshot& snapshot)

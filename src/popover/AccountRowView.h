@@ -17,9 +17,9 @@ class AccountActionsHost;
 class AccountActionsMenu;
 class AccountActionsModel;
 class AccountLabelEditor;
+class Badge;
 class HoverTip;
 class LimitBar;
-class PlanChip;
 class PopoverButton;
 class Spinner;
 class SymbolView;
@@ -52,7 +52,7 @@ public:
     PopoverButton* switchButton() const { return m_switch; }
     Spinner* switchSpinner() const { return m_spinner; }
     NameLabel* nameLabel() const { return m_name; }
-    PlanChip* planChip() const { return m_chip; }
+    Badge* planChip() const { return m_chip; }
     LimitBar* bar() const { return m_bar; }
     SymbolView* errorIcon() const { return m_errorIcon; }
     SymbolView* bolt() const { return m_bolt; }
@@ -88,7 +88,7 @@ private:
     AccountActionsHost* m_host;
     QWidget* m_nameRow;
     NameLabel* m_name;
-    PlanChip* m_chip;
+    Badge* m_chip;
     AccountLabelEditor* m_editor;
     LimitBar* m_bar;
     SymbolView* m_errorIcon;

@@ -1,7 +1,7 @@
 #include "popover/HeadlineLimits.h"
 
-#include "antigravity/AntigravityServiceError.h"
-#include "codex/CodexServiceError.h"
+#include "antigravity/AntigravityErrorText.h"
+#include "codex/CodexErrorText.h"
 #include "core/DateCoding.h"
 #include "core/L10n.h"
 
@@ -134,16 +134,6 @@ QString groupHeader(const QString& name)
     return name;
 }
 
-QString codexUnmanagedText()
-{
-    return CodexServiceError::unmanagedLogin(std::nullopt).errorDescription();
-}
-
-QString antigravityUnmanagedText()
-{
-    return AntigravityServiceError::unmanagedLogin(std::nullopt).errorDescription();
-}
-
 QList<LimitItem> claude(const PopoverSnapshot& snapshot, const Account& account, const Context& context)
 {
     QList<LimitItem> items;
@@ -179,18 +169,18 @@ QList<LimitItem> codex(const PopoverSnapshot& snapshot, const Account& account, 
     const auto usage = snapshot.codexUsage.constFind(account.id);
     if (usage != snapshot.codexUsage.constEnd() && (usage->primary || usage->secondary)) {
         if (const auto& w = usage->primary)
-            items << limitRow(limitLabel(*w, QStringLiteral("5h")), w->usedPercent, codexPrimaryKind(*w),
-                              dateReset(w->resetsAt, context), kNarrowLabel, context);
+            items << limitRow(limitLabel(w->windowMinutes, QStringLiteral("5h")), w->usedPercent,
+                              codexPrimaryKind(*w), dateReset(w->resetsAt, context), kNarrowLabel, context);
         if (const auto& w = usage->secondary)
-            items << limitRow(limitLabel(*w, QStringLiteral("7d")), w->usedPercent, codexSecondaryKind(*w),
-                              dateReset(w->resetsAt, context), kNarrowLabel, context);
+            items << limitRow(limitLabel(w->windowMinutes, QStringLiteral("7d")), w->usedPercent,
+                              codexSecondaryKind(*w), dateReset(w->resetsAt, context), kNarrowLabel, context);
         items << staleHint(snapshot.codexUsageSampledAt, account);
     } else {
         items << statusLine(snapshot.codexUsageErrors, account,
                             GroupStatusRows::expiredText(AIProviderType::codex));
     }
 
-    if (snapshot.codexUsageErrors.contains(account.id) || snapshot.errorMessage == codexUnmanagedText())
+    if (snapshot.codexUsageErrors.contains(account.id) || snapshot.errorMessage == codexUnmanagedLoginText())
         items << settingsLink(L10n::text("Open Codex settings"), QStringLiteral("codex"));
     if (const auto n = sessionsNotice(snapshot.runningCodexSessions,
                                       "1 Codex session running — restart it to use the switched account",
@@ -229,7 +219,7 @@ QList<LimitItem> antigravity(const PopoverSnapshot& snapshot, const Account& acc
         items << statusLine(snapshot.antigravityUsageErrors, account,
                             GroupStatusRows::expiredText(AIProviderType::antigravity));
 
-    const QString unmanaged = antigravityUnmanagedText();
+    const QString unmanaged = antigravityUnmanagedLoginText();
     if ((hasError && error->message == unmanaged) || snapshot.errorMessage == unmanaged)
         items << settingsLink(L10n::text("Open Antigravity settings"), QStringLiteral("antigravity"));
     if (!isLive && hasUsage)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codex/CodexUsage.h"
 #include "popover/GroupStatusRows.h"
 #include "popover/PopoverSnapshot.h"
 #include "ui/LimitBar.h"
@@ -70,10 +71,6 @@ LimitBarKind codexSecondaryKind(const CodexUsage::Window& window);
 
 // An Antigravity group's name without a trailing " Models" (or else " models").
 QString groupHeader(const QString& name);
-
-// The error descriptions the settings links answer to, in the chosen language.
-QString codexUnmanagedText();
-QString antigravityUnmanagedText();
 
 } // namespace HeadlineLimits
 } // namespace vondrel

@@ -5,7 +5,7 @@
 #include "popover/PopoverActions.h"
 #include "popover/ProfileBarView.h"
 #include "popover/StatsColumnView.h"
-#include "ui/PopoverActionButton.h"
+#include "ui/PopoverButton.h"
 #include "ui/PopoverErrorBanner.h"
 
 #include <QHBoxLayout>
@@ -59,8 +59,10 @@ MainMenuView::MainMenuView(const PopoverEnvironment& environment, QWidget* paren
 
     auto* footer = new QHBoxLayout;
     footer->setSpacing(int(kSpacing));
-    m_settingsButton = new PopoverActionButton(QStringLiteral("Settings"), QStringLiteral("gearshape"), this);
-    m_quitButton = new PopoverActionButton(QStringLiteral("Quit"), QStringLiteral("power"), this);
+    m_settingsButton = new PopoverButton(PopoverButton::Kind::panel, L10n::text("Settings"), this);
+    m_settingsButton->setSymbol(QStringLiteral("gearshape"));
+    m_quitButton = new PopoverButton(PopoverButton::Kind::panel, L10n::text("Quit"), this);
+    m_quitButton->setSymbol(QStringLiteral("power"));
     footer->addWidget(m_settingsButton);
     footer->addWidget(m_quitButton);
     m_main->addLayout(footer);

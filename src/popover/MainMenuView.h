@@ -14,7 +14,7 @@ class QVBoxLayout;
 namespace vondrel {
 
 class AccountsColumnView;
-class PopoverActionButton;
+class PopoverButton;
 class ProfileBarView;
 class StatsColumnView;
 
@@ -50,8 +50,8 @@ public:
     AccountsColumnView* accountsColumn() const { return m_accounts; }
     StatsColumnView* statsColumn() const { return m_stats; }
     PopoverErrorBanner* banner() const { return m_banner; }
-    PopoverActionButton* settingsButton() const { return m_settingsButton; }
-    PopoverActionButton* quitButton() const { return m_quitButton; }
+    PopoverButton* settingsButton() const { return m_settingsButton; }
+    PopoverButton* quitButton() const { return m_quitButton; }
     bool isTwoColumns() const { return m_twoColumns; }
     // The scroll areas in use: one, or left and right.
     QList<QScrollArea*> scrollAreas() const;
@@ -82,8 +82,8 @@ private:
     AccountsColumnView* m_accounts;
     StatsColumnView* m_stats;
     QPointer<PopoverErrorBanner> m_banner;
-    PopoverActionButton* m_settingsButton;
-    PopoverActionButton* m_quitButton;
+    PopoverButton* m_settingsButton;
+    PopoverButton* m_quitButton;
     bool m_twoColumns = false;
 };
 

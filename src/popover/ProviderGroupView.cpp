@@ -15,7 +15,6 @@
 #include "popover/HeadlineLimits.h"
 #include "popover/HeadlineLimitsView.h"
 #include "popover/NameLabel.h"
-#include "popover/PlanChip.h"
 #include "shared/Symbols.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
@@ -64,8 +63,7 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
     : GroupCard(ProviderGroupRules::title(provider), ProviderGroupRules::symbol(provider), parent),
       m_provider(provider), m_environment(environment), m_liveActions(new AccountActionsModel(this))
 {
-    PopoverActions& actions = environment.actions;
-    m_addMenu = new AddAccountMenu(provider, actions, this);
+    m_addMenu = new AddAccountMenu(provider, environment.actions, this);
     setAccessory(m_addMenu);
     connect(m_addMenu, &AddAccountMenu::addCurrentLoginRequested, this, [this] {
         m_showingAddConfirm = true;
@@ -74,136 +72,182 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
 
     QVBoxLayout* content = contentLayout();
     content->setSpacing(0);
+    content->addWidget(makeConfirm());
+    content->addWidget(makeToolMissingRow());
+    content->addWidget(makeUnstoredLoginRow());
+    content->addWidget(makeEmptyButtons());
+    content->addWidget(makeEmptyPlain());
+    content->addWidget(makeLiveBlock());
+    content->addWidget(makeRowsBox());
+    content->addWidget(makeToggleBox());
 
-    // The add-current-login confirmation (Claude Code only).
-    m_confirm = new AddCurrentLoginConfirm(actions, this);
+    connect(&environment.actions, &PopoverActions::ended, this, &ProviderGroupView::onEnded);
+    connect(&environment.defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == pref::showFullEmail.key || key == pref::codexRestartAppServer.key ||
+            key == pref::antigravityRestartApp.key)
+            redraw();
+    });
+    connect(&environment.menuBarConfig, &MenuBarConfig::changed, this, &ProviderGroupView::redraw);
+
+    redraw();
+}
+
+// The add-current-login confirmation (Claude Code only).
+QWidget* ProviderGroupView::makeConfirm()
+{
+    m_confirm = new AddCurrentLoginConfirm(m_environment.actions, this);
     m_confirmBox = marginBox(m_confirm, 0, kBlockMargin, this);
     connect(m_confirm, &AddCurrentLoginConfirm::dismissed, this, [this] {
         m_showingAddConfirm = false;
         redraw();
     });
-    content->addWidget(m_confirmBox);
+    return m_confirmBox;
+}
 
-    // Claude CLI missing.
+// Claude CLI missing.
+QWidget* ProviderGroupView::makeToolMissingRow()
+{
     m_toolMissing = new QWidget(this);
-    {
-        auto* row = new QHBoxLayout(m_toolMissing);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        const QFont callout = TextStyles::font(TextStyle::Callout);
-        row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), SystemColors::yellow(),
-                                      Symbols::sideFor(callout), m_toolMissing),
-                       0, Qt::AlignVCenter);
-        auto* text = new TextLabel(L10n::text("Claude CLI not found"), m_toolMissing);
-        text->setFont(callout);
-        text->setColor(Colors::textSecondary());
-        row->addWidget(text, 1, Qt::AlignVCenter);
-        row->addSpacing(8 - 6);
-        m_setUp =
-            smallButton(PopoverButton::Kind::bordered, L10n::text(QStringLiteral("Set up…")), m_toolMissing);
-        connect(m_setUp, &QAbstractButton::clicked, this,
-                [this] { m_environment.actions.openSettings(QStringLiteral("claudeCLI")); });
-        row->addWidget(m_setUp, 0, Qt::AlignVCenter);
-    }
-    content->addWidget(m_toolMissing);
+    auto* row = new QHBoxLayout(m_toolMissing);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    const QFont callout = TextStyles::font(TextStyle::Callout);
+    row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), SystemColors::yellow(),
+                                  Symbols::sideFor(callout), m_toolMissing),
+                   0, Qt::AlignVCenter);
+    auto* text = new TextLabel(L10n::text("Claude CLI not found"), m_toolMissing);
+    text->setFont(callout);
+    text->setColor(Colors::textSecondary());
+    row->addWidget(text, 1, Qt::AlignVCenter);
+    row->addSpacing(8 - 6);
+    m_setUp =
+        smallButton(PopoverButton::Kind::bordered, L10n::text(QStringLiteral("Set up…")), m_toolMissing);
+    connect(m_setUp, &QAbstractButton::clicked, this,
+            [this] { m_environment.actions.openSettings(QStringLiteral("claudeCLI")); });
+    row->addWidget(m_setUp, 0, Qt::AlignVCenter);
+    return m_toolMissing;
+}
 
-    // The tool's live login is one no stored account holds.
+// The tool's live login is one no stored account holds.
+QWidget* ProviderGroupView::makeUnstoredLoginRow()
+{
     m_unstored = new QWidget(this);
-    {
-        auto* row = new QHBoxLayout(m_unstored);
-        row->setContentsMargins(0, 0, 0, kBlockMargin);
-        row->setSpacing(6);
-        const QFont caption = TextStyles::font(TextStyle::Caption);
-        row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), SystemColors::yellow(),
-                                      Symbols::sideFor(caption), m_unstored),
-                       0, Qt::AlignVCenter);
-        m_unstoredText = new TextLabel(QString(), m_unstored);
-        m_unstoredText->setFont(caption);
-        m_unstoredText->setColor(Colors::textSecondary());
-        m_unstoredText->setMaxLines(0);
-        row->addWidget(m_unstoredText, 1, Qt::AlignVCenter);
-        row->addSpacing(8 - 6);
-        m_addCurrent =
-            smallButton(PopoverButton::Kind::bordered, L10n::text("Add current login"), m_unstored);
-        m_addCurrent->setTint(Colors::brand());
-        connect(m_addCurrent, &QAbstractButton::clicked, this, [this] {
-            switch (m_provider) {
-            case AIProviderType::claudeCode:
-                m_showingAddConfirm = true;
-                redraw();
-                break;
-            case AIProviderType::codex:
-                m_environment.actions.importCurrentCodexLogin();
-                break;
-            case AIProviderType::antigravity:
-                m_environment.actions.importCurrentAntigravityLogin();
-                break;
-            }
-        });
-        row->addWidget(m_addCurrent, 0, Qt::AlignVCenter);
-    }
-    content->addWidget(m_unstored);
+    auto* row = new QHBoxLayout(m_unstored);
+    row->setContentsMargins(0, 0, 0, kBlockMargin);
+    row->setSpacing(6);
+    const QFont caption = TextStyles::font(TextStyle::Caption);
+    row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), SystemColors::yellow(),
+                                  Symbols::sideFor(caption), m_unstored),
+                   0, Qt::AlignVCenter);
+    m_unstoredText = new TextLabel(QString(), m_unstored);
+    m_unstoredText->setFont(caption);
+    m_unstoredText->setColor(Colors::textSecondary());
+    m_unstoredText->setMaxLines(0);
+    row->addWidget(m_unstoredText, 1, Qt::AlignVCenter);
+    row->addSpacing(8 - 6);
+    m_addCurrent = smallButton(PopoverButton::Kind::bordered, L10n::text("Add current login"), m_unstored);
+    m_addCurrent->setTint(Colors::brand());
+    connect(m_addCurrent, &QAbstractButton::clicked, this, [this] {
+        switch (m_provider) {
+        case AIProviderType::claudeCode:
+            m_showingAddConfirm = true;
+            redraw();
+            break;
+        case AIProviderType::codex:
+            m_environment.actions.importCurrentCodexLogin();
+            break;
+        case AIProviderType::antigravity:
+            m_environment.actions.importCurrentAntigravityLogin();
+            break;
+        }
+    });
+    row->addWidget(m_addCurrent, 0, Qt::AlignVCenter);
+    return m_unstored;
+}
 
-    // No Codex or Antigravity account at all.
+// No Codex or Antigravity account at all.
+QWidget* ProviderGroupView::makeEmptyButtons()
+{
     m_emptyButtons = new QWidget(this);
-    {
-        auto* column = new QVBoxLayout(m_emptyButtons);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
-        m_addYour = new TextLabel(ProviderGroupRules::addYourAccountText(provider), m_emptyButtons);
-        m_addYour->setFont(TextStyles::font(TextStyle::Body, QFont::Medium));
-        column->addWidget(m_addYour);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        m_emptyLogIn = smallButton(PopoverButton::Kind::bordered, L10n::text("Log in"), m_emptyButtons);
-        m_emptyImport =
-            smallButton(PopoverButton::Kind::bordered, L10n::text("Import current"), m_emptyButtons);
-        // Codex leads with the login, Antigravity with the import.
-        const bool codex = provider == AIProviderType::codex;
-        (codex ? m_emptyLogIn : m_emptyImport)->setTint(Colors::brand());
-        row->addWidget(codex ? m_emptyLogIn : m_emptyImport);
-        row->addWidget(codex ? m_emptyImport : m_emptyLogIn);
-        row->addStretch(1);
-        column->addLayout(row);
-        connect(m_emptyLogIn, &QAbstractButton::clicked, this, [this] {
-            if (m_provider == AIProviderType::codex)
-                m_environment.actions.loginNewCodexAccount();
-            else
-                m_environment.actions.loginNewAntigravityAccount();
-        });
-        connect(m_emptyImport, &QAbstractButton::clicked, this, [this] {
-            if (m_provider == AIProviderType::codex)
-                m_environment.actions.importCurrentCodexLogin();
-            else
-                m_environment.actions.importCurrentAntigravityLogin();
-        });
-    }
-    content->addWidget(m_emptyButtons);
+    auto* column = new QVBoxLayout(m_emptyButtons);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_addYour = new TextLabel(ProviderGroupRules::addYourAccountText(m_provider), m_emptyButtons);
+    m_addYour->setFont(TextStyles::font(TextStyle::Body, QFont::Medium));
+    column->addWidget(m_addYour);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_emptyLogIn = smallButton(PopoverButton::Kind::bordered, L10n::text("Log in"), m_emptyButtons);
+    m_emptyImport = smallButton(PopoverButton::Kind::bordered, L10n::text("Import current"), m_emptyButtons);
+    // Codex leads with the login, Antigravity with the import.
+    const bool codex = m_provider == AIProviderType::codex;
+    (codex ? m_emptyLogIn : m_emptyImport)->setTint(Colors::brand());
+    row->addWidget(codex ? m_emptyLogIn : m_emptyImport);
+    row->addWidget(codex ? m_emptyImport : m_emptyLogIn);
+    row->addStretch(1);
+    column->addLayout(row);
+    connect(m_emptyLogIn, &QAbstractButton::clicked, this, [this] {
+        if (m_provider == AIProviderType::codex)
+            m_environment.actions.loginNewCodexAccount();
+        else
+            m_environment.actions.loginNewAntigravityAccount();
+    });
+    connect(m_emptyImport, &QAbstractButton::clicked, this, [this] {
+        if (m_provider == AIProviderType::codex)
+            m_environment.actions.importCurrentCodexLogin();
+        else
+            m_environment.actions.importCurrentAntigravityLogin();
+    });
+    return m_emptyButtons;
+}
 
-    // No headline account otherwise.
+// No headline account otherwise.
+QWidget* ProviderGroupView::makeEmptyPlain()
+{
     m_emptyPlain = new QWidget(this);
-    {
-        auto* row = new QHBoxLayout(m_emptyPlain);
-        row->setContentsMargins(0, 0, 0, 0);
-        m_emptyText = new TextLabel(QString(), m_emptyPlain);
-        m_emptyText->setFont(TextStyles::font(TextStyle::Callout));
-        m_emptyText->setColor(Colors::textSecondary());
-        row->addWidget(m_emptyText, 1, Qt::AlignVCenter);
-        row->addSpacing(8);
-        m_emptyLogin =
-            smallButton(PopoverButton::Kind::bordered, L10n::text(QStringLiteral("Log in…")), m_emptyPlain);
-        connect(m_emptyLogin, &QAbstractButton::clicked, this,
-                [this] { m_environment.actions.loginNewAccount(); });
-        row->addWidget(m_emptyLogin, 0, Qt::AlignVCenter);
-    }
-    content->addWidget(m_emptyPlain);
+    auto* row = new QHBoxLayout(m_emptyPlain);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_emptyText = new TextLabel(QString(), m_emptyPlain);
+    m_emptyText->setFont(TextStyles::font(TextStyle::Callout));
+    m_emptyText->setColor(Colors::textSecondary());
+    row->addWidget(m_emptyText, 1, Qt::AlignVCenter);
+    row->addSpacing(8);
+    m_emptyLogin =
+        smallButton(PopoverButton::Kind::bordered, L10n::text(QStringLiteral("Log in…")), m_emptyPlain);
+    connect(m_emptyLogin, &QAbstractButton::clicked, this,
+            [this] { m_environment.actions.loginNewAccount(); });
+    row->addWidget(m_emptyLogin, 0, Qt::AlignVCenter);
+    return m_emptyPlain;
+}
 
-    // The headline account.
-    m_host = new AccountActionsHost(actions, *m_liveActions, this);
+// The headline account: its header line, e-mail and limits, inside the actions host.
+QWidget* ProviderGroupView::makeLiveBlock()
+{
+    m_host = new AccountActionsHost(m_environment.actions, *m_liveActions, this);
     auto* live = new QWidget;
     auto* liveLayout = new QVBoxLayout(live);
     liveLayout->setContentsMargins(0, 0, 0, 0);
     liveLayout->setSpacing(6);
+    liveLayout->addWidget(makeHeadlineHeader(live));
+    m_email = new TextLabel(QString(), live);
+    m_email->setFont(TextStyles::font(TextStyle::Caption));
+    m_email->setColor(Colors::textSecondary());
+    liveLayout->addWidget(m_email);
+    m_limits = new HeadlineLimitsView(m_environment, live);
+    liveLayout->addWidget(m_limits);
+    m_host->setContent(live);
+    m_liveBlock = marginBox(m_host, 0, 0, this);
+    connect(m_liveActions, &AccountActionsModel::changed, this, [this] {
+        if (m_headline)
+            redraw();
+    });
+    return m_liveBlock;
+}
+
+// Dot, name (or its editor), badge, plan, "Switch" with its spinner, and the actions menu.
+QWidget* ProviderGroupView::makeHeadlineHeader(QWidget* live)
+{
+    PopoverActions& actions = m_environment.actions;
     auto* header = new QWidget(live);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
@@ -214,8 +258,8 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
     m_name->setFont(TextStyles::font(TextStyle::Body, QFont::DemiBold));
     m_editor = new AccountLabelEditor(actions, *m_liveActions, header);
     m_editor->hide();
-    m_badge = new Badge(QString(), SystemColors::gray().resolve(), header);
-    m_chip = new PlanChip(QString(), header);
+    m_badge = new Badge(Badge::Style::solid, QString(), SystemColors::gray().resolve(), header);
+    m_chip = new Badge(Badge::Style::faint, QString(), Colors::brand(), header);
     m_spacer = new QWidget(header);
     m_spacer->setMinimumWidth(4);
     m_spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -237,28 +281,22 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
     headerRow->addWidget(m_spacer, 1);
     headerRow->addWidget(m_switch, 0, Qt::AlignVCenter);
     headerRow->addWidget(m_menu, 0, Qt::AlignVCenter);
-    liveLayout->addWidget(header);
-    m_email = new TextLabel(QString(), live);
-    m_email->setFont(TextStyles::font(TextStyle::Caption));
-    m_email->setColor(Colors::textSecondary());
-    liveLayout->addWidget(m_email);
-    m_limits = new HeadlineLimitsView(environment, live);
-    liveLayout->addWidget(m_limits);
-    m_host->setContent(live);
-    m_liveBlock = marginBox(m_host, 0, 0, this);
-    content->addWidget(m_liveBlock);
-    connect(m_liveActions, &AccountActionsModel::changed, this, [this] {
-        if (m_headline)
-            redraw();
-    });
+    return header;
+}
 
-    // The other accounts.
+// The other accounts.
+QWidget* ProviderGroupView::makeRowsBox()
+{
     m_rowsBox = new QWidget(this);
     m_rowsLayout = new QVBoxLayout(m_rowsBox);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
-    content->addWidget(m_rowsBox);
+    return m_rowsBox;
+}
 
+// "Show N more" / "Show less" under the other accounts.
+QWidget* ProviderGroupView::makeToggleBox()
+{
     m_toggle = new PopoverButton(PopoverButton::Kind::plain, QString(), this);
     m_toggle->setFont(TextStyles::font(TextStyle::Caption, QFont::Medium));
     m_toggle->setTint(Colors::brand());
@@ -267,24 +305,12 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
         redraw();
     });
     m_toggleBox = new QWidget(this);
-    {
-        auto* row = new QHBoxLayout(m_toggleBox);
-        row->setContentsMargins(0, kBlockMargin, 0, 0);
-        m_toggle->setParent(m_toggleBox);
-        row->addWidget(m_toggle);
-        row->addStretch(1);
-    }
-    content->addWidget(m_toggleBox);
-
-    connect(&environment.actions, &PopoverActions::ended, this, &ProviderGroupView::onEnded);
-    connect(&environment.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == Preferences::showFullEmail || key == Preferences::codexRestartAppServer ||
-            key == Preferences::antigravityRestartApp)
-            redraw();
-    });
-    connect(&environment.menuBarConfig, &MenuBarConfig::changed, this, &ProviderGroupView::redraw);
-
-    redraw();
+    auto* row = new QHBoxLayout(m_toggleBox);
+    row->setContentsMargins(0, kBlockMargin, 0, 0);
+    m_toggle->setParent(m_toggleBox);
+    row->addWidget(m_toggle);
+    row->addStretch(1);
+    return m_toggleBox;
 }
 
 ProviderGroupView::~ProviderGroupView() = default;
@@ -323,7 +349,7 @@ void ProviderGroupView::redraw()
 
     const bool confirmShown = m_showingAddConfirm && m_provider == AIProviderType::claudeCode &&
                               m_state != ContentState::toolMissing;
-    const bool fullEmail = Preferences(m_environment.defaults).isShowFullEmail();
+    const bool fullEmail = pref::get(m_environment.defaults, pref::showFullEmail);
     m_confirmBox->setVisible(confirmShown);
     m_confirm->setBusy(busy);
     m_confirm->setMessage(ProviderGroupRules::addCurrentLoginText(s, fullEmail));
@@ -368,11 +394,11 @@ void ProviderGroupView::syncHeadline(const PopoverSnapshot::PopoverAccount& head
     const bool busy = s.isCredentialActionBusy;
     const Account& account = headline.account;
     const auto look =
-        ProviderGroupRules::headerLook(headline, Preferences(m_environment.defaults).isShowFullEmail());
+        ProviderGroupRules::headerLook(headline, pref::get(m_environment.defaults, pref::showFullEmail));
 
     m_host->setAccount(account);
     m_host->setSnapshot(s);
-    m_host->setShowFullEmail(Preferences(m_environment.defaults).isShowFullEmail());
+    m_host->setShowFullEmail(pref::get(m_environment.defaults, pref::showFullEmail));
     m_menu->setAccount(account);
     m_menu->setSnapshot(s);
     m_editor->setAccount(account);
@@ -403,8 +429,8 @@ void ProviderGroupView::syncHeadline(const PopoverSnapshot::PopoverAccount& head
     context.colors = m_environment.menuBarConfig.values();
     context.now = m_environment.clock.now();
     context.zone = m_environment.zone;
-    context.restartsAppServer = Preferences(m_environment.defaults).isCodexRestartAppServer();
-    context.restartsAntigravityApp = Preferences(m_environment.defaults).isAntigravityRestartApp();
+    context.restartsAppServer = pref::get(m_environment.defaults, pref::codexRestartAppServer);
+    context.restartsAntigravityApp = pref::get(m_environment.defaults, pref::antigravityRestartApp);
     QList<LimitItem> items;
     switch (m_provider) {
     case AIProviderType::claudeCode:

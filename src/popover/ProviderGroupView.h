@@ -25,7 +25,6 @@ class Badge;
 class GroupDivider;
 class HeadlineLimitsView;
 class NameLabel;
-class PlanChip;
 class PopoverButton;
 class Spinner;
 class SymbolView;
@@ -73,7 +72,7 @@ public:
     SymbolView* dot() const { return m_dot; }
     NameLabel* nameLabel() const { return m_name; }
     Badge* badge() const { return m_badge; }
-    PlanChip* planChip() const { return m_chip; }
+    Badge* planChip() const { return m_chip; }
     PopoverButton* switchButton() const { return m_switch; }
     Spinner* switchSpinner() const { return m_spinner; }
     AccountActionsMenu* actionsMenu() const { return m_menu; }
@@ -90,6 +89,17 @@ private:
         GroupDivider* divider = nullptr;
         AccountRowView* view = nullptr;
     };
+
+    // The card's sections, top to bottom; each returns what goes into the content column.
+    QWidget* makeConfirm();
+    QWidget* makeToolMissingRow();
+    QWidget* makeUnstoredLoginRow();
+    QWidget* makeEmptyButtons();
+    QWidget* makeEmptyPlain();
+    QWidget* makeLiveBlock();
+    QWidget* makeHeadlineHeader(QWidget* live);
+    QWidget* makeRowsBox();
+    QWidget* makeToggleBox();
 
     void redraw();
     void syncHeadline(const PopoverSnapshot::PopoverAccount& headline);
@@ -130,7 +140,7 @@ private:
     NameLabel* m_name;
     AccountLabelEditor* m_editor;
     Badge* m_badge;
-    PlanChip* m_chip;
+    Badge* m_chip;
     QWidget* m_spacer;
     PopoverButton* m_switch;
     Spinner* m_spinner;

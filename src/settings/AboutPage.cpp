@@ -1,6 +1,7 @@
 #include "settings/AboutPage.h"
 
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
@@ -89,7 +90,7 @@ AboutPage::AboutPage(SettingsContext context, QWidget* parent) : QWidget(parent)
     layout->addLayout(credits);
 
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == SettingsContext::languageKey)
+        if (key == pref::appLanguage.key)
             retranslate();
     });
     retranslate();

@@ -128,7 +128,7 @@ AntigravityPage::AntigravityPage(SettingsContext context, AntigravityService& se
         m_context.state.cancelAntigravityLogin();
     });
     connect(m_restart, &QCheckBox::toggled, this,
-            [this](bool on) { m_context.defaults.setValue(restartKey, on); });
+            [this](bool on) { pref::set(m_context.defaults, pref::antigravityRestartApp, on); });
 
     AppState& state = m_context.state;
     for (auto signal : {&AppState::isLoggingInAntigravityChanged, &AppState::isCredentialActionBusyChanged,
@@ -137,11 +137,11 @@ AntigravityPage::AntigravityPage(SettingsContext context, AntigravityService& se
     for (auto signal : {&AppState::accountsChanged, &AppState::activeAntigravityAccountChanged})
         connect(&state, signal, this, [this] { syncAccounts(); });
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == SettingsContext::languageKey)
+        if (key == pref::appLanguage.key)
             retranslate();
-        else if (key == Preferences::showFullEmail)
+        else if (key == pref::showFullEmail.key)
             syncAccounts();
-        else if (key == restartKey)
+        else if (key == pref::antigravityRestartApp.key)
             sync();
     });
 
@@ -173,7 +173,7 @@ void AntigravityPage::sync()
     m_sessions->set(QStringLiteral("exclamationmark.circle"),
                     L10n::text("%1 agy session(s) running now").arg(sessions), SystemColors::orange());
     const QSignalBlocker blocker(m_restart);
-    m_restart->setChecked(Preferences(m_context.defaults).isAntigravityRestartApp());
+    m_restart->setChecked(pref::get(m_context.defaults, pref::antigravityRestartApp));
 }
 
 void AntigravityPage::syncAccounts()
@@ -183,7 +183,7 @@ void AntigravityPage::syncAccounts()
     if (state.activeAntigravityAccount())
         live = state.activeAntigravityAccount()->id;
     m_accounts->setAccounts(state.accounts(AIProviderType::antigravity), live,
-                            Preferences(m_context.defaults).isShowFullEmail());
+                            pref::get(m_context.defaults, pref::showFullEmail));
 }
 
 void AntigravityPage::askRemoval(const Account& account)

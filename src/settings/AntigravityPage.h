@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Account.h"
-#include "core/Preferences.h"
 #include "settings/SettingsContext.h"
 
 #include <QCoroTask>
@@ -29,8 +28,6 @@ class ToolAccountList;
 class AntigravityPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString& restartKey = Preferences::antigravityRestartApp;
-
     AntigravityPage(SettingsContext context, AntigravityService& service, QWidget* parent = nullptr);
 
     // The action row is usable unless another credential action than this tool's own

@@ -2,6 +2,7 @@
 
 #include "claude/ClaudeService.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/ExecutableFile.h"
 #include "platform/UserDefaults.h"
 #include "settings/CapsuleTag.h"
@@ -165,7 +166,7 @@ ClaudeCliPage::ClaudeCliPage(SettingsContext context, ClaudeService& service, QW
     connect(m_customField, &QLineEdit::textChanged, this, [this] { updateCustomRows(); });
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { ToolPageParts::detach(refreshAll()); });
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == SettingsContext::languageKey)
+        if (key == pref::appLanguage.key)
             retranslate();
     });
 
@@ -178,7 +179,7 @@ ClaudeCliPage::~ClaudeCliPage() = default;
 
 QString ClaudeCliPage::preference() const
 {
-    return m_context.defaults.string(preferenceKey);
+    return pref::get(m_context.defaults, pref::claudeBinaryPath);
 }
 
 bool ClaudeCliPage::isDetected(const QString& path) const
@@ -278,7 +279,7 @@ void ClaudeCliPage::commitCustomPath()
 
 void ClaudeCliPage::applyPreference(const QString& value)
 {
-    m_context.defaults.setValue(preferenceKey, value);
+    pref::set(m_context.defaults, pref::claudeBinaryPath, value);
     ToolPageParts::detach(applyAfterStore(value));
 }
 

@@ -28,7 +28,6 @@ class SymbolView;
 class ClaudeCliPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString preferenceKey = QStringLiteral("claudeBinaryPathPreference");
     static inline const QString customTag = QStringLiteral("__custom__");
 
     ClaudeCliPage(SettingsContext context, ClaudeService& service, QWidget* parent = nullptr);

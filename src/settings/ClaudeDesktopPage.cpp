@@ -70,16 +70,16 @@ ClaudeDesktopPage::ClaudeDesktopPage(SettingsContext context, QWidget* parent)
     m_form->finish();
 
     connect(m_follow, &QCheckBox::toggled, this, [this](bool on) {
-        m_context.defaults.setValue(followKey, on);
+        pref::set(m_context.defaults, pref::claudeDesktopFollow, on);
         updateFollow();
     });
     connect(&m_context.state, &AppState::accountsChanged, this, [this] { rebuildRows(); });
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == SettingsContext::languageKey)
+        if (key == pref::appLanguage.key)
             retranslate();
-        else if (key == Preferences::showFullEmail)
+        else if (key == pref::showFullEmail.key)
             rebuildRows();
-        else if (key == followKey)
+        else if (key == pref::claudeDesktopFollow.key)
             updateFollow();
     });
 
@@ -107,7 +107,7 @@ void ClaudeDesktopPage::rebuildRows()
     m_rowWidgets.clear();
     m_rows.clear();
 
-    const bool showFullEmail = Preferences(m_context.defaults).isShowFullEmail();
+    const bool showFullEmail = pref::get(m_context.defaults, pref::showFullEmail);
     for (const Account& account : m_context.state.accounts(AIProviderType::claudeCode)) {
         auto* rowWidget = new QWidget(m_foldersGroup);
         auto* line = new QHBoxLayout(rowWidget);

@@ -26,7 +26,6 @@ class SettingsForm;
 class ClaudeDesktopPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString followKey = QStringLiteral("claudeDesktopFollow");
     static inline const QString autoTag = QStringLiteral("__auto__");
     static inline const QString newTag = QStringLiteral("__new__");
 

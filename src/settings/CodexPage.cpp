@@ -137,7 +137,7 @@ CodexPage::CodexPage(SettingsContext context, CodexService& service, QWidget* pa
         m_context.state.cancelCodexLogin();
     });
     connect(m_restart, &QCheckBox::toggled, this,
-            [this](bool on) { m_context.defaults.setValue(restartKey, on); });
+            [this](bool on) { pref::set(m_context.defaults, pref::codexRestartAppServer, on); });
 
     AppState& state = m_context.state;
     for (auto signal : {&AppState::codexAvailableChanged, &AppState::isLoggingInCodexChanged,
@@ -146,11 +146,11 @@ CodexPage::CodexPage(SettingsContext context, CodexService& service, QWidget* pa
     for (auto signal : {&AppState::accountsChanged, &AppState::activeCodexAccountChanged})
         connect(&state, signal, this, [this] { syncAccounts(); });
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == SettingsContext::languageKey)
+        if (key == pref::appLanguage.key)
             retranslate();
-        else if (key == Preferences::showFullEmail)
+        else if (key == pref::showFullEmail.key)
             syncAccounts();
-        else if (key == restartKey)
+        else if (key == pref::codexRestartAppServer.key)
             sync();
     });
 
@@ -188,7 +188,7 @@ void CodexPage::sync()
     else
         m_appServer->set(QStringLiteral("circle"), L10n::text("Not running"), SystemColors::secondary());
     const QSignalBlocker blocker(m_restart);
-    m_restart->setChecked(Preferences(m_context.defaults).isCodexRestartAppServer());
+    m_restart->setChecked(pref::get(m_context.defaults, pref::codexRestartAppServer));
 }
 
 void CodexPage::syncAccounts()
@@ -198,7 +198,7 @@ void CodexPage::syncAccounts()
     if (state.activeCodexAccount())
         live = state.activeCodexAccount()->id;
     m_accounts->setAccounts(state.accounts(AIProviderType::codex), live,
-                            Preferences(m_context.defaults).isShowFullEmail());
+                            pref::get(m_context.defaults, pref::showFullEmail));
 }
 
 void CodexPage::askRemoval(const Account& account)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Account.h"
-#include "core/Preferences.h"
 #include "settings/SettingsContext.h"
 
 #include <QCoroTask>
@@ -31,8 +30,6 @@ class ToolAccountList;
 class CodexPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString& restartKey = Preferences::codexRestartAppServer;
-
     CodexPage(SettingsContext context, CodexService& service, QWidget* parent = nullptr);
 
     // The action line is usable while the tool is found or a sign-in or import runs.

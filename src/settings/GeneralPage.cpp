@@ -25,8 +25,6 @@ namespace vondrel {
 
 namespace {
 
-constexpr double defaultThreshold = 90;
-
 // A picker row "Label ........ [picker]".
 QWidget* pickerRow(QLabel* label, QComboBox* picker, QWidget* parent)
 {
@@ -77,9 +75,9 @@ QString GeneralPage::inclusionLabel(const Account& account, bool showFullEmail)
 void GeneralPage::applyLanguage(UserDefaults& defaults, const QString& language)
 {
     if (language == QLatin1String("auto"))
-        defaults.remove(appleLanguagesKey);
+        pref::remove(defaults, pref::appleLanguages);
     else
-        defaults.setValue(appleLanguagesKey, QJsonArray{language});
+        pref::set(defaults, pref::appleLanguages, QJsonArray{language});
 }
 
 GeneralPage::GeneralPage(SettingsContext context, LoginItem& loginItem, QString applicationPath,
@@ -166,31 +164,32 @@ GeneralPage::GeneralPage(SettingsContext context, LoginItem& loginItem, QString 
         if (index < 0)
             return;
         const int seconds = m_refresh->itemData(index).toInt();
-        m_context.defaults.setValue(refreshIntervalKey, seconds);
+        pref::set(m_context.defaults, pref::refreshInterval, seconds);
         m_context.state.startAutoRefresh(seconds);
     });
     connect(m_autoSwitch, &QCheckBox::toggled, this,
-            [this](bool on) { m_context.defaults.setValue(autoSwitchEnabledKey, on); });
+            [this](bool on) { pref::set(m_context.defaults, pref::autoSwitchEnabled, on); });
     connect(m_threshold, &QSlider::valueChanged, this,
-            [this](int value) { m_context.defaults.setValue(autoSwitchThresholdKey, value); });
+            [this](int value) { pref::set(m_context.defaults, pref::autoSwitchThreshold, value); });
     connect(m_fullEmail, &QCheckBox::toggled, this,
-            [this](bool on) { m_context.defaults.setValue(showFullEmailKey, on); });
+            [this](bool on) { pref::set(m_context.defaults, pref::showFullEmail, on); });
     connect(m_language, &QComboBox::currentIndexChanged, this, [this](int index) {
         const QString code = m_language->itemData(index).toString();
         if (index < 0 || code.isEmpty())
             return;
-        m_context.defaults.setValue(SettingsContext::languageKey, code);
+        pref::set(m_context.defaults, pref::appLanguage, code);
         applyLanguage(m_context.defaults, code);
     });
     connect(m_launchAtLogin, &QCheckBox::toggled, this, &GeneralPage::toggleLaunchAtLogin);
 
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == SettingsContext::languageKey)
+        if (key == pref::appLanguage.key)
             retranslate();
-        if (key == refreshIntervalKey || key == autoSwitchEnabledKey || key == autoSwitchThresholdKey ||
-            key == showFullEmailKey || key == SettingsContext::languageKey)
+        if (key == pref::refreshInterval.key || key == pref::autoSwitchEnabled.key ||
+            key == pref::autoSwitchThreshold.key || key == pref::showFullEmail.key ||
+            key == pref::appLanguage.key)
             sync();
-        if (key == showFullEmailKey)
+        if (key == pref::showFullEmail.key)
             rebuildAccounts();
     });
     connect(&m_context.state, &AppState::accountsChanged, this, &GeneralPage::rebuildAccounts);
@@ -234,26 +233,24 @@ void GeneralPage::retranslate()
 
 void GeneralPage::sync()
 {
-    UserDefaults& defaults = m_context.defaults;
-    const Preferences preferences(defaults);
+    const UserDefaults& defaults = m_context.defaults;
     {
         const QSignalBlocker blocker(m_refresh);
-        const double stored = preferences.refreshIntervalSeconds();
+        const double stored = pref::get(defaults, pref::refreshInterval);
         int index = -1;
         for (int i = 0; i < m_refresh->count(); ++i)
             if (m_refresh->itemData(i).toDouble() == stored)
                 index = i;
         m_refresh->setCurrentIndex(index);
     }
-    const bool autoSwitch = preferences.isAutoSwitchEnabled();
+    const bool autoSwitch = pref::get(defaults, pref::autoSwitchEnabled);
     {
         const QSignalBlocker blocker(m_autoSwitch);
         m_autoSwitch->setChecked(autoSwitch);
     }
     m_thresholdRows->setVisible(autoSwitch);
     // The stored value as the state reads a number; shown as stored, so 0 reads "0%".
-    const double threshold =
-        Preferences::numberValue(defaults.value(autoSwitchThresholdKey)).value_or(defaultThreshold);
+    const double threshold = pref::get(defaults, pref::autoSwitchThreshold);
     m_thresholdValue->setText(percentText(threshold));
     {
         // The slider clamps an outside value; under the blocker that clamp writes nothing.
@@ -263,11 +260,11 @@ void GeneralPage::sync()
     m_accountsGroup->setVisible(autoSwitch && !m_accountToggles.isEmpty());
     {
         const QSignalBlocker blocker(m_fullEmail);
-        m_fullEmail->setChecked(preferences.isShowFullEmail());
+        m_fullEmail->setChecked(pref::get(defaults, pref::showFullEmail));
     }
     {
         const QSignalBlocker blocker(m_language);
-        const QString language = defaults.string(SettingsContext::languageKey, QStringLiteral("auto"));
+        const QString language = pref::get(defaults, pref::appLanguage);
         m_language->setCurrentIndex(m_language->findData(language));
     }
 }
@@ -281,7 +278,7 @@ void GeneralPage::rebuildAccounts()
         toggle->deleteLater();
     }
     m_accountToggles.clear();
-    const bool full = Preferences(m_context.defaults).isShowFullEmail();
+    const bool full = pref::get(m_context.defaults, pref::showFullEmail);
     for (const Account& account : m_context.state.accounts(AIProviderType::claudeCode)) {
         auto* toggle = new QCheckBox(inclusionLabel(account, full), m_accountsGroup);
         toggle->setChecked(!account.excludedFromAutoSwitch.value_or(false));
@@ -296,7 +293,7 @@ void GeneralPage::rebuildAccounts()
         m_accountsLayout->addWidget(toggle);
         m_accountToggles.append(toggle);
     }
-    m_accountsGroup->setVisible(Preferences(m_context.defaults).isAutoSwitchEnabled() &&
+    m_accountsGroup->setVisible(pref::get(m_context.defaults, pref::autoSwitchEnabled) &&
                                 !m_accountToggles.isEmpty());
 }
 
@@ -316,9 +313,9 @@ void GeneralPage::toggleLaunchAtLogin(bool on)
         m_launchAtLogin->setChecked(!on);
         return;
     }
-    m_context.defaults.setValue(intentKey, on);
+    pref::set(m_context.defaults, pref::launchAtLoginIntent, on);
     if (on)
-        m_context.defaults.setValue(registeredPathKey, m_applicationPath);
+        pref::set(m_context.defaults, pref::launchAtLoginRegisteredPath, m_applicationPath);
 }
 
 } // namespace vondrel

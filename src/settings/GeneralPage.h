@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Account.h"
-#include "core/Preferences.h"
 #include "settings/SettingsContext.h"
 
 #include <QList>
@@ -25,14 +24,6 @@ class SettingsForm;
 class GeneralPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString& refreshIntervalKey = Preferences::refreshInterval;
-    static inline const QString& autoSwitchEnabledKey = Preferences::autoSwitchEnabled;
-    static inline const QString& autoSwitchThresholdKey = Preferences::autoSwitchThreshold;
-    static inline const QString& showFullEmailKey = Preferences::showFullEmail;
-    static inline const QString appleLanguagesKey = QStringLiteral("AppleLanguages");
-    static inline const QString intentKey = QStringLiteral("launchAtLoginIntent");
-    static inline const QString registeredPathKey = QStringLiteral("launchAtLoginRegisteredPath");
-
     // `applicationPath` is what a successful registration records.
     GeneralPage(SettingsContext context, LoginItem& loginItem, QString applicationPath,
                 QWidget* parent = nullptr);
@@ -45,7 +36,8 @@ public:
     static QString percentText(double value);
     // The two lines of an account's inclusion toggle, shown as they are.
     static QString inclusionLabel(const Account& account, bool showFullEmail);
-    // "AppleLanguages" after a language choice: removed for "auto", else a list of the code.
+    // The platform's language list after a language choice: removed for "auto", else a list
+    // of the code.
     static void applyLanguage(UserDefaults& defaults, const QString& language);
 
     // The launch-at-login box from the login item's status; registers nothing.

@@ -2,6 +2,7 @@
 
 #include "core/Colors.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "settings/ColorWell.h"
 #include "settings/GeneralPage.h"
@@ -93,7 +94,7 @@ MenuBarPage::MenuBarPage(SettingsContext context, const Clock& clock, QWidget* p
             [&config](int position) { config.setLowRemainingWarningThreshold(position * thresholdStep); });
     connect(&config, &MenuBarConfig::changed, this, &MenuBarPage::sync);
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == SettingsContext::languageKey)
+        if (key == pref::appLanguage.key)
             retranslate();
     });
 

@@ -102,9 +102,9 @@ ModuleEditor::ModuleEditor(SettingsContext context, const Clock& clock, QWidget*
         redraw();
     });
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == SettingsContext::languageKey)
+        if (key == pref::appLanguage.key)
             retranslate();
-        if (key == Preferences::showFullEmail) {
+        if (key == pref::showFullEmail.key) {
             readState();
             redraw();
         }

@@ -96,9 +96,9 @@ ProfilesPage::ProfilesPage(SettingsContext context, QWidget* parent)
     connect(&m_context.state, &AppState::profilesChanged, this, &ProfilesPage::profilesChanged);
     connect(&m_context.state, &AppState::activeProfileIdChanged, this, &ProfilesPage::syncRows);
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == SettingsContext::languageKey)
+        if (key == pref::appLanguage.key)
             retranslate();
-        if (key == Preferences::showFullEmail && m_detail)
+        if (key == pref::showFullEmail.key && m_detail)
             m_detail->setShowFullEmail(showFullEmail());
     });
 
@@ -224,7 +224,7 @@ void ProfilesPage::retranslate()
 
 bool ProfilesPage::showFullEmail() const
 {
-    return Preferences(m_context.defaults).isShowFullEmail();
+    return pref::get(m_context.defaults, pref::showFullEmail);
 }
 
 std::optional<Profile> ProfilesPage::selectedProfile() const

@@ -17,7 +17,7 @@ class UserDefaults;
 //   construction; results arriving after hide or destruction are dropped (QPointer guard or a
 //   generation counter bumped on hide).
 // - Texts through L10n::text() with %1, %2; a page has a public retranslate() that re-sets every
-//   text, and calls it itself on UserDefaults::changed(SettingsContext::languageKey). Names,
+//   text, and calls it itself on UserDefaults::changed(pref::appLanguage.key). Names,
 //   addresses, paths and labels from data are Qt::PlainText and never looked up.
 // - Values from preferences are set under QSignalBlocker, so only user picks act. Rows that
 //   depend on a switch are hidden, never only disabled.
@@ -27,9 +27,6 @@ struct SettingsContext {
     AppState& state;
     MenuBarConfig& menuBar;
     UserDefaults& defaults;
-
-    static inline const QString languageKey = QStringLiteral("appLanguage");
-    static inline const QString sectionKey = QStringLiteral("settingsSection");
 };
 
 } // namespace vondrel

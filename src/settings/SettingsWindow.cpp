@@ -1,6 +1,7 @@
 #include "settings/SettingsWindow.h"
 
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "settings/AboutPage.h"
 #include "settings/GeneralPage.h"
@@ -97,10 +98,10 @@ SettingsWindow::SettingsWindow(SettingsContext context, const Clock& clock, Logi
         if (row < 0)
             return;
         m_stack->setCurrentIndex(row);
-        m_context.defaults.setValue(SettingsContext::sectionKey, sectionIds().at(row));
+        pref::set(m_context.defaults, pref::settingsSection, sectionIds().at(row));
     });
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == SettingsContext::languageKey)
+        if (key == pref::appLanguage.key)
             retranslate();
     });
 
@@ -123,7 +124,7 @@ QWidget* SettingsWindow::page(const QString& section) const
 void SettingsWindow::selectStoredSection()
 {
     // The stored text is followed, never corrected: only a pick by the user writes it.
-    const QString section = sectionFor(m_context.defaults.string(SettingsContext::sectionKey));
+    const QString section = sectionFor(pref::get(m_context.defaults, pref::settingsSection));
     const int row = sectionIds().indexOf(section);
     const QSignalBlocker blocker(m_list);
     m_list->setCurrentRow(row);

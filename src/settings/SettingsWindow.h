@@ -17,7 +17,7 @@ class GeneralPage;
 class LoginItem;
 
 // The settings window: one window, made on the first request and kept. A section list on
-// the left (following "settingsSection"), the section's page on the right in a fixed
+// the left (following pref::settingsSection), the section's page on the right in a fixed
 // 680 x 480 area. A plain window: every control applies at once.
 class SettingsWindow : public QWidget {
     Q_OBJECT
@@ -33,14 +33,14 @@ public:
 
     // The section tags in list order.
     static const QStringList& sectionIds();
-    // The section named by "settingsSection": an exact tag, else "general".
+    // The section named by pref::settingsSection: an exact tag, else "general".
     static QString sectionFor(const QString& stored);
     QString currentSection() const;
     QWidget* page(const QString& section) const;
     GeneralPage* generalPage() const { return m_general; }
     QListWidget* sectionList() const { return m_list; }
 
-    // Re-reads "settingsSection", shows the window and brings it to the front.
+    // Re-reads pref::settingsSection, shows the window and brings it to the front.
     void openOrRaise();
     void retranslate();
 

@@ -50,7 +50,7 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     launch(recoverFromCrash());
     launch(autoMapClaudeDesktopFolders());
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == QLatin1String("appLanguage"))
+        if (key == pref::appLanguage.key)
             retranslateErrors();
     });
     FileLog::info(category, QStringLiteral("[init] Loaded %1 accounts, active: %2")
@@ -277,7 +277,7 @@ bool AppState::isCredentialActionBusy() const
 
 bool AppState::claudeDesktopFollowEnabled() const
 {
-    return Preferences(m_defaults).isClaudeDesktopFollow();
+    return pref::get(m_defaults, pref::claudeDesktopFollow);
 }
 
 std::optional<std::chrono::milliseconds> AppState::refreshTimerInterval() const

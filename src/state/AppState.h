@@ -48,7 +48,6 @@ class Clock;
 class CodexService;
 class CodexServiceError;
 class KeychainService;
-class Preferences;
 class SessionParseCacheV2;
 class StatsParser;
 class TerminalSignInTool;
@@ -222,7 +221,7 @@ public:
     QList<Profile> profiles(const Account& account) const;
     // The headline account of a tool's group: its live account, else the first in scope.
     std::optional<PopoverAccount> popoverAccount(AIProviderType provider) const;
-    // The preference "claudeDesktopFollow" (a strict Boolean, default true).
+    // The preference pref::claudeDesktopFollow.
     bool claudeDesktopFollowEnabled() const;
     // The folder name a new desktop data folder for the account would get. Stores nothing.
     QString newClaudeDesktopFolderName(const Account& account) const;
@@ -457,7 +456,7 @@ private:
 
     // ---- Automatic switch --------------------------------------------------------------------
     // Enabled, nothing else running, the live account not excluded and the last switch not too recent.
-    bool autoSwitchMayStart(const Preferences& preferences) const;
+    bool autoSwitchMayStart() const;
     // The candidates worth ranking whose login the backup store holds.
     QCoro::Task<QSet<QUuid>> switchableCandidates(QList<Account> candidates);
     // The first ranked target whose fresh reading is at most `limit`, with that reading.
@@ -475,7 +474,7 @@ private:
     QCoro::Task<std::optional<AuthStatus>> runClaudeLogin(QString tag, bool numberedSteps);
     // The banner of a switch refused because the tool's live login is not stored.
     TextRender unstoredClaudeLoginMessage(const QString& email) const;
-    // The address as user texts show it: masked unless "showFullEmail" is on.
+    // The address as user texts show it: masked unless pref::showFullEmail is on.
     QString shownEmail(const QString& email) const;
     // The first stored Claude account with exactly this e-mail; -1 for none.
     int indexOfClaudeEmail(const QString& email) const;

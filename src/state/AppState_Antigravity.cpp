@@ -242,7 +242,7 @@ QCoro::Task<bool> AppState::switchAntigravity(Account target, bool refreshAfter)
         QStringLiteral("[switch] ===== Switching Antigravity to %1 =====").arg(json::uuidText(target.id)));
 
     // On unless stored as a real false: a running app would write the previous login back.
-    const bool restart = Preferences(m_defaults).isAntigravityRestartApp();
+    const bool restart = pref::get(m_defaults, pref::antigravityRestartApp);
     const OptionalId previous = m_antigravity.live ? OptionalId(m_antigravity.live->id) : std::nullopt;
     std::optional<AntigravityService::SwitchOutcome> outcome;
     TextRender failure;

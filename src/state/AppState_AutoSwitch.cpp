@@ -24,9 +24,9 @@ QString percentText(double value)
 }
 } // namespace
 
-bool AppState::autoSwitchMayStart(const Preferences& preferences) const
+bool AppState::autoSwitchMayStart() const
 {
-    if (!preferences.isAutoSwitchEnabled() || m_isEvaluatingAutoSwitch || m_claude.isLoggingIn ||
+    if (!pref::get(m_defaults, pref::autoSwitchEnabled) || m_isEvaluatingAutoSwitch || m_claude.isLoggingIn ||
         m_codex.isLoggingIn || m_antigravity.isLoggingIn || m_isSwitching || m_isSwitchingProfile)
         return false;
     if (!m_claude.live || m_claude.live->excludedFromAutoSwitch == true)
@@ -36,8 +36,7 @@ bool AppState::autoSwitchMayStart(const Preferences& preferences) const
 
 QCoro::Task<void> AppState::evaluateAutoSwitch()
 {
-    const Preferences preferences(m_defaults);
-    if (!autoSwitchMayStart(preferences))
+    if (!autoSwitchMayStart())
         co_return;
     const Account active = *m_claude.live;
     const QDateTime now = m_clock.now();
@@ -49,7 +48,7 @@ QCoro::Task<void> AppState::evaluateAutoSwitch()
     }
     const QDateTime distantPast = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     const bool activeSampledThisCycle = m_claude.sampledAt.value(active.id, distantPast) >= m_lastCycleStart;
-    const double threshold = preferences.effectiveAutoSwitchThreshold();
+    const double threshold = pref::effectiveAutoSwitchThreshold(m_defaults);
 
     // Below the threshold the ranking is empty whatever the stores say: no lookups then.
     const auto activeReading = m_claude.usage.constFind(active.id);
@@ -84,7 +83,7 @@ QCoro::Task<void> AppState::evaluateAutoSwitch()
                       .arg(json::uuidText(active.id), percentText(shown.value_or(-1)), percentText(threshold))
                       .arg(ranked.size()));
 
-    const double storedThreshold = preferences.number(Preferences::autoSwitchThreshold);
+    const double storedThreshold = pref::get(m_defaults, pref::autoSwitchThreshold);
     const double verificationLimit = storedThreshold == 0 ? 80 : storedThreshold - hysteresisPct;
     auto verification = firstVerifiedTarget(ranked, verificationLimit);
     const std::optional<std::pair<Account, double>> verified = co_await verification;

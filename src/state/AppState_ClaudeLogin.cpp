@@ -323,7 +323,7 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
     const AuthStatus status = *signedIn;
     const QString email = *status.email;
     if (email != account.email) {
-        const bool full = Preferences(m_defaults).isShowFullEmail();
+        const bool full = pref::get(m_defaults, pref::showFullEmail);
         setErrorMessage([got = full ? email : obfuscatedEmail(email),
                          expected = full ? account.email : maskedAsEmailAddress(account.email)] {
             return L10n::text("Logged in as %1, but expected %2. Credentials not updated.")

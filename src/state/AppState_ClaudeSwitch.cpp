@@ -22,7 +22,7 @@ const QString category = QStringLiteral("AppState");
 
 QString AppState::shownEmail(const QString& email) const
 {
-    return Preferences(m_defaults).isShowFullEmail() ? email : maskedAsEmailAddress(email);
+    return pref::get(m_defaults, pref::showFullEmail) ? email : maskedAsEmailAddress(email);
 }
 
 QCoro::Task<bool> AppState::switchClaude(Account target, bool refreshAfter)

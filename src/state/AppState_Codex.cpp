@@ -233,7 +233,7 @@ QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
     setIsLoading(true);
 
     // On unless stored as a real false: a running daemon would keep the previous login.
-    const bool restart = Preferences(m_defaults).isCodexRestartAppServer();
+    const bool restart = pref::get(m_defaults, pref::codexRestartAppServer);
     std::optional<CodexSwitchOutcome> outcome;
     TextRender failure;
     try {

@@ -14,11 +14,10 @@ WidgetSnapshotWriter::WidgetSnapshotWriter(WidgetChannel channel, UserDefaults& 
 
 WidgetData WidgetSnapshotWriter::snapshot(const Figures& figures) const
 {
-    const Preferences preferences(m_defaults);
     const QDateTime now = m_clock.now();
     WidgetData data;
     for (const Account& account : figures.claudeAccounts) {
-        const bool showFull = preferences.isShowFullEmail();
+        const bool showFull = pref::get(m_defaults, pref::showFullEmail);
         WidgetAccountData row;
         row.email = showFull ? account.email : maskedAsEmailAddress(account.email);
         row.displayName = account.effectiveDisplayName(!showFull);

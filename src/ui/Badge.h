@@ -6,11 +6,16 @@
 
 namespace vondrel {
 
-// A small capsule with a short white label; the text is shown verbatim (callers localise).
+// A small capsule with a short label, shown verbatim (callers localise): solid, white text on
+// the colour (an account's state), or faint, text in the colour on a faint fill of it (an
+// account's plan).
 class Badge : public QWidget {
 public:
-    Badge(const QString& text, const QColor& color, QWidget* parent = nullptr);
+    enum class Style { solid, faint };
 
+    Badge(Style style, const QString& text, const QColor& color, QWidget* parent = nullptr);
+
+    Style style() const { return m_style; }
     QString text() const { return m_text; }
     QColor color() const { return m_color; }
     void setText(const QString& text);
@@ -23,6 +28,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double horizontalPadding() const;
+    double verticalPadding() const;
+
+    Style m_style;
     QString m_text;
     QColor m_color;
 };

@@ -227,11 +227,11 @@ QString resetCountdownString(const QDateTime& until, const QDateTime& now, const
     return L10n::text("%1 hr %2 min").arg(numbers.toString(s / 3600), numbers.toString((s % 3600) / 60));
 }
 
-QString limitLabel(const CodexUsage::Window& window, const QString& fallback)
+QString limitLabel(std::optional<int> windowMinutes, const QString& fallback)
 {
-    if (!window.windowMinutes)
+    if (!windowMinutes)
         return fallback;
-    const int minutes = *window.windowMinutes;
+    const int minutes = *windowMinutes;
     if (minutes < 361)
         return QStringLiteral("5h");
     if (minutes >= 10080)

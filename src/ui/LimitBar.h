@@ -1,7 +1,5 @@
 #pragma once
 
-#include "codex/CodexUsage.h"
-
 #include <QColor>
 #include <QDateTime>
 #include <QRectF>
@@ -72,7 +70,8 @@ private:
 // the weekday and time in `zone` and the interface language.
 QString resetCountdownString(const QDateTime& until, const QDateTime& now, const QTimeZone& zone);
 
-// The short label of a Codex window from its length ("5h", "7d" or whole hours).
-QString limitLabel(const CodexUsage::Window& window, const QString& fallback);
+// The short label of a usage window from its length in minutes ("5h", "7d" or whole hours);
+// `fallback` when the length is unknown.
+QString limitLabel(std::optional<int> windowMinutes, const QString& fallback);
 
 } // namespace vondrel

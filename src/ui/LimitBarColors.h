@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Preferences.h"
 #include "ui/MenuBarModule.h"
 
 #include <QColor>
@@ -16,10 +17,10 @@ enum class LimitBarContext { menuBar, popover };
 // A plain copy of the menu-bar preferences, so views and the tray icon can draw from a
 // value rather than from the live object.
 struct MenuBarConfigValues {
-    static inline const QString defaultSessionHex = QStringLiteral("#34C759");
-    static inline const QString defaultWeeklyHex = QStringLiteral("#0A84FF");
-    static inline const QString defaultLowRemainingHex = QStringLiteral("#FF3B30");
-    static constexpr double defaultThreshold = 30;
+    static inline const QString& defaultSessionHex = pref::sessionLimitBarColor.fallback;
+    static inline const QString& defaultWeeklyHex = pref::weeklyLimitBarColor.fallback;
+    static inline const QString& defaultLowRemainingHex = pref::lowRemainingLimitBarColor.fallback;
+    static inline const double& defaultThreshold = pref::lowRemainingWarningThreshold.fallback;
 
     QList<MenuBarModule> modules;
     bool showsHeadIcon = true;

@@ -1,7 +1,6 @@
 #include "ui/MenuBarConfig.h"
 
 #include "core/Preferences.h"
-#include "platform/UserDefaults.h"
 #include "ui/MenuBarModuleStore.h"
 
 namespace vondrel {
@@ -9,18 +8,13 @@ namespace vondrel {
 MenuBarConfig::MenuBarConfig(UserDefaults& defaults, QObject* parent) : QObject(parent), m_defaults(defaults)
 {
     MenuBarModuleStore::migrateIfNeeded(defaults);
-    m_values.modules = MenuBarModuleStore::decode(defaults.value(storageKey));
-    m_values.showsHeadIcon =
-        defaults.contains(showsHeadIconKey) ? Preferences::flagValue(defaults.value(showsHeadIconKey)) : true;
-    m_values.customizesLimitBarColors = Preferences::flagValue(defaults.value(customizesLimitBarColorsKey));
-    m_values.sessionLimitBarColorHex =
-        defaults.string(sessionLimitBarColorKey, MenuBarConfigValues::defaultSessionHex);
-    m_values.weeklyLimitBarColorHex =
-        defaults.string(weeklyLimitBarColorKey, MenuBarConfigValues::defaultWeeklyHex);
-    m_values.lowRemainingLimitBarColorHex =
-        defaults.string(lowRemainingLimitBarColorKey, MenuBarConfigValues::defaultLowRemainingHex);
-    m_values.lowRemainingWarningThreshold =
-        defaults.number(lowRemainingWarningThresholdKey, MenuBarConfigValues::defaultThreshold);
+    m_values.modules = MenuBarModuleStore::decode(pref::get(defaults, pref::menuBarModules));
+    m_values.showsHeadIcon = pref::get(defaults, pref::menuBarShowsHeadIcon);
+    m_values.customizesLimitBarColors = pref::get(defaults, pref::customizesLimitBarColors);
+    m_values.sessionLimitBarColorHex = pref::get(defaults, pref::sessionLimitBarColor);
+    m_values.weeklyLimitBarColorHex = pref::get(defaults, pref::weeklyLimitBarColor);
+    m_values.lowRemainingLimitBarColorHex = pref::get(defaults, pref::lowRemainingLimitBarColor);
+    m_values.lowRemainingWarningThreshold = pref::get(defaults, pref::lowRemainingWarningThreshold);
 }
 
 void MenuBarConfig::set(const QList<MenuBarModule>& modules)
@@ -33,62 +27,63 @@ void MenuBarConfig::set(const QList<MenuBarModule>& modules)
     if (unique == m_values.modules)
         return;
     m_values.modules = unique;
-    m_defaults.setValue(storageKey, MenuBarModuleStore::encode(unique));
+    pref::set(m_defaults, pref::menuBarModules, MenuBarModuleStore::encode(unique));
     Q_EMIT changed();
 }
 
 void MenuBarConfig::setShowsHeadIcon(bool on)
 {
-    if (on == m_values.showsHeadIcon && m_defaults.contains(showsHeadIconKey))
+    if (on == m_values.showsHeadIcon && pref::isStored(m_defaults, pref::menuBarShowsHeadIcon))
         return;
     m_values.showsHeadIcon = on;
-    m_defaults.setValue(showsHeadIconKey, on);
+    pref::set(m_defaults, pref::menuBarShowsHeadIcon, on);
     Q_EMIT changed();
 }
 
 void MenuBarConfig::setCustomizesLimitBarColors(bool on)
 {
-    if (on == m_values.customizesLimitBarColors && m_defaults.contains(customizesLimitBarColorsKey))
+    if (on == m_values.customizesLimitBarColors && pref::isStored(m_defaults, pref::customizesLimitBarColors))
         return;
     m_values.customizesLimitBarColors = on;
-    m_defaults.setValue(customizesLimitBarColorsKey, on);
+    pref::set(m_defaults, pref::customizesLimitBarColors, on);
     Q_EMIT changed();
 }
 
 void MenuBarConfig::setSessionLimitBarColorHex(const QString& hex)
 {
-    if (hex == m_values.sessionLimitBarColorHex && m_defaults.contains(sessionLimitBarColorKey))
+    if (hex == m_values.sessionLimitBarColorHex && pref::isStored(m_defaults, pref::sessionLimitBarColor))
         return;
     m_values.sessionLimitBarColorHex = hex;
-    m_defaults.setValue(sessionLimitBarColorKey, hex);
+    pref::set(m_defaults, pref::sessionLimitBarColor, hex);
     Q_EMIT changed();
 }
 
 void MenuBarConfig::setWeeklyLimitBarColorHex(const QString& hex)
 {
-    if (hex == m_values.weeklyLimitBarColorHex && m_defaults.contains(weeklyLimitBarColorKey))
+    if (hex == m_values.weeklyLimitBarColorHex && pref::isStored(m_defaults, pref::weeklyLimitBarColor))
         return;
     m_values.weeklyLimitBarColorHex = hex;
-    m_defaults.setValue(weeklyLimitBarColorKey, hex);
+    pref::set(m_defaults, pref::weeklyLimitBarColor, hex);
     Q_EMIT changed();
 }
 
 void MenuBarConfig::setLowRemainingLimitBarColorHex(const QString& hex)
 {
-    if (hex == m_values.lowRemainingLimitBarColorHex && m_defaults.contains(lowRemainingLimitBarColorKey))
+    if (hex == m_values.lowRemainingLimitBarColorHex &&
+        pref::isStored(m_defaults, pref::lowRemainingLimitBarColor))
         return;
     m_values.lowRemainingLimitBarColorHex = hex;
-    m_defaults.setValue(lowRemainingLimitBarColorKey, hex);
+    pref::set(m_defaults, pref::lowRemainingLimitBarColor, hex);
     Q_EMIT changed();
 }
 
 void MenuBarConfig::setLowRemainingWarningThreshold(double percent)
 {
     if (percent == m_values.lowRemainingWarningThreshold &&
-        m_defaults.contains(lowRemainingWarningThresholdKey))
+        pref::isStored(m_defaults, pref::lowRemainingWarningThreshold))
         return;
     m_values.lowRemainingWarningThreshold = percent;
-    m_defaults.setValue(lowRemainingWarningThresholdKey, percent);
+    pref::set(m_defaults, pref::lowRemainingWarningThreshold, percent);
     Q_EMIT changed();
 }
 

@@ -14,15 +14,6 @@ class UserDefaults;
 class MenuBarConfig : public QObject {
     Q_OBJECT
 public:
-    static inline const QString storageKey = QStringLiteral("menuBarModules");
-    static inline const QString showsHeadIconKey = QStringLiteral("menuBarShowsHeadIcon");
-    static inline const QString customizesLimitBarColorsKey = QStringLiteral("customizesLimitBarColors");
-    static inline const QString sessionLimitBarColorKey = QStringLiteral("sessionLimitBarColor");
-    static inline const QString weeklyLimitBarColorKey = QStringLiteral("weeklyLimitBarColor");
-    static inline const QString lowRemainingLimitBarColorKey = QStringLiteral("lowRemainingLimitBarColor");
-    static inline const QString lowRemainingWarningThresholdKey =
-        QStringLiteral("lowRemainingWarningThreshold");
-
     explicit MenuBarConfig(UserDefaults& defaults, QObject* parent = nullptr);
 
     const MenuBarConfigValues& values() const { return m_values; }

@@ -1,7 +1,6 @@
 #include "ui/MenuBarModuleStore.h"
 
 #include "core/Preferences.h"
-#include "platform/UserDefaults.h"
 
 namespace vondrel::MenuBarModuleStore {
 
@@ -30,18 +29,17 @@ QJsonArray encode(const QList<MenuBarModule>& modules)
 
 void migrateIfNeeded(UserDefaults& defaults)
 {
-    if (Preferences::flagValue(defaults.value(migratedKey)))
+    if (pref::get(defaults, pref::menuBarModulesMigratedV1))
         return;
-    if (defaults.contains(storageKey)) {
-        defaults.setValue(migratedKey, true);
+    if (pref::isStored(defaults, pref::menuBarModules)) {
+        pref::set(defaults, pref::menuBarModulesMigratedV1, true);
         return;
     }
-    const QJsonValue legacy = defaults.value(legacyShowAccountNameKey);
     QList<MenuBarModule> first;
-    if (!(legacy.isBool() && !legacy.toBool()))
+    if (pref::get(defaults, pref::showAccountName))
         first = {MenuBarModule::account, MenuBarModule::sessionBarPlain, MenuBarModule::weeklyBarPlain};
-    defaults.setValue(storageKey, encode(first));
-    defaults.setValue(migratedKey, true);
+    pref::set(defaults, pref::menuBarModules, encode(first));
+    pref::set(defaults, pref::menuBarModulesMigratedV1, true);
 }
 
 } // namespace vondrel::MenuBarModuleStore

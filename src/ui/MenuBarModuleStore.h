@@ -9,13 +9,9 @@ namespace vondrel {
 
 class UserDefaults;
 
-// The stored module list ("menuBarModules", a JSON array of raw values) and its one-time
-// seeding from the older "showAccountName" switch.
+// The stored module list (a JSON array of raw values) and its one-time seeding from the older
+// switch that showed the account name.
 namespace MenuBarModuleStore {
-
-inline const QString storageKey = QStringLiteral("menuBarModules");
-inline const QString migratedKey = QStringLiteral("menuBarModulesMigratedV1");
-inline const QString legacyShowAccountNameKey = QStringLiteral("showAccountName");
 
 // Anything but an array of texts is an empty list; unknown names are dropped, repeats kept.
 QList<MenuBarModule> decode(const QJsonValue& stored);

@@ -15,7 +15,7 @@ MenuBarState MenuBarState::from(const AppState& appState, const UserDefaults& de
             state.activeUsage = *usage;
     }
     state.todayCost = appState.costSummary().todayCost;
-    state.showFullEmail = Preferences(defaults).isShowFullEmail();
+    state.showFullEmail = pref::get(defaults, pref::showFullEmail);
     return state;
 }
 

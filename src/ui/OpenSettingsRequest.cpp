@@ -1,6 +1,6 @@
 #include "ui/OpenSettingsRequest.h"
 
-#include "platform/UserDefaults.h"
+#include "core/Preferences.h"
 
 namespace vondrel {
 
@@ -11,7 +11,7 @@ OpenSettingsRequest::OpenSettingsRequest(UserDefaults& defaults, QObject* parent
 
 void OpenSettingsRequest::request(const QString& section)
 {
-    m_defaults.setValue(sectionKey, section);
+    pref::set(m_defaults, pref::settingsSection, section);
     QMetaObject::invokeMethod(this, &OpenSettingsRequest::openRequested, Qt::QueuedConnection);
 }
 

@@ -7,12 +7,10 @@ namespace vondrel {
 class UserDefaults;
 
 // The in-process request to show the settings window on a tab: the tab is written to
-// "settingsSection" first, then the receiver is told on the next event-loop turn.
+// the settings-section preference first, then the receiver is told on the next event-loop turn.
 class OpenSettingsRequest : public QObject {
     Q_OBJECT
 public:
-    static inline const QString sectionKey = QStringLiteral("settingsSection");
-
     explicit OpenSettingsRequest(UserDefaults& defaults, QObject* parent = nullptr);
 
 public Q_SLOTS:

@@ -17,6 +17,9 @@ constexpr double kHorizontalPadding = 8;
 constexpr double kVerticalPadding = 3;
 constexpr double kSymbolGap = 4;
 constexpr double kRadius = 5;
+constexpr double kPanelRadius = 14;
+constexpr double kPanelSymbolGap = 6;
+constexpr int kPanelMinHeight = 36;
 } // namespace
 
 PopoverButton::PopoverButton(Kind kind, const QString& text, QWidget* parent)
@@ -37,8 +40,11 @@ PopoverButton::PopoverButton(Kind kind, const QString& text, QWidget* parent)
     case Kind::plain:
         setFont(TextStyles::font(TextStyle::Callout));
         break;
+    case Kind::panel:
+        setFont(TextStyles::font(TextStyle::Body, QFont::Medium));
+        break;
     }
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(kind == Kind::panel ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void PopoverButton::setSymbol(const QString& symbol)
@@ -98,11 +104,20 @@ double PopoverButton::symbolSize() const
     return Symbols::sideFor(font());
 }
 
+double PopoverButton::symbolGap() const
+{
+    return m_kind == Kind::panel ? kPanelSymbolGap : kSymbolGap;
+}
+
 QSize PopoverButton::sizeHint() const
 {
     if (m_square > 0)
         return QSize(m_square, m_square);
     const QFontMetricsF fm(font());
+    if (m_kind == Kind::panel) {
+        const double w = fm.height() + kPanelSymbolGap + fm.horizontalAdvance(text()) + 24;
+        return QSize(int(std::ceil(w)), std::max(kPanelMinHeight, int(std::ceil(fm.height())) + 8));
+    }
     double w = text().isEmpty() ? 0 : fm.horizontalAdvance(text());
     if (!m_symbol.isEmpty())
         w += symbolSize() + (text().isEmpty() ? 0 : kSymbolGap);
@@ -116,22 +131,24 @@ QSize PopoverButton::sizeHint() const
 
 QSize PopoverButton::minimumSizeHint() const
 {
+    // The panel shares a row with others and gives way by eliding its title.
+    if (m_kind == Kind::panel)
+        return QSize(0, sizeHint().height());
     return sizeHint();
 }
 
 bool PopoverButton::event(QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::HoverEnter:
+    // The panel also follows plain enter and leave: Qt sends no hover events to a widget
+    // under another window's open popup.
+    const bool panel = m_kind == Kind::panel;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::HoverEnter || (panel && type == QEvent::Enter)) {
         m_hovering = true;
         update();
-        break;
-    case QEvent::HoverLeave:
+    } else if (type == QEvent::HoverLeave || (panel && type == QEvent::Leave)) {
         m_hovering = false;
         update();
-        break;
-    default:
-        break;
     }
     return QAbstractButton::event(event);
 }
@@ -157,15 +174,31 @@ void PopoverButton::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(box, kRadius, kRadius);
+    } else if (m_kind == Kind::panel) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Colors::cardFillStrong().resolve(palette()));
+        p.drawRoundedRect(box, kPanelRadius, kPanelRadius);
+        if (m_hovering) {
+            QColor hover = Colors::textPrimary().resolve(palette());
+            hover.setAlphaF(0.06);
+            p.setBrush(hover);
+            p.drawRoundedRect(box, kPanelRadius, kPanelRadius);
+        }
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Colors::cardBorder().resolve(palette()), 1));
+        p.drawRoundedRect(box, kPanelRadius, kPanelRadius);
     }
 
     const QColor content = contentColor();
     const QFontMetricsF fm(font());
     const double textWidth = text().isEmpty() ? 0 : fm.horizontalAdvance(text());
     const double sym = m_symbol.isEmpty() ? 0 : symbolSize();
-    const double gap = (sym > 0 && textWidth > 0) ? kSymbolGap : 0;
+    const double gap = (sym > 0 && textWidth > 0) ? symbolGap() : 0;
     const double total = sym + gap + textWidth;
     double x = (width() - total) / 2.0;
+    // A squeezed panel keeps its symbol at the left edge and elides the title.
+    if (m_kind == Kind::panel)
+        x = std::max(0.0, x);
     if (!m_symbol.isEmpty()) {
         Symbols::paint(p, QRectF(x, (height() - sym) / 2.0, sym, sym), m_symbol, content);
         x += sym + gap;

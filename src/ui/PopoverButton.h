@@ -9,12 +9,14 @@
 namespace vondrel {
 
 // The popover's button kinds: bordered in the small control size (credential actions),
-// bordered and filled with a tint (a card's primary action, brand by default), a link, and
-// plain (content only). None takes keyboard focus; the text is plain, never rich.
+// bordered and filled with a tint (a card's primary action, brand by default), a link, plain
+// (content only), and a wide rounded panel in the card colour, lightly tinted while the
+// pointer is over it (the footer). None takes keyboard focus or sets a shortcut of its own;
+// the text is plain, never rich, and the whole button takes clicks.
 class PopoverButton : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class Kind { bordered, borderedProminent, link, plain };
+    enum class Kind { bordered, borderedProminent, link, plain, panel };
 
     PopoverButton(Kind kind, const QString& text, QWidget* parent = nullptr);
 
@@ -31,6 +33,7 @@ public:
     QColor contentColor() const;
     // A fixed square for icon-only plain buttons; 0 sizes to the content.
     void setSquare(int side);
+    bool isHovering() const { return m_hovering; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -41,6 +44,7 @@ protected:
 
 private:
     double symbolSize() const;
+    double symbolGap() const;
 
     Kind m_kind;
     QString m_symbol;

@@ -141,6 +141,38 @@ private Q_SLOTS:
         QVERIFY(withoutFetched.find("fetchedAt") == std::string::npos);
     }
 
+    void journalLinesShareOneDecoder()
+    {
+        const std::string a = *encodeCachedFile(sampleFile(true));
+        const std::string b = *encodeCachedFile(sampleFile(false));
+        // Parsed where they lie: the padding behind the last line is what the buffer reserves.
+        const std::string text =
+            encodeJournalLine("/p/a.jsonl", &a) + encodeJournalLine("/p/b.jsonl", nullptr) +
+            "{\"path\":\"/p/c.jsonl\",\"file\":{\n" + encodeJournalLine("/p/b.jsonl", &b);
+        QByteArray journal;
+        journal.reserve(qsizetype(text.size()) + 64);
+        journal.append(text.data(), qsizetype(text.size()));
+        const QList<QByteArray> lines = journal.split('\n');
+        QCOMPARE(lines.size(), 5); // four lines and the empty rest
+
+        JournalDecoder decoder;
+        QList<std::optional<CacheJournalLine>> decoded;
+        qsizetype from = 0;
+        for (int i = 0; i < 4; ++i) {
+            const qsizetype lf = journal.indexOf('\n', from);
+            decoded.append(
+                decoder.decode(std::string_view(journal.constData() + from, size_t(lf - from)), true));
+            from = lf + 1;
+        }
+        QVERIFY(decoded[0] && decoded[0]->file);
+        QCOMPARE(decoded[0]->path, QStringLiteral("/p/a.jsonl"));
+        QCOMPARE(*decoded[0]->file, sampleFile(true));
+        QVERIFY(decoded[1] && !decoded[1]->file);
+        QVERIFY(!decoded[2]); // cut short
+        QVERIFY(decoded[3] && decoded[3]->file);
+        QCOMPARE(*decoded[3]->file, sampleFile(false));
+    }
+
     // Whatever the writer puts in the file, the reader takes back unchanged: extreme numbers,
     // texts and dates at the edges of what each type holds.
     void extremeValuesRoundTrip_data()
@@ -606,7 +638,8 @@ private Q_SLOTS:
         QVERIFY(fresh.open(QIODevice::WriteOnly));
         fresh.write(QJsonDocument(rows).toJson());
         QVERIFY(fresh.flush());
-        QVERIFY(fresh.setFileTime(fetched.addYears(10), QFileDevice::FileModificationTime));
+        // A download's time has milliseconds; the file keeps whole seconds.
+        QVERIFY(fresh.setFileTime(fetched.addYears(10).addMSecs(542), QFileDevice::FileModificationTime));
         fresh.close();
         services.refresh();
         QCOMPARE(lastRefreshCounts(home.logText()),
@@ -615,6 +648,21 @@ private Q_SLOTS:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(decodeCacheEnvelope(saved.readAll())->pricing.source,
                  QStringLiteral("fresh:2035-01-31T08:00:00Z"));
+        saved.close();
+
+        // The next start finds the same table: the stamp it loaded still holds, so the whole
+        // cache is not written again.
+        const auto identity = [&services] {
+            const QFileInfo info(services.cache.cachePath());
+            return std::pair(info.fileTime(QFileDevice::FileModificationTime), info.size());
+        };
+        const auto before = identity();
+        QTest::qWait(20); // a rewrite would carry a later modification time
+        Services restarted(table);
+        restarted.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=1 hit=1 miss=0 (new=0, mtime=0) evicted=0"));
+        QCOMPARE(identity(), before);
     }
 
     void localDateString()

@@ -451,6 +451,20 @@ private Q_SLOTS:
         const QByteArray turn = jsonLine(userLine("2025-01-31T08:05:00.000Z", "more"));
         QTest::newRow("last line had no LF yet")
             << base + turn << base + turn + '\n' + next << "append" << true;
+        // Message and request ids outside ASCII (a NUL, a line separator) repeated past the old
+        // end: the kept state finds them again.
+        const QString id = QStringLiteral("m\u00e9\u2028") + QChar(0) + QStringLiteral("\U0001F600");
+        const QString request = QStringLiteral("r\u00fc") + QChar(0);
+        const QByteArray unusual = jsonLines({
+            assistantLine(T0, model, id, request, {10, 5}),
+            assistantLine(T0, model, "", request, {3, 4}),
+        });
+        const QByteArray unusualMore = jsonLines({
+            assistantLine("2025-01-31T08:06:00.000Z", model, id, request, {10, 40}),
+            assistantLine("2025-01-31T08:07:00.000Z", "claude-sonnet-4", "m9", request, {1, 1}),
+        });
+        QTest::newRow("unusual ids again after the old end")
+            << unusual << unusual + unusualMore << "append" << true;
         QTest::newRow("rewritten, same size") << base << changed << "rewrite" << false;
         QTest::newRow("rewritten in place, larger") << base << changed + next << "rewrite" << false;
         QTest::newRow("replaced by a larger file") << base << base + next << "replace" << false;
@@ -500,6 +514,34 @@ private Q_SLOTS:
         QVERIFY(again->resumed);
         QVERIFY(!again->tail);
         QCOMPARE(again->file, *wholeAgain);
+    }
+
+    void aTailServesOneResumeOnly()
+    {
+        TempHome home;
+        const QString relative = QStringLiteral("proj/session.jsonl");
+        const QByteArray first = jsonLines({
+            userLine(T0, "start"),
+            assistantLine(T0, "claude-opus-4-1", "m1", "r1", {10, 5}),
+        });
+        const QString path = home.writeFile(QStringLiteral("logs/") + relative, first);
+        const auto start = parseLog(path, relative, 1.0, nullptr, true);
+        QVERIFY(start && start->tail);
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(jsonLine(assistantLine("2025-01-31T08:04:00.000Z", "claude-opus-4-1", "m1", "r1", {10, 50})));
+        f.write("\n");
+        f.close();
+        const auto whole = parseFile(path, relative, 2.0);
+        QVERIFY(whole);
+        const auto resumed = parseLog(path, relative, 2.0, start->tail.get(), true);
+        QVERIFY(resumed && resumed->resumed);
+        QCOMPARE(resumed->file, *whole);
+        // The state went into the new tail; the old one now means a whole parse.
+        const auto again = parseLog(path, relative, 2.0, start->tail.get(), false);
+        QVERIFY(again && !again->resumed);
+        QCOMPARE(again->file, *whole);
     }
 
     void shortModelName_data()

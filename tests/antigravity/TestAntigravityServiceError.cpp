@@ -1,6 +1,8 @@
 #include "TempHome.h"
+#include "antigravity/AntigravityErrorText.h"
 #include "antigravity/AntigravityServiceError.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 
 #include <QTest>
@@ -54,19 +56,43 @@ private slots:
         UserDefaults defaults(home.filePath("defaults.json"));
         L10n::setDefaults(&defaults);
         for (const char* lang : {"de", "fr", "ja", "zh-Hans"}) {
-            defaults.setValue("appLanguage", QString::fromLatin1(lang));
+            defaults.setValue(pref::appLanguage.key, QString::fromLatin1(lang));
             for (int k = int(Kind::invalidCredentials); k <= int(Kind::appStillRunning); ++k) {
                 const AntigravityServiceError e{Kind(k)};
                 QVERIFY2(e.errorDescription() != QString::fromUtf8(e.what()),
                          qPrintable(QString("%1: %2").arg(lang, e.what())));
             }
         }
-        defaults.setValue("appLanguage", QString("de"));
+        defaults.setValue(pref::appLanguage.key, QString("de"));
         QCOMPARE(AntigravityServiceError::usageFailed("agy timed out").errorDescription(),
                  QString("Antigravity-Nutzung konnte nicht gelesen werden: agy timed out"));
         // what() stays English whatever the language.
         QCOMPARE(QString::fromUtf8(AntigravityServiceError(Kind::notLoggedIn).what()),
                  QString("Antigravity is not logged in."));
+        L10n::setDefaults(nullptr);
+    }
+
+    // Views match the banner against the plain text, so it must be the error's own in every language.
+    void unmanagedTextIsTheErrorsText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("German") << "de";
+        QTest::newRow("Japanese") << "ja";
+    }
+    void unmanagedTextIsTheErrorsText()
+    {
+        QFETCH(QString, language);
+        TempHome home;
+        UserDefaults defaults(home.filePath("defaults.json"));
+        L10n::setDefaults(&defaults);
+        defaults.setValue(pref::appLanguage.key, language);
+        QCOMPARE(antigravityUnmanagedLoginText(),
+                 AntigravityServiceError::unmanagedLogin(std::nullopt).errorDescription());
+        QCOMPARE(antigravityUnmanagedLoginText(),
+                 AntigravityServiceError::unmanagedLogin(QString("a@b.c")).errorDescription());
+        QCOMPARE(antigravityUnmanagedLoginText() == QString::fromUtf8(kAntigravityUnmanagedLoginText),
+                 language == "en");
         L10n::setDefaults(nullptr);
     }
 

@@ -3,6 +3,7 @@
 #include "app/AppBootstrap.h"
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
+#include "core/Preferences.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "ui/MenuBarState.h"
@@ -103,32 +104,32 @@ private Q_SLOTS:
         // First launch with the item enabled: intent and path recorded, nothing logged.
         item.current = Status::enabled;
         AppDelegate(defaults, item, installed).restoreLaunchAtLogin();
-        QCOMPARE(defaults.value(AppDelegate::intentKey), QJsonValue(true));
-        QCOMPARE(defaults.value(AppDelegate::registeredPathKey), QJsonValue(installed));
+        QCOMPARE(defaults.value(pref::launchAtLoginIntent.key), QJsonValue(true));
+        QCOMPARE(defaults.value(pref::launchAtLoginRegisteredPath.key), QJsonValue(installed));
         QVERIFY(!home.logText().contains("[App]"));
 
         // Removed in the desktop's settings: respected, and the next launch does nothing.
         item.current = Status::notRegistered;
         AppDelegate(defaults, item, installed).restoreLaunchAtLogin();
-        QCOMPARE(defaults.value(AppDelegate::intentKey), QJsonValue(false));
+        QCOMPARE(defaults.value(pref::launchAtLoginIntent.key), QJsonValue(false));
         QVERIFY(home.logText().contains(
             "[INFO] [App] Launch at login was removed externally; respecting it (status notRegistered)"));
         AppDelegate(defaults, item, installed).restoreLaunchAtLogin();
         QCOMPARE(item.registrations, 0);
 
         // Moved copy: registers again; a failure keeps intent and path for the next launch.
-        defaults.setValue(AppDelegate::intentKey, true);
-        defaults.setValue(AppDelegate::registeredPathKey, QStringLiteral("/home/u/Downloads/vondrel"));
+        defaults.setValue(pref::launchAtLoginIntent.key, true);
+        defaults.setValue(pref::launchAtLoginRegisteredPath.key, QStringLiteral("/home/u/Downloads/vondrel"));
         item.succeed = false;
         AppDelegate(defaults, item, installed).restoreLaunchAtLogin();
         QCOMPARE(item.registrations, 1);
-        QCOMPARE(defaults.value(AppDelegate::registeredPathKey),
+        QCOMPARE(defaults.value(pref::launchAtLoginRegisteredPath.key),
                  QJsonValue(QStringLiteral("/home/u/Downloads/vondrel")));
         QVERIFY(home.logText().contains("[ERROR] [App] Could not re-register launch at login: denied"));
         item.succeed = true;
         AppDelegate(defaults, item, installed).restoreLaunchAtLogin();
         QCOMPARE(item.registrations, 2);
-        QCOMPARE(defaults.value(AppDelegate::registeredPathKey), QJsonValue(installed));
+        QCOMPARE(defaults.value(pref::launchAtLoginRegisteredPath.key), QJsonValue(installed));
         QVERIFY(
             home.logText().contains("[INFO] [App] Re-registered launch at login for " + installed.toUtf8()));
     }
@@ -149,11 +150,11 @@ private Q_SLOTS:
         QFETCH(QJsonValue, expected);
         test::TempHome home;
         UserDefaults defaults(Paths::defaultsFile());
-        defaults.setValue(AppDelegate::appleLanguagesKey, QJsonArray{QStringLiteral("fr")});
-        defaults.setValue(AppDelegate::appLanguageKey, language);
+        defaults.setValue(pref::appleLanguages.key, QJsonArray{QStringLiteral("fr")});
+        defaults.setValue(pref::appLanguage.key, language);
         FakeLoginItem item;
         AppDelegate delegate(defaults, item, installed);
-        QCOMPARE(defaults.value(AppDelegate::appleLanguagesKey), expected);
+        QCOMPARE(defaults.value(pref::appleLanguages.key), expected);
     }
 
     void bootstrapRunsOnce()
@@ -189,8 +190,8 @@ private Q_SLOTS:
     {
         AppStateFixture f;
         f.setClaudeAbsent();
-        f.defaults->setValue(QStringLiteral("refreshInterval"), QStringLiteral("60"));
-        f.defaults->setValue(QStringLiteral("showFullEmail"), 1);
+        f.defaults->setValue(pref::refreshInterval.key, QStringLiteral("60"));
+        f.defaults->setValue(pref::showFullEmail.key, 1);
         AppState& state = f.makeState();
         int installs = 0;
         AppBootstrap bootstrap(AppBootstrap::forState(state, *f.defaults, [&] { ++installs; }));
@@ -199,7 +200,7 @@ private Q_SLOTS:
         QTRY_COMPARE(state.refreshTimerInterval(), std::optional(std::chrono::milliseconds(60000)));
         QVERIFY(f.waitForFlows());
         QVERIFY(MenuBarState::from(state, *f.defaults).showFullEmail);
-        f.defaults->setValue(QStringLiteral("showFullEmail"), 0);
+        f.defaults->setValue(pref::showFullEmail.key, 0);
         QVERIFY(!MenuBarState::from(state, *f.defaults).showFullEmail);
     }
 
@@ -232,9 +233,9 @@ private Q_SLOTS:
         OpenSettingsRequest request(defaults);
         QString seen;
         connect(&request, &OpenSettingsRequest::openRequested, this,
-                [&] { seen = defaults.string(OpenSettingsRequest::sectionKey); });
+                [&] { seen = defaults.string(pref::settingsSection.key); });
         request.request(QStringLiteral("codex"));
-        QCOMPARE(defaults.string(OpenSettingsRequest::sectionKey), QStringLiteral("codex"));
+        QCOMPARE(defaults.string(pref::settingsSection.key), QStringLiteral("codex"));
         QVERIFY(seen.isEmpty()); // told on the next turn, not from inside the caller
         QTRY_COMPARE(seen, QStringLiteral("codex"));
     }

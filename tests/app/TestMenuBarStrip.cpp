@@ -5,6 +5,7 @@
 #include "app/TrayIconPainter.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "ui/MenuBarModuleView.h"
@@ -119,7 +120,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         TempHome home;
         UserDefaults defaults(Paths::defaultsFile());
-        defaults.setValue(QStringLiteral("appLanguage"), language);
+        defaults.setValue(pref::appLanguage.key, language);
         L10n::setDefaults(&defaults);
         const QLocale before = QLocale();
         QLocale::setDefault(QLocale(language == u"auto" ? QStringLiteral("de") : language));
@@ -160,7 +161,7 @@ private Q_SLOTS:
         QFETCH(QString, today);
         TempHome home;
         UserDefaults defaults(Paths::defaultsFile());
-        defaults.setValue(QStringLiteral("appLanguage"), language);
+        defaults.setValue(pref::appLanguage.key, language);
         L10n::setDefaults(&defaults);
         const MenuBarState state = stateWithUsage(42, 55, now);
         QCOMPARE(view(MenuBarModule::sessionBar, state).caption(), session);

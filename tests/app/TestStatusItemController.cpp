@@ -4,6 +4,7 @@
 #include "app/PopoverHost.h"
 #include "app/PopoverPlacement.h"
 #include "app/StatusItemController.h"
+#include "core/Preferences.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "ui/MenuBarConfig.h"
@@ -147,10 +148,10 @@ private Q_SLOTS:
     {
         Fixture f;
         f.install();
-        f.defaults.setValue(QStringLiteral("refreshInterval"), 60);
+        f.defaults.setValue(pref::refreshInterval.key, 60);
         QCoreApplication::processEvents();
         QCOMPARE(f.controller.rebuildCount(), 0);
-        f.defaults.setValue(QStringLiteral("showFullEmail"), true);
+        f.defaults.setValue(pref::showFullEmail.key, true);
         QTRY_COMPARE(f.controller.rebuildCount(), 1);
     }
 

@@ -4,6 +4,7 @@
 #include "LanguageScope.h"
 #include "LoopbackHttpServer.h"
 #include "TempHome.h"
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoroTask>
@@ -261,20 +262,20 @@ private Q_SLOTS:
         QFETCH(int, code);
         QFETCH(QString, german);
         UserDefaults defaults(m_f->home.filePath(QStringLiteral("language.json")));
-        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("de"));
         LanguageScope scope(defaults);
         const HttpTransportError error(QNetworkReply::NetworkError(code), QStringLiteral("client text"));
         QCOMPARE(error.userFacingText(), german);
         QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("client text"));
         // Rendered when asked: a later language change is followed.
-        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("en"));
         QVERIFY(german == QLatin1String("client text") || error.userFacingText() != german);
     }
 
     void refusedConnectionReadsInGerman()
     {
         UserDefaults defaults(m_f->home.filePath(QStringLiteral("language.json")));
-        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("de"));
         LanguageScope scope(defaults);
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));

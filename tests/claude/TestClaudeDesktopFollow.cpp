@@ -1,6 +1,7 @@
 #include "claude/ClaudeDesktopService.h"
 #include "claude/SystemClaudeDesktop.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/DesktopApps.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -352,7 +353,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(QString, text);
         UserDefaults defaults(Paths::defaultsFile());
-        defaults.setValue(QStringLiteral("appLanguage"), language);
+        defaults.setValue(pref::appLanguage.key, language);
         L10n::setDefaults(&defaults);
         const auto restore = qScopeGuard([] { L10n::setDefaults(nullptr); });
 

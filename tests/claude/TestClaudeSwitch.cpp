@@ -13,6 +13,8 @@
 #include <QNetworkAccessManager>
 #include <QTest>
 
+#include <future>
+
 using namespace vondrel;
 using namespace vondrel::test;
 
@@ -366,6 +368,42 @@ private Q_SLOTS:
         // Both stored logins are as they were.
         QCOMPARE(f.storedSource().backup->token, f.sourceToken);
         QCOMPARE(f.keychainService.lookupAccountBackup(targetId).backup->token, f.targetBackup.token);
+    }
+
+    // A capture on another thread settles a cut-short switch while a new switch begins: the
+    // new switch's note must outlive the settling of the old one.
+    void settlingNeverRemovesTheNoteOfASwitchBegunMeanwhile()
+    {
+        Fixture f;
+        f.makeSourceLive();
+        const QString sourceId = json::uuidText(f.source.id);
+        const QString targetId = json::uuidText(f.target.id);
+        QVERIFY(f.keychainService.saveAccountBackup(
+            f.sourceToken, oauthAccount(QStringLiteral("alice@example.com"), QStringLiteral("uuid-alice")),
+            sourceId));
+        QVERIFY(
+            f.keychainService.saveAccountBackup(f.targetBackup.token, f.targetBackup.oauthAccount, targetId));
+        QVERIFY(SwitchJournal::begin({KeychainService::journalProvider, sourceId, targetId}));
+
+        f.keychain.holdReads();
+        auto settling =
+            std::async(std::launch::async, [&f] { return f.keychainService.resolveInterruptedSwitch(); });
+        f.keychain.waitForHeldRead(); // past its check for a running switch
+        auto begun = std::async(std::launch::async, [&f, sourceId, targetId] {
+            return f.keychainService.beginSwitch(targetId, sourceId);
+        });
+        // Unguarded, the new note is written now and then removed by the settling.
+        begun.wait_for(std::chrono::milliseconds(300));
+        f.keychain.releaseReads();
+        QVERIFY(settling.get());
+        QVERIFY(begun.get());
+
+        const std::optional<SwitchJournal::Entry> note =
+            SwitchJournal::pending(KeychainService::journalProvider);
+        QVERIFY(note);
+        QCOMPARE(note->from, targetId);
+        QCOMPARE(note->to, sourceId);
+        f.keychainService.endSwitchUnfinished();
     }
 
     // Independently of any note: a login stored for one account is never filed under another,

@@ -6,6 +6,7 @@
 #include "claude/ClaudeCredentialsFile.h"
 #include "claude/ClaudeService.h"
 #include "claude/KeychainService.h"
+#include "core/Preferences.h"
 #include "platform/ExecutableFile.h"
 #include "platform/UserDefaults.h"
 
@@ -299,7 +300,7 @@ private Q_SLOTS:
         Fixture f;
         const QString tool = f.exec(QStringLiteral("tools/claude"));
         const QString native = f.exec(QStringLiteral(".local/bin/claude"));
-        f.defaults.setValue(ClaudeService::pathPreferenceKey, f.home.filePath(preference));
+        f.defaults.setValue(pref::claudeBinaryPath.key, f.home.filePath(preference));
         auto service = f.service();
         QCOMPARE(service->claudePath(), used ? tool : native);
         const QByteArray log = f.home.logText();
@@ -308,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(log.contains("Saved preference " + f.home.filePath(preference).toUtf8() +
                               " is no longer valid; falling back to auto"),
                  !used);
-        QCOMPARE(f.defaults.string(ClaudeService::pathPreferenceKey), f.home.filePath(preference));
+        QCOMPARE(f.defaults.string(pref::claudeBinaryPath.key), f.home.filePath(preference));
     }
 
     // The call that started last decides, even when it finishes first.

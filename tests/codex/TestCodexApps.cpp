@@ -2,10 +2,11 @@
 #include "FakeTool.h"
 #include "TempHome.h"
 #include "codex/CodexProcesses.h"
-#include "platform/ProcessExists.h"
 #include "codex/SystemCodexDesktop.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/Paths.h"
+#include "platform/ProcessExists.h"
 #include "platform/UserDefaults.h"
 
 #include <QTest>
@@ -264,7 +265,7 @@ private Q_SLOTS:
         TempHome home;
         UserDefaults defaults(Paths::defaultsFile());
         L10n::setDefaults(&defaults);
-        defaults.setValue(QStringLiteral("appLanguage"), language);
+        defaults.setValue(pref::appLanguage.key, language);
         LinuxDesktopApps apps;
         SystemCodexDesktop desktop(apps, DesktopAppSpec{QStringLiteral("com.openai.codex"), {}, {}});
         const QString gone = home.filePath(QStringLiteral("opt/Codex/Codex"));

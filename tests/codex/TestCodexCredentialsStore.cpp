@@ -2,6 +2,7 @@
 #include "CodexFixtures.h"
 #include "LanguageScope.h"
 #include "core/JsonCoding.h"
+#include "core/Preferences.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
@@ -85,7 +86,7 @@ private Q_SLOTS:
         TempHome home;
         UserDefaults defaults(Paths::defaultsFile());
         LanguageScope language(defaults);
-        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("de"));
         QCOMPARE(
             CodexServiceError::keyringStore().errorDescription(),
             QStringLiteral("Codex bewahrt seine Anmeldung im Schlüsselbund des Systems auf. Vondrel wechselt "

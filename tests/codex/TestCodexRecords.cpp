@@ -1,9 +1,11 @@
+#include "codex/CodexErrorText.h"
 #include "codex/CodexIdentity.h"
 #include "codex/CodexServiceError.h"
 #include "codex/CodexUsage.h"
 
 #include "TempHome.h"
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
@@ -67,15 +69,36 @@ private Q_SLOTS:
         vondrel::test::TempHome home;
         UserDefaults defaults(Paths::defaultsFile());
         L10n::setDefaults(&defaults);
-        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("de"));
         const auto error = E::loginFailed(QStringLiteral("boom"));
         QCOMPARE(error.errorDescription(), QStringLiteral("Codex-Anmeldung fehlgeschlagen: boom"));
-        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("fr"));
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("fr"));
         QCOMPARE(error.errorDescription(), QStringLiteral("Échec de la connexion à Codex : boom"));
         QCOMPARE(E::http(429, {}).errorDescription(),
                  QStringLiteral("La requête d’utilisation de Codex a échoué (HTTP 429)."));
         // The English form stays for logs.
         QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Codex login failed: boom"));
+        L10n::setDefaults(nullptr);
+    }
+
+    // Views match the banner against the plain text, so it must be the error's own in every language.
+    void unmanagedTextIsTheErrorsText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("German") << "de";
+        QTest::newRow("Japanese") << "ja";
+    }
+    void unmanagedTextIsTheErrorsText()
+    {
+        QFETCH(QString, language);
+        vondrel::test::TempHome home;
+        UserDefaults defaults(Paths::defaultsFile());
+        L10n::setDefaults(&defaults);
+        defaults.setValue(pref::appLanguage.key, language);
+        QCOMPARE(codexUnmanagedLoginText(), E::unmanagedLogin(std::nullopt).errorDescription());
+        QCOMPARE(codexUnmanagedLoginText(), E::unmanagedLogin(QStringLiteral("a@b.c")).errorDescription());
+        QCOMPARE(codexUnmanagedLoginText() == QString::fromUtf8(kCodexUnmanagedLoginText), language == "en");
         L10n::setDefaults(nullptr);
     }
 

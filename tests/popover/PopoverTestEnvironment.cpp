@@ -1,6 +1,7 @@
 #include "PopoverTestEnvironment.h"
 
 #include "core/L10n.h"
+#include "core/Preferences.h"
 #include "platform/Paths.h"
 
 namespace vondrel::test {
@@ -20,7 +21,7 @@ PopoverTestEnvironment::~PopoverTestEnvironment()
 
 void PopoverTestEnvironment::chooseLanguage(const QString& code)
 {
-    defaults.setValue(QStringLiteral("appLanguage"), code);
+    defaults.setValue(pref::appLanguage.key, code);
 }
 
 Account makeAccount(AIProviderType provider, const QString& email)

@@ -10,8 +10,8 @@
 #include "popover/AccountActionsModel.h"
 #include "popover/AccountLabelEditor.h"
 #include "popover/NameLabel.h"
-#include "popover/PlanChip.h"
 #include "shared/SystemColors.h"
+#include "ui/Badge.h"
 #include "ui/LimitBar.h"
 #include "ui/MenuBarConfig.h"
 #include "ui/PopoverButton.h"
@@ -210,7 +210,7 @@ private Q_SLOTS:
         s.codexUsage.insert(account.id, usage);
         AccountRowContent c = content(account, s);
         QCOMPARE(c.fiveHour->kind, LimitBarKind::weekly);
-        QCOMPARE(c.fiveHour->label, limitLabel(*usage.primary, QStringLiteral("5h")));
+        QCOMPARE(c.fiveHour->label, limitLabel(usage.primary->windowMinutes, QStringLiteral("5h")));
         QCOMPARE(c.fiveHour->label, QStringLiteral("7d"));
         QCOMPARE(c.sevenDay->kind, LimitBarKind::weekly);
         QCOMPARE(c.sevenDay->label, QStringLiteral("7d"));
@@ -478,7 +478,7 @@ private Q_SLOTS:
         QCOMPARE(row->planChip()->text(), QStringLiteral("Max"));
 
         // The preference is followed as it changes; a label is never masked.
-        m_env->defaults.setValue(QStringLiteral("showFullEmail"), true);
+        m_env->defaults.setValue(pref::showFullEmail.key, true);
         QCOMPARE(row->nameLabel()->text(), account.email);
         account.customLabel = QStringLiteral("<i>Team</i> & co");
         account.subscriptionType.reset();
@@ -506,11 +506,11 @@ private Q_SLOTS:
         const Account account = makeAccount(AIProviderType::claudeCode, QStringLiteral("alice@example.com"));
         PopoverSnapshot s;
         s.accounts = {account};
-        m_env->defaults.setValue(QStringLiteral("showFullEmail"), stored);
+        m_env->defaults.setValue(pref::showFullEmail.key, stored);
         AccountRowView* row = nullptr;
         auto window = shownRow(account, s, &row);
         QCOMPARE(row->nameLabel()->text(), full ? account.email : maskedAsEmailAddress(account.email));
-        QCOMPARE(Preferences(m_env->defaults).isShowFullEmail(), full);
+        QCOMPARE(pref::get(m_env->defaults, pref::showFullEmail), full);
     }
 
     void longNamesAreCutInTheMiddle()

@@ -5,6 +5,7 @@
 #include "popover/ShrinkToFit.h"
 #include "popover/TodayCostCard.h"
 
+#include "CostFixtures.h"
 #include "LanguageHome.h"
 #include "core/Colors.h"
 #include "core/L10n.h"
@@ -23,6 +24,7 @@
 #include <memory>
 
 using namespace vondrel;
+using vondrel::test::day;
 using vondrel::test::LanguageHome;
 
 namespace {
@@ -30,15 +32,6 @@ namespace {
 const QTimeZone kUtc = QTimeZone::utc();
 const QDateTime kNow(QDate(2026, 3, 14), QTime(12, 0), kUtc);
 const QLocale kLocale(QStringLiteral("en_US"));
-
-DailyCost day(const QString& date, double total, QMap<QString, double> breakdown = {})
-{
-    DailyCost d;
-    d.date = date;
-    d.totalCost = total;
-    d.modelBreakdown = std::move(breakdown);
-    return d;
-}
 
 bool hasColor(const QImage& image, const QRect& area, const QColor& color)
 {

@@ -1,6 +1,7 @@
 #include "popover/CostFormat.h"
 #include "popover/CostHistoryModel.h"
 
+#include "CostFixtures.h"
 #include "LanguageHome.h"
 #include "core/L10n.h"
 
@@ -8,21 +9,13 @@
 #include <memory>
 
 using namespace vondrel;
+using vondrel::test::day;
 using vondrel::test::LanguageHome;
 
 namespace {
 
 const QTimeZone kUtc = QTimeZone::utc();
 const QDateTime kNow(QDate(2026, 3, 14), QTime(12, 0), kUtc);
-
-DailyCost day(const QString& date, double total, QMap<QString, double> breakdown = {})
-{
-    DailyCost d;
-    d.date = date;
-    d.totalCost = total;
-    d.modelBreakdown = std::move(breakdown);
-    return d;
-}
 
 QStringList keys(const CostHistoryModel& m)
 {

@@ -213,7 +213,7 @@ private Q_SLOTS:
 
         auto items = HeadlineLimits::codex(s, a, ctx);
         QCOMPARE(kinds(items), (QList<Kind>{Kind::limitRow, Kind::limitRow, Kind::staleHint}));
-        QCOMPARE(items[0].bar.label, limitLabel(*u.primary, QStringLiteral("5h")));
+        QCOMPARE(items[0].bar.label, limitLabel(u.primary->windowMinutes, QStringLiteral("5h")));
         QCOMPARE(items[0].barKind, LimitBarKind::weekly);
         QCOMPARE(items[0].bar.color,
                  ctx.colors.limitBarColor(LimitBarKind::weekly, 30, LimitBarContext::popover));
@@ -373,7 +373,8 @@ private Q_SLOTS:
         PopoverSnapshot s;
         s.antigravityUsageErrors.insert(a.id, {false, false, QStringLiteral("agy failed")});
         QVERIFY(!kinds(HeadlineLimits::antigravity(s, a, true, context())).contains(Kind::settingsLink));
-        s.antigravityUsageErrors.insert(a.id, {false, false, HeadlineLimits::antigravityUnmanagedText()});
+        s.antigravityUsageErrors.insert(
+            a.id, {false, false, AntigravityServiceError::unmanagedLogin(std::nullopt).errorDescription()});
         QVERIFY(kinds(HeadlineLimits::antigravity(s, a, true, context())).contains(Kind::settingsLink));
     }
 

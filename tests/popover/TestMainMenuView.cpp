@@ -1,3 +1,4 @@
+#include "core/Preferences.h"
 #include "popover/MainMenuView.h"
 
 #include "PopoverTestEnvironment.h"
@@ -5,7 +6,6 @@
 #include "popover/AccountsColumnView.h"
 #include "popover/ProfileBarView.h"
 #include "popover/StatsColumnView.h"
-#include "ui/PopoverActionButton.h"
 #include "ui/PopoverButton.h"
 #include "ui/PopoverErrorBanner.h"
 
@@ -131,14 +131,14 @@ private Q_SLOTS:
 
     void settingsShortcutWritesTheTabThenAsks()
     {
-        m_env->defaults.setValue(QStringLiteral("settingsSection"), QStringLiteral("codex"));
+        m_env->defaults.setValue(pref::settingsSection.key, QStringLiteral("codex"));
         auto view = shownView(PopoverSnapshot{});
         QString sectionWhenAsked;
         connect(&m_env->settings, &OpenSettingsRequest::openRequested, this,
-                [&] { sectionWhenAsked = m_env->defaults.string(QStringLiteral("settingsSection")); });
+                [&] { sectionWhenAsked = m_env->defaults.string(pref::settingsSection.key); });
         QSignalSpy asked(&m_env->settings, &OpenSettingsRequest::openRequested);
         QTest::keyClick(view.get(), Qt::Key_Comma, Qt::ControlModifier);
-        QCOMPARE(m_env->defaults.string(QStringLiteral("settingsSection")), QStringLiteral("general"));
+        QCOMPARE(m_env->defaults.string(pref::settingsSection.key), QStringLiteral("general"));
         QVERIFY(asked.wait());
         QCOMPARE(asked.count(), 1);
         QCOMPARE(sectionWhenAsked, QStringLiteral("general"));

@@ -1,3 +1,4 @@
+#include "core/Preferences.h"
 #include "popover/PopoverActions.h"
 
 #include "AppStateFixture.h"
@@ -161,7 +162,7 @@ private Q_SLOTS:
         PopoverActions actions(&state, &settings);
         QSignalSpy asked(&settings, &OpenSettingsRequest::openRequested);
         actions.openSettings(QStringLiteral("codex"));
-        QCOMPARE(f.defaults->string(QStringLiteral("settingsSection")), QStringLiteral("codex"));
+        QCOMPARE(f.defaults->string(pref::settingsSection.key), QStringLiteral("codex"));
         QCOMPARE(asked.count(), 0); // delivered on the next turn of the event loop
         QVERIFY(asked.wait());
     }

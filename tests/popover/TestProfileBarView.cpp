@@ -1,3 +1,4 @@
+#include "core/Preferences.h"
 #include "popover/ProfileBarView.h"
 
 #include "PopoverTestEnvironment.h"
@@ -227,7 +228,7 @@ private Q_SLOTS:
         bar->newProfileButton()->click();
         QCOMPARE(requested.count(), 1);
         QCOMPARE(lastRequest(requested).operation, Operation::openSettings);
-        QCOMPARE(m_env->defaults.string(QStringLiteral("settingsSection")), QStringLiteral("profiles"));
+        QCOMPARE(m_env->defaults.string(pref::settingsSection.key), QStringLiteral("profiles"));
         QVERIFY(opened.wait());
     }
 

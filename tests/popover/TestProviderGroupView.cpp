@@ -1,3 +1,4 @@
+#include "core/Preferences.h"
 #include "popover/ProviderGroupView.h"
 
 #include "PopoverTestEnvironment.h"
@@ -10,7 +11,6 @@
 #include "popover/AddCurrentLoginConfirm.h"
 #include "popover/HeadlineLimitsView.h"
 #include "popover/NameLabel.h"
-#include "popover/PlanChip.h"
 #include "ui/Badge.h"
 #include "ui/PopoverButton.h"
 #include "ui/Spinner.h"
@@ -294,11 +294,11 @@ private Q_SLOTS:
         QVERIFY(!card.emailLine()->text().isEmpty());
 
         // The preference is followed as it changes, in every stored form the state reads as on.
-        env.defaults.setValue(QStringLiteral("showFullEmail"), true);
+        env.defaults.setValue(pref::showFullEmail.key, true);
         QCOMPARE(card.emailLine()->text(), a.email);
-        env.defaults.setValue(QStringLiteral("showFullEmail"), 0);
+        env.defaults.setValue(pref::showFullEmail.key, 0);
         QVERIFY(card.emailLine()->text() != a.email);
-        env.defaults.setValue(QStringLiteral("showFullEmail"), 1);
+        env.defaults.setValue(pref::showFullEmail.key, 1);
         QCOMPARE(card.emailLine()->text(), a.email);
 
         // The label editor takes the name's place.
@@ -529,7 +529,7 @@ private Q_SLOTS:
         QFETCH(bool, fullEmail);
         QFETCH(QString, text);
         PopoverTestEnvironment env;
-        env.defaults.setValue(QStringLiteral("showFullEmail"), fullEmail);
+        env.defaults.setValue(pref::showFullEmail.key, fullEmail);
         Fixture f;
         f.s.unstoredLiveLogins.at(std::size_t(AIProviderType::claudeCode)) = unstored;
         ProviderGroupView card(AIProviderType::claudeCode, env.environment);
@@ -555,7 +555,7 @@ private Q_SLOTS:
         f.s.codexUsageSampledAt.insert(a.id, kNow.addSecs(-300));
         f.s.runningCodexSessions = 2;
         f.s.codexDesktopRunning = true;
-        env.defaults.setValue(QStringLiteral("codexRestartAppServer"), false);
+        env.defaults.setValue(pref::codexRestartAppServer.key, false);
         ProviderGroupView card(AIProviderType::codex, env.environment);
         card.setSnapshot(f.s);
         showCard(card, QStringLiteral("card-codex-limits"));
@@ -564,7 +564,7 @@ private Q_SLOTS:
             notices += i.kind == LimitItem::Kind::notice;
         QCOMPARE(notices, 2);
         // The preference is followed as it changes.
-        env.defaults.setValue(QStringLiteral("codexRestartAppServer"), true);
+        env.defaults.setValue(pref::codexRestartAppServer.key, true);
         notices = 0;
         for (const LimitItem& i : card.limits()->items())
             notices += i.kind == LimitItem::Kind::notice;

@@ -1,5 +1,6 @@
 #include "popover/StatsColumnView.h"
 
+#include "CostFixtures.h"
 #include "PopoverTestEnvironment.h"
 #include "TestShots.h"
 #include "core/Colors.h"
@@ -17,15 +18,6 @@ using namespace vondrel;
 using namespace vondrel::test;
 
 namespace {
-
-DailyCost day(const QString& date, double total, QMap<QString, double> breakdown = {})
-{
-    DailyCost d;
-    d.date = date;
-    d.totalCost = total;
-    d.modelBreakdown = std::move(breakdown);
-    return d;
-}
 
 PopoverSnapshot withData()
 {

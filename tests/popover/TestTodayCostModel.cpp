@@ -1,6 +1,7 @@
 #include "popover/ModelMix.h"
 #include "popover/TodayCostModel.h"
 
+#include "CostFixtures.h"
 #include "LanguageHome.h"
 #include "core/L10n.h"
 
@@ -9,20 +10,13 @@
 #include <memory>
 
 using namespace vondrel;
+using vondrel::test::day;
 using vondrel::test::LanguageHome;
 
 namespace {
 
 const QTimeZone kUtc = QTimeZone::utc();
 const QDateTime kNow(QDate(2026, 3, 14), QTime(12, 0), kUtc);
-
-DailyCost day(const QString& date, double total)
-{
-    DailyCost d;
-    d.date = date;
-    d.totalCost = total;
-    return d;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 #include "ToolStateAccess.h"
 
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "settings/AntigravityPage.h"
 #include "settings/CapsuleTag.h"
@@ -120,7 +121,7 @@ private Q_SLOTS:
         AppStateTestAccess::setActiveAntigravityAccount(*f.app.state, first);
         QVERIFY(!page.accountList()->rows()[0].live->isHidden());
         QVERIFY(page.accountList()->rows()[1].live->isHidden());
-        f.defaults().setValue(QStringLiteral("showFullEmail"), true);
+        f.defaults().setValue(pref::showFullEmail.key, true);
         QCOMPARE(page.accountList()->rows()[0].detail->text(), QStringLiteral("alice@example.com"));
     }
 
@@ -134,9 +135,9 @@ private Q_SLOTS:
         QVERIFY(!page.sessionsWarning()->isHidden());
         QVERIFY(page.restartToggle()->isChecked());
         page.restartToggle()->setChecked(false);
-        QCOMPARE(f.defaults().value(AntigravityPage::restartKey), QJsonValue(false));
+        QCOMPARE(f.defaults().value(pref::antigravityRestartApp.key), QJsonValue(false));
         page.restartToggle()->setChecked(true);
-        QCOMPARE(f.defaults().value(AntigravityPage::restartKey), QJsonValue(true));
+        QCOMPARE(f.defaults().value(pref::antigravityRestartApp.key), QJsonValue(true));
     }
 
     void removalAsksFirst()

@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 #include "ToolStateAccess.h"
 
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "settings/CapsuleTag.h"
 #include "settings/ClaudeCliPage.h"
@@ -112,7 +113,7 @@ private Q_SLOTS:
         const QString fake = f.app.claude.path();
         stored.replace(QStringLiteral("<fake>"), fake);
         tag.replace(QStringLiteral("<fake>"), fake);
-        f.defaults().setValue(ClaudeCliPage::preferenceKey, stored);
+        f.defaults().setValue(pref::claudeBinaryPath.key, stored);
 
         auto page = std::make_unique<ClaudeCliPage>(f.context(), *f.app.claudeService);
         // Before the detection: only the two fixed entries and "Auto-detect" chosen.
@@ -136,7 +137,7 @@ private Q_SLOTS:
         // Nothing is applied by opening.
         QCOMPARE(applied.count(), 0);
         QCOMPARE(cycles.count(), 0);
-        QCOMPARE(f.defaults().string(ClaudeCliPage::preferenceKey), stored);
+        QCOMPARE(f.defaults().string(pref::claudeBinaryPath.key), stored);
         // The fake tool prints 2.1.346; the channel gives the same: no badge.
         QCOMPARE(page->installedValue()->text(), QStringLiteral("2.1.346"));
         QCOMPARE(page->latestValue()->text(), QStringLiteral("2.1.346"));
@@ -152,7 +153,7 @@ private Q_SLOTS:
         SettingsFixture f;
         serveLatest(f, "2.2.0");
         const QString stored = QStringLiteral("/opt/elsewhere/claude");
-        f.defaults().setValue(ClaudeCliPage::preferenceKey, stored);
+        f.defaults().setValue(pref::claudeBinaryPath.key, stored);
         auto page = shownPage(f);
         QCOMPARE(page->selection(), ClaudeCliPage::customTag);
         QSignalSpy applied(page.get(), &ClaudeCliPage::pathApplied);
@@ -174,7 +175,7 @@ private Q_SLOTS:
             QCOMPARE(page->customField()->text(), typed); // the field keeps its text
         }
         QCOMPARE(applied.count(), 0);
-        QCOMPARE(f.defaults().string(ClaudeCliPage::preferenceKey), stored);
+        QCOMPARE(f.defaults().string(pref::claudeBinaryPath.key), stored);
         SettingsFixture::shoot(*page, QStringLiteral("claude-cli-error"));
 
         // A trimmed path naming the detected entry: stored once, the picker moves there
@@ -183,7 +184,7 @@ private Q_SLOTS:
         const QString fake = f.app.claude.path();
         page->customField()->setText(QStringLiteral("  ") + fake + QStringLiteral("\t"));
         QTest::keyClick(page->customField(), Qt::Key_Return);
-        QCOMPARE(f.defaults().string(ClaudeCliPage::preferenceKey), fake);
+        QCOMPARE(f.defaults().string(pref::claudeBinaryPath.key), fake);
         QCOMPARE(page->selection(), fake);
         QVERIFY(!page->customRows()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(cycles.count(), 2, 15000); // one cycle: loading on, then off
@@ -201,7 +202,7 @@ private Q_SLOTS:
         auto page = shownPage(f);
         QCOMPARE(page->selection(), QString());
         // "Auto-detect" with an undetected stored path: picking "Custom path…" fills the field.
-        f.defaults().setValue(ClaudeCliPage::preferenceKey, QStringLiteral("/opt/elsewhere/claude"));
+        f.defaults().setValue(pref::claudeBinaryPath.key, QStringLiteral("/opt/elsewhere/claude"));
         QSignalSpy applied(page.get(), &ClaudeCliPage::pathApplied);
         page->picker()->setCurrentIndex(indexOfTag(page->picker(), ClaudeCliPage::customTag));
         QCOMPARE(page->customField()->text(), QStringLiteral("/opt/elsewhere/claude"));
@@ -213,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(page->customError()->isVisible());
         QSignalSpy versions(page.get(), &ClaudeCliPage::versionsShown);
         page->picker()->setCurrentIndex(indexOfTag(page->picker(), QString()));
-        QCOMPARE(f.defaults().string(ClaudeCliPage::preferenceKey), QString());
+        QCOMPARE(f.defaults().string(pref::claudeBinaryPath.key), QString());
         QCOMPARE(applied.count(), 1);
         page->picker()->setCurrentIndex(indexOfTag(page->picker(), ClaudeCliPage::customTag));
         QVERIFY(!page->customError()->isVisible());
@@ -240,7 +241,7 @@ private Q_SLOTS:
         QSignalSpy applied(page.get(), &ClaudeCliPage::pathApplied);
         page->picker()->setCurrentIndex(indexOfTag(page->picker(), slow.path()));
         page->picker()->setCurrentIndex(indexOfTag(page->picker(), fast.path()));
-        QCOMPARE(f.defaults().string(ClaudeCliPage::preferenceKey), fast.path());
+        QCOMPARE(f.defaults().string(pref::claudeBinaryPath.key), fast.path());
         QTRY_COMPARE_WITH_TIMEOUT(applied.count(), 2, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(page->installedValue()->text(), QStringLiteral("4.0.2"), 10000);
         // The slow run ends later; its result is dropped.
@@ -261,7 +262,7 @@ private Q_SLOTS:
         const QString fake = f.app.claude.path();
         page->picker()->setCurrentIndex(indexOfTag(page->picker(), fake));
         // Stored and read again while a login runs; the state object skips its cycle.
-        QCOMPARE(f.defaults().string(ClaudeCliPage::preferenceKey), fake);
+        QCOMPARE(f.defaults().string(pref::claudeBinaryPath.key), fake);
         QVERIFY(shown.wait(10000));
         QCOMPARE(f.app.claudeService->claudePath(), fake);
         QTest::qWait(200);

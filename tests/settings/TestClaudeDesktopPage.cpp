@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
 
+#include "core/Preferences.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "settings/ClaudeDesktopPage.h"
@@ -55,10 +56,10 @@ private Q_SLOTS:
         QVERIFY(page.followToggle()->isChecked()); // on when absent
         QVERIFY(!page.foldersGroup()->isHidden());
         page.followToggle()->setChecked(false);
-        QCOMPARE(f.defaults().value(ClaudeDesktopPage::followKey), QJsonValue(false));
+        QCOMPARE(f.defaults().value(pref::claudeDesktopFollow.key), QJsonValue(false));
         QVERIFY(page.foldersGroup()->isHidden());
         page.followToggle()->setChecked(true);
-        QCOMPARE(f.defaults().value(ClaudeDesktopPage::followKey), QJsonValue(true));
+        QCOMPARE(f.defaults().value(pref::claudeDesktopFollow.key), QJsonValue(true));
         QVERIFY(!page.foldersGroup()->isHidden());
         QCOMPARE(page.rows().first().picker->currentText(), QStringLiteral("Claude-Alice"));
         QCOMPARE(f.app.state->accounts().first().claudeDesktopDataDir, QStringLiteral("Claude-Alice"));

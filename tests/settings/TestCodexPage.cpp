@@ -2,6 +2,7 @@
 #include "ToolStateAccess.h"
 
 #include "codex/CodexService.h"
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "settings/CapsuleTag.h"
 #include "settings/CodexPage.h"
@@ -181,7 +182,7 @@ private Q_SLOTS:
         labelled.customLabel = QStringLiteral("Work bob@example.org");
         const Account other = AppStateFixture::claudeAccount(QStringLiteral("carol@example.com"));
         f.app.seedAccounts({plus, other, labelled});
-        f.defaults().setValue(QStringLiteral("showFullEmail"), showFullEmail);
+        f.defaults().setValue(pref::showFullEmail.key, showFullEmail);
         CodexPage page(f.context(), *f.app.codexService);
         page.resize(680, 480);
         const auto& rows = page.accountList()->rows();
@@ -268,9 +269,9 @@ private Q_SLOTS:
         CodexPage page(f.context(), *f.app.codexService);
         QVERIFY(page.restartToggle()->isChecked()); // true when absent
         page.restartToggle()->setChecked(false);
-        QCOMPARE(f.defaults().value(CodexPage::restartKey), QJsonValue(false));
+        QCOMPARE(f.defaults().value(pref::codexRestartAppServer.key), QJsonValue(false));
         page.restartToggle()->setChecked(true);
-        QCOMPARE(f.defaults().value(CodexPage::restartKey), QJsonValue(true));
+        QCOMPARE(f.defaults().value(pref::codexRestartAppServer.key), QJsonValue(true));
     }
 
     void destroyedWhileChecking()

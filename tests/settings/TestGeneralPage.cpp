@@ -38,7 +38,7 @@ private Q_SLOTS:
         QCOMPARE(picker->currentData().toInt(), 300);
 
         picker->setCurrentIndex(picker->findData(600));
-        QCOMPARE(f.defaults().value(QStringLiteral("refreshInterval")).toInteger(), 600);
+        QCOMPARE(f.defaults().value(pref::refreshInterval.key).toInteger(), 600);
         QCOMPARE(f.app.state->refreshTimerInterval(), std::chrono::milliseconds(600000));
 
         // Re-choosing the current entry calls nothing: the timer set in between stays.
@@ -50,10 +50,10 @@ private Q_SLOTS:
     void anIntervalOfNoEntryMarksNone()
     {
         SettingsFixture f;
-        f.defaults().setValue(QStringLiteral("refreshInterval"), 45);
+        f.defaults().setValue(pref::refreshInterval.key, 45);
         GeneralPage page(f.context(), f.loginItem, {});
         QCOMPARE(page.refreshPicker()->currentIndex(), -1);
-        QCOMPARE(f.defaults().value(QStringLiteral("refreshInterval")).toInteger(), 45);
+        QCOMPARE(f.defaults().value(pref::refreshInterval.key).toInteger(), 45);
         QVERIFY(!f.app.state->refreshTimerInterval());
     }
 
@@ -64,12 +64,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("stored");
         QTest::addColumn<bool>("on");
-        QTest::newRow("autoSwitchEnabled 1") << QStringLiteral("autoSwitchEnabled") << QJsonValue(1) << true;
+        QTest::newRow("autoSwitchEnabled 1") << pref::autoSwitchEnabled.key << QJsonValue(1) << true;
         QTest::newRow("autoSwitchEnabled text yes")
-            << QStringLiteral("autoSwitchEnabled") << QJsonValue("yes") << true;
-        QTest::newRow("autoSwitchEnabled 0") << QStringLiteral("autoSwitchEnabled") << QJsonValue(0) << false;
-        QTest::newRow("showFullEmail 1") << QStringLiteral("showFullEmail") << QJsonValue(1) << true;
-        QTest::newRow("showFullEmail text 0") << QStringLiteral("showFullEmail") << QJsonValue("0") << false;
+            << pref::autoSwitchEnabled.key << QJsonValue("yes") << true;
+        QTest::newRow("autoSwitchEnabled 0") << pref::autoSwitchEnabled.key << QJsonValue(0) << false;
+        QTest::newRow("showFullEmail 1") << pref::showFullEmail.key << QJsonValue(1) << true;
+        QTest::newRow("showFullEmail text 0") << pref::showFullEmail.key << QJsonValue("0") << false;
     }
 
     void storedFormsReadAsTheStateReadsThem()
@@ -81,9 +81,10 @@ private Q_SLOTS:
         f.app.seedAccounts({AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"))});
         f.defaults().setValue(key, stored);
         GeneralPage page(f.context(), f.loginItem, {});
-        const bool autoSwitch = key == QLatin1String("autoSwitchEnabled");
+        const bool autoSwitch = key == pref::autoSwitchEnabled.key;
         QCOMPARE((autoSwitch ? page.autoSwitchToggle() : page.fullEmailToggle())->isChecked(), on);
-        QCOMPARE(Preferences(f.defaults()).flag(key), on); // what the state acts on
+        // What the state acts on.
+        QCOMPARE(pref::get(f.defaults(), autoSwitch ? pref::autoSwitchEnabled : pref::showFullEmail), on);
         if (autoSwitch) {
             QCOMPARE(!page.thresholdRows()->isHidden(), on);
         } else {
@@ -106,10 +107,10 @@ private Q_SLOTS:
         QFETCH(QString, language);
         SettingsFixture f;
         f.app.seedAccounts({AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"))});
-        f.defaults().setValue(QStringLiteral("appLanguage"), language);
-        f.defaults().setValue(QStringLiteral("autoSwitchEnabled"), 1);
-        f.defaults().setValue(QStringLiteral("showFullEmail"), 1);
-        f.defaults().setValue(QStringLiteral("refreshInterval"), QStringLiteral("600"));
+        f.defaults().setValue(pref::appLanguage.key, language);
+        f.defaults().setValue(pref::autoSwitchEnabled.key, 1);
+        f.defaults().setValue(pref::showFullEmail.key, 1);
+        f.defaults().setValue(pref::refreshInterval.key, QStringLiteral("600"));
         GeneralPage page(f.context(), f.loginItem, {});
         page.resize(600, 640);
         QVERIFY(page.autoSwitchToggle()->isChecked());
@@ -121,7 +122,7 @@ private Q_SLOTS:
     void textIntervalMarksItsEntry()
     {
         SettingsFixture f;
-        f.defaults().setValue(QStringLiteral("refreshInterval"), QStringLiteral("600"));
+        f.defaults().setValue(pref::refreshInterval.key, QStringLiteral("600"));
         GeneralPage page(f.context(), f.loginItem, {});
         QCOMPARE(page.refreshPicker()->currentData().toInt(), 600);
     }
@@ -149,7 +150,7 @@ private Q_SLOTS:
         if (withClaude)
             accounts << AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"));
         f.app.seedAccounts(accounts);
-        f.defaults().setValue(QStringLiteral("autoSwitchEnabled"), enabled);
+        f.defaults().setValue(pref::autoSwitchEnabled.key, enabled);
         GeneralPage page(f.context(), f.loginItem, {});
         QCOMPARE(!page.thresholdRows()->isHidden(), rowsShown);
         QCOMPARE(!page.accountsGroup()->isHidden(), accountsShown);
@@ -158,7 +159,7 @@ private Q_SLOTS:
 
         // The switch shows and hides the rows at once.
         page.autoSwitchToggle()->setChecked(!enabled);
-        QCOMPARE(f.defaults().boolean(QStringLiteral("autoSwitchEnabled"), enabled), !enabled);
+        QCOMPARE(f.defaults().boolean(pref::autoSwitchEnabled.key, enabled), !enabled);
         QCOMPARE(!page.thresholdRows()->isHidden(), !enabled);
         QCOMPARE(!page.accountsGroup()->isHidden(), !enabled && withClaude);
     }
@@ -180,17 +181,17 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, slider);
         SettingsFixture f;
-        f.defaults().setValue(QStringLiteral("autoSwitchEnabled"), true);
+        f.defaults().setValue(pref::autoSwitchEnabled.key, true);
         if (!stored.isUndefined())
-            f.defaults().setValue(QStringLiteral("autoSwitchThreshold"), stored);
+            f.defaults().setValue(pref::autoSwitchThreshold.key, stored);
         GeneralPage page(f.context(), f.loginItem, {});
         QCOMPARE(page.thresholdText()->text(), text);
         QCOMPARE(page.thresholdSlider()->value(), slider);
         // The slider's clamp writes nothing back.
-        QCOMPARE(f.defaults().value(QStringLiteral("autoSwitchThreshold")), stored);
+        QCOMPARE(f.defaults().value(pref::autoSwitchThreshold.key), stored);
 
         page.thresholdSlider()->setValue(99);
-        QCOMPARE(f.defaults().number(QStringLiteral("autoSwitchThreshold"), 0), 99.0);
+        QCOMPARE(f.defaults().number(pref::autoSwitchThreshold.key, 0), 99.0);
         QCOMPARE(page.thresholdText()->text(), QStringLiteral("99%"));
     }
 
@@ -202,7 +203,7 @@ private Q_SLOTS:
         Account included = AppStateFixture::claudeAccount(QStringLiteral("bob@example.org"));
         included.customLabel = QStringLiteral("Work");
         f.app.seedAccounts({excluded, included});
-        f.defaults().setValue(QStringLiteral("autoSwitchEnabled"), true);
+        f.defaults().setValue(pref::autoSwitchEnabled.key, true);
         GeneralPage page(f.context(), f.loginItem, {});
 
         auto toggles = page.accountToggles();
@@ -214,7 +215,7 @@ private Q_SLOTS:
 
         // Full addresses at once when the preference turns on.
         page.fullEmailToggle()->setChecked(true);
-        QVERIFY(f.defaults().boolean(QStringLiteral("showFullEmail"), false));
+        QVERIFY(f.defaults().boolean(pref::showFullEmail.key, false));
         toggles = page.accountToggles();
         QCOMPARE(toggles[0]->text(), QStringLiteral("alice@example.com\nalice@example.com"));
         QCOMPARE(toggles[1]->text(), QStringLiteral("Work\nbob@example.org"));
@@ -236,15 +237,14 @@ private Q_SLOTS:
         QCOMPARE(page.launchAtLoginToggle()->text(), QStringLiteral("Launch at login"));
 
         picker->setCurrentIndex(picker->findData(QStringLiteral("de")));
-        QCOMPARE(f.defaults().string(QStringLiteral("appLanguage")), QStringLiteral("de"));
-        QCOMPARE(f.defaults().value(QStringLiteral("AppleLanguages")).toArray(),
-                 QJsonArray{QStringLiteral("de")});
+        QCOMPARE(f.defaults().string(pref::appLanguage.key), QStringLiteral("de"));
+        QCOMPARE(f.defaults().value(pref::appleLanguages.key).toArray(), QJsonArray{QStringLiteral("de")});
         QCOMPARE(page.launchAtLoginToggle()->text(), QStringLiteral("Beim Anmelden starten"));
         QCOMPARE(picker->currentData().toString(), QStringLiteral("de"));
 
         picker->setCurrentIndex(picker->findData(QStringLiteral("auto")));
-        QCOMPARE(f.defaults().string(QStringLiteral("appLanguage")), QStringLiteral("auto"));
-        QVERIFY(!f.defaults().contains(QStringLiteral("AppleLanguages")));
+        QCOMPARE(f.defaults().string(pref::appLanguage.key), QStringLiteral("auto"));
+        QVERIFY(!f.defaults().contains(pref::appleLanguages.key));
         QCOMPARE(page.launchAtLoginToggle()->text(), QStringLiteral("Launch at login"));
     }
 
@@ -265,7 +265,7 @@ private Q_SLOTS:
         SettingsFixture f;
         f.loginItem.current = startEnabled ? LoginItem::Status::enabled : LoginItem::Status::notRegistered;
         f.loginItem.fail = fail;
-        f.defaults().setValue(QStringLiteral("launchAtLoginRegisteredPath"), QStringLiteral("/old/vondrel"));
+        f.defaults().setValue(pref::launchAtLoginRegisteredPath.key, QStringLiteral("/old/vondrel"));
         GeneralPage page(f.context(), f.loginItem, QStringLiteral("/opt/vondrel/vondrel"));
         page.refreshLaunchAtLogin();
         QCOMPARE(page.launchAtLoginToggle()->isChecked(), startEnabled);
@@ -276,15 +276,15 @@ private Q_SLOTS:
         QCOMPARE(f.loginItem.unregisters, startEnabled ? 1 : 0);
         if (fail) {
             QCOMPARE(page.launchAtLoginToggle()->isChecked(), startEnabled);
-            QVERIFY(!f.defaults().contains(QStringLiteral("launchAtLoginIntent")));
-            QCOMPARE(f.defaults().string(QStringLiteral("launchAtLoginRegisteredPath")),
+            QVERIFY(!f.defaults().contains(pref::launchAtLoginIntent.key));
+            QCOMPARE(f.defaults().string(pref::launchAtLoginRegisteredPath.key),
                      QStringLiteral("/old/vondrel"));
             return;
         }
         QCOMPARE(page.launchAtLoginToggle()->isChecked(), !startEnabled);
-        QCOMPARE(f.defaults().value(QStringLiteral("launchAtLoginIntent")), QJsonValue(!startEnabled));
+        QCOMPARE(f.defaults().value(pref::launchAtLoginIntent.key), QJsonValue(!startEnabled));
         // Turning off keeps the recorded path.
-        QCOMPARE(f.defaults().string(QStringLiteral("launchAtLoginRegisteredPath")),
+        QCOMPARE(f.defaults().string(pref::launchAtLoginRegisteredPath.key),
                  startEnabled ? QStringLiteral("/old/vondrel") : QStringLiteral("/opt/vondrel/vondrel"));
     }
 

@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
 
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "settings/ModuleEditor.h"
 #include "settings/ModulePreview.h"
@@ -31,7 +32,7 @@ private:
     }
     static QJsonValue storedModules(SettingsFixture& f)
     {
-        return f.defaults().value(QStringLiteral("menuBarModules"));
+        return f.defaults().value(pref::menuBarModules.key);
     }
     static void moveRow(ModuleEditor& editor, int from, int to)
     {
@@ -95,7 +96,7 @@ private Q_SLOTS:
         editor.show();
         int writes = 0;
         connect(&f.defaults(), &UserDefaults::changed, &editor, [&](const QString& key) {
-            if (key == QLatin1String("menuBarModules"))
+            if (key == pref::menuBarModules.key)
                 ++writes;
         });
         moveRow(editor, from, to);

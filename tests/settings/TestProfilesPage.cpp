@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
 
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "settings/ProfileDetail.h"
 #include "settings/ProfileRowDelegate.h"
@@ -85,7 +86,7 @@ private Q_SLOTS:
         SettingsFixture f;
         QCOMPARE(ProfilesPage::newProfileName(4),
                  QLocale::system().toString(4).prepend(QStringLiteral("Profile ")));
-        f.defaults().setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        f.defaults().setValue(pref::appLanguage.key, QStringLiteral("de"));
         QCOMPARE(ProfilesPage::newProfileName(4),
                  QStringLiteral("Profil %1").arg(QLocale::system().toString(4)));
     }
@@ -417,7 +418,7 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         ShownPage shown(f);
-        f.defaults().setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        f.defaults().setValue(pref::appLanguage.key, QStringLiteral("de"));
         QVERIFY(shown.page.createDefaultsButton()->text() != QStringLiteral("Create Personal and Work"));
         QCoreApplication::processEvents();
         SettingsFixture::shoot(shown.page, QStringLiteral("profiles-empty-de"));
@@ -425,7 +426,7 @@ private Q_SLOTS:
         // Names are texts of the language at creation time.
         QCOMPARE(names(f.app.state->profiles()),
                  (QStringList{QStringLiteral("Privat"), QStringLiteral("Arbeit")}));
-        f.defaults().setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+        f.defaults().setValue(pref::appLanguage.key, QStringLiteral("en"));
         QCOMPARE(f.app.state->profiles().first().name, QStringLiteral("Privat"));
     }
 
@@ -436,7 +437,7 @@ private Q_SLOTS:
         const Profile active =
             profile(QStringLiteral("Active"), QStringLiteral("briefcase.fill"), QStringLiteral("#FF9500"));
         f.app.seedProfiles({first, active}, active.id);
-        f.defaults().setValue(SettingsContext::sectionKey, QStringLiteral("profiles"));
+        f.defaults().setValue(pref::settingsSection.key, QStringLiteral("profiles"));
         SettingsWindow window(f.context(), f.app.clock, f.loginItem,
                               {{QStringLiteral("profiles"), [](SettingsContext context, QWidget* parent) {
                                     return new ProfilesPage(context, parent);

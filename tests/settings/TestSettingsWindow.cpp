@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
 
+#include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "settings/AboutPage.h"
 #include "settings/AntigravityPage.h"
@@ -46,28 +47,28 @@ private Q_SLOTS:
         QFETCH(QString, section);
         SettingsFixture f;
         if (!stored.isUndefined())
-            f.defaults().setValue(QStringLiteral("settingsSection"), stored);
+            f.defaults().setValue(pref::settingsSection.key, stored);
         SettingsWindow window(f.context(), f.app.clock, f.loginItem);
         window.openOrRaise();
         QCOMPARE(window.currentSection(), section);
         QCOMPARE(window.sectionList()->currentRow(), SettingsWindow::sectionIds().indexOf(section));
         // The stored text is not corrected.
-        QCOMPARE(f.defaults().value(QStringLiteral("settingsSection")), stored);
+        QCOMPARE(f.defaults().value(pref::settingsSection.key), stored);
     }
 
     void pickIsStoredAndReopened()
     {
         SettingsFixture f;
-        f.defaults().setValue(QStringLiteral("settingsSection"), QStringLiteral("menubar"));
+        f.defaults().setValue(pref::settingsSection.key, QStringLiteral("menubar"));
         {
             SettingsWindow window(f.context(), f.app.clock, f.loginItem);
             window.openOrRaise();
             window.sectionList()->setCurrentRow(SettingsWindow::sectionIds().indexOf("about"));
-            QCOMPARE(f.defaults().string(QStringLiteral("settingsSection")), QStringLiteral("about"));
+            QCOMPARE(f.defaults().string(pref::settingsSection.key), QStringLiteral("about"));
             QCOMPARE(window.currentSection(), QStringLiteral("about"));
             // Another part of the system asks for a section, then for the window.
             window.hide();
-            f.defaults().setValue(QStringLiteral("settingsSection"), QStringLiteral("profiles"));
+            f.defaults().setValue(pref::settingsSection.key, QStringLiteral("profiles"));
             window.openOrRaise();
             QCOMPARE(window.currentSection(), QStringLiteral("profiles"));
             window.sectionList()->setCurrentRow(SettingsWindow::sectionIds().indexOf("about"));
@@ -118,7 +119,7 @@ private Q_SLOTS:
         window.openOrRaise();
         QVERIFY(!window.generalPage()->launchAtLoginToggle()->isChecked());
         QCOMPARE(f.loginItem.registers + f.loginItem.unregisters, 0);
-        QVERIFY(!f.defaults().contains(QStringLiteral("launchAtLoginIntent")));
+        QVERIFY(!f.defaults().contains(pref::launchAtLoginIntent.key));
     }
 
     void languageChangeRetranslatesOpenWindow()
@@ -127,7 +128,7 @@ private Q_SLOTS:
         SettingsWindow window(f.context(), f.app.clock, f.loginItem);
         window.openOrRaise();
         QCOMPARE(window.sectionList()->item(0)->text(), QStringLiteral("General"));
-        f.defaults().setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        f.defaults().setValue(pref::appLanguage.key, QStringLiteral("de"));
         QCOMPARE(window.sectionList()->item(0)->text(), QStringLiteral("Allgemein"));
         QCOMPARE(window.sectionList()->item(7)->text(), QStringLiteral("Über"));
     }
@@ -159,9 +160,9 @@ private Q_SLOTS:
         SettingsFixture f;
         f.app.seedAccounts({AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"), true),
                             AppStateFixture::claudeAccount(QStringLiteral("bob@example.org"))});
-        f.defaults().setValue(QStringLiteral("appLanguage"), language);
-        f.defaults().setValue(QStringLiteral("autoSwitchEnabled"), true);
-        f.defaults().setValue(QStringLiteral("customizesLimitBarColors"), true);
+        f.defaults().setValue(pref::appLanguage.key, language);
+        f.defaults().setValue(pref::autoSwitchEnabled.key, true);
+        f.defaults().setValue(pref::customizesLimitBarColors.key, true);
         // The real pages over the fixture's services, so every section's shot shows its page.
         const QHash<QString, SettingsWindow::PageFactory> factories{
             {QStringLiteral("profiles"),

@@ -46,7 +46,7 @@ struct Evaluation {
 
     Evaluation()
     {
-        f.defaults->setValue(Preferences::autoSwitchEnabled, true);
+        f.defaults->setValue(pref::autoSwitchEnabled.key, true);
         f.setLiveClaudeLogin(live.email, "tok-L");
         for (const Account* account : {&a, &b, &c})
             f.storeBackup(*account, "tok-" + account->email.left(1));
@@ -146,7 +146,7 @@ private slots:
         QFETCH(QString, situation);
         Evaluation e;
         if (situation == "off")
-            e.f.defaults->setValue(Preferences::autoSwitchEnabled, false);
+            e.f.defaults->setValue(pref::autoSwitchEnabled.key, false);
         if (situation == "live excluded")
             e.live.excludedFromAutoSwitch = true;
         if (situation == "candidate excluded")
@@ -259,24 +259,28 @@ private slots:
 
     void thresholdSetting_data()
     {
-        QTest::addColumn<double>("setting");
+        QTest::addColumn<QJsonValue>("setting"); // Undefined: none stored
         QTest::addColumn<double>("liveAt");
         QTest::addColumn<double>("candidateAt");
         QTest::addColumn<bool>("switches");
-        QTest::newRow("0 means 90: candidate at 80") << 0.0 << 90.0 << 80.0 << true;
-        QTest::newRow("0 means 90: candidate at 80.1") << 0.0 << 90.0 << 80.1 << false;
-        QTest::newRow("75: live at 75, candidate at 65") << 75.0 << 75.0 << 65.0 << true;
-        QTest::newRow("75: candidate at 66") << 75.0 << 80.0 << 66.0 << false;
+        QTest::newRow("0 means 90: candidate at 80") << QJsonValue(0) << 90.0 << 80.0 << true;
+        QTest::newRow("0 means 90: candidate at 80.1") << QJsonValue(0) << 90.0 << 80.1 << false;
+        QTest::newRow("none means 90: candidate at 80") << QJsonValue() << 90.0 << 80.0 << true;
+        QTest::newRow("none means 90: candidate at 80.1") << QJsonValue() << 90.0 << 80.1 << false;
+        QTest::newRow("text means 90: candidate at 80") << QJsonValue("soon") << 90.0 << 80.0 << true;
+        QTest::newRow("75: live at 75, candidate at 65") << QJsonValue(75) << 75.0 << 65.0 << true;
+        QTest::newRow("75: candidate at 66") << QJsonValue(75) << 80.0 << 66.0 << false;
     }
 
     void thresholdSetting()
     {
-        QFETCH(double, setting);
+        QFETCH(QJsonValue, setting);
         QFETCH(double, liveAt);
         QFETCH(double, candidateAt);
         QFETCH(bool, switches);
         Evaluation e;
-        e.f.defaults->setValue(Preferences::autoSwitchThreshold, setting);
+        if (!setting.isUndefined())
+            e.f.defaults->setValue(pref::autoSwitchThreshold.key, setting);
         AppState& state = e.make();
         const QDateTime now = e.f.clock.now();
         e.reading(e.live, liveAt, now);
@@ -327,7 +331,7 @@ private slots:
         QVERIFY(f.run(state.refreshData()));
         QCOMPARE(state.activeAccount()->id, live.id);
 
-        f.defaults->setValue(Preferences::autoSwitchEnabled, true);
+        f.defaults->setValue(pref::autoSwitchEnabled.key, true);
         f.clock.advance(60s);
         f.run(state.refreshAndEvaluateAutoSwitch());
 

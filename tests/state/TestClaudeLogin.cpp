@@ -392,7 +392,7 @@ private slots:
         QFETCH(bool, showFullEmail);
         QFETCH(QString, banner);
         Logins l;
-        l.f.defaults->setValue(Preferences::showFullEmail, showFullEmail);
+        l.f.defaults->setValue(pref::showFullEmail.key, showFullEmail);
         AppState& state = l.make();
         l.f.setLoginResult("mallory@example.com", "tok-M");
         l.f.run(state.reauthenticateAccount(l.b));

@@ -207,7 +207,7 @@ private slots:
         QFETCH(bool, showFullEmail);
         QFETCH(QString, banner);
         TwoAccounts t(false);
-        t.f.defaults->setValue(Preferences::showFullEmail, showFullEmail);
+        t.f.defaults->setValue(pref::showFullEmail.key, showFullEmail);
         AppState& state = t.state();
         QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
         QCOMPARE(state.errorMessage(), std::optional(banner));
@@ -222,7 +222,7 @@ private slots:
     void bannerInTheChosenLanguage()
     {
         TwoAccounts t(false);
-        t.f.defaults->setValue("appLanguage", "de");
+        t.f.defaults->setValue(pref::appLanguage.key, "de");
         AppState& state = t.state();
         QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
         QCOMPARE(state.errorMessage(),
@@ -241,21 +241,21 @@ private slots:
                  std::optional<QString>("No stored credentials for bob*@*.com. Use re-authenticate to fix."));
 
         QSignalSpy changed(&state, &AppState::errorMessageChanged);
-        t.f.defaults->setValue("appLanguage", "de");
+        t.f.defaults->setValue(pref::appLanguage.key, "de");
         QCOMPARE(changed.size(), 1);
         QCOMPARE(state.errorMessage(),
                  std::optional<QString>("Keine gespeicherten Zugangsdaten für bob*@*.com. Zum Beheben erneut "
                                         "authentifizieren."));
-        t.f.defaults->setValue("appLanguage", "en");
+        t.f.defaults->setValue(pref::appLanguage.key, "en");
         QCOMPARE(state.errorMessage(),
                  std::optional<QString>("No stored credentials for bob*@*.com. Use re-authenticate to fix."));
 
         // A later text that stays as it is does not bring the earlier wording back.
         Access::setErrorMessage(state, QString("boom"));
-        t.f.defaults->setValue("appLanguage", "de");
+        t.f.defaults->setValue(pref::appLanguage.key, "de");
         QCOMPARE(state.errorMessage(), std::optional<QString>("boom"));
         state.dismissError();
-        t.f.defaults->setValue("appLanguage", "en");
+        t.f.defaults->setValue(pref::appLanguage.key, "en");
         QCOMPARE(state.errorMessage(), std::nullopt);
     }
 
@@ -356,7 +356,7 @@ private slots:
         t.b.claudeDesktopDataDir = folder;
         t.f.seedAccounts({t.a, t.b, t.codex});
         if (!follow.isUndefined())
-            t.f.defaults->setValue(Preferences::claudeDesktopFollow, follow);
+            t.f.defaults->setValue(pref::claudeDesktopFollow.key, follow);
         t.f.claudeDesktop->installed = "/opt/Claude/claude";
         t.f.claudeDesktop->running = {ClaudeDesktopInstance{42, "/opt/Claude/claude", "Claude-alice"}};
         AppState& state = t.state();
@@ -459,7 +459,7 @@ private slots:
         QFETCH(bool, switchBackWorks);
         QFETCH(QString, banner);
         TwoAccounts t;
-        t.f.defaults->setValue(Preferences::showFullEmail, true);
+        t.f.defaults->setValue(pref::showFullEmail.key, true);
         AppState& state = t.state();
         QVERIFY(t.f.run(state.refreshData()));
         // The tool goes on reporting the removed account, so a switch back cannot be verified.

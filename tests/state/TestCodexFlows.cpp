@@ -4,6 +4,7 @@
 
 #include "codex/CodexServiceError.h"
 #include "core/JsonCoding.h"
+#include "core/Preferences.h"
 
 #include <QProcess>
 #include <QTest>
@@ -539,7 +540,7 @@ private slots:
         const Account& b = pair.b;
         QVERIFY(pair.seed(f));
         if (!stored.isUndefined())
-            f.defaults->setValue("codexRestartAppServer", stored);
+            f.defaults->setValue(pref::codexRestartAppServer.key, stored);
         AppState& state = f.makeState();
 
         QVERIFY(f.run(state.switchCodex(b, false)));

@@ -1,6 +1,7 @@
 #include "AppStateFixture.h"
 #include "HostileFile.h"
 
+#include "core/Preferences.h"
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 
@@ -97,7 +98,7 @@ private slots:
             QVERIFY2(cardError(state.accountUsageErrors(), claude.id).contains(path),
                      qPrintable(cardError(state.accountUsageErrors(), claude.id)));
             // The card's text follows a language change; the file's problem stays as it was.
-            f.defaults->setValue("appLanguage", "de");
+            f.defaults->setValue(pref::appLanguage.key, "de");
             const QString german = cardError(state.accountUsageErrors(), claude.id);
             QVERIFY2(german.startsWith("Nutzung konnte nicht abgerufen werden: ") && german.contains(path),
                      qPrintable(german));

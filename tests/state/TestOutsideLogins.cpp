@@ -4,6 +4,7 @@
 
 #include "codex/CodexServiceError.h"
 #include "core/JsonCoding.h"
+#include "core/Preferences.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -147,7 +148,7 @@ private slots:
         f.storeBackup(a, "tok-A");
         f.storeBackup(b, "tok-B");
         if (fullEmail)
-            f.defaults->setValue(QStringLiteral("showFullEmail"), true);
+            f.defaults->setValue(pref::showFullEmail.key, true);
         f.setLiveClaudeLogin("stranger@example.com", "tok-X");
         const QByteArray credentialBefore = f.home.readFile(".claude/.credentials.json");
         AppState& state = f.makeState();

@@ -4,6 +4,7 @@
 
 #include "codex/CodexServiceError.h"
 #include "core/JsonCoding.h"
+#include "core/Preferences.h"
 
 #include <QTest>
 
@@ -215,7 +216,7 @@ private slots:
         QVERIFY(!state.isSwitchingProfile());
 
         // Every line is worded again in a newly chosen language, the service's error with it.
-        f.defaults->setValue("appLanguage", "de");
+        f.defaults->setValue(pref::appLanguage.key, "de");
         const QStringList german = state.errorMessage().value_or(QString()).split('\n');
         QCOMPARE(german.size(), 2);
         QCOMPARE(german.at(0),

@@ -2,6 +2,7 @@
 #include "AppStateTestAccess.h"
 
 #include "core/JsonCoding.h"
+#include "core/Preferences.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -393,7 +394,7 @@ private slots:
         f.storeBackup(other, "tok-O");
         f.setUsage("tok-L", AppStateFixture::usageJson(25, 50));
         f.setUsage("tok-O", AppStateFixture::usageJson(75, 5));
-        f.defaults->setValue("showFullEmail", true);
+        f.defaults->setValue(pref::showFullEmail.key, true);
         AppState& state = f.makeState();
 
         f.run(state.refreshAndEvaluateAutoSwitch());

@@ -2,6 +2,7 @@
 #include "AppStateTestAccess.h"
 
 #include "core/JsonCoding.h"
+#include "core/Preferences.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -207,7 +208,7 @@ private slots:
         f.seedAccounts({live});
         f.setLiveClaudeLogin(live.email, "tok-L");
         f.setUsage("tok-L", HttpResponse::json("{}", 500));
-        f.defaults->setValue("appLanguage", "de");
+        f.defaults->setValue(pref::appLanguage.key, "de");
         AppState& state = f.makeState();
         f.run(Access::fetchAllAccountUsage(state));
         QCOMPARE(state.accountUsageErrors().value(live.id).message,
@@ -258,7 +259,7 @@ private slots:
     void storedErrorsFollowTheLanguage()
     {
         Polling p;
-        p.f.defaults->setValue("appLanguage", "de");
+        p.f.defaults->setValue(pref::appLanguage.key, "de");
         p.f.setUsage("tok-A", HttpResponse::json("{}", 500));
         p.f.setUsage("tok-B", HttpResponse::json(R"({"error":"forbidden"})", 403));
         p.poll();
@@ -270,7 +271,7 @@ private slots:
                  QString("Kein aktives Abonnement für dieses Konto (OAuth nicht erlaubt)."));
 
         QSignalSpy changed(p.state, &AppState::accountUsageErrorsChanged);
-        p.f.defaults->setValue("appLanguage", "en");
+        p.f.defaults->setValue(pref::appLanguage.key, "en");
         QCOMPARE(changed.size(), 1);
         QCOMPARE(p.state->accountUsageErrors().value(p.a.id).message,
                  QString("Could not fetch usage: network: HTTP 500"));

@@ -1,6 +1,7 @@
 #include "AppStateFixture.h"
 #include "AppStateTestAccess.h"
 
+#include "core/Preferences.h"
 #include "state/WidgetSnapshotWriter.h"
 
 #include <QFile>
@@ -113,7 +114,7 @@ private slots:
         QFETCH(QString, email);
         AppStateFixture f;
         if (!showFullEmail.isUndefined())
-            f.defaults->setValue("showFullEmail", showFullEmail);
+            f.defaults->setValue(pref::showFullEmail.key, showFullEmail);
         const WidgetAccountData row =
             snapshotOf(f, {AppStateFixture::claudeAccount("alice@example.com")}).accounts.value(0);
         QCOMPARE(row.email, email);

@@ -3,6 +3,7 @@
 #include "AppStateFixture.h"
 
 #include "core/JsonCoding.h"
+#include "core/Preferences.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,7 +168,7 @@ inline void useCodexDesktop(AppStateFixture& f, CodexDesktopControlling& desktop
     tools.loginShell = f.shell.path();
     f.codexService = std::make_unique<CodexService>(f.codexStore, f.endpoints, desktop, f.codexApps,
                                                     f.codex.path(), tools, &f.clock);
-    f.defaults->setValue(QStringLiteral("codexRestartAppServer"), false);
+    f.defaults->setValue(pref::codexRestartAppServer.key, false);
 }
 
 // The pair most Codex switch tests start from: `a` stored and live with the login "tok-a",

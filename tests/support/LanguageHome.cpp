@@ -1,5 +1,6 @@
 #include "LanguageHome.h"
 
+#include "core/Preferences.h"
 #include "platform/Paths.h"
 
 namespace vondrel::test {
@@ -12,7 +13,7 @@ LanguageHome::LanguageHome(const QString& language) : m_defaults(Paths::defaults
 
 void LanguageHome::choose(const QString& language)
 {
-    m_defaults.setValue(QStringLiteral("appLanguage"), language);
+    m_defaults.setValue(pref::appLanguage.key, language);
 }
 
 } // namespace vondrel::test

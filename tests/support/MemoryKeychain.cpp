@@ -41,7 +41,13 @@ QString MemoryKeychain::key(const KeychainItem& item)
 
 KeychainRead MemoryKeychain::read(const KeychainItem& item)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    if (m_readsHeld) {
+        ++m_readsWaiting;
+        m_release.notify_all();
+        m_release.wait(lock, [this] { return !m_readsHeld; });
+        --m_readsWaiting;
+    }
     ++m_reads[key(item)];
     if (m_unavailable)
         return {LookupStatus::unavailable, {}, QStringLiteral("keychain unavailable (test)")};
@@ -62,6 +68,27 @@ void MemoryKeychain::releaseWrites()
     {
         std::lock_guard lock(m_mutex);
         m_held = false;
+    }
+    m_release.notify_all();
+}
+
+void MemoryKeychain::holdReads()
+{
+    std::lock_guard lock(m_mutex);
+    m_readsHeld = true;
+}
+
+void MemoryKeychain::waitForHeldRead()
+{
+    std::unique_lock lock(m_mutex);
+    m_release.wait(lock, [this] { return m_readsWaiting > 0; });
+}
+
+void MemoryKeychain::releaseReads()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_readsHeld = false;
     }
     m_release.notify_all();
 }
@@ -144,6 +171,15 @@ int MemoryKeychain::readCount(const KeychainItem& item) const
 {
     std::lock_guard lock(m_mutex);
     return m_reads.value(key(item));
+}
+
+int MemoryKeychain::readCount() const
+{
+    std::lock_guard lock(m_mutex);
+    int total = 0;
+    for (const int reads : m_reads)
+        total += reads;
+    return total;
 }
 
 } // namespace vondrel

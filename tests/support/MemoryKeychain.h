@@ -28,9 +28,14 @@ public:
     // (through the private-file writer), so a store outlives the process that wrote it.
     void persistTo(const QString& file);
     int readCount(const KeychainItem& item) const; // reads tried, failed ones included
+    int readCount() const;                         // of every item
     // Writes wait while held, so a test can act while a store job is surely under way.
     void holdWrites();
     void releaseWrites();
+    // Reads wait while held; waitForHeldRead() returns once one is waiting.
+    void holdReads();
+    void waitForHeldRead();
+    void releaseReads();
 
 private:
     static QString key(const KeychainItem& item);
@@ -46,6 +51,8 @@ private:
     int m_attempts = 0; // writes tried, failed ones included
     QList<int> m_failingAttempts;
     bool m_held = false;
+    bool m_readsHeld = false;
+    int m_readsWaiting = 0;
     std::condition_variable m_release;
 };
 

@@ -112,7 +112,7 @@ private Q_SLOTS:
 
     void badgeIsACapsuleWithWhiteText()
     {
-        Badge badge(QStringLiteral("Not live"), QColor(0xFF, 0x95, 0x00));
+        Badge badge(Badge::Style::solid, QStringLiteral("Not live"), QColor(0xFF, 0x95, 0x00));
         badge.resize(badge.sizeHint());
         const QFontMetricsF fm(badge.font());
         QCOMPARE(badge.sizeHint().width(),
@@ -129,6 +129,30 @@ private Q_SLOTS:
         QVERIFY(white);
         // Rounded ends: the corner pixel is not filled.
         QVERIFY(image.pixelColor(0, 0) != QColor(0xFF, 0x95, 0x00));
+    }
+
+    void faintBadgeShowsItsColourOnAFaintFill()
+    {
+        const QColor brand(0xE8, 0x6D, 0x45);
+        Badge chip(Badge::Style::faint, QStringLiteral("Max"), brand);
+        QPalette white;
+        white.setColor(QPalette::Window, Qt::white);
+        chip.setPalette(white);
+        chip.setAutoFillBackground(true);
+        chip.resize(chip.sizeHint());
+        const QFontMetricsF fm(chip.font());
+        QCOMPARE(chip.sizeHint().width(), int(std::ceil(fm.horizontalAdvance(QStringLiteral("Max")) + 10)));
+        QCOMPARE(chip.sizeHint().height(), int(std::ceil(fm.height() + 2)));
+        const QImage image = chip.grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
+        // The padding is the colour at 15 % over white; the text is drawn in the colour itself.
+        const QColor fill = image.pixelColor(QPoint(2, chip.height() / 2) * dpr);
+        QVERIFY(qAbs(fill.red() - 252) <= 2 && qAbs(fill.green() - 233) <= 2 && qAbs(fill.blue() - 227) <= 2);
+        bool text = false;
+        for (int x = 5; x < chip.width() - 5 && !text; ++x)
+            for (int y = 0; y < chip.height() && !text; ++y)
+                text = image.pixelColor(QPoint(x, y) * dpr) == brand;
+        QVERIFY(text);
     }
 
     void dividerIsOneHairline()

@@ -203,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(resetCountdownString(kNow, kNow, QTimeZone::utc()), QStringLiteral("jetzt"));
     }
 
-    void codexWindowLabel_data()
+    void windowLabel_data()
     {
         QTest::addColumn<int>("minutes"); // -1: absent
         QTest::addColumn<QString>("expected");
@@ -217,14 +217,12 @@ private Q_SLOTS:
         QTest::newRow("10080") << 10080 << "7d";
         QTest::newRow("20160") << 20160 << "7d";
     }
-    void codexWindowLabel()
+    void windowLabel()
     {
         QFETCH(int, minutes);
         QFETCH(QString, expected);
-        CodexUsage::Window window;
-        if (minutes >= 0)
-            window.windowMinutes = minutes;
-        QCOMPARE(limitLabel(window, QStringLiteral("fallback")), expected);
+        const std::optional<int> length = minutes >= 0 ? std::optional(minutes) : std::nullopt;
+        QCOMPARE(limitLabel(length, QStringLiteral("fallback")), expected);
     }
 };
 

@@ -45,18 +45,20 @@ private Q_SLOTS:
             << QJsonObject{} << QJsonValue(texts({"account", "sessionBarPlain", "weeklyBarPlain"}))
             << freshModules;
         QTest::newRow("older switch off")
-            << QJsonObject{{"showAccountName", false}} << QJsonValue(QJsonArray{}) << Modules{};
+            << QJsonObject{{pref::showAccountName.key, false}} << QJsonValue(QJsonArray{}) << Modules{};
         QTest::newRow("older switch on")
-            << QJsonObject{{"showAccountName", true}}
+            << QJsonObject{{pref::showAccountName.key, true}}
             << QJsonValue(texts({"account", "sessionBarPlain", "weeklyBarPlain"})) << freshModules;
         QTest::newRow("older switch not a Boolean")
-            << QJsonObject{{"showAccountName", 0}}
+            << QJsonObject{{pref::showAccountName.key, 0}}
             << QJsonValue(texts({"account", "sessionBarPlain", "weeklyBarPlain"})) << freshModules;
         QTest::newRow("list stored, no flag: kept even when undecodable")
-            << QJsonObject{{"menuBarModules", QJsonObject{{"a", 1}}}, {"showAccountName", false}}
+            << QJsonObject{{pref::menuBarModules.key, QJsonObject{{"a", 1}}},
+                           {pref::showAccountName.key, false}}
             << QJsonValue(QJsonObject{{"a", 1}}) << Modules{};
-        QTest::newRow("flag set, no list: nothing written") << QJsonObject{{"menuBarModulesMigratedV1", true}}
-                                                            << QJsonValue(QJsonValue::Undefined) << Modules{};
+        QTest::newRow("flag set, no list: nothing written")
+            << QJsonObject{{pref::menuBarModulesMigratedV1.key, true}} << QJsonValue(QJsonValue::Undefined)
+            << Modules{};
     }
 
     void migration()
@@ -70,14 +72,14 @@ private Q_SLOTS:
             defaults.setValue(it.key(), it.value());
 
         MenuBarConfig config(defaults);
-        QCOMPARE(defaults.value(QStringLiteral("menuBarModules")), expectedList);
-        QCOMPARE(defaults.value(QStringLiteral("menuBarModulesMigratedV1")), QJsonValue(true));
+        QCOMPARE(defaults.value(pref::menuBarModules.key), expectedList);
+        QCOMPARE(defaults.value(pref::menuBarModulesMigratedV1.key), QJsonValue(true));
         QCOMPARE(config.modules(), expectedModules);
 
         // A second start changes nothing further.
-        defaults.setValue(QStringLiteral("showAccountName"), false);
+        defaults.setValue(pref::showAccountName.key, false);
         MenuBarConfig again(defaults);
-        QCOMPARE(defaults.value(QStringLiteral("menuBarModules")), expectedList);
+        QCOMPARE(defaults.value(pref::menuBarModules.key), expectedList);
     }
 
     void decode_data()
@@ -116,9 +118,9 @@ private Q_SLOTS:
         test::TempHome home;
         UserDefaults defaults(Paths::defaultsFile());
         L10n::setDefaults(&defaults);
-        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("de"));
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("de"));
         QCOMPARE(localizedDisplayName(MenuBarModule::dailyCost), QStringLiteral("Tageskosten"));
-        defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("auto"));
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("auto"));
         L10n::setDefaults(nullptr);
     }
 
@@ -132,8 +134,7 @@ private Q_SLOTS:
 
         config.set({MenuBarModule::sessionBar, MenuBarModule::account, MenuBarModule::sessionBar});
         QCOMPARE(config.modules(), (Modules{MenuBarModule::sessionBar, MenuBarModule::account}));
-        QCOMPARE(defaults.value(QStringLiteral("menuBarModules")),
-                 QJsonValue(texts({"sessionBar", "account"})));
+        QCOMPARE(defaults.value(pref::menuBarModules.key), QJsonValue(texts({"sessionBar", "account"})));
         QCOMPARE(announced.count(), 1);
         QCOMPARE(written.count(), 1);
 
@@ -143,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(written.count(), 1);
 
         config.set({});
-        QCOMPARE(defaults.value(QStringLiteral("menuBarModules")), QJsonValue(QJsonArray{}));
+        QCOMPARE(defaults.value(pref::menuBarModules.key), QJsonValue(QJsonArray{}));
         QCOMPARE(announced.count(), 2);
     }
 
@@ -162,7 +163,7 @@ private Q_SLOTS:
             QCOMPARE(announced.count(), 4);
         }
         UserDefaults reread(Paths::defaultsFile());
-        QCOMPARE(reread.value(MenuBarConfig::showsHeadIconKey), QJsonValue(false));
+        QCOMPARE(reread.value(pref::menuBarShowsHeadIcon.key), QJsonValue(false));
         MenuBarConfig config(reread);
         QCOMPARE(config.showsHeadIcon(), false);
         QCOMPARE(config.customizesLimitBarColors(), true);
@@ -178,31 +179,31 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("head icon absent") << QString() << QJsonValue() << "showsHeadIcon" << QVariant(true);
         QTest::newRow("head icon false")
-            << MenuBarConfig::showsHeadIconKey << QJsonValue(false) << "showsHeadIcon" << QVariant(false);
+            << pref::menuBarShowsHeadIcon.key << QJsonValue(false) << "showsHeadIcon" << QVariant(false);
         QTest::newRow("head icon text no")
-            << MenuBarConfig::showsHeadIconKey << QJsonValue(QStringLiteral("no")) << "showsHeadIcon"
+            << pref::menuBarShowsHeadIcon.key << QJsonValue(QStringLiteral("no")) << "showsHeadIcon"
             << QVariant(false);
-        QTest::newRow("head icon 0") << MenuBarConfig::showsHeadIconKey << QJsonValue(0) << "showsHeadIcon"
+        QTest::newRow("head icon 0") << pref::menuBarShowsHeadIcon.key << QJsonValue(0) << "showsHeadIcon"
                                      << QVariant(false);
-        QTest::newRow("head icon null") << MenuBarConfig::showsHeadIconKey << QJsonValue(QJsonValue::Null)
+        QTest::newRow("head icon null") << pref::menuBarShowsHeadIcon.key << QJsonValue(QJsonValue::Null)
                                         << "showsHeadIcon" << QVariant(false);
         QTest::newRow("custom colours 'yes'")
-            << MenuBarConfig::customizesLimitBarColorsKey << QJsonValue(QStringLiteral("yes")) << "customizes"
+            << pref::customizesLimitBarColors.key << QJsonValue(QStringLiteral("yes")) << "customizes"
             << QVariant(true);
         QTest::newRow("custom colours 2")
-            << MenuBarConfig::customizesLimitBarColorsKey << QJsonValue(2) << "customizes" << QVariant(true);
+            << pref::customizesLimitBarColors.key << QJsonValue(2) << "customizes" << QVariant(true);
         QTest::newRow("custom colours '0'")
-            << MenuBarConfig::customizesLimitBarColorsKey << QJsonValue(QStringLiteral("0")) << "customizes"
+            << pref::customizesLimitBarColors.key << QJsonValue(QStringLiteral("0")) << "customizes"
             << QVariant(false);
         QTest::newRow("threshold as text")
-            << MenuBarConfig::lowRemainingWarningThresholdKey << QJsonValue(QStringLiteral("50"))
-            << "threshold" << QVariant(30.0);
-        QTest::newRow("threshold number") << MenuBarConfig::lowRemainingWarningThresholdKey << QJsonValue(55)
-                                          << "threshold" << QVariant(55.0);
+            << pref::lowRemainingWarningThreshold.key << QJsonValue(QStringLiteral("50")) << "threshold"
+            << QVariant(30.0);
+        QTest::newRow("threshold number")
+            << pref::lowRemainingWarningThreshold.key << QJsonValue(55) << "threshold" << QVariant(55.0);
         QTest::newRow("session colour a name (kept, default shown)")
-            << MenuBarConfig::sessionLimitBarColorKey << QJsonValue(QStringLiteral("green")) << "sessionColor"
+            << pref::sessionLimitBarColor.key << QJsonValue(QStringLiteral("green")) << "sessionColor"
             << QVariant(QColor(0x34, 0xC7, 0x59));
-        QTest::newRow("weekly colour a number") << MenuBarConfig::weeklyLimitBarColorKey << QJsonValue(5)
+        QTest::newRow("weekly colour a number") << pref::weeklyLimitBarColor.key << QJsonValue(5)
                                                 << "weeklyHex" << QVariant(QStringLiteral("#0A84FF"));
     }
 
@@ -330,7 +331,7 @@ private Q_SLOTS:
     {
         QFETCH(QJsonValue, value);
         QFETCH(bool, expected);
-        QCOMPARE(Preferences::flagValue(value), expected);
+        QCOMPARE(pref::flagValue(value), expected);
     }
 };
 

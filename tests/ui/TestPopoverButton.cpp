@@ -5,6 +5,7 @@
 #include "shared/SystemColors.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,6 +21,7 @@ private Q_SLOTS:
         QTest::newRow("prominent") << PopoverButton::Kind::borderedProminent;
         QTest::newRow("link") << PopoverButton::Kind::link;
         QTest::newRow("plain") << PopoverButton::Kind::plain;
+        QTest::newRow("panel") << PopoverButton::Kind::panel;
     }
     void kindsTakeNoFocus()
     {
@@ -27,6 +29,57 @@ private Q_SLOTS:
         PopoverButton button(kind, QStringLiteral("Log in"));
         QCOMPARE(button.focusPolicy(), Qt::NoFocus);
         QVERIFY(button.sizeHint().width() > 0);
+        QVERIFY(button.shortcut().isEmpty());
+    }
+
+    void panelClickAnywhereRunsOnce_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("near the corner") << QPoint(4, 4);
+        QTest::newRow("blank space beside the title") << QPoint(290, 18);
+        QTest::newRow("centre") << QPoint(150, 18);
+    }
+    void panelClickAnywhereRunsOnce()
+    {
+        QFETCH(QPoint, at);
+        PopoverButton button(PopoverButton::Kind::panel, QStringLiteral("Quit"));
+        button.setSymbol(QStringLiteral("power"));
+        button.resize(300, 36);
+        button.show();
+        QSignalSpy clicked(&button, &QAbstractButton::clicked);
+        QTest::mouseClick(&button, Qt::LeftButton, {}, at);
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void panelIsWideAndAtLeast36Tall()
+    {
+        PopoverButton button(PopoverButton::Kind::panel, QStringLiteral("Settings"));
+        button.setSymbol(QStringLiteral("gearshape"));
+        QVERIFY(button.sizeHint().height() >= 36);
+        QCOMPARE(button.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        // It gives way in a row by eliding its title, never by growing taller.
+        QCOMPARE(button.minimumSizeHint(), QSize(0, button.sizeHint().height()));
+    }
+
+    void panelHoverTintsItAtOnce()
+    {
+        PopoverButton button(PopoverButton::Kind::panel, QStringLiteral("Quit"));
+        button.setSymbol(QStringLiteral("power"));
+        button.resize(300, 36);
+        button.show();
+        const QPoint blank(280, 18);
+        const QColor before = button.grab().toImage().pixelColor(blank);
+
+        QEnterEvent enter(QPointF(280, 18), QPointF(280, 18), QPointF(280, 18));
+        QCoreApplication::sendEvent(&button, &enter);
+        QVERIFY(button.isHovering());
+        const QImage hovered = button.grab().toImage();
+        QVERIFY(hovered.pixelColor(blank) != before);
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&button, &leave);
+        QVERIFY(!button.isHovering());
+        QCOMPARE(button.grab().toImage().pixelColor(blank), before);
     }
 
     void prominentIsFilledWithTheTint()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace vondrel {
+
+// The English text of an unmanaged Antigravity login, with or without an e-mail; also its
+// translation key.
+inline constexpr char kAntigravityUnmanagedLoginText[] =
+    "Antigravity is logged in with an account Vondrel does not manage. Import it first (Settings → "
+    "Antigravity) so switching does not discard it.";
+
+// That text in the interface language chosen now: views compare what the state shows with it
+// without building the error.
+QString antigravityUnmanagedLoginText();
+
+} // namespace vondrel
