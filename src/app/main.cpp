@@ -15,11 +15,6 @@
 #include "popover/MainMenuView.h"
 #include "popover/PopoverActions.h"
 #include "popover/PopoverEnvironment.h"
-#include "settings/AntigravityPage.h"
-#include "settings/ClaudeCliPage.h"
-#include "settings/ClaudeDesktopPage.h"
-#include "settings/CodexPage.h"
-#include "settings/ProfilesPage.h"
 #include "settings/SettingsWindow.h"
 #include "state/AppServices.h"
 #include "state/AppState.h"
@@ -78,30 +73,9 @@ int main(int argc, char** argv)
             return;
         }
         if (!settingsWindow)
-            settingsWindow = std::make_unique<SettingsWindow>(
-                SettingsContext{*appState, menuBarConfig, defaults}, clock, loginItem,
-                QHash<QString, SettingsWindow::PageFactory>{
-                    {QStringLiteral("profiles"),
-                     [](SettingsContext context, QWidget* parent) -> QWidget* {
-                         return new ProfilesPage(context, parent);
-                     }},
-                    {QStringLiteral("claudeCLI"),
-                     [&](SettingsContext context, QWidget* parent) -> QWidget* {
-                         return new ClaudeCliPage(context, services.claude(), parent);
-                     }},
-                    {QStringLiteral("claudeDesktop"),
-                     [](SettingsContext context, QWidget* parent) -> QWidget* {
-                         return new ClaudeDesktopPage(context, parent);
-                     }},
-                    {QStringLiteral("codex"),
-                     [&](SettingsContext context, QWidget* parent) -> QWidget* {
-                         return new CodexPage(context, services.codex(), parent);
-                     }},
-                    {QStringLiteral("antigravity"),
-                     [&](SettingsContext context, QWidget* parent) -> QWidget* {
-                         return new AntigravityPage(context, services.antigravity(), parent);
-                     }},
-                });
+            settingsWindow =
+                std::make_unique<SettingsWindow>(SettingsContext{*appState, menuBarConfig, defaults}, clock,
+                                                 loginItem, SettingsWindow::appPages());
         settingsWindow->openOrRaise();
     });
     QObject::connect(&controller, &StatusItemController::settingsRequested, &app,

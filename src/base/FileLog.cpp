@@ -1,6 +1,6 @@
 #include "base/FileLog.h"
 
-#include "platform/Paths.h"
+#include "base/UserDirs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,11 +27,10 @@ QString timestamp()
 
 class FileLogWriter {
 public:
-    FileLogWriter()
-        : m_logsDir(Paths::logsDir()), m_basePath(m_logsDir + QStringLiteral("/Kestrovane-app.log"))
+    FileLogWriter() : m_logsDir(logsDir()), m_basePath(m_logsDir + QStringLiteral("/Kestrovane-app.log"))
     {
         QFile::remove(m_logsDir + QStringLiteral("/Kestrovane.log"));
-        Paths::ensurePrivateDir(m_logsDir); // a failure shows as a log that cannot be opened
+        UserDirs::ensurePrivateDir(m_logsDir); // a failure shows as a log that cannot be opened
         openHandle();
         writeRaw(QStringLiteral("====== Kestrovane launched %1 ======\n").arg(timestamp()).toUtf8());
         m_worker = std::thread([this] { run(); });
@@ -217,7 +216,12 @@ QString logFilePath()
         if (g_shared)
             return g_shared->basePath();
     }
-    return Paths::logsDir() + QStringLiteral("/Kestrovane-app.log");
+    return logsDir() + QStringLiteral("/Kestrovane-app.log");
+}
+
+QString logsDir()
+{
+    return UserDirs::xdgStateHome() + QStringLiteral("/Kestrovane");
 }
 
 void flush()

@@ -17,6 +17,8 @@ void error(const QString& category, const QString& message);
 inline constexpr qint64 RotationBytes = 5 * 1024 * 1024;
 
 QString logFilePath(); // of the writer in use, or where it would be created now
+// The folder the log is created in (stands in for ~/Library/Logs), from the environment now.
+QString logsDir();
 
 // Blocks until every line submitted so far has been handled.
 void flush();

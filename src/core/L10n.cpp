@@ -2,6 +2,7 @@
 
 #include "core/Preferences.h"
 #include "platform/UserDefaults.h"
+#include "shared/AppLanguages.h"
 
 #include <QDir>
 #include <QHash>
@@ -56,24 +57,6 @@ std::shared_ptr<std::vector<std::unique_ptr<QTranslator>>> translatorsFor(const 
     return list;
 }
 
-// "auto" follows the system language where the app has that language.
-QString systemLanguageCode()
-{
-    const QLocale sys = QLocale::system();
-    switch (sys.language()) {
-    case QLocale::German:
-        return QStringLiteral("de");
-    case QLocale::French:
-        return QStringLiteral("fr");
-    case QLocale::Japanese:
-        return QStringLiteral("ja");
-    case QLocale::Chinese:
-        return sys.script() == QLocale::TraditionalChineseScript ? QString() : QStringLiteral("zh-Hans");
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 void setDefaults(UserDefaults* defaults)
@@ -103,8 +86,9 @@ QString text(const QString& englishKey)
     // A code the app has no texts for falls back to the system's language, as "auto" does.
     if (choice != QStringLiteral("auto") && choice != QStringLiteral("en") && translatorsFor(choice)->empty())
         choice = QStringLiteral("auto");
+    // "auto" follows the system language where the app has that language.
     if (choice == QStringLiteral("auto"))
-        choice = systemLanguageCode();
+        choice = AppLanguages::codeFor(QLocale::system());
     if (choice.isEmpty() || choice == QStringLiteral("en"))
         return englishKey;
     const QByteArray key = englishKey.toUtf8();

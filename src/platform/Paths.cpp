@@ -1,39 +1,19 @@
 #include "platform/Paths.h"
 
+#include "base/FileLog.h"
+#include "base/UserDirs.h"
 #include "platform/BuildInfo.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
-#include <cerrno>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vondrel::Paths {
 
-namespace {
-
-QString envPath(const char* name)
-{
-    const QString value = qEnvironmentVariable(name);
-    // XDG says relative values are invalid and must be ignored.
-    if (value.isEmpty() || !QDir::isAbsolutePath(value))
-        return {};
-    return QDir::cleanPath(value);
-}
-
-} // namespace
-
 QString home()
 {
-    const QString h = envPath("HOME");
-    if (!h.isEmpty())
-        return h;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-        return QString::fromLocal8Bit(pw->pw_dir);
-    return QDir::rootPath();
+    return UserDirs::home();
 }
 
 QString userName()
@@ -45,31 +25,27 @@ QString userName()
 
 QString xdgConfigHome()
 {
-    const QString v = envPath("XDG_CONFIG_HOME");
-    return v.isEmpty() ? home() + QStringLiteral("/.config") : v;
+    return UserDirs::xdgConfigHome();
 }
 
 QString xdgDataHome()
 {
-    const QString v = envPath("XDG_DATA_HOME");
-    return v.isEmpty() ? home() + QStringLiteral("/.local/share") : v;
+    return UserDirs::xdgDataHome();
 }
 
 QString xdgStateHome()
 {
-    const QString v = envPath("XDG_STATE_HOME");
-    return v.isEmpty() ? home() + QStringLiteral("/.local/state") : v;
+    return UserDirs::xdgStateHome();
 }
 
 QString tempDir()
 {
-    const QString v = envPath("TMPDIR");
-    return v.isEmpty() ? QStringLiteral("/tmp") : v;
+    return UserDirs::tempDir();
 }
 
 QString logsDir()
 {
-    return xdgStateHome() + QStringLiteral("/Kestrovane");
+    return FileLog::logsDir();
 }
 
 QString appDataDir()
@@ -115,25 +91,7 @@ QStringList xdgApplicationDirs()
 
 bool ensurePrivateDir(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(native.constData(), &st) != 0) {
-        // Parents are ordinary folders; the folder itself is never open to others, not even
-        // for a moment.
-        const QString parent = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(parent))
-            return false;
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (::stat(native.constData(), &st) != 0)
-            return false;
-    }
-    if (!S_ISDIR(st.st_mode))
-        return false;
-    // One left open to the group or others (made by hand or by an older version) is closed.
-    if ((st.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        return false;
-    return true;
+    return UserDirs::ensurePrivateDir(path);
 }
 
 } // namespace vondrel::Paths

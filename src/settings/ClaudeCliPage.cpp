@@ -1,6 +1,5 @@
 #include "settings/ClaudeCliPage.h"
 
-#include "claude/ClaudeService.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
 #include "platform/ExecutableFile.h"
@@ -66,8 +65,8 @@ QString ClaudeCliPage::versionText(const std::optional<QString>& version, bool l
     return loading ? QStringLiteral("Checking…") : QStringLiteral("—");
 }
 
-ClaudeCliPage::ClaudeCliPage(SettingsContext context, ClaudeService& service, QWidget* parent)
-    : QWidget(parent), m_context(context), m_service(service), m_form(new SettingsForm(this))
+ClaudeCliPage::ClaudeCliPage(SettingsContext context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_tools(context.state.toolSetup()), m_form(new SettingsForm(this))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -286,12 +285,12 @@ void ClaudeCliPage::applyPreference(const QString& value)
 QCoro::Task<void> ClaudeCliPage::applyAfterStore(QString value)
 {
     QPointer<ClaudeCliPage> self(this);
-    ClaudeService& service = m_service;
+    ToolSetup& tools = m_tools;
     AppState& state = m_context.state;
     std::optional<QString> path;
     if (!value.isEmpty())
         path = value;
-    co_await service.setPath(path);
+    co_await tools.setClaudePath(path);
     if (self) {
         self->updateCurrentPath();
         Q_EMIT self->pathApplied(value);
@@ -305,10 +304,10 @@ QCoro::Task<void> ClaudeCliPage::reloadVersions()
 {
     QPointer<ClaudeCliPage> self(this);
     const quint64 load = ++m_versionLoad;
-    const QString path = m_service.claudePath();
+    const QString path = m_tools.claudePath();
     // Both start here and run side by side.
-    QCoro::Task<std::optional<QString>> installedTask = ClaudeService::readVersion(path);
-    QCoro::Task<std::optional<QString>> latestTask = m_service.fetchLatestVersion();
+    QCoro::Task<std::optional<QString>> installedTask = ToolSetup::claudeVersion(path);
+    QCoro::Task<std::optional<QString>> latestTask = m_tools.latestClaudeVersion();
     const std::optional<QString> installed = co_await std::move(installedTask);
     const std::optional<QString> latest = co_await std::move(latestTask);
     if (!self || load != self->m_versionLoad)
@@ -324,7 +323,7 @@ QCoro::Task<void> ClaudeCliPage::refreshAll()
     QPointer<ClaudeCliPage> self(this);
     const quint64 showing = m_showing;
     setLoading(true);
-    const QList<DetectedClaudePath> detected = co_await m_service.detectedPaths();
+    const QList<DetectedClaudePath> detected = co_await m_tools.detectedClaudePaths();
     if (!self || showing != self->m_showing)
         co_return;
     m_detected = detected;
@@ -366,7 +365,7 @@ void ClaudeCliPage::updateVersions()
 
 void ClaudeCliPage::updateCurrentPath()
 {
-    m_currentPath->setFullText(L10n::text("Currently using: %1").arg(m_service.claudePath()));
+    m_currentPath->setFullText(L10n::text("Currently using: %1").arg(m_tools.claudePath()));
 }
 
 void ClaudeCliPage::retranslate()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "claude/ClaudeToolLocator.h"
 #include "settings/SettingsContext.h"
+#include "state/ToolSetup.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -19,7 +19,6 @@ namespace vondrel {
 
 class CapsuleTag;
 class ElidedLabel;
-class ClaudeService;
 class SettingsForm;
 class SymbolView;
 
@@ -30,7 +29,7 @@ class ClaudeCliPage : public QWidget {
 public:
     static inline const QString customTag = QStringLiteral("__custom__");
 
-    ClaudeCliPage(SettingsContext context, ClaudeService& service, QWidget* parent = nullptr);
+    ClaudeCliPage(SettingsContext context, QWidget* parent = nullptr);
     ~ClaudeCliPage() override;
 
     // The message of the first failed check of a typed path (untranslated), none when it passes.
@@ -88,7 +87,7 @@ private:
     void updateCurrentPath();
 
     SettingsContext m_context;
-    ClaudeService& m_service;
+    ToolSetup& m_tools;
 
     QList<DetectedClaudePath> m_detected;
     QString m_selection;

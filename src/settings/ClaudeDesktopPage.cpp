@@ -6,10 +6,10 @@
 #include "settings/SettingsForm.h"
 #include "settings/ToolPageParts.h"
 #include "state/AppState.h"
+#include "state/ToolSetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoroFuture>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -18,7 +18,6 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace vondrel {
 
@@ -159,10 +158,7 @@ QCoro::Task<void> ClaudeDesktopPage::scan()
 {
     QPointer<ClaudeDesktopPage> self(this);
     const quint64 showing = m_showing;
-    const ClaudeDesktopService desktop = m_context.state.claudeDesktop();
-    // The job lives in a local: a temporary inside co_await is not safe with this compiler.
-    QFuture<QList<ClaudeDesktopService::Folder>> job =
-        QtConcurrent::run([desktop] { return desktop.scanFolders(); });
+    QCoro::Task<QList<ClaudeDesktopService::Folder>> job = m_context.state.toolSetup().claudeDesktopFolders();
     const QList<ClaudeDesktopService::Folder> folders = co_await job;
     if (!self || showing != self->m_showing)
         co_return;

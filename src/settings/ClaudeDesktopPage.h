@@ -1,8 +1,8 @@
 #pragma once
 
-#include "claude/ClaudeDesktopService.h"
 #include "core/Account.h"
 #include "settings/SettingsContext.h"
+#include "state/ToolSetup.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -4,8 +4,12 @@
 #include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "settings/AboutPage.h"
+#include "settings/ClaudeCliPage.h"
+#include "settings/ClaudeDesktopPage.h"
 #include "settings/GeneralPage.h"
 #include "settings/MenuBarPage.h"
+#include "settings/ProfilesPage.h"
+#include "settings/ToolLoginPage.h"
 #include "shared/Symbols.h"
 
 #include <QCoreApplication>
@@ -56,6 +60,32 @@ const QStringList& SettingsWindow::sectionIds()
 QString SettingsWindow::sectionFor(const QString& stored)
 {
     return sectionIds().contains(stored) ? stored : QStringLiteral("general");
+}
+
+QHash<QString, SettingsWindow::PageFactory> SettingsWindow::appPages()
+{
+    return {
+        {QStringLiteral("profiles"),
+         [](SettingsContext context, QWidget* parent) -> QWidget* {
+             return new ProfilesPage(context, parent);
+         }},
+        {QStringLiteral("claudeCLI"),
+         [](SettingsContext context, QWidget* parent) -> QWidget* {
+             return new ClaudeCliPage(context, parent);
+         }},
+        {QStringLiteral("claudeDesktop"),
+         [](SettingsContext context, QWidget* parent) -> QWidget* {
+             return new ClaudeDesktopPage(context, parent);
+         }},
+        {QStringLiteral("codex"),
+         [](SettingsContext context, QWidget* parent) -> QWidget* {
+             return new ToolLoginPage(context, AIProviderType::codex, parent);
+         }},
+        {QStringLiteral("antigravity"),
+         [](SettingsContext context, QWidget* parent) -> QWidget* {
+             return new ToolLoginPage(context, AIProviderType::antigravity, parent);
+         }},
+    };
 }
 
 SettingsWindow::SettingsWindow(SettingsContext context, const Clock& clock, LoginItem& loginItem,

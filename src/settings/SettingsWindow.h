@@ -25,8 +25,11 @@ public:
     static constexpr int pageWidth = 680;
     static constexpr int pageHeight = 480;
 
-    // Makes the page of a section built elsewhere (with the services it needs).
+    // Makes the page of a section the window does not build itself.
     using PageFactory = std::function<QWidget*(SettingsContext context, QWidget* parent)>;
+    // Those pages as the app has them (profiles, the Claude CLI and desktop, Codex, Antigravity);
+    // a test may hand the window fewer or stand-ins.
+    static QHash<QString, PageFactory> appPages();
 
     SettingsWindow(SettingsContext context, const Clock& clock, LoginItem& loginItem,
                    QHash<QString, PageFactory> pageFactories = {}, QWidget* parent = nullptr);

@@ -30,11 +30,6 @@ public:
     // What the state object takes; the services stay owned here.
     AppState::Services services();
 
-    ClaudeService& claude() { return *m_claude; }
-    CodexService& codex() { return *m_codex; }
-    AntigravityService& antigravity() { return *m_antigravity; }
-    PricingService& pricing() { return *m_pricing; }
-
 private:
     Clock& m_clock;
     std::unique_ptr<Keychain> m_keychain;

@@ -34,8 +34,8 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
       m_antigravityService(services.antigravity), m_clock(services.clock),
       m_claudeDesktop(std::move(services.claudeDesktop)),
       m_widgetWriter(std::move(services.widgetChannel), defaults, services.clock), m_defaults(defaults),
-      m_store(defaults), m_parking(services.clock),
-      m_lastCycleStart(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
+      m_toolSetup(services.claude, services.codex, services.antigravity, m_claudeDesktop), m_store(defaults),
+      m_parking(services.clock), m_lastCycleStart(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
 {
     // The stored file is the only copy of the accounts and settings: a save that fails, or a
     // file that cannot be read at all, is shown, not only logged.

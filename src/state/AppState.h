@@ -17,6 +17,7 @@
 #include "shared/WidgetData.h"
 #include "state/AccountStore.h"
 #include "state/TerminalSignInWords.h"
+#include "state/ToolSetup.h"
 #include "state/ToolState.h"
 #include "state/UsageErrorState.h"
 #include "state/UsageParking.h"
@@ -206,7 +207,8 @@ public:
     void dismissError();
     // The settings window's new profile: appended, then saved.
     void appendProfile(const Profile& profile);
-    const ClaudeDesktopService& claudeDesktop() const { return m_claudeDesktop; }
+    // What the settings pages ask of the tools themselves.
+    ToolSetup& toolSetup() { return m_toolSetup; }
 
     // ---- Queries (no side effects) -----------------------------------------------------
     // A switch, profile activation or login of any tool runs (a refresh cycle alone does not count).
@@ -555,6 +557,7 @@ private:
     ClaudeDesktopService m_claudeDesktop;
     WidgetSnapshotWriter m_widgetWriter;
     UserDefaults& m_defaults;
+    ToolSetup m_toolSetup;
 
     // ---- Published fields --------------------------------------------------------------------
     AccountStore m_store;

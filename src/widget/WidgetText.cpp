@@ -1,5 +1,7 @@
 #include "widget/WidgetText.h"
 
+#include "shared/AppLanguages.h"
+
 #include <QTranslator>
 #include <memory>
 #include <mutex>
@@ -28,18 +30,8 @@ QTranslator* translator()
 
 QString languageFor(const QLocale& locale)
 {
-    switch (locale.language()) {
-    case QLocale::German:
-        return QStringLiteral("de");
-    case QLocale::French:
-        return QStringLiteral("fr");
-    case QLocale::Japanese:
-        return QStringLiteral("ja");
-    case QLocale::Chinese:
-        return locale.script() == QLocale::TraditionalChineseScript ? QString() : QStringLiteral("zh_Hans");
-    default:
-        return {};
-    }
+    // The translation files name the script after an underscore ("widget_zh_Hans.qm").
+    return AppLanguages::codeFor(locale).replace(QLatin1Char('-'), QLatin1Char('_'));
 }
 
 QString text(const char* englishKey)

@@ -3,10 +3,10 @@
 
 #include "core/Preferences.h"
 #include "platform/UserDefaults.h"
-#include "settings/AntigravityPage.h"
 #include "settings/CapsuleTag.h"
 #include "settings/StatusLabel.h"
 #include "settings/ToolAccountList.h"
+#include "settings/ToolLoginPage.h"
 #include "state/AppState.h"
 
 #include <QCheckBox>
@@ -28,7 +28,7 @@ private Q_SLOTS:
     void statusBeforeAndAfterTheLookup()
     {
         SettingsFixture f;
-        auto page = std::make_unique<AntigravityPage>(f.context(), *f.app.antigravityService);
+        auto page = std::make_unique<ToolLoginPage>(f.context(), AIProviderType::antigravity);
         page->resize(680, 480);
         // Before the first lookup: both rows "Not found", log-in disabled, import usable.
         QVERIFY(page->cliPath()->isHidden());
@@ -39,7 +39,7 @@ private Q_SLOTS:
         QVERIFY(!page->loginButton()->isEnabled());
         QVERIFY(page->importButton()->isEnabled());
 
-        QSignalSpy checked(page.get(), &AntigravityPage::checked);
+        QSignalSpy checked(page.get(), &ToolLoginPage::checked);
         page->show();
         QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
         // The fixture's `agy` lives under the temporary home.
@@ -57,8 +57,8 @@ private Q_SLOTS:
         SettingsFixture f;
         f.app.antigravityOptions.binaryPathOverride.reset();
         f.app.rebuildAntigravity();
-        AntigravityPage page(f.context(), *f.app.antigravityService);
-        QSignalSpy checked(&page, &AntigravityPage::checked);
+        ToolLoginPage page(f.context(), AIProviderType::antigravity);
+        QSignalSpy checked(&page, &ToolLoginPage::checked);
         page.show();
         QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
         QVERIFY(page.cliMissing()->isVisible());
@@ -86,16 +86,16 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QFETCH(bool, waiting);
         SettingsFixture f;
-        AntigravityPage page(f.context(), *f.app.antigravityService);
+        ToolLoginPage page(f.context(), AIProviderType::antigravity);
         AppState& state = *f.app.state;
         AppStateTestAccess::setIsLoggingInCodex(state, running == QLatin1String("codex"));
         AppStateTestAccess::setIsLoggingIn(state, running == QLatin1String("claude"));
         AppStateTestAccess::setIsSwitching(state, running == QLatin1String("switch"));
         AppStateTestAccess::setIsLoggingInAntigravity(state, running == QLatin1String("antigravity"));
-        QCOMPARE(page.actionRow()->isEnabled(), enabled);
+        QCOMPARE(page.actionLine()->isEnabled(), enabled);
         QCOMPARE(!page.waitingRow()->isHidden(), waiting);
         if (waiting) {
-            QSignalSpy cancel(&page, &AntigravityPage::cancelRequested);
+            QSignalSpy cancel(&page, &ToolLoginPage::cancelRequested);
             page.cancelButton()->click();
             QCOMPARE(cancel.count(), 1);
         }
@@ -112,7 +112,7 @@ private Q_SLOTS:
         Account second = AppStateFixture::antigravityAccount(QStringLiteral("bob@example.com"));
         second.customLabel = QStringLiteral("Home");
         f.app.seedAccounts({first, AppStateFixture::codexAccount(QStringLiteral("c@example.com")), second});
-        AntigravityPage page(f.context(), *f.app.antigravityService);
+        ToolLoginPage page(f.context(), AIProviderType::antigravity);
         const auto& rows = page.accountList()->rows();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].name->text(), QStringLiteral("ali*@*.com"));
@@ -128,7 +128,7 @@ private Q_SLOTS:
     void sessionsWarningAndToggle()
     {
         SettingsFixture f;
-        AntigravityPage page(f.context(), *f.app.antigravityService);
+        ToolLoginPage page(f.context(), AIProviderType::antigravity);
         QVERIFY(page.sessionsWarning()->isHidden());
         AppStateTestAccess::setRunningAntigravitySessions(*f.app.state, 1);
         QCOMPARE(page.sessionsWarning()->text(), QStringLiteral("1 agy session(s) running now"));
@@ -145,9 +145,9 @@ private Q_SLOTS:
         SettingsFixture f;
         const Account account = AppStateFixture::antigravityAccount(QStringLiteral("alice@example.com"));
         f.app.seedAccounts({account});
-        AntigravityPage page(f.context(), *f.app.antigravityService);
+        ToolLoginPage page(f.context(), AIProviderType::antigravity);
         page.show();
-        QSignalSpy removed(&page, &AntigravityPage::removeConfirmed);
+        QSignalSpy removed(&page, &ToolLoginPage::removeConfirmed);
         page.accountList()->rows()[0].remove->click();
         QCOMPARE(page.removalDialog()->text(), QStringLiteral("Remove Antigravity account?"));
         QTest::keyClick(page.removalDialog(), Qt::Key_Escape);
@@ -167,7 +167,7 @@ private Q_SLOTS:
     void destroyedWhileLookingUp()
     {
         SettingsFixture f;
-        auto page = std::make_unique<AntigravityPage>(f.context(), *f.app.antigravityService);
+        auto page = std::make_unique<ToolLoginPage>(f.context(), AIProviderType::antigravity);
         page->show();
         page.reset();
         QTest::qWait(200);

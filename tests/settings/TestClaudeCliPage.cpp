@@ -42,7 +42,7 @@ int indexOfTag(QComboBox* picker, const QString& tag)
 // A page shown in its window-sized area, after its first full refresh.
 std::unique_ptr<ClaudeCliPage> shownPage(SettingsFixture& f)
 {
-    auto page = std::make_unique<ClaudeCliPage>(f.context(), *f.app.claudeService);
+    auto page = std::make_unique<ClaudeCliPage>(f.context());
     QSignalSpy refreshed(page.get(), &ClaudeCliPage::refreshed);
     page->resize(680, 480);
     page->show();
@@ -115,7 +115,7 @@ private Q_SLOTS:
         tag.replace(QStringLiteral("<fake>"), fake);
         f.defaults().setValue(pref::claudeBinaryPath.key, stored);
 
-        auto page = std::make_unique<ClaudeCliPage>(f.context(), *f.app.claudeService);
+        auto page = std::make_unique<ClaudeCliPage>(f.context());
         // Before the detection: only the two fixed entries and "Auto-detect" chosen.
         QCOMPARE(page->picker()->count(), 4);
         QCOMPARE(page->picker()->currentIndex(), 0);
@@ -275,7 +275,7 @@ private Q_SLOTS:
         SettingsFixture f;
         f.app.claude.setDelaySeconds(1);
         serveLatest(f, "2.1.346");
-        auto page = std::make_unique<ClaudeCliPage>(f.context(), *f.app.claudeService);
+        auto page = std::make_unique<ClaudeCliPage>(f.context());
         page->show();
         QTRY_VERIFY(page->isLoading());
         QTest::qWait(50);

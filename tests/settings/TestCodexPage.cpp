@@ -1,13 +1,12 @@
 #include "SettingsFixture.h"
 #include "ToolStateAccess.h"
 
-#include "codex/CodexService.h"
 #include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "settings/CapsuleTag.h"
-#include "settings/CodexPage.h"
 #include "settings/StatusLabel.h"
 #include "settings/ToolAccountList.h"
+#include "settings/ToolLoginPage.h"
 #include "settings/ToolPageParts.h"
 #include "state/AppState.h"
 #include "ui/Spinner.h"
@@ -29,10 +28,10 @@ class TestCodexPage : public QObject {
     Q_OBJECT
 
 private:
-    static std::unique_ptr<CodexPage> shownPage(SettingsFixture& f)
+    static std::unique_ptr<ToolLoginPage> shownPage(SettingsFixture& f)
     {
-        auto page = std::make_unique<CodexPage>(f.context(), *f.app.codexService);
-        QSignalSpy checked(page.get(), &CodexPage::checked);
+        auto page = std::make_unique<ToolLoginPage>(f.context(), AIProviderType::codex);
+        QSignalSpy checked(page.get(), &ToolLoginPage::checked);
         page->resize(680, 480);
         page->show();
         if (!checked.wait(15000))
@@ -67,7 +66,7 @@ private Q_SLOTS:
     void statusRowsFollowTheCycleAndTheCheck()
     {
         SettingsFixture f;
-        auto page = std::make_unique<CodexPage>(f.context(), *f.app.codexService);
+        auto page = std::make_unique<ToolLoginPage>(f.context(), AIProviderType::codex);
         page->resize(680, 480);
         QCOMPARE(page->status()->text(), QStringLiteral("Not found"));
         QCOMPARE(page->status()->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
@@ -76,11 +75,14 @@ private Q_SLOTS:
         QVERIFY(page->homeValue()->textInteractionFlags() & Qt::TextSelectableByMouse);
         // Before the first check: no Binary row, the app-server spinner.
         QVERIFY(page->binaryRow()->isHidden());
-        QSignalSpy checked(page.get(), &CodexPage::checked);
+        QSignalSpy checked(page.get(), &ToolLoginPage::checked);
         page->show();
-        QVERIFY(page->appServerSpinner()->isVisible());
-        QVERIFY(!page->appServerStatus()->isVisible());
-        QVERIFY(checked.wait(15000));
+        // A check that finished before show() awaited it has already ended inside show().
+        if (checked.isEmpty()) {
+            QVERIFY(page->appServerSpinner()->isVisible());
+            QVERIFY(!page->appServerStatus()->isVisible());
+            QVERIFY(checked.wait(15000));
+        }
         QVERIFY(!page->appServerSpinner()->isVisible());
         QCOMPARE(page->appServerStatus()->text(), QStringLiteral("Not running"));
         QVERIFY(page->binaryRow()->isVisible());
@@ -98,7 +100,7 @@ private Q_SLOTS:
     {
         SettingsFixture f; // its temporary home leaves CODEX_HOME unset, and restores it
         qputenv("CODEX_HOME", "/srv/codex-state");
-        CodexPage page(f.context(), *f.app.codexService);
+        ToolLoginPage page(f.context(), AIProviderType::codex);
         QCOMPARE(page.homeValue()->text(), QStringLiteral("/srv/codex-state"));
     }
 
@@ -133,9 +135,9 @@ private Q_SLOTS:
         QFETCH(bool, available);
         QFETCH(bool, loggingIn);
         QFETCH(bool, enabled);
-        QCOMPARE(CodexPage::actionsEnabled(available, loggingIn), enabled);
+        QCOMPARE(ToolLoginPage::codexActionsEnabled(available, loggingIn), enabled);
         SettingsFixture f;
-        CodexPage page(f.context(), *f.app.codexService);
+        ToolLoginPage page(f.context(), AIProviderType::codex);
         // Another tool's sign-in and a switch do not disable the line.
         AppStateTestAccess::setIsLoggingInAntigravity(*f.app.state, true);
         AppStateTestAccess::setIsSwitching(*f.app.state, true);
@@ -145,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(page.waitingRow()->isHidden(), !loggingIn);
         QCOMPARE(page.loginButton()->isHidden() || page.loginButton()->parentWidget()->isHidden(), loggingIn);
         if (loggingIn) {
-            QSignalSpy cancel(&page, &CodexPage::cancelRequested);
+            QSignalSpy cancel(&page, &ToolLoginPage::cancelRequested);
             page.cancelButton()->click();
             QCOMPARE(cancel.count(), 1);
         }
@@ -157,7 +159,7 @@ private Q_SLOTS:
     void sessionsWarning()
     {
         SettingsFixture f;
-        CodexPage page(f.context(), *f.app.codexService);
+        ToolLoginPage page(f.context(), AIProviderType::codex);
         QVERIFY(page.sessionsWarning()->isHidden());
         AppStateTestAccess::setRunningCodexSessions(*f.app.state, 1);
         QVERIFY(!page.sessionsWarning()->isHidden());
@@ -183,7 +185,7 @@ private Q_SLOTS:
         const Account other = AppStateFixture::claudeAccount(QStringLiteral("carol@example.com"));
         f.app.seedAccounts({plus, other, labelled});
         f.defaults().setValue(pref::showFullEmail.key, showFullEmail);
-        CodexPage page(f.context(), *f.app.codexService);
+        ToolLoginPage page(f.context(), AIProviderType::codex);
         page.resize(680, 480);
         const auto& rows = page.accountList()->rows();
         QCOMPARE(rows.size(), 2); // Codex accounts only
@@ -200,7 +202,7 @@ private Q_SLOTS:
         QVERIFY(!live[1].live->isHidden());
         QCOMPARE(live[1].live->text(), QStringLiteral("Live"));
         QCOMPARE(live[1].remove->toolTip(), QStringLiteral("Remove account"));
-        QSignalSpy checked(&page, &CodexPage::checked);
+        QSignalSpy checked(&page, &ToolLoginPage::checked);
         page.show();
         QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
         QTest::qWait(20); // let the rows that just appeared be laid out
@@ -211,7 +213,7 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         f.app.seedAccounts({AppStateFixture::antigravityAccount(QStringLiteral("a@example.com"))});
-        CodexPage page(f.context(), *f.app.codexService);
+        ToolLoginPage page(f.context(), AIProviderType::codex);
         QVERIFY(page.accountList()->rows().isEmpty());
         QCOMPARE(
             page.accountList()->emptyLabel()->text(),
@@ -235,9 +237,9 @@ private Q_SLOTS:
         const Account first = AppStateFixture::codexAccount(QStringLiteral("alice@example.com"));
         const Account second = AppStateFixture::codexAccount(QStringLiteral("bob@example.com"));
         f.app.seedAccounts({first, second});
-        CodexPage page(f.context(), *f.app.codexService);
+        ToolLoginPage page(f.context(), AIProviderType::codex);
         page.show();
-        QSignalSpy removed(&page, &CodexPage::removeConfirmed);
+        QSignalSpy removed(&page, &ToolLoginPage::removeConfirmed);
         page.accountList()->rows()[1].remove->click();
         QMessageBox* box = page.removalDialog();
         QVERIFY(box);
@@ -266,7 +268,7 @@ private Q_SLOTS:
     void restartToggleWritesItsKey()
     {
         SettingsFixture f;
-        CodexPage page(f.context(), *f.app.codexService);
+        ToolLoginPage page(f.context(), AIProviderType::codex);
         QVERIFY(page.restartToggle()->isChecked()); // true when absent
         page.restartToggle()->setChecked(false);
         QCOMPARE(f.defaults().value(pref::codexRestartAppServer.key), QJsonValue(false));
@@ -278,7 +280,7 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         f.app.home.writeFile(QStringLiteral(".codex/app-server-daemon/daemon.pid"), "{\"pid\": 999999}");
-        auto page = std::make_unique<CodexPage>(f.context(), *f.app.codexService);
+        auto page = std::make_unique<ToolLoginPage>(f.context(), AIProviderType::codex);
         page->show();
         page.reset();
         QTest::qWait(300);

@@ -3,13 +3,12 @@
 #include "core/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "settings/AboutPage.h"
-#include "settings/AntigravityPage.h"
 #include "settings/ClaudeCliPage.h"
 #include "settings/ClaudeDesktopPage.h"
-#include "settings/CodexPage.h"
 #include "settings/GeneralPage.h"
 #include "settings/ProfilesPage.h"
 #include "settings/SettingsWindow.h"
+#include "settings/ToolLoginPage.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -163,30 +162,8 @@ private Q_SLOTS:
         f.defaults().setValue(pref::appLanguage.key, language);
         f.defaults().setValue(pref::autoSwitchEnabled.key, true);
         f.defaults().setValue(pref::customizesLimitBarColors.key, true);
-        // The real pages over the fixture's services, so every section's shot shows its page.
-        const QHash<QString, SettingsWindow::PageFactory> factories{
-            {QStringLiteral("profiles"),
-             [](SettingsContext context, QWidget* parent) -> QWidget* {
-                 return new ProfilesPage(context, parent);
-             }},
-            {QStringLiteral("claudeCLI"),
-             [&](SettingsContext context, QWidget* parent) -> QWidget* {
-                 return new ClaudeCliPage(context, *f.app.claudeService, parent);
-             }},
-            {QStringLiteral("claudeDesktop"),
-             [](SettingsContext context, QWidget* parent) -> QWidget* {
-                 return new ClaudeDesktopPage(context, parent);
-             }},
-            {QStringLiteral("codex"),
-             [&](SettingsContext context, QWidget* parent) -> QWidget* {
-                 return new CodexPage(context, *f.app.codexService, parent);
-             }},
-            {QStringLiteral("antigravity"),
-             [&](SettingsContext context, QWidget* parent) -> QWidget* {
-                 return new AntigravityPage(context, *f.app.antigravityService, parent);
-             }},
-        };
-        SettingsWindow window(f.context(), f.app.clock, f.loginItem, factories);
+        // The app's own pages over the fixture's services, so every section's shot shows its page.
+        SettingsWindow window(f.context(), f.app.clock, f.loginItem, SettingsWindow::appPages());
         window.openOrRaise();
         for (const QString& section : SettingsWindow::sectionIds()) {
             QWidget* page = window.page(section);
@@ -197,10 +174,8 @@ private Q_SLOTS:
             std::unique_ptr<QSignalSpy> done;
             if (auto* cli = qobject_cast<ClaudeCliPage*>(page))
                 done = std::make_unique<QSignalSpy>(cli, &ClaudeCliPage::refreshed);
-            else if (auto* codex = qobject_cast<CodexPage*>(page))
-                done = std::make_unique<QSignalSpy>(codex, &CodexPage::checked);
-            else if (auto* agy = qobject_cast<AntigravityPage*>(page))
-                done = std::make_unique<QSignalSpy>(agy, &AntigravityPage::checked);
+            else if (auto* tool = qobject_cast<ToolLoginPage*>(page))
+                done = std::make_unique<QSignalSpy>(tool, &ToolLoginPage::checked);
             else if (auto* desktop = qobject_cast<ClaudeDesktopPage*>(page))
                 done = std::make_unique<QSignalSpy>(desktop, &ClaudeDesktopPage::foldersScanned);
             window.sectionList()->setCurrentRow(SettingsWindow::sectionIds().indexOf(section));

@@ -66,6 +66,27 @@ private slots:
         QTest::newRow("two widgets") << QStringList{"--widget", "small", "--render", "ring"} << Mode::Invalid;
         QTest::newRow("missing value") << QStringList{"--widget"} << Mode::Invalid;
         QTest::newRow("stray word") << QStringList{"small"} << Mode::Invalid;
+        QTest::newRow("help after options") << QStringList{"--gallery", "-h"} << Mode::Help;
+        QTest::newRow("widget and gallery") << QStringList{"--gallery", "--widget", "small"} << Mode::Invalid;
+        QTest::newRow("render with id")
+            << QStringList{"--render", "small", "--out", "x.png", "--id", "a"} << Mode::Invalid;
+        QTest::newRow("render with gallery")
+            << QStringList{"--render", "small", "--out", "x.png", "--gallery"} << Mode::Invalid;
+        QTest::newRow("preview with data")
+            << QStringList{"--render", "small", "--out", "x.png", "--preview", "--data", "d.json"}
+            << Mode::Invalid;
+        QTest::newRow("empty out") << QStringList{"--render", "small", "--out", ""} << Mode::Invalid;
+        QTest::newRow("data without value")
+            << QStringList{"--render", "small", "--out", "x.png", "--data"} << Mode::Invalid;
+        QTest::newRow("now without value")
+            << QStringList{"--render", "small", "--out", "x.png", "--now"} << Mode::Invalid;
+        QTest::newRow("scale above 8")
+            << QStringList{"--render", "small", "--out", "x.png", "--scale", "8.5"} << Mode::Invalid;
+        QTest::newRow("scale 8") << QStringList{"--render", "small", "--out", "x.png", "--scale", "8"}
+                                 << Mode::Render;
+        QTest::newRow("scale without value")
+            << QStringList{"--render", "small", "--out", "x.png", "--scale"} << Mode::Invalid;
+        QTest::newRow("preview without render") << QStringList{"--preview"} << Mode::Invalid;
     }
     void parse()
     {
