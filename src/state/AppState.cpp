@@ -35,7 +35,15 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
       m_claudeDesktop(std::move(services.claudeDesktop)),
       m_widgetWriter(std::move(services.widgetChannel), defaults, services.clock), m_defaults(defaults),
       m_toolSetup(services.claude, services.codex, services.antigravity, m_claudeDesktop), m_store(defaults),
-      m_parking(services.clock), m_lastCycleStart(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
+      m_parking(services.clock),
+      m_usagePoller(services.claude, services.claudeBackups, services.clock, m_store, m_claude, m_parking,
+                    usagePollerHooks()),
+      m_refreshCycle({services.claude, services.claudeBackups, services.codex, services.antigravity, services.stats,
+                      services.parseCache, services.clock},
+                     refreshCycleHooks()),
+      m_autoSwitcher(defaults, services.clock, services.claudeBackups, m_store, m_claude, m_lastAutoSwitchAt,
+                     autoSwitchHooks()),
+      m_profileActivation(m_store, profileActivationHooks())
 {
     // The stored file is the only copy of the accounts and settings: a save that fails, or a
     // file that cannot be read at all, is shown, not only logged.
@@ -282,9 +290,7 @@ bool AppState::claudeDesktopFollowEnabled() const
 
 std::optional<std::chrono::milliseconds> AppState::refreshTimerInterval() const
 {
-    if (!m_refreshTimer)
-        return std::nullopt;
-    return m_refreshTimer->intervalAsDuration();
+    return m_refreshCycle.timerInterval();
 }
 
 // ---- Loading and saving -----------------------------------------------------------------------

@@ -16,9 +16,13 @@
 #include "core/UsageSummary.h"
 #include "shared/WidgetData.h"
 #include "state/AccountStore.h"
+#include "state/AutoSwitcher.h"
+#include "state/ProfileActivation.h"
+#include "state/RefreshCycle.h"
 #include "state/TerminalSignInWords.h"
 #include "state/ToolSetup.h"
 #include "state/ToolState.h"
+#include "state/UsagePoller.h"
 #include "state/UsageErrorState.h"
 #include "state/UsageParking.h"
 #include "state/WidgetSnapshotWriter.h"
@@ -229,11 +233,11 @@ public:
     QString newClaudeDesktopFolderName(const Account& account) const;
 
     // Plain (unpublished) state, read by tests and by the flows.
-    bool isRefreshing() const { return m_isRefreshing; }
-    bool isEvaluatingAutoSwitch() const { return m_isEvaluatingAutoSwitch; }
+    bool isRefreshing() const { return m_refreshCycle.isRunning(); }
+    bool isEvaluatingAutoSwitch() const { return m_autoSwitcher.isEvaluating(); }
     const OptionalTime& lastAutoSwitchAt() const { return m_lastAutoSwitchAt; }
-    const QDateTime& lastCycleStart() const { return m_lastCycleStart; }
-    int usageFetchCursor() const { return m_usageFetchCursor; }
+    const QDateTime& lastCycleStart() const { return m_refreshCycle.lastStart(); }
+    int usageFetchCursor() const { return m_usagePoller.fetchCursor(); }
     int codexFetchCursor() const { return m_codexFetchCursor; }
     const SampleTimes& usageRetryNotBefore() const { return m_parking.notBefore(); }
     // The refresh timer's interval; none before startAutoRefresh().
@@ -336,13 +340,6 @@ private:
     // Tests reach the private steps through a friend they define.
     friend struct AppStateTestAccess;
 
-    // Outcome of rotating a stored Claude account's tokens.
-    struct BackupRefreshOutcome {
-        enum class Kind { rotated, grantRejected, noBackup, retryLater, rotatedButUnsaved };
-        Kind kind = Kind::retryLater;
-        QString credential; // for rotated
-    };
-
     // ---- Setters of the published fields: each emits its signal only on a real change ---
     void setAccounts(QList<Account> value);
     void setActiveAccount(OptionalAccount value);
@@ -433,6 +430,7 @@ private:
     void endSwitchToRemoved(AIProviderType provider, const Account& removed);
 
     // ---- Profiles --------------------------------------------------------------------------
+    ProfileActivation::Hooks profileActivationHooks();
     void recordLastActive(const Account& account);
     void joinActiveProfile(const Account& account);
     void scrubFromProfiles(const QUuid& accountId);
@@ -444,26 +442,13 @@ private:
 
     // ---- Refresh cycle, Claude live account and usage ------------------------------------
     QCoro::Task<void> updateActiveAccount(AuthStatus status);
-    QCoro::Task<void> diagnoseTokenHealth();
-    QCoro::Task<void> fetchAllAccountUsage();
-    QCoro::Task<UsageAPIResponse> fetchUsageWithRetry(QString accessToken);
-    QCoro::Task<std::optional<UsageAPIResponse>> usageRespectingParking(QString accessToken, Account account);
-    QCoro::Task<BackupRefreshOutcome> refreshBackupInPlace(Account account);
-    QCoro::Task<std::optional<UsageAPIResponse>> fetchUsageNow(Account account);
-    QCoro::Task<std::optional<QString>> accessToken(Account account);
-    QCoro::Task<void> recoverLiveExpiry(Account account, QString expiredToken);
-    QCoro::Task<void> recoverStoredExpiry(Account account);
-    void storeReading(const Account& account, const UsageAPIResponse& usage);
-    void dropReading(const QUuid& id);
+    UsagePoller::Hooks usagePollerHooks();
+    RefreshCycle::Hooks refreshCycleHooks();
+    // The Claude health check, then the usage round.
+    QCoro::Task<void> pollClaudeUsage();
 
     // ---- Automatic switch --------------------------------------------------------------------
-    // Enabled, nothing else running, the live account not excluded and the last switch not too recent.
-    bool autoSwitchMayStart() const;
-    // The candidates worth ranking whose login the backup store holds.
-    QCoro::Task<QSet<QUuid>> switchableCandidates(QList<Account> candidates);
-    // The first ranked target whose fresh reading is at most `limit`, with that reading.
-    QCoro::Task<std::optional<std::pair<Account, double>>> firstVerifiedTarget(QList<Account> ranked,
-                                                                               double limit);
+    AutoSwitcher::Hooks autoSwitchHooks();
 
     // ---- Claude switch, login, desktop (flows built on this core) -------------------------
     // `removedEmail`: the removal of the live account (of that e-mail) already marked the
@@ -579,16 +564,15 @@ private:
     UnstoredLiveLogins m_unstoredLiveLogins;
 
     // ---- Plain fields ------------------------------------------------------------------------
-    QTimer* m_refreshTimer = nullptr;
-    bool m_isRefreshing = false;
     std::optional<QString> m_cycleProcessListing; // one `ps` for the session counts of a cycle
-    int m_usageFetchCursor = 0;
     int m_codexFetchCursor = 0;
     UsageParking m_parking;
-    QDateTime m_lastCycleStart;
+    UsagePoller m_usagePoller;
+    RefreshCycle m_refreshCycle;
     bool m_isSwitching = false;
     OptionalTime m_lastAutoSwitchAt;
-    bool m_isEvaluatingAutoSwitch = false;
+    AutoSwitcher m_autoSwitcher;
+    ProfileActivation m_profileActivation;
 
     bool m_changedPending = false;
     int m_launchedFlows = 0;

@@ -1,170 +1,113 @@
 #include "state/AppState.h"
 
-#include "analytics/SessionParseCacheV2.h"
-#include "analytics/StatsParser.h"
-#include "antigravity/AntigravityService.h"
-#include "base/BoolText.h"
 #include "base/FileLog.h"
 #include "claude/ClaudeBackupStore.h"
-#include "codex/CodexService.h"
 #include "core/JsonCoding.h"
-#include "core/UserFacingError.h"
-#include "platform/CapturedProcess.h"
-#include "platform/Clock.h"
-#include "state/StateHelpers.h"
-
-#include <QCoroFuture>
-#include <QScopeGuard>
-#include <QtConcurrent/QtConcurrentRun>
-#include <cmath>
-#include <limits>
 
 namespace vondrel {
 
 namespace {
 const QString category = QStringLiteral("AppState");
-
-struct ToolStatistics {
-    UsageSummary summary;
-    QList<DailyActivity> recent;
-    QList<SessionInfo> sessions;
-};
 } // namespace
+
+UsagePoller::Hooks AppState::usagePollerHooks()
+{
+    UsagePoller::Hooks hooks;
+    hooks.setUsage = [this](const QUuid& id, const std::optional<UsageAPIResponse>& usage) {
+        setAccountUsageEntry(id, usage);
+    };
+    hooks.setSampledAt = [this](const QUuid& id, const OptionalTime& time) {
+        setAccountUsageSampledAtEntry(id, time);
+    };
+    hooks.setError = [this](const QUuid& id, const std::optional<UsageErrorState>& error) {
+        setAccountUsageError(id, error);
+    };
+    return hooks;
+}
+
+RefreshCycle::Hooks AppState::refreshCycleHooks()
+{
+    RefreshCycle::Hooks hooks;
+    hooks.loginOrActivationRunning = [this] {
+        return anyLoginRunning() || m_isSwitchingProfile;
+    };
+    hooks.begin = [this] {
+        setIsLoading(true);
+        setErrorMessage(storageProblem());
+    };
+    hooks.retryPendingRemovals = [this] {
+        return retryPendingRemovals();
+    };
+    hooks.setClaudeAvailable = [this](bool available) {
+        setClaudeAvailable(available);
+    };
+    hooks.setBanner = [this](TextRender render) {
+        setErrorMessage(std::move(render));
+    };
+    hooks.updateActiveAccount = [this](AuthStatus status) {
+        return updateActiveAccount(std::move(status));
+    };
+    hooks.mapDesktopFolders = [this] {
+        return autoMapClaudeDesktopFolders();
+    };
+    hooks.setProcessListing = [this](std::optional<QString> listing) {
+        m_cycleProcessListing = std::move(listing);
+    };
+    hooks.refreshCodex = [this] {
+        return refreshCodex();
+    };
+    hooks.refreshAntigravity = [this] {
+        return refreshAntigravity();
+    };
+    hooks.pollClaudeUsage = [this] {
+        return pollClaudeUsage();
+    };
+    hooks.setLastUsageRefresh = [this](QDateTime time) {
+        setLastUsageRefresh(std::move(time));
+    };
+    hooks.publishStatistics = [this](RefreshCycle::Statistics statistics) {
+        setUsageSummary(std::move(statistics.summary));
+        setRecentActivity(std::move(statistics.recent));
+        setActiveSessions(std::move(statistics.sessions));
+    };
+    hooks.publishCost = [this](CostSummary cost, ActivityStats activity) {
+        setCostSummary(std::move(cost));
+        setActivityStats(std::move(activity));
+    };
+    hooks.end = [this] {
+        updateWidgetData();
+        setIsLoading(false);
+    };
+    hooks.evaluateAutoSwitch = [this] {
+        return evaluateAutoSwitch();
+    };
+    hooks.launch = [this](QCoro::Task<void> flow) {
+        launch(std::move(flow));
+    };
+    return hooks;
+}
+
+QCoro::Task<void> AppState::pollClaudeUsage()
+{
+    auto health = m_usagePoller.diagnoseTokenHealth();
+    co_await health;
+    auto polling = m_usagePoller.fetchAllAccountUsage();
+    co_await polling;
+}
 
 QCoro::Task<bool> AppState::refreshData()
 {
-    if (m_claude.isLoggingIn || m_codex.isLoggingIn || m_antigravity.isLoggingIn || m_isSwitchingProfile) {
-        FileLog::info(category, QStringLiteral("[refresh] Skipping: login or profile switch in progress"));
-        co_return false;
-    }
-    if (m_isRefreshing) {
-        FileLog::info(category, QStringLiteral("[refresh] Skipping: refresh already in progress"));
-        co_return false;
-    }
-    m_isRefreshing = true;
-    m_lastCycleStart = m_clock.now();
-    setIsLoading(true);
-    setErrorMessage(storageProblem());
-    // Every step handles its own failures; should one not, the refresh flag must still
-    // clear, or every later cycle would be refused for the rest of the run.
-    auto endCycle = qScopeGuard([self = QPointer<AppState>(this)] {
-        if (self)
-            self->m_isRefreshing = false;
-    });
-
-    co_await retryPendingRemovals();
-
-    const bool available = co_await m_claudeService.isClaudeAvailable();
-    setClaudeAvailable(available);
-    FileLog::info(category, QStringLiteral("[refresh] Claude available: ") + boolText(available));
-
-    if (available) {
-        std::optional<AuthStatus> status;
-        try {
-            status = co_await m_claudeService.getAuthStatus();
-        } catch (const std::exception&) {
-            const TextRender failure = state::failureWording(std::current_exception());
-            FileLog::error(category, QStringLiteral("[refresh] getAuthStatus failed: ") + failure());
-            setErrorMessage(failure);
-        }
-        if (status)
-            co_await updateActiveAccount(*status);
-    }
-
-    co_await autoMapClaudeDesktopFolders();
-    // The Codex and Antigravity session counts read one listing of the processes.
-    auto dropListing = qScopeGuard([self = QPointer<AppState>(this)] {
-        if (self)
-            self->m_cycleProcessListing.reset();
-    });
-    if (m_codexService.psPath() == m_antigravityService.psPath()) {
-        CapturedProcess ps;
-        auto listing = ps.run(m_codexService.psPath(),
-                              {QStringLiteral("-axo"), QStringLiteral("pid=,tty=,command=")}, 5);
-        const auto result = co_await listing;
-        if (result)
-            m_cycleProcessListing = QString::fromUtf8(result->output);
-    }
-    co_await refreshCodex();
-    co_await refreshAntigravity();
-    dropListing.dismiss();
-    m_cycleProcessListing.reset();
-    // The health check and the usage fetch look up every Claude account: one store read.
-    m_claudeBackups.shareReads();
-    auto unshare = qScopeGuard([self = QPointer<AppState>(this)] {
-        if (self)
-            self->m_claudeBackups.endSharedReads();
-    });
-    co_await diagnoseTokenHealth();
-    co_await fetchAllAccountUsage();
-    unshare.dismiss();
-    m_claudeBackups.endSharedReads();
-    setLastUsageRefresh(m_clock.now());
-
-    StatsParser* parser = &m_statsParser;
-    QFuture job = QtConcurrent::run([parser] {
-        ToolStatistics result;
-        result.summary = parser->getUsageSummary();
-        result.recent = parser->getRecentActivity(7);
-        result.sessions = parser->getActiveSessions();
-        return result;
-    });
-    const ToolStatistics statistics = co_await job;
-    setUsageSummary(statistics.summary);
-    setRecentActivity(statistics.recent);
-    setActiveSessions(statistics.sessions);
-
-    co_await m_parseCache.refreshFromFilesystem();
-    CostSummary cost = co_await m_parseCache.costSummary();
-    ActivityStats activity = co_await m_parseCache.activityStatsToday();
-    setCostSummary(std::move(cost));
-    setActivityStats(std::move(activity));
-
-    FileLog::info(category,
-                  QStringLiteral("[refresh] Usage: weekly=%1 msgs, %2 active sessions, today=$%3 turns=%4")
-                      .arg(m_usageSummary.weeklyMessages)
-                      .arg(m_claude.runningSessions.size())
-                      .arg(QString::asprintf("%.2f", m_costSummary.todayCost))
-                      .arg(m_activityStats.conversationTurns));
-
-    updateWidgetData();
-    setIsLoading(false);
-    m_isRefreshing = false;
-    endCycle.dismiss();
-    co_return true;
+    return m_refreshCycle.run();
 }
 
 QCoro::Task<void> AppState::refreshAndEvaluateAutoSwitch()
 {
-    // Awaited into a name: GCC 12 mishandles a task awaited inside a condition.
-    const bool ran = co_await refreshData();
-    if (ran)
-        co_await evaluateAutoSwitch();
+    return m_refreshCycle.runAndEvaluateAutoSwitch();
 }
 
 void AppState::startAutoRefresh(double seconds)
 {
-    if (m_refreshTimer) {
-        m_refreshTimer->stop();
-        delete m_refreshTimer;
-        m_refreshTimer = nullptr;
-    }
-    if (!std::isfinite(seconds) || seconds <= 0) {
-        FileLog::warn(category, QStringLiteral("[startAutoRefresh] Interval %1 is not usable; using 300 s")
-                                    .arg(QString::number(seconds)));
-        seconds = 300;
-    }
-    // QTimer counts whole milliseconds in an int.
-    const double ms = std::clamp(std::round(seconds * 1000.0), 1.0, double(std::numeric_limits<int>::max()));
-    m_refreshTimer = new QTimer(this);
-    m_refreshTimer->setTimerType(Qt::CoarseTimer);
-    m_refreshTimer->setInterval(std::chrono::milliseconds(qint64(ms)));
-    connect(m_refreshTimer, &QTimer::timeout, this, [self = QPointer<AppState>(this)] {
-        if (!self)
-            return;
-        self->launch(self->refreshAndEvaluateAutoSwitch());
-    });
-    m_refreshTimer->start();
+    m_refreshCycle.startTimer(seconds);
 }
 
 QCoro::Task<void> AppState::updateActiveAccount(AuthStatus status)

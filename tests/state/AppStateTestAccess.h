@@ -37,11 +37,11 @@ struct AppStateTestAccess {
     static WidgetData widgetSnapshot(const AppState& s) { return s.widgetSnapshot(); }
     static void updateWidgetData(AppState& s) { s.updateWidgetData(); }
 
-    static QCoro::Task<void> fetchAllAccountUsage(AppState& s) { return s.fetchAllAccountUsage(); }
-    static QCoro::Task<void> diagnoseTokenHealth(AppState& s) { return s.diagnoseTokenHealth(); }
+    static QCoro::Task<void> fetchAllAccountUsage(AppState& s) { return s.m_usagePoller.fetchAllAccountUsage(); }
+    static QCoro::Task<void> diagnoseTokenHealth(AppState& s) { return s.m_usagePoller.diagnoseTokenHealth(); }
     static QCoro::Task<std::optional<UsageAPIResponse>> fetchUsageNow(AppState& s, const Account& a)
     {
-        return s.fetchUsageNow(a);
+        return s.m_usagePoller.fetchUsageNow(a);
     }
     static void park(AppState& s, const Account& a, std::optional<double> retryAfter)
     {

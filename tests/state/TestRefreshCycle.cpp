@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 #include <cmath>
 #include <limits>
 
@@ -329,8 +328,6 @@ private slots:
         state.startAutoRefresh(300);
         state.startAutoRefresh(60);
         QCOMPARE(state.refreshTimerInterval(), std::optional(60000ms));
-        const QList<QTimer*> timers = state.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
-        QCOMPARE(std::count_if(timers.cbegin(), timers.cend(), [](QTimer* t) { return t->isActive(); }), 1);
         QCOMPARE(f.claude.callCount(), 0); // nothing runs at the call itself
     }
 

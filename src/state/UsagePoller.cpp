@@ -1,15 +1,18 @@
-#include "state/AppState.h"
+#include "state/UsagePoller.h"
 
 #include "base/FileLog.h"
 #include "claude/AccountBackup.h"
 #include "claude/ClaudeApi.h"
 #include "claude/ClaudeBackupStore.h"
+#include "claude/ClaudeService.h"
 #include "core/DecimalText.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/UserFacingError.h"
 #include "platform/Clock.h"
+#include "state/AccountStore.h"
 #include "state/StateHelpers.h"
+#include "state/UsageParking.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,18 +32,36 @@ QString secondsText(double seconds)
 }
 } // namespace
 
+UsagePoller::UsagePoller(ClaudeService& claude, ClaudeBackupStore& backups, Clock& clock,
+                         const AccountStore& store, const ClaudeState& state, UsageParking& parking,
+                         Hooks hooks)
+    : m_claudeService(claude), m_claudeBackups(backups), m_clock(clock), m_store(store), m_claude(state),
+      m_parking(parking), m_hooks(std::move(hooks))
+{
+}
+
+QList<Account> UsagePoller::claudeAccounts() const
+{
+    QList<Account> result;
+    for (const Account& account : m_store.accounts()) {
+        if (account.provider == AIProviderType::claudeCode)
+            result.append(account);
+    }
+    return result;
+}
+
 // ---- Health check ---------------------------------------------------------------------------
 
-QCoro::Task<void> AppState::diagnoseTokenHealth()
+QCoro::Task<void> UsagePoller::diagnoseTokenHealth()
 {
-    const QList<Account> claude = accounts(AIProviderType::claudeCode);
+    const QList<Account> claude = claudeAccounts();
     if (claude.isEmpty())
         co_return;
     FileLog::info(category, QStringLiteral("[diagnose] === Health Check ==="));
     FileLog::info(category, QStringLiteral("[diagnose] Accounts: %1, active: %2")
                                 .arg(claude.size())
                                 .arg(m_claude.live ? m_claude.live->email : QStringLiteral("none")));
-    const std::optional<QJsonObject> live = co_await readLiveOAuthAccount();
+    const std::optional<QJsonObject> live = co_await m_claudeBackups.readLiveAccount();
     if (live)
         FileLog::info(category, QStringLiteral("[diagnose] Live oauthAccount: ") +
                                     emailAddress(*live).value_or(QStringLiteral("?")));
@@ -63,11 +84,11 @@ QCoro::Task<void> AppState::diagnoseTokenHealth()
 
 // ---- Polling ------------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<QString>> AppState::accessToken(Account account)
+QCoro::Task<std::optional<QString>> UsagePoller::accessToken(Account account)
 {
     std::optional<QString> credential;
     if (m_claude.live && m_claude.live->id == account.id) {
-        credential = co_await readLiveClaudeToken();
+        credential = co_await m_claudeBackups.readLiveToken();
     } else {
         const KeychainService::BackupLookup lookup = co_await m_claudeBackups.lookup(account.id);
         if (lookup.status == KeychainService::BackupLookupStatus::found)
@@ -78,26 +99,26 @@ QCoro::Task<std::optional<QString>> AppState::accessToken(Account account)
     co_return ClaudeService::extractAccessToken(*credential);
 }
 
-void AppState::storeReading(const Account& account, const UsageAPIResponse& usage)
+void UsagePoller::storeReading(const Account& account, const UsageAPIResponse& usage)
 {
     if (m_store.indexOf(account.id) < 0)
         return; // removed while its request ran
-    setAccountUsageEntry(account.id, usage);
-    setAccountUsageSampledAtEntry(account.id, m_clock.now());
-    setAccountUsageError(account.id, std::nullopt);
+    m_hooks.setUsage(account.id, usage);
+    m_hooks.setSampledAt(account.id, m_clock.now());
+    m_hooks.setError(account.id, std::nullopt);
 }
 
-void AppState::dropReading(const QUuid& id)
+void UsagePoller::dropReading(const QUuid& id)
 {
-    setAccountUsageEntry(id, std::nullopt);
-    setAccountUsageSampledAtEntry(id, std::nullopt);
+    m_hooks.setUsage(id, std::nullopt);
+    m_hooks.setSampledAt(id, std::nullopt);
 }
 
-QCoro::Task<void> AppState::fetchAllAccountUsage()
+QCoro::Task<void> UsagePoller::fetchAllAccountUsage()
 {
     QList<Account> live;
     QList<Account> stored;
-    for (const Account& account : accounts(AIProviderType::claudeCode)) {
+    for (const Account& account : claudeAccounts()) {
         if (m_parking.isParked(account.id))
             continue;
         // Only the live field counts as live: another account still flagged active is polled
@@ -109,13 +130,13 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
     }
     QList<Account> targets = live;
     if (!stored.isEmpty()) {
-        targets.append(stored.at(m_usageFetchCursor % stored.size()));
-        ++m_usageFetchCursor;
+        targets.append(stored.at(m_fetchCursor % stored.size()));
+        ++m_fetchCursor;
     }
     if (targets.isEmpty())
         co_return;
     for (const Account& target : std::as_const(targets))
-        setAccountUsageError(target.id, std::nullopt);
+        m_hooks.setError(target.id, std::nullopt);
 
     bool first = true;
     for (const Account& target : std::as_const(targets)) {
@@ -131,9 +152,9 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
             const bool isLive = m_claude.live && m_claude.live->id == target.id;
             if (const QString problem = isLive ? m_claudeBackups.liveTokenProblem() : QString();
                 !problem.isEmpty() && m_store.indexOf(target.id) >= 0)
-                setAccountUsageError(target.id, UsageErrorState::rendered(false, false, [problem] {
-                                         return L10n::text("Could not fetch usage: %1").arg(problem);
-                                     }));
+                m_hooks.setError(target.id, UsageErrorState::rendered(false, false, [problem] {
+                                     return L10n::text("Could not fetch usage: %1").arg(problem);
+                                 }));
             continue;
         }
         std::optional<UsageAPIResponse> usage;
@@ -165,20 +186,19 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
             case UsageError::Kind::RateLimited:
                 m_parking.park(target, usageError->retryAfter());
                 if (!m_claude.usage.contains(target.id))
-                    setAccountUsageError(target.id, UsageErrorState::rendered(false, true, [] {
-                                             return L10n::text("API Rate Limited. Try again later.");
-                                         }));
+                    m_hooks.setError(target.id, UsageErrorState::rendered(false, true, [] {
+                                         return L10n::text("API Rate Limited. Try again later.");
+                                     }));
                 continue;
             case UsageError::Kind::Forbidden:
                 FileLog::warn(
                     category,
                     QStringLiteral("[fetchUsage] %1 forbidden (no active subscription?)").arg(target.email));
                 dropReading(target.id);
-                setAccountUsageError(target.id, UsageErrorState::rendered(false, false, [] {
-                                         return L10n::text(
-                                             "No active subscription on this account (OAuth not "
-                                             "allowed).");
-                                     }));
+                m_hooks.setError(target.id, UsageErrorState::rendered(false, false, [] {
+                                     return L10n::text("No active subscription on this account (OAuth not "
+                                                       "allowed).");
+                                 }));
                 continue;
             case UsageError::Kind::Expired:
                 FileLog::warn(category,
@@ -197,20 +217,20 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
             category,
             QStringLiteral("[fetchUsage] Failed to get usage for %1: %2").arg(target.email, *otherFailure));
         dropReading(target.id);
-        setAccountUsageError(
+        m_hooks.setError(
             target.id, UsageErrorState::rendered(false, false, [failureCause] {
                 return L10n::text("Could not fetch usage: %1").arg(state::failureText(failureCause));
             }));
     }
 }
 
-QCoro::Task<void> AppState::recoverLiveExpiry(Account account, QString expiredToken)
+QCoro::Task<void> UsagePoller::recoverLiveExpiry(Account account, QString expiredToken)
 {
     const auto markExpired = [this, id = account.id] {
         dropReading(id);
-        setAccountUsageError(id, UsageErrorState::rendered(true, false, [] {
-                                 return L10n::text("Token expired. Switch to refresh.");
-                             }));
+        m_hooks.setError(id, UsageErrorState::rendered(true, false, [] {
+                             return L10n::text("Token expired. Switch to refresh.");
+                         }));
     };
     try {
         co_await m_claudeService.getAuthStatus();
@@ -222,7 +242,7 @@ QCoro::Task<void> AppState::recoverLiveExpiry(Account account, QString expiredTo
             markExpired();
         co_return;
     }
-    const std::optional<QString> credential = co_await readLiveClaudeToken();
+    const std::optional<QString> credential = co_await m_claudeBackups.readLiveToken();
     const std::optional<QString> token =
         credential ? ClaudeService::extractAccessToken(*credential) : std::nullopt;
     if (m_store.indexOf(account.id) < 0)
@@ -246,7 +266,7 @@ QCoro::Task<void> AppState::recoverLiveExpiry(Account account, QString expiredTo
                   QStringLiteral("[fetchUsage] Recovered %1 via delegated refresh.").arg(account.email));
 }
 
-QCoro::Task<void> AppState::recoverStoredExpiry(Account account)
+QCoro::Task<void> UsagePoller::recoverStoredExpiry(Account account)
 {
     const BackupRefreshOutcome outcome = co_await refreshBackupInPlace(account);
     if (m_store.indexOf(account.id) < 0)
@@ -269,23 +289,23 @@ QCoro::Task<void> AppState::recoverStoredExpiry(Account account)
         co_return;
     }
     case BackupRefreshOutcome::Kind::retryLater:
-        setAccountUsageError(account.id, UsageErrorState::rendered(false, false, [] {
-                                 return L10n::text(
-                                     "Could not save the refreshed sign-in; will retry automatically.");
-                             }));
+        m_hooks.setError(account.id, UsageErrorState::rendered(false, false, [] {
+                             return L10n::text(
+                                 "Could not save the refreshed sign-in; will retry automatically.");
+                         }));
         co_return;
     case BackupRefreshOutcome::Kind::grantRejected:
     case BackupRefreshOutcome::Kind::noBackup:
     case BackupRefreshOutcome::Kind::rotatedButUnsaved:
         dropReading(account.id);
-        setAccountUsageError(account.id, UsageErrorState::rendered(true, false, [] {
-                                 return L10n::text("Session expired. Re-authenticate (↻) to fix.");
-                             }));
+        m_hooks.setError(account.id, UsageErrorState::rendered(true, false, [] {
+                             return L10n::text("Session expired. Re-authenticate (↻) to fix.");
+                         }));
         co_return;
     }
 }
 
-QCoro::Task<UsageAPIResponse> AppState::fetchUsageWithRetry(QString accessToken)
+QCoro::Task<UsageAPIResponse> UsagePoller::fetchUsageWithRetry(QString accessToken)
 {
     std::optional<double> retryAfter;
     try {
@@ -305,8 +325,8 @@ QCoro::Task<UsageAPIResponse> AppState::fetchUsageWithRetry(QString accessToken)
     co_return co_await m_claudeService.getUsageLimits(accessToken);
 }
 
-QCoro::Task<std::optional<UsageAPIResponse>> AppState::usageRespectingParking(QString accessToken,
-                                                                              Account account)
+QCoro::Task<std::optional<UsageAPIResponse>> UsagePoller::usageRespectingParking(QString accessToken,
+                                                                                 Account account)
 {
     try {
         co_return co_await m_claudeService.getUsageLimits(accessToken);
@@ -324,7 +344,7 @@ QCoro::Task<std::optional<UsageAPIResponse>> AppState::usageRespectingParking(QS
     co_return std::nullopt;
 }
 
-QCoro::Task<AppState::BackupRefreshOutcome> AppState::refreshBackupInPlace(Account account)
+QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::refreshBackupInPlace(Account account)
 {
     using Kind = BackupRefreshOutcome::Kind;
     const QString id = json::uuidText(account.id);
@@ -340,7 +360,8 @@ QCoro::Task<AppState::BackupRefreshOutcome> AppState::refreshBackupInPlace(Accou
         co_return BackupRefreshOutcome{Kind::retryLater, {}};
     }
     // The refresh token is spent only once the store has shown that it takes a write.
-    const bool writable = co_await saveBackup(account.id, lookup.backup->token, lookup.backup->oauthAccount);
+    const bool writable =
+        co_await m_claudeBackups.save(lookup.backup->token, lookup.backup->oauthAccount, account.id);
     if (!writable) {
         FileLog::error(category,
                        QStringLiteral("[refreshBackup] Store not writable; skipping refresh for %1 so its "
@@ -365,11 +386,13 @@ QCoro::Task<AppState::BackupRefreshOutcome> AppState::refreshBackupInPlace(Accou
     case ClaudeApi::RefreshResult::Kind::Refreshed:
         break;
     }
-    const bool saved = co_await saveBackup(account.id, result.credential, lookup.backup->oauthAccount);
+    const bool saved =
+        co_await m_claudeBackups.save(result.credential, lookup.backup->oauthAccount, account.id);
     if (saved)
         co_return BackupRefreshOutcome{Kind::rotated, result.credential};
     co_await m_clock.sleep(storeRetryPause);
-    const bool savedOnRetry = co_await saveBackup(account.id, result.credential, lookup.backup->oauthAccount);
+    const bool savedOnRetry =
+        co_await m_claudeBackups.save(result.credential, lookup.backup->oauthAccount, account.id);
     if (savedOnRetry)
         co_return BackupRefreshOutcome{Kind::rotated, result.credential};
     FileLog::error(category,
@@ -379,7 +402,7 @@ QCoro::Task<AppState::BackupRefreshOutcome> AppState::refreshBackupInPlace(Accou
     co_return BackupRefreshOutcome{Kind::rotatedButUnsaved, {}};
 }
 
-QCoro::Task<std::optional<UsageAPIResponse>> AppState::fetchUsageNow(Account account)
+QCoro::Task<std::optional<UsageAPIResponse>> UsagePoller::fetchUsageNow(Account account)
 {
     const QString id = json::uuidText(account.id);
     if (m_parking.isParked(account.id)) {
@@ -421,9 +444,9 @@ QCoro::Task<std::optional<UsageAPIResponse>> AppState::fetchUsageNow(Account acc
         case BackupRefreshOutcome::Kind::rotatedButUnsaved:
             if (m_store.indexOf(account.id) >= 0) {
                 dropReading(account.id);
-                setAccountUsageError(account.id, UsageErrorState::rendered(true, false, [] {
-                                         return L10n::text("Session expired. Re-authenticate (↻) to fix.");
-                                     }));
+                m_hooks.setError(account.id, UsageErrorState::rendered(true, false, [] {
+                                     return L10n::text("Session expired. Re-authenticate (↻) to fix.");
+                                 }));
             }
             co_return std::nullopt;
         }

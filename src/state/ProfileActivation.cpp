@@ -1,0 +1,86 @@
+#include "state/ProfileActivation.h"
+
+#include "base/FileLog.h"
+#include "core/L10n.h"
+#include "state/AccountStore.h"
+
+#include <QList>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QStringList>
+
+namespace vondrel {
+
+namespace {
+const QString category = QStringLiteral("AppState+Profiles");
+} // namespace
+
+ProfileActivation::ProfileActivation(const AccountStore& store, Hooks hooks)
+    : m_store(store), m_hooks(std::move(hooks))
+{
+}
+
+QCoro::Task<void> ProfileActivation::activate(std::optional<Profile> profile)
+{
+    if (m_hooks.busy()) {
+        FileLog::warn(category,
+                      QStringLiteral("[activateProfile] Skipped: a switch or login is in progress"));
+        co_return;
+    }
+    // The stored version counts, not the caller's copy; a profile deleted meanwhile does nothing.
+    std::optional<Profile> target;
+    if (profile) {
+        const auto stored = std::find_if(m_store.profiles().cbegin(), m_store.profiles().cend(),
+                                         [&profile](const Profile& p) { return p.id == profile->id; });
+        if (stored == m_store.profiles().cend())
+            co_return;
+        target = *stored;
+    }
+
+    m_hooks.setActivating(true);
+    auto endActivation = qScopeGuard([self = QPointer<ProfileActivation>(this)] {
+        if (self)
+            self->m_hooks.setActivating(false);
+    });
+    m_hooks.clearBanner();
+    m_hooks.setActiveProfileId(target ? std::optional<QUuid>(target->id) : std::nullopt);
+
+    QList<TextRender> failures;
+    if (target) {
+        for (const AIProviderType provider : allProviders) {
+            const std::optional<Account> member =
+                target->activationTarget(provider, m_store.accounts(), m_hooks.liveId(provider));
+            if (!member)
+                continue;
+            if (m_hooks.liveId(provider) == member->id) {
+                m_hooks.recordLastActive(*member);
+                continue;
+            }
+            auto switchTask = m_hooks.switchTo(provider, *member);
+            const bool switched = co_await switchTask;
+            if (switched && m_hooks.liveId(provider) == member->id)
+                continue;
+            failures.append([name = rawValue(provider), why = m_hooks.bannerRender()] {
+                return name + QStringLiteral(": ") + (why ? why() : L10n::text("could not switch"));
+            });
+            m_hooks.clearBanner();
+        }
+    }
+
+    m_hooks.endLoading();
+    m_hooks.setActivating(false);
+    endActivation.dismiss();
+    auto refresh = m_hooks.refreshAfter();
+    co_await refresh;
+    if (!failures.isEmpty()) {
+        m_hooks.setBanner([failures] {
+            QStringList lines;
+            for (const TextRender& failure : failures)
+                lines.append(failure());
+            return lines.join(QLatin1Char('\n'));
+        });
+    }
+    m_hooks.setActivating(false);
+}
+
+} // namespace vondrel

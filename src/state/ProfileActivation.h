@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/Account.h"
+#include "core/Profile.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+namespace vondrel {
+
+class AccountStore;
+
+// Makes a profile the active one: each tool's live login moves to the profile's member for
+// it, one tool after another, and what failed is told in one banner at the end. The flags,
+// the banner and the switches stay its owner's, so a profile switch follows the same rules
+// as one the user starts. A QObject only so a flow cut short by its owner's end can tell.
+class ProfileActivation : public QObject {
+public:
+    using TextRender = std::function<QString()>;
+
+    struct Hooks {
+        // A switch, login or another activation runs: this one does not start.
+        std::function<bool()> busy;
+        std::function<void(bool)> setActivating;
+        // Published and saved.
+        std::function<void(std::optional<QUuid>)> setActiveProfileId;
+        std::function<std::optional<QUuid>(AIProviderType)> liveId;
+        // The member is live already: only its last use is noted.
+        std::function<void(const Account&)> recordLastActive;
+        // True when the target is the tool's live account at the end; no refresh after.
+        std::function<QCoro::Task<bool>(AIProviderType, Account)> switchTo;
+        // The banner: how it words what it shows now (empty for nothing), cleared, set.
+        std::function<TextRender()> bannerRender;
+        std::function<void()> clearBanner;
+        std::function<void(TextRender)> setBanner;
+        std::function<void()> endLoading;
+        // The refresh cycle and the automatic switch, once the activation is over.
+        std::function<QCoro::Task<void>()> refreshAfter;
+    };
+
+    ProfileActivation(const AccountStore& store, Hooks hooks);
+
+    // None: no profile, every account in scope.
+    QCoro::Task<void> activate(std::optional<Profile> profile);
+
+private:
+    const AccountStore& m_store;
+    Hooks m_hooks;
+};
+
+} // namespace vondrel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/Account.h"
+#include "core/SessionInfo.h"
+#include "core/UsageAPIResponse.h"
+#include "state/ToolState.h"
+#include "state/UsageErrorState.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+namespace vondrel {
+
+class AccountStore;
+class ClaudeBackupStore;
+class ClaudeService;
+class Clock;
+class UsageParking;
+
+// Reads the Claude accounts' usage: the live one every cycle and one stored account in turn,
+// spaced apart, parked while rate-limited, renewing an expired stored login in place. It reads
+// the Claude values and the stored accounts; what it learns goes out through its hooks, as the
+// owner publishes the fields. A QObject only so a flow cut short by its owner's end can tell.
+class UsagePoller : public QObject {
+public:
+    using ClaudeState = ToolState<UsageAPIResponse, QList<SessionInfo>>;
+
+    struct Hooks {
+        // One entry of the published Claude fields; none removes it.
+        std::function<void(const QUuid&, const std::optional<UsageAPIResponse>&)> setUsage;
+        std::function<void(const QUuid&, const std::optional<QDateTime>&)> setSampledAt;
+        std::function<void(const QUuid&, const std::optional<UsageErrorState>&)> setError;
+    };
+
+    // `parking` is shared with the other tools' polling.
+    UsagePoller(ClaudeService& claude, ClaudeBackupStore& backups, Clock& clock, const AccountStore& store,
+                const ClaudeState& state, UsageParking& parking, Hooks hooks);
+
+    // Logs which stored accounts a switch could reach.
+    QCoro::Task<void> diagnoseTokenHealth();
+    // One polling round of a refresh cycle.
+    QCoro::Task<void> fetchAllAccountUsage();
+    // A fresh reading of one account, kept nowhere; none while it is parked or cannot be read.
+    QCoro::Task<std::optional<UsageAPIResponse>> fetchUsageNow(Account account);
+    // The reading, taken now, unless the account was removed while its request ran.
+    void storeReading(const Account& account, const UsageAPIResponse& usage);
+    // Which stored account the next round reads, counted up each round.
+    int fetchCursor() const { return m_fetchCursor; }
+
+private:
+    // Outcome of rotating a stored Claude account's tokens.
+    struct BackupRefreshOutcome {
+        enum class Kind { rotated, grantRejected, noBackup, retryLater, rotatedButUnsaved };
+        Kind kind = Kind::retryLater;
+        QString credential; // for rotated
+    };
+
+    QCoro::Task<UsageAPIResponse> fetchUsageWithRetry(QString accessToken);
+    QCoro::Task<std::optional<UsageAPIResponse>> usageRespectingParking(QString accessToken, Account account);
+    QCoro::Task<BackupRefreshOutcome> refreshBackupInPlace(Account account);
+    QCoro::Task<std::optional<QString>> accessToken(Account account);
+    QCoro::Task<void> recoverLiveExpiry(Account account, QString expiredToken);
+    QCoro::Task<void> recoverStoredExpiry(Account account);
+    void dropReading(const QUuid& id);
+    QList<Account> claudeAccounts() const;
+
+    ClaudeService& m_claudeService;
+    ClaudeBackupStore& m_claudeBackups;
+    Clock& m_clock;
+    const AccountStore& m_store;
+    const ClaudeState& m_claude;
+    UsageParking& m_parking;
+    Hooks m_hooks;
+    int m_fetchCursor = 0;
+};
+
+} // namespace vondrel
