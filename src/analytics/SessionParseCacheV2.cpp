@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
