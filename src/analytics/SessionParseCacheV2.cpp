@@ -189,7 +189,6 @@ SessionParseCacheV2::SessionParseCacheV2(PricingService& pricing, Clock* clock)
       m_ledger(pricing)
 {
     Paths::ensurePrivateDir(Paths::appDataDir()); // a failure shows later as failed reads and writes
-    mapLargeBlocks();
     m_executor.setMaxThreadCount(1);
 }
 
@@ -527,6 +526,8 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
     ScanResult scan =
         scanAndParse(m_projectsDir, cachedMtimes, DefaultMaxLineBytes, m_tails, keepTailsSince, &m_strings);
     cachedMtimes = {};
+    // Not before: the scan's own large blocks are many and short-lived, cheaper from the heap.
+    mapLargeBlocks();
     for (auto it = scan.parsedFiles.begin(); it != scan.parsedFiles.end(); ++it) {
         store(it.key(), std::move(it.value()));
         if (const auto tail = scan.tails.value(it.key()))
