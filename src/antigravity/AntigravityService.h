@@ -5,6 +5,7 @@
 #include "antigravity/AntigravityKeychain.h"
 #include "antigravity/AntigravityServiceError.h"
 #include "antigravity/AntigravityUsage.h"
+#include "core/TerminalSignInTool.h"
 #include "platform/Clock.h"
 #include "platform/LoginShellLookup.h"
 
@@ -45,7 +46,7 @@ struct AntigravityServiceOptions {
 // logins of the stored accounts, the switch, the sign-in and the usage command. Lives on the
 // main thread; blocking work runs on the thread pool, so operations interleave at each
 // co_await the way a re-entrant actor's do. Errors are AntigravityServiceError.
-class AntigravityService {
+class AntigravityService : public TerminalSignInTool {
 public:
     using Options = AntigravityServiceOptions;
 
@@ -61,7 +62,7 @@ public:
     // `backups` holds the store of captured logins; `live` is the tool's own item.
     AntigravityService(Keychain& backups, AntigravityKeychain live, AntigravityAppControlling& app,
                        TerminalLauncher& terminal, Options options = {}, Clock* clock = nullptr);
-    ~AntigravityService();
+    ~AntigravityService() override;
     AntigravityService(const AntigravityService&) = delete;
     AntigravityService& operator=(const AntigravityService&) = delete;
 
@@ -72,13 +73,13 @@ public:
     // login whose lower-cased e-mail is not `expectedKey` is refused (`loginChanged`):
     // nothing is saved and the undo stays.
     QCoro::Task<AntigravityIdentity> captureLive(QUuid accountId, QString expectedKey);
-    QCoro::Task<bool> hasStoredCredentials(QUuid accountId);
-    QCoro::Task<bool> removeStoredCredentials(QUuid accountId);
-    QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId);
+    QCoro::Task<bool> hasStoredCredentials(QUuid accountId) override;
+    QCoro::Task<bool> removeStoredCredentials(QUuid accountId) override;
+    QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId) override;
     QCoro::Task<SwitchOutcome> switchAccount(QUuid target, std::optional<QUuid> from, bool restartApp);
     QCoro::Task<AntigravityIdentity> login();
-    void cancelLogin();
-    QCoro::Task<> discardPendingLogin();
+    void cancelLogin() override;
+    QCoro::Task<> discardPendingLogin() override;
     QCoro::Task<AntigravityUsage> fetchLiveUsage(QString expectedKey);
     QCoro::Task<int> runningSessionCount();
     // The same count from a listing of `ps -axo pid=,tty=,command=` taken by the caller.

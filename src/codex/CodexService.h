@@ -6,6 +6,7 @@
 #include "codex/CodexServiceError.h"
 #include "codex/CodexUsage.h"
 #include "core/Endpoints.h"
+#include "core/TerminalSignInTool.h"
 #include "platform/Clock.h"
 #include "platform/CodexCredentialStore.h"
 #include "platform/LoginShellLookup.h"
@@ -44,7 +45,7 @@ struct CodexToolLocations {
 // operation that reads and writes the login file or the store runs as one job on the
 // service's own worker thread, and jobs never overlap, so a switch cannot interleave with
 // a capture or with the write-back of a token refresh. Errors are CodexServiceError.
-class CodexService {
+class CodexService : public TerminalSignInTool {
 public:
     CodexService(CodexCredentialStore& store, Endpoints endpoints,
                  std::optional<QString> binaryPathOverride = {},
@@ -53,7 +54,7 @@ public:
     CodexService(CodexCredentialStore& store, Endpoints endpoints, CodexDesktopControlling& desktop,
                  CodexAppsOptions apps, std::optional<QString> binaryPathOverride = {},
                  CodexToolLocations tools = CodexToolLocations::defaults(), Clock* clock = nullptr);
-    ~CodexService();
+    ~CodexService() override;
     CodexService(const CodexService&) = delete;
     CodexService& operator=(const CodexService&) = delete;
 
@@ -74,12 +75,12 @@ public:
     // login whose account key is not `expectedKey` is refused (`loginMismatch`): nothing is
     // saved and the pending login can still be undone.
     QCoro::Task<CodexIdentity> captureCurrentCredentials(QUuid accountId, std::optional<QString> expectedKey);
-    QCoro::Task<bool> hasStoredCredentials(QUuid accountId);
+    QCoro::Task<bool> hasStoredCredentials(QUuid accountId) override;
     // Forgets the account's copy for the rest of the process; never fails. True when the entry
     // is gone (a store that cannot be read keeps it).
-    QCoro::Task<bool> removeStoredCredentials(QUuid accountId);
+    QCoro::Task<bool> removeStoredCredentials(QUuid accountId) override;
     // Re-saves the account's copy when the live login is the same account's and changed.
-    QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId);
+    QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId) override;
 
     // Captures the live login into the stored account it belongs to, then makes the
     // target's copy the live login. A live login that belongs to no stored account stops
@@ -97,9 +98,9 @@ public:
     // Runs `codex login` and returns the new live identity. Until the login is captured,
     // switched away from or discarded, the previous live login can be put back.
     QCoro::Task<CodexIdentity> login();
-    void cancelLogin();
+    void cancelLogin() override;
     // Puts back the live login from before the last successful `login()`.
-    QCoro::Task<void> discardPendingLogin();
+    QCoro::Task<void> discardPendingLogin() override;
 
     // Interactive codex sessions in terminals.
     QCoro::Task<int> runningCodexProcessCount();

@@ -177,8 +177,11 @@ ToolLoginPage::ToolLoginPage(SettingsContext context, AIProviderType tool, QWidg
         ToolPageParts::detach((m_context.state.*m_flows.importCurrent)());
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
+        // Read before the signal: a receiver may close the page.
+        AppState& state = m_context.state;
+        const auto cancel = m_flows.cancelLogin;
         Q_EMIT cancelRequested();
-        (m_context.state.*m_flows.cancelLogin)();
+        (state.*cancel)();
     });
     connect(m_restart, &QCheckBox::toggled, this,
             [this](bool on) { pref::set(m_context.defaults, restartPreference(m_tool), on); });

@@ -32,17 +32,20 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
       m_claudeBackups(services.claudeBackups), m_statsParser(services.stats),
       m_parseCache(services.parseCache), m_codexService(services.codex),
       m_antigravityService(services.antigravity), m_clock(services.clock),
-      m_claudeDesktop(std::move(services.claudeDesktop)), m_widgetChannel(std::move(services.widgetChannel)),
-      m_defaults(defaults), m_toolSetup(services.claude, services.codex, services.antigravity, m_claudeDesktop),
-      m_lastCycleStart(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
+      m_claudeDesktop(std::move(services.claudeDesktop)),
+      m_widgetWriter(std::move(services.widgetChannel), defaults, services.clock), m_defaults(defaults),
+      m_toolSetup(services.claude, services.codex, services.antigravity, m_claudeDesktop), m_store(defaults),
+      m_parking(services.clock), m_lastCycleStart(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
 {
     // The stored file is the only copy of the accounts and settings: a save that fails, or a
     // file that cannot be read at all, is shown, not only logged.
     connect(&m_defaults, &UserDefaults::saveFailed, this, [this] { setErrorMessage(storageProblem()); });
     setErrorMessage(storageProblem());
     FileLog::info(category, QStringLiteral("[init] Loading accounts from UserDefaults..."));
-    loadAccounts();
-    loadProfiles();
+    m_store.load();
+    m_claude.live = m_store.liveAccount(AIProviderType::claudeCode);
+    m_codex.live = m_store.liveAccount(AIProviderType::codex);
+    m_antigravity.live = m_store.liveAccount(AIProviderType::antigravity);
     loadAntigravityUsageCache();
     launch(recoverFromCrash());
     launch(autoMapClaudeDesktopFolders());
@@ -51,19 +54,11 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
             retranslateErrors();
     });
     FileLog::info(category, QStringLiteral("[init] Loaded %1 accounts, active: %2")
-                                .arg(m_accounts.size())
-                                .arg(idText(m_activeAccount)));
+                                .arg(m_store.accounts().size())
+                                .arg(idText(m_claude.live)));
 }
 
 AppState::~AppState() = default;
-
-AppState::UsageErrorState AppState::UsageErrorState::rendered(bool isExpired, bool isRateLimited,
-                                                              std::function<QString()> render)
-{
-    QString message = render();
-    return UsageErrorState(isExpired, isRateLimited, std::move(message),
-                           std::make_shared<const std::function<QString()>>(std::move(render)));
-}
 
 void AppState::retranslateErrors()
 {
@@ -76,19 +71,26 @@ void AppState::retranslateErrors()
         }
         return errors;
     };
-    setAccountUsageErrors(again(m_accountUsageErrors));
-    setCodexUsageErrors(again(m_codexUsageErrors));
-    setAntigravityUsageErrors(again(m_antigravityUsageErrors));
+    setAccountUsageErrors(again(m_claude.errors));
+    setCodexUsageErrors(again(m_codex.errors));
+    setAntigravityUsageErrors(again(m_antigravity.errors));
 }
 
 // ---- Published fields ---------------------------------------------------------------------
 
 template <typename T> void AppState::publish(T& field, T&& value, void (AppState::*signal)())
 {
-    if (field == value)
+    publishTo(
+        field, std::move(value), [&field](T&& v) { field = std::move(v); }, signal);
+}
+
+template <typename T, typename Store>
+void AppState::publishTo(const T& current, T&& value, Store store, void (AppState::*signal)())
+{
+    if (current == value)
         return;
     const bool busyBefore = isCredentialActionBusy();
-    field = std::move(value);
+    store(std::move(value));
     Q_EMIT(this->*signal)();
     if (busyBefore != isCredentialActionBusy())
         Q_EMIT isCredentialActionBusyChanged();
@@ -109,68 +111,96 @@ void AppState::emitChanged()
     Q_EMIT changed();
 }
 
-#define VONDREL_PUBLISHED_SETTER(Type, field, Setter)                                                        \
+#define VONDREL_PUBLISHED_SETTER(Type, member, signal, Setter)                                               \
     void AppState::Setter(Type value)                                                                        \
     {                                                                                                        \
-        publish(m_##field, std::move(value), &AppState::field##Changed);                                     \
+        publish(member, std::move(value), &AppState::signal);                                                \
     }
 
-VONDREL_PUBLISHED_SETTER(QList<Account>, accounts, setAccounts)
-VONDREL_PUBLISHED_SETTER(UsageMap, accountUsage, setAccountUsage)
-VONDREL_PUBLISHED_SETTER(SampleTimes, accountUsageSampledAt, setAccountUsageSampledAt)
-VONDREL_PUBLISHED_SETTER(UsageSummary, usageSummary, setUsageSummary)
-VONDREL_PUBLISHED_SETTER(QList<DailyActivity>, recentActivity, setRecentActivity)
-VONDREL_PUBLISHED_SETTER(QList<SessionInfo>, activeSessions, setActiveSessions)
-VONDREL_PUBLISHED_SETTER(bool, isLoading, setIsLoading)
-VONDREL_PUBLISHED_SETTER(bool, isLoggingIn, setIsLoggingIn)
-VONDREL_PUBLISHED_SETTER(bool, claudeAvailable, setClaudeAvailable)
-VONDREL_PUBLISHED_SETTER(OptionalTime, lastUsageRefresh, setLastUsageRefresh)
-VONDREL_PUBLISHED_SETTER(CostSummary, costSummary, setCostSummary)
-VONDREL_PUBLISHED_SETTER(ActivityStats, activityStats, setActivityStats)
-VONDREL_PUBLISHED_SETTER(ErrorMap, accountUsageErrors, setAccountUsageErrors)
-VONDREL_PUBLISHED_SETTER(QList<Profile>, profiles, setProfiles)
-VONDREL_PUBLISHED_SETTER(OptionalId, activeProfileId, setActiveProfileId)
-VONDREL_PUBLISHED_SETTER(CodexUsageMap, codexUsage, setCodexUsage)
-VONDREL_PUBLISHED_SETTER(SampleTimes, codexUsageSampledAt, setCodexUsageSampledAt)
-VONDREL_PUBLISHED_SETTER(ErrorMap, codexUsageErrors, setCodexUsageErrors)
-VONDREL_PUBLISHED_SETTER(bool, codexAvailable, setCodexAvailable)
-VONDREL_PUBLISHED_SETTER(bool, isSwitchingProfile, setIsSwitchingProfile)
-VONDREL_PUBLISHED_SETTER(bool, isLoggingInCodex, setIsLoggingInCodex)
-VONDREL_PUBLISHED_SETTER(int, runningCodexSessions, setRunningCodexSessions)
-VONDREL_PUBLISHED_SETTER(bool, codexAppServerRunning, setCodexAppServerRunning)
-VONDREL_PUBLISHED_SETTER(bool, codexDesktopRunning, setCodexDesktopRunning)
-VONDREL_PUBLISHED_SETTER(AntigravityUsageMap, antigravityUsage, setAntigravityUsage)
-VONDREL_PUBLISHED_SETTER(SampleTimes, antigravityUsageSampledAt, setAntigravityUsageSampledAt)
-VONDREL_PUBLISHED_SETTER(ErrorMap, antigravityUsageErrors, setAntigravityUsageErrors)
-VONDREL_PUBLISHED_SETTER(bool, antigravityAvailable, setAntigravityAvailable)
-VONDREL_PUBLISHED_SETTER(bool, isLoggingInAntigravity, setIsLoggingInAntigravity)
-VONDREL_PUBLISHED_SETTER(int, runningAntigravitySessions, setRunningAntigravitySessions)
-VONDREL_PUBLISHED_SETTER(bool, antigravityAppRunning, setAntigravityAppRunning)
-VONDREL_PUBLISHED_SETTER(bool, isSwitching, setIsSwitching)
-VONDREL_PUBLISHED_SETTER(UnstoredLiveLogins, unstoredLiveLogins, setUnstoredLiveLogins)
+VONDREL_PUBLISHED_SETTER(UsageMap, m_claude.usage, accountUsageChanged, setAccountUsage)
+VONDREL_PUBLISHED_SETTER(SampleTimes, m_claude.sampledAt, accountUsageSampledAtChanged,
+                         setAccountUsageSampledAt)
+VONDREL_PUBLISHED_SETTER(UsageSummary, m_usageSummary, usageSummaryChanged, setUsageSummary)
+VONDREL_PUBLISHED_SETTER(QList<DailyActivity>, m_recentActivity, recentActivityChanged, setRecentActivity)
+VONDREL_PUBLISHED_SETTER(QList<SessionInfo>, m_claude.runningSessions, activeSessionsChanged,
+                         setActiveSessions)
+VONDREL_PUBLISHED_SETTER(bool, m_isLoading, isLoadingChanged, setIsLoading)
+VONDREL_PUBLISHED_SETTER(bool, m_claude.isLoggingIn, isLoggingInChanged, setIsLoggingIn)
+VONDREL_PUBLISHED_SETTER(bool, m_claude.available, claudeAvailableChanged, setClaudeAvailable)
+VONDREL_PUBLISHED_SETTER(OptionalTime, m_lastUsageRefresh, lastUsageRefreshChanged, setLastUsageRefresh)
+VONDREL_PUBLISHED_SETTER(CostSummary, m_costSummary, costSummaryChanged, setCostSummary)
+VONDREL_PUBLISHED_SETTER(ActivityStats, m_activityStats, activityStatsChanged, setActivityStats)
+VONDREL_PUBLISHED_SETTER(ErrorMap, m_claude.errors, accountUsageErrorsChanged, setAccountUsageErrors)
+VONDREL_PUBLISHED_SETTER(CodexUsageMap, m_codex.usage, codexUsageChanged, setCodexUsage)
+VONDREL_PUBLISHED_SETTER(SampleTimes, m_codex.sampledAt, codexUsageSampledAtChanged, setCodexUsageSampledAt)
+VONDREL_PUBLISHED_SETTER(ErrorMap, m_codex.errors, codexUsageErrorsChanged, setCodexUsageErrors)
+VONDREL_PUBLISHED_SETTER(bool, m_codex.available, codexAvailableChanged, setCodexAvailable)
+VONDREL_PUBLISHED_SETTER(bool, m_isSwitchingProfile, isSwitchingProfileChanged, setIsSwitchingProfile)
+VONDREL_PUBLISHED_SETTER(bool, m_codex.isLoggingIn, isLoggingInCodexChanged, setIsLoggingInCodex)
+VONDREL_PUBLISHED_SETTER(int, m_codex.runningSessions, runningCodexSessionsChanged, setRunningCodexSessions)
+VONDREL_PUBLISHED_SETTER(bool, m_codexAppServerRunning, codexAppServerRunningChanged,
+                         setCodexAppServerRunning)
+VONDREL_PUBLISHED_SETTER(bool, m_codexDesktopRunning, codexDesktopRunningChanged, setCodexDesktopRunning)
+VONDREL_PUBLISHED_SETTER(AntigravityUsageMap, m_antigravity.usage, antigravityUsageChanged,
+                         setAntigravityUsage)
+VONDREL_PUBLISHED_SETTER(SampleTimes, m_antigravity.sampledAt, antigravityUsageSampledAtChanged,
+                         setAntigravityUsageSampledAt)
+VONDREL_PUBLISHED_SETTER(ErrorMap, m_antigravity.errors, antigravityUsageErrorsChanged,
+                         setAntigravityUsageErrors)
+VONDREL_PUBLISHED_SETTER(bool, m_antigravity.available, antigravityAvailableChanged, setAntigravityAvailable)
+VONDREL_PUBLISHED_SETTER(bool, m_antigravity.isLoggingIn, isLoggingInAntigravityChanged,
+                         setIsLoggingInAntigravity)
+VONDREL_PUBLISHED_SETTER(int, m_antigravity.runningSessions, runningAntigravitySessionsChanged,
+                         setRunningAntigravitySessions)
+VONDREL_PUBLISHED_SETTER(bool, m_antigravityAppRunning, antigravityAppRunningChanged,
+                         setAntigravityAppRunning)
+VONDREL_PUBLISHED_SETTER(bool, m_isSwitching, isSwitchingChanged, setIsSwitching)
+VONDREL_PUBLISHED_SETTER(UnstoredLiveLogins, m_unstoredLiveLogins, unstoredLiveLoginsChanged,
+                         setUnstoredLiveLogins)
 
 #undef VONDREL_PUBLISHED_SETTER
+
+void AppState::setAccounts(QList<Account> value)
+{
+    publishTo(
+        m_store.accounts(), std::move(value),
+        [this](QList<Account>&& v) { m_store.setAccounts(std::move(v)); }, &AppState::accountsChanged);
+}
+
+void AppState::setProfiles(QList<Profile> value)
+{
+    publishTo(
+        m_store.profiles(), std::move(value),
+        [this](QList<Profile>&& v) { m_store.setProfiles(std::move(v)); }, &AppState::profilesChanged);
+}
+
+void AppState::setActiveProfileId(OptionalId value)
+{
+    publishTo(
+        m_store.activeProfileId(), std::move(value),
+        [this](OptionalId&& v) { m_store.setActiveProfileId(v); }, &AppState::activeProfileIdChanged);
+}
 
 // A stored account that is live owns the tool's login: no unstored login is left to show.
 void AppState::setActiveAccount(OptionalAccount value)
 {
     if (value)
         setUnstoredLiveLogin(AIProviderType::claudeCode, std::nullopt);
-    publish(m_activeAccount, std::move(value), &AppState::activeAccountChanged);
+    publish(m_claude.live, std::move(value), &AppState::activeAccountChanged);
 }
 
 void AppState::setActiveCodexAccount(OptionalAccount value)
 {
     if (value)
         setUnstoredLiveLogin(AIProviderType::codex, std::nullopt);
-    publish(m_activeCodexAccount, std::move(value), &AppState::activeCodexAccountChanged);
+    publish(m_codex.live, std::move(value), &AppState::activeCodexAccountChanged);
 }
 
 void AppState::setActiveAntigravityAccount(OptionalAccount value)
 {
     if (value)
         setUnstoredLiveLogin(AIProviderType::antigravity, std::nullopt);
-    publish(m_activeAntigravityAccount, std::move(value), &AppState::activeAntigravityAccountChanged);
+    publish(m_antigravity.live, std::move(value), &AppState::activeAntigravityAccountChanged);
 }
 
 const AppState::OptionalText& AppState::unstoredLiveLogin(AIProviderType provider) const
@@ -187,17 +217,17 @@ void AppState::setUnstoredLiveLogin(AIProviderType provider, const OptionalText&
 
 void AppState::setAccountUsageEntry(const QUuid& id, const std::optional<UsageAPIResponse>& usage)
 {
-    setAccountUsage(state::withEntry(m_accountUsage, id, usage));
+    setAccountUsage(state::withEntry(m_claude.usage, id, usage));
 }
 
 void AppState::setAccountUsageSampledAtEntry(const QUuid& id, const OptionalTime& time)
 {
-    setAccountUsageSampledAt(state::withEntry(m_accountUsageSampledAt, id, time));
+    setAccountUsageSampledAt(state::withEntry(m_claude.sampledAt, id, time));
 }
 
 void AppState::setAccountUsageError(const QUuid& id, const std::optional<UsageErrorState>& error)
 {
-    setAccountUsageErrors(state::withEntry(m_accountUsageErrors, id, error));
+    setAccountUsageErrors(state::withEntry(m_claude.errors, id, error));
 }
 
 void AppState::setErrorMessage(OptionalText value)
@@ -233,7 +263,7 @@ void AppState::dismissError()
 
 void AppState::appendProfile(const Profile& profile)
 {
-    QList<Profile> list = m_profiles;
+    QList<Profile> list = m_store.profiles();
     list.append(profile);
     setProfiles(std::move(list));
     saveProfiles();
@@ -241,8 +271,8 @@ void AppState::appendProfile(const Profile& profile)
 
 bool AppState::isCredentialActionBusy() const
 {
-    return m_isSwitching || m_isSwitchingProfile || m_isLoggingIn || m_isLoggingInCodex ||
-           m_isLoggingInAntigravity;
+    return m_isSwitching || m_isSwitchingProfile || m_claude.isLoggingIn || m_codex.isLoggingIn ||
+           m_antigravity.isLoggingIn;
 }
 
 bool AppState::claudeDesktopFollowEnabled() const
@@ -258,68 +288,6 @@ std::optional<std::chrono::milliseconds> AppState::refreshTimerInterval() const
 }
 
 // ---- Loading and saving -----------------------------------------------------------------------
-
-void AppState::loadAccounts()
-{
-    const QJsonValue stored = m_defaults.value(accountsKey);
-    const std::optional<QList<Account>> decoded =
-        stored.isUndefined() ? std::nullopt : decodeAccounts(stored);
-    if (!decoded) {
-        if (!stored.isUndefined())
-            m_unreadableValues.insert(accountsKey, stored);
-        FileLog::info(category, QStringLiteral("[loadAccounts] No saved accounts found"));
-        return;
-    }
-    m_accounts = *decoded;
-    for (const AIProviderType provider : allProviders) {
-        OptionalAccount live;
-        for (const Account& account : std::as_const(m_accounts)) {
-            if (account.isActive && account.provider == provider) {
-                live = account;
-                break;
-            }
-        }
-        switch (provider) {
-        case AIProviderType::claudeCode:
-            m_activeAccount = live;
-            break;
-        case AIProviderType::codex:
-            m_activeCodexAccount = live;
-            break;
-        case AIProviderType::antigravity:
-            m_activeAntigravityAccount = live;
-            break;
-        }
-    }
-    FileLog::info(category, QStringLiteral("[loadAccounts] Loaded %1 accounts").arg(m_accounts.size()));
-}
-
-void AppState::loadProfiles()
-{
-    const QJsonValue stored = m_defaults.value(profilesKey);
-    if (!stored.isUndefined()) {
-        if (const std::optional<QList<Profile>> decoded = decodeProfiles(stored))
-            m_profiles = *decoded;
-        else
-            m_unreadableValues.insert(profilesKey, stored);
-    }
-    const QJsonValue storedId = m_defaults.value(activeProfileIdKey);
-    if (storedId.isString()) {
-        const QUuid id = QUuid::fromString(storedId.toString());
-        if (!id.isNull()) {
-            for (const Profile& profile : std::as_const(m_profiles)) {
-                if (profile.id == id) {
-                    m_activeProfileId = id;
-                    break;
-                }
-            }
-        }
-    }
-    FileLog::info(category,
-                  QStringLiteral("[loadProfiles] Loaded %1 profiles, active: %2")
-                      .arg(m_profiles.size())
-                      .arg(m_activeProfileId ? json::uuidText(*m_activeProfileId) : QStringLiteral("none")));
-}
 
 AppState::TextRender AppState::storageProblem() const
 {
@@ -338,42 +306,16 @@ AppState::TextRender AppState::storageProblem() const
     return {};
 }
 
-void AppState::keepUnreadableAside(const QString& key)
-{
-    const auto it = m_unreadableValues.constFind(key);
-    if (it == m_unreadableValues.constEnd())
-        return;
-    m_defaults.setValue(unreadableKey(key), *it);
-    FileLog::warn(
-        category,
-        QStringLiteral("[save] The stored %1 could not be read; kept as %2").arg(key, unreadableKey(key)));
-    m_unreadableValues.erase(it);
-}
-
 void AppState::saveAccounts(bool refreshWidget)
 {
-    keepUnreadableAside(accountsKey);
-    m_defaults.setValue(accountsKey, encodeAccounts(m_accounts));
-    if (m_defaults.lastSaveSucceeded())
-        FileLog::debug(
-            category,
-            QStringLiteral("[saveAccounts] Saved %1 accounts to UserDefaults").arg(m_accounts.size()));
-    else
-        FileLog::error(category,
-                       QStringLiteral("[saveAccounts] %1 accounts kept in memory only; the save failed")
-                           .arg(m_accounts.size()));
+    m_store.saveAccounts();
     if (refreshWidget)
         updateWidgetData();
 }
 
 void AppState::saveProfiles()
 {
-    keepUnreadableAside(profilesKey);
-    m_defaults.setValue(profilesKey, encodeProfiles(m_profiles));
-    if (m_activeProfileId)
-        m_defaults.setValue(activeProfileIdKey, json::uuidText(*m_activeProfileId));
-    else
-        m_defaults.remove(activeProfileIdKey);
+    m_store.saveProfiles();
 }
 
 void AppState::setLive(const Account& account)
@@ -393,7 +335,7 @@ void AppState::setLive(const Account& account)
 
 void AppState::markClaudeLive(const QUuid& id)
 {
-    QList<Account> list = m_accounts;
+    QList<Account> list = m_store.accounts();
     OptionalAccount live;
     for (Account& account : list) {
         if (account.provider != AIProviderType::claudeCode)
@@ -409,7 +351,7 @@ void AppState::markClaudeLive(const QUuid& id)
 
 void AppState::markUnstoredLive(AIProviderType provider, const QString& email)
 {
-    QList<Account> list = m_accounts;
+    QList<Account> list = m_store.accounts();
     bool unmarked = false;
     for (Account& account : list) {
         if (account.provider == provider && account.isActive) {
@@ -434,15 +376,6 @@ void AppState::markUnstoredLive(AIProviderType provider, const QString& email)
         saveAccounts(false);
 }
 
-int AppState::indexOfAccount(const QUuid& id) const
-{
-    for (int i = 0; i < m_accounts.size(); ++i) {
-        if (m_accounts.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
-
 // ---- Unawaited flows and pool jobs --------------------------------------------------------------
 
 void AppState::launch(QCoro::Task<void> flow)
@@ -458,26 +391,6 @@ void AppState::launch(QCoro::Task<void> flow)
         if (self)
             --self->m_launchedFlows;
     }(QPointer<AppState>(this), std::move(flow));
-}
-
-QCoro::Task<AppState::BackupLookupResult> AppState::lookupBackup(QUuid id)
-{
-    const KeychainService::BackupLookup lookup = co_await m_claudeBackups.lookup(id);
-    BackupLookupResult result;
-    switch (lookup.status) {
-    case KeychainService::BackupLookupStatus::found:
-        result.kind = BackupLookupResult::Kind::found;
-        result.token = lookup.backup->token;
-        result.oauthAccount = lookup.backup->oauthAccount;
-        break;
-    case KeychainService::BackupLookupStatus::notFound:
-        result.kind = BackupLookupResult::Kind::notFound;
-        break;
-    case KeychainService::BackupLookupStatus::unavailable:
-        result.kind = BackupLookupResult::Kind::unavailable;
-        break;
-    }
-    co_return result;
 }
 
 QCoro::Task<bool> AppState::saveBackup(QUuid id, QString token, QJsonObject oauthAccount)

@@ -15,7 +15,13 @@
 #include "core/UsageAPIResponse.h"
 #include "core/UsageSummary.h"
 #include "shared/WidgetData.h"
+#include "state/AccountStore.h"
+#include "state/TerminalSignInWords.h"
 #include "state/ToolSetup.h"
+#include "state/ToolState.h"
+#include "state/UsageErrorState.h"
+#include "state/UsageParking.h"
+#include "state/WidgetSnapshotWriter.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -25,6 +31,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUuid>
@@ -44,6 +51,7 @@ class CodexServiceError;
 class KeychainService;
 class SessionParseCacheV2;
 class StatsParser;
+class TerminalSignInTool;
 class UserDefaults;
 
 // The one observable state object: every stored account, which one of each tool is live,
@@ -55,31 +63,7 @@ class AppState : public QObject {
     Q_OBJECT
 
 public:
-    // One account's usage error as the popover rows and the widget snapshot show it.
-    struct UsageErrorState {
-        bool isExpired = false;     // the login is no longer accepted: needs a new login
-        bool isRateLimited = false; // the usage endpoint refused for now
-        QString message;            // shown when not an expiry, in the language of the moment
-        // Makes `message` again after a language change; none for a text that stays.
-        std::shared_ptr<const std::function<QString()>> render;
-
-        UsageErrorState() = default;
-        UsageErrorState(bool isExpired, bool isRateLimited, QString message,
-                        std::shared_ptr<const std::function<QString()>> render = {})
-            : isExpired(isExpired), isRateLimited(isRateLimited), message(std::move(message)),
-              render(std::move(render))
-        {
-        }
-
-        // The message made now by `render`, and again whenever the language changes.
-        static UsageErrorState rendered(bool isExpired, bool isRateLimited, std::function<QString()> render);
-        // How the text is made again makes no difference to what is shown.
-        bool operator==(const UsageErrorState& other) const
-        {
-            return isExpired == other.isExpired && isRateLimited == other.isRateLimited &&
-                   message == other.message;
-        }
-    };
+    using UsageErrorState = vondrel::UsageErrorState;
 
     // The headline account of one tool's group in the popover.
     struct PopoverAccount {
@@ -119,15 +103,12 @@ public:
     };
 
     // Stored data values in the defaults.
-    static inline const QString accountsKey = QStringLiteral("com.kestrovane.accounts");
-    static inline const QString profilesKey = QStringLiteral("com.kestrovane.profiles");
-    static inline const QString activeProfileIdKey = QStringLiteral("com.kestrovane.activeProfileId");
+    static inline const QString& accountsKey = AccountStore::accountsKey;
+    static inline const QString& profilesKey = AccountStore::profilesKey;
+    static inline const QString& activeProfileIdKey = AccountStore::activeProfileIdKey;
     static inline const QString antigravityUsageKey = QStringLiteral("com.kestrovane.antigravityUsage");
-    // Stored logins of removed accounts that a store refused to delete: [{"provider", "id"}].
-    static inline const QString pendingCredentialRemovalsKey =
-        QStringLiteral("com.kestrovane.pendingCredentialRemovals");
-    // Where an undecodable stored value is kept aside before a save replaces it.
-    static QString unreadableKey(const QString& key) { return key + QStringLiteral(".unreadable"); }
+    static inline const QString& pendingCredentialRemovalsKey = AccountStore::pendingCredentialRemovalsKey;
+    static QString unreadableKey(const QString& key) { return AccountStore::unreadableKey(key); }
 
     // Loads the accounts, profiles and Antigravity usage cache and starts the desktop-folder
     // mapping; runs no refresh cycle.
@@ -182,40 +163,40 @@ public:
     // Computed from the five credential-action flags.
     Q_PROPERTY(bool isCredentialActionBusy READ isCredentialActionBusy NOTIFY isCredentialActionBusyChanged)
 
-    const QList<Account>& accounts() const { return m_accounts; }
-    const OptionalAccount& activeAccount() const { return m_activeAccount; }
-    const UsageMap& accountUsage() const { return m_accountUsage; }
-    const SampleTimes& accountUsageSampledAt() const { return m_accountUsageSampledAt; }
+    const QList<Account>& accounts() const { return m_store.accounts(); }
+    const OptionalAccount& activeAccount() const { return m_claude.live; }
+    const UsageMap& accountUsage() const { return m_claude.usage; }
+    const SampleTimes& accountUsageSampledAt() const { return m_claude.sampledAt; }
     const UsageSummary& usageSummary() const { return m_usageSummary; }
     const QList<DailyActivity>& recentActivity() const { return m_recentActivity; }
-    const QList<SessionInfo>& activeSessions() const { return m_activeSessions; }
+    const QList<SessionInfo>& activeSessions() const { return m_claude.runningSessions; }
     bool isLoading() const { return m_isLoading; }
-    bool isLoggingIn() const { return m_isLoggingIn; }
+    bool isLoggingIn() const { return m_claude.isLoggingIn; }
     const OptionalText& errorMessage() const { return m_errorMessage; }
-    bool claudeAvailable() const { return m_claudeAvailable; }
+    bool claudeAvailable() const { return m_claude.available; }
     const OptionalTime& lastUsageRefresh() const { return m_lastUsageRefresh; }
     const CostSummary& costSummary() const { return m_costSummary; }
     const ActivityStats& activityStats() const { return m_activityStats; }
-    const ErrorMap& accountUsageErrors() const { return m_accountUsageErrors; }
-    const QList<Profile>& profiles() const { return m_profiles; }
-    const OptionalId& activeProfileId() const { return m_activeProfileId; }
-    const OptionalAccount& activeCodexAccount() const { return m_activeCodexAccount; }
-    const CodexUsageMap& codexUsage() const { return m_codexUsage; }
-    const SampleTimes& codexUsageSampledAt() const { return m_codexUsageSampledAt; }
-    const ErrorMap& codexUsageErrors() const { return m_codexUsageErrors; }
-    bool codexAvailable() const { return m_codexAvailable; }
+    const ErrorMap& accountUsageErrors() const { return m_claude.errors; }
+    const QList<Profile>& profiles() const { return m_store.profiles(); }
+    const OptionalId& activeProfileId() const { return m_store.activeProfileId(); }
+    const OptionalAccount& activeCodexAccount() const { return m_codex.live; }
+    const CodexUsageMap& codexUsage() const { return m_codex.usage; }
+    const SampleTimes& codexUsageSampledAt() const { return m_codex.sampledAt; }
+    const ErrorMap& codexUsageErrors() const { return m_codex.errors; }
+    bool codexAvailable() const { return m_codex.available; }
     bool isSwitchingProfile() const { return m_isSwitchingProfile; }
-    bool isLoggingInCodex() const { return m_isLoggingInCodex; }
-    int runningCodexSessions() const { return m_runningCodexSessions; }
+    bool isLoggingInCodex() const { return m_codex.isLoggingIn; }
+    int runningCodexSessions() const { return m_codex.runningSessions; }
     bool codexAppServerRunning() const { return m_codexAppServerRunning; }
     bool codexDesktopRunning() const { return m_codexDesktopRunning; }
-    const OptionalAccount& activeAntigravityAccount() const { return m_activeAntigravityAccount; }
-    const AntigravityUsageMap& antigravityUsage() const { return m_antigravityUsage; }
-    const SampleTimes& antigravityUsageSampledAt() const { return m_antigravityUsageSampledAt; }
-    const ErrorMap& antigravityUsageErrors() const { return m_antigravityUsageErrors; }
-    bool antigravityAvailable() const { return m_antigravityAvailable; }
-    bool isLoggingInAntigravity() const { return m_isLoggingInAntigravity; }
-    int runningAntigravitySessions() const { return m_runningAntigravitySessions; }
+    const OptionalAccount& activeAntigravityAccount() const { return m_antigravity.live; }
+    const AntigravityUsageMap& antigravityUsage() const { return m_antigravity.usage; }
+    const SampleTimes& antigravityUsageSampledAt() const { return m_antigravity.sampledAt; }
+    const ErrorMap& antigravityUsageErrors() const { return m_antigravity.errors; }
+    bool antigravityAvailable() const { return m_antigravity.available; }
+    bool isLoggingInAntigravity() const { return m_antigravity.isLoggingIn; }
+    int runningAntigravitySessions() const { return m_antigravity.runningSessions; }
     bool antigravityAppRunning() const { return m_antigravityAppRunning; }
     bool isSwitching() const { return m_isSwitching; }
     const UnstoredLiveLogins& unstoredLiveLogins() const { return m_unstoredLiveLogins; }
@@ -254,7 +235,7 @@ public:
     const QDateTime& lastCycleStart() const { return m_lastCycleStart; }
     int usageFetchCursor() const { return m_usageFetchCursor; }
     int codexFetchCursor() const { return m_codexFetchCursor; }
-    const SampleTimes& usageRetryNotBefore() const { return m_usageRetryNotBefore; }
+    const SampleTimes& usageRetryNotBefore() const { return m_parking.notBefore(); }
     // The refresh timer's interval; none before startAutoRefresh().
     std::optional<std::chrono::milliseconds> refreshTimerInterval() const;
     // Flows started by launch() that have not ended yet.
@@ -362,14 +343,6 @@ private:
         QString credential; // for rotated
     };
 
-    // Backup store lookups, answered off the main thread.
-    struct BackupLookupResult {
-        enum class Kind { found, notFound, unavailable };
-        Kind kind = Kind::notFound;
-        QString token;
-        QJsonObject oauthAccount;
-    };
-
     // ---- Setters of the published fields: each emits its signal only on a real change ---
     void setAccounts(QList<Account> value);
     void setActiveAccount(OptionalAccount value);
@@ -417,6 +390,9 @@ private:
     void setUnstoredLiveLogin(AIProviderType provider, const OptionalText& email);
 
     template <typename T> void publish(T& field, T&& value, void (AppState::*signal)());
+    // publish() for a value kept by a part: `store` writes it there.
+    template <typename T, typename Store>
+    void publishTo(const T& current, T&& value, Store store, void (AppState::*signal)());
     void scheduleChanged();
     void emitChanged();
 
@@ -430,23 +406,20 @@ private:
     TextRender errorMessageRender() const;
 
     // ---- Loading and saving --------------------------------------------------------------
-    void loadAccounts();
-    void loadProfiles();
     void saveAccounts(bool refreshWidget);
-    // Keeps an undecodable stored value aside before the first save replaces it.
-    void keepUnreadableAside(const QString& key);
     // The account as the live one of its own tool; nothing else changes.
     void setLive(const Account& account);
     // Every stored account of the tool gets isActive exactly when it is `id`; the live field
     // follows the updated element.
     void markClaudeLive(const QUuid& id);
-    int indexOfAccount(const QUuid& id) const;
-    bool anyLoginRunning() const { return m_isLoggingIn || m_isLoggingInCodex || m_isLoggingInAntigravity; }
+    bool anyLoginRunning() const
+    {
+        return m_claude.isLoggingIn || m_codex.isLoggingIn || m_antigravity.isLoggingIn;
+    }
 
     // Starts a flow nobody awaits; counted in launchedFlowsRunning().
     void launch(QCoro::Task<void> flow);
     // The Claude backup store and live login, off the main thread.
-    QCoro::Task<BackupLookupResult> lookupBackup(QUuid id);
     QCoro::Task<bool> saveBackup(QUuid id, QString token, QJsonObject oauthAccount);
     QCoro::Task<std::optional<QString>> readLiveClaudeToken();
     QCoro::Task<std::optional<QJsonObject>> readLiveOAuthAccount();
@@ -465,6 +438,7 @@ private:
     void scrubFromProfiles(const QUuid& accountId);
 
     // ---- Widget snapshot -------------------------------------------------------------------
+    WidgetSnapshotWriter::Figures widgetFigures(const QList<Account>& claudeAccounts) const;
     WidgetData widgetSnapshot() const;
     void updateWidgetData();
 
@@ -474,8 +448,6 @@ private:
     QCoro::Task<void> fetchAllAccountUsage();
     QCoro::Task<UsageAPIResponse> fetchUsageWithRetry(QString accessToken);
     QCoro::Task<std::optional<UsageAPIResponse>> usageRespectingParking(QString accessToken, Account account);
-    void park(const Account& account, std::optional<double> retryAfter);
-    bool isParked(const QUuid& id) const;
     QCoro::Task<BackupRefreshOutcome> refreshBackupInPlace(Account account);
     QCoro::Task<std::optional<UsageAPIResponse>> fetchUsageNow(Account account);
     QCoro::Task<std::optional<QString>> accessToken(Account account);
@@ -484,11 +456,24 @@ private:
     void storeReading(const Account& account, const UsageAPIResponse& usage);
     void dropReading(const QUuid& id);
 
+    // ---- Automatic switch --------------------------------------------------------------------
+    // Enabled, nothing else running, the live account not excluded and the last switch not too recent.
+    bool autoSwitchMayStart() const;
+    // The candidates worth ranking whose login the backup store holds.
+    QCoro::Task<QSet<QUuid>> switchableCandidates(QList<Account> candidates);
+    // The first ranked target whose fresh reading is at most `limit`, with that reading.
+    QCoro::Task<std::optional<std::pair<Account, double>>> firstVerifiedTarget(QList<Account> ranked,
+                                                                               double limit);
+
     // ---- Claude switch, login, desktop (flows built on this core) -------------------------
     // `removedEmail`: the removal of the live account (of that e-mail) already marked the
     // target live; the switch still writes its login, starting from it, and may overwrite the
     // removed account's live login.
     QCoro::Task<bool> switchClaudeTo(Account target, bool refreshAfter, std::optional<QString> removedEmail);
+    // `claude auth login`, then who is logged in: none, with the banner set, when the login
+    // failed or left no account identity. `tag` starts the log lines; the sign-in of a new
+    // account logs its numbered steps.
+    QCoro::Task<std::optional<AuthStatus>> runClaudeLogin(QString tag, bool numberedSteps);
     // The banner of a switch refused because the tool's live login is not stored.
     TextRender unstoredClaudeLoginMessage(const QString& email) const;
     // The address as user texts show it: masked unless pref::showFullEmail is on.
@@ -510,11 +495,34 @@ private:
     QCoro::Task<bool> removeStoredLogin(AIProviderType provider, QUuid id);
     // removeStoredLogin(), and a retry noted with a banner when the store refused.
     QCoro::Task<void> deleteStoredLogin(AIProviderType provider, QUuid id, QString email);
-    QList<std::pair<AIProviderType, QUuid>> pendingRemovals() const;
-    void writePendingRemovals(const QList<std::pair<AIProviderType, QUuid>>& pending);
-    void addPendingRemoval(AIProviderType provider, const QUuid& id);
     // Run by every refresh cycle: deletes what earlier removals could not.
     QCoro::Task<void> retryPendingRemovals();
+
+    // ---- Codex and Antigravity: the steps both terminal sign-in tools share ----------------
+    // The tool's service; `provider` is Codex or Antigravity.
+    TerminalSignInTool& terminalTool(AIProviderType provider);
+    // Queued, so the caller returns at once.
+    void cancelTerminalLogin(AIProviderType provider);
+    // After an adoption that failed: the login from before the sign-in is put back (the
+    // adoption saved nothing, so the sign-in's undo still holds it). None when that worked,
+    // else why it did not.
+    QCoro::Task<std::optional<QString>> discardPendingSignIn(AIProviderType provider);
+    // The tool's signing-in flag.
+    void setSigningIn(AIProviderType provider, bool value);
+    // A new login in the tool's terminal, adopted as a stored account; when the adoption
+    // fails the login from before is put back. `beforeSignIn` (optional) runs once the flag is up.
+    template <typename Error, typename Identity, typename Service>
+    QCoro::Task<void> signInWith(Service& service, state::TerminalSignInWords words,
+                                 QCoro::Task<bool> (AppState::*adopt)(Identity),
+                                 QCoro::Task<void> (AppState::*beforeSignIn)());
+    // The tool's live login, adopted as a stored account.
+    template <typename Identity, typename Service>
+    QCoro::Task<void> importWith(Service& service, state::TerminalSignInWords words,
+                                 QCoro::Task<std::optional<Identity>> (Service::*readLive)(),
+                                 QCoro::Task<bool> (AppState::*adopt)(Identity));
+    // Before a Codex sign-in replaces the live login: the live account's copy takes its newest
+    // tokens, but only from a login that is that account's.
+    QCoro::Task<void> keepLiveCodexLogin();
 
     // ---- Codex (flows built on this core) --------------------------------------------------
     QCoro::Task<void> refreshCodex();
@@ -547,46 +555,26 @@ private:
     AntigravityService& m_antigravityService;
     Clock& m_clock;
     ClaudeDesktopService m_claudeDesktop;
-    WidgetChannel m_widgetChannel;
+    WidgetSnapshotWriter m_widgetWriter;
     UserDefaults& m_defaults;
     ToolSetup m_toolSetup;
 
     // ---- Published fields --------------------------------------------------------------------
-    QList<Account> m_accounts;
-    OptionalAccount m_activeAccount;
-    UsageMap m_accountUsage;
-    SampleTimes m_accountUsageSampledAt;
+    AccountStore m_store;
+    ToolState<UsageAPIResponse, QList<SessionInfo>> m_claude;
+    ToolState<CodexUsage> m_codex;
+    ToolState<AntigravityUsage> m_antigravity;
     UsageSummary m_usageSummary = UsageSummary::empty();
     QList<DailyActivity> m_recentActivity;
-    QList<SessionInfo> m_activeSessions;
     bool m_isLoading = false;
-    bool m_isLoggingIn = false;
     OptionalText m_errorMessage;
     TextRender m_errorRender; // how m_errorMessage is worded again; empty for a text that stays
-    bool m_claudeAvailable = false;
     OptionalTime m_lastUsageRefresh;
     CostSummary m_costSummary = CostSummary::empty();
     ActivityStats m_activityStats = ActivityStats::empty();
-    ErrorMap m_accountUsageErrors;
-    QList<Profile> m_profiles;
-    OptionalId m_activeProfileId;
-    OptionalAccount m_activeCodexAccount;
-    CodexUsageMap m_codexUsage;
-    SampleTimes m_codexUsageSampledAt;
-    ErrorMap m_codexUsageErrors;
-    bool m_codexAvailable = false;
     bool m_isSwitchingProfile = false;
-    bool m_isLoggingInCodex = false;
-    int m_runningCodexSessions = 0;
     bool m_codexAppServerRunning = false;
     bool m_codexDesktopRunning = false;
-    OptionalAccount m_activeAntigravityAccount;
-    AntigravityUsageMap m_antigravityUsage;
-    SampleTimes m_antigravityUsageSampledAt;
-    ErrorMap m_antigravityUsageErrors;
-    bool m_antigravityAvailable = false;
-    bool m_isLoggingInAntigravity = false;
-    int m_runningAntigravitySessions = 0;
     bool m_antigravityAppRunning = false;
     UnstoredLiveLogins m_unstoredLiveLogins;
 
@@ -596,19 +584,16 @@ private:
     std::optional<QString> m_cycleProcessListing; // one `ps` for the session counts of a cycle
     int m_usageFetchCursor = 0;
     int m_codexFetchCursor = 0;
-    SampleTimes m_usageRetryNotBefore;
+    UsageParking m_parking;
     QDateTime m_lastCycleStart;
     bool m_isSwitching = false;
     OptionalTime m_lastAutoSwitchAt;
     bool m_isEvaluatingAutoSwitch = false;
 
-    // Stored values that did not decode, kept aside before the first save over them.
-    QHash<QString, QJsonValue> m_unreadableValues;
     bool m_changedPending = false;
     int m_launchedFlows = 0;
 };
 
 } // namespace vondrel
 
-Q_DECLARE_METATYPE(vondrel::AppState::UsageErrorState)
 Q_DECLARE_METATYPE(vondrel::AppState::PopoverAccount)

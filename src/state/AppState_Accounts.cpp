@@ -50,12 +50,12 @@ QCoro::Task<void> nextTurn()
 
 void AppState::refreshLiveCopies()
 {
-    for (OptionalAccount* live : {&m_activeAccount, &m_activeCodexAccount, &m_activeAntigravityAccount}) {
+    for (OptionalAccount* live : {&m_claude.live, &m_codex.live, &m_antigravity.live}) {
         if (!*live)
             continue;
-        const int index = indexOfAccount((*live)->id);
+        const int index = m_store.indexOf((*live)->id);
         if (index >= 0)
-            setLive(m_accounts.at(index));
+            setLive(m_store.accounts().at(index));
     }
 }
 
@@ -66,7 +66,7 @@ void AppState::removeAccount(const Account& removed)
     const QString idText = json::uuidText(account.id);
     FileLog::info(category, QStringLiteral("[removeAccount] Removing account ") + idText);
 
-    QList<Account> list = m_accounts;
+    QList<Account> list = m_store.accounts();
     list.removeIf([&](const Account& stored) { return stored.id == account.id; });
     setAccounts(std::move(list));
     scrubFromProfiles(account.id);
@@ -74,14 +74,14 @@ void AppState::removeAccount(const Account& removed)
     setAccountUsageEntry(account.id, std::nullopt);
     setAccountUsageSampledAtEntry(account.id, std::nullopt);
     setAccountUsageError(account.id, std::nullopt);
-    m_usageRetryNotBefore.remove(account.id);
-    CodexUsageMap codexUsage = m_codexUsage;
+    m_parking.forget(account.id);
+    CodexUsageMap codexUsage = m_codex.usage;
     codexUsage.remove(account.id);
     setCodexUsage(std::move(codexUsage));
-    SampleTimes codexSampled = m_codexUsageSampledAt;
+    SampleTimes codexSampled = m_codex.sampledAt;
     codexSampled.remove(account.id);
     setCodexUsageSampledAt(std::move(codexSampled));
-    ErrorMap codexErrors = m_codexUsageErrors;
+    ErrorMap codexErrors = m_codex.errors;
     codexErrors.remove(account.id);
     setCodexUsageErrors(std::move(codexErrors));
     forgetAntigravityUsage(account.id);
@@ -93,7 +93,7 @@ void AppState::removeAccount(const Account& removed)
     };
     switch (account.provider) {
     case AIProviderType::claudeCode: {
-        if (!account.isActive && !isLive(m_activeAccount))
+        if (!account.isActive && !isLive(m_claude.live))
             break;
         const QList<Account> remaining = accounts(AIProviderType::claudeCode);
         if (remaining.isEmpty()) {
@@ -111,13 +111,13 @@ void AppState::removeAccount(const Account& removed)
                 co_return;
             auto task = self->switchClaudeTo(target, true, removedEmail);
             co_await task;
-        }(QPointer<AppState>(this), m_activeAccount.value_or(first), account.email));
+        }(QPointer<AppState>(this), m_claude.live.value_or(first), account.email));
         break;
     }
     case AIProviderType::codex:
     case AIProviderType::antigravity: {
         const bool codex = account.provider == AIProviderType::codex;
-        if (!account.isActive && !isLive(codex ? m_activeCodexAccount : m_activeAntigravityAccount))
+        if (!account.isActive && !isLive(codex ? m_codex.live : m_antigravity.live))
             break;
         if (codex)
             setActiveCodexAccount(std::nullopt);
@@ -155,22 +155,23 @@ void AppState::removeAccount(const Account& removed)
     }(QPointer<AppState>(this), account, successor));
 
     saveAccounts(false);
-    FileLog::info(category,
-                  QStringLiteral("[removeAccount] Done. Remaining accounts: %1").arg(m_accounts.size()));
+    FileLog::info(
+        category,
+        QStringLiteral("[removeAccount] Done. Remaining accounts: %1").arg(m_store.accounts().size()));
 }
 
 void AppState::updateAccountLabel(const Account& target, const std::optional<QString>& label)
 {
     const Account account = target; // callers may pass an element of `accounts`
-    const int index = indexOfAccount(account.id);
+    const int index = m_store.indexOf(account.id);
     if (index < 0)
         return;
     const std::optional<QString> trimmed = label ? std::optional(trimmedLabel(*label)) : std::nullopt;
-    QList<Account> list = m_accounts;
+    QList<Account> list = m_store.accounts();
     list[index].customLabel = trimmed && !trimmed->isEmpty() ? trimmed : std::nullopt;
     setAccounts(std::move(list));
-    if (m_accounts.at(index).isActive)
-        setLive(m_accounts.at(index));
+    if (m_store.accounts().at(index).isActive)
+        setLive(m_store.accounts().at(index));
     saveAccounts(false);
     updateWidgetData();
     FileLog::info(category, QStringLiteral("[updateAccountLabel] Set label for %1: %2")
@@ -180,14 +181,14 @@ void AppState::updateAccountLabel(const Account& target, const std::optional<QSt
 void AppState::setExcludedFromAutoSwitch(const Account& target, bool excluded)
 {
     const Account account = target; // callers may pass an element of `accounts`
-    const int index = indexOfAccount(account.id);
+    const int index = m_store.indexOf(account.id);
     if (index < 0)
         return;
-    QList<Account> list = m_accounts;
+    QList<Account> list = m_store.accounts();
     list[index].excludedFromAutoSwitch = excluded ? std::optional(true) : std::nullopt;
     setAccounts(std::move(list));
-    if (m_accounts.at(index).isActive)
-        setLive(m_accounts.at(index));
+    if (m_store.accounts().at(index).isActive)
+        setLive(m_store.accounts().at(index));
     saveAccounts(false);
     FileLog::info(category, QStringLiteral("[setExcludedFromAutoSwitch] %1 excluded=%2")
                                 .arg(json::uuidText(account.id), boolText(excluded)));
@@ -205,7 +206,7 @@ QCoro::Task<void> AppState::deleteStoredLogin(AIProviderType provider, QUuid id,
     FileLog::warn(
         category,
         QStringLiteral("[removeAccount] Stored login of %1 not deleted; will retry").arg(json::uuidText(id)));
-    addPendingRemoval(provider, id);
+    m_store.addPendingRemoval(provider, id);
     setErrorMessage([shown = shownEmail(email)] {
         return L10n::text("The stored login of %1 could not be deleted yet; Vondrel will try again.")
             .arg(shown);
@@ -219,56 +220,18 @@ QCoro::Task<bool> AppState::removeStoredLogin(AIProviderType provider, QUuid id)
         auto task = m_claudeBackups.remove(id);
         co_return co_await task;
     }
-    case AIProviderType::codex: {
-        auto task = m_codexService.removeStoredCredentials(id);
-        co_return co_await task;
-    }
+    case AIProviderType::codex:
     case AIProviderType::antigravity: {
-        auto task = m_antigravityService.removeStoredCredentials(id);
+        auto task = terminalTool(provider).removeStoredCredentials(id);
         co_return co_await task;
     }
     }
     co_return false;
 }
 
-QList<std::pair<AIProviderType, QUuid>> AppState::pendingRemovals() const
-{
-    QList<std::pair<AIProviderType, QUuid>> result;
-    const QJsonValue stored = m_defaults.value(pendingCredentialRemovalsKey);
-    for (const QJsonValue& entry : stored.toArray()) {
-        const std::optional<AIProviderType> provider =
-            providerFromRawValue(entry.toObject().value(QStringLiteral("provider")).toString());
-        const QUuid id = QUuid::fromString(entry.toObject().value(QStringLiteral("id")).toString());
-        if (provider && !id.isNull() && !result.contains(std::pair(*provider, id)))
-            result.append({*provider, id});
-    }
-    return result;
-}
-
-void AppState::writePendingRemovals(const QList<std::pair<AIProviderType, QUuid>>& pending)
-{
-    if (pending.isEmpty()) {
-        m_defaults.remove(pendingCredentialRemovalsKey);
-        return;
-    }
-    QJsonArray array;
-    for (const auto& [provider, id] : pending)
-        array.append(QJsonObject{{QStringLiteral("provider"), rawValue(provider)},
-                                 {QStringLiteral("id"), json::uuidText(id)}});
-    m_defaults.setValue(pendingCredentialRemovalsKey, array);
-}
-
-void AppState::addPendingRemoval(AIProviderType provider, const QUuid& id)
-{
-    QList<std::pair<AIProviderType, QUuid>> pending = pendingRemovals();
-    if (!pending.contains(std::pair(provider, id)))
-        pending.append({provider, id});
-    writePendingRemovals(pending);
-}
-
 QCoro::Task<void> AppState::retryPendingRemovals()
 {
-    const QList<std::pair<AIProviderType, QUuid>> pending = pendingRemovals();
+    const QList<AccountStore::PendingRemoval> pending = m_store.pendingRemovals();
     for (const auto& [provider, id] : pending) {
         auto removal = removeStoredLogin(provider, id);
         const bool gone = co_await removal;
@@ -279,9 +242,9 @@ QCoro::Task<void> AppState::retryPendingRemovals()
             continue;
         }
         // Read again: a removal may have added an entry while this one ran.
-        QList<std::pair<AIProviderType, QUuid>> now = pendingRemovals();
+        QList<AccountStore::PendingRemoval> now = m_store.pendingRemovals();
         now.removeAll(std::pair(provider, id));
-        writePendingRemovals(now);
+        m_store.writePendingRemovals(now);
         FileLog::info(
             category,
             QStringLiteral("[removeAccount] Stored login of %1 deleted on retry").arg(json::uuidText(id)));

@@ -54,12 +54,12 @@ QCoro::Task<void> AppState::refreshAntigravity()
     if (accounts(AIProviderType::antigravity).isEmpty())
         co_return;
     co_await syncLiveAntigravityAccount();
-    if (!binary || m_isSwitching || m_isLoggingInAntigravity)
+    if (!binary || m_isSwitching || m_antigravity.isLoggingIn)
         co_return;
-    if (!m_activeAntigravityAccount || !m_activeAntigravityAccount->providerAccountId)
+    if (!m_antigravity.live || !m_antigravity.live->providerAccountId)
         co_return;
 
-    const Account live = *m_activeAntigravityAccount;
+    const Account live = *m_antigravity.live;
     const QString id = json::uuidText(live.id);
     std::optional<AntigravityUsage> usage;
     std::optional<QString> failure;
@@ -74,27 +74,27 @@ QCoro::Task<void> AppState::refreshAntigravity()
     }
     if (failure) {
         FileLog::warn(category, QStringLiteral("[usage] %1: %2").arg(id, *failure));
-        if (indexOfAccount(live.id) < 0)
+        if (m_store.indexOf(live.id) < 0)
             co_return; // removed while its request ran: nothing of it is kept
         setAntigravityUsageErrors(
-            state::withEntry(m_antigravityUsageErrors, live.id,
+            state::withEntry(m_antigravity.errors, live.id,
                              std::optional(UsageErrorState::rendered(false, false, [failureCause] {
                                  return state::failureText(failureCause);
                              }))));
         co_return;
     }
     // A reading taken for an account that stopped being live meanwhile belongs to nobody.
-    if (!usage || !m_activeAntigravityAccount || m_activeAntigravityAccount->id != live.id)
+    if (!usage || !m_antigravity.live || m_antigravity.live->id != live.id)
         co_return;
     // The sample time moves every cycle; the stored cache is rewritten only for a new reading.
-    const auto previous = m_antigravityUsage.constFind(live.id);
-    const bool newReading = previous == m_antigravityUsage.constEnd() || *previous != *usage ||
-                            !m_antigravityUsageSampledAt.contains(live.id);
-    setAntigravityUsage(state::withEntry(m_antigravityUsage, live.id, usage));
+    const auto previous = m_antigravity.usage.constFind(live.id);
+    const bool newReading = previous == m_antigravity.usage.constEnd() || *previous != *usage ||
+                            !m_antigravity.sampledAt.contains(live.id);
+    setAntigravityUsage(state::withEntry(m_antigravity.usage, live.id, usage));
     setAntigravityUsageSampledAt(
-        state::withEntry(m_antigravityUsageSampledAt, live.id, OptionalTime(m_clock.now())));
+        state::withEntry(m_antigravity.sampledAt, live.id, OptionalTime(m_clock.now())));
     setAntigravityUsageErrors(
-        state::withEntry(m_antigravityUsageErrors, live.id, std::optional<UsageErrorState>()));
+        state::withEntry(m_antigravity.errors, live.id, std::optional<UsageErrorState>()));
     if (newReading)
         saveAntigravityUsageCache();
     FileLog::info(category,
@@ -104,7 +104,7 @@ QCoro::Task<void> AppState::refreshAntigravity()
 
 QCoro::Task<void> AppState::syncLiveAntigravityAccount()
 {
-    if (m_isSwitching || m_isLoggingInAntigravity)
+    if (m_isSwitching || m_antigravity.isLoggingIn)
         co_return;
     std::optional<AntigravityIdentity> identity;
     try {
@@ -121,22 +121,22 @@ QCoro::Task<void> AppState::syncLiveAntigravityAccount()
     const auto owns = [&key](const Account& account) {
         return account.provider == AIProviderType::antigravity && account.providerAccountId == key;
     };
-    const auto found = std::find_if(m_accounts.cbegin(), m_accounts.cend(), owns);
-    if (found == m_accounts.cend()) {
+    const auto found = std::find_if(m_store.accounts().cbegin(), m_store.accounts().cend(), owns);
+    if (found == m_store.accounts().cend()) {
         // The identity read let other flows run; a switch or a sign-in decides the live login now.
-        if (m_isSwitching || m_isLoggingInAntigravity)
+        if (m_isSwitching || m_antigravity.isLoggingIn)
             co_return;
-        if (m_activeAntigravityAccount)
+        if (m_antigravity.live)
             FileLog::info(category,
                           QStringLiteral("[syncLive] keychain holds no stored account; %1 no longer marked "
                                          "live")
-                              .arg(json::uuidText(m_activeAntigravityAccount->id)));
+                              .arg(json::uuidText(m_antigravity.live->id)));
         markUnstoredLive(AIProviderType::antigravity, identity->email);
         co_return;
     }
     const QUuid id = found->id;
     // The identity read let other flows run; a switch or a sign-in decides the live login now.
-    if (m_isSwitching || m_isLoggingInAntigravity)
+    if (m_isSwitching || m_antigravity.isLoggingIn)
         co_return;
 
     if (found->isActive) {
@@ -150,7 +150,7 @@ QCoro::Task<void> AppState::syncLiveAntigravityAccount()
     }
     markLive(AIProviderType::antigravity, id, false);
     FileLog::info(category, QStringLiteral("[syncLive] keychain now holds stored account %1; marked live")
-                                .arg(liveIdText(m_activeAntigravityAccount)));
+                                .arg(liveIdText(m_antigravity.live)));
 }
 
 // ---- Usage cache --------------------------------------------------------------------------------
@@ -158,9 +158,9 @@ QCoro::Task<void> AppState::syncLiveAntigravityAccount()
 void AppState::saveAntigravityUsageCache()
 {
     QJsonObject cache;
-    for (auto it = m_antigravityUsage.constBegin(); it != m_antigravityUsage.constEnd(); ++it) {
-        const auto sampled = m_antigravityUsageSampledAt.constFind(it.key());
-        if (sampled == m_antigravityUsageSampledAt.constEnd())
+    for (auto it = m_antigravity.usage.constBegin(); it != m_antigravity.usage.constEnd(); ++it) {
+        const auto sampled = m_antigravity.sampledAt.constFind(it.key());
+        if (sampled == m_antigravity.sampledAt.constEnd())
             continue;
         cache.insert(json::uuidText(it.key()),
                      QJsonObject{{QStringLiteral("usage"), it->toJson()},
@@ -204,18 +204,18 @@ void AppState::loadAntigravityUsageCache()
         sampled.insert(*id, it->second);
     }
     // Only the constructor loads: nobody observes the fields yet.
-    m_antigravityUsage = std::move(usage);
-    m_antigravityUsageSampledAt = std::move(sampled);
+    m_antigravity.usage = std::move(usage);
+    m_antigravity.sampledAt = std::move(sampled);
 }
 
 void AppState::forgetAntigravityUsage(const QUuid& accountId)
 {
-    if (!m_antigravityUsage.contains(accountId) && !m_antigravityUsageErrors.contains(accountId))
+    if (!m_antigravity.usage.contains(accountId) && !m_antigravity.errors.contains(accountId))
         return;
-    setAntigravityUsage(state::withEntry(m_antigravityUsage, accountId, std::optional<AntigravityUsage>()));
-    setAntigravityUsageSampledAt(state::withEntry(m_antigravityUsageSampledAt, accountId, OptionalTime()));
+    setAntigravityUsage(state::withEntry(m_antigravity.usage, accountId, std::optional<AntigravityUsage>()));
+    setAntigravityUsageSampledAt(state::withEntry(m_antigravity.sampledAt, accountId, OptionalTime()));
     setAntigravityUsageErrors(
-        state::withEntry(m_antigravityUsageErrors, accountId, std::optional<UsageErrorState>()));
+        state::withEntry(m_antigravity.errors, accountId, std::optional<UsageErrorState>()));
     saveAntigravityUsageCache();
 }
 
@@ -223,7 +223,7 @@ void AppState::forgetAntigravityUsage(const QUuid& accountId)
 
 QCoro::Task<bool> AppState::switchAntigravity(Account target, bool refreshAfter)
 {
-    if (m_activeAntigravityAccount && m_activeAntigravityAccount->id == target.id) {
+    if (m_antigravity.live && m_antigravity.live->id == target.id) {
         FileLog::info(category, QStringLiteral("[switch] No switch needed (already live)"));
         co_return true;
     }
@@ -243,8 +243,7 @@ QCoro::Task<bool> AppState::switchAntigravity(Account target, bool refreshAfter)
 
     // On unless stored as a real false: a running app would write the previous login back.
     const bool restart = pref::get(m_defaults, pref::antigravityRestartApp);
-    const OptionalId previous =
-        m_activeAntigravityAccount ? OptionalId(m_activeAntigravityAccount->id) : std::nullopt;
+    const OptionalId previous = m_antigravity.live ? OptionalId(m_antigravity.live->id) : std::nullopt;
     std::optional<AntigravityService::SwitchOutcome> outcome;
     TextRender failure;
     try {
@@ -261,7 +260,7 @@ QCoro::Task<bool> AppState::switchAntigravity(Account target, bool refreshAfter)
         co_return false;
     }
 
-    if (indexOfAccount(target.id) < 0) {
+    if (m_store.indexOf(target.id) < 0) {
         endSwitchToRemoved(AIProviderType::antigravity, target);
         co_return false;
     }
@@ -286,93 +285,19 @@ QCoro::Task<bool> AppState::switchAntigravity(Account target, bool refreshAfter)
     co_return true;
 }
 
-QCoro::Task<void> AppState::importCurrentAntigravityLogin()
-{
-    if (m_isSwitching || anyLoginRunning()) {
-        FileLog::warn(category, QStringLiteral("[import] Skipped: a switch or login is in progress"));
-        co_return;
-    }
-    setIsLoggingInAntigravity(true);
-    setErrorMessage(std::nullopt);
-
-    std::optional<AntigravityIdentity> identity;
-    TextRender failure;
-    try {
-        identity = co_await m_antigravityService.readLiveIdentity();
-    } catch (const std::exception&) {
-        failure = state::failureWording(std::current_exception());
-    }
-    if (!identity) {
-        setErrorMessage(failure ? failure : [] {
-            return AntigravityServiceError(AntigravityServiceError::Kind::notLoggedIn).errorDescription();
-        });
-        setIsLoggingInAntigravity(false);
-        co_return;
-    }
-    const bool adopted = co_await adoptAntigravityIdentity(*identity);
-    setIsLoggingInAntigravity(false);
-    if (adopted)
-        co_await refreshAndEvaluateAutoSwitch();
-}
-
-QCoro::Task<void> AppState::loginNewAntigravityAccount()
-{
-    if (m_isSwitching || anyLoginRunning()) {
-        FileLog::warn(category, QStringLiteral("[login] Skipped: a switch or another login is in progress"));
-        co_return;
-    }
-    setIsLoggingInAntigravity(true);
-    setErrorMessage(std::nullopt);
-
-    std::optional<AntigravityIdentity> identity;
-    try {
-        identity = co_await m_antigravityService.login();
-    } catch (const std::exception& error) {
-        if (agyKind(error) == AntigravityServiceError::Kind::loginCancelled) {
-            FileLog::info(category, QStringLiteral("[login] Cancelled"));
-        } else {
-            const TextRender failure = state::failureWording(std::current_exception());
-            setErrorMessage(failure);
-            FileLog::error(category, QStringLiteral("[login] ") + failure());
-        }
-    }
-    if (!identity) {
-        setIsLoggingInAntigravity(false);
-        co_return;
-    }
-
-    const bool adopted = co_await adoptAntigravityIdentity(*identity);
-    if (adopted) {
-        setIsLoggingInAntigravity(false);
-        co_await refreshAndEvaluateAutoSwitch();
-        co_return;
-    }
-    // A failed adoption saved nothing, so the sign-in's undo still holds the previous login.
-    std::optional<QString> undoFailure;
-    try {
-        co_await m_antigravityService.discardPendingLogin();
-    } catch (const std::exception& error) {
-        undoFailure = userFacingText(error);
-    }
-    if (undoFailure)
-        FileLog::error(category, QStringLiteral("[login] discardPendingLogin failed: ") + *undoFailure);
-    setIsLoggingInAntigravity(false);
-}
-
 void AppState::cancelAntigravityLogin()
 {
-    AntigravityService* service = &m_antigravityService;
-    QMetaObject::invokeMethod(
-        this, [service] { service->cancelLogin(); }, Qt::QueuedConnection);
+    cancelTerminalLogin(AIProviderType::antigravity);
 }
 
 QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identity)
 {
     const QString key = identity.email.toLower();
-    const auto owned = std::find_if(m_accounts.cbegin(), m_accounts.cend(), [&key](const Account& account) {
-        return account.provider == AIProviderType::antigravity && account.providerAccountId == key;
-    });
-    const bool isNew = owned == m_accounts.cend();
+    const auto owned =
+        std::find_if(m_store.accounts().cbegin(), m_store.accounts().cend(), [&key](const Account& account) {
+            return account.provider == AIProviderType::antigravity && account.providerAccountId == key;
+        });
+    const bool isNew = owned == m_store.accounts().cend();
     const QUuid id = isNew ? QUuid::createUuid() : owned->id;
 
     // The service refuses a live login that is no longer this address's, before it saves
@@ -395,7 +320,7 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
         co_return false;
     }
 
-    const int index = indexOfAccount(id);
+    const int index = m_store.indexOf(id);
     if (isNew || index < 0) {
         Account account;
         account.id = id;
@@ -403,13 +328,13 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
         account.displayName = identity.email;
         account.provider = AIProviderType::antigravity;
         account.providerAccountId = key;
-        QList<Account> list = m_accounts;
+        QList<Account> list = m_store.accounts();
         list.append(account);
         setAccounts(std::move(list));
         joinActiveProfile(account);
         FileLog::info(category, QStringLiteral("[adopt] Created Antigravity account ") + json::uuidText(id));
     } else {
-        QList<Account> list = m_accounts;
+        QList<Account> list = m_store.accounts();
         list[index].providerAccountId = key;
         setAccounts(std::move(list));
         FileLog::info(
@@ -417,8 +342,8 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
             QStringLiteral("[adopt] Existing account %1; backup refreshed").arg(json::uuidText(id)));
     }
     markLive(AIProviderType::antigravity, id, true);
-    if (const int live = indexOfAccount(id); live >= 0)
-        recordLastActive(m_accounts.at(live));
+    if (const int live = m_store.indexOf(id); live >= 0)
+        recordLastActive(m_store.accounts().at(live));
     co_return true;
 }
 
@@ -443,7 +368,7 @@ void AppState::endSwitchToRemoved(AIProviderType provider, const Account& remove
 
 void AppState::markLive(AIProviderType provider, const QUuid& accountId, bool touchLastUsed)
 {
-    QList<Account> list = m_accounts;
+    QList<Account> list = m_store.accounts();
     for (Account& account : list) {
         if (account.provider != provider)
             continue;
@@ -452,8 +377,8 @@ void AppState::markLive(AIProviderType provider, const QUuid& accountId, bool to
             account.lastUsed = m_clock.now();
     }
     setAccounts(std::move(list));
-    const int index = indexOfAccount(accountId);
-    const OptionalAccount live = index >= 0 ? OptionalAccount(m_accounts.at(index)) : std::nullopt;
+    const int index = m_store.indexOf(accountId);
+    const OptionalAccount live = index >= 0 ? OptionalAccount(m_store.accounts().at(index)) : std::nullopt;
     if (provider == AIProviderType::codex)
         setActiveCodexAccount(live);
     else

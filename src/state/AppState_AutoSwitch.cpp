@@ -1,6 +1,7 @@
 #include "state/AppState.h"
 
 #include "base/FileLog.h"
+#include "claude/ClaudeBackupStore.h"
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
 #include "platform/Clock.h"
@@ -23,17 +24,22 @@ QString percentText(double value)
 }
 } // namespace
 
+bool AppState::autoSwitchMayStart() const
+{
+    if (!pref::get(m_defaults, pref::autoSwitchEnabled) || m_isEvaluatingAutoSwitch || m_claude.isLoggingIn ||
+        m_codex.isLoggingIn || m_antigravity.isLoggingIn || m_isSwitching || m_isSwitchingProfile)
+        return false;
+    if (!m_claude.live || m_claude.live->excludedFromAutoSwitch == true)
+        return false;
+    return !(m_lastAutoSwitchAt && m_lastAutoSwitchAt->secsTo(m_clock.now()) < idleSeconds);
+}
+
 QCoro::Task<void> AppState::evaluateAutoSwitch()
 {
-    if (!pref::get(m_defaults, pref::autoSwitchEnabled) || m_isEvaluatingAutoSwitch || m_isLoggingIn ||
-        m_isLoggingInCodex || m_isLoggingInAntigravity || m_isSwitching || m_isSwitchingProfile)
+    if (!autoSwitchMayStart())
         co_return;
-    if (!m_activeAccount || m_activeAccount->excludedFromAutoSwitch == true)
-        co_return;
-    const Account active = *m_activeAccount;
+    const Account active = *m_claude.live;
     const QDateTime now = m_clock.now();
-    if (m_lastAutoSwitchAt && m_lastAutoSwitchAt->secsTo(now) < idleSeconds)
-        co_return;
 
     QList<Account> candidates;
     for (const Account& account : profileAccounts(active.provider)) {
@@ -41,14 +47,13 @@ QCoro::Task<void> AppState::evaluateAutoSwitch()
             candidates.append(account);
     }
     const QDateTime distantPast = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-    const bool activeSampledThisCycle =
-        m_accountUsageSampledAt.value(active.id, distantPast) >= m_lastCycleStart;
+    const bool activeSampledThisCycle = m_claude.sampledAt.value(active.id, distantPast) >= m_lastCycleStart;
     const double threshold = pref::effectiveAutoSwitchThreshold(m_defaults);
 
     // Below the threshold the ranking is empty whatever the stores say: no lookups then.
-    const auto activeReading = m_accountUsage.constFind(active.id);
+    const auto activeReading = m_claude.usage.constFind(active.id);
     const std::optional<UsageAPIResponse> activeUsage =
-        activeReading == m_accountUsage.constEnd() ? std::nullopt : std::optional(*activeReading);
+        activeReading == m_claude.usage.constEnd() ? std::nullopt : std::optional(*activeReading);
     const std::optional<double> activeBinding =
         AutoSwitchEngine::bindingUtilization(activeUsage, now, !activeSampledThisCycle);
     if (!activeBinding || *activeBinding < threshold)
@@ -59,27 +64,19 @@ QCoro::Task<void> AppState::evaluateAutoSwitch()
         if (self)
             self->m_isEvaluatingAutoSwitch = false;
     });
-    // Only candidates that could rank at all are looked up in the store.
-    QSet<QUuid> switchable;
-    for (const Account& candidate : std::as_const(candidates)) {
-        if (!m_accountUsage.contains(candidate.id) || m_accountUsageErrors.value(candidate.id).isExpired)
-            continue;
-        auto lookupTask = lookupBackup(candidate.id);
-        const BackupLookupResult lookup = co_await lookupTask;
-        if (lookup.kind == BackupLookupResult::Kind::found)
-            switchable.insert(candidate.id);
-    }
+    auto lookups = switchableCandidates(candidates);
+    const QSet<QUuid> switchable = co_await lookups;
     const QList<Account> ranked = AutoSwitchEngine::rankedTargets(
-        active, candidates, m_accountUsage,
+        active, candidates, m_claude.usage,
         [&](const Account& account) {
-            return switchable.contains(account.id) && !m_accountUsageErrors.value(account.id).isExpired;
+            return switchable.contains(account.id) && !m_claude.errors.value(account.id).isExpired;
         },
         activeSampledThisCycle, threshold, hysteresisPct, m_clock.now());
     if (ranked.isEmpty())
         co_return;
 
     const std::optional<double> shown = AutoSwitchEngine::bindingUtilization(
-        m_accountUsage.contains(active.id) ? std::optional(m_accountUsage.value(active.id)) : std::nullopt,
+        m_claude.usage.contains(active.id) ? std::optional(m_claude.usage.value(active.id)) : std::nullopt,
         m_clock.now(), false);
     FileLog::info(category,
                   QStringLiteral("[autoSwitch] Active %1 at %2% (threshold %3%); %4 candidate(s)")
@@ -88,28 +85,63 @@ QCoro::Task<void> AppState::evaluateAutoSwitch()
 
     const double storedThreshold = pref::get(m_defaults, pref::autoSwitchThreshold);
     const double verificationLimit = storedThreshold == 0 ? 80 : storedThreshold - hysteresisPct;
+    auto verification = firstVerifiedTarget(ranked, verificationLimit);
+    const std::optional<std::pair<Account, double>> verified = co_await verification;
+    if (!verified) {
+        FileLog::info(category, QStringLiteral(
+                                    "[autoSwitch] Threshold reached but no candidate verified; staying put"));
+        co_return;
+    }
+    if (m_claude.isLoggingIn || m_isRefreshing || m_isSwitching || !m_claude.live ||
+        m_claude.live->id != active.id) {
+        FileLog::info(category,
+                      QStringLiteral("[autoSwitch] State changed during verification; standing down"));
+        co_return;
+    }
+    FileLog::info(category, QStringLiteral("[autoSwitch] Switching to %1, verified at %2%")
+                                .arg(json::uuidText(verified->first.id), percentText(verified->second)));
+    m_lastAutoSwitchAt = m_clock.now();
+    auto switchTask = switchAccount(verified->first);
+    co_await switchTask;
+}
 
-    std::optional<Account> verified;
-    double verifiedAt = 0;
-    for (const Account& target : ranked) {
+QCoro::Task<QSet<QUuid>> AppState::switchableCandidates(QList<Account> candidates)
+{
+    // Only candidates that could rank at all are looked up in the store.
+    QSet<QUuid> switchable;
+    for (const Account& candidate : std::as_const(candidates)) {
+        if (!m_claude.usage.contains(candidate.id) || m_claude.errors.value(candidate.id).isExpired)
+            continue;
+        auto lookupTask = m_claudeBackups.lookup(candidate.id);
+        const KeychainService::BackupLookup lookup = co_await lookupTask;
+        if (lookup.status == KeychainService::BackupLookupStatus::found)
+            switchable.insert(candidate.id);
+    }
+    co_return switchable;
+}
+
+QCoro::Task<std::optional<std::pair<Account, double>>> AppState::firstVerifiedTarget(QList<Account> ranked,
+                                                                                     double limit)
+{
+    for (const Account& target : std::as_const(ranked)) {
         // Nothing marks the evaluation busy, so the user may remove a candidate meanwhile.
-        if (indexOfAccount(target.id) < 0) {
+        if (m_store.indexOf(target.id) < 0) {
             FileLog::info(category, QStringLiteral("[autoSwitch] Candidate %1 was removed; trying next")
                                         .arg(json::uuidText(target.id)));
             continue;
         }
         std::optional<UsageAPIResponse> reading;
-        const auto sampled = m_accountUsageSampledAt.constFind(target.id);
-        if (sampled != m_accountUsageSampledAt.constEnd() && *sampled >= m_lastCycleStart) {
-            if (m_accountUsage.contains(target.id))
-                reading = m_accountUsage.value(target.id);
+        const auto sampled = m_claude.sampledAt.constFind(target.id);
+        if (sampled != m_claude.sampledAt.constEnd() && *sampled >= m_lastCycleStart) {
+            if (m_claude.usage.contains(target.id))
+                reading = m_claude.usage.value(target.id);
         } else {
             auto fetch = fetchUsageNow(target);
             reading = co_await fetch;
             if (reading)
                 storeReading(target, *reading);
         }
-        if (indexOfAccount(target.id) < 0) {
+        if (m_store.indexOf(target.id) < 0) {
             FileLog::info(category,
                           QStringLiteral("[autoSwitch] Candidate %1 was removed during its verification; "
                                          "trying next")
@@ -118,10 +150,9 @@ QCoro::Task<void> AppState::evaluateAutoSwitch()
         }
         const std::optional<double> utilization =
             AutoSwitchEngine::bindingUtilization(reading, m_clock.now(), false);
-        if (utilization && *utilization <= verificationLimit) {
-            verified = target;
-            verifiedAt = *utilization;
-            break;
+        if (utilization && *utilization <= limit) {
+            std::optional<std::pair<Account, double>> verified = std::pair(target, *utilization);
+            co_return verified;
         }
         FileLog::info(category,
                       QStringLiteral("[autoSwitch] Candidate %1 failed verification (%2); trying next")
@@ -129,22 +160,7 @@ QCoro::Task<void> AppState::evaluateAutoSwitch()
                                                               ? percentText(*utilization) + QLatin1Char('%')
                                                               : QStringLiteral("no reading")));
     }
-    if (!verified) {
-        FileLog::info(category, QStringLiteral(
-                                    "[autoSwitch] Threshold reached but no candidate verified; staying put"));
-        co_return;
-    }
-    if (m_isLoggingIn || m_isRefreshing || m_isSwitching || !m_activeAccount ||
-        m_activeAccount->id != active.id) {
-        FileLog::info(category,
-                      QStringLiteral("[autoSwitch] State changed during verification; standing down"));
-        co_return;
-    }
-    FileLog::info(category, QStringLiteral("[autoSwitch] Switching to %1, verified at %2%")
-                                .arg(json::uuidText(verified->id), percentText(verifiedAt)));
-    m_lastAutoSwitchAt = m_clock.now();
-    auto switchTask = switchAccount(*verified);
-    co_await switchTask;
+    co_return std::nullopt;
 }
 
 } // namespace vondrel

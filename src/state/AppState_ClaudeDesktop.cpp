@@ -1,6 +1,7 @@
 #include "state/AppState.h"
 
 #include "base/FileLog.h"
+#include "claude/ClaudeBackupStore.h"
 #include "core/L10n.h"
 
 #include <QCoroFuture>
@@ -20,7 +21,7 @@ QCoro::Task<void> AppState::autoMapClaudeDesktopFolders()
 {
     QList<QUuid> unmapped;
     QSet<QString> claimed;
-    for (const Account& account : std::as_const(m_accounts)) {
+    for (const Account& account : std::as_const(m_store.accounts())) {
         if (account.claudeDesktopDataDir)
             claimed.insert(*account.claudeDesktopDataDir);
         else if (account.provider == AIProviderType::claudeCode)
@@ -42,21 +43,21 @@ QCoro::Task<void> AppState::autoMapClaudeDesktopFolders()
 
     QHash<QUuid, QString> accountUuids;
     for (const QUuid& id : std::as_const(unmapped)) {
-        auto lookupTask = lookupBackup(id);
-        const BackupLookupResult lookup = co_await lookupTask;
-        if (lookup.kind != BackupLookupResult::Kind::found)
+        auto lookupTask = m_claudeBackups.lookup(id);
+        const KeychainService::BackupLookup lookup = co_await lookupTask;
+        if (lookup.status != KeychainService::BackupLookupStatus::found)
             continue;
-        const QJsonValue uuid = lookup.oauthAccount.value(QStringLiteral("accountUuid"));
+        const QJsonValue uuid = lookup.backup->oauthAccount.value(QStringLiteral("accountUuid"));
         if (uuid.isString())
             accountUuids.insert(id, uuid.toString());
     }
     const QHash<QUuid, QString> assigned = ClaudeDesktopService::autoMap(accountUuids, candidates, claimed);
 
     // The lookups suspended: accounts and their folders are checked again as they are now.
-    QList<Account> list = m_accounts;
+    QList<Account> list = m_store.accounts();
     bool changed = false;
     for (auto it = assigned.cbegin(); it != assigned.cend(); ++it) {
-        const int index = indexOfAccount(it.key());
+        const int index = m_store.indexOf(it.key());
         if (index < 0 || list.at(index).claudeDesktopDataDir)
             continue;
         const bool taken = std::any_of(list.cbegin(), list.cend(), [&](const Account& account) {
@@ -79,13 +80,13 @@ QCoro::Task<void> AppState::autoMapClaudeDesktopFolders()
 
 std::optional<QString> AppState::claudeDesktopFolder(const Account& account)
 {
-    const int index = indexOfAccount(account.id);
+    const int index = m_store.indexOf(account.id);
     if (index < 0)
         return std::nullopt;
-    const Account& stored = m_accounts.at(index);
+    const Account& stored = m_store.accounts().at(index);
     if (!stored.claudeDesktopDataDir) {
         const QString name = newClaudeDesktopFolderName(stored);
-        QList<Account> list = m_accounts;
+        QList<Account> list = m_store.accounts();
         list[index].claudeDesktopDataDir = name;
         setAccounts(std::move(list));
         refreshLiveCopies();
@@ -100,7 +101,7 @@ std::optional<QString> AppState::claudeDesktopFolder(const Account& account)
 QString AppState::newClaudeDesktopFolderName(const Account& account) const
 {
     QSet<QString> inUse{defaultFolder};
-    for (const Account& stored : m_accounts) {
+    for (const Account& stored : m_store.accounts()) {
         if (stored.claudeDesktopDataDir)
             inUse.insert(*stored.claudeDesktopDataDir);
     }
@@ -117,10 +118,10 @@ QString AppState::newClaudeDesktopFolderName(const Account& account) const
 void AppState::setClaudeDesktopDataDir(const Account& account, const std::optional<QString>& dataDir,
                                        bool newFolder)
 {
-    const int index = indexOfAccount(account.id);
+    const int index = m_store.indexOf(account.id);
     if (index < 0)
         return;
-    QList<Account> list = m_accounts;
+    QList<Account> list = m_store.accounts();
     list[index].claudeDesktopDataDir =
         newFolder ? std::optional(newClaudeDesktopFolderName(list.at(index))) : dataDir;
     setAccounts(std::move(list));
@@ -151,10 +152,10 @@ QCoro::Task<void> AppState::openClaudeDesktop(Account account)
         folder = *account.claudeDesktopDataDir;
     } else {
         setClaudeDesktopDataDir(account, std::nullopt, true);
-        const int index = indexOfAccount(account.id);
+        const int index = m_store.indexOf(account.id);
         if (index < 0)
             co_return;
-        folder = m_accounts.at(index).claudeDesktopDataDir.value_or(QString());
+        folder = m_store.accounts().at(index).claudeDesktopDataDir.value_or(QString());
     }
     auto followTask = m_claudeDesktop.follow(folder, true);
     const ClaudeDesktopService::Outcome outcome = co_await followTask;

@@ -27,8 +27,8 @@ const QString category = QStringLiteral("AppState");
 
 int AppState::indexOfClaudeEmail(const QString& email) const
 {
-    for (int i = 0; i < m_accounts.size(); ++i) {
-        const Account& account = m_accounts.at(i);
+    for (int i = 0; i < m_store.accounts().size(); ++i) {
+        const Account& account = m_store.accounts().at(i);
         if (account.provider == AIProviderType::claudeCode && account.email == email)
             return i;
     }
@@ -66,7 +66,7 @@ QCoro::Task<bool> AppState::captureLiveClaudeLoginOf(Account account, QString fl
 QCoro::Task<void> AppState::loginNewAccount()
 {
     FileLog::info(category, QStringLiteral("[loginNewAccount] ===== Starting login new account flow ====="));
-    if (!m_claudeAvailable) {
+    if (!m_claude.available) {
         setErrorMessage([] { return L10n::text("Claude CLI not found"); });
         FileLog::error(category, QStringLiteral("[loginNewAccount] Aborted: Claude CLI not found"));
         co_return;
@@ -83,8 +83,8 @@ QCoro::Task<void> AppState::loginNewAccount()
     });
     setErrorMessage(std::nullopt);
 
-    if (m_activeAccount) {
-        const Account live = *m_activeAccount;
+    if (m_claude.live) {
+        const Account live = *m_claude.live;
         FileLog::info(
             category,
             QStringLiteral("[loginNewAccount] Step 1: Backing up current account (%1)...").arg(live.email));
@@ -98,49 +98,23 @@ QCoro::Task<void> AppState::loginNewAccount()
     }
 
     FileLog::info(category, QStringLiteral("[loginNewAccount] Step 2: Running `claude auth login`..."));
-    AuthStatus status;
-    TextRender failure;
-    try {
-        auto login = m_claudeService.login();
-        co_await login;
-        FileLog::info(category, QStringLiteral("[loginNewAccount] Step 2: Login process completed"));
-        FileLog::info(category, QStringLiteral("[loginNewAccount] Step 3: Reading post-login state..."));
-        auto read = m_claudeService.getAuthStatus();
-        status = co_await read;
-    } catch (const std::exception&) {
-        failure = state::failureWording(std::current_exception());
-    }
-    if (failure) {
-        setErrorMessage(failure);
-        setIsLoggingIn(false);
-        FileLog::error(category, QStringLiteral("[loginNewAccount] Error: ") + failure());
+    auto signIn = runClaudeLogin(QStringLiteral("[loginNewAccount]"), true);
+    const std::optional<AuthStatus> signedIn = co_await signIn;
+    if (!signedIn)
         co_return;
-    }
-    if (!status.loggedIn) {
-        setErrorMessage([] { return L10n::text("Login did not complete"); });
-        FileLog::error(category, QStringLiteral("[loginNewAccount] Step 3: Not logged in after login!"));
-        co_return;
-    }
-    if (!status.email) {
-        setErrorMessage(shadowedIdentityMessage(status));
-        FileLog::error(
-            category, QStringLiteral("[loginNewAccount] Step 3: CLI reports authMethod=%1 without an account "
-                                     "identity")
-                          .arg(status.authMethod.value_or(QStringLiteral("nil"))));
-        co_return;
-    }
+    const AuthStatus status = *signedIn;
     const QString email = *status.email;
     FileLog::info(category, QStringLiteral("[loginNewAccount] Step 3: Logged in as ") + email);
 
     if (const int index = indexOfClaudeEmail(email); index >= 0) {
         FileLog::info(category, QStringLiteral("[loginNewAccount] Step 4: Account already exists, refreshing "
                                                "backup and marking it active"));
-        const QUuid id = m_accounts.at(index).id;
+        const QUuid id = m_store.accounts().at(index).id;
         auto capture = captureClaudeCredentials(id);
         const bool captured = co_await capture;
         // Found again: the list may have changed while the capture ran.
-        if (const int now = indexOfAccount(id); now >= 0) {
-            QList<Account> list = m_accounts;
+        if (const int now = m_store.indexOf(id); now >= 0) {
+            QList<Account> list = m_store.accounts();
             list[now].lastUsed = m_clock.now();
             setAccounts(std::move(list));
             markClaudeLive(id);
@@ -168,7 +142,7 @@ QCoro::Task<void> AppState::loginNewAccount()
         FileLog::error(category, QStringLiteral("[loginNewAccount] Step 5: Capture failed!"));
         co_return;
     }
-    QList<Account> list = m_accounts;
+    QList<Account> list = m_store.accounts();
     for (Account& stored : list) {
         if (stored.provider == AIProviderType::claudeCode)
             stored.isActive = false;
@@ -179,9 +153,8 @@ QCoro::Task<void> AppState::loginNewAccount()
     joinActiveProfile(account);
     m_lastAutoSwitchAt = m_clock.now();
     saveAccounts(false);
-    FileLog::info(
-        category,
-        QStringLiteral("[loginNewAccount] Step 6: New account active. Total: %1").arg(m_accounts.size()));
+    FileLog::info(category, QStringLiteral("[loginNewAccount] Step 6: New account active. Total: %1")
+                                .arg(m_store.accounts().size()));
     setIsLoggingIn(false);
     endLogin.dismiss(); // another login may start once the flag is down
 
@@ -197,7 +170,7 @@ QCoro::Task<void> AppState::loginNewAccount()
 QCoro::Task<void> AppState::addAccount()
 {
     FileLog::info(category, QStringLiteral("[addAccount] Starting add current account flow..."));
-    if (!m_claudeAvailable) {
+    if (!m_claude.available) {
         setErrorMessage([] { return L10n::text("Claude CLI not found"); });
         FileLog::error(category, QStringLiteral("[addAccount] Aborted: Claude CLI not found"));
         co_return;
@@ -265,22 +238,63 @@ QCoro::Task<void> AppState::addAccount()
     else
         FileLog::info(category, QStringLiteral("[addAccount] The added login is the tool's live one, "
                                                "setting as active"));
-    QList<Account> list = m_accounts;
+    QList<Account> list = m_store.accounts();
     list.append(account);
     setAccounts(std::move(list));
     // What was captured is the tool's login now, so it shows as live at once.
     markClaudeLive(account.id);
     saveAccounts(false);
     joinActiveProfile(account);
-    FileLog::info(category,
-                  QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_accounts.size()));
+    FileLog::info(
+        category,
+        QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_store.accounts().size()));
+}
+
+QCoro::Task<std::optional<AuthStatus>> AppState::runClaudeLogin(QString tag, bool numberedSteps)
+{
+    AuthStatus status;
+    TextRender failure;
+    try {
+        auto login = m_claudeService.login();
+        co_await login;
+        if (numberedSteps) {
+            FileLog::info(category, tag + QStringLiteral(" Step 2: Login process completed"));
+            FileLog::info(category, tag + QStringLiteral(" Step 3: Reading post-login state..."));
+        }
+        auto read = m_claudeService.getAuthStatus();
+        status = co_await read;
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
+    }
+    if (failure) {
+        setErrorMessage(failure);
+        setIsLoggingIn(false);
+        FileLog::error(category, tag + QStringLiteral(" Error: ") + failure());
+        co_return std::nullopt;
+    }
+    if (!status.loggedIn) {
+        setErrorMessage([] { return L10n::text("Login did not complete"); });
+        if (numberedSteps)
+            FileLog::error(category, tag + QStringLiteral(" Step 3: Not logged in after login!"));
+        co_return std::nullopt;
+    }
+    if (!status.email) {
+        setErrorMessage(shadowedIdentityMessage(status));
+        const QString step = numberedSteps ? QStringLiteral(" Step 3:") : QString();
+        FileLog::error(category, tag + step +
+                                     QStringLiteral(" CLI reports authMethod=%1 without an account identity")
+                                         .arg(status.authMethod.value_or(QStringLiteral("nil"))));
+        co_return std::nullopt;
+    }
+    std::optional<AuthStatus> signedIn = status;
+    co_return signedIn;
 }
 
 QCoro::Task<void> AppState::reauthenticateAccount(Account account)
 {
     FileLog::info(category, QStringLiteral("[reauth] ===== Re-authenticating account %1 (%2) =====")
                                 .arg(json::uuidText(account.id), account.email));
-    if (!m_claudeAvailable) {
+    if (!m_claude.available) {
         setErrorMessage([] { return L10n::text("Claude CLI not found"); });
         co_return;
     }
@@ -295,40 +309,18 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
     });
     setErrorMessage(std::nullopt);
 
-    if (m_activeAccount && m_activeAccount->id != account.id) {
+    if (m_claude.live && m_claude.live->id != account.id) {
         FileLog::info(category, QStringLiteral("[reauth] Backing up current account before login..."));
-        auto capture = captureLiveClaudeLoginOf(*m_activeAccount, QStringLiteral("[reauth]"));
+        auto capture = captureLiveClaudeLoginOf(*m_claude.live, QStringLiteral("[reauth]"));
         co_await capture;
     }
 
     FileLog::info(category, QStringLiteral("[reauth] Running `claude auth login`..."));
-    AuthStatus status;
-    TextRender failure;
-    try {
-        auto login = m_claudeService.login();
-        co_await login;
-        auto read = m_claudeService.getAuthStatus();
-        status = co_await read;
-    } catch (const std::exception&) {
-        failure = state::failureWording(std::current_exception());
-    }
-    if (failure) {
-        setErrorMessage(failure);
-        setIsLoggingIn(false);
-        FileLog::error(category, QStringLiteral("[reauth] Error: ") + failure());
+    auto signIn = runClaudeLogin(QStringLiteral("[reauth]"), false);
+    const std::optional<AuthStatus> signedIn = co_await signIn;
+    if (!signedIn)
         co_return;
-    }
-    if (!status.loggedIn) {
-        setErrorMessage([] { return L10n::text("Login did not complete"); });
-        co_return;
-    }
-    if (!status.email) {
-        setErrorMessage(shadowedIdentityMessage(status));
-        FileLog::error(category,
-                       QStringLiteral("[reauth] CLI reports authMethod=%1 without an account identity")
-                           .arg(status.authMethod.value_or(QStringLiteral("nil"))));
-        co_return;
-    }
+    const AuthStatus status = *signedIn;
     const QString email = *status.email;
     if (email != account.email) {
         const bool full = pref::get(m_defaults, pref::showFullEmail);
@@ -346,8 +338,8 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
     auto capture = captureClaudeCredentials(account.id);
     const bool captured = co_await capture;
     FileLog::info(category, QStringLiteral("[reauth] Token capture result: ") + boolText(captured));
-    if (const int index = indexOfAccount(account.id); index >= 0) {
-        QList<Account> list = m_accounts;
+    if (const int index = m_store.indexOf(account.id); index >= 0) {
+        QList<Account> list = m_store.accounts();
         list[index].orgName = status.orgName;
         list[index].subscriptionType = status.subscriptionType;
         setAccounts(std::move(list));

@@ -1,6 +1,7 @@
 #include "state/AppState.h"
 
 #include "base/FileLog.h"
+#include "claude/ClaudeBackupStore.h"
 #include "claude/ClaudeDesktopService.h"
 #include "claude/ClaudeService.h"
 #include "core/EmailMasking.h"
@@ -45,7 +46,7 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter,
     const bool successorOfRemoved = removedEmail.has_value();
     // The removal marked its successor live; a cycle that ran since may have unmarked it
     // again, as the tool still held the removed login.
-    const OptionalAccount live = successorOfRemoved ? OptionalAccount(target) : m_activeAccount;
+    const OptionalAccount live = successorOfRemoved ? OptionalAccount(target) : m_claude.live;
     // No stored account is live because the tool holds a login nobody stored: writing the
     // target would lose it.
     if (const OptionalText unstored = unstoredLiveLogin(AIProviderType::claudeCode); !live && unstored) {
@@ -74,21 +75,21 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter,
             self->setIsSwitching(false);
     });
 
-    auto lookupTask = lookupBackup(target.id);
-    const BackupLookupResult lookup = co_await lookupTask;
-    switch (lookup.kind) {
-    case BackupLookupResult::Kind::notFound:
+    auto lookupTask = m_claudeBackups.lookup(target.id);
+    const KeychainService::BackupLookup lookup = co_await lookupTask;
+    switch (lookup.status) {
+    case KeychainService::BackupLookupStatus::notFound:
         FileLog::error(category, QStringLiteral("[switchTo] ABORT: no backup for target account"));
         setErrorMessage([shown = shownEmail(target.email)] {
             return L10n::text("No stored credentials for %1. Use re-authenticate to fix.").arg(shown);
         });
         co_return false;
-    case BackupLookupResult::Kind::unavailable:
+    case KeychainService::BackupLookupStatus::unavailable:
         FileLog::error(category, QStringLiteral("[switchTo] ABORT: backup store unreadable right now"));
         setErrorMessage(
             [] { return L10n::text("Credential storage is temporarily unavailable. Try again shortly."); });
         co_return false;
-    case BackupLookupResult::Kind::found:
+    case KeychainService::BackupLookupStatus::found:
         break;
     }
 
@@ -104,8 +105,7 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter,
     TextRender failure;
     std::optional<QString> unstoredEmail;
     try {
-        auto serviceSwitch = m_claudeService.switchAccount(
-            from, target, AccountBackup{lookup.token, lookup.oauthAccount}, storedEmails);
+        auto serviceSwitch = m_claudeService.switchAccount(from, target, *lookup.backup, storedEmails);
         outcome = co_await serviceSwitch;
     } catch (const ClaudeServiceError& error) {
         failure = state::failureWording(std::current_exception());
@@ -127,7 +127,7 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter,
 
     // The service suspended: the list may have changed meanwhile, so the target is marked
     // in the list as it is now.
-    const int index = indexOfAccount(target.id);
+    const int index = m_store.indexOf(target.id);
     if (index < 0) {
         FileLog::warn(category, QStringLiteral("[switchTo] Target was removed during the switch"));
         auto undo = undoClaudeSwitchToRemoved(from, target);
@@ -136,12 +136,12 @@ QCoro::Task<bool> AppState::switchClaudeTo(Account target, bool refreshAfter,
         co_return false;
     }
     {
-        QList<Account> list = m_accounts;
+        QList<Account> list = m_store.accounts();
         list[index].lastUsed = m_clock.now();
         setAccounts(std::move(list));
         markClaudeLive(target.id);
         saveAccounts(false);
-        recordLastActive(m_accounts.at(index));
+        recordLastActive(m_store.accounts().at(index));
     }
 
     if (refreshAfter) {
@@ -179,20 +179,19 @@ QCoro::Task<void> AppState::undoClaudeSwitchToRemoved(Account from, Account remo
     // The tool now holds a login nobody stores: put the source's back, or mark the live login
     // as the unstored one it is, so no row is polled or switched from with its token.
     bool restored = false;
-    if (from.id != removed.id && indexOfAccount(from.id) >= 0) {
-        auto lookupTask = lookupBackup(from.id);
-        const BackupLookupResult lookup = co_await lookupTask;
-        if (lookup.kind == BackupLookupResult::Kind::found && indexOfAccount(from.id) >= 0) {
+    if (from.id != removed.id && m_store.indexOf(from.id) >= 0) {
+        auto lookupTask = m_claudeBackups.lookup(from.id);
+        const KeychainService::BackupLookup lookup = co_await lookupTask;
+        if (lookup.status == KeychainService::BackupLookupStatus::found && m_store.indexOf(from.id) >= 0) {
             std::optional<QString> failure;
             try {
                 // The live login carries the removed account's address, so nothing is captured.
-                auto back = m_claudeService.switchAccount(from, from,
-                                                          AccountBackup{lookup.token, lookup.oauthAccount});
+                auto back = m_claudeService.switchAccount(from, from, *lookup.backup);
                 co_await back;
             } catch (const std::exception& error) {
                 failure = userFacingText(error);
             }
-            restored = !failure && indexOfAccount(from.id) >= 0;
+            restored = !failure && m_store.indexOf(from.id) >= 0;
             if (failure)
                 FileLog::error(category, QStringLiteral("[switchTo] Switching back failed: ") + *failure);
         }

@@ -20,13 +20,6 @@ const QString category = QStringLiteral("AppState");
 const QString loginCategory = QStringLiteral("AppState+Profiles");
 constexpr std::chrono::milliseconds usageSpacing{1500};
 
-std::optional<CodexServiceError::Kind> codexKind(const std::exception& error)
-{
-    if (const auto* codex = dynamic_cast<const CodexServiceError*>(&error))
-        return codex->kind();
-    return std::nullopt;
-}
-
 QString percentText(const std::optional<CodexUsage::Window>& window)
 {
     return decimalText(window ? window->usedPercent : -1.0);
@@ -51,12 +44,10 @@ QCoro::Task<void> AppState::refreshCodex()
         co_return;
     co_await syncLiveCodexAccount();
 
-    const QDateTime now = m_clock.now();
     QList<Account> live;
     QList<Account> stored;
     for (const Account& account : accounts(AIProviderType::codex)) {
-        const auto parked = m_usageRetryNotBefore.constFind(account.id);
-        if (parked != m_usageRetryNotBefore.constEnd() && *parked > now)
+        if (m_parking.isParked(account.id))
             continue;
         (account.isActive ? live : stored).append(account);
     }
@@ -65,7 +56,7 @@ QCoro::Task<void> AppState::refreshCodex()
         targets.append(stored.at(m_codexFetchCursor % stored.size()));
         ++m_codexFetchCursor;
     }
-    ErrorMap errors = m_codexUsageErrors;
+    ErrorMap errors = m_codex.errors;
     for (const Account& target : std::as_const(targets))
         errors.remove(target.id);
     setCodexUsageErrors(std::move(errors));
@@ -78,7 +69,7 @@ QCoro::Task<void> AppState::refreshCodex()
             co_return;
         }
         const Account target = targets.at(i);
-        const bool isLive = m_activeCodexAccount && m_activeCodexAccount->id == target.id;
+        const bool isLive = m_codex.live && m_codex.live->id == target.id;
         std::optional<CodexUsage> usage;
         std::optional<CodexServiceError> failure;
         try {
@@ -87,15 +78,15 @@ QCoro::Task<void> AppState::refreshCodex()
             failure = error;
         }
         const QString id = json::uuidText(target.id);
-        if (indexOfAccount(target.id) < 0) {
+        if (m_store.indexOf(target.id) < 0) {
             FileLog::info(category,
                           QStringLiteral("[codexUsage] %1: removed while its request ran; dropped").arg(id));
         } else if (usage) {
-            setCodexUsage(state::withEntry(m_codexUsage, target.id, usage));
+            setCodexUsage(state::withEntry(m_codex.usage, target.id, usage));
             setCodexUsageSampledAt(
-                state::withEntry(m_codexUsageSampledAt, target.id, OptionalTime(m_clock.now())));
+                state::withEntry(m_codex.sampledAt, target.id, OptionalTime(m_clock.now())));
             setCodexUsageErrors(
-                state::withEntry(m_codexUsageErrors, target.id, std::optional<UsageErrorState>()));
+                state::withEntry(m_codex.errors, target.id, std::optional<UsageErrorState>()));
             FileLog::info(category, QStringLiteral("[codexUsage] %1: primary=%2%, secondary=%3%")
                                         .arg(id, percentText(usage->primary), percentText(usage->secondary)));
         } else if (failure) {
@@ -108,7 +99,7 @@ QCoro::Task<void> AppState::refreshCodex()
 
 QCoro::Task<void> AppState::syncLiveCodexAccount()
 {
-    if (m_isSwitching || m_isLoggingInCodex)
+    if (m_isSwitching || m_codex.isLoggingIn)
         co_return;
     std::optional<CodexIdentity> identity;
     try {
@@ -127,23 +118,23 @@ QCoro::Task<void> AppState::syncLiveCodexAccount()
     const auto owns = [&key](const Account& account) {
         return account.provider == AIProviderType::codex && account.providerAccountId == key;
     };
-    const auto found = std::find_if(m_accounts.cbegin(), m_accounts.cend(), owns);
-    if (found == m_accounts.cend()) {
+    const auto found = std::find_if(m_store.accounts().cbegin(), m_store.accounts().cend(), owns);
+    if (found == m_store.accounts().cend()) {
         // The identity read let other flows run; a switch or a sign-in decides the live login now.
-        if (m_isSwitching || m_isLoggingInCodex)
+        if (m_isSwitching || m_codex.isLoggingIn)
             co_return;
         const QString email = identity->email.value_or(L10n::text("Codex account"));
-        if (m_activeCodexAccount)
+        if (m_codex.live)
             FileLog::info(category,
                           QStringLiteral("[syncLiveCodex] auth.json belongs to no stored account; %1 no "
                                          "longer marked live")
-                              .arg(json::uuidText(m_activeCodexAccount->id)));
+                              .arg(json::uuidText(m_codex.live->id)));
         markUnstoredLive(AIProviderType::codex, email);
         co_return;
     }
     const QUuid id = found->id;
     // The identity read let other flows run; a switch or a sign-in decides the live login now.
-    if (m_isSwitching || m_isLoggingInCodex)
+    if (m_isSwitching || m_codex.isLoggingIn)
         co_return;
 
     if (found->isActive) {
@@ -173,12 +164,12 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
     const QString description = error.errorDescription();
     switch (error.kind()) {
     case Kind::rateLimited:
-        park(account, error.retryAfter());
-        if (!m_codexUsage.contains(id))
-            setCodexUsageErrors(state::withEntry(m_codexUsageErrors, id,
-                                                 std::optional(UsageErrorState::rendered(false, true, [] {
-                                                     return L10n::text("API Rate Limited. Try again later.");
-                                                 }))));
+        m_parking.park(account, error.retryAfter());
+        if (!m_codex.usage.contains(id))
+            setCodexUsageErrors(
+                state::withEntry(m_codex.errors, id, std::optional(UsageErrorState::rendered(false, true, [] {
+                                     return L10n::text("API Rate Limited. Try again later.");
+                                 }))));
         return;
     case Kind::notInstalled:
     case Kind::notImplemented:
@@ -187,7 +178,7 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
     case Kind::unauthorized:
         if (isLive) {
             setCodexUsageErrors(state::withEntry(
-                m_codexUsageErrors, id, std::optional(UsageErrorState::rendered(false, false, [] {
+                m_codex.errors, id, std::optional(UsageErrorState::rendered(false, false, [] {
                     return L10n::text("Waiting for the Codex CLI to refresh its session");
                 }))));
             FileLog::info(
@@ -199,16 +190,16 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
         [[fallthrough]];
     case Kind::notLoggedIn:
     case Kind::noStoredCredentials:
-        setCodexUsage(state::withEntry(m_codexUsage, id, std::optional<CodexUsage>()));
-        setCodexUsageSampledAt(state::withEntry(m_codexUsageSampledAt, id, OptionalTime()));
-        setCodexUsageErrors(state::withEntry(m_codexUsageErrors, id,
+        setCodexUsage(state::withEntry(m_codex.usage, id, std::optional<CodexUsage>()));
+        setCodexUsageSampledAt(state::withEntry(m_codex.sampledAt, id, OptionalTime()));
+        setCodexUsageErrors(state::withEntry(m_codex.errors, id,
                                              std::optional(UsageErrorState::rendered(true, false, [error] {
                                                  return error.errorDescription();
                                              }))));
         FileLog::warn(category, QStringLiteral("[codexUsage] %1: %2").arg(idText, description));
         return;
     default:
-        setCodexUsageErrors(state::withEntry(m_codexUsageErrors, id,
+        setCodexUsageErrors(state::withEntry(m_codex.errors, id,
                                              std::optional(UsageErrorState::rendered(false, false, [error] {
                                                  return error.errorDescription();
                                              }))));
@@ -221,7 +212,7 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
 
 QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
 {
-    if (m_activeCodexAccount && m_activeCodexAccount->id == target.id) {
+    if (m_codex.live && m_codex.live->id == target.id) {
         FileLog::info(category, QStringLiteral("[switchCodex] No switch needed (already live)"));
         co_return true;
     }
@@ -235,7 +226,7 @@ QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
         if (self)
             self->setIsSwitching(false);
     });
-    const OptionalId previous = m_activeCodexAccount ? OptionalId(m_activeCodexAccount->id) : std::nullopt;
+    const OptionalId previous = m_codex.live ? OptionalId(m_codex.live->id) : std::nullopt;
     FileLog::info(
         category,
         QStringLiteral("[switchCodex] ===== Switching Codex to %1 =====").arg(json::uuidText(target.id)));
@@ -260,7 +251,7 @@ QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
         co_return false;
     }
 
-    if (indexOfAccount(target.id) < 0) {
+    if (m_store.indexOf(target.id) < 0) {
         endSwitchToRemoved(AIProviderType::codex, target);
         co_return false;
     }
@@ -297,113 +288,28 @@ QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
 
 // ---- Sign-in, import and adoption -------------------------------------------------------------
 
-QCoro::Task<void> AppState::loginNewCodexAccount()
+QCoro::Task<void> AppState::keepLiveCodexLogin()
 {
-    if (m_isSwitching || anyLoginRunning()) {
-        FileLog::warn(
-            loginCategory,
-            QStringLiteral("[loginNewCodexAccount] Skipped: a switch or another login is in progress"));
+    if (!m_codex.live)
         co_return;
-    }
-    setIsLoggingInCodex(true);
-    auto endLogin = qScopeGuard([self = QPointer<AppState>(this)] {
-        if (self)
-            self->setIsLoggingInCodex(false);
-    });
-    setErrorMessage(std::nullopt);
-
-    // Keep the live account's newest tokens before the sign-in replaces its login; only a
-    // login that is that account's goes into its copy.
-    if (m_activeCodexAccount) {
-        const Account live = *m_activeCodexAccount;
-        try {
-            const std::optional<CodexIdentity> identity = co_await m_codexService.readCurrentIdentity();
-            std::optional<QString> expectedKey;
-            if (identity) {
-                const std::optional<QString> key = codexAccountKey(*identity);
-                if (live.providerAccountId ? key == live.providerAccountId : identity->email == live.email)
-                    expectedKey = key;
-            }
-            if (expectedKey)
-                co_await m_codexService.captureCurrentCredentials(live.id, expectedKey);
-        } catch (const std::exception&) {
+    const Account live = *m_codex.live;
+    try {
+        const std::optional<CodexIdentity> identity = co_await m_codexService.readCurrentIdentity();
+        std::optional<QString> expectedKey;
+        if (identity) {
+            const std::optional<QString> key = codexAccountKey(*identity);
+            if (live.providerAccountId ? key == live.providerAccountId : identity->email == live.email)
+                expectedKey = key;
         }
-    }
-
-    std::optional<CodexIdentity> identity;
-    try {
-        identity = co_await m_codexService.login();
-    } catch (const std::exception& error) {
-        if (codexKind(error) == CodexServiceError::Kind::loginCancelled) {
-            FileLog::info(loginCategory, QStringLiteral("[loginNewCodexAccount] Cancelled"));
-        } else {
-            const TextRender failure = state::failureWording(std::current_exception());
-            setErrorMessage(failure);
-            FileLog::error(loginCategory, QStringLiteral("[loginNewCodexAccount] ") + failure());
-        }
-    }
-    if (!identity)
-        co_return;
-
-    const bool adopted = co_await adoptCodexIdentity(*identity);
-    if (adopted) {
-        setIsLoggingInCodex(false);
-        endLogin.dismiss(); // another flow may start once the flag is down
-        co_await refreshAndEvaluateAutoSwitch();
-        co_return;
-    }
-    std::optional<QString> undoFailure;
-    try {
-        co_await m_codexService.discardPendingLogin();
-    } catch (const std::exception& error) {
-        undoFailure = userFacingText(error);
-    }
-    if (undoFailure)
-        FileLog::error(loginCategory,
-                       QStringLiteral("[loginNewCodexAccount] discardPendingLogin failed: ") + *undoFailure);
-    else
-        FileLog::info(loginCategory,
-                      QStringLiteral("[loginNewCodexAccount] Adopt failed; previous login restored"));
-}
-
-QCoro::Task<void> AppState::importCurrentCodexLogin()
-{
-    if (m_isSwitching || anyLoginRunning()) {
-        FileLog::warn(loginCategory,
-                      QStringLiteral("[importCurrentCodexLogin] Skipped: a switch or login is in progress"));
-        co_return;
-    }
-    setIsLoggingInCodex(true);
-    auto endImport = qScopeGuard([self = QPointer<AppState>(this)] {
-        if (self)
-            self->setIsLoggingInCodex(false);
-    });
-    setErrorMessage(std::nullopt);
-
-    std::optional<CodexIdentity> identity;
-    TextRender failure;
-    try {
-        identity = co_await m_codexService.readCurrentIdentity();
+        if (expectedKey)
+            co_await m_codexService.captureCurrentCredentials(live.id, expectedKey);
     } catch (const std::exception&) {
-        failure = state::failureWording(std::current_exception());
     }
-    if (!identity) {
-        setErrorMessage(failure ? failure
-                                : [] { return CodexServiceError::notLoggedIn().errorDescription(); });
-        co_return;
-    }
-    const bool adopted = co_await adoptCodexIdentity(*identity);
-    setIsLoggingInCodex(false);
-    endImport.dismiss();
-    if (adopted)
-        co_await refreshAndEvaluateAutoSwitch();
 }
 
 void AppState::cancelCodexLogin()
 {
-    CodexService* service = &m_codexService;
-    QMetaObject::invokeMethod(
-        this, [service] { service->cancelLogin(); }, Qt::QueuedConnection);
+    cancelTerminalLogin(AIProviderType::codex);
 }
 
 QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
@@ -418,11 +324,12 @@ QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
     }
     const QString email = identity.email ? *identity.email : L10n::text("Codex account");
 
-    const auto owned = std::find_if(m_accounts.cbegin(), m_accounts.cend(), [&key](const Account& account) {
-        return account.provider == AIProviderType::codex && account.providerAccountId == key;
-    });
+    const auto owned =
+        std::find_if(m_store.accounts().cbegin(), m_store.accounts().cend(), [&key](const Account& account) {
+            return account.provider == AIProviderType::codex && account.providerAccountId == key;
+        });
     std::optional<QUuid> existing;
-    if (owned != m_accounts.cend()) {
+    if (owned != m_store.accounts().cend()) {
         if (identity.email && *identity.email != owned->email) {
             setErrorMessage([] { return L10n::text("This Codex login does not match the stored account."); });
             FileLog::error(
@@ -449,8 +356,8 @@ QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
         co_return false;
     }
 
-    QList<Account> list = m_accounts;
-    const int index = existing ? indexOfAccount(*existing) : -1;
+    QList<Account> list = m_store.accounts();
+    const int index = existing ? m_store.indexOf(*existing) : -1;
     if (index < 0) {
         Account account;
         account.id = targetId;
@@ -480,11 +387,11 @@ QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
             list[i].lastUsed = m_clock.now();
     }
     setAccounts(std::move(list));
-    const int live = indexOfAccount(targetId);
-    setActiveCodexAccount(live >= 0 ? OptionalAccount(m_accounts.at(live)) : std::nullopt);
+    const int live = m_store.indexOf(targetId);
+    setActiveCodexAccount(live >= 0 ? OptionalAccount(m_store.accounts().at(live)) : std::nullopt);
     saveAccounts(false);
     if (live >= 0)
-        recordLastActive(m_accounts.at(live));
+        recordLastActive(m_store.accounts().at(live));
     co_return true;
 }
 

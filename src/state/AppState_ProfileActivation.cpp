@@ -23,9 +23,9 @@ QCoro::Task<void> AppState::activateProfile(std::optional<Profile> profile)
     // The stored version counts, not the caller's copy; a profile deleted meanwhile does nothing.
     std::optional<Profile> target;
     if (profile) {
-        const auto stored = std::find_if(m_profiles.cbegin(), m_profiles.cend(),
+        const auto stored = std::find_if(m_store.profiles().cbegin(), m_store.profiles().cend(),
                                          [&profile](const Profile& p) { return p.id == profile->id; });
-        if (stored == m_profiles.cend())
+        if (stored == m_store.profiles().cend())
             co_return;
         target = *stored;
     }
@@ -43,13 +43,13 @@ QCoro::Task<void> AppState::activateProfile(std::optional<Profile> profile)
     if (target) {
         for (const AIProviderType provider : allProviders) {
             const auto liveId = [this, provider]() -> OptionalId {
-                const OptionalAccount& live = provider == AIProviderType::claudeCode ? m_activeAccount
-                                              : provider == AIProviderType::codex
-                                                  ? m_activeCodexAccount
-                                                  : m_activeAntigravityAccount;
+                const OptionalAccount& live = provider == AIProviderType::claudeCode ? m_claude.live
+                                              : provider == AIProviderType::codex    ? m_codex.live
+                                                                                     : m_antigravity.live;
                 return live ? OptionalId(live->id) : std::nullopt;
             };
-            const std::optional<Account> member = target->activationTarget(provider, m_accounts, liveId());
+            const std::optional<Account> member =
+                target->activationTarget(provider, m_store.accounts(), liveId());
             if (!member)
                 continue;
             if (liveId() == member->id) {

@@ -17,7 +17,7 @@ void forgetLastActive(Profile& profile, const QUuid& accountId)
 QList<Account> AppState::accounts(AIProviderType provider) const
 {
     QList<Account> result;
-    for (const Account& account : m_accounts) {
+    for (const Account& account : m_store.accounts()) {
         if (account.provider == provider)
             result.append(account);
     }
@@ -26,10 +26,10 @@ QList<Account> AppState::accounts(AIProviderType provider) const
 
 std::optional<Profile> AppState::activeProfile() const
 {
-    if (!m_activeProfileId)
+    if (!m_store.activeProfileId())
         return std::nullopt;
-    for (const Profile& profile : m_profiles) {
-        if (profile.id == *m_activeProfileId)
+    for (const Profile& profile : m_store.profiles()) {
+        if (profile.id == *m_store.activeProfileId())
             return profile;
     }
     return std::nullopt;
@@ -42,7 +42,7 @@ QList<Account> AppState::profileAccounts(AIProviderType provider) const
         return accounts(provider);
     QList<Account> result;
     for (const QUuid& id : profile->accountIds) {
-        for (const Account& account : m_accounts) {
+        for (const Account& account : m_store.accounts()) {
             if (account.id == id && account.provider == provider) {
                 result.append(account);
                 break;
@@ -55,7 +55,7 @@ QList<Account> AppState::profileAccounts(AIProviderType provider) const
 QList<Profile> AppState::profiles(const Account& account) const
 {
     QList<Profile> result;
-    for (const Profile& profile : m_profiles) {
+    for (const Profile& profile : m_store.profiles()) {
         if (profile.accountIds.contains(account.id))
             result.append(profile);
     }
@@ -65,9 +65,9 @@ QList<Profile> AppState::profiles(const Account& account) const
 std::optional<AppState::PopoverAccount> AppState::popoverAccount(AIProviderType provider) const
 {
     const QList<Account> scoped = profileAccounts(provider);
-    const OptionalAccount& live = provider == AIProviderType::claudeCode ? m_activeAccount
-                                  : provider == AIProviderType::codex    ? m_activeCodexAccount
-                                                                         : m_activeAntigravityAccount;
+    const OptionalAccount& live = provider == AIProviderType::claudeCode ? m_claude.live
+                                  : provider == AIProviderType::codex    ? m_codex.live
+                                                                         : m_antigravity.live;
     if (live) {
         const bool inScope = std::any_of(scoped.cbegin(), scoped.cend(),
                                          [&](const Account& account) { return account.id == live->id; });
@@ -80,7 +80,7 @@ std::optional<AppState::PopoverAccount> AppState::popoverAccount(AIProviderType 
 
 void AppState::setAccount(const Account& account, const Profile& profile, bool included)
 {
-    QList<Profile> list = m_profiles;
+    QList<Profile> list = m_store.profiles();
     const auto it =
         std::find_if(list.begin(), list.end(), [&](const Profile& p) { return p.id == profile.id; });
     if (it == list.end())
@@ -98,11 +98,11 @@ void AppState::setAccount(const Account& account, const Profile& profile, bool i
 
 void AppState::recordLastActive(const Account& account)
 {
-    if (!m_activeProfileId)
+    if (!m_store.activeProfileId())
         return;
-    QList<Profile> list = m_profiles;
-    const auto it =
-        std::find_if(list.begin(), list.end(), [&](const Profile& p) { return p.id == *m_activeProfileId; });
+    QList<Profile> list = m_store.profiles();
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [&](const Profile& p) { return p.id == *m_store.activeProfileId(); });
     if (it == list.end() || !it->accountIds.contains(account.id))
         return;
     it->lastActiveAccountIds.insert(rawValue(account.provider), account.id);
@@ -112,11 +112,11 @@ void AppState::recordLastActive(const Account& account)
 
 void AppState::joinActiveProfile(const Account& account)
 {
-    if (!m_activeProfileId)
+    if (!m_store.activeProfileId())
         return;
-    QList<Profile> list = m_profiles;
-    const auto it =
-        std::find_if(list.begin(), list.end(), [&](const Profile& p) { return p.id == *m_activeProfileId; });
+    QList<Profile> list = m_store.profiles();
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [&](const Profile& p) { return p.id == *m_store.activeProfileId(); });
     if (it == list.end() || it->accountIds.contains(account.id))
         return;
     it->accountIds.append(account.id);
@@ -126,7 +126,7 @@ void AppState::joinActiveProfile(const Account& account)
 
 void AppState::updateProfile(const Profile& profile)
 {
-    QList<Profile> list = m_profiles;
+    QList<Profile> list = m_store.profiles();
     const auto it =
         std::find_if(list.begin(), list.end(), [&](const Profile& p) { return p.id == profile.id; });
     if (it == list.end())
@@ -138,17 +138,17 @@ void AppState::updateProfile(const Profile& profile)
 
 void AppState::deleteProfile(const Profile& profile)
 {
-    QList<Profile> list = m_profiles;
+    QList<Profile> list = m_store.profiles();
     list.removeIf([&](const Profile& p) { return p.id == profile.id; });
     setProfiles(std::move(list));
-    if (m_activeProfileId == profile.id)
+    if (m_store.activeProfileId() == profile.id)
         setActiveProfileId(std::nullopt);
     saveProfiles();
 }
 
 void AppState::scrubFromProfiles(const QUuid& accountId)
 {
-    QList<Profile> list = m_profiles;
+    QList<Profile> list = m_store.profiles();
     for (Profile& profile : list) {
         profile.accountIds.removeAll(accountId);
         forgetLastActive(profile, accountId);

@@ -24,7 +24,7 @@ QCoro::Task<void> AppState::recoverFromCrash()
                               Paths::home(),
                               CodexService::codexHome(),
                               QFileInfo(Paths::defaultsFile()).absolutePath(),
-                              m_widgetChannel.containerDir,
+                              m_widgetWriter.channel().containerDir,
                               Paths::appDataDir(),
                               Paths::autostartDir()};
     int removed = 0;

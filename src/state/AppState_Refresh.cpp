@@ -33,7 +33,7 @@ struct ToolStatistics {
 
 QCoro::Task<bool> AppState::refreshData()
 {
-    if (m_isLoggingIn || m_isLoggingInCodex || m_isLoggingInAntigravity || m_isSwitchingProfile) {
+    if (m_claude.isLoggingIn || m_codex.isLoggingIn || m_antigravity.isLoggingIn || m_isSwitchingProfile) {
         FileLog::info(category, QStringLiteral("[refresh] Skipping: login or profile switch in progress"));
         co_return false;
     }
@@ -123,7 +123,7 @@ QCoro::Task<bool> AppState::refreshData()
     FileLog::info(category,
                   QStringLiteral("[refresh] Usage: weekly=%1 msgs, %2 active sessions, today=$%3 turns=%4")
                       .arg(m_usageSummary.weeklyMessages)
-                      .arg(m_activeSessions.size())
+                      .arg(m_claude.runningSessions.size())
                       .arg(QString::asprintf("%.2f", m_costSummary.todayCost))
                       .arg(m_activityStats.conversationTurns));
 
@@ -177,19 +177,19 @@ QCoro::Task<void> AppState::updateActiveAccount(AuthStatus status)
     }
     const QString email = *status.email;
     const auto matching = [&]() -> int {
-        for (int i = 0; i < m_accounts.size(); ++i) {
-            const Account& account = m_accounts.at(i);
+        for (int i = 0; i < m_store.accounts().size(); ++i) {
+            const Account& account = m_store.accounts().at(i);
             if (account.provider == AIProviderType::claudeCode && account.email == email)
                 return i;
         }
         return -1;
     };
     if (const int index = matching(); index >= 0) {
-        QList<Account> list = m_accounts;
+        QList<Account> list = m_store.accounts();
         list[index].orgName = status.orgName;
         list[index].subscriptionType = status.subscriptionType;
         setAccounts(std::move(list));
-        markClaudeLive(m_accounts.at(index).id);
+        markClaudeLive(m_store.accounts().at(index).id);
         saveAccounts(false);
         FileLog::info(
             category,
@@ -201,10 +201,10 @@ QCoro::Task<void> AppState::updateActiveAccount(AuthStatus status)
             category,
             QStringLiteral("[updateActiveAccount] Logged-in account not in our list (might be new)"));
         // Changed outside Vondrel: the previous account is no longer the tool's login.
-        if (m_activeAccount)
+        if (m_claude.live)
             FileLog::info(category,
                           QStringLiteral("[updateActiveAccount] %1 is no longer live; %2 is not stored")
-                              .arg(m_activeAccount->email, email));
+                              .arg(m_claude.live->email, email));
         markUnstoredLive(AIProviderType::claudeCode, email);
         co_return;
     }
@@ -229,7 +229,7 @@ QCoro::Task<void> AppState::updateActiveAccount(AuthStatus status)
         }
         co_return;
     }
-    QList<Account> list = m_accounts;
+    QList<Account> list = m_store.accounts();
     list.append(account);
     setAccounts(std::move(list));
     setActiveAccount(account);

@@ -39,7 +39,7 @@ QCoro::Task<void> AppState::diagnoseTokenHealth()
     FileLog::info(category, QStringLiteral("[diagnose] === Health Check ==="));
     FileLog::info(category, QStringLiteral("[diagnose] Accounts: %1, active: %2")
                                 .arg(claude.size())
-                                .arg(m_activeAccount ? m_activeAccount->email : QStringLiteral("none")));
+                                .arg(m_claude.live ? m_claude.live->email : QStringLiteral("none")));
     const std::optional<QJsonObject> live = co_await readLiveOAuthAccount();
     if (live)
         FileLog::info(category, QStringLiteral("[diagnose] Live oauthAccount: ") +
@@ -47,12 +47,12 @@ QCoro::Task<void> AppState::diagnoseTokenHealth()
     else
         FileLog::warn(category, QStringLiteral("[diagnose] Live oauthAccount: MISSING"));
     for (const Account& account : claude) {
-        const BackupLookupResult lookup = co_await lookupBackup(account.id);
-        if (lookup.kind == BackupLookupResult::Kind::found)
-            FileLog::info(
-                category,
-                QStringLiteral("[diagnose] Backup [%1]: OK (email=%2)")
-                    .arg(account.email, emailAddress(lookup.oauthAccount).value_or(QStringLiteral("?"))));
+        const KeychainService::BackupLookup lookup = co_await m_claudeBackups.lookup(account.id);
+        if (lookup.status == KeychainService::BackupLookupStatus::found)
+            FileLog::info(category,
+                          QStringLiteral("[diagnose] Backup [%1]: OK (email=%2)")
+                              .arg(account.email,
+                                   emailAddress(lookup.backup->oauthAccount).value_or(QStringLiteral("?"))));
         else
             FileLog::warn(
                 category,
@@ -63,21 +63,15 @@ QCoro::Task<void> AppState::diagnoseTokenHealth()
 
 // ---- Polling ------------------------------------------------------------------------------------
 
-bool AppState::isParked(const QUuid& id) const
-{
-    const auto it = m_usageRetryNotBefore.constFind(id);
-    return it != m_usageRetryNotBefore.constEnd() && *it > m_clock.now();
-}
-
 QCoro::Task<std::optional<QString>> AppState::accessToken(Account account)
 {
     std::optional<QString> credential;
-    if (m_activeAccount && m_activeAccount->id == account.id) {
+    if (m_claude.live && m_claude.live->id == account.id) {
         credential = co_await readLiveClaudeToken();
     } else {
-        const BackupLookupResult lookup = co_await lookupBackup(account.id);
-        if (lookup.kind == BackupLookupResult::Kind::found)
-            credential = lookup.token;
+        const KeychainService::BackupLookup lookup = co_await m_claudeBackups.lookup(account.id);
+        if (lookup.status == KeychainService::BackupLookupStatus::found)
+            credential = lookup.backup->token;
     }
     if (!credential)
         co_return std::nullopt;
@@ -86,7 +80,7 @@ QCoro::Task<std::optional<QString>> AppState::accessToken(Account account)
 
 void AppState::storeReading(const Account& account, const UsageAPIResponse& usage)
 {
-    if (indexOfAccount(account.id) < 0)
+    if (m_store.indexOf(account.id) < 0)
         return; // removed while its request ran
     setAccountUsageEntry(account.id, usage);
     setAccountUsageSampledAtEntry(account.id, m_clock.now());
@@ -104,11 +98,11 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
     QList<Account> live;
     QList<Account> stored;
     for (const Account& account : accounts(AIProviderType::claudeCode)) {
-        if (isParked(account.id))
+        if (m_parking.isParked(account.id))
             continue;
         // Only the live field counts as live: another account still flagged active is polled
         // through its own stored login.
-        if (m_activeAccount && m_activeAccount->id == account.id)
+        if (m_claude.live && m_claude.live->id == account.id)
             live.append(account);
         else
             stored.append(account);
@@ -134,9 +128,9 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
             FileLog::warn(category,
                           QStringLiteral("[fetchUsage] No token for %1, skipping").arg(target.email));
             // A credential file the app refused to read is the user's to mend: say so on the card.
-            const bool isLive = m_activeAccount && m_activeAccount->id == target.id;
+            const bool isLive = m_claude.live && m_claude.live->id == target.id;
             if (const QString problem = isLive ? m_claudeBackups.liveTokenProblem() : QString();
-                !problem.isEmpty() && indexOfAccount(target.id) >= 0)
+                !problem.isEmpty() && m_store.indexOf(target.id) >= 0)
                 setAccountUsageError(target.id, UsageErrorState::rendered(false, false, [problem] {
                                          return L10n::text("Could not fetch usage: %1").arg(problem);
                                      }));
@@ -156,7 +150,7 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
             otherFailure = userFacingText(error);
             failureCause = std::current_exception();
         }
-        if (indexOfAccount(target.id) < 0)
+        if (m_store.indexOf(target.id) < 0)
             continue; // removed meanwhile: nothing of it is kept
 
         if (usage) {
@@ -169,8 +163,8 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
         if (usageError) {
             switch (usageError->kind()) {
             case UsageError::Kind::RateLimited:
-                park(target, usageError->retryAfter());
-                if (!m_accountUsage.contains(target.id))
+                m_parking.park(target, usageError->retryAfter());
+                if (!m_claude.usage.contains(target.id))
                     setAccountUsageError(target.id, UsageErrorState::rendered(false, true, [] {
                                              return L10n::text("API Rate Limited. Try again later.");
                                          }));
@@ -189,7 +183,7 @@ QCoro::Task<void> AppState::fetchAllAccountUsage()
             case UsageError::Kind::Expired:
                 FileLog::warn(category,
                               QStringLiteral("[fetchUsage] Token expired for %1").arg(target.email));
-                if (m_activeAccount && m_activeAccount->id == target.id)
+                if (m_claude.live && m_claude.live->id == target.id)
                     co_await recoverLiveExpiry(target, *token);
                 else
                     co_await recoverStoredExpiry(target);
@@ -224,14 +218,14 @@ QCoro::Task<void> AppState::recoverLiveExpiry(Account account, QString expiredTo
         FileLog::error(category,
                        QStringLiteral("[fetchUsage] Delegated refresh failed for active account: ") +
                            userFacingText(error));
-        if (indexOfAccount(account.id) >= 0)
+        if (m_store.indexOf(account.id) >= 0)
             markExpired();
         co_return;
     }
     const std::optional<QString> credential = co_await readLiveClaudeToken();
     const std::optional<QString> token =
         credential ? ClaudeService::extractAccessToken(*credential) : std::nullopt;
-    if (indexOfAccount(account.id) < 0)
+    if (m_store.indexOf(account.id) < 0)
         co_return;
     // The tool renews nothing offline on Linux: an unchanged credential would only be refused again.
     if (token == expiredToken) {
@@ -255,7 +249,7 @@ QCoro::Task<void> AppState::recoverLiveExpiry(Account account, QString expiredTo
 QCoro::Task<void> AppState::recoverStoredExpiry(Account account)
 {
     const BackupRefreshOutcome outcome = co_await refreshBackupInPlace(account);
-    if (indexOfAccount(account.id) < 0)
+    if (m_store.indexOf(account.id) < 0)
         co_return;
     switch (outcome.kind) {
     case BackupRefreshOutcome::Kind::rotated: {
@@ -318,7 +312,7 @@ QCoro::Task<std::optional<UsageAPIResponse>> AppState::usageRespectingParking(QS
         co_return co_await m_claudeService.getUsageLimits(accessToken);
     } catch (const UsageError& error) {
         if (error.kind() == UsageError::Kind::RateLimited) {
-            park(account, error.retryAfter());
+            m_parking.park(account, error.retryAfter());
             co_return std::nullopt;
         }
         FileLog::warn(category, QStringLiteral("[fetchUsage] Post-refresh retry failed for %1: %2")
@@ -330,32 +324,23 @@ QCoro::Task<std::optional<UsageAPIResponse>> AppState::usageRespectingParking(QS
     co_return std::nullopt;
 }
 
-void AppState::park(const Account& account, std::optional<double> retryAfter)
-{
-    double seconds = retryAfter && std::isfinite(*retryAfter) ? *retryAfter : 120.0;
-    seconds = std::clamp(seconds, 60.0, 3600.0);
-    m_usageRetryNotBefore.insert(account.id, m_clock.now().addMSecs(qint64(std::llround(seconds * 1000.0))));
-    FileLog::warn(category, QStringLiteral("[fetchUsage] %1 rate-limited; parked for %2s")
-                                .arg(json::uuidText(account.id), secondsText(seconds)));
-}
-
 QCoro::Task<AppState::BackupRefreshOutcome> AppState::refreshBackupInPlace(Account account)
 {
     using Kind = BackupRefreshOutcome::Kind;
     const QString id = json::uuidText(account.id);
-    const BackupLookupResult lookup = co_await lookupBackup(account.id);
-    if (lookup.kind == BackupLookupResult::Kind::notFound) {
+    const KeychainService::BackupLookup lookup = co_await m_claudeBackups.lookup(account.id);
+    if (lookup.status == KeychainService::BackupLookupStatus::notFound) {
         FileLog::warn(category, QStringLiteral("[refreshBackup] No stored backup for ") + id);
         co_return BackupRefreshOutcome{Kind::noBackup, {}};
     }
-    if (lookup.kind == BackupLookupResult::Kind::unavailable) {
+    if (lookup.status == KeychainService::BackupLookupStatus::unavailable) {
         FileLog::warn(
             category,
             QStringLiteral("[refreshBackup] Store unreadable for %1; trying again next cycle").arg(id));
         co_return BackupRefreshOutcome{Kind::retryLater, {}};
     }
     // The refresh token is spent only once the store has shown that it takes a write.
-    const bool writable = co_await saveBackup(account.id, lookup.token, lookup.oauthAccount);
+    const bool writable = co_await saveBackup(account.id, lookup.backup->token, lookup.backup->oauthAccount);
     if (!writable) {
         FileLog::error(category,
                        QStringLiteral("[refreshBackup] Store not writable; skipping refresh for %1 so its "
@@ -363,7 +348,8 @@ QCoro::Task<AppState::BackupRefreshOutcome> AppState::refreshBackupInPlace(Accou
                            .arg(id));
         co_return BackupRefreshOutcome{Kind::retryLater, {}};
     }
-    const ClaudeApi::RefreshResult result = co_await m_claudeService.refreshOAuthCredentials(lookup.token);
+    const ClaudeApi::RefreshResult result =
+        co_await m_claudeService.refreshOAuthCredentials(lookup.backup->token);
     switch (result.kind) {
     case ClaudeApi::RefreshResult::Kind::Rejected:
         FileLog::warn(
@@ -379,11 +365,11 @@ QCoro::Task<AppState::BackupRefreshOutcome> AppState::refreshBackupInPlace(Accou
     case ClaudeApi::RefreshResult::Kind::Refreshed:
         break;
     }
-    const bool saved = co_await saveBackup(account.id, result.credential, lookup.oauthAccount);
+    const bool saved = co_await saveBackup(account.id, result.credential, lookup.backup->oauthAccount);
     if (saved)
         co_return BackupRefreshOutcome{Kind::rotated, result.credential};
     co_await m_clock.sleep(storeRetryPause);
-    const bool savedOnRetry = co_await saveBackup(account.id, result.credential, lookup.oauthAccount);
+    const bool savedOnRetry = co_await saveBackup(account.id, result.credential, lookup.backup->oauthAccount);
     if (savedOnRetry)
         co_return BackupRefreshOutcome{Kind::rotated, result.credential};
     FileLog::error(category,
@@ -396,7 +382,7 @@ QCoro::Task<AppState::BackupRefreshOutcome> AppState::refreshBackupInPlace(Accou
 QCoro::Task<std::optional<UsageAPIResponse>> AppState::fetchUsageNow(Account account)
 {
     const QString id = json::uuidText(account.id);
-    if (isParked(account.id)) {
+    if (m_parking.isParked(account.id)) {
         FileLog::info(
             category,
             QStringLiteral("[fetchUsageNow] %1 is rate-limit parked; no fresh reading available").arg(id));
@@ -405,7 +391,7 @@ QCoro::Task<std::optional<UsageAPIResponse>> AppState::fetchUsageNow(Account acc
     const std::optional<QString> token = co_await accessToken(account);
     if (!token)
         co_return std::nullopt;
-    const bool isLive = m_activeAccount && m_activeAccount->id == account.id;
+    const bool isLive = m_claude.live && m_claude.live->id == account.id;
     std::optional<UsageError> usageError;
     try {
         co_return co_await m_claudeService.getUsageLimits(*token);
@@ -416,7 +402,7 @@ QCoro::Task<std::optional<UsageAPIResponse>> AppState::fetchUsageNow(Account acc
         co_return std::nullopt;
     }
     if (usageError->kind() == UsageError::Kind::RateLimited) {
-        park(account, usageError->retryAfter());
+        m_parking.park(account, usageError->retryAfter());
         co_return std::nullopt;
     }
     if (usageError->kind() == UsageError::Kind::Expired && !isLive) {
@@ -433,7 +419,7 @@ QCoro::Task<std::optional<UsageAPIResponse>> AppState::fetchUsageNow(Account acc
         case BackupRefreshOutcome::Kind::grantRejected:
         case BackupRefreshOutcome::Kind::noBackup:
         case BackupRefreshOutcome::Kind::rotatedButUnsaved:
-            if (indexOfAccount(account.id) >= 0) {
+            if (m_store.indexOf(account.id) >= 0) {
                 dropReading(account.id);
                 setAccountUsageError(account.id, UsageErrorState::rendered(true, false, [] {
                                          return L10n::text("Session expired. Re-authenticate (↻) to fix.");

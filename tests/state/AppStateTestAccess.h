@@ -45,7 +45,7 @@ struct AppStateTestAccess {
     }
     static void park(AppState& s, const Account& a, std::optional<double> retryAfter)
     {
-        s.park(a, retryAfter);
+        s.m_parking.park(a, retryAfter);
     }
     static QCoro::Task<void> updateActiveAccount(AppState& s, const AuthStatus& st)
     {

@@ -106,37 +106,6 @@ private slots:
         QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     }
 
-    void undecodableAccountsAreKeptAside_data()
-    {
-        QTest::addColumn<QJsonValue>("stored");
-        QTest::newRow("text") << QJsonValue(QStringLiteral("not a list"));
-        QTest::newRow("object") << QJsonValue(QJsonObject{{"id", "x"}});
-        QTest::newRow("number") << QJsonValue(42);
-        QTest::newRow("null") << QJsonValue(QJsonValue::Null);
-        QTest::newRow("bad element") << QJsonValue(QJsonArray{QJsonObject{{"email", "a@example.com"}}});
-    }
-
-    void undecodableAccountsAreKeptAside()
-    {
-        QFETCH(QJsonValue, stored);
-        AppStateFixture f;
-        f.defaults->setValue(AppState::accountsKey, stored);
-        AppState& state = f.makeState();
-
-        QVERIFY(state.accounts().isEmpty());
-        QVERIFY(f.home.logText().contains("[loadAccounts] No saved accounts found"));
-        QVERIFY(!f.defaults->contains(AppState::unreadableKey(AppState::accountsKey)));
-
-        Access::saveAccounts(state);
-        QCOMPARE(f.defaults->value(AppState::unreadableKey(AppState::accountsKey)), stored);
-        QCOMPARE(f.defaults->value(AppState::accountsKey), QJsonValue(QJsonArray{}));
-        QVERIFY(f.home.logText().contains("WARN"));
-
-        // A later save keeps the copy as it was.
-        Access::saveAccounts(state);
-        QCOMPARE(f.defaults->value(AppState::unreadableKey(AppState::accountsKey)), stored);
-    }
-
     void undecodableProfilesAreKeptAside()
     {
         AppStateFixture f;

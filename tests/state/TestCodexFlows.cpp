@@ -536,14 +536,11 @@ private slots:
         AppStateFixture f;
         daemonControl(f);
         RunningDaemon daemon(f);
-        const Account a = AppStateFixture::codexAccount("a@example.com", true);
-        const Account b = AppStateFixture::codexAccount("b@example.com");
-        f.seedAccounts({a, b});
+        const CodexPair pair;
+        const Account& b = pair.b;
+        QVERIFY(pair.seed(f));
         if (!stored.isUndefined())
             f.defaults->setValue(pref::codexRestartAppServer.key, stored);
-        setCodexLive(f, codexLogin(a.email, "tok-a"));
-        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
-        QVERIFY(storeCodex(f, b, codexLogin(b.email, "tok-b")));
         AppState& state = f.makeState();
 
         QVERIFY(f.run(state.switchCodex(b, false)));
@@ -578,12 +575,10 @@ private slots:
         options.pollInterval = 10ms;
         f.codexService = std::make_unique<CodexService>(f.codexStore, f.endpoints, desktop, options,
                                                         f.codex.path(), tools, &f.clock);
-        const Account a = AppStateFixture::codexAccount("a@example.com", true);
-        const Account b = AppStateFixture::codexAccount("b@example.com");
-        f.seedAccounts({a, b});
-        setCodexLive(f, codexLogin(a.email, "tok-a"));
-        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
-        QVERIFY(storeCodex(f, b, codexLogin(b.email, "tok-b")));
+        const CodexPair pair;
+        const Account& a = pair.a;
+        const Account& b = pair.b;
+        QVERIFY(pair.seed(f));
         AppState& state = f.makeState();
 
         QVERIFY2(f.run(state.switchCodex(b, true)), qPrintable(state.errorMessage().value_or("")));
@@ -608,12 +603,10 @@ private slots:
         AppStateFixture f;
         ThrowingCodexDesktop desktop;
         useCodexDesktop(f, desktop);
-        const Account a = AppStateFixture::codexAccount("a@example.com", true);
-        const Account b = AppStateFixture::codexAccount("b@example.com");
-        f.seedAccounts({a, b});
-        setCodexLive(f, codexLogin(a.email, "tok-a"));
-        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
-        QVERIFY(storeCodex(f, b, codexLogin(b.email, "tok-b")));
+        const CodexPair pair;
+        const Account& a = pair.a;
+        const Account& b = pair.b;
+        QVERIFY(pair.seed(f));
         AppState& state = f.makeState();
 
         QVERIFY(endsByThrowing(f, state.switchCodex(b, false)));
@@ -627,18 +620,18 @@ private slots:
     void targetRemovedDuringTheSwitch()
     {
         AppStateFixture f;
-        const Account a = AppStateFixture::codexAccount("a@example.com", true);
-        const Account b = AppStateFixture::codexAccount("b@example.com");
-        f.seedAccounts({a, b});
-        setCodexLive(f, codexLogin(a.email, "tok-a"));
-        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
-        QVERIFY(storeCodex(f, b, codexLogin(b.email, "tok-b")));
+        const CodexPair pair;
+        const Account& b = pair.b;
+        QVERIFY(pair.seed(f));
         AppState& state = f.makeState();
 
+        // The stored login's read waits, so the switch is surely still running below.
+        f.keychain.holdReads();
         QCoro::Task<bool> flow = state.switchCodex(b, false);
         QVERIFY(state.isSwitching());
         // The account goes while the service works.
         Access::setAccounts(state, {state.accounts().first()});
+        f.keychain.releaseReads();
         QVERIFY(!f.run(std::move(flow)));
         // The tool keeps the removed account's login, which no stored account holds.
         QCOMPARE(codexLiveToken(f), QString("tok-b"));
@@ -761,12 +754,9 @@ private slots:
     void mismatchedSignInIsRefusedAndUndone()
     {
         AppStateFixture f;
-        const Account a = AppStateFixture::codexAccount("a@example.com", true);
-        const Account b = AppStateFixture::codexAccount("b@example.com");
-        f.seedAccounts({a, b});
-        setCodexLive(f, codexLogin(a.email, "tok-a"));
-        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
-        QVERIFY(storeCodex(f, b, codexLogin(b.email, "tok-b")));
+        const CodexPair pair;
+        const Account& b = pair.b;
+        QVERIFY(pair.seed(f));
         // b's key under another address.
         loginWrites(f, codexLogin(b.email, "tok-b2", QString("renamed@example.com")));
         AppState& state = f.makeState();

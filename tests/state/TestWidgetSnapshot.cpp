@@ -2,6 +2,7 @@
 #include "AppStateTestAccess.h"
 
 #include "core/Preferences.h"
+#include "state/WidgetSnapshotWriter.h"
 
 #include <QFile>
 #include <QTest>
@@ -21,6 +22,16 @@ UsageAPIResponse reading(std::optional<double> session, std::optional<double> we
         usage.sevenDay = UsageWindow{weekly, std::nullopt};
     return usage;
 }
+
+// The snapshot of these Claude accounts and figures, by the writer over the fixture's defaults and clock.
+WidgetData snapshotOf(AppStateFixture& f, const QList<Account>& accounts,
+                      const QHash<QUuid, UsageAPIResponse>& usage = {},
+                      const QHash<QUuid, UsageErrorState>& errors = {}, const CostSummary& cost = {},
+                      const ActivityStats& activity = {})
+{
+    const WidgetSnapshotWriter writer(f.widgetChannel, *f.defaults, f.clock);
+    return writer.snapshot({accounts, usage, errors, cost, activity});
+}
 } // namespace
 
 class TestWidgetSnapshot : public QObject {
@@ -30,19 +41,15 @@ private slots:
     void noClaudeAccountsStillCarriesTheFigures()
     {
         AppStateFixture f;
-        f.seedAccounts({AppStateFixture::codexAccount("c@example.com", true)});
-        AppState& state = f.makeState();
         CostSummary cost;
         cost.todayCost = 3.5;
-        Access::setCostSummary(state, cost);
         ActivityStats activity;
         activity.conversationTurns = 7;
         activity.activeCodingMinutes = 65;
         activity.linesWritten = 120;
         activity.modelUsage = {{"Opus", 4}};
-        Access::setActivityStats(state, activity);
 
-        const WidgetData data = Access::widgetSnapshot(state);
+        const WidgetData data = snapshotOf(f, {}, {}, {}, cost, activity);
         QVERIFY(data.accounts.isEmpty());
         QCOMPARE(data.todayCost, 3.5);
         QCOMPARE(data.conversationTurns, 7);
@@ -71,14 +78,14 @@ private slots:
         AppStateFixture f;
         Account a = AppStateFixture::claudeAccount("alice@example.com", true);
         a.subscriptionType = "max";
-        f.seedAccounts({a});
-        AppState& state = f.makeState();
+        QHash<QUuid, UsageAPIResponse> usage;
         if (session || weekly)
-            Access::setAccountUsage(state, a.id, reading(session, weekly));
+            usage.insert(a.id, reading(session, weekly));
+        QHash<QUuid, UsageErrorState> errors;
         if (withError)
-            Access::setAccountUsageError(state, a.id, {false, true, "API Rate Limited. Try again later."});
+            errors.insert(a.id, {false, true, "API Rate Limited. Try again later."});
 
-        const WidgetAccountData row = Access::widgetSnapshot(state).accounts.value(0);
+        const WidgetAccountData row = snapshotOf(f, {a}, usage, errors).accounts.value(0);
         QCOMPARE(row.subscriptionType, QString("Max"));
         QVERIFY(row.isActive);
         QCOMPARE(row.sessionUtilization, session);
@@ -106,11 +113,10 @@ private slots:
         QFETCH(QJsonValue, showFullEmail);
         QFETCH(QString, email);
         AppStateFixture f;
-        f.seedAccounts({AppStateFixture::claudeAccount("alice@example.com")});
         if (!showFullEmail.isUndefined())
             f.defaults->setValue(pref::showFullEmail.key, showFullEmail);
-        AppState& state = f.makeState();
-        const WidgetAccountData row = Access::widgetSnapshot(state).accounts.value(0);
+        const WidgetAccountData row =
+            snapshotOf(f, {AppStateFixture::claudeAccount("alice@example.com")}).accounts.value(0);
         QCOMPARE(row.email, email);
         QCOMPARE(row.displayName, email);
     }

@@ -171,6 +171,22 @@ inline void useCodexDesktop(AppStateFixture& f, CodexDesktopControlling& desktop
     f.defaults->setValue(pref::codexRestartAppServer.key, false);
 }
 
+// The pair most Codex switch tests start from: `a` stored and live with the login "tok-a",
+// `b` stored with "tok-b". Seed before the state is made.
+struct CodexPair {
+    const Account a = AppStateFixture::codexAccount("a@example.com", true);
+    const Account b = AppStateFixture::codexAccount("b@example.com");
+
+    // False when a stored copy could not be written.
+    bool seed(AppStateFixture& f) const
+    {
+        f.seedAccounts({a, b});
+        setCodexLive(f, codexLogin(a.email, "tok-a"));
+        return storeCodex(f, a, codexLogin(a.email, "tok-a")) &&
+               storeCodex(f, b, codexLogin(b.email, "tok-b"));
+    }
+};
+
 // ---- Antigravity --------------------------------------------------------------------------------
 
 inline const KeychainItem agyLiveItem = ServiceFixture::antigravityLiveItem();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QUuid>
+
+namespace vondrel {
+
+// A tool the user signs in to in a terminal and whose logins are kept as copies in a map
+// store by account id. The state runs the same steps over each such tool, and the tools must
+// not know each other, so the steps they share meet here.
+class TerminalSignInTool {
+public:
+    virtual ~TerminalSignInTool() = default;
+
+    virtual QCoro::Task<bool> hasStoredCredentials(QUuid accountId) = 0;
+    // True when the store no longer holds the account's copy.
+    virtual QCoro::Task<bool> removeStoredCredentials(QUuid accountId) = 0;
+    // True when the live login had changed and the account's copy took it.
+    virtual QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId) = 0;
+    // Ends a running sign-in; it fails as cancelled.
+    virtual void cancelLogin() = 0;
+    // Puts back the live login from before the last successful sign-in.
+    virtual QCoro::Task<void> discardPendingLogin() = 0;
+};
+
+} // namespace vondrel

@@ -1,0 +1,146 @@
+#include "state/AccountStore.h"
+
+#include "base/FileLog.h"
+#include "core/JsonCoding.h"
+#include "platform/UserDefaults.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace vondrel {
+
+namespace {
+const QString category = QStringLiteral("AppState");
+} // namespace
+
+AccountStore::AccountStore(UserDefaults& defaults) : m_defaults(defaults) {}
+
+void AccountStore::load()
+{
+    const QJsonValue stored = m_defaults.value(accountsKey);
+    const std::optional<QList<Account>> decoded =
+        stored.isUndefined() ? std::nullopt : decodeAccounts(stored);
+    if (decoded) {
+        m_accounts = *decoded;
+        FileLog::info(category, QStringLiteral("[loadAccounts] Loaded %1 accounts").arg(m_accounts.size()));
+    } else {
+        if (!stored.isUndefined())
+            m_unreadableValues.insert(accountsKey, stored);
+        FileLog::info(category, QStringLiteral("[loadAccounts] No saved accounts found"));
+    }
+
+    const QJsonValue storedProfiles = m_defaults.value(profilesKey);
+    if (!storedProfiles.isUndefined()) {
+        if (const std::optional<QList<Profile>> profiles = decodeProfiles(storedProfiles))
+            m_profiles = *profiles;
+        else
+            m_unreadableValues.insert(profilesKey, storedProfiles);
+    }
+    const QJsonValue storedId = m_defaults.value(activeProfileIdKey);
+    if (storedId.isString()) {
+        const QUuid id = QUuid::fromString(storedId.toString());
+        if (!id.isNull()) {
+            for (const Profile& profile : std::as_const(m_profiles)) {
+                if (profile.id == id) {
+                    m_activeProfileId = id;
+                    break;
+                }
+            }
+        }
+    }
+    FileLog::info(category,
+                  QStringLiteral("[loadProfiles] Loaded %1 profiles, active: %2")
+                      .arg(m_profiles.size())
+                      .arg(m_activeProfileId ? json::uuidText(*m_activeProfileId) : QStringLiteral("none")));
+}
+
+std::optional<Account> AccountStore::liveAccount(AIProviderType provider) const
+{
+    for (const Account& account : m_accounts) {
+        if (account.isActive && account.provider == provider)
+            return account;
+    }
+    return std::nullopt;
+}
+
+int AccountStore::indexOf(const QUuid& id) const
+{
+    for (int i = 0; i < m_accounts.size(); ++i) {
+        if (m_accounts.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+void AccountStore::keepUnreadableAside(const QString& key)
+{
+    const auto it = m_unreadableValues.constFind(key);
+    if (it == m_unreadableValues.constEnd())
+        return;
+    m_defaults.setValue(unreadableKey(key), *it);
+    FileLog::warn(
+        category,
+        QStringLiteral("[save] The stored %1 could not be read; kept as %2").arg(key, unreadableKey(key)));
+    m_unreadableValues.erase(it);
+}
+
+void AccountStore::saveAccounts()
+{
+    keepUnreadableAside(accountsKey);
+    m_defaults.setValue(accountsKey, encodeAccounts(m_accounts));
+    if (m_defaults.lastSaveSucceeded())
+        FileLog::debug(
+            category,
+            QStringLiteral("[saveAccounts] Saved %1 accounts to UserDefaults").arg(m_accounts.size()));
+    else
+        FileLog::error(category,
+                       QStringLiteral("[saveAccounts] %1 accounts kept in memory only; the save failed")
+                           .arg(m_accounts.size()));
+}
+
+void AccountStore::saveProfiles()
+{
+    keepUnreadableAside(profilesKey);
+    m_defaults.setValue(profilesKey, encodeProfiles(m_profiles));
+    if (m_activeProfileId)
+        m_defaults.setValue(activeProfileIdKey, json::uuidText(*m_activeProfileId));
+    else
+        m_defaults.remove(activeProfileIdKey);
+}
+
+QList<AccountStore::PendingRemoval> AccountStore::pendingRemovals() const
+{
+    QList<PendingRemoval> result;
+    const QJsonValue stored = m_defaults.value(pendingCredentialRemovalsKey);
+    for (const QJsonValue& entry : stored.toArray()) {
+        const std::optional<AIProviderType> provider =
+            providerFromRawValue(entry.toObject().value(QStringLiteral("provider")).toString());
+        const QUuid id = QUuid::fromString(entry.toObject().value(QStringLiteral("id")).toString());
+        if (provider && !id.isNull() && !result.contains(std::pair(*provider, id)))
+            result.append({*provider, id});
+    }
+    return result;
+}
+
+void AccountStore::writePendingRemovals(const QList<PendingRemoval>& pending)
+{
+    if (pending.isEmpty()) {
+        m_defaults.remove(pendingCredentialRemovalsKey);
+        return;
+    }
+    QJsonArray array;
+    for (const auto& [provider, id] : pending)
+        array.append(QJsonObject{{QStringLiteral("provider"), rawValue(provider)},
+                                 {QStringLiteral("id"), json::uuidText(id)}});
+    m_defaults.setValue(pendingCredentialRemovalsKey, array);
+}
+
+void AccountStore::addPendingRemoval(AIProviderType provider, const QUuid& id)
+{
+    QList<PendingRemoval> pending = pendingRemovals();
+    if (!pending.contains(std::pair(provider, id)))
+        pending.append({provider, id});
+    writePendingRemovals(pending);
+}
+
+} // namespace vondrel

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/Account.h"
+#include "core/Profile.h"
+
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <optional>
+#include <utility>
+
+namespace vondrel {
+
+class UserDefaults;
+
+// The accounts and profiles the user set up. The defaults document is their only copy, so
+// what cannot be decoded is kept aside rather than overwritten, and a login a store refused
+// to delete stays noted until a later try succeeds. Holds no signals: the state object
+// publishes what it sets here.
+class AccountStore {
+public:
+    static inline const QString accountsKey = QStringLiteral("com.kestrovane.accounts");
+    static inline const QString profilesKey = QStringLiteral("com.kestrovane.profiles");
+    static inline const QString activeProfileIdKey = QStringLiteral("com.kestrovane.activeProfileId");
+    // Stored logins of removed accounts that a store refused to delete: [{"provider", "id"}].
+    static inline const QString pendingCredentialRemovalsKey =
+        QStringLiteral("com.kestrovane.pendingCredentialRemovals");
+    // Where an undecodable stored value is kept aside before a save replaces it.
+    static QString unreadableKey(const QString& key) { return key + QStringLiteral(".unreadable"); }
+
+    using PendingRemoval = std::pair<AIProviderType, QUuid>;
+
+    explicit AccountStore(UserDefaults& defaults);
+
+    // Reads the accounts, profiles and active profile id; an active id naming no profile is dropped.
+    void load();
+
+    const QList<Account>& accounts() const { return m_accounts; }
+    const QList<Profile>& profiles() const { return m_profiles; }
+    const std::optional<QUuid>& activeProfileId() const { return m_activeProfileId; }
+    // In memory only; save*() writes them.
+    void setAccounts(QList<Account> accounts) { m_accounts = std::move(accounts); }
+    void setProfiles(QList<Profile> profiles) { m_profiles = std::move(profiles); }
+    void setActiveProfileId(std::optional<QUuid> id) { m_activeProfileId = id; }
+
+    // The first stored account of the tool marked live.
+    std::optional<Account> liveAccount(AIProviderType provider) const;
+    int indexOf(const QUuid& id) const;
+
+    void saveAccounts();
+    void saveProfiles();
+
+    // Stored logins still to delete, in the order they were noted.
+    QList<PendingRemoval> pendingRemovals() const;
+    void writePendingRemovals(const QList<PendingRemoval>& pending);
+    void addPendingRemoval(AIProviderType provider, const QUuid& id);
+
+private:
+    void keepUnreadableAside(const QString& key);
+
+    UserDefaults& m_defaults;
+    QList<Account> m_accounts;
+    QList<Profile> m_profiles;
+    std::optional<QUuid> m_activeProfileId;
+    // Stored values that did not decode, kept aside before the first save over them.
+    QHash<QString, QJsonValue> m_unreadableValues;
+};
+
+} // namespace vondrel
