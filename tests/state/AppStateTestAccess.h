@@ -39,10 +39,6 @@ struct AppStateTestAccess {
 
     static QCoro::Task<void> fetchAllAccountUsage(AppState& s) { return s.m_usagePoller.fetchAllAccountUsage(); }
     static QCoro::Task<void> diagnoseTokenHealth(AppState& s) { return s.m_usagePoller.diagnoseTokenHealth(); }
-    static QCoro::Task<std::optional<UsageAPIResponse>> fetchUsageNow(AppState& s, const Account& a)
-    {
-        return s.m_usagePoller.fetchUsageNow(a);
-    }
     static void park(AppState& s, const Account& a, std::optional<double> retryAfter)
     {
         s.m_parking.park(a, retryAfter);

@@ -421,27 +421,6 @@ private slots:
                              [](const HttpRequest& r) { return r.target.contains("/oauth/token"); }));
     }
 
-    void fetchUsageNowOnAParkedAccount()
-    {
-        Polling p;
-        Access::park(*p.state, p.b, std::nullopt);
-        QCOMPARE(p.state->usageRetryNotBefore().value(p.b.id), p.f.clock.now().addSecs(120));
-        const std::optional<UsageAPIResponse> reading = p.f.run(Access::fetchUsageNow(*p.state, p.b));
-        QCOMPARE(reading, std::nullopt);
-        QCOMPARE(p.f.server.requestCount(), 0);
-        QVERIFY(p.log().contains("[fetchUsageNow] " + json::uuidText(p.b.id).toUtf8() +
-                                 " is rate-limit parked; no fresh reading available"));
-    }
-
-    void fetchUsageNowLeavesTheMaps()
-    {
-        Polling p;
-        const std::optional<UsageAPIResponse> reading = p.f.run(Access::fetchUsageNow(*p.state, p.c));
-        QVERIFY(reading);
-        QCOMPARE(reading->fiveHour->utilization, 30.0);
-        QVERIFY(p.state->accountUsage().isEmpty());
-    }
-
     void noTokenInTheLogOrArguments()
     {
         Polling p;
