@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -130,6 +131,23 @@ void giveBackMemory()
 {
 #ifdef __GLIBC__
     ::malloc_trim(0);
+#endif
+}
+
+// Left to itself the allocator raises its mapping threshold to the largest block freed so
+// far, so after one big scan or whole save the next ones' large temporaries land in the heap
+// between long-lived records, where no trim can give them back (a new price table left a
+// 500 MB history's process 16 MB larger for good). A fixed threshold maps them and returns
+// them when freed.
+void mapLargeBlocks()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The trim threshold rose with it and stays where it got to unless set as well.
+        ::mallopt(M_MMAP_THRESHOLD, 256 << 10);
+        ::mallopt(M_TRIM_THRESHOLD, 512 << 10);
+    });
 #endif
 }
 
@@ -323,12 +341,12 @@ bool SessionParseCacheV2::appendJournal(const QHash<QString, std::string>& encod
     return true;
 }
 
-void SessionParseCacheV2::save()
+bool SessionParseCacheV2::save()
 {
     // Nothing new: rewriting megabytes every refresh only wears the disk.
     if (!m_wholeFile && m_changed.isEmpty() && QFile::exists(m_cachePath)) {
         FileLog::debug(Category, QStringLiteral("SAVE skipped=unchanged entries=%1").arg(m_files.size()));
-        return;
+        return false;
     }
     if (!m_wholeFile && QFile::exists(m_cachePath)) {
         QHash<QString, std::string> encoded;
@@ -340,7 +358,7 @@ void SessionParseCacheV2::save()
             auto json = encodeCachedFile(*file);
             if (!json) {
                 FileLog::error(Category, QStringLiteral("SAVE failed to encode"));
-                return;
+                return false;
             }
             size += qint64(json->size());
             encoded.insert(path, std::move(*json));
@@ -351,13 +369,14 @@ void SessionParseCacheV2::save()
                 m_changed.clear();
             else
                 m_wholeFile = true;
-            return;
+            return false;
         }
     }
     if (saveWhole()) {
         m_changed.clear();
         m_wholeFile = false;
     }
+    return true;
 }
 
 PricingMeta SessionParseCacheV2::stampFor(const PricingSource& source)
@@ -507,6 +526,8 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
     ScanResult scan =
         scanAndParse(m_projectsDir, cachedMtimes, DefaultMaxLineBytes, m_tails, keepTailsSince, &m_strings);
     cachedMtimes = {};
+    // Not before: the scan's own large blocks are many and short-lived, cheaper from the heap.
+    mapLargeBlocks();
     for (auto it = scan.parsedFiles.begin(); it != scan.parsedFiles.end(); ++it) {
         store(it.key(), std::move(it.value()));
         if (const auto tail = scan.tails.value(it.key()))
@@ -554,8 +575,10 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
             QStringLiteral("refresh: resumed=%1 (parsed from their old end)").arg(scan.resumedCount));
     const bool parsed = scan.newCount + scan.changedCount > 0;
     scan = {};
-    save();
-    if (parsed)
+    // A whole save encodes every record on the pool's threads: its buffers are as large as
+    // the file, and freed they would stay with the process.
+    const bool whole = save();
+    if (parsed || whole)
         giveBackMemory();
 }
 
@@ -608,6 +631,7 @@ QCoro::Task<CostSummary> SessionParseCacheV2::costSummary()
             m_ledgerValid = true;
             m_ledgerPrices = prices;
             m_summary.reset();
+            giveBackMemory(); // the rebuild's look-up tables over every entry
         }
         if (!m_summary || m_summaryDay != today) {
             m_summary = m_ledger.summary(today);

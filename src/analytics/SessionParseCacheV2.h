@@ -68,7 +68,8 @@ public:
 
 private:
     void ensureLoaded();
-    void save();
+    // True when it wrote (or tried to write) the whole file.
+    bool save();
     void refreshStretch(const PricingSource& source);
     void store(const QString& path, std::optional<CachedFileV2> file);
     bool saveWhole();

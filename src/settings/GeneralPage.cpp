@@ -6,8 +6,6 @@
 #include "platform/LoginItem.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsForm.h"
-#include "shared/SystemColors.h"
-#include "shared/TextStyles.h"
 #include "state/AppState.h"
 
 #include <QCheckBox>
@@ -106,17 +104,7 @@ GeneralPage::GeneralPage(SettingsContext context, LoginItem& loginItem, QString 
     auto* rows = new QVBoxLayout(m_thresholdRows);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
-    auto* valueRow = new QHBoxLayout;
-    m_thresholdLabel = new QLabel(m_thresholdRows);
-    m_thresholdValue = new QLabel(m_thresholdRows);
-    m_thresholdValue->setFont(TextStyles::font(TextStyle::Body, std::nullopt, true));
-    QPalette secondary = m_thresholdValue->palette();
-    secondary.setColor(QPalette::WindowText, SystemColors::secondary().resolve(secondary));
-    m_thresholdValue->setPalette(secondary);
-    valueRow->addWidget(m_thresholdLabel);
-    valueRow->addStretch(1);
-    valueRow->addWidget(m_thresholdValue);
-    rows->addLayout(valueRow);
+    rows->addLayout(SettingsForm::valueRow(m_thresholdRows, m_thresholdLabel, m_thresholdValue));
     m_threshold = new QSlider(Qt::Horizontal, m_thresholdRows);
     m_threshold->setRange(50, 99);
     m_threshold->setSingleStep(1);

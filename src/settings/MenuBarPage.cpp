@@ -8,8 +8,6 @@
 #include "settings/GeneralPage.h"
 #include "settings/ModuleEditor.h"
 #include "settings/SettingsForm.h"
-#include "shared/SystemColors.h"
-#include "shared/TextStyles.h"
 #include "ui/MenuBarConfig.h"
 
 #include <QCheckBox>
@@ -61,17 +59,7 @@ MenuBarPage::MenuBarPage(SettingsContext context, const Clock& clock, QWidget* p
 
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    auto* valueRow = new QHBoxLayout;
-    m_thresholdLabel = new QLabel(m_customRows);
-    m_thresholdValue = new QLabel(m_customRows);
-    m_thresholdValue->setFont(TextStyles::font(TextStyle::Body, std::nullopt, true));
-    QPalette secondary = m_thresholdValue->palette();
-    secondary.setColor(QPalette::WindowText, SystemColors::secondary().resolve(secondary));
-    m_thresholdValue->setPalette(secondary);
-    valueRow->addWidget(m_thresholdLabel);
-    valueRow->addStretch(1);
-    valueRow->addWidget(m_thresholdValue);
-    column->addLayout(valueRow);
+    column->addLayout(SettingsForm::valueRow(m_customRows, m_thresholdLabel, m_thresholdValue));
     // Positions 0-20 are the thresholds 0-100 in steps of 5.
     m_threshold = new QSlider(Qt::Horizontal, m_customRows);
     m_threshold->setRange(0, 100 / thresholdStep);

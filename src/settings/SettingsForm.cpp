@@ -1,7 +1,10 @@
 #include "settings/SettingsForm.h"
 
 #include "settings/ToolPageParts.h"
+#include "shared/SystemColors.h"
+#include "shared/TextStyles.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace vondrel {
@@ -39,6 +42,21 @@ void SettingsForm::finish()
 QLabel* SettingsForm::footnote(QWidget* parent)
 {
     return ToolPageParts::secondaryLabel(parent, true);
+}
+
+QHBoxLayout* SettingsForm::valueRow(QWidget* parent, QLabel*& label, QLabel*& value)
+{
+    auto* row = new QHBoxLayout;
+    label = new QLabel(parent);
+    value = new QLabel(parent);
+    value->setFont(TextStyles::font(TextStyle::Body, std::nullopt, true));
+    QPalette secondary = value->palette();
+    secondary.setColor(QPalette::WindowText, SystemColors::secondary().resolve(secondary));
+    value->setPalette(secondary);
+    row->addWidget(label);
+    row->addStretch(1);
+    row->addWidget(value);
+    return row;
 }
 
 } // namespace vondrel

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QString>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace vondrel {
@@ -22,6 +23,8 @@ public:
     void finish();
 
     static QLabel* footnote(QWidget* parent);
+    // A slider's caption line: `label` at the left, the bold secondary `value` at the right.
+    static QHBoxLayout* valueRow(QWidget* parent, QLabel*& label, QLabel*& value);
 
 private:
     QWidget* m_content;

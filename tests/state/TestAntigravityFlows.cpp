@@ -311,10 +311,13 @@ exit 0
         QVERIFY(storeAgy(f, bob, agyLogin("bob@example.com", "r-bob")));
         AppState& state = f.makeState();
 
+        // The live item's write waits, so the switch is surely still running below.
+        f.liveKeychain.holdWrites();
         QCoro::Task<bool> flow = state.switchAntigravity(bob, true);
         QVERIFY(state.isSwitching());
         // The account goes while the service works.
         Access::setAccounts(state, {state.accounts().first()});
+        f.liveKeychain.releaseWrites();
         QVERIFY(!f.run(std::move(flow)));
         QCOMPARE(agyLive(f), agyLogin("bob@example.com", "r-bob"));
         QVERIFY(!state.activeAntigravityAccount());

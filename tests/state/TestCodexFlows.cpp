@@ -625,10 +625,13 @@ private slots:
         QVERIFY(pair.seed(f));
         AppState& state = f.makeState();
 
+        // The stored login's read waits, so the switch is surely still running below.
+        f.keychain.holdReads();
         QCoro::Task<bool> flow = state.switchCodex(b, false);
         QVERIFY(state.isSwitching());
         // The account goes while the service works.
         Access::setAccounts(state, {state.accounts().first()});
+        f.keychain.releaseReads();
         QVERIFY(!f.run(std::move(flow)));
         // The tool keeps the removed account's login, which no stored account holds.
         QCOMPARE(codexLiveToken(f), QString("tok-b"));

@@ -328,6 +328,8 @@ private slots:
         setAgyLive(f, agyLogin(agyAnn.email));
         AppState& state = f.makeState();
 
+        // The stored login's read waits, so the switch is surely still running.
+        f.keychain.holdReads();
         QCoro::Task<bool> flow = state.switchCodex(codexB, false); // suspended on the service
         QVERIFY(state.isSwitching());
         QVERIFY(state.isCredentialActionBusy());
@@ -337,6 +339,7 @@ private slots:
         f.run(state.loginNewCodexAccount());
         f.run(state.importCurrentCodexLogin());
         f.run(state.activateProfile(std::nullopt));
+        f.keychain.releaseReads();
         QVERIFY(f.run(state.refreshData()));
         QVERIFY(f.run(std::move(flow)));
 
