@@ -35,6 +35,12 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
       m_claudeDesktop(std::move(services.claudeDesktop)),
       m_widgetWriter(std::move(services.widgetChannel), defaults, services.clock), m_defaults(defaults),
       m_toolSetup(services.claude, services.codex, services.antigravity, m_claudeDesktop), m_store(defaults),
+      m_desktopFolders(m_claudeDesktop, m_claudeBackups, m_store,
+                       [this](QList<Account> list) {
+                           setAccounts(std::move(list));
+                           refreshLiveCopies();
+                           saveAccounts(false);
+                       }),
       m_parking(services.clock),
       m_usagePoller(services.claude, services.claudeBackups, services.clock, m_store, m_claude, m_parking,
                     usagePollerHooks()),

@@ -17,9 +17,11 @@
 #include "shared/WidgetData.h"
 #include "state/AccountStore.h"
 #include "state/AutoSwitcher.h"
+#include "state/ClaudeDesktopFolders.h"
 #include "state/ProfileActivation.h"
 #include "state/RefreshCycle.h"
 #include "state/TerminalSignInWords.h"
+#include "state/TerminalToolWords.h"
 #include "state/ToolSetup.h"
 #include "state/ToolState.h"
 #include "state/UsagePoller.h"
@@ -467,11 +469,7 @@ private:
     int indexOfClaudeEmail(const QString& email) const;
     static Account claudeAccountFrom(const AuthStatus& status, bool isActive);
     QCoro::Task<TextRender> followClaudeDesktop(Account account);
-    // Empty when the outcome needs no banner.
-    TextRender claudeDesktopMessage(const ClaudeDesktopService::Outcome& outcome) const;
     TextRender shadowedIdentityMessage(const AuthStatus& status) const;
-    // Assigns and saves a new folder name to an account that has none.
-    std::optional<QString> claudeDesktopFolder(const Account& account);
     // After an edit of stored accounts: each live field takes its account's stored element.
     void refreshLiveCopies();
 
@@ -509,15 +507,31 @@ private:
     // tokens, but only from a login that is that account's.
     QCoro::Task<void> keepLiveCodexLogin();
 
+    // A switch of the tool's live login: `runSwitch` writes it and says what to show once
+    // the switch is done, `readProcesses` reads what of the tool runs afterwards.
+    QCoro::Task<bool> switchTerminalTool(Account target, bool refreshAfter, state::TerminalToolWords words,
+                                         QCoro::Task<TextRender> (AppState::*runSwitch)(Account, OptionalId),
+                                         QCoro::Task<void> (AppState::*readProcesses)());
+    // The stored account that holds the tool's live login becomes live; none while a switch
+    // or sign-in decides it. `ownerOf` is none for a login no account can hold.
+    template <typename Identity, typename Service>
+    QCoro::Task<void> syncLiveWith(Service& service, state::TerminalToolWords words,
+                                   QCoro::Task<std::optional<Identity>> (Service::*readLive)(),
+                                   std::optional<state::LiveLoginOwner> (*ownerOf)(const Identity&));
+    QCoro::Task<void> syncLiveCodexAccount();
+    QCoro::Task<void> syncLiveAntigravityAccount();
+
     // ---- Codex (flows built on this core) --------------------------------------------------
     QCoro::Task<void> refreshCodex();
-    QCoro::Task<void> syncLiveCodexAccount();
+    QCoro::Task<TextRender> runCodexSwitch(Account target, OptionalId previous);
+    QCoro::Task<void> readCodexProcesses();
     void handleCodexUsageError(const CodexServiceError& error, const Account& account, bool isLive);
     QCoro::Task<bool> adoptCodexIdentity(CodexIdentity identity);
 
     // ---- Antigravity (flows built on this core) --------------------------------------------
     QCoro::Task<void> refreshAntigravity();
-    QCoro::Task<void> syncLiveAntigravityAccount();
+    QCoro::Task<TextRender> runAntigravitySwitch(Account target, OptionalId previous);
+    QCoro::Task<void> readAntigravityProcesses();
     void loadAntigravityUsageCache();
     void saveAntigravityUsageCache();
     void forgetAntigravityUsage(const QUuid& accountId);
@@ -546,6 +560,7 @@ private:
 
     // ---- Published fields --------------------------------------------------------------------
     AccountStore m_store;
+    ClaudeDesktopFolders m_desktopFolders;
     ToolState<UsageAPIResponse, QList<SessionInfo>> m_claude;
     ToolState<CodexUsage> m_codex;
     ToolState<AntigravityUsage> m_antigravity;

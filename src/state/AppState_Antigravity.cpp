@@ -13,7 +13,6 @@
 #include "platform/UserDefaults.h"
 #include "state/StateHelpers.h"
 
-#include <QScopeGuard>
 #include <QSet>
 
 namespace vondrel {
@@ -31,11 +30,6 @@ std::optional<AntigravityServiceError::Kind> agyKind(const std::exception& error
 QString percentText(const std::optional<AntigravityUsage::Window>& window)
 {
     return decimalText(window ? window->usedPercent : -1.0);
-}
-
-QString liveIdText(const AppState::OptionalAccount& account)
-{
-    return account ? json::uuidText(account->id) : QStringLiteral("?");
 }
 } // namespace
 
@@ -100,57 +94,6 @@ QCoro::Task<void> AppState::refreshAntigravity()
     FileLog::info(category,
                   QStringLiteral("[usage] %1: session=%2%, weekly=%3%")
                       .arg(id, percentText(usage->tightestSession()), percentText(usage->tightestWeekly())));
-}
-
-QCoro::Task<void> AppState::syncLiveAntigravityAccount()
-{
-    if (m_isSwitching || m_antigravity.isLoggingIn)
-        co_return;
-    std::optional<AntigravityIdentity> identity;
-    try {
-        identity = co_await m_antigravityService.readLiveIdentity();
-    } catch (const std::exception&) {
-        co_return;
-    }
-    if (!identity) {
-        setUnstoredLiveLogin(AIProviderType::antigravity, std::nullopt);
-        co_return;
-    }
-
-    const QString key = identity->email.toLower();
-    const auto owns = [&key](const Account& account) {
-        return account.provider == AIProviderType::antigravity && account.providerAccountId == key;
-    };
-    const auto found = std::find_if(m_store.accounts().cbegin(), m_store.accounts().cend(), owns);
-    if (found == m_store.accounts().cend()) {
-        // The identity read let other flows run; a switch or a sign-in decides the live login now.
-        if (m_isSwitching || m_antigravity.isLoggingIn)
-            co_return;
-        if (m_antigravity.live)
-            FileLog::info(category,
-                          QStringLiteral("[syncLive] keychain holds no stored account; %1 no longer marked "
-                                         "live")
-                              .arg(json::uuidText(m_antigravity.live->id)));
-        markUnstoredLive(AIProviderType::antigravity, identity->email);
-        co_return;
-    }
-    const QUuid id = found->id;
-    // The identity read let other flows run; a switch or a sign-in decides the live login now.
-    if (m_isSwitching || m_antigravity.isLoggingIn)
-        co_return;
-
-    if (found->isActive) {
-        try {
-            co_await m_antigravityService.refreshLiveBackupIfChanged(id);
-        } catch (const std::exception& error) {
-            FileLog::warn(category, QStringLiteral("[syncLive] Backup refresh failed for %1: %2")
-                                        .arg(json::uuidText(id), userFacingText(error)));
-        }
-        co_return;
-    }
-    markLive(AIProviderType::antigravity, id, false);
-    FileLog::info(category, QStringLiteral("[syncLive] keychain now holds stored account %1; marked live")
-                                .arg(liveIdText(m_antigravity.live)));
 }
 
 // ---- Usage cache --------------------------------------------------------------------------------
@@ -221,68 +164,27 @@ void AppState::forgetAntigravityUsage(const QUuid& accountId)
 
 // ---- Switch, import, sign-in --------------------------------------------------------------------
 
-QCoro::Task<bool> AppState::switchAntigravity(Account target, bool refreshAfter)
+QCoro::Task<AppState::TextRender> AppState::runAntigravitySwitch(Account target, OptionalId previous)
 {
-    if (m_antigravity.live && m_antigravity.live->id == target.id) {
-        FileLog::info(category, QStringLiteral("[switch] No switch needed (already live)"));
-        co_return true;
-    }
-    if (m_isSwitching || anyLoginRunning()) {
-        FileLog::warn(category, QStringLiteral("[switch] Skipped: another switch or a login is in progress"));
-        co_return false;
-    }
-    setIsSwitching(true);
-    auto endSwitch = qScopeGuard([self = QPointer<AppState>(this)] {
-        if (self)
-            self->setIsSwitching(false);
-    });
-    setIsLoading(true);
-    FileLog::info(
-        category,
-        QStringLiteral("[switch] ===== Switching Antigravity to %1 =====").arg(json::uuidText(target.id)));
-
     // On unless stored as a real false: a running app would write the previous login back.
     const bool restart = pref::get(m_defaults, pref::antigravityRestartApp);
-    const OptionalId previous = m_antigravity.live ? OptionalId(m_antigravity.live->id) : std::nullopt;
-    std::optional<AntigravityService::SwitchOutcome> outcome;
-    TextRender failure;
-    try {
-        outcome = co_await m_antigravityService.switchAccount(target.id, previous, restart);
-    } catch (const std::exception&) {
-        failure = state::failureWording(std::current_exception());
-    }
-    setIsSwitching(false);
-    endSwitch.dismiss();
-    if (failure) {
-        setErrorMessage(failure);
-        setIsLoading(false);
-        FileLog::error(category, QStringLiteral("[switch] Failed: ") + failure());
-        co_return false;
-    }
+    auto switching = m_antigravityService.switchAccount(target.id, previous, restart);
+    const AntigravityService::SwitchOutcome outcome = co_await switching;
+    TextRender afterSwitch;
+    if (outcome.reopenError)
+        afterSwitch = [reason = *outcome.reopenError] {
+            return L10n::text("Switched Antigravity account, but Antigravity could not be reopened: %1")
+                .arg(reason);
+        };
+    co_return afterSwitch;
+}
 
-    if (m_store.indexOf(target.id) < 0) {
-        endSwitchToRemoved(AIProviderType::antigravity, target);
-        co_return false;
-    }
-    markLive(AIProviderType::antigravity, target.id, true);
-    recordLastActive(target);
+QCoro::Task<void> AppState::readAntigravityProcesses()
+{
     const int sessions = co_await m_antigravityService.runningSessionCount();
     setRunningAntigravitySessions(sessions);
     const bool appRunning = co_await m_antigravityService.isAppRunning();
     setAntigravityAppRunning(appRunning);
-
-    if (refreshAfter)
-        co_await refreshAndEvaluateAutoSwitch();
-    else
-        setIsLoading(false);
-    // After the cycle, which clears the banner when it starts.
-    if (outcome && outcome->reopenError)
-        setErrorMessage([reason = *outcome->reopenError] {
-            return L10n::text("Switched Antigravity account, but Antigravity could not be reopened: %1")
-                .arg(reason);
-        });
-    FileLog::info(category, QStringLiteral("[switch] ===== Switch completed ====="));
-    co_return true;
 }
 
 void AppState::cancelAntigravityLogin()

@@ -241,41 +241,9 @@ QCoro::Task<AppState::TextRender> AppState::followClaudeDesktop(Account account)
 {
     if (!claudeDesktopFollowEnabled())
         co_return TextRender();
-    auto installedTask = m_claudeDesktop.isInstalled();
-    const bool installed = co_await installedTask;
-    if (!installed)
-        co_return TextRender();
-    const std::optional<QString> folder = claudeDesktopFolder(account);
-    if (!folder)
-        co_return TextRender();
-    auto followTask = m_claudeDesktop.follow(*folder, false);
-    const ClaudeDesktopService::Outcome outcome = co_await followTask;
-    co_return claudeDesktopMessage(outcome);
-}
-
-AppState::TextRender AppState::claudeDesktopMessage(const ClaudeDesktopService::Outcome& outcome) const
-{
-    using Kind = ClaudeDesktopService::Outcome::Kind;
-    switch (outcome.kind) {
-    case Kind::notInstalled:
-        return [] {
-            return L10n::text("Claude desktop app is not installed.");
-        };
-    case Kind::quitTimedOut:
-        return [] {
-            return L10n::text(
-                "The Claude desktop app did not quit in time and still uses its previous login.");
-        };
-    case Kind::failed:
-        return [failure = outcome.failure] {
-            return L10n::text("The Claude desktop app could not be reopened: %1").arg(failure);
-        };
-    case Kind::notRunning:
-    case Kind::alreadyOnFolder:
-    case Kind::relaunched:
-        break;
-    }
-    return {};
+    auto follow = m_desktopFolders.follow(std::move(account));
+    const TextRender text = co_await follow;
+    co_return text;
 }
 
 AppState::TextRender AppState::shadowedIdentityMessage(const AuthStatus& status) const

@@ -11,8 +11,6 @@
 #include "platform/Clock.h"
 #include "state/StateHelpers.h"
 
-#include <QScopeGuard>
-
 namespace vondrel {
 
 namespace {
@@ -97,65 +95,6 @@ QCoro::Task<void> AppState::refreshCodex()
     }
 }
 
-QCoro::Task<void> AppState::syncLiveCodexAccount()
-{
-    if (m_isSwitching || m_codex.isLoggingIn)
-        co_return;
-    std::optional<CodexIdentity> identity;
-    try {
-        identity = co_await m_codexService.readCurrentIdentity();
-    } catch (const std::exception&) {
-        co_return;
-    }
-    if (!identity) {
-        setUnstoredLiveLogin(AIProviderType::codex, std::nullopt);
-        co_return;
-    }
-    if (identity->isApiKey)
-        co_return;
-
-    const std::optional<QString> key = codexAccountKey(*identity);
-    const auto owns = [&key](const Account& account) {
-        return account.provider == AIProviderType::codex && account.providerAccountId == key;
-    };
-    const auto found = std::find_if(m_store.accounts().cbegin(), m_store.accounts().cend(), owns);
-    if (found == m_store.accounts().cend()) {
-        // The identity read let other flows run; a switch or a sign-in decides the live login now.
-        if (m_isSwitching || m_codex.isLoggingIn)
-            co_return;
-        const QString email = identity->email.value_or(L10n::text("Codex account"));
-        if (m_codex.live)
-            FileLog::info(category,
-                          QStringLiteral("[syncLiveCodex] auth.json belongs to no stored account; %1 no "
-                                         "longer marked live")
-                              .arg(json::uuidText(m_codex.live->id)));
-        markUnstoredLive(AIProviderType::codex, email);
-        co_return;
-    }
-    const QUuid id = found->id;
-    // The identity read let other flows run; a switch or a sign-in decides the live login now.
-    if (m_isSwitching || m_codex.isLoggingIn)
-        co_return;
-
-    if (found->isActive) {
-        try {
-            const bool refreshed = co_await m_codexService.refreshLiveBackupIfChanged(id);
-            if (refreshed)
-                FileLog::info(category, QStringLiteral("[syncLiveCodex] Backup refreshed for live account ") +
-                                            json::uuidText(id));
-        } catch (const std::exception& error) {
-            FileLog::warn(category, QStringLiteral("[syncLiveCodex] Backup refresh failed for %1: %2")
-                                        .arg(json::uuidText(id), userFacingText(error)));
-        }
-        co_return;
-    }
-
-    markLive(AIProviderType::codex, id, false);
-    FileLog::info(category,
-                  QStringLiteral("[syncLiveCodex] auth.json now matches stored account %1; marked live")
-                      .arg(json::uuidText(id)));
-}
-
 void AppState::handleCodexUsageError(const CodexServiceError& error, const Account& account, bool isLive)
 {
     using Kind = CodexServiceError::Kind;
@@ -210,80 +149,40 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
 
 // ---- Switch -------------------------------------------------------------------------------------
 
-QCoro::Task<bool> AppState::switchCodex(Account target, bool refreshAfter)
+QCoro::Task<AppState::TextRender> AppState::runCodexSwitch(Account target, OptionalId previous)
 {
-    if (m_codex.live && m_codex.live->id == target.id) {
-        FileLog::info(category, QStringLiteral("[switchCodex] No switch needed (already live)"));
-        co_return true;
-    }
-    if (m_isSwitching || anyLoginRunning()) {
-        FileLog::warn(category,
-                      QStringLiteral("[switchCodex] Skipped: another switch or a login is in progress"));
-        co_return false;
-    }
-    setIsSwitching(true);
-    const auto endSwitch = qScopeGuard([self = QPointer<AppState>(this)] {
-        if (self)
-            self->setIsSwitching(false);
-    });
-    const OptionalId previous = m_codex.live ? OptionalId(m_codex.live->id) : std::nullopt;
-    FileLog::info(
-        category,
-        QStringLiteral("[switchCodex] ===== Switching Codex to %1 =====").arg(json::uuidText(target.id)));
-    setIsLoading(true);
-
     // On unless stored as a real false: a running daemon would keep the previous login.
     const bool restart = pref::get(m_defaults, pref::codexRestartAppServer);
-    std::optional<CodexSwitchOutcome> outcome;
-    TextRender failure;
-    try {
-        if (restart)
-            outcome = co_await m_codexService.switchAccountRestartingAppServer(target.id, previous);
-        else
-            co_await m_codexService.switchAccount(target.id, previous);
-    } catch (const std::exception&) {
-        failure = state::failureWording(std::current_exception());
+    TextRender afterSwitch;
+    if (!restart) {
+        auto plain = m_codexService.switchAccount(target.id, previous);
+        co_await plain;
+        co_return afterSwitch;
     }
-    if (failure) {
-        setErrorMessage(failure);
-        setIsLoading(false);
-        FileLog::error(category, QStringLiteral("[switchCodex] Switch failed: ") + failure());
-        co_return false;
-    }
+    auto restarting = m_codexService.switchAccountRestartingAppServer(target.id, previous);
+    const CodexSwitchOutcome outcome = co_await restarting;
+    if (outcome.appServer.kind == CodexAppServerRestart::Kind::failed)
+        afterSwitch = [reason = outcome.appServer.reason] {
+            return L10n::text("Switched Codex account, but the Codex app-server could not be restarted: "
+                              "%1. Restart it with `codex app-server daemon restart`.")
+                .arg(reason);
+        };
+    else if (outcome.desktopReopenError)
+        afterSwitch = [reason = *outcome.desktopReopenError] {
+            return L10n::text("Switched Codex account, but ChatGPT (Codex) could not be reopened: %1")
+                .arg(reason);
+        };
+    co_return afterSwitch;
+}
 
-    if (m_store.indexOf(target.id) < 0) {
-        endSwitchToRemoved(AIProviderType::codex, target);
-        co_return false;
-    }
-    markLive(AIProviderType::codex, target.id, true);
-    recordLastActive(target);
-
+QCoro::Task<void> AppState::readCodexProcesses()
+{
     const int sessions = co_await m_codexService.runningCodexProcessCount();
     setRunningCodexSessions(sessions);
     const bool daemon = co_await m_codexService.isAppServerDaemonRunning();
     setCodexAppServerRunning(daemon);
     const bool desktop = co_await m_codexService.isDesktopAppRunning();
     setCodexDesktopRunning(desktop);
-
-    if (refreshAfter)
-        co_await refreshAndEvaluateAutoSwitch();
-
-    // After the cycle, which clears the banner when it starts.
-    if (outcome) {
-        if (outcome->appServer.kind == CodexAppServerRestart::Kind::failed)
-            setErrorMessage([reason = outcome->appServer.reason] {
-                return L10n::text("Switched Codex account, but the Codex app-server could not be restarted: "
-                                  "%1. Restart it with `codex app-server daemon restart`.")
-                    .arg(reason);
-            });
-        else if (outcome->desktopReopenError)
-            setErrorMessage([reason = *outcome->desktopReopenError] {
-                return L10n::text("Switched Codex account, but ChatGPT (Codex) could not be reopened: %1")
-                    .arg(reason);
-            });
-    }
-    FileLog::info(category, QStringLiteral("[switchCodex] ===== Switch completed ====="));
-    co_return true;
 }
 
 // ---- Sign-in, import and adoption -------------------------------------------------------------

@@ -1,50 +1,14 @@
 #include "state/AppState.h"
 
-#include "antigravity/AntigravityService.h"
-#include "base/FileLog.h"
-#include "claude/KeychainService.h"
-#include "codex/CodexService.h"
-#include "platform/Paths.h"
-#include "platform/PrivateFile.h"
-
-#include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
+#include "state/CrashRecovery.h"
 
 namespace vondrel {
 
-namespace {
-const QString category = QStringLiteral("AppState");
-} // namespace
-
 QCoro::Task<void> AppState::recoverFromCrash()
 {
-    // Before anything of this process writes: a temporary file found now is a dead one's.
-    const QStringList folders{Paths::home() + QStringLiteral("/.claude"),
-                              Paths::home(),
-                              CodexService::codexHome(),
-                              QFileInfo(Paths::defaultsFile()).absolutePath(),
-                              m_widgetWriter.channel().containerDir,
-                              Paths::appDataDir(),
-                              Paths::autostartDir()};
-    int removed = 0;
-    for (const QString& folder : folders) {
-        if (!folder.isEmpty())
-            removed += PrivateFile::removeStaleTemporaries(folder);
-    }
-    if (removed > 0)
-        FileLog::warn(category,
-                      QStringLiteral("[recover] Removed %1 temporary files left by a crash").arg(removed));
-
-    KeychainService* keychain = &m_keychain;
-    auto job = QtConcurrent::run([keychain] {
-        // Each settles only a switch of its own tool.
-        return keychain->resolveInterruptedSwitch() && CodexService::resolveInterruptedSwitch() &&
-               AntigravityService::resolveInterruptedSwitch();
-    });
-    const bool settled = co_await job;
-    if (!settled)
-        FileLog::error(category, QStringLiteral("[recover] An interrupted switch could not be settled yet"));
+    const CrashRecovery recovery(m_keychain, m_widgetWriter.channel().containerDir);
+    auto run = recovery.run();
+    co_await run;
 }
 
 } // namespace vondrel

@@ -48,19 +48,9 @@ struct AppStateTestAccess {
         return s.updateActiveAccount(st);
     }
     static void launch(AppState& s, QCoro::Task<void> t) { s.launch(std::move(t)); }
-    static std::optional<QString> claudeDesktopMessage(const AppState& s,
-                                                       const ClaudeDesktopService::Outcome& o)
-    {
-        const AppState::TextRender render = s.claudeDesktopMessage(o);
-        return render ? std::optional(render()) : std::nullopt;
-    }
     static QString shadowedIdentityMessage(const AppState& s, const AuthStatus& st)
     {
         return s.shadowedIdentityMessage(st)();
-    }
-    static std::optional<QString> claudeDesktopFolder(AppState& s, const Account& a)
-    {
-        return s.claudeDesktopFolder(a);
     }
     static void setLastAutoSwitchAt(AppState& s, std::optional<QDateTime> t) { s.m_lastAutoSwitchAt = t; }
     static void setAccountUsageSampledAt(AppState& s, const QUuid& id, const QDateTime& t)

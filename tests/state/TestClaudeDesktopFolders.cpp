@@ -3,6 +3,8 @@
 
 #include "core/JsonCoding.h"
 #include "platform/Paths.h"
+#include "state/AccountStore.h"
+#include "state/ClaudeDesktopFolders.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -186,16 +188,34 @@ private slots:
         Account absent = AppStateFixture::claudeAccount("absent@example.com", true);
         Account empty = AppStateFixture::claudeAccount("empty@example.com");
         empty.claudeDesktopDataDir = "";
-        f.seedAccounts({absent, empty});
-        AppState& state = f.makeState();
-        const std::optional<QString> assigned = Access::claudeDesktopFolder(state, absent);
+        AccountStore store(f.ServiceFixture::defaults);
+        store.setAccounts({absent, empty});
+        QList<QList<Account>> published;
+        ClaudeDesktopFolders folders(ClaudeDesktopService(f.claudeDesktop, Paths::applicationSupportDir()),
+                                     f.claudeBackups, store, [&](QList<Account> list) {
+                                         published.append(list);
+                                         store.setAccounts(std::move(list));
+                                     });
+        const std::optional<QString> assigned = folders.folderOf(absent);
         QVERIFY(assigned && assigned->startsWith("Claude-absent"));
-        QCOMPARE(savedFolderOf(f, absent.id), assigned);
-        QCOMPARE(state.activeAccount()->claudeDesktopDataDir, assigned); // the live copy follows
-        QCOMPARE(Access::claudeDesktopFolder(state, absent), assigned);  // decided once
-        QCOMPARE(Access::claudeDesktopFolder(state, empty), std::nullopt);
-        QCOMPARE(Access::claudeDesktopFolder(state, AppStateFixture::claudeAccount("gone@example.com")),
-                 std::nullopt);
+        QCOMPARE(published.size(), 1);
+        QCOMPARE(published.first().first().claudeDesktopDataDir, assigned);
+        QCOMPARE(folders.folderOf(absent), assigned); // decided once
+        QCOMPARE(folders.folderOf(empty), std::nullopt);
+        QCOMPARE(folders.folderOf(AppStateFixture::claudeAccount("gone@example.com")), std::nullopt);
+        QCOMPARE(published.size(), 1);
+    }
+
+    void aNewFolderIsSavedAndTheLiveCopyFollows()
+    {
+        AppStateFixture f;
+        const Account a = AppStateFixture::claudeAccount("absent@example.com", true);
+        f.seedAccounts({a});
+        AppState& state = f.makeState();
+        state.setClaudeDesktopDataDir(a, std::nullopt, true);
+        const std::optional<QString> assigned = savedFolderOf(f, a.id);
+        QVERIFY(assigned && assigned->startsWith("Claude-absent"));
+        QCOMPARE(state.activeAccount()->claudeDesktopDataDir, assigned);
     }
 
     void openStartsTheAppOnTheAccountsFolder()

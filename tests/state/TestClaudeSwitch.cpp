@@ -410,8 +410,9 @@ private slots:
     {
         QFETCH(ClaudeDesktopService::Outcome, outcome);
         QFETCH(std::optional<QString>, text);
-        AppStateFixture f;
-        QCOMPARE(Access::claudeDesktopMessage(f.makeState(), outcome), text);
+        AppStateFixture f; // the language, which the texts are worded in
+        const ClaudeDesktopFolders::TextRender render = ClaudeDesktopFolders::message(outcome);
+        QCOMPARE(render ? std::optional(render()) : std::nullopt, text);
     }
 
     void shadowedIdentityMessage_data()

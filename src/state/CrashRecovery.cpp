@@ -1,0 +1,55 @@
+#include "state/CrashRecovery.h"
+
+#include "antigravity/AntigravityService.h"
+#include "base/FileLog.h"
+#include "claude/KeychainService.h"
+#include "codex/CodexService.h"
+#include "platform/Paths.h"
+#include "platform/PrivateFile.h"
+
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+namespace vondrel {
+
+namespace {
+const QString category = QStringLiteral("AppState");
+} // namespace
+
+CrashRecovery::CrashRecovery(KeychainService& keychain, QString widgetFolder)
+    : m_keychain(keychain), m_widgetFolder(std::move(widgetFolder))
+{
+}
+
+QCoro::Task<void> CrashRecovery::run() const
+{
+    // Before anything of this process writes: a temporary file found now is a dead one's.
+    const QStringList folders{Paths::home() + QStringLiteral("/.claude"),
+                              Paths::home(),
+                              CodexService::codexHome(),
+                              QFileInfo(Paths::defaultsFile()).absolutePath(),
+                              m_widgetFolder,
+                              Paths::appDataDir(),
+                              Paths::autostartDir()};
+    int removed = 0;
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty())
+            removed += PrivateFile::removeStaleTemporaries(folder);
+    }
+    if (removed > 0)
+        FileLog::warn(category,
+                      QStringLiteral("[recover] Removed %1 temporary files left by a crash").arg(removed));
+
+    KeychainService* keychain = &m_keychain;
+    auto job = QtConcurrent::run([keychain] {
+        // Each settles only a switch of its own tool.
+        return keychain->resolveInterruptedSwitch() && CodexService::resolveInterruptedSwitch() &&
+               AntigravityService::resolveInterruptedSwitch();
+    });
+    const bool settled = co_await job;
+    if (!settled)
+        FileLog::error(category, QStringLiteral("[recover] An interrupted switch could not be settled yet"));
+}
+
+} // namespace vondrel

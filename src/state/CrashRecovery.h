@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+namespace vondrel {
+
+class KeychainService;
+
+// What a killed process left behind is settled before anything of this one writes: its
+// temporary files go, and each tool's switch it cut short is finished or undone.
+class CrashRecovery {
+public:
+    // `widgetFolder`: where the widget snapshot is written.
+    CrashRecovery(KeychainService& keychain, QString widgetFolder);
+
+    QCoro::Task<void> run() const;
+
+private:
+    KeychainService& m_keychain;
+    QString m_widgetFolder;
+};
+
+} // namespace vondrel

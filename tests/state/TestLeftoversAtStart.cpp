@@ -1,0 +1,55 @@
+#include "ServiceFixture.h"
+
+#include "state/CrashRecovery.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+
+namespace {
+const QString uuid = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+} // namespace
+
+class TestLeftoversAtStart : public QObject {
+    Q_OBJECT
+
+private slots:
+    void temporaryFilesOfADeadProcessGo()
+    {
+        ServiceFixture f;
+        const QString inHome = f.home.writeFile(QStringLiteral(".claude.json.kestrovane-") + uuid, "half");
+        const QString inWidget =
+            f.home.writeFile(QStringLiteral("widget/.snapshot.json.kestrovane-") + uuid, "half");
+        const QString kept = f.home.writeFile(QStringLiteral("widget/snapshot.json"), "whole");
+        // Folders the recovery does not look after keep even what is named like a leftover.
+        const QString elsewhere = f.home.writeFile(QStringLiteral("other/.x.kestrovane-") + uuid, "other");
+
+        const CrashRecovery recovery(f.keychainService, f.home.filePath(QStringLiteral("widget")));
+        QCoro::waitFor(recovery.run());
+
+        QVERIFY(!QFile::exists(inHome));
+        QVERIFY(!QFile::exists(inWidget));
+        QCOMPARE(f.home.readFile(QStringLiteral("widget/snapshot.json")), QByteArray("whole"));
+        QVERIFY(QFile::exists(kept));
+        QVERIFY(QFile::exists(elsewhere));
+        QVERIFY(f.home.logText().contains(
+            "[WARN] [AppState] [recover] Removed 2 temporary files left by a crash"));
+    }
+
+    void aCleanStartSaysNothing()
+    {
+        ServiceFixture f;
+        const CrashRecovery recovery(f.keychainService, f.home.filePath(QStringLiteral("widget")));
+        QCoro::waitFor(recovery.run());
+        QVERIFY(!f.home.logText().contains("[recover]"));
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestLeftoversAtStart)
+#include "TestLeftoversAtStart.moc"
