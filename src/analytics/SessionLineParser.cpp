@@ -1,0 +1,459 @@
+#include "analytics/SessionLineParser.h"
+
+#include "analytics/SessionLogParser.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vondrel::logparse {
+
+namespace {
+
+std::optional<std::string_view> stringOf(const std::optional<element>& e)
+{
+    std::string_view s;
+    if (!e || e->get_string().get(s))
+        return std::nullopt;
+    return s;
+}
+
+std::optional<qint64> integerOf(const std::optional<element>& e)
+{
+    int64_t v = 0;
+    if (!e || !e->is_int64() || e->get_int64().get(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<object> objectOf(const std::optional<element>& e)
+{
+    object o;
+    if (!e || e->get_object().get(o))
+        return std::nullopt;
+    return o;
+}
+
+// An array whose every element is an object; anything else is no array of objects at all.
+std::optional<array> objectArrayOf(const std::optional<element>& e)
+{
+    array a;
+    if (!e || e->get_array().get(a))
+        return std::nullopt;
+    for (const element item : a) {
+        if (!item.is_object())
+            return std::nullopt;
+    }
+    return a;
+}
+
+std::optional<element> member(const object& o, std::string_view key)
+{
+    element e;
+    if (o.at_key(key).get(e))
+        return std::nullopt;
+    return e;
+}
+
+qint64 pieces(std::string_view s)
+{
+    // memchr runs far ahead of a byte loop over the long texts a Write carries.
+    qint64 n = 1;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p < end) {
+        const void* lf = std::memchr(p, '\n', size_t(end - p));
+        if (!lf)
+            break;
+        ++n;
+        p = static_cast<const char*>(lf) + 1;
+    }
+    return n;
+}
+
+bool versionLooksValid(std::string_view v)
+{
+    // "^\d+\.\d+\.\d+", anything may follow
+    size_t i = 0;
+    for (int part = 0; part < 3; ++part) {
+        const size_t start = i;
+        while (i < v.size() && v[i] >= '0' && v[i] <= '9')
+            ++i;
+        if (i == start)
+            return false;
+        if (part < 2) {
+            if (i >= v.size() || v[i] != '.')
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+qint64 estimateLines(std::string_view tool, const object& input)
+{
+    const auto textPieces = [&](std::string_view key) {
+        return pieces(stringOf(member(input, key)).value_or(std::string_view()));
+    };
+    if (tool == "Write")
+        return textPieces("content");
+    if (tool == "Edit")
+        return std::max<qint64>(0, textPieces("new_string") - textPieces("old_string"));
+    return 0;
+}
+
+} // namespace
+
+DayAcc& FileParser::day(qint64 dayNumber)
+{
+    if (m_lastDay < m_days.size() && m_days[m_lastDay].dayNumber == dayNumber)
+        return m_days[m_lastDay];
+    for (size_t i = 0; i < m_days.size(); ++i) {
+        if (m_days[i].dayNumber == dayNumber) {
+            m_lastDay = i;
+            return m_days[i];
+        }
+    }
+    m_days.push_back(DayAcc{dayNumber, {}, 0, {}, {}, 0});
+    m_lastDay = m_days.size() - 1;
+    return m_days.back();
+}
+
+const QString& FileParser::dayText(qint64 dayNumber)
+{
+    if (dayNumber != m_dayTextNumber) {
+        m_dayTextNumber = dayNumber;
+        m_dayText = shared(LocalCalendar::dayText(dayNumber));
+    }
+    return m_dayText;
+}
+
+const QString& FileParser::internedModel(std::string_view model)
+{
+    if (m_model.isNull() || model != m_modelKey) {
+        m_modelKey.assign(model);
+        m_model = shared(model);
+        m_family = QString();
+    }
+    return m_model;
+}
+
+// A log keeps to one model for long stretches: its family is worked out once per stretch.
+const QString& FileParser::modelFamily(std::string_view model)
+{
+    const QString& id = internedModel(model);
+    if (m_family.isNull())
+        m_family = CostParser::shortModelName(id);
+    return m_family;
+}
+
+const QString& FileParser::sharedText(std::string_view text)
+{
+    for (const auto& [key, known] : m_texts) {
+        if (key == text)
+            return known;
+    }
+    m_texts.emplace_back(std::string(text), shared(text));
+    return m_texts.back().second;
+}
+
+void FileParser::lineFields(const element& root)
+{
+    object obj;
+    if (root.get_object().get(obj))
+        return;
+
+    // One pass over the keys; a repeated key keeps its last value, as a dictionary would.
+    std::optional<element> timestamp, version, sessionId, type, message, requestId, costUSD;
+    // By length first: a line has a dozen keys and most are none of these.
+    for (const auto field : obj) {
+        const std::string_view k = field.key;
+        switch (k.size()) {
+        case 4:
+            if (k == "type")
+                type = field.value;
+            break;
+        case 7:
+            if (k == "version")
+                version = field.value;
+            else if (k == "message")
+                message = field.value;
+            else if (k == "costUSD")
+                costUSD = field.value;
+            break;
+        case 9:
+            if (k == "timestamp")
+                timestamp = field.value;
+            else if (k == "sessionId")
+                sessionId = field.value;
+            else if (k == "requestId")
+                requestId = field.value;
+            break;
+        default:
+            break;
+        }
+    }
+
+    const auto tsText = stringOf(timestamp);
+    if (!tsText)
+        return;
+    const auto ms = parseLogTimestamp(*tsText);
+    if (!ms)
+        return;
+    if (version) {
+        const auto v = stringOf(version);
+        if (!v || !versionLooksValid(*v))
+            return;
+    }
+    if (!m_earliest || *ms < *m_earliest)
+        m_earliest = *ms;
+    if (!m_sessionId) {
+        if (const auto sid = stringOf(sessionId); sid && !sid->empty())
+            m_sessionId = toQString(*sid);
+    }
+    const LocalCalendar::DayHour dh = m_calendar.at(*ms);
+    DayAcc& acc = day(dh.dayNumber);
+    acc.times.push_back(*ms);
+
+    const auto kind = stringOf(type);
+    if (!kind)
+        return;
+    if (*kind == "user") {
+        userLine(objectOf(message), acc);
+    } else if (*kind == "assistant") {
+        if (const auto msg = objectOf(message))
+            assistantLine(*msg, LineFacts{stringOf(requestId), costUSD, dh.dayNumber, dh.hour}, acc);
+    }
+}
+
+void FileParser::userLine(const std::optional<object>& message, DayAcc& acc)
+{
+    if (!message)
+        return;
+    const auto content = member(*message, "content");
+    if (const auto text = stringOf(content)) {
+        if (!text->empty())
+            ++acc.turns;
+        return;
+    }
+    const auto blocks = objectArrayOf(content);
+    if (!blocks)
+        return;
+    for (const element block : *blocks) {
+        std::string_view blockType;
+        if (!block["type"].get_string().get(blockType) && blockType == "tool_result")
+            return;
+    }
+    ++acc.turns;
+}
+
+void FileParser::assistantLine(const object& message, const LineFacts& facts, DayAcc& acc)
+{
+    std::optional<element> content, usage, model, id;
+    for (const auto field : message) {
+        const std::string_view k = field.key;
+        if (k == "content")
+            content = field.value;
+        else if (k == "usage")
+            usage = field.value;
+        else if (k == "model")
+            model = field.value;
+        else if (k == "id")
+            id = field.value;
+    }
+
+    const ToolUse tools = toolUses(content);
+    const auto modelText = stringOf(model);
+    if (const auto u = objectOf(usage)) {
+        if (!usageEntry(*u, id, modelText, facts, tools))
+            return; // an unknown speed or no model drops the rest of the line
+    }
+
+    // One model count per request and file.
+    if (modelText && facts.requestId) {
+        const std::string_view request = *facts.requestId;
+        if (m_countedRequests.find(request) == m_countedRequests.end()) {
+            m_countedRequests.emplace(request);
+            acc.modelCounts[modelFamily(*modelText)] += 1;
+        }
+    }
+
+    for (auto it = tools.counts.cbegin(); it != tools.counts.cend(); ++it)
+        acc.toolCounts[it.key()] += it.value();
+    acc.lines += tools.lines;
+}
+
+ToolUse FileParser::toolUses(const std::optional<element>& content)
+{
+    ToolUse tools;
+    const auto blocks = objectArrayOf(content);
+    if (!blocks)
+        return tools;
+    for (const element block : *blocks) {
+        std::string_view blockType, name;
+        if (block["type"].get_string().get(blockType) || blockType != "tool_use" ||
+            block["name"].get_string().get(name))
+            continue;
+        tools.counts[sharedText(name)] += 1;
+        object input;
+        if (!block["input"].get_object().get(input))
+            tools.lines += estimateLines(name, input);
+    }
+    return tools;
+}
+
+// False when the line is to be dropped from here on; true also when it carries no entry.
+bool FileParser::usageEntry(const object& usage, const std::optional<element>& id,
+                            const std::optional<std::string_view>& model, const LineFacts& facts,
+                            const ToolUse& tools)
+{
+    std::optional<element> inputTokens, outputTokens, cacheCreation, cacheRead, cacheBreakdown, speed;
+    for (const auto field : usage) {
+        const std::string_view k = field.key;
+        if (k == "input_tokens")
+            inputTokens = field.value;
+        else if (k == "output_tokens")
+            outputTokens = field.value;
+        else if (k == "cache_creation_input_tokens")
+            cacheCreation = field.value;
+        else if (k == "cache_read_input_tokens")
+            cacheRead = field.value;
+        else if (k == "cache_creation")
+            cacheBreakdown = field.value;
+        else if (k == "speed")
+            speed = field.value;
+    }
+    const auto input = integerOf(inputTokens);
+    const auto output = integerOf(outputTokens);
+    if (!input || !output)
+        return true;
+    std::optional<QString> speedText;
+    if (speed && !speed->is_null()) {
+        const auto s = stringOf(speed);
+        if (!s || (*s != "standard" && *s != "fast"))
+            return false;
+        speedText = sharedText(*s);
+    }
+    if (!model || model->empty())
+        return false;
+
+    // Of several lines of one message, the first with the largest output stays, at the first
+    // one's place; the others are not built at all.
+    const auto idText = stringOf(id);
+    const bool hashed = idText && !idText->empty() && facts.requestId && !facts.requestId->empty();
+    qsizetype position = -1;
+    if (hashed) {
+        m_hashKey.assign(*idText).append(1, ':').append(*facts.requestId);
+        const auto it = m_positions.find(m_hashKey);
+        if (it != m_positions.end()) {
+            position = it->second;
+            if (m_entries.at(position).output >= *output)
+                return true;
+        }
+    }
+    CachedEntryV2 entry;
+    entry.speed = std::move(speedText);
+    entry.model = internedModel(*model);
+    entry.input = *input;
+    entry.output = *output;
+    entry.cw = integerOf(cacheCreation).value_or(0);
+    entry.cr = integerOf(cacheRead).value_or(0);
+    if (const auto breakdown = objectOf(cacheBreakdown))
+        entry.cw1h = integerOf(member(*breakdown, "ephemeral_1h_input_tokens")).value_or(0);
+    if (hashed)
+        entry.hash = toQString(m_hashKey);
+    double cost = 0;
+    if (facts.costUSD && facts.costUSD->is_number() && !facts.costUSD->get_double().get(cost))
+        entry.costUSDRow = cost;
+    entry.date = dayText(facts.dayNumber);
+    entry.hour = facts.hour;
+    entry.tools = tools.counts;
+    entry.linesWritten = tools.lines;
+    keepEntry(std::move(entry), hashed, position);
+    return true;
+}
+
+// At `position`, the place of an earlier line of the same message, or appended (and its key,
+// m_hashKey, remembered when it has one).
+void FileParser::keepEntry(CachedEntryV2 entry, bool hashed, qsizetype position)
+{
+    if (position >= 0) {
+        m_entries[position] = std::move(entry);
+        return;
+    }
+    if (hashed)
+        m_positions.emplace(m_hashKey, m_entries.size());
+    m_entries.append(std::move(entry));
+}
+
+void FileParser::compact()
+{
+    if (m_compact)
+        return;
+    for (DayAcc& d : m_days)
+        d.times.shrink_to_fit();
+    // Every keyed entry is in the table under its key, at its place, and nothing else is.
+    m_positions = {};
+    size_t bytes = 0;
+    for (const std::string& request : m_countedRequests)
+        bytes += sizeof(quint32) + request.size();
+    m_requestsPacked.reserve(bytes);
+    for (const std::string& request : m_countedRequests) {
+        const auto size = quint32(request.size());
+        m_requestsPacked.append(reinterpret_cast<const char*>(&size), sizeof size).append(request);
+    }
+    m_countedRequests = {};
+    m_texts.clear();
+    m_texts.shrink_to_fit();
+    m_compact = true;
+}
+
+void FileParser::expand()
+{
+    if (!m_compact)
+        return;
+    m_positions.reserve(size_t(m_entries.size()));
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (const auto& hash = m_entries.at(i).hash)
+            m_positions.emplace(hash->toStdString(), i);
+    }
+    size_t at = 0;
+    while (at + sizeof(quint32) <= m_requestsPacked.size()) {
+        quint32 size = 0;
+        std::memcpy(&size, m_requestsPacked.data() + at, sizeof size);
+        at += sizeof size;
+        m_countedRequests.emplace(m_requestsPacked, at, size);
+        at += size;
+    }
+    m_requestsPacked = {};
+    m_compact = false;
+}
+
+CachedFileV2 FileParser::finish(const QString& relativePath, double mtime)
+{
+    CachedFileV2 file;
+    file.mtimeUnix = mtime;
+    const QStringList parts = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    file.project = parts.isEmpty() ? QStringLiteral("unknown") : shared(parts.first());
+    file.isSidechain = relativePath.contains(QStringLiteral("/subagents/"));
+    file.sessionId = m_sessionId;
+    if (m_earliest)
+        file.earliestTimestampUnix = double(*m_earliest) / 1000.0;
+    // Shared until either side changes; a list grown by appends keeps no slack in the record.
+    if (m_entries.capacity() > m_entries.size())
+        m_entries.squeeze();
+    file.entries = m_entries;
+    for (const DayAcc& d : m_days) {
+        ActivityDayContributionV2 c;
+        c.turns = d.turns;
+        c.activeMinutes = calculateActiveMinutes(d.times);
+        c.toolCounts = d.toolCounts;
+        c.linesWritten = d.lines;
+        c.modelCounts = d.modelCounts;
+        if (c.turns || c.activeMinutes || c.linesWritten || !c.toolCounts.isEmpty() ||
+            !c.modelCounts.isEmpty())
+            file.activityByDate.insert(shared(LocalCalendar::dayText(d.dayNumber)), std::move(c));
+    }
+    return file;
+}
+
+} // namespace vondrel::logparse

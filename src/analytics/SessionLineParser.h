@@ -1,0 +1,133 @@
+#pragma once
+
+// The line parser of the session-log reader: one log line's JSON into the record of its file.
+// Only SessionLogParser.cpp uses it.
+
+#include "analytics/LocalCalendar.h"
+#include "analytics/ParseCacheRecords.h"
+
+#include <QMap>
+#include <QString>
+
+#include <limits>
+#include <optional>
+#include <simdjson.h>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace vondrel::logparse {
+
+using simdjson::dom::array;
+using simdjson::dom::element;
+using simdjson::dom::object;
+
+inline QString toQString(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// Looks texts up by view, without building a key first.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+struct DayAcc {
+    qint64 dayNumber = 0;
+    std::vector<qint64> times;
+    qint64 turns = 0;
+    QMap<QString, qint64> toolCounts;
+    QMap<QString, qint64> modelCounts;
+    qint64 lines = 0;
+};
+
+struct ToolUse {
+    QMap<QString, qint64> counts;
+    qint64 lines = 0;
+};
+
+// What an assistant line brings besides its message.
+struct LineFacts {
+    std::optional<std::string_view> requestId;
+    const std::optional<element>& costUSD;
+    qint64 dayNumber;
+    int hour;
+};
+
+class FileParser {
+public:
+    // The state after a file's last complete line is where an append resumes: kept moved
+    // into the tail, or copied when a partial line still has to be read after it.
+    void use(simdjson::dom::parser& json, StringPool* strings)
+    {
+        m_json = &json;
+        m_strings = strings;
+    }
+    // False when the line is not valid UTF-8, which fails the whole file.
+    bool line(const char* data, size_t size);
+    // The record so far; the entries are shared with it, not copied.
+    CachedFileV2 finish(const QString& relativePath, double mtime);
+    // For a state that is kept: gives back the slack of lists grown line by line, and folds
+    // the look-up tables into what rebuilds them; expand() makes it ready to parse again.
+    void compact();
+    void expand();
+
+private:
+    void lineFields(const element& root);
+    DayAcc& day(qint64 dayNumber);
+    const QString& dayText(qint64 dayNumber);
+    const QString& internedModel(std::string_view model);
+    const QString& modelFamily(std::string_view model);
+    const QString& sharedText(std::string_view text);
+    QString shared(std::string_view text) const { return m_strings ? m_strings->get(text) : toQString(text); }
+    QString shared(const QString& text) const { return m_strings ? m_strings->get(text) : text; }
+    void userLine(const std::optional<object>& message, DayAcc& day);
+    void assistantLine(const object& message, const LineFacts& facts, DayAcc& day);
+    ToolUse toolUses(const std::optional<element>& content);
+    bool usageEntry(const object& usage, const std::optional<element>& id,
+                    const std::optional<std::string_view>& model, const LineFacts& facts,
+                    const ToolUse& tools);
+    void keepEntry(CachedEntryV2 entry, bool hashed, qsizetype position);
+
+    simdjson::dom::parser* m_json = nullptr;
+    StringPool* m_strings = nullptr;
+    LocalCalendar m_calendar;
+    std::vector<DayAcc> m_days;
+    size_t m_lastDay = 0;
+    qint64 m_dayTextNumber = std::numeric_limits<qint64>::min();
+    QString m_dayText;
+    std::string m_modelKey;
+    std::vector<std::pair<std::string, QString>> m_texts; // tool names and speeds: a handful a log
+    QString m_model;
+    QString m_family; // of m_model, or null until asked for
+    std::optional<qint64> m_earliest;
+    std::optional<QString> m_sessionId;
+    QList<CachedEntryV2> m_entries;
+    std::string m_hashKey; // scratch for the key of the line at hand
+    // Entry keys ("id:requestId") to their place, and the requests already counted per model.
+    std::unordered_map<std::string, qsizetype, TextHash, std::equal_to<>> m_positions;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> m_countedRequests;
+    // While compact: the entry keys are those the entries carry; the requests lie here, each
+    // behind its length.
+    bool m_compact = false;
+    std::string m_requestsPacked;
+};
+
+inline bool FileParser::line(const char* data, size_t size)
+{
+    if (size == 0)
+        return true;
+    element root;
+    // A line the JSON parser takes has been checked as UTF-8 on the way; only one it refuses
+    // for another reason needs its own check.
+    if (const auto error = m_json->parse(data, size, false).get(root))
+        return error != simdjson::UTF8_ERROR && simdjson::validate_utf8(data, size);
+    lineFields(root);
+    return true;
+}
+
+} // namespace vondrel::logparse
