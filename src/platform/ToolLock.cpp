@@ -46,10 +46,11 @@ FolderLock::FolderLock(QString path, std::chrono::milliseconds patience, std::ch
                           QStringLiteral("cannot create lock %1: %2").arg(m_path, qt_error_string(errno)));
             return;
         }
+        // A stale lock that cannot be removed (not an empty folder) is waited out like a live one.
         if (olderThan(name, staleAfter)) {
             FileLog::warn(kCategory, QStringLiteral("taking over stale lock ") + m_path);
-            ::rmdir(name.constData());
-            continue;
+            if (::rmdir(name.constData()) == 0 || errno == ENOENT)
+                continue;
         }
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) {

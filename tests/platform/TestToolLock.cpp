@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <future>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -46,6 +47,36 @@ private Q_SLOTS:
             QVERIFY(lock.held());
         }
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // A stale lock that is no empty folder cannot be removed: the writer waits its patience
+    // out and goes on, it never spins.
+    void unremovableStaleLockEndsAfterPatience_data()
+    {
+        QTest::addColumn<bool>("asFolder");
+        QTest::newRow("folder with a file") << true;
+        QTest::newRow("regular file") << false;
+    }
+    void unremovableStaleLockEndsAfterPatience()
+    {
+        QFETCH(bool, asFolder);
+        TempHome home;
+        const QString path = home.filePath(QStringLiteral(".claude.json.lock"));
+        if (asFolder) {
+            QVERIFY(QDir().mkpath(path));
+            home.writeFile(QStringLiteral(".claude.json.lock/inside"), "x");
+        } else {
+            home.writeFile(QStringLiteral(".claude.json.lock"), "x");
+        }
+        const struct utimbuf old {
+            time(nullptr) - 60, time(nullptr) - 60
+        };
+        QCOMPARE(::utime(QFile::encodeName(path).constData(), &old), 0);
+        auto taking = std::async(std::launch::async, [path] { return FolderLock(path, 50ms).held(); });
+        if (taking.wait_for(10s) != std::future_status::ready)
+            qFatal("the lock never gave up");
+        QVERIFY(!taking.get());
+        QVERIFY(QFileInfo::exists(path));
     }
 
     void fileLockExcludesOthersUntilReleased()
