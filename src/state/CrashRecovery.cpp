@@ -43,9 +43,11 @@ QCoro::Task<void> CrashRecovery::run() const
 
     KeychainService* keychain = &m_keychain;
     auto job = QtConcurrent::run([keychain] {
-        // Each settles only a switch of its own tool.
-        return keychain->resolveInterruptedSwitch() && CodexService::resolveInterruptedSwitch() &&
-               AntigravityService::resolveInterruptedSwitch();
+        // Each settles only a switch of its own tool, so one that fails stops none of the others.
+        const bool claude = keychain->resolveInterruptedSwitch();
+        const bool codex = CodexService::resolveInterruptedSwitch();
+        const bool antigravity = AntigravityService::resolveInterruptedSwitch();
+        return claude && codex && antigravity;
     });
     const bool settled = co_await job;
     if (!settled)

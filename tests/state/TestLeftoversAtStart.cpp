@@ -1,5 +1,7 @@
 #include "ServiceFixture.h"
 
+#include "claude/KeychainService.h"
+#include "platform/SwitchJournal.h"
 #include "state/CrashRecovery.h"
 
 #include <QCoroTask>
@@ -38,6 +40,24 @@ private slots:
         QVERIFY(QFile::exists(elsewhere));
         QVERIFY(f.home.logText().contains(
             "[WARN] [AppState] [recover] Removed 2 temporary files left by a crash"));
+    }
+
+    // A Claude switch that cannot be settled yet (its store is locked) holds up no other tool.
+    void eachToolsSwitchIsSettledOnItsOwn()
+    {
+        ServiceFixture f;
+        QVERIFY(SwitchJournal::begin({KeychainService::journalProvider, uuid, uuid}));
+        QVERIFY(SwitchJournal::begin({QStringLiteral("codex"), uuid, uuid}));
+        QVERIFY(SwitchJournal::begin({QStringLiteral("antigravity"), uuid, uuid}));
+        f.keychain.setUnavailable(true);
+
+        const CrashRecovery recovery(f.keychainService, f.home.filePath(QStringLiteral("widget")));
+        QCoro::waitFor(recovery.run());
+
+        QVERIFY(SwitchJournal::pending(KeychainService::journalProvider));
+        QVERIFY(!SwitchJournal::pending(QStringLiteral("codex")));
+        QVERIFY(!SwitchJournal::pending(QStringLiteral("antigravity")));
+        QVERIFY(f.home.logText().contains("[recover] An interrupted switch could not be settled yet"));
     }
 
     void aCleanStartSaysNothing()
