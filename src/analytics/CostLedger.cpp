@@ -34,6 +34,12 @@ const CachedFileV2& fileAt(const CostLedger::Files& files, const QString& path)
     return *files.constFind(path);
 }
 
+// The one rounding of an entry's cost: the incremental update and the rebuild must agree.
+qint64 entryPicodollars(const CachedEntryV2& entry, const std::optional<LiteLLMModelPricing>& price)
+{
+    return std::llround(entryCost(entry, price) * PicodollarsPerDollar);
+}
+
 } // namespace
 
 qint64 CostLedger::picodollars(const CachedEntryV2& entry)
@@ -43,7 +49,7 @@ qint64 CostLedger::picodollars(const CachedEntryV2& entry)
         const auto looked = m_pricing.prices({entry.model});
         price = m_prices.insert(entry.model, looked.value(entry.model));
     }
-    return std::llround(entryCost(entry, *price) * PicodollarsPerDollar);
+    return entryPicodollars(entry, *price);
 }
 
 void CostLedger::count(const CachedEntryV2& e, const QString& key, int sign)
@@ -175,7 +181,7 @@ void CostLedger::rebuild(const Files& files)
         sums->output += e.output;
         sums->cw += e.cw;
         sums->cr += e.cr;
-        sums->picodollars += std::llround(entryCost(e, *price) * PicodollarsPerDollar);
+        sums->picodollars += entryPicodollars(e, *price);
         sums->entries += 1;
         *sessionEntries += 1;
     }

@@ -31,14 +31,6 @@ QString StringPool::get(const QString& text)
     return text;
 }
 
-QMap<QString, qint64> StringPool::keysShared(const QMap<QString, qint64>& counts)
-{
-    QMap<QString, qint64> shared;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        shared.insert(get(it.key()), it.value());
-    return shared;
-}
-
 namespace {
 
 // --- writing -----------------------------------------------------------------------------
@@ -200,11 +192,6 @@ void appendDay(std::string& out, const ActivityDayContributionV2& d)
 
 using simdjson::dom::element;
 using simdjson::dom::object;
-
-QString toQString(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 bool isAbsent(const element& e)
 {

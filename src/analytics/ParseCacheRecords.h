@@ -17,21 +17,27 @@
 
 namespace vondrel {
 
+// Looks texts up by view, without building a key first.
+struct TextViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+inline QString toQString(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
 // One shared QString per distinct text, so records that repeat a day, a model or a tool name
 // hold one copy of it between them. Safe to use from several threads.
 class StringPool {
 public:
     QString get(std::string_view utf8);
     QString get(const QString& text);
-    QMap<QString, qint64> keysShared(const QMap<QString, qint64>& counts);
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     std::mutex m_lock;
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_byUtf8;
+    std::unordered_map<std::string, QString, TextViewHash, std::equal_to<>> m_byUtf8;
     QSet<QString> m_texts;
 };
 

@@ -25,17 +25,6 @@ using simdjson::dom::array;
 using simdjson::dom::element;
 using simdjson::dom::object;
 
-inline QString toQString(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-// Looks texts up by view, without building a key first.
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-};
-
 struct DayAcc {
     qint64 dayNumber = 0;
     std::vector<qint64> times;
@@ -109,8 +98,8 @@ private:
     QList<CachedEntryV2> m_entries;
     std::string m_hashKey; // scratch for the key of the line at hand
     // Entry keys ("id:requestId") to their place, and the requests already counted per model.
-    std::unordered_map<std::string, qsizetype, TextHash, std::equal_to<>> m_positions;
-    std::unordered_set<std::string, TextHash, std::equal_to<>> m_countedRequests;
+    std::unordered_map<std::string, qsizetype, TextViewHash, std::equal_to<>> m_positions;
+    std::unordered_set<std::string, TextViewHash, std::equal_to<>> m_countedRequests;
     // While compact: the entry keys are those the entries carry; the requests lie here, each
     // behind its length.
     bool m_compact = false;
