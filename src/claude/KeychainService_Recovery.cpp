@@ -58,8 +58,9 @@ bool KeychainService::resolveInterruptedSwitch()
         return true;
     FileLog::warn(kCategory, QStringLiteral("[recover] Switch from %1 to %2 was cut short; resolving it")
                                  .arg(entry->from, entry->to));
-    const BackupLookup target = lookupAccountBackup(entry->to);
-    const BackupLookup source = entry->from.isEmpty() ? BackupLookup{} : lookupAccountBackup(entry->from);
+    const BackupStoreLoad store = readBackupStore();
+    const BackupLookup target = lookupIn(store, entry->to);
+    const BackupLookup source = entry->from.isEmpty() ? BackupLookup{} : lookupIn(store, entry->from);
     if (target.status == LookupStatus::unavailable || source.status == LookupStatus::unavailable) {
         FileLog::error(kCategory, QStringLiteral("[recover] Store unreadable; trying again later"));
         return false;

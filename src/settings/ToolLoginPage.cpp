@@ -10,6 +10,7 @@
 #include "settings/ToolPageParts.h"
 #include "settings/WrappingCheckBox.h"
 #include "shared/SystemColors.h"
+#include "shared/TextStyles.h"
 #include "state/AppState.h"
 #include "state/ToolSetup.h"
 #include "ui/Spinner.h"
@@ -283,7 +284,7 @@ void ToolLoginPage::buildActions(QGroupBox* group)
     m_switchNote = ToolPageParts::secondaryLabel(group, true);
     notes->addWidget(m_switchNote);
     m_sessions = new StatusLabel(group);
-    m_sessions->setFont(SettingsForm::footnote(group)->font());
+    m_sessions->setFont(TextStyles::font(TextStyle::Caption));
     notes->addWidget(m_sessions);
     actions->addLayout(notes);
 }

@@ -16,8 +16,8 @@ WidgetData WidgetSnapshotWriter::snapshot(const Figures& figures) const
 {
     const QDateTime now = m_clock.now();
     WidgetData data;
+    const bool showFull = pref::get(m_defaults, pref::showFullEmail);
     for (const Account& account : figures.claudeAccounts) {
-        const bool showFull = pref::get(m_defaults, pref::showFullEmail);
         WidgetAccountData row;
         row.email = showFull ? account.email : maskedAsEmailAddress(account.email);
         row.displayName = account.effectiveDisplayName(!showFull);
