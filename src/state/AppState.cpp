@@ -10,11 +10,9 @@
 #include "platform/UserDefaults.h"
 #include "state/StateHelpers.h"
 
-#include <QCoroFuture>
 #include <QMetaObject>
 #include <QScopeGuard>
 #include <QTimeZone>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace vondrel {
 
@@ -49,7 +47,9 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
                      refreshCycleHooks()),
       m_autoSwitcher(defaults, services.clock, services.claudeBackups, m_store, m_claude, m_lastAutoSwitchAt,
                      autoSwitchHooks()),
-      m_profileActivation(m_store, profileActivationHooks())
+      m_profileActivation(m_store, profileActivationHooks()),
+      m_claudeFlows(services.claude, services.claudeBackups, m_desktopFolders, services.clock, defaults,
+                    m_store, m_claude, m_lastAutoSwitchAt, claudeFlowHooks())
 {
     // The stored file is the only copy of the accounts and settings: a save that fails, or a
     // file that cannot be read at all, is shown, not only logged.
@@ -405,27 +405,9 @@ void AppState::launch(QCoro::Task<void> flow)
     }(QPointer<AppState>(this), std::move(flow));
 }
 
-QCoro::Task<bool> AppState::saveBackup(QUuid id, QString token, QJsonObject oauthAccount)
-{
-    co_return co_await m_claudeBackups.save(token, oauthAccount, id);
-}
-
-QCoro::Task<std::optional<QString>> AppState::readLiveClaudeToken()
-{
-    co_return co_await m_claudeBackups.readLiveToken();
-}
-
-QCoro::Task<std::optional<QJsonObject>> AppState::readLiveOAuthAccount()
-{
-    co_return co_await m_claudeBackups.readLiveAccount();
-}
-
 QCoro::Task<bool> AppState::captureClaudeCredentials(QUuid id)
 {
-    ClaudeService* service = &m_claudeService;
-    const QString key = json::uuidText(id);
-    QFuture job = QtConcurrent::run([service, key] { return service->captureCurrentCredentials(key); });
-    co_return co_await job;
+    return m_claudeFlows.captureCredentials(id);
 }
 
 } // namespace vondrel

@@ -18,6 +18,7 @@
 #include "state/AccountStore.h"
 #include "state/AutoSwitcher.h"
 #include "state/ClaudeDesktopFolders.h"
+#include "state/ClaudeFlows.h"
 #include "state/ProfileActivation.h"
 #include "state/RefreshCycle.h"
 #include "state/TerminalSignInWords.h"
@@ -418,17 +419,8 @@ private:
 
     // Starts a flow nobody awaits; counted in launchedFlowsRunning().
     void launch(QCoro::Task<void> flow);
-    // The Claude backup store and live login, off the main thread.
-    QCoro::Task<bool> saveBackup(QUuid id, QString token, QJsonObject oauthAccount);
-    QCoro::Task<std::optional<QString>> readLiveClaudeToken();
-    QCoro::Task<std::optional<QJsonObject>> readLiveOAuthAccount();
+    // The Claude tool's live login into the account's stored copy, off the main thread.
     QCoro::Task<bool> captureClaudeCredentials(QUuid id);
-    // Captures the live login into the account's copy only while the live `oauthAccount`
-    // carries the account's address; `flow` starts the log lines.
-    QCoro::Task<bool> captureLiveClaudeLoginOf(Account account, QString flow);
-    // After a switch whose target was removed while it ran: the state and the tool's login
-    // agree again, and the banner says what happened.
-    QCoro::Task<void> undoClaudeSwitchToRemoved(Account from, Account removed);
     void endSwitchToRemoved(AIProviderType provider, const Account& removed);
 
     // ---- Profiles --------------------------------------------------------------------------
@@ -452,23 +444,11 @@ private:
     // ---- Automatic switch --------------------------------------------------------------------
     AutoSwitcher::Hooks autoSwitchHooks();
 
-    // ---- Claude switch, login, desktop (flows built on this core) -------------------------
-    // `removedEmail`: the removal of the live account (of that e-mail) already marked the
-    // target live; the switch still writes its login, starting from it, and may overwrite the
-    // removed account's live login.
-    QCoro::Task<bool> switchClaudeTo(Account target, bool refreshAfter, std::optional<QString> removedEmail);
-    // `claude auth login`, then who is logged in: none, with the banner set, when the login
-    // failed or left no account identity. `tag` starts the log lines; the sign-in of a new
-    // account logs its numbered steps.
-    QCoro::Task<std::optional<AuthStatus>> runClaudeLogin(QString tag, bool numberedSteps);
-    // The banner of a switch refused because the tool's live login is not stored.
-    TextRender unstoredClaudeLoginMessage(const QString& email) const;
+    // ---- Claude switch, login, desktop (the flows are ClaudeFlows') ------------------------
+    ClaudeFlows::Hooks claudeFlowHooks();
     // The address as user texts show it: masked unless pref::showFullEmail is on.
     QString shownEmail(const QString& email) const;
-    // The first stored Claude account with exactly this e-mail; -1 for none.
-    int indexOfClaudeEmail(const QString& email) const;
-    static Account claudeAccountFrom(const AuthStatus& status, bool isActive);
-    QCoro::Task<TextRender> followClaudeDesktop(Account account);
+    // ClaudeFlows::shadowedIdentityMessage, where the tests' friend still reaches it.
     TextRender shadowedIdentityMessage(const AuthStatus& status) const;
     // After an edit of stored accounts: each live field takes its account's stored element.
     void refreshLiveCopies();
@@ -588,6 +568,7 @@ private:
     OptionalTime m_lastAutoSwitchAt;
     AutoSwitcher m_autoSwitcher;
     ProfileActivation m_profileActivation;
+    ClaudeFlows m_claudeFlows;
 
     bool m_changedPending = false;
     int m_launchedFlows = 0;

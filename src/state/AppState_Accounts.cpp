@@ -109,7 +109,7 @@ void AppState::removeAccount(const Account& removed)
             co_await turn;
             if (!self)
                 co_return;
-            auto task = self->switchClaudeTo(target, true, removedEmail);
+            auto task = self->m_claudeFlows.switchTo(target, true, removedEmail);
             co_await task;
         }(QPointer<AppState>(this), m_claude.live.value_or(first), account.email));
         break;

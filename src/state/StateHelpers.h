@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EmailMasking.h"
+#include "core/Preferences.h"
 #include "core/UserFacingError.h"
 
 #include <QHash>
@@ -20,6 +22,12 @@ Map withEntry(Map map, const typename Map::key_type& key, const std::optional<Va
     else
         map.remove(key);
     return map;
+}
+
+// The address as user texts show it: masked unless pref::showFullEmail is on.
+inline QString shownEmail(const UserDefaults& defaults, const QString& email)
+{
+    return pref::get(defaults, pref::showFullEmail) ? email : maskedAsEmailAddress(email);
 }
 
 // The user-facing text of a caught error, worded when called, so the same error reads in

@@ -1,0 +1,109 @@
+#include "state/AppState.h"
+
+#include "state/StateHelpers.h"
+
+namespace vondrel {
+
+ClaudeFlows::Hooks AppState::claudeFlowHooks()
+{
+    ClaudeFlows::Hooks hooks;
+    hooks.switchOrLoginRunning = [this] {
+        return m_isSwitching || anyLoginRunning();
+    };
+    hooks.unstoredLiveLogin = [this] {
+        return unstoredLiveLogin(AIProviderType::claudeCode);
+    };
+    hooks.setSwitching = [this](bool value) {
+        setIsSwitching(value);
+    };
+    hooks.setLoggingIn = [this](bool value) {
+        setIsLoggingIn(value);
+    };
+    hooks.setLoading = [this](bool value) {
+        setIsLoading(value);
+    };
+    hooks.bannerRender = [this] {
+        return errorMessageRender();
+    };
+    hooks.clearBanner = [this] {
+        setErrorMessage(std::nullopt);
+    };
+    hooks.setBanner = [this](TextRender render) {
+        setErrorMessage(std::move(render));
+    };
+    hooks.setAccounts = [this](QList<Account> list) {
+        setAccounts(std::move(list));
+    };
+    hooks.markLive = [this](const QUuid& id) {
+        markClaudeLive(id);
+    };
+    hooks.markUnstoredLive = [this](const QString& email) {
+        markUnstoredLive(AIProviderType::claudeCode, email);
+    };
+    hooks.saveAccounts = [this] {
+        saveAccounts(false);
+    };
+    hooks.recordLastActive = [this](const Account& account) {
+        recordLastActive(account);
+    };
+    hooks.joinActiveProfile = [this](const Account& account) {
+        joinActiveProfile(account);
+    };
+    hooks.refreshAfter = [this] {
+        return refreshAndEvaluateAutoSwitch();
+    };
+    return hooks;
+}
+
+QString AppState::shownEmail(const QString& email) const
+{
+    return state::shownEmail(m_defaults, email);
+}
+
+QCoro::Task<bool> AppState::switchClaude(Account target, bool refreshAfter)
+{
+    return m_claudeFlows.switchTo(std::move(target), refreshAfter, std::nullopt);
+}
+
+QCoro::Task<void> AppState::switchAccount(Account account)
+{
+    switch (account.provider) {
+    case AIProviderType::claudeCode: {
+        auto task = switchClaude(account, true);
+        co_await task;
+        break;
+    }
+    case AIProviderType::codex: {
+        auto task = switchCodex(account, true);
+        co_await task;
+        break;
+    }
+    case AIProviderType::antigravity: {
+        auto task = switchAntigravity(account, true);
+        co_await task;
+        break;
+    }
+    }
+}
+
+QCoro::Task<void> AppState::loginNewAccount()
+{
+    return m_claudeFlows.loginNewAccount();
+}
+
+QCoro::Task<void> AppState::addAccount()
+{
+    return m_claudeFlows.addCurrentLogin();
+}
+
+QCoro::Task<void> AppState::reauthenticateAccount(Account account)
+{
+    return m_claudeFlows.reauthenticate(std::move(account));
+}
+
+AppState::TextRender AppState::shadowedIdentityMessage(const AuthStatus& status) const
+{
+    return ClaudeFlows::shadowedIdentityMessage(status);
+}
+
+} // namespace vondrel

@@ -1,0 +1,609 @@
+#include "state/ClaudeFlows.h"
+
+#include "base/BoolText.h"
+#include "base/FileLog.h"
+#include "claude/AccountBackup.h"
+#include "claude/ClaudeBackupStore.h"
+#include "claude/KeychainService.h"
+#include "core/EmailMasking.h"
+#include "core/JsonCoding.h"
+#include "core/L10n.h"
+#include "core/Preferences.h"
+#include "core/UserFacingError.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "state/AccountStore.h"
+#include "state/ClaudeDesktopFolders.h"
+#include "state/StateHelpers.h"
+
+#include <QCoroFuture>
+#include <QJsonObject>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vondrel {
+
+namespace {
+const QString category = QStringLiteral("AppState");
+} // namespace
+
+ClaudeFlows::ClaudeFlows(ClaudeService& claude, ClaudeBackupStore& backups,
+                         ClaudeDesktopFolders& desktopFolders, Clock& clock, UserDefaults& defaults,
+                         const AccountStore& store, const ClaudeState& state,
+                         std::optional<QDateTime>& lastSwitchAt, Hooks hooks)
+    : m_claude(claude), m_backups(backups), m_desktopFolders(desktopFolders), m_clock(clock),
+      m_defaults(defaults), m_store(store), m_state(state), m_lastSwitchAt(lastSwitchAt),
+      m_hooks(std::move(hooks))
+{
+}
+
+QString ClaudeFlows::shownEmail(const QString& email) const
+{
+    return state::shownEmail(m_defaults, email);
+}
+
+QList<Account> ClaudeFlows::claudeAccounts() const
+{
+    QList<Account> result;
+    for (const Account& account : m_store.accounts()) {
+        if (account.provider == AIProviderType::claudeCode)
+            result.append(account);
+    }
+    return result;
+}
+
+// ---- Switch ---------------------------------------------------------------------------------
+
+ClaudeFlows::TextRender ClaudeFlows::unstoredLoginMessage(const QString& email) const
+{
+    return [shown = shownEmail(email)] {
+        return L10n::text("Claude Code is logged in as %1, which is not stored. Add it first (Add current "
+                          "login) so switching does not discard it.")
+            .arg(shown);
+    };
+}
+
+QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
+                                        std::optional<QString> removedEmail)
+{
+    const bool successorOfRemoved = removedEmail.has_value();
+    // The removal marked its successor live; a cycle that ran since may have unmarked it
+    // again, as the tool still held the removed login.
+    const std::optional<Account> live = successorOfRemoved ? std::optional<Account>(target) : m_state.live;
+    // No stored account is live because the tool holds a login nobody stored: writing the
+    // target would lose it.
+    if (const std::optional<QString> unstored = m_hooks.unstoredLiveLogin(); !live && unstored) {
+        FileLog::warn(category,
+                      QStringLiteral("[switchTo] Refused: the live login (%1) is not stored").arg(*unstored));
+        m_hooks.setBanner(unstoredLoginMessage(*unstored));
+        co_return false;
+    }
+    if (!live || (live->id == target.id && !successorOfRemoved)) {
+        FileLog::info(category,
+                      QStringLiteral("[switchTo] No switch needed (same account or no active account)"));
+        co_return live.has_value();
+    }
+    const Account from = *live;
+    FileLog::info(
+        category,
+        QStringLiteral("[switchTo] ===== Switching from %1 to %2 =====").arg(from.email, target.email));
+    if (m_hooks.switchOrLoginRunning()) {
+        FileLog::warn(category,
+                      QStringLiteral("[switchTo] Skipped: another switch or a login is in progress"));
+        co_return false;
+    }
+    m_hooks.setSwitching(true);
+    const auto endSwitch = qScopeGuard([self = QPointer<ClaudeFlows>(this)] {
+        if (self)
+            self->m_hooks.setSwitching(false);
+    });
+
+    auto lookupTask = m_backups.lookup(target.id);
+    const KeychainService::BackupLookup lookup = co_await lookupTask;
+    switch (lookup.status) {
+    case KeychainService::BackupLookupStatus::notFound:
+        FileLog::error(category, QStringLiteral("[switchTo] ABORT: no backup for target account"));
+        m_hooks.setBanner([shown = shownEmail(target.email)] {
+            return L10n::text("No stored credentials for %1. Use re-authenticate to fix.").arg(shown);
+        });
+        co_return false;
+    case KeychainService::BackupLookupStatus::unavailable:
+        FileLog::error(category, QStringLiteral("[switchTo] ABORT: backup store unreadable right now"));
+        m_hooks.setBanner(
+            [] { return L10n::text("Credential storage is temporarily unavailable. Try again shortly."); });
+        co_return false;
+    case KeychainService::BackupLookupStatus::found:
+        break;
+    }
+
+    m_lastSwitchAt = m_clock.now();
+    m_hooks.setLoading(true);
+    // Logins the switch may overwrite: those the store keeps, and the removed account's.
+    QStringList storedEmails;
+    for (const Account& account : claudeAccounts())
+        storedEmails.append(account.email);
+    if (removedEmail)
+        storedEmails.append(*removedEmail);
+    ClaudeService::SwitchOutcome outcome;
+    TextRender failure;
+    std::optional<QString> unstoredEmail;
+    try {
+        auto serviceSwitch = m_claude.switchAccount(from, target, *lookup.backup, storedEmails);
+        outcome = co_await serviceSwitch;
+    } catch (const ClaudeServiceError& error) {
+        failure = state::failureWording(std::current_exception());
+        if (error.kind() == ClaudeServiceError::Kind::unmanagedLogin)
+            unstoredEmail = error.payload();
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
+    }
+    if (unstoredEmail) {
+        m_hooks.markUnstoredLive(*unstoredEmail);
+        failure = unstoredLoginMessage(*unstoredEmail);
+    }
+    if (failure) {
+        m_hooks.setBanner(failure);
+        m_hooks.setLoading(false);
+        FileLog::error(category, QStringLiteral("[switchTo] Switch failed: ") + failure());
+        co_return false;
+    }
+
+    // The service suspended: the list may have changed meanwhile, so the target is marked
+    // in the list as it is now.
+    const int index = m_store.indexOf(target.id);
+    if (index < 0) {
+        FileLog::warn(category, QStringLiteral("[switchTo] Target was removed during the switch"));
+        auto undo = undoSwitchToRemoved(from, target);
+        co_await undo;
+        m_hooks.setLoading(false);
+        co_return false;
+    }
+    {
+        QList<Account> list = m_store.accounts();
+        list[index].lastUsed = m_clock.now();
+        m_hooks.setAccounts(std::move(list));
+        m_hooks.markLive(target.id);
+        m_hooks.saveAccounts();
+        m_hooks.recordLastActive(m_store.accounts().at(index));
+    }
+
+    if (refreshAfter) {
+        auto refresh = m_hooks.refreshAfter();
+        co_await refresh;
+    }
+    auto follow = followDesktop(target);
+    const TextRender desktopText = co_await follow;
+    if (outcome.identityHiddenBy) {
+        m_hooks.setBanner([shown = shownEmail(target.email), method = *outcome.identityHiddenBy] {
+            return L10n::text("Switched to %1, but the Claude CLI is authenticating via %2 instead of the "
+                              "stored login, so it will not use this account.")
+                .arg(shown, method);
+        });
+    }
+    if (desktopText) {
+        m_hooks.setBanner([earlier = m_hooks.bannerRender(), desktopText] {
+            QStringList parts;
+            if (earlier)
+                parts.append(earlier());
+            parts.append(desktopText());
+            return parts.join(QLatin1Char('\n'));
+        });
+    }
+    FileLog::info(category, QStringLiteral("[switchTo] ===== Switch completed ====="));
+    co_return true;
+}
+
+QCoro::Task<void> ClaudeFlows::undoSwitchToRemoved(Account from, Account removed)
+{
+    // The tool now holds a login nobody stores: put the source's back, or mark the live login
+    // as the unstored one it is, so no row is polled or switched from with its token.
+    bool restored = false;
+    if (from.id != removed.id && m_store.indexOf(from.id) >= 0) {
+        auto lookupTask = m_backups.lookup(from.id);
+        const KeychainService::BackupLookup lookup = co_await lookupTask;
+        if (lookup.status == KeychainService::BackupLookupStatus::found && m_store.indexOf(from.id) >= 0) {
+            std::optional<QString> failure;
+            try {
+                // The live login carries the removed account's address, so nothing is captured.
+                auto back = m_claude.switchAccount(from, from, *lookup.backup);
+                co_await back;
+            } catch (const std::exception& error) {
+                failure = userFacingText(error);
+            }
+            restored = !failure && m_store.indexOf(from.id) >= 0;
+            if (failure)
+                FileLog::error(category, QStringLiteral("[switchTo] Switching back failed: ") + *failure);
+        }
+    }
+    if (restored) {
+        m_hooks.markLive(from.id);
+        m_hooks.saveAccounts();
+        FileLog::info(category, QStringLiteral("[switchTo] Switched back to ") + from.email);
+        m_hooks.setBanner([removedShown = shownEmail(removed.email), fromShown = shownEmail(from.email)] {
+            return L10n::text("%1 was removed during the switch. The Claude CLI uses %2 again.")
+                .arg(removedShown, fromShown);
+        });
+        co_return;
+    }
+    m_hooks.markUnstoredLive(removed.email);
+    FileLog::warn(category,
+                  QStringLiteral("[switchTo] Live login belongs to no stored account; marked as unstored"));
+    m_hooks.setBanner([shown = shownEmail(removed.email)] {
+        return L10n::text("%1 was removed during the switch. The %2 login now in use belongs to no stored "
+                          "account.")
+            .arg(shown, QStringLiteral("Claude CLI"));
+    });
+}
+
+QCoro::Task<ClaudeFlows::TextRender> ClaudeFlows::followDesktop(Account account)
+{
+    if (!pref::get(m_defaults, pref::claudeDesktopFollow))
+        co_return TextRender();
+    auto follow = m_desktopFolders.follow(std::move(account));
+    const TextRender text = co_await follow;
+    co_return text;
+}
+
+ClaudeFlows::TextRender ClaudeFlows::shadowedIdentityMessage(const AuthStatus& status)
+{
+    const QString& web = ClaudeService::webSubscriptionAuthMethod;
+    const QString method =
+        !status.authMethod || *status.authMethod == web ? QStringLiteral("unknown") : *status.authMethod;
+    return [method, web] {
+        return L10n::text(
+                   "Claude CLI is authenticating via %1 instead of a stored %2 login, so it reports no "
+                   "account. Unset ANTHROPIC_AUTH_TOKEN / CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE "
+                   "and remove any apiKeyHelper, then try again.")
+            .arg(method, web);
+    };
+}
+
+// ---- Capturing the live login -----------------------------------------------------------------
+
+QCoro::Task<bool> ClaudeFlows::captureCredentials(QUuid id)
+{
+    ClaudeService* service = &m_claude;
+    const QString key = json::uuidText(id);
+    QFuture job = QtConcurrent::run([service, key] { return service->captureCurrentCredentials(key); });
+    co_return co_await job;
+}
+
+QCoro::Task<bool> ClaudeFlows::captureLiveLoginOf(Account account, QString flow)
+{
+    auto readLive = m_backups.readLiveAccount();
+    const std::optional<QJsonObject> live = co_await readLive;
+    const std::optional<QString> liveEmail = live ? emailAddress(*live) : std::nullopt;
+    // A login changed outside the app to another address must not overwrite this copy.
+    if (liveEmail != account.email) {
+        FileLog::warn(category, QStringLiteral("%1 Live login (%2) is not %3's; skipping backup")
+                                    .arg(flow, liveEmail.value_or(QStringLiteral("?")), account.email));
+        co_return false;
+    }
+    auto capture = captureCredentials(account.id);
+    co_return co_await capture;
+}
+
+// ---- Sign-in and adding the live login --------------------------------------------------------
+
+int ClaudeFlows::indexOfEmail(const QString& email) const
+{
+    for (int i = 0; i < m_store.accounts().size(); ++i) {
+        const Account& account = m_store.accounts().at(i);
+        if (account.provider == AIProviderType::claudeCode && account.email == email)
+            return i;
+    }
+    return -1;
+}
+
+Account ClaudeFlows::accountFrom(const AuthStatus& status, bool isActive)
+{
+    Account account;
+    account.id = QUuid::createUuid();
+    account.email = status.email.value_or(QString());
+    account.displayName = status.orgName.value_or(account.email);
+    account.provider = AIProviderType::claudeCode;
+    account.orgName = status.orgName;
+    account.subscriptionType = status.subscriptionType;
+    account.isActive = isActive;
+    return account;
+}
+
+QCoro::Task<void> ClaudeFlows::loginNewAccount()
+{
+    FileLog::info(category, QStringLiteral("[loginNewAccount] ===== Starting login new account flow ====="));
+    if (!m_state.available) {
+        m_hooks.setBanner([] { return L10n::text("Claude CLI not found"); });
+        FileLog::error(category, QStringLiteral("[loginNewAccount] Aborted: Claude CLI not found"));
+        co_return;
+    }
+    if (m_hooks.switchOrLoginRunning()) {
+        FileLog::warn(category,
+                      QStringLiteral("[loginNewAccount] Skipped: a switch or another login is in progress"));
+        co_return;
+    }
+    m_hooks.setLoggingIn(true);
+    auto endLogin = qScopeGuard([self = QPointer<ClaudeFlows>(this)] {
+        if (self)
+            self->m_hooks.setLoggingIn(false);
+    });
+    m_hooks.clearBanner();
+
+    if (m_state.live) {
+        const Account live = *m_state.live;
+        FileLog::info(
+            category,
+            QStringLiteral("[loginNewAccount] Step 1: Backing up current account (%1)...").arg(live.email));
+        auto capture = captureLiveLoginOf(live, QStringLiteral("[loginNewAccount] Step 1:"));
+        const bool backedUp = co_await capture;
+        FileLog::info(category,
+                      QStringLiteral("[loginNewAccount] Step 1: Backup result: ") + boolText(backedUp));
+    } else {
+        FileLog::info(category,
+                      QStringLiteral("[loginNewAccount] Step 1: No active account, skipping backup"));
+    }
+
+    FileLog::info(category, QStringLiteral("[loginNewAccount] Step 2: Running `claude auth login`..."));
+    auto signIn = runLogin(QStringLiteral("[loginNewAccount]"), true);
+    const std::optional<AuthStatus> signedIn = co_await signIn;
+    if (!signedIn)
+        co_return;
+    const AuthStatus status = *signedIn;
+    const QString email = *status.email;
+    FileLog::info(category, QStringLiteral("[loginNewAccount] Step 3: Logged in as ") + email);
+
+    if (const int index = indexOfEmail(email); index >= 0) {
+        FileLog::info(category, QStringLiteral("[loginNewAccount] Step 4: Account already exists, refreshing "
+                                               "backup and marking it active"));
+        const QUuid id = m_store.accounts().at(index).id;
+        auto capture = captureCredentials(id);
+        const bool captured = co_await capture;
+        // Found again: the list may have changed while the capture ran.
+        if (const int now = m_store.indexOf(id); now >= 0) {
+            QList<Account> list = m_store.accounts();
+            list[now].lastUsed = m_clock.now();
+            m_hooks.setAccounts(std::move(list));
+            m_hooks.markLive(id);
+            m_lastSwitchAt = m_clock.now();
+            m_hooks.saveAccounts();
+        }
+        if (captured) {
+            m_hooks.setBanner([] { return L10n::text("Account already exists - credentials refreshed"); });
+        } else {
+            FileLog::error(
+                category,
+                QStringLiteral("[loginNewAccount] Step 4: Backup capture FAILED for existing account"));
+            m_hooks.setBanner([] { return L10n::text("Could not capture credentials"); });
+        }
+        co_return;
+    }
+
+    const Account account = accountFrom(status, true);
+    FileLog::info(category, QStringLiteral("[loginNewAccount] Step 5: Created account, id=") +
+                                json::uuidText(account.id));
+    auto capture = captureCredentials(account.id);
+    const bool captured = co_await capture;
+    if (!captured) {
+        m_hooks.setBanner([] { return L10n::text("Could not capture credentials"); });
+        FileLog::error(category, QStringLiteral("[loginNewAccount] Step 5: Capture failed!"));
+        co_return;
+    }
+    QList<Account> list = m_store.accounts();
+    for (Account& stored : list) {
+        if (stored.provider == AIProviderType::claudeCode)
+            stored.isActive = false;
+    }
+    list.append(account);
+    m_hooks.setAccounts(std::move(list));
+    // The list holds it as the one live Claude account already: only the live field follows.
+    m_hooks.markLive(account.id);
+    m_hooks.joinActiveProfile(account);
+    m_lastSwitchAt = m_clock.now();
+    m_hooks.saveAccounts();
+    FileLog::info(category, QStringLiteral("[loginNewAccount] Step 6: New account active. Total: %1")
+                                .arg(m_store.accounts().size()));
+    m_hooks.setLoggingIn(false);
+    endLogin.dismiss(); // another login may start once the flag is down
+
+    auto refresh = m_hooks.refreshAfter();
+    co_await refresh;
+    FileLog::info(category, QStringLiteral("[loginNewAccount] ===== Login completed ====="));
+}
+
+QCoro::Task<void> ClaudeFlows::addCurrentLogin()
+{
+    FileLog::info(category, QStringLiteral("[addAccount] Starting add current account flow..."));
+    if (!m_state.available) {
+        m_hooks.setBanner([] { return L10n::text("Claude CLI not found"); });
+        FileLog::error(category, QStringLiteral("[addAccount] Aborted: Claude CLI not found"));
+        co_return;
+    }
+    AuthStatus status;
+    TextRender failure;
+    try {
+        auto read = m_claude.getAuthStatus();
+        status = co_await read;
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
+    }
+    if (failure) {
+        m_hooks.setBanner(failure);
+        FileLog::error(category, QStringLiteral("[addAccount] Error: ") + failure());
+        co_return;
+    }
+    if (!status.loggedIn) {
+        m_hooks.setBanner(
+            [] { return L10n::text("Not logged in to Claude. Run 'claude auth login' first."); });
+        FileLog::error(category, QStringLiteral("[addAccount] Aborted: not logged in"));
+        co_return;
+    }
+    if (!status.email) {
+        m_hooks.setBanner(shadowedIdentityMessage(status));
+        FileLog::error(
+            category,
+            QStringLiteral("[addAccount] Aborted: CLI reports authMethod=%1 without an account identity")
+                .arg(status.authMethod.value_or(QStringLiteral("nil"))));
+        co_return;
+    }
+    FileLog::info(category, QStringLiteral("[addAccount] Current auth: logged in, sub=") +
+                                status.subscriptionType.value_or(QStringLiteral("nil")));
+    const auto duplicate = [this] {
+        m_hooks.setBanner([] { return L10n::text("Account already exists"); });
+        FileLog::warn(category, QStringLiteral("[addAccount] Aborted: duplicate account"));
+    };
+    if (indexOfEmail(*status.email) >= 0) {
+        duplicate();
+        co_return;
+    }
+
+    const bool first = claudeAccounts().isEmpty();
+    Account account = accountFrom(status, first);
+    FileLog::info(category,
+                  QStringLiteral("[addAccount] Created account model, id=") + json::uuidText(account.id));
+    FileLog::info(category, QStringLiteral("[addAccount] Capturing token from keychain..."));
+    auto capture = captureCredentials(account.id);
+    const bool captured = co_await capture;
+    if (!captured) {
+        m_hooks.setBanner([] { return L10n::text("Could not capture auth token from keychain"); });
+        FileLog::error(category, QStringLiteral("[addAccount] Token capture failed!"));
+        co_return;
+    }
+    // The capture ran on the pool: a refresh cycle or login may have stored this login meanwhile.
+    if (indexOfEmail(account.email) >= 0) {
+        auto dropOrphan = m_backups.remove(account.id);
+        co_await dropOrphan;
+        duplicate();
+        co_return;
+    }
+    const bool stillFirst = claudeAccounts().isEmpty();
+    FileLog::info(category, QStringLiteral("[addAccount] Token captured successfully"));
+    if (stillFirst)
+        FileLog::info(category, QStringLiteral("[addAccount] First Claude account, setting as active"));
+    else
+        FileLog::info(category, QStringLiteral("[addAccount] The added login is the tool's live one, "
+                                               "setting as active"));
+    QList<Account> list = m_store.accounts();
+    list.append(account);
+    m_hooks.setAccounts(std::move(list));
+    // What was captured is the tool's login now, so it shows as live at once.
+    m_hooks.markLive(account.id);
+    m_hooks.saveAccounts();
+    m_hooks.joinActiveProfile(account);
+    FileLog::info(
+        category,
+        QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_store.accounts().size()));
+}
+
+QCoro::Task<std::optional<AuthStatus>> ClaudeFlows::runLogin(QString tag, bool numberedSteps)
+{
+    AuthStatus status;
+    TextRender failure;
+    try {
+        auto login = m_claude.login();
+        co_await login;
+        if (numberedSteps) {
+            FileLog::info(category, tag + QStringLiteral(" Step 2: Login process completed"));
+            FileLog::info(category, tag + QStringLiteral(" Step 3: Reading post-login state..."));
+        }
+        auto read = m_claude.getAuthStatus();
+        status = co_await read;
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
+    }
+    if (failure) {
+        m_hooks.setBanner(failure);
+        m_hooks.setLoggingIn(false);
+        FileLog::error(category, tag + QStringLiteral(" Error: ") + failure());
+        co_return std::nullopt;
+    }
+    if (!status.loggedIn) {
+        m_hooks.setBanner([] { return L10n::text("Login did not complete"); });
+        if (numberedSteps)
+            FileLog::error(category, tag + QStringLiteral(" Step 3: Not logged in after login!"));
+        co_return std::nullopt;
+    }
+    if (!status.email) {
+        m_hooks.setBanner(shadowedIdentityMessage(status));
+        const QString step = numberedSteps ? QStringLiteral(" Step 3:") : QString();
+        FileLog::error(category, tag + step +
+                                     QStringLiteral(" CLI reports authMethod=%1 without an account identity")
+                                         .arg(status.authMethod.value_or(QStringLiteral("nil"))));
+        co_return std::nullopt;
+    }
+    std::optional<AuthStatus> signedIn = status;
+    co_return signedIn;
+}
+
+QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)
+{
+    FileLog::info(category, QStringLiteral("[reauth] ===== Re-authenticating account %1 (%2) =====")
+                                .arg(json::uuidText(account.id), account.email));
+    if (!m_state.available) {
+        m_hooks.setBanner([] { return L10n::text("Claude CLI not found"); });
+        co_return;
+    }
+    if (m_hooks.switchOrLoginRunning()) {
+        FileLog::warn(category, QStringLiteral("[reauth] Skipped: a switch or another login is in progress"));
+        co_return;
+    }
+    m_hooks.setLoggingIn(true);
+    auto endLogin = qScopeGuard([self = QPointer<ClaudeFlows>(this)] {
+        if (self)
+            self->m_hooks.setLoggingIn(false);
+    });
+    m_hooks.clearBanner();
+
+    if (m_state.live && m_state.live->id != account.id) {
+        FileLog::info(category, QStringLiteral("[reauth] Backing up current account before login..."));
+        auto capture = captureLiveLoginOf(*m_state.live, QStringLiteral("[reauth]"));
+        co_await capture;
+    }
+
+    FileLog::info(category, QStringLiteral("[reauth] Running `claude auth login`..."));
+    auto signIn = runLogin(QStringLiteral("[reauth]"), false);
+    const std::optional<AuthStatus> signedIn = co_await signIn;
+    if (!signedIn)
+        co_return;
+    const AuthStatus status = *signedIn;
+    const QString email = *status.email;
+    if (email != account.email) {
+        const bool full = pref::get(m_defaults, pref::showFullEmail);
+        m_hooks.setBanner([got = full ? email : obfuscatedEmail(email),
+                           expected = full ? account.email : maskedAsEmailAddress(account.email)] {
+            return L10n::text("Logged in as %1, but expected %2. Credentials not updated.")
+                .arg(got, expected);
+        });
+        FileLog::error(
+            category,
+            QStringLiteral("[reauth] Email mismatch: got %1, expected %2").arg(email, account.email));
+        co_return;
+    }
+
+    auto capture = captureCredentials(account.id);
+    const bool captured = co_await capture;
+    FileLog::info(category, QStringLiteral("[reauth] Token capture result: ") + boolText(captured));
+    if (const int index = m_store.indexOf(account.id); index >= 0) {
+        QList<Account> list = m_store.accounts();
+        list[index].orgName = status.orgName;
+        list[index].subscriptionType = status.subscriptionType;
+        m_hooks.setAccounts(std::move(list));
+        m_hooks.markLive(account.id);
+        m_lastSwitchAt = m_clock.now();
+        m_hooks.saveAccounts();
+    }
+    m_hooks.setLoggingIn(false);
+    endLogin.dismiss();
+    auto refresh = m_hooks.refreshAfter();
+    co_await refresh;
+    if (captured) {
+        FileLog::info(category, QStringLiteral("[reauth] ===== Re-authentication completed ====="));
+    } else {
+        m_hooks.setBanner([] { return L10n::text("Could not capture credentials"); });
+        FileLog::error(
+            category,
+            QStringLiteral("[reauth] ===== Re-authentication finished, but the backup capture FAILED ====="));
+    }
+}
+
+} // namespace vondrel

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "claude/ClaudeService.h"
+#include "core/Account.h"
+#include "core/SessionInfo.h"
+#include "core/UsageAPIResponse.h"
+#include "state/ToolState.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+namespace vondrel {
+
+class AccountStore;
+class ClaudeBackupStore;
+class ClaudeDesktopFolders;
+class Clock;
+class UserDefaults;
+
+// What the user does with Claude logins: switch the live one, sign in a new account or again,
+// add the login the tool holds. The accounts, flags and banner stay its owner's: it reads
+// them and asks for every change through its hooks, so whatever else writes them sees one
+// state. A QObject only so a flow cut short by its owner's end can tell.
+class ClaudeFlows : public QObject {
+public:
+    using ClaudeState = ToolState<UsageAPIResponse, QList<SessionInfo>>;
+    using TextRender = std::function<QString()>;
+
+    struct Hooks {
+        // A switch or a login of any tool runs: no switch or login starts.
+        std::function<bool()> switchOrLoginRunning;
+        // The e-mail of the tool's live login while no stored account owns it.
+        std::function<std::optional<QString>()> unstoredLiveLogin;
+        // The busy flags.
+        std::function<void(bool)> setSwitching;
+        std::function<void(bool)> setLoggingIn;
+        std::function<void(bool)> setLoading;
+        // The banner: how it words what it shows now (empty for nothing), cleared, set.
+        std::function<TextRender()> bannerRender;
+        std::function<void()> clearBanner;
+        std::function<void(TextRender)> setBanner;
+        // The stored accounts: published (not saved); one Claude account live, the others not;
+        // none live as the tool holds an unstored login of this e-mail; saved.
+        std::function<void(QList<Account>)> setAccounts;
+        std::function<void(const QUuid&)> markLive;
+        std::function<void(const QString&)> markUnstoredLive;
+        std::function<void()> saveAccounts;
+        // The active profile: the member's last use noted; a new account joins it.
+        std::function<void(const Account&)> recordLastActive;
+        std::function<void(const Account&)> joinActiveProfile;
+        // The refresh cycle and, when it ran, the automatic switch.
+        std::function<QCoro::Task<void>()> refreshAfter;
+    };
+
+    // `lastSwitchAt` is the owner's: the automatic switch reads what these flows stamp.
+    ClaudeFlows(ClaudeService& claude, ClaudeBackupStore& backups, ClaudeDesktopFolders& desktopFolders,
+                Clock& clock, UserDefaults& defaults, const AccountStore& store, const ClaudeState& state,
+                std::optional<QDateTime>& lastSwitchAt, Hooks hooks);
+
+    // True when the target is the tool's live account at the end. `removedEmail`: the removal
+    // of the live account (of that e-mail) already marked the target live; the switch still
+    // writes its login, starting from it, and may overwrite the removed account's live login.
+    QCoro::Task<bool> switchTo(Account target, bool refreshAfter, std::optional<QString> removedEmail);
+    QCoro::Task<void> loginNewAccount();
+    // The tool's live login, stored as an account.
+    QCoro::Task<void> addCurrentLogin();
+    QCoro::Task<void> reauthenticate(Account account);
+    // The tool's live login into the account's stored copy, off the main thread.
+    QCoro::Task<bool> captureCredentials(QUuid id);
+
+    // The banner of a login that hides its account identity behind another way of signing in.
+    static TextRender shadowedIdentityMessage(const AuthStatus& status);
+
+private:
+    // Captures the live login into the account's copy only while the live `oauthAccount`
+    // carries the account's address; `flow` starts the log lines.
+    QCoro::Task<bool> captureLiveLoginOf(Account account, QString flow);
+    // After a switch whose target was removed while it ran: the state and the tool's login
+    // agree again, and the banner says what happened.
+    QCoro::Task<void> undoSwitchToRemoved(Account from, Account removed);
+    // `claude auth login`, then who is logged in: none, with the banner set, when the login
+    // failed or left no account identity. `tag` starts the log lines; the sign-in of a new
+    // account logs its numbered steps.
+    QCoro::Task<std::optional<AuthStatus>> runLogin(QString tag, bool numberedSteps);
+    // The banner of a switch refused because the tool's live login is not stored.
+    TextRender unstoredLoginMessage(const QString& email) const;
+    // The desktop app follows the account when the user asked for it; what to tell about it.
+    QCoro::Task<TextRender> followDesktop(Account account);
+    QString shownEmail(const QString& email) const;
+    // The first stored Claude account with exactly this e-mail; -1 for none.
+    int indexOfEmail(const QString& email) const;
+    QList<Account> claudeAccounts() const;
+    static Account accountFrom(const AuthStatus& status, bool isActive);
+
+    ClaudeService& m_claude;
+    ClaudeBackupStore& m_backups;
+    ClaudeDesktopFolders& m_desktopFolders;
+    Clock& m_clock;
+    UserDefaults& m_defaults;
+    const AccountStore& m_store;
+    const ClaudeState& m_state;
+    std::optional<QDateTime>& m_lastSwitchAt;
+    Hooks m_hooks;
+};
+
+} // namespace vondrel
