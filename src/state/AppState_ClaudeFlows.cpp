@@ -10,6 +10,9 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
     hooks.switchOrLoginRunning = [this] {
         return m_isSwitching || anyLoginRunning();
     };
+    hooks.switching = [this] {
+        return m_isSwitching;
+    };
     hooks.unstoredLiveLogin = [this] {
         return unstoredLiveLogin(AIProviderType::claudeCode);
     };

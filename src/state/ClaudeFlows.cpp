@@ -246,6 +246,40 @@ QCoro::Task<ClaudeFlows::TextRender> ClaudeFlows::followDesktop(Account account)
     co_return text;
 }
 
+QCoro::Task<void> ClaudeFlows::openDesktop(Account account)
+{
+    if (account.provider != AIProviderType::claudeCode || m_hooks.switching())
+        co_return;
+    auto installedTask = m_desktopFolders.desktop().isInstalled();
+    const bool installed = co_await installedTask;
+    if (!installed) {
+        m_hooks.setBanner([] { return L10n::text("Claude desktop app is not installed."); });
+        co_return;
+    }
+    // Checked again: a switch may have started while the installation was looked up.
+    if (m_hooks.switching())
+        co_return;
+    m_hooks.setSwitching(true);
+    const auto endOpening = qScopeGuard([self = QPointer<ClaudeFlows>(this)] {
+        if (self)
+            self->m_hooks.setSwitching(false);
+    });
+    QString folder;
+    if (account.claudeDesktopDataDir && !account.claudeDesktopDataDir->isEmpty()) {
+        folder = *account.claudeDesktopDataDir;
+    } else {
+        m_desktopFolders.setDataDir(account, std::nullopt, true);
+        const int index = m_store.indexOf(account.id);
+        if (index < 0)
+            co_return;
+        folder = m_store.accounts().at(index).claudeDesktopDataDir.value_or(QString());
+    }
+    auto followTask = m_desktopFolders.desktop().follow(folder, true);
+    const ClaudeDesktopService::Outcome outcome = co_await followTask;
+    if (TextRender text = ClaudeDesktopFolders::message(outcome))
+        m_hooks.setBanner(std::move(text));
+}
+
 ClaudeFlows::TextRender ClaudeFlows::shadowedIdentityMessage(const AuthStatus& status)
 {
     const QString& web = ClaudeService::webSubscriptionAuthMethod;

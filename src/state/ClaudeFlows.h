@@ -24,8 +24,8 @@ class Clock;
 class UserDefaults;
 
 // What the user does with Claude logins: switch the live one, sign in a new account or again,
-// add the login the tool holds. The accounts, flags and banner stay its owner's: it reads
-// them and asks for every change through its hooks, so whatever else writes them sees one
+// add the login the tool holds, open the desktop app as an account. The accounts, flags and banner stay its
+// owner's: it reads them and asks for every change through its hooks, so whatever else writes them sees one
 // state. A QObject only so a flow cut short by its owner's end can tell.
 class ClaudeFlows : public QObject {
 public:
@@ -35,6 +35,8 @@ public:
     struct Hooks {
         // A switch or a login of any tool runs: no switch or login starts.
         std::function<bool()> switchOrLoginRunning;
+        // A Claude switch (or an opening of the desktop app) runs: the desktop app is not opened.
+        std::function<bool()> switching;
         // The e-mail of the tool's live login while no stored account owns it.
         std::function<std::optional<QString>()> unstoredLiveLogin;
         // The busy flags.
@@ -71,6 +73,8 @@ public:
     // The tool's live login, stored as an account.
     QCoro::Task<void> addCurrentLogin();
     QCoro::Task<void> reauthenticate(Account account);
+    // The desktop app on the account's data folder, one assigned first when it has none.
+    QCoro::Task<void> openDesktop(Account account);
     // The tool's live login into the account's stored copy, off the main thread.
     QCoro::Task<bool> captureCredentials(QUuid id);
 

@@ -52,6 +52,9 @@ struct Flows {
         hooks.switchOrLoginRunning = [this] {
             return otherFlowRunning;
         };
+        hooks.switching = [this] {
+            return otherFlowRunning;
+        };
         hooks.unstoredLiveLogin = [this] {
             return unstored;
         };
@@ -210,6 +213,7 @@ private slots:
         QVERIFY(!t.f.run(t.flows->switchTo(t.b, true, std::nullopt)));
         t.f.run(t.flows->loginNewAccount());
         t.f.run(t.flows->reauthenticate(t.b));
+        t.f.run(t.flows->openDesktop(t.b));
 
         QVERIFY(t.calls.isEmpty());
         QVERIFY(t.liveCredential().contains("tok-A"));
