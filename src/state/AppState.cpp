@@ -26,7 +26,7 @@ QString idText(const AppState::OptionalAccount& account)
 } // namespace
 
 AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
-    : QObject(parent), m_claudeService(services.claude), m_keychain(services.keychain),
+    : QObject(parent), m_keychain(services.keychain),
       m_claudeBackups(services.claudeBackups), m_statsParser(services.stats),
       m_parseCache(services.parseCache), m_codexService(services.codex),
       m_antigravityService(services.antigravity), m_clock(services.clock),

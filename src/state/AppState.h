@@ -525,7 +525,6 @@ private:
     void markUnstoredLive(AIProviderType provider, const QString& email);
 
     // ---- Services --------------------------------------------------------------------------
-    ClaudeService& m_claudeService;
     KeychainService& m_keychain;
     ClaudeBackupStore& m_claudeBackups;
     StatsParser& m_statsParser;
