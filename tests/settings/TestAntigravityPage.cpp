@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
-#include "ToolStateAccess.h"
+#include "ToolLogins.h"
+#include "ToolStateAccess.h" // TEMP
 
 #include "core/Preferences.h"
 #include "platform/UserDefaults.h"
@@ -118,7 +119,9 @@ private Q_SLOTS:
         QCOMPARE(rows[0].name->text(), QStringLiteral("ali*@*.com"));
         QCOMPARE(rows[0].detail->text(), QStringLiteral("ali*@*.com"));
         QCOMPARE(rows[1].name->text(), QStringLiteral("Home"));
-        AppStateTestAccess::setActiveAntigravityAccount(*f.app.state, first);
+        tools::setAgyLive(f.app, tools::agyLogin(first.email));
+        QVERIFY(f.app.run(f.app.state->refreshData())); // the cycle marks alice's login live
+        QCOMPARE(f.app.state->activeAntigravityAccount()->id, first.id);
         QVERIFY(!page.accountList()->rows()[0].live->isHidden());
         QVERIFY(page.accountList()->rows()[1].live->isHidden());
         f.defaults().setValue(pref::showFullEmail.key, true);
@@ -130,7 +133,9 @@ private Q_SLOTS:
         SettingsFixture f;
         ToolLoginPage page(f.context(), AIProviderType::antigravity);
         QVERIFY(page.sessionsWarning()->isHidden());
-        AppStateTestAccess::setRunningAntigravitySessions(*f.app.state, 1);
+        f.app.ps.respond("  101 pts/0    agy\n");
+        QVERIFY(f.app.run(f.app.state->refreshData()));
+        QCOMPARE(f.app.state->runningAntigravitySessions(), 1);
         QCOMPARE(page.sessionsWarning()->text(), QStringLiteral("1 agy session(s) running now"));
         QVERIFY(!page.sessionsWarning()->isHidden());
         QVERIFY(page.restartToggle()->isChecked());

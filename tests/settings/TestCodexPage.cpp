@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
-#include "ToolStateAccess.h"
+#include "ToolLogins.h"
+#include "ToolStateAccess.h" // TEMP
 
 #include "core/Preferences.h"
 #include "platform/UserDefaults.h"
@@ -88,7 +89,8 @@ private Q_SLOTS:
         QVERIFY(page->binaryRow()->isVisible());
         QCOMPARE(page->binaryValue()->text(), f.app.codex.path());
 
-        AppStateTestAccess::setCodexAvailable(*f.app.state, true);
+        QVERIFY(f.app.run(f.app.state->refreshData())); // the cycle finds the tool
+        QVERIFY(f.app.state->codexAvailable());
         QCOMPARE(page->status()->text(), QStringLiteral("Installed"));
         QCOMPARE(page->status()->symbol(), QStringLiteral("checkmark.circle.fill"));
         QVERIFY(page->installHint()->isHidden());
@@ -161,7 +163,9 @@ private Q_SLOTS:
         SettingsFixture f;
         ToolLoginPage page(f.context(), AIProviderType::codex);
         QVERIFY(page.sessionsWarning()->isHidden());
-        AppStateTestAccess::setRunningCodexSessions(*f.app.state, 1);
+        f.app.ps.respond("  102 pts/1    /home/u/.local/bin/codex\n");
+        QVERIFY(f.app.run(f.app.state->refreshData()));
+        QCOMPARE(f.app.state->runningCodexSessions(), 1);
         QVERIFY(!page.sessionsWarning()->isHidden());
         QCOMPARE(page.sessionsWarning()->text(), QStringLiteral("1 Codex session(s) running now"));
         QCOMPARE(page.sessionsWarning()->symbol(), QStringLiteral("exclamationmark.circle"));
@@ -196,7 +200,10 @@ private Q_SLOTS:
         QCOMPARE(rows[1].detail->text(), showFullEmail ? "bob@example.org" : "bob*@*.org");
         QVERIFY(rows[0].live->isHidden() && rows[1].live->isHidden());
 
-        AppStateTestAccess::setActiveCodexAccount(*f.app.state, labelled);
+        // A switch without a cycle after it: the tool stays unchecked, as on a page opened early.
+        QVERIFY(tools::storeCodex(f.app, labelled, tools::codexLogin(labelled.email, QStringLiteral("tok-b"))));
+        QVERIFY(f.app.run(f.app.state->switchCodex(labelled, false)));
+        QCOMPARE(f.app.state->activeCodexAccount()->id, labelled.id);
         const auto& live = page.accountList()->rows();
         QVERIFY(live[0].live->isHidden());
         QVERIFY(!live[1].live->isHidden());

@@ -1,12 +1,13 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
+#include "ToolLogins.h"
+#include "AppStateTestAccess.h" // TEMP
 
 #include <QTest>
 
 namespace vondrel {
 
 using namespace test;
-using Access = AppStateTestAccess;
+using Access = AppStateTestAccess; // TEMP
 
 namespace {
 Profile profile(const QString& name, QList<QUuid> members = {})
@@ -49,6 +50,17 @@ struct Scoped {
     std::optional<QList<Profile>> saved() const
     {
         return decodeProfiles(f.defaults->value(AppState::profilesKey));
+    }
+    // Imports the Codex tool's live login of `email`, stored or new; the account it became.
+    std::optional<Account> importLiveCodex(const QString& email)
+    {
+        tools::setCodexLive(f, tools::codexLogin(email, "tok-" + email));
+        f.run(state->importCurrentCodexLogin());
+        const QList<QUuid> live = tools::liveIds(*state, AIProviderType::codex);
+        if (live.size() != 1)
+            return std::nullopt;
+        const std::optional<Account> account = tools::accountById(*state, live.first());
+        return account && account->email == email ? account : std::nullopt;
     }
 };
 } // namespace
@@ -99,30 +111,33 @@ private slots:
         QCOMPARE(s.state->profiles(), before);
     }
 
+    // A member going live is recorded as its tool's last used one; a new account joins the
+    // active profile once.
     void recordAndJoin()
     {
         Scoped s;
-        Profile work = profile("Work", {s.a.id});
+        Profile work = profile("Work", {s.a.id, s.c.id});
         s.make({work}, work.id);
 
-        Access::recordLastActive(*s.state, s.b); // not a member: nothing
+        QVERIFY(s.importLiveCodex(s.d.email)); // not a member: nothing
         QVERIFY(s.stored(work.id)->lastActiveAccountIds.isEmpty());
-        Access::recordLastActive(*s.state, s.a);
-        QCOMPARE(s.stored(work.id)->lastActiveAccountId(AIProviderType::claudeCode), s.a.id);
+        QVERIFY(s.importLiveCodex(s.c.email));
+        QCOMPARE(s.stored(work.id)->lastActiveAccountId(AIProviderType::codex), s.c.id);
 
-        Access::joinActiveProfile(*s.state, s.c);
-        Access::joinActiveProfile(*s.state, s.c);
-        QCOMPARE(s.stored(work.id)->accountIds, (QList<QUuid>{s.a.id, s.c.id}));
+        const std::optional<Account> added = s.importLiveCodex("n@example.com");
+        QVERIFY(added);
+        QVERIFY(s.importLiveCodex("n@example.com")); // already a member: not doubled
+        QCOMPARE(s.stored(work.id)->accountIds, (QList<QUuid>{s.a.id, s.c.id, added->id}));
         QCOMPARE(s.saved(), s.state->profiles());
     }
 
     void recordWithoutActiveProfile()
     {
         Scoped s;
-        Profile work = profile("Work", {s.a.id});
+        Profile work = profile("Work", {s.a.id, s.c.id});
         s.make({work});
-        Access::recordLastActive(*s.state, s.a);
-        Access::joinActiveProfile(*s.state, s.b);
+        QVERIFY(s.importLiveCodex(s.c.email));
+        QVERIFY(s.importLiveCodex("n@example.com"));
         QCOMPARE(s.state->profiles(), QList<Profile>{work});
     }
 
@@ -141,7 +156,7 @@ private slots:
         s.state->updateProfile(profile("Unknown")); // nothing added
         QCOMPARE(s.state->profiles().size(), 2);
 
-        Access::scrubFromProfiles(*s.state, s.b.id);
+        s.state->removeAccount(s.b); // scrubbed from every profile
         QCOMPARE(s.stored(work.id)->accountIds, QList<QUuid>{s.a.id});
         QVERIFY(s.stored(work.id)->lastActiveAccountIds.isEmpty());
         QVERIFY(s.stored(home.id)->accountIds.isEmpty());
