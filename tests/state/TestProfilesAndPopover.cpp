@@ -1,13 +1,11 @@
 #include "AppStateFixture.h"
 #include "ToolLogins.h"
-#include "AppStateTestAccess.h" // TEMP
 
 #include <QTest>
 
 namespace vondrel {
 
 using namespace test;
-using Access = AppStateTestAccess; // TEMP
 
 namespace {
 Profile profile(const QString& name, QList<QUuid> members = {})
@@ -244,13 +242,40 @@ private slots:
         QFETCH(int, flag);
         QFETCH(bool, busy);
         AppStateFixture f;
+        // A switch and a profile activation hold on the Antigravity tool's live login: ann is
+        // live, bob stored.
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account bob = AppStateFixture::antigravityAccount("bob@example.com");
+        f.seedAccounts({ann, bob});
+        tools::setAgyLive(f, tools::agyLogin(ann.email));
+        QVERIFY(tools::storeAgy(f, ann, tools::agyLogin(ann.email)));
+        QVERIFY(tools::storeAgy(f, bob, tools::agyLogin(bob.email)));
+        const Profile home = profile("Home", {bob.id});
+        f.seedProfiles({home});
         AppState& state = f.makeState();
-        const QList<void (*)(AppState&, bool)> setters{
-            &Access::setIsLoading,   &Access::setIsSwitching,      &Access::setIsSwitchingProfile,
-            &Access::setIsLoggingIn, &Access::setIsLoggingInCodex, &Access::setIsLoggingInAntigravity};
-        if (flag >= 0)
-            setters.at(flag)(state, true);
+        switch (flag) {
+        case 0:
+            QVERIFY(f.startHeldCycle());
+            QVERIFY(state.isLoading());
+            break;
+        case 1:
+            QVERIFY(f.startHeldSwitch(bob));
+            break;
+        case 2:
+            QVERIFY(f.startHeldProfileActivation(home));
+            break;
+        case 3:
+            QVERIFY(f.startHeldClaudeLogin());
+            break;
+        case 4:
+            QVERIFY(f.startHeldCodexSignIn());
+            break;
+        case 5:
+            QVERIFY(f.startHeldAntigravitySignIn());
+            break;
+        }
         QCOMPARE(state.isCredentialActionBusy(), busy);
+        QVERIFY(f.endHeld());
     }
 };
 
