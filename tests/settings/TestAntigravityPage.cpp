@@ -1,6 +1,5 @@
 #include "SettingsFixture.h"
 #include "ToolLogins.h"
-#include "ToolStateAccess.h" // TEMP
 
 #include "core/Preferences.h"
 #include "platform/UserDefaults.h"
@@ -87,12 +86,22 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QFETCH(bool, waiting);
         SettingsFixture f;
+        // The held switch is one from ann to bob.
+        const Account ann = AppStateFixture::antigravityAccount(QStringLiteral("ann@example.com"), true);
+        const Account bob = AppStateFixture::antigravityAccount(QStringLiteral("bob@example.com"));
+        f.app.seedAccounts({ann, bob});
+        tools::setAgyLive(f.app, tools::agyLogin(ann.email));
+        QVERIFY(tools::storeAgy(f.app, ann, tools::agyLogin(ann.email)));
+        QVERIFY(tools::storeAgy(f.app, bob, tools::agyLogin(bob.email)));
         ToolLoginPage page(f.context(), AIProviderType::antigravity);
-        AppState& state = *f.app.state;
-        AppStateTestAccess::setIsLoggingInCodex(state, running == QLatin1String("codex"));
-        AppStateTestAccess::setIsLoggingIn(state, running == QLatin1String("claude"));
-        AppStateTestAccess::setIsSwitching(state, running == QLatin1String("switch"));
-        AppStateTestAccess::setIsLoggingInAntigravity(state, running == QLatin1String("antigravity"));
+        if (running == QLatin1String("codex"))
+            QVERIFY(f.app.startHeldCodexSignIn());
+        else if (running == QLatin1String("claude"))
+            QVERIFY(f.app.startHeldClaudeLogin());
+        else if (running == QLatin1String("switch"))
+            QVERIFY(f.app.startHeldSwitch(bob));
+        else if (running == QLatin1String("antigravity"))
+            QVERIFY(f.app.startHeldAntigravitySignIn());
         QCOMPARE(page.actionLine()->isEnabled(), enabled);
         QCOMPARE(!page.waitingRow()->isHidden(), waiting);
         if (waiting) {
@@ -100,9 +109,7 @@ private Q_SLOTS:
             page.cancelButton()->click();
             QCOMPARE(cancel.count(), 1);
         }
-        for (auto set : {&AppStateTestAccess::setIsLoggingInCodex, &AppStateTestAccess::setIsLoggingIn,
-                         &AppStateTestAccess::setIsSwitching, &AppStateTestAccess::setIsLoggingInAntigravity})
-            set(state, false);
+        QVERIFY(f.app.endHeld());
     }
 
     void accountsLiveAndMasking()

@@ -1,6 +1,5 @@
 #include "SettingsFixture.h"
 #include "ToolLogins.h"
-#include "ToolStateAccess.h" // TEMP
 
 #include "core/Preferences.h"
 #include "platform/UserDefaults.h"
@@ -139,23 +138,41 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QCOMPARE(ToolLoginPage::codexActionsEnabled(available, loggingIn), enabled);
         SettingsFixture f;
+        // An Antigravity switch to bob stands for the other tools' flows.
+        const Account ann = AppStateFixture::antigravityAccount(QStringLiteral("ann@example.com"), true);
+        const Account bob = AppStateFixture::antigravityAccount(QStringLiteral("bob@example.com"));
+        f.app.seedAccounts({ann, bob});
+        tools::setAgyLive(f.app, tools::agyLogin(ann.email));
+        QVERIFY(tools::storeAgy(f.app, ann, tools::agyLogin(ann.email)));
+        QVERIFY(tools::storeAgy(f.app, bob, tools::agyLogin(bob.email)));
         ToolLoginPage page(f.context(), AIProviderType::codex);
-        // Another tool's sign-in and a switch do not disable the line.
-        AppStateTestAccess::setIsLoggingInAntigravity(*f.app.state, true);
-        AppStateTestAccess::setIsSwitching(*f.app.state, true);
-        AppStateTestAccess::setCodexAvailable(*f.app.state, available);
-        AppStateTestAccess::setIsLoggingInCodex(*f.app.state, loggingIn);
-        QCOMPARE(page.actionLine()->isEnabled(), enabled);
-        QCOMPARE(page.waitingRow()->isHidden(), !loggingIn);
-        QCOMPARE(page.loginButton()->isHidden() || page.loginButton()->parentWidget()->isHidden(), loggingIn);
+        AppState& state = *f.app.state;
+        if (available)
+            QVERIFY(f.app.run(state.refreshData())); // the cycle finds the tool
+        QCOMPARE(state.codexAvailable(), available);
+        const auto lineShows = [&] {
+            QCOMPARE(page.actionLine()->isEnabled(), enabled);
+            QCOMPARE(page.waitingRow()->isHidden(), !loggingIn);
+            QCOMPARE(page.loginButton()->isHidden() || page.loginButton()->parentWidget()->isHidden(),
+                     loggingIn);
+        };
         if (loggingIn) {
+            QVERIFY(f.app.startHeldCodexSignIn());
+            lineShows();
             QSignalSpy cancel(&page, &ToolLoginPage::cancelRequested);
             page.cancelButton()->click();
             QCOMPARE(cancel.count(), 1);
+            QVERIFY(f.app.endHeld());
+            return;
         }
-        AppStateTestAccess::setIsLoggingInAntigravity(*f.app.state, false);
-        AppStateTestAccess::setIsSwitching(*f.app.state, false);
-        AppStateTestAccess::setIsLoggingInCodex(*f.app.state, false);
+        lineShows();
+        // Another tool's sign-in and a switch do not disable the line.
+        QVERIFY(f.app.startHeldAntigravitySignIn());
+        lineShows();
+        QVERIFY(f.app.endHeld());
+        QVERIFY(f.app.startHeldSwitch(bob));
+        lineShows();
+        QVERIFY(f.app.endHeld());
     }
 
     void sessionsWarning()
@@ -201,7 +218,8 @@ private Q_SLOTS:
         QVERIFY(rows[0].live->isHidden() && rows[1].live->isHidden());
 
         // A switch without a cycle after it: the tool stays unchecked, as on a page opened early.
-        QVERIFY(tools::storeCodex(f.app, labelled, tools::codexLogin(labelled.email, QStringLiteral("tok-b"))));
+        QVERIFY(
+            tools::storeCodex(f.app, labelled, tools::codexLogin(labelled.email, QStringLiteral("tok-b"))));
         QVERIFY(f.app.run(f.app.state->switchCodex(labelled, false)));
         QCOMPARE(f.app.state->activeCodexAccount()->id, labelled.id);
         const auto& live = page.accountList()->rows();
