@@ -145,33 +145,42 @@ private Q_SLOTS:
         tools::setAgyLive(f.app, tools::agyLogin(ann.email));
         QVERIFY(tools::storeAgy(f.app, ann, tools::agyLogin(ann.email)));
         QVERIFY(tools::storeAgy(f.app, bob, tools::agyLogin(bob.email)));
-        ToolLoginPage page(f.context(), AIProviderType::codex);
-        AppState& state = *f.app.state;
+        AppState& state = f.context().state;
         if (available)
             QVERIFY(f.app.run(state.refreshData())); // the cycle finds the tool
         QCOMPARE(state.codexAvailable(), available);
-        const auto lineShows = [&] {
+        const auto lineShows = [&](const ToolLoginPage& page) {
             QCOMPARE(page.actionLine()->isEnabled(), enabled);
             QCOMPARE(page.waitingRow()->isHidden(), !loggingIn);
             QCOMPARE(page.loginButton()->isHidden() || page.loginButton()->parentWidget()->isHidden(),
                      loggingIn);
         };
         if (loggingIn) {
+            ToolLoginPage page(f.context(), AIProviderType::codex);
             QVERIFY(f.app.startHeldCodexSignIn());
-            lineShows();
+            lineShows(page);
             QSignalSpy cancel(&page, &ToolLoginPage::cancelRequested);
             page.cancelButton()->click();
             QCOMPARE(cancel.count(), 1);
             QVERIFY(f.app.endHeld());
             return;
         }
-        lineShows();
-        // Another tool's sign-in and a switch do not disable the line.
+        // Another tool's sign-in and a switch do not disable the line of a page built meanwhile.
+        {
+            ToolLoginPage page(f.context(), AIProviderType::codex);
+            lineShows(page);
+        }
         QVERIFY(f.app.startHeldAntigravitySignIn());
-        lineShows();
+        {
+            ToolLoginPage page(f.context(), AIProviderType::codex);
+            lineShows(page);
+        }
         QVERIFY(f.app.endHeld());
         QVERIFY(f.app.startHeldSwitch(bob));
-        lineShows();
+        {
+            ToolLoginPage page(f.context(), AIProviderType::codex);
+            lineShows(page);
+        }
         QVERIFY(f.app.endHeld());
     }
 
