@@ -123,15 +123,13 @@ esac
 exit 0
 )SH");
         AppState& state = f.makeState();
-        Access::launch(state, [](AppState& s) -> QCoro::Task<void> {
-            auto cycle = s.refreshData();
-            co_await cycle;
-        }(state));
+        QCoro::Task<bool> cycle = state.refreshData();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.agy.stateDir() + "/asked"), 20000);
         state.removeAccount(ann);
         QFile go(f.agy.stateDir() + "/go");
         QVERIFY(go.open(QIODevice::WriteOnly));
         go.close();
+        QVERIFY(f.run(std::move(cycle)));
         QVERIFY(f.waitForFlows());
 
         QVERIFY(f.home.logText().contains("[usage] " + json::uuidText(ann.id).toUtf8()));
@@ -155,7 +153,7 @@ exit 0
         f.agy.respond(agyUsageOutput(0.5, 0.5));
         AppState& state = f.makeState();
         if (switching) {
-            Access::setIsSwitching(state, true);
+            QVERIFY(f.startHeldDesktopOpening());
             QVERIFY(f.run(state.refreshData()));
         } else {
             // A cycle refuses to run during a sign-in; the step itself checks again after the sync.
@@ -316,7 +314,7 @@ exit 0
         QCoro::Task<bool> flow = state.switchAntigravity(bob, true);
         QVERIFY(state.isSwitching());
         // The account goes while the service works.
-        Access::setAccounts(state, {state.accounts().first()});
+        state.removeAccount(bob);
         f.liveKeychain.releaseWrites();
         QVERIFY(!f.run(std::move(flow)));
         QCOMPARE(agyLive(f), agyLogin("bob@example.com", "r-bob"));
@@ -435,7 +433,9 @@ exit 0
         f.terminal.onOpen = [](const QString&) {
         }; // nobody signs in
         AppState& state = f.makeState();
-        Access::setErrorMessage(state, QString("old"));
+        // A banner from before: no cycle has found the Claude tool yet.
+        f.run(state.addAccount());
+        QVERIFY(state.errorMessage());
 
         QCoro::Task<void> flow = state.loginNewAntigravityAccount();
         QVERIFY(state.isLoggingInAntigravity());

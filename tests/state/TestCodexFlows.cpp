@@ -179,11 +179,17 @@ private slots:
         setCodexLive(f, codexLogin(live.email, "tok-live"));
         QVERIFY(storeCodex(f, stored, codexLogin(stored.email, "tok-stored")));
         server.set("tok-stored", codexUsage(5, 6));
+        // The live account is refused for ten minutes.
+        HttpResponse limited = HttpResponse::json("{}", 429);
+        limited.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("600")));
+        server.set("tok-live", limited);
         AppState& state = f.makeState();
-        Access::park(state, live, 600);
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(state.usageRetryNotBefore().value(live.id) > f.clock.now());
+        const qsizetype before = CodexUsageServer::tokens(f).size();
 
         QVERIFY(f.run(state.refreshData()));
-        QCOMPARE(CodexUsageServer::tokens(f), QStringList{"tok-stored"});
+        QCOMPARE(CodexUsageServer::tokens(f).mid(before), QStringList{"tok-stored"});
     }
 
     void liveLoginsTheSyncLeavesAlone_data()
@@ -301,13 +307,16 @@ private slots:
         server.set("tok-stored", codexUsage(3, 4));
         AppState& state = f.makeState();
         // The first reading lands just before the pause: a switch begins right then.
-        connect(&state, &AppState::codexUsageChanged, &state,
-                [&state] { Access::setIsSwitching(state, true); });
+        connect(&state, &AppState::codexUsageChanged, &state, [&f, &state] {
+            if (!state.isSwitching())
+                QVERIFY(f.startHeldDesktopOpening());
+        });
 
         QVERIFY(f.run(state.refreshData()));
         QCOMPARE(CodexUsageServer::tokens(f), QStringList{"tok-live"});
         QCOMPARE(
             f.home.logText().count("[codexUsage] Switch started mid-refresh; skipping remaining fetches"), 1);
+        QVERIFY(f.endHeld());
     }
 
     void unauthorizedLiveAndStored()

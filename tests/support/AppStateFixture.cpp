@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -68,8 +69,16 @@ QCoro::Task<bool> FakeClaudeDesktop::quit(ClaudeDesktopInstance instance, std::c
 
 QCoro::Task<void> FakeClaudeDesktop::launch(QString appURL, QStringList arguments)
 {
+    if (!holdLaunchUntil.isEmpty()) {
+        launchHeld = true;
+        while (!QFile::exists(holdLaunchUntil)) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
+            co_await pause;
+        }
+        launchHeld = false;
+        holdLaunchUntil.clear();
+    }
     launches.append(QStringList{appURL} + arguments);
-    co_return;
 }
 
 // ---- Fixture ----------------------------------------------------------------------------------
@@ -99,7 +108,7 @@ AppStateFixture::AppStateFixture() : m_tokenAnswer(HttpResponse::json(R"({"error
 
 AppStateFixture::~AppStateFixture()
 {
-    release();
+    endHeld();
     destroyState();
 }
 
@@ -330,6 +339,35 @@ bool AppStateFixture::startHeldCycle()
     holdTool(claude, QStringLiteral("--version"));
     runUnawaited(*state);
     return QTest::qWaitFor([this] { return isHeld(claude, QStringLiteral("--version")); }, 20000);
+}
+
+bool AppStateFixture::endHeld()
+{
+    release();
+    std::vector<QCoro::Task<void>> flows;
+    flows.swap(m_heldFlows);
+    for (QCoro::Task<void>& flow : flows)
+        run(std::move(flow));
+    return waitForFlows();
+}
+
+// ---- Holding the switch flag alone -------------------------------------------------------
+
+bool AppStateFixture::startHeldDesktopOpening()
+{
+    // The app counts as installed only until the opening has looked it up, so later
+    // switches do not follow it.
+    const std::optional<QString> installed = claudeDesktop->installed;
+    claudeDesktop->installed = QStringLiteral("/opt/Claude/claude");
+    QFile::remove(home.filePath(QStringLiteral("hold-release")));
+    claudeDesktop->holdLaunchUntil = home.filePath(QStringLiteral("hold-release"));
+    Account account = claudeAccount(QStringLiteral("desktop@example.com"));
+    account.claudeDesktopDataDir = QStringLiteral("Claude-held");
+    m_heldFlows.push_back(state->openClaudeDesktop(account));
+    const bool held =
+        QTest::qWaitFor([this] { return state->isSwitching() && claudeDesktop->launchHeld; }, 20000);
+    claudeDesktop->installed = installed;
+    return held;
 }
 
 } // namespace vondrel::test
