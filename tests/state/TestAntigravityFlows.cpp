@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 #include "ToolLogins.h"
 
 #include "antigravity/AntigravityServiceError.h"
@@ -13,7 +12,6 @@ namespace vondrel {
 
 using namespace test;
 using namespace test::tools;
-using Access = AppStateTestAccess;
 
 namespace {
 
@@ -150,6 +148,7 @@ exit 0
         const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
         f.seedAccounts({ann});
         setAgyLive(f, agyLogin("ann@example.com"));
+        QVERIFY(storeAgy(f, ann, agyLogin("ann@example.com"))); // a sign-in keeps the live login first
         f.agy.respond(agyUsageOutput(0.5, 0.5));
         AppState& state = f.makeState();
         if (switching) {
@@ -157,11 +156,12 @@ exit 0
             QVERIFY(f.run(state.refreshData()));
         } else {
             // A cycle refuses to run during a sign-in; the step itself checks again after the sync.
-            Access::setIsLoggingInAntigravity(state, true);
+            QVERIFY(f.startHeldAntigravitySignIn());
             QVERIFY(!f.run(state.refreshData()));
         }
         QCOMPARE(f.agy.callCount(), 0);
         QVERIFY(state.antigravityUsage().isEmpty());
+        QVERIFY(f.endHeld());
     }
 
     void usageCacheSurvivesARestart()
@@ -267,13 +267,14 @@ exit 0
                              " ====="));
         QVERIFY(log.contains("[switch] ===== Switch completed ====="));
 
-        Access::setIsLoggingInAntigravity(state, true);
+        QVERIFY(f.startHeldAntigravitySignIn());
         QVERIFY(f.run(state.switchAntigravity(bob, false)));
         QVERIFY(f.home.logText().contains("[switch] No switch needed (already live)"));
         QVERIFY(!f.run(state.switchAntigravity(ann, false)));
         QVERIFY(f.home.logText().contains(
             "[WARN] [AppState+Antigravity] [switch] Skipped: another switch or a login is in progress"));
         QCOMPARE(state.activeAntigravityAccount()->id, bob.id);
+        QVERIFY(f.endHeld());
     }
 
     void failedSwitchChangesNothing()

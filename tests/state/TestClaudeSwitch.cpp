@@ -178,7 +178,7 @@ private slots:
     {
         TwoAccounts t;
         AppState& state = t.state();
-        Access::setIsLoggingInCodex(state, true);
+        QVERIFY(t.f.startHeldCodexSignIn());
         QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
         const QByteArray log = t.f.home.logText();
         const qsizetype info =
@@ -189,7 +189,7 @@ private slots:
         QVERIFY2(info >= 0 && warn > info, log.constData());
         QVERIFY(!state.isSwitching());
         QVERIFY(t.liveCredential().contains("tok-A"));
-        Access::setIsLoggingInCodex(state, false);
+        QVERIFY(t.f.endHeld());
     }
 
     void noBackup_data()
