@@ -135,11 +135,11 @@ private slots:
                                    : AppStateFixture::antigravityAccount("dave@example.com");
         t.f.seedAccounts({t.a, t.b, t.codex, target});
         AppState& state = t.state();
-        Access::setIsSwitching(state, true);
+        QVERIFY(t.f.startHeldDesktopOpening());
         t.f.run(state.switchAccount(target));
         QVERIFY2(t.f.home.logText().contains(refusal), t.f.home.logText().constData());
         QVERIFY(!t.f.home.logText().contains("[switchTo]"));
-        Access::setIsSwitching(state, false);
+        QVERIFY(t.f.endHeld());
     }
 
     void refusals_data()
@@ -178,7 +178,7 @@ private slots:
     {
         TwoAccounts t;
         AppState& state = t.state();
-        Access::setIsLoggingInCodex(state, true);
+        QVERIFY(t.f.startHeldCodexSignIn());
         QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
         const QByteArray log = t.f.home.logText();
         const qsizetype info =
@@ -189,7 +189,7 @@ private slots:
         QVERIFY2(info >= 0 && warn > info, log.constData());
         QVERIFY(!state.isSwitching());
         QVERIFY(t.liveCredential().contains("tok-A"));
-        Access::setIsLoggingInCodex(state, false);
+        QVERIFY(t.f.endHeld());
     }
 
     void noBackup_data()
@@ -302,7 +302,6 @@ private slots:
         QVERIFY(state.isLoading());
         QVERIFY(!state.isSwitching());
         QVERIFY(!t.f.home.logText().contains("[refresh] Claude available"));
-        Access::setIsLoading(state, false);
     }
 
     void warningThenDesktopText()
@@ -424,20 +423,26 @@ private slots:
         QTest::newRow("web subscription method") << std::optional<QString>("claude.ai") << "unknown";
     }
 
+    // The banner of a login whose identity the tool hides, here from adding the current login.
     void shadowedIdentityMessage()
     {
         QFETCH(std::optional<QString>, method);
         QFETCH(QString, shown);
         AppStateFixture f;
-        AuthStatus status;
-        status.loggedIn = true;
-        status.authMethod = method;
+        QJsonObject status{{"loggedIn", true}, {"apiProvider", "firstParty"}};
+        if (method)
+            status.insert("authMethod", *method);
+        f.setClaudeStatus(QJsonDocument(status).toJson());
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData())); // finds the tool
+        f.run(state.addAccount());
         QCOMPARE(
-            Access::shadowedIdentityMessage(f.makeState(), status),
-            "Claude CLI is authenticating via " + shown +
+            state.errorMessage(),
+            std::optional<QString>(
+                "Claude CLI is authenticating via " + shown +
                 " instead of a stored claude.ai login, so it reports no account. Unset ANTHROPIC_AUTH_TOKEN "
                 "/ "
-                "CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again.");
+                "CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again."));
     }
 
     // The target is removed while the tool verifies the switch: the switch fails where the user
@@ -468,14 +473,11 @@ private slots:
             t.f.setClaudeStatus(
                 R"({"loggedIn": true, "authMethod": "claude.ai", "email": "bob@example.com"})");
         t.f.holdTool(t.f.claude, "auth status");
-        std::optional<bool> result;
-        Access::launch(state, [](AppState& s, Account target, std::optional<bool>& r) -> QCoro::Task<void> {
-            auto task = s.switchClaude(target, true);
-            r = co_await task;
-        }(state, t.b, result));
+        QCoro::Task<bool> flow = state.switchClaude(t.b, true);
         QTRY_VERIFY(t.f.isHeld(t.f.claude, "auth status"));
         state.removeAccount(t.b);
         t.f.release();
+        const std::optional<bool> result = t.f.run(std::move(flow));
         QVERIFY(t.f.waitForFlows());
 
         QCOMPARE(result, std::optional(false));
@@ -502,7 +504,7 @@ private slots:
         AppState& state = t.state();
         QVERIFY(t.f.run(state.refreshData())); // finds the tool, so a login would not stop at that
         t.f.holdTool(t.f.claude, "auth status");
-        Access::launch(state, state.switchAccount(t.b));
+        QCoro::Task<void> flow = state.switchAccount(t.b);
         QTRY_VERIFY(t.f.isHeld(t.f.claude, "auth status"));
         QVERIFY(state.isSwitching());
         QVERIFY(state.isLoading());
@@ -516,6 +518,7 @@ private slots:
         QVERIFY(log.contains("[loginNewAccount] Skipped: a switch or another login is in progress"));
         QVERIFY(log.contains("[reauth] Skipped: a switch or another login is in progress"));
         t.f.release();
+        t.f.run(std::move(flow));
         QVERIFY(t.f.waitForFlows());
         QVERIFY(!state.isSwitching());
         QCOMPARE(state.activeAccount()->id, t.b.id);
