@@ -302,7 +302,7 @@ private slots:
         gated->installed = "/opt/Claude/claude";
         f.claudeDesktop = gated;
         AppState& state = f.makeState();
-        Access::launch(state, state.openClaudeDesktop(a));
+        auto opening = state.openClaudeDesktop(a);
         QTRY_VERIFY(gated->started);
         QVERIFY(state.isSwitching());
         QVERIFY(state.isCredentialActionBusy());
@@ -311,6 +311,7 @@ private slots:
         QVERIFY(f.run(state.refreshData())); // a cycle still runs
         QVERIFY(f.home.logText().contains("[switchTo] Skipped: another switch or a login is in progress"));
         gated->open = true;
+        f.run(std::move(opening));
         QVERIFY(f.waitForFlows());
         QVERIFY(!state.isSwitching());
         QCOMPARE(gated->launches.size(), 1);

@@ -17,11 +17,6 @@ using namespace std::chrono_literals;
 using Access = AppStateTestAccess;
 
 namespace {
-QCoro::Task<void> runCycle(AppState& state)
-{
-    co_await state.refreshData();
-}
-
 // Positions of the lines in the log, in the order given; -1 for a missing one.
 QList<qsizetype> positions(const QByteArray& log, const QList<QByteArray>& lines)
 {
@@ -116,7 +111,7 @@ private slots:
         AppStateFixture f;
         AppState& state = f.makeState();
         f.holdTool(f.claude, "--version");
-        Access::launch(state, runCycle(state));
+        auto held = state.refreshData();
         QTRY_VERIFY(f.isHeld(f.claude, "--version"));
         QVERIFY(state.isLoading());
         QVERIFY(state.isRefreshing());
@@ -125,6 +120,7 @@ private slots:
         QCOMPARE(f.run(state.refreshData()), false);
         QVERIFY(f.home.logText().contains("[refresh] Skipping: refresh already in progress"));
         f.release();
+        QVERIFY(f.run(std::move(held)));
         QVERIFY(f.waitForFlows());
         QVERIFY(!state.isRefreshing());
     }
