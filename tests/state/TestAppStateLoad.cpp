@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 #include "HostileFile.h"
 
 #include "core/JsonCoding.h"
@@ -12,7 +11,6 @@
 namespace vondrel {
 
 using namespace test;
-using Access = AppStateTestAccess;
 
 class TestAppStateLoad : public QObject {
     Q_OBJECT
@@ -178,9 +176,10 @@ private slots:
         QSignalSpy busy(&state, &AppState::isCredentialActionBusyChanged);
 
         QCOMPARE(busy.count(), 0);
-        Access::setIsSwitching(state, true);
+        QVERIFY(f.startHeldSwitch(live)); // back to the first account
         QCOMPARE(busy.count(), 1);
         QVERIFY(state.isCredentialActionBusy());
+        QVERIFY(f.endHeld());
     }
 
     void oneChangedPerTurn()

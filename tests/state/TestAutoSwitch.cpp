@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h" // TEMP until the busy helpers land
 
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
@@ -13,7 +12,6 @@ namespace vondrel {
 
 using namespace test;
 using namespace std::chrono_literals;
-using Access = AppStateTestAccess; // TEMP
 
 namespace {
 QString id(const Account& account)
@@ -174,7 +172,7 @@ private slots:
         if (situation == "no backup")
             e.f.keychainService.removeAccountBackup(id(e.a));
         if (situation == "login")
-            Access::setIsLoggingIn(state, true);
+            QVERIFY(e.f.startHeldClaudeLogin());
 
         const int toolCalls = e.f.claude.callCount();
         e.f.run(state.evaluateAutoSwitch());
@@ -182,7 +180,7 @@ private slots:
         QCOMPARE(state.activeAccount()->id, e.live.id);
         QVERIFY(!state.isEvaluatingAutoSwitch());
         QCOMPARE(e.f.claude.callCount(), toolCalls);
-        Access::setIsLoggingIn(state, false);
+        QVERIFY(e.f.endHeld());
     }
 
     void verificationFetchesStaleReadingsAndTriesTheNext()

@@ -301,18 +301,16 @@ private slots:
                          R"({"claudeAiOauth":{"accessToken":"tok-F","expiresAt":1893456000000}})");
 
         // The user adds the live login; its capture holds the store while its write waits.
-        const KeychainItem backups = KeychainService::backupItem();
-        const int readsBefore = f.keychain.readCount(backups);
         f.keychain.holdWrites();
         auto adding = state.addAccount();
-        QTRY_VERIFY(f.keychain.readCount(backups) > readsBefore);
+        QTRY_VERIFY(f.keychain.hasHeldWrite());
         // A cycle finds no account and captures too: its copy waits for the store.
         f.keychain.holdReads();
         auto cycle = state.refreshData();
         QTRY_COMPARE(f.home.logText().count("[capture] Capturing credentials for account"), 2);
         // The added account is stored while the cycle's capture is still under way.
         f.keychain.releaseWrites();
-        f.keychain.waitForHeldRead();
+        QTRY_VERIFY(f.keychain.hasHeldRead());
         f.run(std::move(adding));
         QCOMPARE(state.accounts().size(), 1);
         const Account stored = state.accounts().first();
