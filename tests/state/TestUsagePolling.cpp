@@ -130,7 +130,7 @@ private slots:
         QVERIFY(p.log().contains("[diagnose] Backup [c@example.com]: OK"));
         QCOMPARE(p.f.usageRequestTokens().mid(0, 2), (QStringList{"tok-L", "tok-A"}));
 
-        // Outside a cycle every lookup reads the store.
+        // Outside a cycle (the poller alone) every lookup reads the store.
         const int after = p.f.keychain.readCount(store);
         p.poll();
         QCOMPARE(p.f.keychain.readCount(store) - after, 1);
