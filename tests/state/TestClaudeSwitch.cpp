@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
@@ -12,7 +11,6 @@
 namespace vondrel {
 
 using namespace test;
-using Access = AppStateTestAccess;
 
 namespace {
 // A desktop app that never quits in time.
@@ -250,10 +248,14 @@ private slots:
         QCOMPARE(state.errorMessage(),
                  std::optional<QString>("No stored credentials for bob*@*.com. Use re-authenticate to fix."));
 
-        // A later text that stays as it is does not bring the earlier wording back.
-        Access::setErrorMessage(state, QString("boom"));
+        // A later banner does not bring the earlier wording back.
+        t.f.keychain.setUnavailable(true);
+        QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
+        t.f.keychain.setUnavailable(false);
         t.f.defaults->setValue(pref::appLanguage.key, "de");
-        QCOMPARE(state.errorMessage(), std::optional<QString>("boom"));
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("Der Zugangsdatenspeicher ist vorübergehend nicht verfügbar. Versuchen "
+                                        "Sie es gleich noch einmal."));
         state.dismissError();
         t.f.defaults->setValue(pref::appLanguage.key, "en");
         QCOMPARE(state.errorMessage(), std::nullopt);
