@@ -445,8 +445,6 @@ private:
     ClaudeFlows::Hooks claudeFlowHooks();
     // The address as user texts show it: masked unless pref::showFullEmail is on.
     QString shownEmail(const QString& email) const;
-    // ClaudeFlows::shadowedIdentityMessage, where the tests' friend still reaches it.
-    TextRender shadowedIdentityMessage(const AuthStatus& status) const;
     // After an edit of stored accounts: each live field takes its account's stored element.
     void refreshLiveCopies();
 

@@ -104,9 +104,4 @@ QCoro::Task<void> AppState::reauthenticateAccount(Account account)
     return m_claudeFlows.reauthenticate(std::move(account));
 }
 
-AppState::TextRender AppState::shadowedIdentityMessage(const AuthStatus& status) const
-{
-    return ClaudeFlows::shadowedIdentityMessage(status);
-}
-
 } // namespace vondrel

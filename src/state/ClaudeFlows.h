@@ -78,10 +78,9 @@ public:
     // The tool's live login into the account's stored copy, off the main thread.
     QCoro::Task<bool> captureCredentials(QUuid id);
 
+private:
     // The banner of a login that hides its account identity behind another way of signing in.
     static TextRender shadowedIdentityMessage(const AuthStatus& status);
-
-private:
     // Captures the live login into the account's copy only while the live `oauthAccount`
     // carries the account's address; `flow` starts the log lines.
     QCoro::Task<bool> captureLiveLoginOf(Account account, QString flow);
