@@ -258,10 +258,10 @@ QCoro::Task<void> UsagePoller::recoverLiveExpiry(Account account, QString expire
     FileLog::info(category, QStringLiteral("[fetchUsage] Delegated refresh completed for active account."));
     if (!token)
         co_return;
-    const std::optional<UsageAPIResponse> usage = co_await usageRespectingParking(*token, account);
+    auto reading = readAndStore(*token, account);
+    const std::optional<UsageAPIResponse> usage = co_await reading;
     if (!usage)
         co_return;
-    storeReading(account, *usage);
     FileLog::info(category,
                   QStringLiteral("[fetchUsage] Recovered %1 via delegated refresh.").arg(account.email));
 }
@@ -279,10 +279,10 @@ QCoro::Task<void> UsagePoller::recoverStoredExpiry(Account account)
         const std::optional<QString> token = ClaudeService::extractAccessToken(outcome.credential);
         if (!token)
             co_return;
-        const std::optional<UsageAPIResponse> usage = co_await usageRespectingParking(*token, account);
+        auto reading = readAndStore(*token, account);
+        const std::optional<UsageAPIResponse> usage = co_await reading;
         if (!usage)
             co_return;
-        storeReading(account, *usage);
         FileLog::info(category, QStringLiteral("[fetchUsage] %1: session=%2%, weekly=%3%")
                                     .arg(account.email, utilizationText(usage->fiveHour),
                                          utilizationText(usage->sevenDay)));
@@ -323,6 +323,15 @@ QCoro::Task<UsageAPIResponse> UsagePoller::fetchUsageWithRetry(QString accessTok
                   QStringLiteral("[fetchUsage] Rate-limited, retrying in %1s...").arg(secondsText(seconds)));
     co_await m_clock.sleep(std::chrono::milliseconds(qint64(std::llround(seconds * 1000.0))));
     co_return co_await m_claudeService.getUsageLimits(accessToken);
+}
+
+QCoro::Task<std::optional<UsageAPIResponse>> UsagePoller::readAndStore(QString accessToken, Account account)
+{
+    auto reading = usageRespectingParking(std::move(accessToken), account);
+    std::optional<UsageAPIResponse> usage = co_await reading;
+    if (usage)
+        storeReading(account, *usage);
+    co_return usage;
 }
 
 QCoro::Task<std::optional<UsageAPIResponse>> UsagePoller::usageRespectingParking(QString accessToken,

@@ -63,6 +63,8 @@ private:
 
     QCoro::Task<UsageAPIResponse> fetchUsageWithRetry(QString accessToken);
     QCoro::Task<std::optional<UsageAPIResponse>> usageRespectingParking(QString accessToken, Account account);
+    // usageRespectingParking(), and the reading kept as the account's.
+    QCoro::Task<std::optional<UsageAPIResponse>> readAndStore(QString accessToken, Account account);
     QCoro::Task<BackupRefreshOutcome> refreshBackupInPlace(Account account);
     QCoro::Task<std::optional<QString>> accessToken(Account account);
     QCoro::Task<void> recoverLiveExpiry(Account account, QString expiredToken);

@@ -1,19 +1,14 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
+#include "ToolLogins.h"
 
 #include <QTest>
 
 namespace vondrel {
 
 using namespace test;
-using Access = AppStateTestAccess;
+using namespace test::tools;
 
 namespace {
-QCoro::Task<void> runCycle(AppState& state)
-{
-    co_await state.refreshData();
-}
-
 enum class Held { cycle, claudeLogin, codexSignIn, antigravitySignIn, profileActivation, switching };
 enum class Operation { refresh, refreshAndEvaluate, profileEdit, dismissError };
 
@@ -62,32 +57,40 @@ private slots:
         QFETCH(QByteArray, refusal);
 
         AppStateFixture f;
-        Account a = AppStateFixture::claudeAccount("a@example.com");
-        f.seedAccounts({a});
+        Account a = AppStateFixture::claudeAccount("a@example.com", true);
+        const Account b = AppStateFixture::claudeAccount("b@example.com");
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account bob = AppStateFixture::antigravityAccount("bob@example.com");
+        const Account carl = AppStateFixture::antigravityAccount("carl@example.com");
+        f.seedAccounts({a, b, ann, bob, carl});
+        QVERIFY(f.storeBackup(b, "tok-b"));
+        setAgyLive(f, agyLogin(ann.email));
+        QVERIFY(storeAgy(f, ann, agyLogin(ann.email)));
+        QVERIFY(storeAgy(f, bob, agyLogin(bob.email)));
+        QVERIFY(storeAgy(f, carl, agyLogin(carl.email)));
         Profile work{QUuid::createUuid(), "Work", "briefcase", std::nullopt, {}, {}};
-        f.seedProfiles({work});
+        Profile home{QUuid::createUuid(), "Home", "house", std::nullopt, {bob.id}, {}};
+        f.seedProfiles({work, home});
         AppState& state = f.makeState();
 
         switch (held) {
         case Held::cycle:
-            f.holdTool(f.claude, "--version");
-            Access::launch(state, runCycle(state));
-            QTRY_VERIFY(f.isHeld(f.claude, "--version"));
+            QVERIFY(f.startHeldCycle());
             break;
         case Held::claudeLogin:
-            Access::setIsLoggingIn(state, true);
+            QVERIFY(f.startHeldClaudeLogin());
             break;
         case Held::codexSignIn:
-            Access::setIsLoggingInCodex(state, true);
+            QVERIFY(f.startHeldCodexSignIn());
             break;
         case Held::antigravitySignIn:
-            Access::setIsLoggingInAntigravity(state, true);
+            QVERIFY(f.startHeldAntigravitySignIn());
             break;
         case Held::profileActivation:
-            Access::setIsSwitchingProfile(state, true);
+            QVERIFY(f.startHeldProfileActivation(home));
             break;
         case Held::switching:
-            Access::setIsSwitching(state, true);
+            QVERIFY(f.startHeldSwitch(bob)); // waits on a write no cycle makes
             break;
         }
         const int toolRunsBefore = f.claude.callCount();
@@ -106,7 +109,10 @@ private slots:
             ran = state.profiles().first().accountIds == QList<QUuid>{a.id};
             break;
         case Operation::dismissError:
-            Access::setErrorMessage(state, QStringLiteral("banner"));
+            // A banner that comes while the flow runs: the store refuses to delete a login.
+            f.keychain.setWritesFail(true);
+            state.removeAccount(carl);
+            QTRY_VERIFY(state.errorMessage());
             state.dismissError();
             ran = !state.errorMessage();
             break;
@@ -115,8 +121,7 @@ private slots:
         if (!refusal.isEmpty())
             QVERIFY(f.home.logText().contains(refusal));
 
-        f.release();
-        QVERIFY(f.waitForFlows());
+        QVERIFY(f.endHeld());
     }
 };
 

@@ -42,6 +42,11 @@ QCoro::Task<void> runUnawaited(AppState& state)
     co_await state.refreshData();
 }
 
+template <typename T> QCoro::Task<void> ending(QCoro::Task<T> flow)
+{
+    co_await flow;
+}
+
 QString holdFile(const FakeTool& tool, const QString& command)
 {
     return tool.stateDir() + QStringLiteral("/hold.") + QString::fromLatin1(command.toUtf8().toHex());
@@ -99,7 +104,7 @@ AppStateFixture::AppStateFixture() : m_tokenAnswer(HttpResponse::json(R"({"error
 
 AppStateFixture::~AppStateFixture()
 {
-    release();
+    endHeld();
     destroyState();
 }
 
@@ -330,6 +335,75 @@ bool AppStateFixture::startHeldCycle()
     holdTool(claude, QStringLiteral("--version"));
     runUnawaited(*state);
     return QTest::qWaitFor([this] { return isHeld(claude, QStringLiteral("--version")); }, 20000);
+}
+
+// ---- Busy flags raised by real flows -----------------------------------------------------
+
+bool AppStateFixture::startHeldClaudeLogin()
+{
+    if (!state->claudeAvailable() && !run(state->refreshData()))
+        return false;
+    holdTool(claude, QStringLiteral("auth login"));
+    m_heldFlows.push_back(ending(state->loginNewAccount()));
+    return QTest::qWaitFor([this] { return state->isLoggingIn() && isHeld(claude, QStringLiteral("auth login")); },
+                           20000);
+}
+
+bool AppStateFixture::startHeldCodexSignIn()
+{
+    holdTool(codex, QStringLiteral("login"));
+    m_heldFlows.push_back(ending(state->loginNewCodexAccount()));
+    return QTest::qWaitFor([this] { return state->isLoggingInCodex() && isHeld(codex, QStringLiteral("login")); },
+                           20000);
+}
+
+bool AppStateFixture::startHeldAntigravitySignIn()
+{
+    const int opened = terminal.opened.size();
+    m_heldFlows.push_back(ending(state->loginNewAntigravityAccount()));
+    return QTest::qWaitFor([this, opened] { return state->isLoggingInAntigravity() && terminal.opened.size() > opened; },
+                           20000);
+}
+
+bool AppStateFixture::startHeldSwitch(const Account& target)
+{
+    if (target.provider == AIProviderType::antigravity) {
+        liveKeychain.holdWrites();
+        m_heldFlows.push_back(ending(state->switchAntigravity(target, false)));
+        return QTest::qWaitFor([this] { return state->isSwitching() && liveKeychain.hasHeldWrite(); }, 20000);
+    }
+    keychain.holdReads();
+    if (target.provider == AIProviderType::codex)
+        m_heldFlows.push_back(ending(state->switchCodex(target, false)));
+    else
+        m_heldFlows.push_back(ending(state->switchClaude(target, false)));
+    return QTest::qWaitFor([this] { return state->isSwitching() && keychain.hasHeldRead(); }, 20000);
+}
+
+bool AppStateFixture::startHeldProfileActivation(const std::optional<Profile>& profile)
+{
+    liveKeychain.holdWrites();
+    m_heldFlows.push_back(ending(state->activateProfile(profile)));
+    return QTest::qWaitFor([this] { return state->isSwitchingProfile() && liveKeychain.hasHeldWrite(); },
+                           20000);
+}
+
+bool AppStateFixture::endHeld()
+{
+    if (state) {
+        if (state->isLoggingInCodex())
+            state->cancelCodexLogin();
+        if (state->isLoggingInAntigravity())
+            state->cancelAntigravityLogin();
+    }
+    release();
+    keychain.releaseReads();
+    liveKeychain.releaseWrites();
+    std::vector<QCoro::Task<void>> flows;
+    flows.swap(m_heldFlows);
+    for (QCoro::Task<void>& flow : flows)
+        run(std::move(flow));
+    return waitForFlows();
 }
 
 } // namespace vondrel::test

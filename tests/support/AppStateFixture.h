@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <memory>
+#include <vector>
 
 namespace vondrel::test {
 
@@ -102,8 +103,33 @@ public:
     // the refresh flag stay set until release(). False when it never got there.
     bool startHeldCycle();
 
+    // ---- Busy flags raised by real flows ----
+    // Each starts its flow unawaited and returns once the flow's busy flag is up (false when
+    // it never got there); endHeld() lets every held flow go on and waits for its end.
+    // loginNewAccount(), held on `claude auth login`; it goes on as that command is set up
+    // (setLoginResult, setClaudeLoginHook; by default a login that changes nothing). A sign-in
+    // needs the tool found: a refresh cycle runs first when none has found it yet.
+    bool startHeldClaudeLogin();
+    // loginNewCodexAccount(), held on `codex login`; endHeld() cancels it: the live login is
+    // put back and no banner is shown.
+    bool startHeldCodexSignIn();
+    // loginNewAntigravityAccount(), waiting for a login that never comes; endHeld() cancels it.
+    bool startHeldAntigravitySignIn();
+    // The switch of the target's tool to it (without a refresh after), going on as arranged
+    // once let go. A Claude or Codex switch waits on reading the target's stored login, so
+    // every other read of the store waits as well (a refresh cycle does not end before
+    // endHeld()); an Antigravity switch waits on writing the tool's live login, which no
+    // other flow waits for.
+    bool startHeldSwitch(const Account& target);
+    // activateProfile(profile), held where it writes the Antigravity tool's live login: the
+    // profile must make an Antigravity account live that is not live now.
+    bool startHeldProfileActivation(const std::optional<Profile>& profile);
+    // False when a held flow did not end in time.
+    bool endHeld();
+
 private:
     void installToolBody(FakeTool& tool, const QString& body);
+    std::vector<QCoro::Task<void>> m_heldFlows;
     QHash<QString, HttpResponse> m_usage;
     HttpResponse m_tokenAnswer;
 };

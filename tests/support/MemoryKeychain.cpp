@@ -84,6 +84,18 @@ void MemoryKeychain::waitForHeldRead()
     m_release.wait(lock, [this] { return m_readsWaiting > 0; });
 }
 
+bool MemoryKeychain::hasHeldRead() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_readsWaiting > 0;
+}
+
+bool MemoryKeychain::hasHeldWrite() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_writesWaiting > 0;
+}
+
 void MemoryKeychain::releaseReads()
 {
     {
@@ -96,7 +108,11 @@ void MemoryKeychain::releaseReads()
 KeychainWrite MemoryKeychain::write(const KeychainItem& item, const QByteArray& secret)
 {
     std::unique_lock lock(m_mutex);
-    m_release.wait(lock, [this] { return !m_held; });
+    if (m_held) {
+        ++m_writesWaiting;
+        m_release.wait(lock, [this] { return !m_held; });
+        --m_writesWaiting;
+    }
     ++m_attempts;
     if (m_unavailable || m_writesFail || m_failingAttempts.contains(m_attempts))
         return {false, QStringLiteral("keychain write refused (test)")};

@@ -32,9 +32,11 @@ public:
     // Writes wait while held, so a test can act while a store job is surely under way.
     void holdWrites();
     void releaseWrites();
+    bool hasHeldWrite() const;
     // Reads wait while held; waitForHeldRead() returns once one is waiting.
     void holdReads();
     void waitForHeldRead();
+    bool hasHeldRead() const;
     void releaseReads();
 
 private:
@@ -53,6 +55,7 @@ private:
     bool m_held = false;
     bool m_readsHeld = false;
     int m_readsWaiting = 0;
+    int m_writesWaiting = 0;
     std::condition_variable m_release;
 };
 
