@@ -339,9 +339,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // Tests reach the private steps through a friend they define.
-    friend struct AppStateTestAccess;
-
     // ---- Setters of the published fields: each emits its signal only on a real change ---
     void setAccounts(QList<Account> value);
     void setActiveAccount(OptionalAccount value);

@@ -1,5 +1,5 @@
 #include "SettingsFixture.h"
-#include "ToolStateAccess.h"
+#include "ToolLogins.h"
 
 #include "core/Preferences.h"
 #include "platform/UserDefaults.h"
@@ -86,12 +86,22 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QFETCH(bool, waiting);
         SettingsFixture f;
+        // The held switch is one from ann to bob.
+        const Account ann = AppStateFixture::antigravityAccount(QStringLiteral("ann@example.com"), true);
+        const Account bob = AppStateFixture::antigravityAccount(QStringLiteral("bob@example.com"));
+        f.app.seedAccounts({ann, bob});
+        tools::setAgyLive(f.app, tools::agyLogin(ann.email));
+        QVERIFY(tools::storeAgy(f.app, ann, tools::agyLogin(ann.email)));
+        QVERIFY(tools::storeAgy(f.app, bob, tools::agyLogin(bob.email)));
         ToolLoginPage page(f.context(), AIProviderType::antigravity);
-        AppState& state = *f.app.state;
-        AppStateTestAccess::setIsLoggingInCodex(state, running == QLatin1String("codex"));
-        AppStateTestAccess::setIsLoggingIn(state, running == QLatin1String("claude"));
-        AppStateTestAccess::setIsSwitching(state, running == QLatin1String("switch"));
-        AppStateTestAccess::setIsLoggingInAntigravity(state, running == QLatin1String("antigravity"));
+        if (running == QLatin1String("codex"))
+            QVERIFY(f.app.startHeldCodexSignIn());
+        else if (running == QLatin1String("claude"))
+            QVERIFY(f.app.startHeldClaudeLogin());
+        else if (running == QLatin1String("switch"))
+            QVERIFY(f.app.startHeldSwitch(bob));
+        else if (running == QLatin1String("antigravity"))
+            QVERIFY(f.app.startHeldAntigravitySignIn());
         QCOMPARE(page.actionLine()->isEnabled(), enabled);
         QCOMPARE(!page.waitingRow()->isHidden(), waiting);
         if (waiting) {
@@ -99,9 +109,7 @@ private Q_SLOTS:
             page.cancelButton()->click();
             QCOMPARE(cancel.count(), 1);
         }
-        for (auto set : {&AppStateTestAccess::setIsLoggingInCodex, &AppStateTestAccess::setIsLoggingIn,
-                         &AppStateTestAccess::setIsSwitching, &AppStateTestAccess::setIsLoggingInAntigravity})
-            set(state, false);
+        QVERIFY(f.app.endHeld());
     }
 
     void accountsLiveAndMasking()
@@ -118,7 +126,9 @@ private Q_SLOTS:
         QCOMPARE(rows[0].name->text(), QStringLiteral("ali*@*.com"));
         QCOMPARE(rows[0].detail->text(), QStringLiteral("ali*@*.com"));
         QCOMPARE(rows[1].name->text(), QStringLiteral("Home"));
-        AppStateTestAccess::setActiveAntigravityAccount(*f.app.state, first);
+        tools::setAgyLive(f.app, tools::agyLogin(first.email));
+        QVERIFY(f.app.run(f.app.state->refreshData())); // the cycle marks alice's login live
+        QCOMPARE(f.app.state->activeAntigravityAccount()->id, first.id);
         QVERIFY(!page.accountList()->rows()[0].live->isHidden());
         QVERIFY(page.accountList()->rows()[1].live->isHidden());
         f.defaults().setValue(pref::showFullEmail.key, true);
@@ -130,7 +140,9 @@ private Q_SLOTS:
         SettingsFixture f;
         ToolLoginPage page(f.context(), AIProviderType::antigravity);
         QVERIFY(page.sessionsWarning()->isHidden());
-        AppStateTestAccess::setRunningAntigravitySessions(*f.app.state, 1);
+        f.app.ps.respond("  101 pts/0    agy\n");
+        QVERIFY(f.app.run(f.app.state->refreshData()));
+        QCOMPARE(f.app.state->runningAntigravitySessions(), 1);
         QCOMPARE(page.sessionsWarning()->text(), QStringLiteral("1 agy session(s) running now"));
         QVERIFY(!page.sessionsWarning()->isHidden());
         QVERIFY(page.restartToggle()->isChecked());

@@ -1,5 +1,4 @@
 #include "SettingsFixture.h"
-#include "ToolStateAccess.h"
 
 #include "core/Preferences.h"
 #include "platform/UserDefaults.h"
@@ -256,7 +255,7 @@ private Q_SLOTS:
         SettingsFixture f;
         serveLatest(f, "2.1.346");
         auto page = shownPage(f);
-        AppStateTestAccess::setIsLoggingIn(*f.app.state, true);
+        QVERIFY(f.app.startHeldClaudeLogin());
         QSignalSpy cycles(f.app.state.get(), &AppState::isLoadingChanged);
         QSignalSpy shown(page.get(), &ClaudeCliPage::versionsShown);
         const QString fake = f.app.claude.path();
@@ -267,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(f.app.claudeService->claudePath(), fake);
         QTest::qWait(200);
         QCOMPARE(cycles.count(), 0);
-        AppStateTestAccess::setIsLoggingIn(*f.app.state, false);
+        QVERIFY(f.app.endHeld());
     }
 
     void destroyedWhileRefreshing()

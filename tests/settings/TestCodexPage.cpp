@@ -1,5 +1,5 @@
 #include "SettingsFixture.h"
-#include "ToolStateAccess.h"
+#include "ToolLogins.h"
 
 #include "core/Preferences.h"
 #include "platform/UserDefaults.h"
@@ -88,7 +88,8 @@ private Q_SLOTS:
         QVERIFY(page->binaryRow()->isVisible());
         QCOMPARE(page->binaryValue()->text(), f.app.codex.path());
 
-        AppStateTestAccess::setCodexAvailable(*f.app.state, true);
+        QVERIFY(f.app.run(f.app.state->refreshData())); // the cycle finds the tool
+        QVERIFY(f.app.state->codexAvailable());
         QCOMPARE(page->status()->text(), QStringLiteral("Installed"));
         QCOMPARE(page->status()->symbol(), QStringLiteral("checkmark.circle.fill"));
         QVERIFY(page->installHint()->isHidden());
@@ -137,23 +138,50 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QCOMPARE(ToolLoginPage::codexActionsEnabled(available, loggingIn), enabled);
         SettingsFixture f;
-        ToolLoginPage page(f.context(), AIProviderType::codex);
-        // Another tool's sign-in and a switch do not disable the line.
-        AppStateTestAccess::setIsLoggingInAntigravity(*f.app.state, true);
-        AppStateTestAccess::setIsSwitching(*f.app.state, true);
-        AppStateTestAccess::setCodexAvailable(*f.app.state, available);
-        AppStateTestAccess::setIsLoggingInCodex(*f.app.state, loggingIn);
-        QCOMPARE(page.actionLine()->isEnabled(), enabled);
-        QCOMPARE(page.waitingRow()->isHidden(), !loggingIn);
-        QCOMPARE(page.loginButton()->isHidden() || page.loginButton()->parentWidget()->isHidden(), loggingIn);
+        // An Antigravity switch to bob stands for the other tools' flows.
+        const Account ann = AppStateFixture::antigravityAccount(QStringLiteral("ann@example.com"), true);
+        const Account bob = AppStateFixture::antigravityAccount(QStringLiteral("bob@example.com"));
+        f.app.seedAccounts({ann, bob});
+        tools::setAgyLive(f.app, tools::agyLogin(ann.email));
+        QVERIFY(tools::storeAgy(f.app, ann, tools::agyLogin(ann.email)));
+        QVERIFY(tools::storeAgy(f.app, bob, tools::agyLogin(bob.email)));
+        AppState& state = f.context().state;
+        if (available)
+            QVERIFY(f.app.run(state.refreshData())); // the cycle finds the tool
+        QCOMPARE(state.codexAvailable(), available);
+        const auto lineShows = [&](const ToolLoginPage& page) {
+            QCOMPARE(page.actionLine()->isEnabled(), enabled);
+            QCOMPARE(page.waitingRow()->isHidden(), !loggingIn);
+            QCOMPARE(page.loginButton()->isHidden() || page.loginButton()->parentWidget()->isHidden(),
+                     loggingIn);
+        };
         if (loggingIn) {
+            ToolLoginPage page(f.context(), AIProviderType::codex);
+            QVERIFY(f.app.startHeldCodexSignIn());
+            lineShows(page);
             QSignalSpy cancel(&page, &ToolLoginPage::cancelRequested);
             page.cancelButton()->click();
             QCOMPARE(cancel.count(), 1);
+            QVERIFY(f.app.endHeld());
+            return;
         }
-        AppStateTestAccess::setIsLoggingInAntigravity(*f.app.state, false);
-        AppStateTestAccess::setIsSwitching(*f.app.state, false);
-        AppStateTestAccess::setIsLoggingInCodex(*f.app.state, false);
+        // Another tool's sign-in and a switch do not disable the line of a page built meanwhile.
+        {
+            ToolLoginPage page(f.context(), AIProviderType::codex);
+            lineShows(page);
+        }
+        QVERIFY(f.app.startHeldAntigravitySignIn());
+        {
+            ToolLoginPage page(f.context(), AIProviderType::codex);
+            lineShows(page);
+        }
+        QVERIFY(f.app.endHeld());
+        QVERIFY(f.app.startHeldSwitch(bob));
+        {
+            ToolLoginPage page(f.context(), AIProviderType::codex);
+            lineShows(page);
+        }
+        QVERIFY(f.app.endHeld());
     }
 
     void sessionsWarning()
@@ -161,7 +189,9 @@ private Q_SLOTS:
         SettingsFixture f;
         ToolLoginPage page(f.context(), AIProviderType::codex);
         QVERIFY(page.sessionsWarning()->isHidden());
-        AppStateTestAccess::setRunningCodexSessions(*f.app.state, 1);
+        f.app.ps.respond("  102 pts/1    /home/u/.local/bin/codex\n");
+        QVERIFY(f.app.run(f.app.state->refreshData()));
+        QCOMPARE(f.app.state->runningCodexSessions(), 1);
         QVERIFY(!page.sessionsWarning()->isHidden());
         QCOMPARE(page.sessionsWarning()->text(), QStringLiteral("1 Codex session(s) running now"));
         QCOMPARE(page.sessionsWarning()->symbol(), QStringLiteral("exclamationmark.circle"));
@@ -196,7 +226,11 @@ private Q_SLOTS:
         QCOMPARE(rows[1].detail->text(), showFullEmail ? "bob@example.org" : "bob*@*.org");
         QVERIFY(rows[0].live->isHidden() && rows[1].live->isHidden());
 
-        AppStateTestAccess::setActiveCodexAccount(*f.app.state, labelled);
+        // A switch without a cycle after it: the tool stays unchecked, as on a page opened early.
+        QVERIFY(
+            tools::storeCodex(f.app, labelled, tools::codexLogin(labelled.email, QStringLiteral("tok-b"))));
+        QVERIFY(f.app.run(f.app.state->switchCodex(labelled, false)));
+        QCOMPARE(f.app.state->activeCodexAccount()->id, labelled.id);
         const auto& live = page.accountList()->rows();
         QVERIFY(live[0].live->isHidden());
         QVERIFY(!live[1].live->isHidden());

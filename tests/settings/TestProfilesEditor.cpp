@@ -1,4 +1,5 @@
 #include "SettingsFixture.h"
+#include "ToolLogins.h"
 
 #include "platform/UserDefaults.h"
 #include "settings/ProfileDetail.h"
@@ -15,13 +16,6 @@
 
 using namespace vondrel;
 using namespace vondrel::test;
-
-namespace vondrel {
-// The state object's busy flag, set directly: the view must follow the flag alone.
-struct AppStateTestAccess {
-    static void setIsSwitchingProfile(AppState& s, bool v) { s.setIsSwitchingProfile(v); }
-};
-} // namespace vondrel
 
 namespace {
 
@@ -303,9 +297,14 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         const Account a = AppStateFixture::claudeAccount(QStringLiteral("a@example.com"));
-        f.app.seedAccounts({a});
         const Profile p = profile(QStringLiteral("P"), QStringLiteral("star.fill"), std::nullopt, {a.id});
-        f.app.seedProfiles({p});
+        // Another profile's activation, held while it makes g the Antigravity tool's login, so
+        // this editor's profile stays inactive.
+        const Account g = AppStateFixture::antigravityAccount(QStringLiteral("g@example.com"));
+        f.app.seedAccounts({a, g});
+        QVERIFY(tools::storeAgy(f.app, g, tools::agyLogin(g.email)));
+        const Profile q = profile(QStringLiteral("Q"), QStringLiteral("star.fill"), std::nullopt, {g.id});
+        f.app.seedProfiles({p, q});
         Editor e(f, p.id);
         QCOMPARE(e.editor.statusText()->text(), QStringLiteral("Not active"));
         QVERIFY(e.editor.statusIcon()->isHidden());
@@ -313,7 +312,7 @@ private Q_SLOTS:
         QVERIFY(e.editor.spinner()->isHidden());
         QVERIFY(e.editor.activationButton()->isEnabled());
 
-        AppStateTestAccess::setIsSwitchingProfile(e.state, true);
+        QVERIFY(f.app.startHeldProfileActivation(q));
         QVERIFY(!e.editor.spinner()->isHidden());
         QVERIFY(e.editor.spinner()->isSpinning());
         QVERIFY(!e.editor.activationButton()->isEnabled());
@@ -324,7 +323,9 @@ private Q_SLOTS:
         QVERIFY(e.editor.memberToggles(AIProviderType::claudeCode).first()->isEnabled());
         SettingsFixture::shoot(e.editor, QStringLiteral("profiles-editor-activating"));
 
-        AppStateTestAccess::setIsSwitchingProfile(e.state, false);
+        QVERIFY(f.app.endHeld());
+        QVERIFY(!e.state.isSwitchingProfile());
+        QCOMPARE(e.state.activeProfileId(), std::optional(q.id));
         QVERIFY(e.editor.spinner()->isHidden());
         QVERIFY(e.editor.activationButton()->isEnabled());
     }

@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 
 #include "core/JsonCoding.h"
 
@@ -10,16 +9,8 @@
 namespace vondrel {
 
 using namespace test;
-using Access = AppStateTestAccess;
 
 namespace {
-UsageAPIResponse usage(double session)
-{
-    UsageAPIResponse result;
-    result.fiveHour = UsageWindow{session, QStringLiteral("2026-03-10T15:00:00Z")};
-    return result;
-}
-
 bool hasBackup(AppStateFixture& f, const Account& account)
 {
     return f.keychainService.lookupAccountBackup(json::uuidText(account.id)).status ==
@@ -39,8 +30,17 @@ class TestAccountRemoval : public QObject {
     Q_OBJECT
 
 private slots:
+    void removingAStoredAccountForgetsEverythingOfIt_data()
+    {
+        QTest::addColumn<bool>("readBefore");
+        // A rate limit keeps an earlier reading and shows no error; without one it shows why.
+        QTest::newRow("reading kept, parked") << true;
+        QTest::newRow("error shown, parked") << false;
+    }
+
     void removingAStoredAccountForgetsEverythingOfIt()
     {
+        QFETCH(bool, readBefore);
         AppStateFixture f;
         Account live = AppStateFixture::claudeAccount("live@example.com", true);
         Account b = AppStateFixture::claudeAccount("b@example.com");
@@ -50,9 +50,18 @@ private slots:
                      std::nullopt,        {live.id, b.id}, {{rawValue(AIProviderType::claudeCode), b.id}}};
         f.seedProfiles({work}, work.id);
         AppState& state = f.makeState();
-        Access::setAccountUsage(state, b.id, usage(40));
-        Access::setAccountUsageError(state, b.id, AppState::UsageErrorState{false, true, "limited"});
-        Access::park(state, b, 60);
+        // b's usage is read with its stored login, then refused for a minute.
+        if (readBefore) {
+            f.setUsage("tok-b", AppStateFixture::usageJson(40, 10));
+            QVERIFY(f.run(state.refreshData()));
+        }
+        HttpResponse limited = HttpResponse::json(R"({"error":"rate_limited"})", 429);
+        limited.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("60")));
+        f.setUsage("tok-b", limited);
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.accountUsage().contains(b.id), readBefore);
+        QCOMPARE(state.accountUsageErrors().value(b.id).isRateLimited, !readBefore);
+        QVERIFY(state.usageRetryNotBefore().contains(b.id));
 
         state.removeAccount(b);
 
@@ -127,13 +136,13 @@ private slots:
         f.setLiveClaudeLogin(live.email, "tok-L");
         f.storeBackup(b, "tok-b");
         AppState& state = f.makeState();
-        Access::setIsSwitching(state, true);
+        QVERIFY(f.startHeldDesktopOpening());
         state.removeAccount(live);
         QVERIFY(f.waitForFlows());
         QCOMPARE(state.activeAccount()->id, b.id);
         QVERIFY(f.home.logText().contains("[switchTo] Skipped: another switch or a login is in progress"));
         QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-L")); // the tool was not switched
-        Access::setIsSwitching(state, false);
+        QVERIFY(f.endHeld());
     }
 
     void removingTheLiveCodexAccount_data()
@@ -311,9 +320,9 @@ private slots:
         QCOMPARE(pending.first().toObject().value("provider").toString(), rawValue(provider));
         QCOMPARE(pending.first().toObject().value("id").toString(), key);
 
-        // Still refused: a warning, no new banner, still pending.
-        Access::setErrorMessage(state, std::nullopt);
-        f.run(Access::retryPendingRemovals(state));
+        // Still refused: the next cycle warns, no new banner, still pending.
+        state.dismissError();
+        QVERIFY(f.run(state.refreshData()));
         QCOMPARE(state.errorMessage(), std::nullopt);
         QVERIFY(
             f.home.logText().contains("Stored login of " + key.toUtf8() + " still not deleted; will retry"));

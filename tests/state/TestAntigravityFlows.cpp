@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 #include "ToolLogins.h"
 
 #include "antigravity/AntigravityServiceError.h"
@@ -13,7 +12,6 @@ namespace vondrel {
 
 using namespace test;
 using namespace test::tools;
-using Access = AppStateTestAccess;
 
 namespace {
 
@@ -123,15 +121,13 @@ esac
 exit 0
 )SH");
         AppState& state = f.makeState();
-        Access::launch(state, [](AppState& s) -> QCoro::Task<void> {
-            auto cycle = s.refreshData();
-            co_await cycle;
-        }(state));
+        QCoro::Task<bool> cycle = state.refreshData();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.agy.stateDir() + "/asked"), 20000);
         state.removeAccount(ann);
         QFile go(f.agy.stateDir() + "/go");
         QVERIFY(go.open(QIODevice::WriteOnly));
         go.close();
+        QVERIFY(f.run(std::move(cycle)));
         QVERIFY(f.waitForFlows());
 
         QVERIFY(f.home.logText().contains("[usage] " + json::uuidText(ann.id).toUtf8()));
@@ -152,18 +148,20 @@ exit 0
         const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
         f.seedAccounts({ann});
         setAgyLive(f, agyLogin("ann@example.com"));
+        QVERIFY(storeAgy(f, ann, agyLogin("ann@example.com"))); // a sign-in keeps the live login first
         f.agy.respond(agyUsageOutput(0.5, 0.5));
         AppState& state = f.makeState();
         if (switching) {
-            Access::setIsSwitching(state, true);
+            QVERIFY(f.startHeldDesktopOpening());
             QVERIFY(f.run(state.refreshData()));
         } else {
             // A cycle refuses to run during a sign-in; the step itself checks again after the sync.
-            Access::setIsLoggingInAntigravity(state, true);
+            QVERIFY(f.startHeldAntigravitySignIn());
             QVERIFY(!f.run(state.refreshData()));
         }
         QCOMPARE(f.agy.callCount(), 0);
         QVERIFY(state.antigravityUsage().isEmpty());
+        QVERIFY(f.endHeld());
     }
 
     void usageCacheSurvivesARestart()
@@ -269,13 +267,14 @@ exit 0
                              " ====="));
         QVERIFY(log.contains("[switch] ===== Switch completed ====="));
 
-        Access::setIsLoggingInAntigravity(state, true);
+        QVERIFY(f.startHeldAntigravitySignIn());
         QVERIFY(f.run(state.switchAntigravity(bob, false)));
         QVERIFY(f.home.logText().contains("[switch] No switch needed (already live)"));
         QVERIFY(!f.run(state.switchAntigravity(ann, false)));
         QVERIFY(f.home.logText().contains(
             "[WARN] [AppState+Antigravity] [switch] Skipped: another switch or a login is in progress"));
         QCOMPARE(state.activeAntigravityAccount()->id, bob.id);
+        QVERIFY(f.endHeld());
     }
 
     void failedSwitchChangesNothing()
@@ -316,7 +315,7 @@ exit 0
         QCoro::Task<bool> flow = state.switchAntigravity(bob, true);
         QVERIFY(state.isSwitching());
         // The account goes while the service works.
-        Access::setAccounts(state, {state.accounts().first()});
+        state.removeAccount(bob);
         f.liveKeychain.releaseWrites();
         QVERIFY(!f.run(std::move(flow)));
         QCOMPARE(agyLive(f), agyLogin("bob@example.com", "r-bob"));
@@ -435,7 +434,9 @@ exit 0
         f.terminal.onOpen = [](const QString&) {
         }; // nobody signs in
         AppState& state = f.makeState();
-        Access::setErrorMessage(state, QString("old"));
+        // A banner from before: no cycle has found the Claude tool yet.
+        f.run(state.addAccount());
+        QVERIFY(state.errorMessage());
 
         QCoro::Task<void> flow = state.loginNewAntigravityAccount();
         QVERIFY(state.isLoggingInAntigravity());

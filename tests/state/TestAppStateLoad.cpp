@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 #include "HostileFile.h"
 
 #include "core/JsonCoding.h"
@@ -12,7 +11,6 @@
 namespace vondrel {
 
 using namespace test;
-using Access = AppStateTestAccess;
 
 class TestAppStateLoad : public QObject {
     Q_OBJECT
@@ -77,7 +75,8 @@ private slots:
         QVERIFY(!log.contains("[saveAccounts] Saved"));
 
         QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
-        Access::saveAccounts(state); // nothing new to save: written all the same, as the last save failed
+        // Nothing new to save: written all the same, as the last save failed.
+        state.updateAccountLabel(a, QStringLiteral("Work"));
         QVERIFY(f.defaults->lastSaveSucceeded());
         QVERIFY(f.home.logText().contains("[saveAccounts] Saved 1 accounts"));
         QCOMPARE(UserDefaults(path).value(AppState::accountsKey), f.defaults->value(AppState::accountsKey));
@@ -150,43 +149,56 @@ private slots:
     void notifiesOnlyRealChanges()
     {
         AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        Account b = AppStateFixture::claudeAccount("b@example.com");
+        f.seedAccounts({live, b});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.storeBackup(b, "tok-b");
         AppState& state = f.makeState();
         QSignalSpy loading(&state, &AppState::isLoadingChanged);
         QSignalSpy error(&state, &AppState::errorMessageChanged);
-        QSignalSpy busy(&state, &AppState::isCredentialActionBusyChanged);
 
-        Access::setIsLoading(state, false); // equal: nothing
-        QCOMPARE(loading.count(), 0);
-        Access::setIsLoading(state, true);
-        Access::setIsLoading(state, true);
-        QCOMPARE(loading.count(), 1);
+        // The switch raises the flag and the cycle after it raises it again: one signal up.
+        QVERIFY(f.run(state.switchClaude(b, true)));
+        QCOMPARE(state.activeAccount()->id, b.id);
+        QCOMPARE(loading.count(), 2); // up once, down once
+        QVERIFY(!state.isLoading());
 
-        Access::setErrorMessage(state, QStringLiteral("boom"));
-        Access::setErrorMessage(state, QStringLiteral("boom"));
+        // The desktop app is not installed: the same banner twice.
+        f.run(state.openClaudeDesktop(b));
+        f.run(state.openClaudeDesktop(b));
+        QCOMPARE(state.errorMessage(), QStringLiteral("Claude desktop app is not installed."));
         state.dismissError();
         state.dismissError();
         QCOMPARE(error.count(), 2);
         QCOMPARE(state.errorMessage(), std::nullopt);
 
+        QSignalSpy busy(&state, &AppState::isCredentialActionBusyChanged);
+
         QCOMPARE(busy.count(), 0);
-        Access::setIsSwitching(state, true);
+        QVERIFY(f.startHeldSwitch(live)); // back to the first account
         QCOMPARE(busy.count(), 1);
         QVERIFY(state.isCredentialActionBusy());
+        QVERIFY(f.endHeld());
     }
 
     void oneChangedPerTurn()
     {
         AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com", true);
+        f.seedAccounts({a});
         AppState& state = f.makeState();
         QSignalSpy changed(&state, &AppState::changed);
+        QSignalSpy accountsChanged(&state, &AppState::accountsChanged);
         for (int i = 1; i <= 10; ++i)
-            Access::setRunningCodexSessions(state, i);
+            state.updateAccountLabel(a, QString::number(i));
+        QCOMPARE(accountsChanged.count(), 10);
         QCOMPARE(changed.count(), 0); // queued
         QTRY_COMPARE(changed.count(), 1);
         QTest::qWait(20);
         QCOMPARE(changed.count(), 1);
 
-        Access::setRunningCodexSessions(state, 10); // equal: no change, no signal
+        state.updateAccountLabel(a, QStringLiteral("10")); // equal: no change, no signal
         QTest::qWait(20);
         QCOMPARE(changed.count(), 1);
     }

@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
@@ -13,30 +12,21 @@ namespace vondrel {
 
 using namespace test;
 using namespace std::chrono_literals;
-using Access = AppStateTestAccess;
 
 namespace {
-const QDateTime earlierCycle(QDate(1969, 12, 31), QTime(23, 0), Qt::UTC); // before any cycle start
-
-UsageAPIResponse usage(double session, double weekly = 0)
-{
-    UsageAPIResponse result;
-    result.fiveHour = UsageWindow{session, QStringLiteral("2026-03-10T15:00:00Z")};
-    result.sevenDay = UsageWindow{weekly, QStringLiteral("2026-03-14T12:00:00Z")};
-    return result;
-}
-
 QString id(const Account& account)
 {
     return json::uuidText(account.id);
 }
 
-QCoro::Task<void> runCycle(AppState& state)
+HttpResponse unknownToken()
 {
-    co_await state.refreshData();
+    return HttpResponse::json(R"({"error":"unknown token"})", 404);
 }
 
 // The live account `live` near its limit and candidates a, b, c, each with a captured login.
+// The state holds the readings its refresh cycles took: each cycle reads the live account and
+// one stored account in turn (a, then b, then c).
 struct Evaluation {
     AppStateFixture f;
     Account live = AppStateFixture::claudeAccount("live@example.com", true);
@@ -56,11 +46,21 @@ struct Evaluation {
         f.seedAccounts({live, a, b, c});
         return f.makeState();
     }
-    // A reading held by the state, taken at `at`.
-    void reading(const Account& account, double session, const QDateTime& at)
+    // What the usage endpoint says for the account's login from now on.
+    void answer(const Account& account, double session)
     {
-        Access::setAccountUsage(*f.state, account.id, usage(session));
-        Access::setAccountUsageSampledAt(*f.state, account.id, at);
+        f.setUsage(token(account), AppStateFixture::usageJson(session, 0));
+    }
+    QString token(const Account& account) const
+    {
+        return account.id == live.id ? QStringLiteral("tok-L") : "tok-" + account.email.left(1);
+    }
+    // A refresh cycle that starts at `start`: its readings are this cycle's until the next
+    // cycle starts later.
+    bool cycleAt(const QDateTime& start)
+    {
+        f.clock.setNow(start);
+        return f.run(f.state->refreshData());
     }
     QByteArray autoSwitchLines() const
     {
@@ -81,12 +81,15 @@ private slots:
     void switchesToTheLeastUsedVerifiedCandidate()
     {
         Evaluation e;
+        e.answer(e.live, 95);
+        e.answer(e.a, 10);
+        e.answer(e.b, 10);
+        e.answer(e.c, 5);
         AppState& state = e.make();
+        const QDateTime start = e.f.clock.now();
+        for (int cycle = 0; cycle < 3; ++cycle)
+            QVERIFY(e.cycleAt(start));
         const QDateTime now = e.f.clock.now();
-        e.reading(e.live, 95, now);
-        e.reading(e.a, 10, now);
-        e.reading(e.b, 10, now);
-        e.reading(e.c, 5, now);
 
         e.f.run(state.evaluateAutoSwitch());
 
@@ -116,11 +119,17 @@ private slots:
         QFETCH(qint64, secondsSince);
         QFETCH(bool, switches);
         Evaluation e;
+        e.answer(e.live, 95);
+        e.answer(e.a, 10);
         AppState& state = e.make();
-        const QDateTime now = e.f.clock.now();
-        e.reading(e.live, 95, now);
-        e.reading(e.a, 10, now);
-        Access::setLastAutoSwitchAt(state, now.addSecs(-secondsSince));
+        // The user switched away and back: the last change is the switch back.
+        QVERIFY(e.f.run(state.switchClaude(e.b, false)));
+        QVERIFY(e.f.run(state.switchClaude(e.live, false)));
+        const QDateTime changed = e.f.clock.now();
+        QCOMPARE(state.lastAutoSwitchAt(), changed);
+        QVERIFY(e.cycleAt(changed.addSecs(secondsSince - 10)));
+        e.f.clock.setNow(changed.addSecs(secondsSince));
+        QVERIFY(state.accountUsage().contains(e.a.id));
         e.f.run(state.evaluateAutoSwitch());
         QCOMPARE(state.activeAccount()->id, switches ? e.a.id : e.live.id);
         QCOMPARE(e.autoSwitchLines().isEmpty(), !switches);
@@ -135,7 +144,6 @@ private slots:
         QTest::newRow("candidate excluded") << "candidate excluded";
         QTest::newRow("candidate outside the profile") << "outside profile";
         QTest::newRow("candidate without a captured login") << "no backup";
-        QTest::newRow("candidate expired") << "expired";
         QTest::newRow("candidate without a reading") << "no reading";
         QTest::newRow("a Claude login runs") << "login";
     }
@@ -155,35 +163,39 @@ private slots:
             Profile work{QUuid::createUuid(), "Work", "briefcase", std::nullopt, {e.live.id, e.b.id}, {}};
             e.f.seedProfiles({work}, work.id);
         }
+        e.answer(e.live, situation == "below" ? 89.9 : 95);
+        if (situation != "no reading")
+            e.answer(e.a, 10);
+        AppState& state = e.make();
+        QVERIFY(e.cycleAt(e.f.clock.now()));
+        QCOMPARE(state.accountUsage().contains(e.a.id), situation != "no reading");
         if (situation == "no backup")
             e.f.keychainService.removeAccountBackup(id(e.a));
-        AppState& state = e.make();
-        const QDateTime now = e.f.clock.now();
-        e.reading(e.live, situation == "below" ? 89.9 : 95, now);
-        if (situation != "no reading")
-            e.reading(e.a, 10, now);
-        if (situation == "expired")
-            Access::setAccountUsageError(state, e.a.id, AppState::UsageErrorState{true, false, "expired"});
         if (situation == "login")
-            Access::setIsLoggingIn(state, true);
+            QVERIFY(e.f.startHeldClaudeLogin());
 
+        const int toolCalls = e.f.claude.callCount();
         e.f.run(state.evaluateAutoSwitch());
         QCOMPARE(e.autoSwitchLines(), QByteArray());
         QCOMPARE(state.activeAccount()->id, e.live.id);
         QVERIFY(!state.isEvaluatingAutoSwitch());
-        QCOMPARE(e.f.claude.callCount(), 0);
-        Access::setIsLoggingIn(state, false);
+        QCOMPARE(e.f.claude.callCount(), toolCalls);
+        QVERIFY(e.f.endHeld());
     }
 
     void verificationFetchesStaleReadingsAndTriesTheNext()
     {
         Evaluation e;
-        e.f.setUsage("tok-a", AppStateFixture::usageJson(85, 20));
+        e.answer(e.live, 95);
+        e.answer(e.a, 5);
+        e.answer(e.b, 10);
         AppState& state = e.make();
         const QDateTime now = e.f.clock.now();
-        e.reading(e.live, 95, now);
-        e.reading(e.a, 5, earlierCycle); // ranked first on an old reading; fresh it says 85 %
-        e.reading(e.b, 10, now);
+        QVERIFY(e.cycleAt(now.addSecs(-3600))); // reads a
+        QVERIFY(e.cycleAt(now));                // reads b
+        // Ranked first on an old reading; fresh it says 85 %.
+        e.f.setUsage("tok-a", AppStateFixture::usageJson(85, 20));
+        const qsizetype requestsOfA = e.f.usageRequestTokens().count("tok-a");
 
         e.f.run(state.evaluateAutoSwitch());
 
@@ -194,7 +206,7 @@ private slots:
         QVERIFY(lines.contains("[autoSwitch] Switching to " + id(e.b).toUtf8() + ", verified at 10%"));
         QCOMPARE(state.activeAccount()->id, e.b.id);
         QCOMPARE(state.accountUsage().value(e.a.id).fiveHour->utilization, std::optional(85.0)); // kept
-        QVERIFY(e.f.usageRequestTokens().contains("tok-a"));
+        QCOMPARE(e.f.usageRequestTokens().count("tok-a"), requestsOfA + 1);
     }
 
     // Nothing marks the verification busy: the user removes the candidate while its fresh
@@ -211,12 +223,15 @@ private slots:
     {
         QFETCH(bool, otherCandidate);
         Evaluation e;
+        e.answer(e.live, 95);
+        e.answer(e.a, 5);
+        if (otherCandidate)
+            e.answer(e.b, 10);
         AppState& state = e.make();
         const QDateTime now = e.f.clock.now();
-        e.reading(e.live, 95, now);
-        e.reading(e.a, 5, earlierCycle); // fetched again before the switch
-        if (otherCandidate)
-            e.reading(e.b, 10, now);
+        QVERIFY(e.cycleAt(now.addSecs(-3600))); // reads a, fetched again before the switch
+        QVERIFY(e.cycleAt(now));                // reads b
+        QCOMPARE(state.accountUsage().contains(e.b.id), otherCandidate);
         e.f.server.setHandler([&](const HttpRequest& request) {
             if (request.header("Authorization") == "Bearer tok-a") {
                 state.removeAccount(e.a);
@@ -243,10 +258,13 @@ private slots:
     void noCandidateVerified()
     {
         Evaluation e;
+        e.answer(e.live, 95);
+        e.answer(e.a, 5);
         AppState& state = e.make();
         const QDateTime now = e.f.clock.now();
-        e.reading(e.live, 95, now);
-        e.reading(e.a, 5, earlierCycle); // the fresh request fails: no reading
+        QVERIFY(e.cycleAt(now.addSecs(-3600))); // reads a
+        QVERIFY(e.cycleAt(now));                // b has no reading
+        e.f.setUsage("tok-a", unknownToken());  // the fresh request fails: no reading
         e.f.run(state.evaluateAutoSwitch());
         const QByteArray lines = e.autoSwitchLines();
         QVERIFY(lines.contains("[autoSwitch] Candidate " + id(e.a).toUtf8() +
@@ -281,10 +299,10 @@ private slots:
         Evaluation e;
         if (!setting.isUndefined())
             e.f.defaults->setValue(pref::autoSwitchThreshold.key, setting);
+        e.answer(e.live, liveAt);
+        e.answer(e.a, candidateAt);
         AppState& state = e.make();
-        const QDateTime now = e.f.clock.now();
-        e.reading(e.live, liveAt, now);
-        e.reading(e.a, candidateAt, now);
+        QVERIFY(e.cycleAt(e.f.clock.now()));
         e.f.run(state.evaluateAutoSwitch());
         QCOMPARE(state.activeAccount()->id, switches ? e.a.id : e.live.id);
     }
@@ -292,13 +310,15 @@ private slots:
     void cycleStartedMeanwhileStandsDown()
     {
         Evaluation e;
+        e.answer(e.live, 95);
+        e.answer(e.a, 10);
         AppState& state = e.make();
-        e.f.holdTool(e.f.claude, "--version");
-        Access::launch(state, runCycle(state));
-        QTRY_VERIFY(e.f.isHeld(e.f.claude, "--version"));
         const QDateTime now = e.f.clock.now();
-        e.reading(e.live, 95, now);
-        e.reading(e.a, 10, now);
+        QVERIFY(e.cycleAt(now));
+        e.f.clock.setNow(now); // the next cycle starts no later than these readings
+        e.f.holdTool(e.f.claude, "--version");
+        auto held = state.refreshData();
+        QTRY_VERIFY(e.f.isHeld(e.f.claude, "--version"));
 
         e.f.run(state.evaluateAutoSwitch());
 
@@ -308,6 +328,7 @@ private slots:
         QCOMPARE(state.lastAutoSwitchAt(), std::nullopt);
         QVERIFY(!state.isEvaluatingAutoSwitch());
         e.f.release();
+        QVERIFY(e.f.run(std::move(held)));
         QVERIFY(e.f.waitForFlows());
     }
 

@@ -181,6 +181,25 @@ private slots:
         QVERIFY(!s.switcher->isEvaluating());
     }
 
+    // A candidate whose login is no longer accepted is not ranked, whatever its last reading
+    // says: nothing is looked up, fetched or said.
+    void expiredCandidateIsLeftOut()
+    {
+        Switcher s;
+        s.store.setAccounts({s.live, s.a});
+        s.reading(s.live, 95, s.cycleStart);
+        s.reading(s.a, 10, s.cycleStart);
+        s.claude.errors.insert(s.a.id, UsageErrorState{true, false, "expired"});
+
+        s.f.run(s.switcher->evaluate());
+
+        QVERIFY(s.switchedTo.isEmpty());
+        QVERIFY(s.fetched.isEmpty());
+        QCOMPARE(s.lastSwitchAt, std::nullopt);
+        QVERIFY(!s.f.home.logText().contains("[autoSwitch]"));
+        QVERIFY(!s.switcher->isEvaluating());
+    }
+
     void candidateRemovedFromTheStoreIsSkipped()
     {
         Switcher s;

@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 
 #include <QCoroTimer>
 #include <QTest>
@@ -8,7 +7,6 @@
 namespace vondrel {
 
 using namespace test;
-using Access = AppStateTestAccess;
 
 namespace {
 // A desktop app whose start waits while the gate is closed: a switch that makes the app follow,
@@ -93,30 +91,32 @@ private slots:
         AppState& state = f.makeState();
         QVERIFY(f.run(state.refreshData())); // the tool is found
 
+        // Kept and awaited at the end: the held flow runs from here on.
+        std::optional<QCoro::Task<void>> flow;
         switch (held) {
         case Held::claudeSwitch:
             desktop->gateOpen = false;
-            Access::launch(state, state.switchAccount(b));
+            flow = state.switchAccount(b);
             QTRY_VERIFY(desktop->waiting == 1);
             QVERIFY(state.isSwitching());
             break;
         case Held::desktopOpening:
             desktop->gateOpen = false;
-            Access::launch(state, state.openClaudeDesktop(b));
+            flow = state.openClaudeDesktop(b);
             QTRY_VERIFY(desktop->waiting == 1);
             QVERIFY(state.isSwitching());
             break;
         case Held::claudeLogin:
             f.setLoginResult("new@example.com", "tok-N");
             f.holdTool(f.claude, "auth login");
-            Access::launch(state, state.loginNewAccount());
+            flow = state.loginNewAccount();
             QTRY_VERIFY(f.isHeld(f.claude, "auth login"));
             QVERIFY(state.isLoggingIn());
             break;
         case Held::reauthentication:
             f.setLoginResult(b.email, "tok-b2");
             f.holdTool(f.claude, "auth login");
-            Access::launch(state, state.reauthenticateAccount(b));
+            flow = state.reauthenticateAccount(b);
             QTRY_VERIFY(f.isHeld(f.claude, "auth login"));
             QVERIFY(state.isLoggingIn());
             break;
@@ -165,6 +165,7 @@ private slots:
 
         desktop->gateOpen = true;
         f.release();
+        f.run(std::move(*flow));
         QVERIFY(f.waitForFlows());
         QVERIFY(!state.isCredentialActionBusy());
     }

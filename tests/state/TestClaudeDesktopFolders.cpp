@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 
 #include "core/JsonCoding.h"
 #include "platform/Paths.h"
@@ -17,7 +16,6 @@
 namespace vondrel {
 
 using namespace test;
-using Access = AppStateTestAccess;
 
 namespace {
 // A data folder of the desktop app, last signed in with `accountUuid`.
@@ -270,7 +268,15 @@ private slots:
         Account a = situation == "codex" ? AppStateFixture::codexAccount("a@example.com")
                                          : AppStateFixture::claudeAccount("a@example.com");
         a.claudeDesktopDataDir = "Claude-a";
-        f.seedAccounts({a});
+        if (situation == "switching") {
+            // A switch from the live account to `a` runs meanwhile.
+            Account live = AppStateFixture::claudeAccount("live@example.com", true);
+            f.seedAccounts({live, a});
+            f.setLiveClaudeLogin(live.email, "tok-L");
+            f.storeBackup(a, "tok-a");
+        } else {
+            f.seedAccounts({a});
+        }
         if (situation == "stubborn") {
             auto stubborn = std::make_shared<StubbornDesktop>();
             stubborn->running = {ClaudeDesktopInstance{7, "/opt/Claude/claude", "Claude"}};
@@ -280,13 +286,13 @@ private slots:
             f.claudeDesktop->installed = "/opt/Claude/claude";
         AppState& state = f.makeState();
         if (situation == "switching")
-            Access::setIsSwitching(state, true);
+            QVERIFY(f.startHeldSwitch(a));
         QSignalSpy switching(&state, &AppState::isSwitchingChanged);
         f.run(state.openClaudeDesktop(a));
         QCOMPARE(state.errorMessage(), banner);
         QVERIFY(f.claudeDesktop->launches.isEmpty());
         QCOMPARE(switching.size(), situation == "stubborn" ? 2 : 0);
-        Access::setIsSwitching(state, false);
+        QVERIFY(f.endHeld());
     }
 
     void openingHoldsTheSwitchFlag()
@@ -302,7 +308,7 @@ private slots:
         gated->installed = "/opt/Claude/claude";
         f.claudeDesktop = gated;
         AppState& state = f.makeState();
-        Access::launch(state, state.openClaudeDesktop(a));
+        auto opening = state.openClaudeDesktop(a);
         QTRY_VERIFY(gated->started);
         QVERIFY(state.isSwitching());
         QVERIFY(state.isCredentialActionBusy());
@@ -311,6 +317,7 @@ private slots:
         QVERIFY(f.run(state.refreshData())); // a cycle still runs
         QVERIFY(f.home.logText().contains("[switchTo] Skipped: another switch or a login is in progress"));
         gated->open = true;
+        f.run(std::move(opening));
         QVERIFY(f.waitForFlows());
         QVERIFY(!state.isSwitching());
         QCOMPARE(gated->launches.size(), 1);

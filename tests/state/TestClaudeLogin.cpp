@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
@@ -10,7 +9,6 @@
 namespace vondrel {
 
 using namespace test;
-using Access = AppStateTestAccess;
 
 namespace {
 const QByteArray hiddenIdentity =
@@ -208,7 +206,7 @@ private slots:
         Logins l;
         AppState& state = l.make();
         l.f.holdTool(l.f.claude, "auth login");
-        Access::launch(state, state.loginNewAccount());
+        QCoro::Task<void> flow = state.loginNewAccount();
         QTRY_VERIFY(l.f.isHeld(l.f.claude, "auth login"));
         QVERIFY(state.isLoggingIn());
         QVERIFY(state.isCredentialActionBusy());
@@ -220,6 +218,7 @@ private slots:
         QVERIFY(log.contains("[switchTo] Skipped: another switch or a login is in progress"));
         QVERIFY(log.contains("[loginNewAccount] Skipped: a switch or another login is in progress"));
         l.f.release();
+        l.f.run(std::move(flow));
         QVERIFY(l.f.waitForFlows());
         QVERIFY(!state.isLoggingIn());
     }
@@ -260,10 +259,10 @@ private slots:
     {
         Logins l;
         AppState& state = l.make({l.b});
-        Access::setIsSwitching(state, true);
+        QVERIFY(l.f.startHeldDesktopOpening());
         l.f.run(state.addAccount());
         QVERIFY(l.find(l.a.email));
-        Access::setIsSwitching(state, false);
+        QVERIFY(l.f.endHeld());
     }
 
     void addFailures_data()

@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
@@ -12,7 +11,6 @@
 namespace vondrel {
 
 using namespace test;
-using Access = AppStateTestAccess;
 
 namespace {
 // A desktop app that never quits in time.
@@ -135,11 +133,11 @@ private slots:
                                    : AppStateFixture::antigravityAccount("dave@example.com");
         t.f.seedAccounts({t.a, t.b, t.codex, target});
         AppState& state = t.state();
-        Access::setIsSwitching(state, true);
+        QVERIFY(t.f.startHeldDesktopOpening());
         t.f.run(state.switchAccount(target));
         QVERIFY2(t.f.home.logText().contains(refusal), t.f.home.logText().constData());
         QVERIFY(!t.f.home.logText().contains("[switchTo]"));
-        Access::setIsSwitching(state, false);
+        QVERIFY(t.f.endHeld());
     }
 
     void refusals_data()
@@ -178,7 +176,7 @@ private slots:
     {
         TwoAccounts t;
         AppState& state = t.state();
-        Access::setIsLoggingInCodex(state, true);
+        QVERIFY(t.f.startHeldCodexSignIn());
         QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
         const QByteArray log = t.f.home.logText();
         const qsizetype info =
@@ -189,7 +187,7 @@ private slots:
         QVERIFY2(info >= 0 && warn > info, log.constData());
         QVERIFY(!state.isSwitching());
         QVERIFY(t.liveCredential().contains("tok-A"));
-        Access::setIsLoggingInCodex(state, false);
+        QVERIFY(t.f.endHeld());
     }
 
     void noBackup_data()
@@ -250,10 +248,14 @@ private slots:
         QCOMPARE(state.errorMessage(),
                  std::optional<QString>("No stored credentials for bob*@*.com. Use re-authenticate to fix."));
 
-        // A later text that stays as it is does not bring the earlier wording back.
-        Access::setErrorMessage(state, QString("boom"));
+        // A later banner does not bring the earlier wording back.
+        t.f.keychain.setUnavailable(true);
+        QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
+        t.f.keychain.setUnavailable(false);
         t.f.defaults->setValue(pref::appLanguage.key, "de");
-        QCOMPARE(state.errorMessage(), std::optional<QString>("boom"));
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("Der Zugangsdatenspeicher ist vorübergehend nicht verfügbar. Versuchen "
+                                        "Sie es gleich noch einmal."));
         state.dismissError();
         t.f.defaults->setValue(pref::appLanguage.key, "en");
         QCOMPARE(state.errorMessage(), std::nullopt);
@@ -302,7 +304,6 @@ private slots:
         QVERIFY(state.isLoading());
         QVERIFY(!state.isSwitching());
         QVERIFY(!t.f.home.logText().contains("[refresh] Claude available"));
-        Access::setIsLoading(state, false);
     }
 
     void warningThenDesktopText()
@@ -424,20 +425,26 @@ private slots:
         QTest::newRow("web subscription method") << std::optional<QString>("claude.ai") << "unknown";
     }
 
+    // The banner of a login whose identity the tool hides, here from adding the current login.
     void shadowedIdentityMessage()
     {
         QFETCH(std::optional<QString>, method);
         QFETCH(QString, shown);
         AppStateFixture f;
-        AuthStatus status;
-        status.loggedIn = true;
-        status.authMethod = method;
+        QJsonObject status{{"loggedIn", true}, {"apiProvider", "firstParty"}};
+        if (method)
+            status.insert("authMethod", *method);
+        f.setClaudeStatus(QJsonDocument(status).toJson());
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData())); // finds the tool
+        f.run(state.addAccount());
         QCOMPARE(
-            Access::shadowedIdentityMessage(f.makeState(), status),
-            "Claude CLI is authenticating via " + shown +
+            state.errorMessage(),
+            std::optional<QString>(
+                "Claude CLI is authenticating via " + shown +
                 " instead of a stored claude.ai login, so it reports no account. Unset ANTHROPIC_AUTH_TOKEN "
                 "/ "
-                "CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again.");
+                "CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again."));
     }
 
     // The target is removed while the tool verifies the switch: the switch fails where the user
@@ -468,14 +475,11 @@ private slots:
             t.f.setClaudeStatus(
                 R"({"loggedIn": true, "authMethod": "claude.ai", "email": "bob@example.com"})");
         t.f.holdTool(t.f.claude, "auth status");
-        std::optional<bool> result;
-        Access::launch(state, [](AppState& s, Account target, std::optional<bool>& r) -> QCoro::Task<void> {
-            auto task = s.switchClaude(target, true);
-            r = co_await task;
-        }(state, t.b, result));
+        QCoro::Task<bool> flow = state.switchClaude(t.b, true);
         QTRY_VERIFY(t.f.isHeld(t.f.claude, "auth status"));
         state.removeAccount(t.b);
         t.f.release();
+        const std::optional<bool> result = t.f.run(std::move(flow));
         QVERIFY(t.f.waitForFlows());
 
         QCOMPARE(result, std::optional(false));
@@ -502,7 +506,7 @@ private slots:
         AppState& state = t.state();
         QVERIFY(t.f.run(state.refreshData())); // finds the tool, so a login would not stop at that
         t.f.holdTool(t.f.claude, "auth status");
-        Access::launch(state, state.switchAccount(t.b));
+        QCoro::Task<void> flow = state.switchAccount(t.b);
         QTRY_VERIFY(t.f.isHeld(t.f.claude, "auth status"));
         QVERIFY(state.isSwitching());
         QVERIFY(state.isLoading());
@@ -516,6 +520,7 @@ private slots:
         QVERIFY(log.contains("[loginNewAccount] Skipped: a switch or another login is in progress"));
         QVERIFY(log.contains("[reauth] Skipped: a switch or another login is in progress"));
         t.f.release();
+        t.f.run(std::move(flow));
         QVERIFY(t.f.waitForFlows());
         QVERIFY(!state.isSwitching());
         QCOMPARE(state.activeAccount()->id, t.b.id);

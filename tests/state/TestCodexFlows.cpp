@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 #include "ToolLogins.h"
 
 #include "codex/CodexServiceError.h"
@@ -14,7 +13,6 @@ namespace vondrel {
 using namespace test;
 using namespace test::tools;
 using namespace std::chrono_literals;
-using Access = AppStateTestAccess;
 
 namespace {
 
@@ -179,11 +177,17 @@ private slots:
         setCodexLive(f, codexLogin(live.email, "tok-live"));
         QVERIFY(storeCodex(f, stored, codexLogin(stored.email, "tok-stored")));
         server.set("tok-stored", codexUsage(5, 6));
+        // The live account is refused for ten minutes.
+        HttpResponse limited = HttpResponse::json("{}", 429);
+        limited.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("600")));
+        server.set("tok-live", limited);
         AppState& state = f.makeState();
-        Access::park(state, live, 600);
+        QVERIFY(f.run(state.refreshData()));
+        QVERIFY(state.usageRetryNotBefore().value(live.id) > f.clock.now());
+        const qsizetype before = CodexUsageServer::tokens(f).size();
 
         QVERIFY(f.run(state.refreshData()));
-        QCOMPARE(CodexUsageServer::tokens(f), QStringList{"tok-stored"});
+        QCOMPARE(CodexUsageServer::tokens(f).mid(before), QStringList{"tok-stored"});
     }
 
     void liveLoginsTheSyncLeavesAlone_data()
@@ -301,13 +305,16 @@ private slots:
         server.set("tok-stored", codexUsage(3, 4));
         AppState& state = f.makeState();
         // The first reading lands just before the pause: a switch begins right then.
-        connect(&state, &AppState::codexUsageChanged, &state,
-                [&state] { Access::setIsSwitching(state, true); });
+        connect(&state, &AppState::codexUsageChanged, &state, [&f, &state] {
+            if (!state.isSwitching())
+                QVERIFY(f.startHeldDesktopOpening());
+        });
 
         QVERIFY(f.run(state.refreshData()));
         QCOMPARE(CodexUsageServer::tokens(f), QStringList{"tok-live"});
         QCOMPARE(
             f.home.logText().count("[codexUsage] Switch started mid-refresh; skipping remaining fetches"), 1);
+        QVERIFY(f.endHeld());
     }
 
     void unauthorizedLiveAndStored()
@@ -465,9 +472,10 @@ private slots:
         QVERIFY(f.home.logText().contains("[switchCodex] ===== Switch completed ====="));
 
         // Already live: true at once, even while a login runs.
-        Access::setIsLoggingIn(state, true);
+        QVERIFY(f.startHeldClaudeLogin());
         QVERIFY(f.run(state.switchCodex(b, true)));
         QVERIFY(f.home.logText().contains("[switchCodex] No switch needed (already live)"));
+        QVERIFY(f.endHeld());
     }
 
     void switchRefusedWhileBusy_data()
@@ -486,9 +494,11 @@ private slots:
         const Account b = AppStateFixture::codexAccount("b@example.com");
         f.seedAccounts({a, b});
         AppState& state = f.makeState();
-        const std::array setters{&Access::setIsSwitching, &Access::setIsLoggingIn,
-                                 &Access::setIsLoggingInCodex, &Access::setIsLoggingInAntigravity};
-        setters.at(flag)(state, true);
+        // A switch in progress that raises no loading flag of its own, or a held sign-in.
+        const std::array holds{&AppStateFixture::startHeldDesktopOpening,
+                               &AppStateFixture::startHeldClaudeLogin, &AppStateFixture::startHeldCodexSignIn,
+                               &AppStateFixture::startHeldAntigravitySignIn};
+        QVERIFY((f.*holds.at(flag))());
 
         QVERIFY(!f.run(state.switchCodex(b, true)));
         QCOMPARE(state.activeCodexAccount()->id, a.id);
@@ -496,6 +506,7 @@ private slots:
         QVERIFY(!state.isLoading());
         QVERIFY(f.home.logText().contains(
             "[WARN] [AppState] [switchCodex] Skipped: another switch or a login is in progress"));
+        QVERIFY(f.endHeld());
     }
 
     void failedSwitchChangesNothing()
@@ -629,8 +640,9 @@ private slots:
         f.keychain.holdReads();
         QCoro::Task<bool> flow = state.switchCodex(b, false);
         QVERIFY(state.isSwitching());
-        // The account goes while the service works.
-        Access::setAccounts(state, {state.accounts().first()});
+        QTRY_VERIFY(f.keychain.hasHeldRead());
+        // The account goes while the service works; its stored copy goes after the switch's read.
+        state.removeAccount(b);
         f.keychain.releaseReads();
         QVERIFY(!f.run(std::move(flow)));
         // The tool keeps the removed account's login, which no stored account holds.

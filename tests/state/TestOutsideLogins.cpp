@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 #include "ToolLogins.h"
 
 #include "codex/CodexServiceError.h"
@@ -13,7 +12,6 @@ namespace vondrel {
 
 using namespace test;
 using namespace test::tools;
-using Access = AppStateTestAccess;
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 #include "ToolLogins.h"
 
 #include "codex/CodexServiceError.h"
@@ -12,7 +11,6 @@ namespace vondrel {
 
 using namespace test;
 using namespace test::tools;
-using Access = AppStateTestAccess;
 
 namespace {
 
@@ -90,19 +88,41 @@ private slots:
         AppStateFixture f;
         const Account codex = AppStateFixture::codexAccount("a@example.com");
         const Profile work = profileOf("Work", {codex});
-        f.seedAccounts({codex});
-        f.seedProfiles({work});
+        // The held switch and activation wait on the Antigravity tool's live login.
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account bob = AppStateFixture::antigravityAccount("bob@example.com");
+        const Profile home = profileOf("Home", {bob});
+        f.seedAccounts({codex, ann, bob});
+        f.seedProfiles({work, home});
+        setAgyLive(f, agyLogin(ann.email));
+        QVERIFY(storeAgy(f, ann, agyLogin(ann.email)));
+        QVERIFY(storeAgy(f, bob, agyLogin(bob.email)));
         AppState& state = f.makeState();
-        const std::array setters{&Access::setIsSwitchingProfile, &Access::setIsSwitching,
-                                 &Access::setIsLoggingIn, &Access::setIsLoggingInCodex,
-                                 &Access::setIsLoggingInAntigravity};
-        setters.at(flag)(state, true);
+        switch (flag) {
+        case 0:
+            QVERIFY(f.startHeldProfileActivation(home));
+            break;
+        case 1:
+            QVERIFY(f.startHeldSwitch(bob));
+            break;
+        case 2:
+            QVERIFY(f.startHeldClaudeLogin());
+            break;
+        case 3:
+            QVERIFY(f.startHeldCodexSignIn());
+            break;
+        case 4:
+            QVERIFY(f.startHeldAntigravitySignIn());
+            break;
+        }
 
         f.run(state.activateProfile(work));
-        QVERIFY(!state.activeProfileId());
+        // Only the held activation's own profile is active.
+        QCOMPARE(state.activeProfileId(), flag == 0 ? std::optional(home.id) : std::nullopt);
         QVERIFY(!state.activeCodexAccount());
         QVERIFY(f.home.logText().contains(
             "[WARN] [AppState+Profiles] [activateProfile] Skipped: a switch or login is in progress"));
+        QVERIFY(f.endHeld());
     }
 
     // Members already live are recorded, tools without a member are left alone, and the

@@ -1,12 +1,11 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
+#include "ToolLogins.h"
 
 #include <QTest>
 
 namespace vondrel {
 
 using namespace test;
-using Access = AppStateTestAccess;
 
 namespace {
 Profile profile(const QString& name, QList<QUuid> members = {})
@@ -49,6 +48,17 @@ struct Scoped {
     std::optional<QList<Profile>> saved() const
     {
         return decodeProfiles(f.defaults->value(AppState::profilesKey));
+    }
+    // Imports the Codex tool's live login of `email`, stored or new; the account it became.
+    std::optional<Account> importLiveCodex(const QString& email)
+    {
+        tools::setCodexLive(f, tools::codexLogin(email, "tok-" + email));
+        f.run(state->importCurrentCodexLogin());
+        const QList<QUuid> live = tools::liveIds(*state, AIProviderType::codex);
+        if (live.size() != 1)
+            return std::nullopt;
+        const std::optional<Account> account = tools::accountById(*state, live.first());
+        return account && account->email == email ? account : std::nullopt;
     }
 };
 } // namespace
@@ -99,30 +109,33 @@ private slots:
         QCOMPARE(s.state->profiles(), before);
     }
 
+    // A member going live is recorded as its tool's last used one; a new account joins the
+    // active profile once.
     void recordAndJoin()
     {
         Scoped s;
-        Profile work = profile("Work", {s.a.id});
+        Profile work = profile("Work", {s.a.id, s.c.id});
         s.make({work}, work.id);
 
-        Access::recordLastActive(*s.state, s.b); // not a member: nothing
+        QVERIFY(s.importLiveCodex(s.d.email)); // not a member: nothing
         QVERIFY(s.stored(work.id)->lastActiveAccountIds.isEmpty());
-        Access::recordLastActive(*s.state, s.a);
-        QCOMPARE(s.stored(work.id)->lastActiveAccountId(AIProviderType::claudeCode), s.a.id);
+        QVERIFY(s.importLiveCodex(s.c.email));
+        QCOMPARE(s.stored(work.id)->lastActiveAccountId(AIProviderType::codex), s.c.id);
 
-        Access::joinActiveProfile(*s.state, s.c);
-        Access::joinActiveProfile(*s.state, s.c);
-        QCOMPARE(s.stored(work.id)->accountIds, (QList<QUuid>{s.a.id, s.c.id}));
+        const std::optional<Account> added = s.importLiveCodex("n@example.com");
+        QVERIFY(added);
+        QVERIFY(s.importLiveCodex("n@example.com")); // already a member: not doubled
+        QCOMPARE(s.stored(work.id)->accountIds, (QList<QUuid>{s.a.id, s.c.id, added->id}));
         QCOMPARE(s.saved(), s.state->profiles());
     }
 
     void recordWithoutActiveProfile()
     {
         Scoped s;
-        Profile work = profile("Work", {s.a.id});
+        Profile work = profile("Work", {s.a.id, s.c.id});
         s.make({work});
-        Access::recordLastActive(*s.state, s.a);
-        Access::joinActiveProfile(*s.state, s.b);
+        QVERIFY(s.importLiveCodex(s.c.email));
+        QVERIFY(s.importLiveCodex("n@example.com"));
         QCOMPARE(s.state->profiles(), QList<Profile>{work});
     }
 
@@ -141,7 +154,7 @@ private slots:
         s.state->updateProfile(profile("Unknown")); // nothing added
         QCOMPARE(s.state->profiles().size(), 2);
 
-        Access::scrubFromProfiles(*s.state, s.b.id);
+        s.state->removeAccount(s.b); // scrubbed from every profile
         QCOMPARE(s.stored(work.id)->accountIds, QList<QUuid>{s.a.id});
         QVERIFY(s.stored(work.id)->lastActiveAccountIds.isEmpty());
         QVERIFY(s.stored(home.id)->accountIds.isEmpty());
@@ -229,13 +242,40 @@ private slots:
         QFETCH(int, flag);
         QFETCH(bool, busy);
         AppStateFixture f;
+        // A switch and a profile activation hold on the Antigravity tool's live login: ann is
+        // live, bob stored.
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account bob = AppStateFixture::antigravityAccount("bob@example.com");
+        f.seedAccounts({ann, bob});
+        tools::setAgyLive(f, tools::agyLogin(ann.email));
+        QVERIFY(tools::storeAgy(f, ann, tools::agyLogin(ann.email)));
+        QVERIFY(tools::storeAgy(f, bob, tools::agyLogin(bob.email)));
+        const Profile home = profile("Home", {bob.id});
+        f.seedProfiles({home});
         AppState& state = f.makeState();
-        const QList<void (*)(AppState&, bool)> setters{
-            &Access::setIsLoading,   &Access::setIsSwitching,      &Access::setIsSwitchingProfile,
-            &Access::setIsLoggingIn, &Access::setIsLoggingInCodex, &Access::setIsLoggingInAntigravity};
-        if (flag >= 0)
-            setters.at(flag)(state, true);
+        switch (flag) {
+        case 0:
+            QVERIFY(f.startHeldCycle());
+            QVERIFY(state.isLoading());
+            break;
+        case 1:
+            QVERIFY(f.startHeldSwitch(bob));
+            break;
+        case 2:
+            QVERIFY(f.startHeldProfileActivation(home));
+            break;
+        case 3:
+            QVERIFY(f.startHeldClaudeLogin());
+            break;
+        case 4:
+            QVERIFY(f.startHeldCodexSignIn());
+            break;
+        case 5:
+            QVERIFY(f.startHeldAntigravitySignIn());
+            break;
+        }
         QCOMPARE(state.isCredentialActionBusy(), busy);
+        QVERIFY(f.endHeld());
     }
 };
 

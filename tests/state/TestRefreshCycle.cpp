@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
@@ -14,14 +13,8 @@ namespace vondrel {
 
 using namespace test;
 using namespace std::chrono_literals;
-using Access = AppStateTestAccess;
 
 namespace {
-QCoro::Task<void> runCycle(AppState& state)
-{
-    co_await state.refreshData();
-}
-
 // Positions of the lines in the log, in the order given; -1 for a missing one.
 QList<qsizetype> positions(const QByteArray& log, const QList<QByteArray>& lines)
 {
@@ -116,7 +109,7 @@ private slots:
         AppStateFixture f;
         AppState& state = f.makeState();
         f.holdTool(f.claude, "--version");
-        Access::launch(state, runCycle(state));
+        auto held = state.refreshData();
         QTRY_VERIFY(f.isHeld(f.claude, "--version"));
         QVERIFY(state.isLoading());
         QVERIFY(state.isRefreshing());
@@ -125,6 +118,7 @@ private slots:
         QCOMPARE(f.run(state.refreshData()), false);
         QVERIFY(f.home.logText().contains("[refresh] Skipping: refresh already in progress"));
         f.release();
+        QVERIFY(f.run(std::move(held)));
         QVERIFY(f.waitForFlows());
         QVERIFY(!state.isRefreshing());
     }
@@ -296,27 +290,45 @@ private slots:
     void firstAccountStoredMeanwhileLeavesNoOrphan()
     {
         AppStateFixture f;
-        f.setLiveClaudeLogin("first@example.com", "tok-F");
         AppState& state = f.makeState();
-        AuthStatus status;
-        status.loggedIn = true;
-        status.email = "first@example.com";
-        // The capture's store write waits until the account is in, as a slow store would.
+        QVERIFY(f.run(state.refreshData())); // nothing logged in yet; the tool is there
+        QVERIFY(state.claudeAvailable());
+        QVERIFY(state.accounts().isEmpty());
+        // A login without a refresh token, so the store takes a second copy of it under another
+        // id (with one it would refuse the copy, and no orphan could arise).
+        f.setLiveClaudeLogin("first@example.com", "tok-F");
+        f.home.writeFile(".claude/.credentials.json",
+                         R"({"claudeAiOauth":{"accessToken":"tok-F","expiresAt":1893456000000}})");
+
+        // The user adds the live login; its capture holds the store while its write waits.
         f.keychain.holdWrites();
-        QCoro::Task<void> flow = Access::updateActiveAccount(state, status);
-        const Account stored = AppStateFixture::claudeAccount("first@example.com", true);
-        Access::setAccounts(state, {stored});
+        auto adding = state.addAccount();
+        QTRY_VERIFY(f.keychain.hasHeldWrite());
+        // A cycle finds no account and captures too: its copy waits for the store.
+        f.keychain.holdReads();
+        auto cycle = state.refreshData();
+        QTRY_COMPARE(f.home.logText().count("[capture] Capturing credentials for account"), 2);
+        // The added account is stored while the cycle's capture is still under way.
         f.keychain.releaseWrites();
-        f.run(std::move(flow));
+        QTRY_VERIFY(f.keychain.hasHeldRead());
+        f.run(std::move(adding));
+        QCOMPARE(state.accounts().size(), 1);
+        const Account stored = state.accounts().first();
+        f.keychain.releaseReads();
+        QVERIFY(f.run(std::move(cycle)));
 
         QVERIFY(f.home.logText().contains("[updateActiveAccount] A Claude account was stored meanwhile"));
         QCOMPARE(state.accounts(), QList<Account>{stored});
         const QRegularExpression capture(
             "\\[capture\\] Capturing credentials for account ([0-9A-Fa-f-]{36})");
-        const QRegularExpressionMatch match = capture.match(QString::fromUtf8(f.home.logText()));
-        QVERIFY(match.hasMatch());
-        QVERIFY(match.captured(1) != json::uuidText(stored.id));
-        QCOMPARE(f.keychainService.lookupAccountBackup(match.captured(1)).status,
+        QStringList captured;
+        for (auto it = capture.globalMatch(QString::fromUtf8(f.home.logText())); it.hasNext();)
+            captured.append(it.next().captured(1));
+        QCOMPARE(captured.size(), 2);
+        QVERIFY(captured.removeAll(json::uuidText(stored.id)) == 1);
+        QCOMPARE(f.keychainService.lookupAccountBackup(json::uuidText(stored.id)).status,
+                 KeychainService::BackupLookupStatus::found);
+        QCOMPARE(f.keychainService.lookupAccountBackup(captured.first()).status,
                  KeychainService::BackupLookupStatus::notFound);
     }
 

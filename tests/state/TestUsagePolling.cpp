@@ -1,8 +1,11 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
+#include "state/AccountStore.h"
+#include "state/StateHelpers.h"
+#include "state/UsageParking.h"
+#include "state/UsagePoller.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -11,7 +14,6 @@ namespace vondrel {
 
 using namespace test;
 using namespace std::chrono_literals;
-using Access = AppStateTestAccess;
 
 namespace {
 HttpResponse rateLimited(std::optional<QByteArray> retryAfter)
@@ -27,34 +29,72 @@ HttpResponse expired()
     return HttpResponse::json(R"({"error":{"type":"authentication_error"}})", 401);
 }
 
-// Live L (token "tok-L") and stored A, B, C with captured logins.
-struct Polling {
+// The poller alone over the fixture's services and these stored accounts (the first Claude
+// account flagged active is the live one); what it publishes lands in a plain Claude state,
+// as the state object's fields would hold it.
+struct Poller {
     AppStateFixture f;
+    AccountStore store{f.ServiceFixture::defaults};
+    UsagePoller::ClaudeState claude;
+    UsageParking parking{f.clock};
+    std::unique_ptr<UsagePoller> poller;
+
+    void make(const QList<Account>& accounts)
+    {
+        store.setAccounts(accounts);
+        for (const Account& account : accounts) {
+            if (account.provider == AIProviderType::claudeCode && account.isActive) {
+                claude.live = account;
+                break;
+            }
+        }
+        UsagePoller::Hooks hooks;
+        hooks.setUsage = [this](const QUuid& id, const std::optional<UsageAPIResponse>& usage) {
+            claude.usage = state::withEntry(claude.usage, id, usage);
+        };
+        hooks.setSampledAt = [this](const QUuid& id, const std::optional<QDateTime>& time) {
+            claude.sampledAt = state::withEntry(claude.sampledAt, id, time);
+        };
+        hooks.setError = [this](const QUuid& id, const std::optional<UsageErrorState>& error) {
+            claude.errors = state::withEntry(claude.errors, id, error);
+        };
+        poller = std::make_unique<UsagePoller>(*f.claudeService, f.claudeBackups, f.clock, store, claude,
+                                               parking, std::move(hooks));
+    }
+    void diagnose() { f.run(poller->diagnoseTokenHealth()); }
+    void poll() { f.run(poller->fetchAllAccountUsage()); }
+};
+
+// Live L (token "tok-L") and stored A, B, C with captured logins.
+struct Polling : Poller {
     Account live = AppStateFixture::claudeAccount("live@example.com", true);
     Account a = AppStateFixture::claudeAccount("a@example.com");
     Account b = AppStateFixture::claudeAccount("b@example.com");
     Account c = AppStateFixture::claudeAccount("c@example.com");
-    AppState* state = nullptr;
 
-    explicit Polling(QList<Account> stored = {})
+    Polling()
     {
-        if (stored.isEmpty())
-            stored = {a, b, c};
-        f.seedAccounts(QList<Account>{live} + stored);
         f.setLiveClaudeLogin(live.email, "tok-L");
         f.setUsage("tok-L", AppStateFixture::usageJson(10, 20));
-        for (const Account& account : stored) {
+        for (const Account& account : {a, b, c}) {
             const QString token = "tok-" + account.email.left(1).toUpper();
             f.storeBackup(account, token);
             f.setUsage(token, AppStateFixture::usageJson(30, 40));
         }
-        state = &f.makeState();
+        make({live, a, b, c});
         f.clock.clearSleeps();
     }
 
-    void poll() { f.run(Access::fetchAllAccountUsage(*state)); }
+    // The state object over the same accounts, logins and answers; its refresh cycles poll
+    // with a poller of its own.
+    AppState& makeState()
+    {
+        f.seedAccounts({live, a, b, c});
+        AppState& state = f.makeState();
+        f.clock.clearSleeps();
+        return state;
+    }
     QByteArray log() const { return f.home.logText(); }
-    int countInLog(const QByteArray& text) const { return int(log().count(text)); }
 };
 } // namespace
 
@@ -70,10 +110,10 @@ private slots:
         QCOMPARE(p.f.usageRequestTokens(),
                  (QStringList{"tok-L", "tok-A", "tok-L", "tok-B", "tok-L", "tok-C", "tok-L", "tok-A"}));
         QCOMPARE(p.f.clock.sleeps(), (QList<std::chrono::milliseconds>{1500ms, 1500ms, 1500ms, 1500ms}));
-        QCOMPARE(p.state->usageFetchCursor(), 4);
-        QCOMPARE(p.state->accountUsage().value(p.live.id).fiveHour->utilization, 10.0);
-        QCOMPARE(p.state->accountUsage().value(p.a.id).sevenDay->utilization, 40.0);
-        QCOMPARE(p.state->accountUsageSampledAt().value(p.a.id), p.f.clock.now());
+        QCOMPARE(p.poller->fetchCursor(), 4);
+        QCOMPARE(p.claude.usage.value(p.live.id).fiveHour->utilization, 10.0);
+        QCOMPARE(p.claude.usage.value(p.a.id).sevenDay->utilization, 40.0);
+        QCOMPARE(p.claude.sampledAt.value(p.a.id), p.f.clock.now());
         QVERIFY(p.log().contains("[fetchUsage] live@example.com: session=10.0%, weekly=20.0%"));
     }
 
@@ -82,14 +122,15 @@ private slots:
     void oneStoreReadPerCycle()
     {
         Polling p;
+        AppState& state = p.makeState();
         const KeychainItem store = KeychainService::backupItem();
         const int before = p.f.keychain.readCount(store);
-        QVERIFY(p.f.run(p.state->refreshData()));
+        QVERIFY(p.f.run(state.refreshData()));
         QCOMPARE(p.f.keychain.readCount(store) - before, 1);
         QVERIFY(p.log().contains("[diagnose] Backup [c@example.com]: OK"));
         QCOMPARE(p.f.usageRequestTokens().mid(0, 2), (QStringList{"tok-L", "tok-A"}));
 
-        // Outside a cycle every lookup reads the store.
+        // Outside a cycle (the poller alone) every lookup reads the store.
         const int after = p.f.keychain.readCount(store);
         p.poll();
         QCOMPARE(p.f.keychain.readCount(store) - after, 1);
@@ -115,35 +156,33 @@ private slots:
 
     void noStoredAccountsLeavesTheCursor()
     {
-        AppStateFixture f;
+        Poller p;
         Account live = AppStateFixture::claudeAccount("live@example.com", true);
-        f.seedAccounts({live});
-        f.setLiveClaudeLogin(live.email, "tok-L");
-        f.setUsage("tok-L", AppStateFixture::usageJson(1, 2));
-        AppState& state = f.makeState();
-        f.run(Access::fetchAllAccountUsage(state));
-        f.run(Access::fetchAllAccountUsage(state));
-        QCOMPARE(f.usageRequestTokens(), (QStringList{"tok-L", "tok-L"}));
-        QCOMPARE(state.usageFetchCursor(), 0);
-        QVERIFY(f.clock.sleeps().isEmpty());
+        p.f.setLiveClaudeLogin(live.email, "tok-L");
+        p.f.setUsage("tok-L", AppStateFixture::usageJson(1, 2));
+        p.make({live});
+        p.poll();
+        p.poll();
+        QCOMPARE(p.f.usageRequestTokens(), (QStringList{"tok-L", "tok-L"}));
+        QCOMPARE(p.poller->fetchCursor(), 0);
+        QVERIFY(p.f.clock.sleeps().isEmpty());
     }
 
     void noClaudeAccountsSendsNothing()
     {
-        AppStateFixture f;
-        f.seedAccounts({AppStateFixture::codexAccount("c@example.com", true)});
-        AppState& state = f.makeState();
-        f.run(Access::diagnoseTokenHealth(state));
-        f.run(Access::fetchAllAccountUsage(state));
-        QCOMPARE(f.server.requestCount(), 0);
-        QCOMPARE(state.usageFetchCursor(), 0);
-        QVERIFY(!f.home.logText().contains("[diagnose]"));
+        Poller p;
+        p.make({AppStateFixture::codexAccount("c@example.com", true)});
+        p.diagnose();
+        p.poll();
+        QCOMPARE(p.f.server.requestCount(), 0);
+        QCOMPARE(p.poller->fetchCursor(), 0);
+        QVERIFY(!p.f.home.logText().contains("[diagnose]"));
     }
 
     void parkedAccountIsSkipped()
     {
         Polling p;
-        Access::park(*p.state, p.b, 600);
+        p.parking.park(p.b, 600);
         for (int i = 0; i < 4; ++i)
             p.poll();
         QCOMPARE(p.f.usageRequestTokens(),
@@ -155,18 +194,17 @@ private slots:
     void anotherFlaggedAccountIsPolledAsStored()
     {
         // A second Claude account still flagged active is not the live one: its own login is used.
-        AppStateFixture f;
+        Poller p;
         Account live = AppStateFixture::claudeAccount("live@example.com", true);
         Account stale = AppStateFixture::claudeAccount("stale@example.com", true);
-        f.seedAccounts({live, stale});
-        f.setLiveClaudeLogin(live.email, "tok-L");
-        f.storeBackup(stale, "tok-S");
-        f.setUsage("tok-L", AppStateFixture::usageJson(1, 2));
-        f.setUsage("tok-S", AppStateFixture::usageJson(3, 4));
-        AppState& state = f.makeState();
-        f.run(Access::fetchAllAccountUsage(state));
-        QCOMPARE(f.usageRequestTokens(), (QStringList{"tok-L", "tok-S"}));
-        QCOMPARE(state.accountUsage().value(stale.id).fiveHour->utilization, 3.0);
+        p.f.setLiveClaudeLogin(live.email, "tok-L");
+        p.f.storeBackup(stale, "tok-S");
+        p.f.setUsage("tok-L", AppStateFixture::usageJson(1, 2));
+        p.f.setUsage("tok-S", AppStateFixture::usageJson(3, 4));
+        p.make({live, stale});
+        p.poll();
+        QCOMPARE(p.f.usageRequestTokens(), (QStringList{"tok-L", "tok-S"}));
+        QCOMPARE(p.claude.usage.value(stale.id).fiveHour->utilization, 3.0);
     }
 
     void retryAfter_data()
@@ -196,22 +234,21 @@ private slots:
         QCOMPARE(p.f.usageRequestTokens().count("tok-A"), requests);
         QCOMPARE(p.f.clock.sleeps(), sleeps);
         const QDateTime now = p.f.clock.now();
-        QCOMPARE(p.state->usageRetryNotBefore().value(p.a.id), now.addSecs(parkedSeconds));
+        QCOMPARE(p.parking.notBefore().value(p.a.id), now.addSecs(parkedSeconds));
         const AppState::UsageErrorState error{false, true, "API Rate Limited. Try again later."};
-        QCOMPARE(p.state->accountUsageErrors().value(p.a.id), error);
+        QCOMPARE(p.claude.errors.value(p.a.id), error);
     }
 
     void errorTextsInTheChosenLanguage()
     {
-        AppStateFixture f;
+        Poller p;
         Account live = AppStateFixture::claudeAccount("live@example.com", true);
-        f.seedAccounts({live});
-        f.setLiveClaudeLogin(live.email, "tok-L");
-        f.setUsage("tok-L", HttpResponse::json("{}", 500));
-        f.defaults->setValue(pref::appLanguage.key, "de");
-        AppState& state = f.makeState();
-        f.run(Access::fetchAllAccountUsage(state));
-        QCOMPARE(state.accountUsageErrors().value(live.id).message,
+        p.f.setLiveClaudeLogin(live.email, "tok-L");
+        p.f.setUsage("tok-L", HttpResponse::json("{}", 500));
+        p.f.defaults->setValue(pref::appLanguage.key, "de");
+        p.make({live});
+        p.poll();
+        QCOMPARE(p.claude.errors.value(live.id).message,
                  QString("Nutzung konnte nicht abgerufen werden: network: HTTP 500"));
     }
 
@@ -221,25 +258,25 @@ private slots:
         p.poll(); // A has a reading now
         p.poll();
         p.poll();
-        const UsageAPIResponse earlier = p.state->accountUsage().value(p.a.id);
+        const UsageAPIResponse earlier = p.claude.usage.value(p.a.id);
         p.f.setUsage("tok-A", rateLimited("120"));
         p.poll();
-        QCOMPARE(p.state->accountUsage().value(p.a.id), earlier);
-        QVERIFY(!p.state->accountUsageErrors().contains(p.a.id));
+        QCOMPARE(p.claude.usage.value(p.a.id), earlier);
+        QVERIFY(!p.claude.errors.contains(p.a.id));
     }
 
     void forbiddenDropsTheReading()
     {
         Polling p;
         p.poll();
-        QVERIFY(p.state->accountUsage().contains(p.a.id));
+        QVERIFY(p.claude.usage.contains(p.a.id));
         p.f.setUsage("tok-A", HttpResponse::json(R"({"error":"forbidden"})", 403));
         p.poll();
         p.poll();
         p.poll(); // A again
-        QVERIFY(!p.state->accountUsage().contains(p.a.id));
-        QVERIFY(!p.state->accountUsageSampledAt().contains(p.a.id));
-        QCOMPARE(p.state->accountUsageErrors().value(p.a.id).message,
+        QVERIFY(!p.claude.usage.contains(p.a.id));
+        QVERIFY(!p.claude.sampledAt.contains(p.a.id));
+        QCOMPARE(p.claude.errors.value(p.a.id).message,
                  QString("No active subscription on this account (OAuth not allowed)."));
         QVERIFY(p.log().contains("[fetchUsage] a@example.com forbidden (no active subscription?)"));
     }
@@ -249,8 +286,7 @@ private slots:
         Polling p;
         p.f.setUsage("tok-A", HttpResponse::json("{}", 500));
         p.poll();
-        QCOMPARE(p.state->accountUsageErrors().value(p.a.id).message,
-                 QString("Could not fetch usage: network: HTTP 500"));
+        QCOMPARE(p.claude.errors.value(p.a.id).message, QString("Could not fetch usage: network: HTTP 500"));
         QVERIFY(p.log().contains("[fetchUsage] Failed to get usage for a@example.com: network: HTTP 500"));
     }
 
@@ -262,35 +298,34 @@ private slots:
         p.f.defaults->setValue(pref::appLanguage.key, "de");
         p.f.setUsage("tok-A", HttpResponse::json("{}", 500));
         p.f.setUsage("tok-B", HttpResponse::json(R"({"error":"forbidden"})", 403));
-        p.poll();
-        p.poll();
-        p.poll();
-        QCOMPARE(p.state->accountUsageErrors().value(p.a.id).message,
+        AppState& state = p.makeState();
+        for (int cycle = 0; cycle < 3; ++cycle)
+            QVERIFY(p.f.run(state.refreshData()));
+        QCOMPARE(state.accountUsageErrors().value(p.a.id).message,
                  QString("Nutzung konnte nicht abgerufen werden: network: HTTP 500"));
-        QCOMPARE(p.state->accountUsageErrors().value(p.b.id).message,
+        QCOMPARE(state.accountUsageErrors().value(p.b.id).message,
                  QString("Kein aktives Abonnement für dieses Konto (OAuth nicht erlaubt)."));
 
-        QSignalSpy changed(p.state, &AppState::accountUsageErrorsChanged);
+        QSignalSpy changed(&state, &AppState::accountUsageErrorsChanged);
         p.f.defaults->setValue(pref::appLanguage.key, "en");
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(p.state->accountUsageErrors().value(p.a.id).message,
+        QCOMPARE(state.accountUsageErrors().value(p.a.id).message,
                  QString("Could not fetch usage: network: HTTP 500"));
-        QCOMPARE(p.state->accountUsageErrors().value(p.b.id).message,
+        QCOMPARE(state.accountUsageErrors().value(p.b.id).message,
                  QString("No active subscription on this account (OAuth not allowed)."));
     }
 
     void missingTokenSkips()
     {
-        AppStateFixture f;
+        Poller p;
         Account live = AppStateFixture::claudeAccount("live@example.com", true);
         Account a = AppStateFixture::claudeAccount("a@example.com");
-        f.seedAccounts({live, a});
-        AppState& state = f.makeState();
-        f.run(Access::fetchAllAccountUsage(state));
-        QCOMPARE(f.server.requestCount(), 0);
-        QVERIFY(state.accountUsageErrors().isEmpty());
-        QVERIFY(f.home.logText().contains("[fetchUsage] No token for live@example.com, skipping"));
-        QVERIFY(f.home.logText().contains("[fetchUsage] No token for a@example.com, skipping"));
+        p.make({live, a});
+        p.poll();
+        QCOMPARE(p.f.server.requestCount(), 0);
+        QVERIFY(p.claude.errors.isEmpty());
+        QVERIFY(p.f.home.logText().contains("[fetchUsage] No token for live@example.com, skipping"));
+        QVERIFY(p.f.home.logText().contains("[fetchUsage] No token for a@example.com, skipping"));
     }
 
     void unreadableStoreSkipsStoredAccount()
@@ -299,7 +334,7 @@ private slots:
         p.poll(); // reading of A
         p.poll();
         p.poll();
-        const UsageAPIResponse earlier = p.state->accountUsage().value(p.a.id);
+        const UsageAPIResponse earlier = p.claude.usage.value(p.a.id);
         p.f.setUsage("tok-A", expired());
         p.f.keychain.setUnavailable(true);
         p.f.setUsage("tok-L", AppStateFixture::usageJson(10, 20));
@@ -310,7 +345,7 @@ private slots:
         const QList<HttpRequest> requests = p.f.server.requests();
         QVERIFY(std::none_of(requests.cbegin(), requests.cend(),
                              [](const HttpRequest& r) { return r.target.contains("/oauth/token"); }));
-        QCOMPARE(p.state->accountUsage().value(p.a.id), earlier);
+        QCOMPARE(p.claude.usage.value(p.a.id), earlier);
     }
 
     void rotationStoreUnreadableAfterExpiry()
@@ -320,7 +355,7 @@ private slots:
         p.poll();
         p.poll();
         p.poll();
-        const UsageAPIResponse earlier = p.state->accountUsage().value(p.a.id);
+        const UsageAPIResponse earlier = p.claude.usage.value(p.a.id);
         p.f.server.setHandler([&p](const HttpRequest& request) {
             if (request.target.contains("/api/oauth/usage") &&
                 request.header("Authorization") == "Bearer tok-A") {
@@ -336,8 +371,8 @@ private slots:
         const QList<HttpRequest> requests = p.f.server.requests();
         QVERIFY(std::none_of(requests.cbegin(), requests.cend(),
                              [](const HttpRequest& r) { return r.target.contains("/oauth/token"); }));
-        QCOMPARE(p.state->accountUsage().value(p.a.id), earlier);
-        QCOMPARE(p.state->accountUsageErrors().value(p.a.id).message,
+        QCOMPARE(p.claude.usage.value(p.a.id), earlier);
+        QCOMPARE(p.claude.errors.value(p.a.id).message,
                  QString("Could not save the refreshed sign-in; will retry automatically."));
         QVERIFY(p.log().contains("[refreshBackup] Store unreadable for " + json::uuidText(p.a.id).toUtf8()));
     }
@@ -352,8 +387,8 @@ private slots:
         // Write test passes, the first save of the new login fails, the second succeeds.
         p.f.keychain.failWritesAt({2});
         p.poll();
-        QCOMPARE(p.state->accountUsage().value(p.a.id).fiveHour->utilization, 55.0);
-        QVERIFY(!p.state->accountUsageErrors().contains(p.a.id));
+        QCOMPARE(p.claude.usage.value(p.a.id).fiveHour->utilization, 55.0);
+        QVERIFY(!p.claude.errors.contains(p.a.id));
         QVERIFY(p.f.clock.sleeps().contains(1000ms));
         const auto stored = p.f.keychainService.lookupAccountBackup(json::uuidText(p.a.id));
         QCOMPARE(ClaudeService::extractAccessToken(stored.backup->token), QString("tok-A2"));
@@ -369,9 +404,9 @@ private slots:
         p.poll(); // A read once: its reading must go
         p.f.setUsage("tok-A", expired());
         p.poll();
-        QVERIFY(!p.state->accountUsage().contains(p.a.id));
+        QVERIFY(!p.claude.usage.contains(p.a.id));
         const AppState::UsageErrorState error{true, false, "Session expired. Re-authenticate (↻) to fix."};
-        QCOMPARE(p.state->accountUsageErrors().value(p.a.id), error);
+        QCOMPARE(p.claude.errors.value(p.a.id), error);
         const auto stored = p.f.keychainService.lookupAccountBackup(json::uuidText(p.a.id));
         QCOMPARE(ClaudeService::extractAccessToken(stored.backup->token), QString("tok-A"));
         QVERIFY(p.log().contains("[refreshBackup] Refresh grant rejected for " +
@@ -405,14 +440,14 @@ private slots:
         const QStringList liveRequests = p.f.usageRequestTokens().filter("tok-L");
         if (credentialRenewed) {
             QCOMPARE(liveRequests, (QStringList{"tok-L", "tok-L2"}));
-            QCOMPARE(p.state->accountUsage().value(p.live.id).fiveHour->utilization, 12.0);
-            QVERIFY(!p.state->accountUsageErrors().contains(p.live.id));
+            QCOMPARE(p.claude.usage.value(p.live.id).fiveHour->utilization, 12.0);
+            QVERIFY(!p.claude.errors.contains(p.live.id));
             QVERIFY(p.log().contains("[fetchUsage] Recovered live@example.com via delegated refresh."));
         } else {
             QCOMPARE(liveRequests, QStringList{"tok-L"}); // no second request
-            QVERIFY(!p.state->accountUsage().contains(p.live.id));
+            QVERIFY(!p.claude.usage.contains(p.live.id));
             const AppState::UsageErrorState error{true, false, "Token expired. Switch to refresh."};
-            QCOMPARE(p.state->accountUsageErrors().value(p.live.id), error);
+            QCOMPARE(p.claude.errors.value(p.live.id), error);
         }
         QVERIFY(p.log().contains("[fetchUsage] Token expired for live@example.com"));
         // The live account's refresh token is never used by the app itself.
@@ -428,7 +463,7 @@ private slots:
         p.f.setTokenAnswer(
             HttpResponse::json(R"({"access_token":"tok-A2","refresh_token":"rt-new-2","expires_in":3600})"));
         p.f.setUsage("tok-A2", AppStateFixture::usageJson(55, 66));
-        p.f.run(Access::diagnoseTokenHealth(*p.state));
+        p.diagnose();
         p.poll();
         const QByteArray log = p.log();
         for (const QByteArray secret : {"tok-L", "tok-A", "tok-A2", "rt-secret", "rt-new-2"})

@@ -1,5 +1,4 @@
 #include "AppStateFixture.h"
-#include "AppStateTestAccess.h"
 
 #include "core/Preferences.h"
 #include "state/WidgetSnapshotWriter.h"
@@ -10,7 +9,6 @@
 namespace vondrel {
 
 using namespace test;
-using Access = AppStateTestAccess;
 
 namespace {
 UsageAPIResponse reading(std::optional<double> session, std::optional<double> weekly)
@@ -31,6 +29,15 @@ WidgetData snapshotOf(AppStateFixture& f, const QList<Account>& accounts,
 {
     const WidgetSnapshotWriter writer(f.widgetChannel, *f.defaults, f.clock);
     return writer.snapshot({accounts, usage, errors, cost, activity});
+}
+
+// The snapshot file the state object wrote last.
+std::optional<WidgetData> writtenSnapshot(const AppStateFixture& f)
+{
+    QFile file(f.widgetChannel.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return WidgetData::decode(file.readAll());
 }
 } // namespace
 
@@ -131,7 +138,10 @@ private slots:
         Profile onlyA{QUuid::createUuid(), "A", "star", std::nullopt, {a.id}, {}};
         f.seedProfiles({onlyA}, onlyA.id);
         AppState& state = f.makeState();
-        const WidgetData data = Access::widgetSnapshot(state);
+        QVERIFY(f.run(state.refreshData())); // a cycle ends with a write of the snapshot
+        const std::optional<WidgetData> written = writtenSnapshot(f);
+        QVERIFY(written);
+        const WidgetData& data = *written;
         QCOMPARE(data.accounts.size(), 2);
         QVERIFY(data.accounts.at(0).isActive);
         QVERIFY(data.accounts.at(1).isActive);
@@ -143,15 +153,17 @@ private slots:
         Account a = AppStateFixture::claudeAccount("a@example.com", true);
         a.customLabel = "Work";
         f.seedAccounts({a});
+        f.setLiveClaudeLogin(a.email, "tok-a");
+        f.setUsage("tok-a", AppStateFixture::usageJson(12.5, 30));
         AppState& state = f.makeState();
-        Access::setAccountUsage(state, a.id, reading(12.5, 30));
-        Access::updateWidgetData(state);
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.accountUsage().value(a.id).fiveHour->utilization, 12.5);
 
-        QFile file(f.widgetChannel.filePath());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const std::optional<WidgetData> decoded = WidgetData::decode(file.readAll());
+        const std::optional<WidgetData> decoded = writtenSnapshot(f);
         QVERIFY(decoded);
-        QCOMPARE(*decoded, Access::widgetSnapshot(state));
+        QCOMPARE(*decoded,
+                 snapshotOf(f, state.accounts(AIProviderType::claudeCode), state.accountUsage(),
+                            state.accountUsageErrors(), state.costSummary(), state.activityStats()));
         QCOMPARE(decoded->accounts.at(0).displayName, QString("Work"));
         QVERIFY(f.home.logText().contains("[updateWidgetData] Widget data saved and timelines reloaded"));
     }

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -73,8 +74,16 @@ QCoro::Task<bool> FakeClaudeDesktop::quit(ClaudeDesktopInstance instance, std::c
 
 QCoro::Task<void> FakeClaudeDesktop::launch(QString appURL, QStringList arguments)
 {
+    if (!holdLaunchUntil.isEmpty()) {
+        launchHeld = true;
+        while (!QFile::exists(holdLaunchUntil)) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(20));
+            co_await pause;
+        }
+        launchHeld = false;
+        holdLaunchUntil.clear();
+    }
     launches.append(QStringList{appURL} + arguments);
-    co_return;
 }
 
 // ---- Fixture ----------------------------------------------------------------------------------
@@ -404,6 +413,25 @@ bool AppStateFixture::endHeld()
     for (QCoro::Task<void>& flow : flows)
         run(std::move(flow));
     return waitForFlows();
+}
+
+// ---- Holding the switch flag alone -------------------------------------------------------
+
+bool AppStateFixture::startHeldDesktopOpening()
+{
+    // The app counts as installed only until the opening has looked it up, so later
+    // switches do not follow it.
+    const std::optional<QString> installed = claudeDesktop->installed;
+    claudeDesktop->installed = QStringLiteral("/opt/Claude/claude");
+    QFile::remove(home.filePath(QStringLiteral("hold-release")));
+    claudeDesktop->holdLaunchUntil = home.filePath(QStringLiteral("hold-release"));
+    Account account = claudeAccount(QStringLiteral("desktop@example.com"));
+    account.claudeDesktopDataDir = QStringLiteral("Claude-held");
+    m_heldFlows.push_back(state->openClaudeDesktop(account));
+    const bool held =
+        QTest::qWaitFor([this] { return state->isSwitching() && claudeDesktop->launchHeld; }, 20000);
+    claudeDesktop->installed = installed;
+    return held;
 }
 
 } // namespace vondrel::test

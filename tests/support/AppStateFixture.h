@@ -23,6 +23,11 @@ public:
     QCoro::Task<QList<ClaudeDesktopInstance>> runningInstances() override;
     QCoro::Task<bool> quit(ClaudeDesktopInstance instance, std::chrono::milliseconds timeout) override;
     QCoro::Task<void> launch(QString appURL, QStringList arguments) override;
+
+    // Holding an opening of the app (AppStateFixture::startHeldDesktopOpening): while set,
+    // launch() waits until this file exists; launchHeld is true while it waits.
+    QString holdLaunchUntil;
+    bool launchHeld = false;
 };
 
 // Link vondrel_appstate_fixture (the state, app, popover and settings test folders do).
@@ -126,6 +131,13 @@ public:
     bool startHeldProfileActivation(const std::optional<Profile>& profile);
     // False when a held flow did not end in time.
     bool endHeld();
+
+    // ---- Holding the switch flag alone ----
+    // openClaudeDesktop() of an account with a folder of its own, held where it launches the
+    // app: isSwitching is up and no other flag is, and no login, store or stored account is
+    // touched, so a test can run the other flows against a switch in progress. endHeld()
+    // lets it end; it leaves one entry in claudeDesktop->launches and nothing stored.
+    bool startHeldDesktopOpening();
 
 private:
     void installToolBody(FakeTool& tool, const QString& body);
