@@ -11,10 +11,10 @@
 // appeared. Before them the first cycle (the cold scan, which also downloads the price table)
 // and the second (which takes the table up); after them a restart (a new process over the
 // same HOME that loads the saved parse cache), whose RSS is the idle RSS to compare with the
-// first cycle's. Per cycle: this process's CPU (the
-// loopback server's share included), the children's CPU (the fakes, shell scripts), bytes
-// written three ways (wchar: bytes handed to write(), sockets to the loopback server
-// included; write_bytes: what reached the block layer, often late or not at all for a
+// first cycle's. Per cycle: the app's own CPU (this process's, less the loopback server's,
+// which answers on a thread of its own and is reported apart), the children's CPU (the fakes,
+// shell scripts), bytes written three ways (wchar: bytes handed to write(), sockets to the
+// loopback server included; write_bytes: what reached the block layer, often late or not at all for a
 // short-lived file; files: what the cycle left in files below HOME, grown files by their
 // growth, replaced ones whole, per file in the last cycle), processes started (runs of the
 // fakes), keyring reads and writes, HTTP requests, and RSS afterwards; for nothing changed also
@@ -127,7 +127,8 @@ Counts counts(AppStateFixture& f)
 }
 
 struct Sample {
-    double cpu = 0;
+    double cpu = 0;    // the app's: the process's less the server thread's
+    double server = 0; // the loopback server's thread
     double children = 0;
     double wchar = 0;
     double writeBytes = 0;
@@ -148,11 +149,13 @@ Sample cycle(AppStateFixture& f)
     f.clock.advance(std::chrono::minutes(1));
     const Counts before = counts(f);
     const double cpu = bench::cpuMs(RUSAGE_SELF);
+    const double server = f.server.ownThreadCpuMs();
     const double children = bench::cpuMs(RUSAGE_CHILDREN);
     const double wchar = bench::procField("/proc/self/io", "wchar:", 1.0);
     const double writeBytes = bench::procField("/proc/self/io", "write_bytes:", 1.0);
     const bool ran = f.run(f.state->refreshData());
     const double cpuAfter = bench::cpuMs(RUSAGE_SELF);
+    const double serverAfter = f.server.ownThreadCpuMs();
     const double childrenAfter = bench::cpuMs(RUSAGE_CHILDREN);
     const double wcharAfter = bench::procField("/proc/self/io", "wchar:", 1.0);
     const double writeBytesAfter = bench::procField("/proc/self/io", "write_bytes:", 1.0);
@@ -162,7 +165,8 @@ Sample cycle(AppStateFixture& f)
     }
     const Counts after = counts(f);
     Sample s;
-    s.cpu = cpuAfter - cpu;
+    s.server = serverAfter - server;
+    s.cpu = cpuAfter - cpu - s.server;
     s.children = childrenAfter - children;
     s.wchar = wcharAfter - wchar;
     s.writeBytes = writeBytesAfter - writeBytes;
@@ -203,6 +207,7 @@ QJsonObject summary(const std::vector<Sample>& samples, double rss)
         paths = QJsonArray::fromStringList(samples.back().paths);
     }
     return {{QStringLiteral("own_cpu_ms"), mid(&Sample::cpu)},
+            {QStringLiteral("loopback_server_cpu_ms"), mid(&Sample::server)},
             {QStringLiteral("children_cpu_ms"), mid(&Sample::children)},
             {QStringLiteral("wchar_bytes"), mid(&Sample::wchar)},
             {QStringLiteral("write_bytes"), mid(&Sample::writeBytes)},
@@ -341,6 +346,7 @@ bool append(const QString& path, const QByteArray& line, QIODevice::OpenMode mod
 int restart(int accounts)
 {
     AppStateFixture f;
+    f.server.runOnOwnThread();
     persistKeyrings(f);
     answer(f, split(accounts));
     f.makeState();
@@ -390,6 +396,7 @@ int main(int argc, char** argv)
     QJsonObject out;
     {
         AppStateFixture f;
+        f.server.runOnOwnThread();
         const QString ownProjects = f.home.filePath(QStringLiteral(".claude/projects"));
         if (!placeHistory(projects, ownProjects, liveSource)) {
             std::fprintf(stderr, "could not place the logs in %s\n", qPrintable(ownProjects));

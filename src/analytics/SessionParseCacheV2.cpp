@@ -72,8 +72,16 @@ void walk(int dirFd, const QByteArray& prefix, std::vector<FoundLog>& out)
             if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0)
                 type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
         }
-        const QByteArray relative = prefix.isEmpty() ? QByteArray(name, qsizetype(len)) : prefix + '/' + name;
-        if (endsWithJsonl(name, len)) {
+        const bool log = endsWithJsonl(name, len);
+        if (!log && type != DT_DIR)
+            continue;
+        // Built in one allocation: this runs for every log on every refresh.
+        QByteArray relative;
+        relative.reserve(prefix.size() + 1 + qsizetype(len));
+        if (!prefix.isEmpty())
+            relative.append(prefix).append('/');
+        relative.append(name, qsizetype(len));
+        if (log) {
             // Regular files only, links followed: a FIFO or a device is no log.
             struct stat st {};
             if (::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISREG(st.st_mode))
@@ -123,6 +131,7 @@ double tiered(qint64 n, double base, const std::optional<double>& tier)
 }
 
 constexpr qint64 JournalFloorBytes = qint64(8) << 20;
+constexpr qint64 ScratchKeptUpTo = 2; // logs parsed in one scan that keep the parse scratch
 constexpr double TailKeepSeconds = 2 * 86400.0;
 
 // The parse's buffers and the records it replaced are free now; hand the pages back rather
@@ -405,6 +414,18 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const QHash<QStrin
                                   size_t maxLineBytes, const QHash<QString, std::shared_ptr<LogTail>>& tails,
                                   double keepTailsSince, StringPool* strings)
 {
+    const auto lookup = [&cachedMtimes](const QString& path) -> const double* {
+        const auto it = cachedMtimes.constFind(path);
+        return it == cachedMtimes.constEnd() ? nullptr : &*it;
+    };
+    return scanAndParse(projectsDir, lookup, maxLineBytes, tails, keepTailsSince, strings);
+}
+
+SessionParseCacheV2::ScanResult
+SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime& cachedMtime,
+                                  size_t maxLineBytes, const QHash<QString, std::shared_ptr<LogTail>>& tails,
+                                  double keepTailsSince, StringPool* strings)
+{
     ScanResult result;
     const int dirFd = ::open(QFile::encodeName(projectsDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
@@ -430,13 +451,17 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const QHash<QStrin
     for (const FoundLog& log : found) {
         const QString relative = QFile::decodeName(log.relativePath);
         const QString path = projectsDir + QLatin1Char('/') + relative;
-        result.seenPaths.insert(path);
-        const auto cached = cachedMtimes.constFind(path);
-        if (cached != cachedMtimes.constEnd() && *cached == log.mtime) {
+        // Bytes that are no UTF-8 decode to the replacement character, so two such names can
+        // come out the same.
+        if (relative.contains(QChar::ReplacementCharacter))
+            result.ambiguousNames = true;
+        result.seenPaths.append(path);
+        const double* cached = cachedMtime(path);
+        if (cached && *cached == log.mtime) {
             ++result.hitCount;
             continue;
         }
-        ++(cached != cachedMtimes.constEnd() ? result.changedCount : result.newCount);
+        ++(cached ? result.changedCount : result.newCount);
         const auto tail = tails.constFind(path);
         jobs.push_back({path,
                         relative,
@@ -470,7 +495,7 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const QHash<QStrin
         job.millis = elapsedMs(start);
     });
     // A cycle's one or two grown logs reuse the scratch as it is; a larger scan gives it back.
-    if (jobs.size() > 2)
+    if (qint64(jobs.size()) > ScratchKeptUpTo)
         releaseParseScratch();
 
     for (Job& job : jobs) {
@@ -516,18 +541,20 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
     m_pricing.refreshInBackground();
     const auto start = Stopwatch::now();
 
-    QHash<QString, double> cachedMtimes;
-    cachedMtimes.reserve(m_files.size());
-    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
-        cachedMtimes.insert(it.key(), it->mtimeUnix);
+    // Looked up in the records themselves: no table of every path built per refresh.
+    const auto cachedMtime = [this](const QString& path) -> const double* {
+        const auto it = m_files.constFind(path);
+        return it == m_files.constEnd() ? nullptr : &it->mtimeUnix;
+    };
+    const qsizetype cachedBefore = m_files.size();
 
     // Only logs written lately are likely to grow again; the others keep no parser state.
     const double keepTailsSince = double(m_clock->now().toSecsSinceEpoch()) - TailKeepSeconds;
     ScanResult scan =
-        scanAndParse(m_projectsDir, cachedMtimes, DefaultMaxLineBytes, m_tails, keepTailsSince, &m_strings);
-    cachedMtimes = {};
+        scanAndParse(m_projectsDir, cachedMtime, DefaultMaxLineBytes, m_tails, keepTailsSince, &m_strings);
     // Not before: the scan's own large blocks are many and short-lived, cheaper from the heap.
     mapLargeBlocks();
+    const bool stored = !scan.parsedFiles.isEmpty();
     for (auto it = scan.parsedFiles.begin(); it != scan.parsedFiles.end(); ++it) {
         store(it.key(), std::move(it.value()));
         if (const auto tail = scan.tails.value(it.key()))
@@ -539,9 +566,16 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
 
     qint64 evicted = 0;
     QStringList gone;
-    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
-        if (!scan.seenPaths.contains(it.key()))
-            gone.append(it.key());
+    qsizetype scanned = scan.seenPaths.size();
+    // The walk gives every path once, so when as many of them were cached as the cache held,
+    // none of its records is gone.
+    if (scan.ambiguousNames || scan.hitCount + scan.changedCount != cachedBefore) {
+        const QSet<QString> seen(scan.seenPaths.cbegin(), scan.seenPaths.cend());
+        scanned = seen.size();
+        for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+            if (!seen.contains(it.key()))
+                gone.append(it.key());
+        }
     }
     for (const QString& path : std::as_const(gone)) {
         FileLog::debug(Category, QStringLiteral("EVICT %1 reason=file-deleted").arg(path));
@@ -560,7 +594,7 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
 
     FileLog::info(Category, QStringLiteral("refresh: scanned=%1 hit=%2 miss=%3 (new=%4, mtime=%5) evicted=%6 "
                                            "parse_total=%7ms total=%8ms pricing=%9")
-                                .arg(scan.seenPaths.size())
+                                .arg(scanned)
                                 .arg(scan.hitCount)
                                 .arg(scan.newCount + scan.changedCount)
                                 .arg(scan.newCount)
@@ -573,12 +607,14 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
         FileLog::debug(
             Category,
             QStringLiteral("refresh: resumed=%1 (parsed from their old end)").arg(scan.resumedCount));
-    const bool parsed = scan.newCount + scan.changedCount > 0;
+    // A log that cannot be parsed (not UTF-8, say) is tried again on every refresh: with
+    // nothing stored and the scratch kept, there is nothing to give back for it.
+    const bool freed = stored || evicted > 0 || scan.newCount + scan.changedCount > ScratchKeptUpTo;
     scan = {};
     // A whole save encodes every record on the pool's threads: its buffers are as large as
     // the file, and freed they would stay with the process.
     const bool whole = save();
-    if (parsed || whole)
+    if (freed || whole)
         giveBackMemory();
 }
 

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <functional>
+
 namespace vondrel {
 
 class PricingService;
@@ -38,7 +40,8 @@ public:
     QCoro::Task<ActivityStats> activityStatsToday();
 
     struct ScanResult {
-        QSet<QString> seenPaths;
+        QStringList seenPaths;       // every log found, each once unless ambiguousNames
+        bool ambiguousNames = false; // a name that is no valid UTF-8 may decode like another
         QHash<QString, CachedFileV2> parsedFiles;
         QHash<QString, std::shared_ptr<LogTail>> tails; // of parsed logs; null when not kept
         qint64 resumedCount = 0;                        // parsed from where they ended before
@@ -57,6 +60,11 @@ public:
                                    size_t maxLineBytes = DefaultMaxLineBytes,
                                    const QHash<QString, std::shared_ptr<LogTail>>& tails = {},
                                    double keepTailsSince = NoTimestampUnix, StringPool* pool = nullptr);
+    // The same with the cached modification times looked up as needed (null: not cached).
+    using CachedMtime = std::function<const double*(const QString& path)>;
+    static ScanResult scanAndParse(const QString& projectsDir, const CachedMtime& cachedMtime,
+                                   size_t maxLineBytes, const QHash<QString, std::shared_ptr<LogTail>>& tails,
+                                   double keepTailsSince, StringPool* pool);
     // "yyyy-MM-dd" in the current time zone, as the parser dates entries.
     static QString localDateString(const QDateTime& date);
     static PricingMeta stampFor(const PricingSource& source);

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -516,6 +517,36 @@ private Q_SLOTS:
 
         // Read directly, such a file gives nothing either.
         QVERIFY(!parseFile(QFile::decodeName(evil), QStringLiteral("p/evil.jsonl"), 0));
+    }
+
+    // A name that is no UTF-8 reads like one holding the replacement character: the two are
+    // one path to the cache, and a log deleted beside them is still evicted.
+    void namesThatReadAlikeDoNotHideADeletedLog()
+    {
+        TempHome home;
+        const QString table = home.writeFile("table.json", pricingEnvelope({}, "abc"));
+        const QString gone = home.writeFile(".claude/projects/p/gone.jsonl", logWith(1));
+        const QString replacement = home.writeFile(".claude/projects/p/a\uFFFD.jsonl", logWith(2));
+        const QByteArray invalid = QFile::encodeName(home.filePath(".claude/projects/p/")) + "a\xff.jsonl";
+        QFile raw;
+        const int fd = ::open(invalid.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QVERIFY(raw.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        raw.write(logWith(3));
+        raw.close();
+
+        Services services(table);
+        services.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=2 hit=0 miss=3 (new=3, mtime=0) evicted=0"));
+        QVERIFY(QFile::remove(gone));
+        services.refresh();
+        QVERIFY(lastRefreshCounts(home.logText()).startsWith("refresh: scanned=1 "));
+        QVERIFY(lastRefreshCounts(home.logText()).endsWith(" evicted=1"));
+        QVERIFY(home.logText().contains("[DEBUG] [CacheV2] EVICT " + gone.toUtf8() + " reason=file-deleted"));
+        QVERIFY(!home.logText().contains("EVICT " + replacement.toUtf8()));
+        // The folder's removal goes by decoded names, which cannot reach this one.
+        QCOMPARE(::unlink(invalid.constData()), 0);
     }
 
     // A line past the limit is skipped and counted, its neighbours kept, in the scan as in

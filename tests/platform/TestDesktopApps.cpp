@@ -48,6 +48,59 @@ private Q_SLOTS:
         QVERIFY(running.waitForFinished(5000));
         QCOMPARE(running.exitStatus(), QProcess::CrashExit); // ended by the signal
     }
+
+    // A main process is known by its program or by its argv[0]; its arguments come back as
+    // given, empty ones included; a helper (an argument "--type=...") is no instance.
+    void instancesAreMatchedByProgramOrFirstArgument()
+    {
+        test::TempHome home;
+        const auto install = [&](const QString& name) {
+            const QString path = home.filePath(QStringLiteral("apps/") + name);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile::copy(QStringLiteral(VONDREL_FAKE_APP), path);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            return path;
+        };
+        const QString app = install(QStringLiteral("desk-app"));
+        const QString other = install(QStringLiteral("other-program"));
+        const QString alias = home.filePath(QStringLiteral("apps/desk-alias")); // never a file
+        const DesktopAppSpec spec{QStringLiteral("com.example.desk"), {app, alias}, {}};
+
+        QProcess main;
+        main.start(app, {QStringLiteral("--user-data-dir=/x"), QString(), QStringLiteral("two words")});
+        QProcess helper;
+        helper.start(app, {QStringLiteral("--type=renderer")});
+        QProcess renamed; // another program started under the alias's name
+        renamed.start(QStringLiteral("bash"),
+                      {QStringLiteral("-c"), QStringLiteral("exec -a \"$0\" \"$1\" --flag"), alias, other});
+        QProcess unrelated;
+        unrelated.start(other, {QStringLiteral("--user-data-dir=/x")});
+        for (QProcess* p : {&main, &helper, &renamed, &unrelated})
+            QVERIFY(p->waitForStarted());
+
+        LinuxDesktopApps apps;
+        QTRY_COMPARE(apps.runningInstances(spec).size(), 2); // once bash has become the program
+        const QList<AppInstance> instances = apps.runningInstances(spec);
+        QList<AppInstance> expected{
+            {main.processId(),
+             app,
+             {QStringLiteral("--user-data-dir=/x"), QString(), QStringLiteral("two words")}},
+            {renamed.processId(), other, {QStringLiteral("--flag")}}};
+        std::sort(expected.begin(), expected.end(),
+                  [](const AppInstance& a, const AppInstance& b) { return a.pid < b.pid; });
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(instances[i].pid, expected[i].pid);
+            QCOMPARE(instances[i].executable, expected[i].executable);
+            QCOMPARE(instances[i].arguments, expected[i].arguments);
+        }
+        QCOMPARE(LinuxDesktopApps::commandLine(renamed.processId()),
+                 (QStringList{alias, QStringLiteral("--flag")}));
+
+        for (QProcess* p : {&main, &helper, &renamed, &unrelated}) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDesktopApps)

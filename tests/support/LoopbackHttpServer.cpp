@@ -1,7 +1,12 @@
 #include "LoopbackHttpServer.h"
 
+#include <QMutexLocker>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
+
+#include <optional>
+#include <pthread.h>
 
 namespace vondrel::test {
 
@@ -29,6 +34,53 @@ LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent)
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onConnection);
 }
 
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    if (!m_thread)
+        return;
+    // Back to the creator's thread, so the sockets and the listener end where they are deleted.
+    QThread* home = QThread::currentThread();
+    QMetaObject::invokeMethod(
+        this, [this, home] { moveToThread(home); }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+}
+
+void LoopbackHttpServer::runOnOwnThread()
+{
+    if (m_thread)
+        return;
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("loopback-http"));
+    m_thread->start();
+    moveToThread(m_thread.get());
+    QMetaObject::invokeMethod(
+        this, [this] { pthread_getcpuclockid(pthread_self(), &m_threadClock); },
+        Qt::BlockingQueuedConnection);
+}
+
+double LoopbackHttpServer::ownThreadCpuMs() const
+{
+    if (!m_thread)
+        return 0;
+    timespec t{};
+    if (clock_gettime(m_threadClock, &t) != 0)
+        return 0;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+QList<HttpRequest> LoopbackHttpServer::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+int LoopbackHttpServer::requestCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_requests.size());
+}
+
 QUrl LoopbackHttpServer::url() const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
@@ -36,11 +88,13 @@ QUrl LoopbackHttpServer::url() const
 
 void LoopbackHttpServer::enqueue(const HttpResponse& response)
 {
+    QMutexLocker lock(&m_mutex);
     m_queue.append(response);
 }
 
 void LoopbackHttpServer::setHandler(std::function<HttpResponse(const HttpRequest&)> handler)
 {
+    QMutexLocker lock(&m_mutex);
     m_handler = std::move(handler);
 }
 
@@ -79,13 +133,23 @@ void LoopbackHttpServer::tryHandle(QTcpSocket* socket)
         return;
     request.body = buffer.mid(headerEnd + 4, length);
     buffer.clear();
-    m_requests.append(request);
 
+    // The handler runs unlocked: it may look at the requests itself.
+    std::optional<HttpResponse> queued;
+    std::function<HttpResponse(const HttpRequest&)> handler;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_requests.append(request);
+        if (!m_queue.isEmpty())
+            queued = m_queue.takeFirst();
+        else
+            handler = m_handler;
+    }
     HttpResponse response;
-    if (!m_queue.isEmpty())
-        response = m_queue.takeFirst();
-    else if (m_handler)
-        response = m_handler(request);
+    if (queued)
+        response = *queued;
+    else if (handler)
+        response = handler(request);
     else
         response = HttpResponse::text("no response scripted", 500);
 

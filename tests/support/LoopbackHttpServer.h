@@ -3,11 +3,16 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QTcpServer>
 #include <QUrl>
+#include <ctime>
 #include <functional>
+#include <memory>
+
+class QThread;
 
 namespace vondrel::test {
 
@@ -37,19 +42,30 @@ class LoopbackHttpServer : public QObject {
     Q_OBJECT
 public:
     explicit LoopbackHttpServer(QObject* parent = nullptr);
+    ~LoopbackHttpServer() override;
 
     QUrl url() const; // http://127.0.0.1:<port>
     void enqueue(const HttpResponse& response);
     void setHandler(std::function<HttpResponse(const HttpRequest&)> handler);
-    QList<HttpRequest> requests() const { return m_requests; }
-    int requestCount() const { return int(m_requests.size()); }
+    QList<HttpRequest> requests() const;
+    int requestCount() const;
+
+    // From now on the server answers on a thread of its own (call it once, before any request,
+    // on a server without a parent), so a benchmark can tell the server's CPU time from the
+    // client's. The handler then runs on that thread.
+    void runOnOwnThread();
+    // CPU time the server's own thread has used, in ms; 0 when it runs on its creator's thread.
+    double ownThreadCpuMs() const;
 
 private:
     void onConnection();
     void tryHandle(class QTcpSocket* socket);
     void answer(QTcpSocket* socket, const HttpResponse& response);
 
-    QTcpServer m_server;
+    QTcpServer m_server{this}; // a child, so that it moves with the server to its thread
+    std::unique_ptr<QThread> m_thread;
+    clockid_t m_threadClock{};
+    mutable QMutex m_mutex; // the queue, handler and requests, reached from both threads
     QList<HttpResponse> m_queue;
     std::function<HttpResponse(const HttpRequest&)> m_handler;
     QList<HttpRequest> m_requests;

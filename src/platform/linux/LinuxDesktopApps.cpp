@@ -11,8 +11,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vondrel {
 
@@ -24,17 +27,29 @@ QString canonical(const QString& path)
     return c.isEmpty() ? QDir::cleanPath(path) : c;
 }
 
+QByteArray procPath(qint64 pid, const char* leaf)
+{
+    QByteArray path = "/proc/" + QByteArray::number(pid);
+    if (leaf)
+        path.append('/').append(leaf);
+    return path;
+}
+
 bool ownedByUs(qint64 pid)
 {
     struct stat st {};
-    const QByteArray proc = "/proc/" + QByteArray::number(pid);
-    return ::stat(proc.constData(), &st) == 0 && st.st_uid == getuid();
+    return ::stat(procPath(pid, nullptr).constData(), &st) == 0 && st.st_uid == getuid();
 }
 
+// Read directly, with no file-info layer: every process of the user is looked at on each listing.
 QString exeOf(qint64 pid)
 {
+    char target[4096];
+    const ssize_t n = ::readlink(procPath(pid, "exe").constData(), target, sizeof target);
+    if (n <= 0 || size_t(n) >= sizeof target)
+        return {};
+    QString exe = QDir::cleanPath(QFile::decodeName(QByteArray(target, qsizetype(n))));
     // The kernel appends " (deleted)" when the binary was replaced since the start.
-    QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
     if (exe.endsWith(QStringLiteral(" (deleted)")))
         exe.chop(10);
     return exe;
@@ -91,16 +106,67 @@ QStringList candidateExecutables(const DesktopAppSpec& app)
     return candidates;
 }
 
-bool matchesApp(const QStringList& candidates, const QString& exe, const QStringList& argv)
+// Each candidate as given and resolved, resolved once per listing rather than per process.
+using Candidates = QList<std::pair<QString, QString>>;
+
+Candidates resolved(const QStringList& candidates)
 {
-    for (const QString& candidate : candidates) {
-        const QString c = canonical(candidate);
+    Candidates out;
+    out.reserve(candidates.size());
+    for (const QString& candidate : candidates)
+        out.append({candidate, canonical(candidate)});
+    return out;
+}
+
+// `first`: argv[0], null when the command line is empty.
+bool matchesApp(const Candidates& candidates, const QString& exe, const QString* first)
+{
+    for (const auto& [candidate, c] : candidates) {
         if (!exe.isEmpty() && (exe == c || exe == candidate))
             return true;
-        if (!argv.isEmpty() && (argv.first() == candidate || argv.first() == c))
+        if (first && (*first == candidate || *first == c))
             return true;
     }
     return false;
+}
+
+// The raw command line, NUL-separated, without the final NUL; empty when unreadable.
+QByteArray commandLineBytes(qint64 pid)
+{
+    const int fd = ::open(procPath(pid, "cmdline").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray data;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        data.append(chunk, qsizetype(n));
+    }
+    ::close(fd);
+    if (data.endsWith('\0'))
+        data.chop(1);
+    return data;
+}
+
+// Every process: the numeric folders of /proc.
+std::vector<qint64> processIds()
+{
+    std::vector<qint64> pids;
+    DIR* dir = ::opendir("/proc");
+    if (!dir)
+        return pids;
+    while (const dirent* e = ::readdir(dir)) {
+        bool ok = false;
+        const qint64 pid = QByteArrayView(e->d_name).toLongLong(&ok);
+        if (ok)
+            pids.push_back(pid);
+    }
+    ::closedir(dir);
+    return pids;
 }
 
 } // namespace
@@ -121,12 +187,7 @@ std::optional<QString> LinuxDesktopApps::installedExecutable(const DesktopAppSpe
 
 QStringList LinuxDesktopApps::commandLine(qint64 pid)
 {
-    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray data = f.readAll();
-    if (data.endsWith('\0'))
-        data.chop(1);
+    const QByteArray data = commandLineBytes(pid);
     if (data.isEmpty())
         return {};
     QStringList args;
@@ -138,26 +199,30 @@ QStringList LinuxDesktopApps::commandLine(qint64 pid)
 QList<AppInstance> LinuxDesktopApps::runningInstances(const DesktopAppSpec& app) const
 {
     QList<AppInstance> out;
-    const QStringList candidates = candidateExecutables(app);
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : entries) {
-        bool ok = false;
-        const qint64 pid = name.toLongLong(&ok);
-        if (!ok || pid == getpid() || !ownedByUs(pid))
+    const Candidates candidates = resolved(candidateExecutables(app));
+    for (const qint64 pid : processIds()) {
+        if (pid == getpid() || !ownedByUs(pid))
             continue;
-        const QStringList argv = commandLine(pid);
-        if (argv.isEmpty())
+        // Only argv[0] takes part in the match: the rest is decoded for the app's own processes.
+        const QByteArray raw = commandLineBytes(pid);
+        if (raw.isEmpty())
             continue;
+        const qsizetype nul = raw.indexOf('\0');
+        const QString first = QString::fromLocal8Bit(nul < 0 ? raw : raw.left(nul));
         const QString exe = exeOf(pid);
-        if (!matchesApp(candidates, exe, argv))
+        if (!matchesApp(candidates, exe, &first))
             continue;
-        const QStringList args = argv.mid(1);
+        QStringList args;
+        if (nul >= 0) {
+            for (const QByteArray& part : raw.mid(nul + 1).split('\0'))
+                args << QString::fromLocal8Bit(part);
+        }
         const bool helper = std::any_of(args.cbegin(), args.cend(), [](const QString& a) {
             return a.startsWith(QStringLiteral("--type="));
         });
         if (helper)
             continue;
-        out.append({pid, exe.isEmpty() ? argv.first() : exe, args});
+        out.append({pid, exe.isEmpty() ? first : exe, args});
     }
     std::sort(out.begin(), out.end(),
               [](const AppInstance& a, const AppInstance& b) { return a.pid < b.pid; });
@@ -177,7 +242,8 @@ bool LinuxDesktopApps::terminate(const DesktopAppSpec& app, qint64 pid)
 {
     // The pid may have been reused since the listing: only signal the same app.
     const QStringList argv = commandLine(pid);
-    if (argv.isEmpty() || !ownedByUs(pid) || !matchesApp(candidateExecutables(app), exeOf(pid), argv))
+    if (argv.isEmpty() || !ownedByUs(pid) ||
+        !matchesApp(resolved(candidateExecutables(app)), exeOf(pid), &argv.first()))
         return false;
     return ::kill(pid_t(pid), SIGTERM) == 0;
 }
