@@ -25,9 +25,9 @@
 #include "state/TerminalToolWords.h"
 #include "state/ToolSetup.h"
 #include "state/ToolState.h"
-#include "state/UsagePoller.h"
 #include "state/UsageErrorState.h"
 #include "state/UsageParking.h"
+#include "state/UsagePoller.h"
 #include "state/WidgetSnapshotWriter.h"
 
 #include <QCoroTask>

@@ -24,9 +24,10 @@ class Clock;
 class UserDefaults;
 
 // What the user does with Claude logins: switch the live one, sign in a new account or again,
-// add the login the tool holds, open the desktop app as an account. The accounts, flags and banner stay its
-// owner's: it reads them and asks for every change through its hooks, so whatever else writes them sees one
-// state. A QObject only so a flow cut short by its owner's end can tell.
+// add the login the tool holds, open the desktop app as an account. The accounts, flags and
+// banner stay its owner's: it reads them and asks for every change through its hooks, so
+// whatever else writes them sees one state. A QObject only so a flow cut short by its owner's
+// end can tell.
 class ClaudeFlows : public QObject {
 public:
     using ClaudeState = ToolState<UsageAPIResponse, QList<SessionInfo>>;

@@ -253,9 +253,10 @@ private slots:
         QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
         t.f.keychain.setUnavailable(false);
         t.f.defaults->setValue(pref::appLanguage.key, "de");
-        QCOMPARE(state.errorMessage(),
-                 std::optional<QString>("Der Zugangsdatenspeicher ist vorübergehend nicht verfügbar. Versuchen "
-                                        "Sie es gleich noch einmal."));
+        QCOMPARE(
+            state.errorMessage(),
+            std::optional<QString>("Der Zugangsdatenspeicher ist vorübergehend nicht verfügbar. Versuchen "
+                                   "Sie es gleich noch einmal."));
         state.dismissError();
         t.f.defaults->setValue(pref::appLanguage.key, "en");
         QCOMPARE(state.errorMessage(), std::nullopt);

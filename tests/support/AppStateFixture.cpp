@@ -354,24 +354,24 @@ bool AppStateFixture::startHeldClaudeLogin()
         return false;
     holdTool(claude, QStringLiteral("auth login"));
     m_heldFlows.push_back(ending(state->loginNewAccount()));
-    return QTest::qWaitFor([this] { return state->isLoggingIn() && isHeld(claude, QStringLiteral("auth login")); },
-                           20000);
+    return QTest::qWaitFor(
+        [this] { return state->isLoggingIn() && isHeld(claude, QStringLiteral("auth login")); }, 20000);
 }
 
 bool AppStateFixture::startHeldCodexSignIn()
 {
     holdTool(codex, QStringLiteral("login"));
     m_heldFlows.push_back(ending(state->loginNewCodexAccount()));
-    return QTest::qWaitFor([this] { return state->isLoggingInCodex() && isHeld(codex, QStringLiteral("login")); },
-                           20000);
+    return QTest::qWaitFor(
+        [this] { return state->isLoggingInCodex() && isHeld(codex, QStringLiteral("login")); }, 20000);
 }
 
 bool AppStateFixture::startHeldAntigravitySignIn()
 {
     const int opened = terminal.opened.size();
     m_heldFlows.push_back(ending(state->loginNewAntigravityAccount()));
-    return QTest::qWaitFor([this, opened] { return state->isLoggingInAntigravity() && terminal.opened.size() > opened; },
-                           20000);
+    return QTest::qWaitFor(
+        [this, opened] { return state->isLoggingInAntigravity() && terminal.opened.size() > opened; }, 20000);
 }
 
 bool AppStateFixture::startHeldSwitch(const Account& target)
