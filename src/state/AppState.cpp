@@ -26,9 +26,8 @@ QString idText(const AppState::OptionalAccount& account)
 } // namespace
 
 AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
-    : QObject(parent), m_keychain(services.keychain),
-      m_claudeBackups(services.claudeBackups), m_statsParser(services.stats),
-      m_parseCache(services.parseCache), m_codexService(services.codex),
+    : QObject(parent), m_keychain(services.keychain), m_claudeBackups(services.claudeBackups),
+      m_statsParser(services.stats), m_parseCache(services.parseCache), m_codexService(services.codex),
       m_antigravityService(services.antigravity), m_clock(services.clock),
       m_claudeDesktop(std::move(services.claudeDesktop)),
       m_widgetWriter(std::move(services.widgetChannel), defaults, services.clock), m_defaults(defaults),
@@ -39,11 +38,10 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
                            refreshLiveCopies();
                            saveAccounts(false);
                        }),
-      m_parking(services.clock),
-      m_usagePoller(services.claude, services.claudeBackups, services.clock, m_store, m_claude, m_parking,
-                    usagePollerHooks()),
-      m_refreshCycle({services.claude, services.claudeBackups, services.codex, services.antigravity, services.stats,
-                      services.parseCache, services.clock},
+      m_parking(services.clock), m_usagePoller(services.claude, services.claudeBackups, services.clock,
+                                               m_store, m_claude, m_parking, usagePollerHooks()),
+      m_refreshCycle({services.claude, services.claudeBackups, services.codex, services.antigravity,
+                      services.stats, services.parseCache, services.clock},
                      refreshCycleHooks()),
       m_autoSwitcher(defaults, services.clock, services.claudeBackups, m_store, m_claude, m_lastAutoSwitchAt,
                      autoSwitchHooks()),
@@ -255,6 +253,21 @@ void AppState::setErrorMessage(TextRender render)
     OptionalText text = render ? OptionalText(render()) : std::nullopt;
     m_errorRender = std::move(render);
     publish(m_errorMessage, std::move(text), &AppState::errorMessageChanged);
+}
+
+BannerHooks AppState::bannerHooks()
+{
+    BannerHooks hooks;
+    hooks.render = [this] {
+        return errorMessageRender();
+    };
+    hooks.clear = [this] {
+        setErrorMessage(std::nullopt);
+    };
+    hooks.set = [this](TextRender render) {
+        setErrorMessage(std::move(render));
+    };
+    return hooks;
 }
 
 AppState::TextRender AppState::errorMessageRender() const

@@ -401,6 +401,8 @@ private:
     void retranslateErrors();
     // How to word again what the banner shows now; empty when it shows nothing.
     TextRender errorMessageRender() const;
+    // The banner as the parts reach it.
+    BannerHooks bannerHooks();
 
     // ---- Loading and saving --------------------------------------------------------------
     void saveAccounts(bool refreshWidget);

@@ -25,15 +25,7 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
     hooks.setLoading = [this](bool value) {
         setIsLoading(value);
     };
-    hooks.bannerRender = [this] {
-        return errorMessageRender();
-    };
-    hooks.clearBanner = [this] {
-        setErrorMessage(std::nullopt);
-    };
-    hooks.setBanner = [this](TextRender render) {
-        setErrorMessage(std::move(render));
-    };
+    hooks.banner = bannerHooks();
     hooks.setAccounts = [this](QList<Account> list) {
         setAccounts(std::move(list));
     };

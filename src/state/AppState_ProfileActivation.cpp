@@ -35,15 +35,7 @@ ProfileActivation::Hooks AppState::profileActivationHooks()
         }
         return switchClaude(std::move(member), false);
     };
-    hooks.bannerRender = [this] {
-        return errorMessageRender();
-    };
-    hooks.clearBanner = [this] {
-        setErrorMessage(std::nullopt);
-    };
-    hooks.setBanner = [this](TextRender render) {
-        setErrorMessage(std::move(render));
-    };
+    hooks.banner = bannerHooks();
     hooks.endLoading = [this] {
         setIsLoading(false);
     };

@@ -77,7 +77,7 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
     if (const std::optional<QString> unstored = m_hooks.unstoredLiveLogin(); !live && unstored) {
         FileLog::warn(category,
                       QStringLiteral("[switchTo] Refused: the live login (%1) is not stored").arg(*unstored));
-        m_hooks.setBanner(unstoredLoginMessage(*unstored));
+        m_hooks.banner.set(unstoredLoginMessage(*unstored));
         co_return false;
     }
     if (!live || (live->id == target.id && !successorOfRemoved)) {
@@ -105,13 +105,13 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
     switch (lookup.status) {
     case KeychainService::BackupLookupStatus::notFound:
         FileLog::error(category, QStringLiteral("[switchTo] ABORT: no backup for target account"));
-        m_hooks.setBanner([shown = shownEmail(target.email)] {
+        m_hooks.banner.set([shown = shownEmail(target.email)] {
             return L10n::text("No stored credentials for %1. Use re-authenticate to fix.").arg(shown);
         });
         co_return false;
     case KeychainService::BackupLookupStatus::unavailable:
         FileLog::error(category, QStringLiteral("[switchTo] ABORT: backup store unreadable right now"));
-        m_hooks.setBanner(
+        m_hooks.banner.set(
             [] { return L10n::text("Credential storage is temporarily unavailable. Try again shortly."); });
         co_return false;
     case KeychainService::BackupLookupStatus::found:
@@ -144,7 +144,7 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
         failure = unstoredLoginMessage(*unstoredEmail);
     }
     if (failure) {
-        m_hooks.setBanner(failure);
+        m_hooks.banner.set(failure);
         m_hooks.setLoading(false);
         FileLog::error(category, QStringLiteral("[switchTo] Switch failed: ") + failure());
         co_return false;
@@ -176,14 +176,14 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
     auto follow = followDesktop(target);
     const TextRender desktopText = co_await follow;
     if (outcome.identityHiddenBy) {
-        m_hooks.setBanner([shown = shownEmail(target.email), method = *outcome.identityHiddenBy] {
+        m_hooks.banner.set([shown = shownEmail(target.email), method = *outcome.identityHiddenBy] {
             return L10n::text("Switched to %1, but the Claude CLI is authenticating via %2 instead of the "
                               "stored login, so it will not use this account.")
                 .arg(shown, method);
         });
     }
     if (desktopText) {
-        m_hooks.setBanner([earlier = m_hooks.bannerRender(), desktopText] {
+        m_hooks.banner.set([earlier = m_hooks.banner.render(), desktopText] {
             QStringList parts;
             if (earlier)
                 parts.append(earlier());
@@ -221,7 +221,7 @@ QCoro::Task<void> ClaudeFlows::undoSwitchToRemoved(Account from, Account removed
         m_hooks.markLive(from.id);
         m_hooks.saveAccounts();
         FileLog::info(category, QStringLiteral("[switchTo] Switched back to ") + from.email);
-        m_hooks.setBanner([removedShown = shownEmail(removed.email), fromShown = shownEmail(from.email)] {
+        m_hooks.banner.set([removedShown = shownEmail(removed.email), fromShown = shownEmail(from.email)] {
             return L10n::text("%1 was removed during the switch. The Claude CLI uses %2 again.")
                 .arg(removedShown, fromShown);
         });
@@ -230,7 +230,7 @@ QCoro::Task<void> ClaudeFlows::undoSwitchToRemoved(Account from, Account removed
     m_hooks.markUnstoredLive(removed.email);
     FileLog::warn(category,
                   QStringLiteral("[switchTo] Live login belongs to no stored account; marked as unstored"));
-    m_hooks.setBanner([shown = shownEmail(removed.email)] {
+    m_hooks.banner.set([shown = shownEmail(removed.email)] {
         return L10n::text("%1 was removed during the switch. The %2 login now in use belongs to no stored "
                           "account.")
             .arg(shown, QStringLiteral("Claude CLI"));
@@ -253,7 +253,7 @@ QCoro::Task<void> ClaudeFlows::openDesktop(Account account)
     auto installedTask = m_desktopFolders.desktop().isInstalled();
     const bool installed = co_await installedTask;
     if (!installed) {
-        m_hooks.setBanner([] { return L10n::text("Claude desktop app is not installed."); });
+        m_hooks.banner.set([] { return L10n::text("Claude desktop app is not installed."); });
         co_return;
     }
     // Checked again: a switch may have started while the installation was looked up.
@@ -277,7 +277,7 @@ QCoro::Task<void> ClaudeFlows::openDesktop(Account account)
     auto followTask = m_desktopFolders.desktop().follow(folder, true);
     const ClaudeDesktopService::Outcome outcome = co_await followTask;
     if (TextRender text = ClaudeDesktopFolders::message(outcome))
-        m_hooks.setBanner(std::move(text));
+        m_hooks.banner.set(std::move(text));
 }
 
 ClaudeFlows::TextRender ClaudeFlows::shadowedIdentityMessage(const AuthStatus& status)
@@ -344,25 +344,32 @@ Account ClaudeFlows::accountFrom(const AuthStatus& status, bool isActive)
     return account;
 }
 
+bool ClaudeFlows::mayStartLogin(const QString& tag, bool logMissingTool)
+{
+    if (!m_state.available) {
+        m_hooks.banner.set([] { return L10n::text("Claude CLI not found"); });
+        if (logMissingTool)
+            FileLog::error(category, tag + QStringLiteral(" Aborted: Claude CLI not found"));
+        return false;
+    }
+    if (m_hooks.switchOrLoginRunning()) {
+        FileLog::warn(category, tag + QStringLiteral(" Skipped: a switch or another login is in progress"));
+        return false;
+    }
+    return true;
+}
+
 QCoro::Task<void> ClaudeFlows::loginNewAccount()
 {
     FileLog::info(category, QStringLiteral("[loginNewAccount] ===== Starting login new account flow ====="));
-    if (!m_state.available) {
-        m_hooks.setBanner([] { return L10n::text("Claude CLI not found"); });
-        FileLog::error(category, QStringLiteral("[loginNewAccount] Aborted: Claude CLI not found"));
+    if (!mayStartLogin(QStringLiteral("[loginNewAccount]"), true))
         co_return;
-    }
-    if (m_hooks.switchOrLoginRunning()) {
-        FileLog::warn(category,
-                      QStringLiteral("[loginNewAccount] Skipped: a switch or another login is in progress"));
-        co_return;
-    }
     m_hooks.setLoggingIn(true);
     auto endLogin = qScopeGuard([self = QPointer<ClaudeFlows>(this)] {
         if (self)
             self->m_hooks.setLoggingIn(false);
     });
-    m_hooks.clearBanner();
+    m_hooks.banner.clear();
 
     if (m_state.live) {
         const Account live = *m_state.live;
@@ -403,12 +410,12 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
             m_hooks.saveAccounts();
         }
         if (captured) {
-            m_hooks.setBanner([] { return L10n::text("Account already exists - credentials refreshed"); });
+            m_hooks.banner.set([] { return L10n::text("Account already exists - credentials refreshed"); });
         } else {
             FileLog::error(
                 category,
                 QStringLiteral("[loginNewAccount] Step 4: Backup capture FAILED for existing account"));
-            m_hooks.setBanner([] { return L10n::text("Could not capture credentials"); });
+            m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
         }
         co_return;
     }
@@ -419,7 +426,7 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
     auto capture = captureCredentials(account.id);
     const bool captured = co_await capture;
     if (!captured) {
-        m_hooks.setBanner([] { return L10n::text("Could not capture credentials"); });
+        m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
         FileLog::error(category, QStringLiteral("[loginNewAccount] Step 5: Capture failed!"));
         co_return;
     }
@@ -449,7 +456,7 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
 {
     FileLog::info(category, QStringLiteral("[addAccount] Starting add current account flow..."));
     if (!m_state.available) {
-        m_hooks.setBanner([] { return L10n::text("Claude CLI not found"); });
+        m_hooks.banner.set([] { return L10n::text("Claude CLI not found"); });
         FileLog::error(category, QStringLiteral("[addAccount] Aborted: Claude CLI not found"));
         co_return;
     }
@@ -462,18 +469,18 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
         failure = state::failureWording(std::current_exception());
     }
     if (failure) {
-        m_hooks.setBanner(failure);
+        m_hooks.banner.set(failure);
         FileLog::error(category, QStringLiteral("[addAccount] Error: ") + failure());
         co_return;
     }
     if (!status.loggedIn) {
-        m_hooks.setBanner(
+        m_hooks.banner.set(
             [] { return L10n::text("Not logged in to Claude. Run 'claude auth login' first."); });
         FileLog::error(category, QStringLiteral("[addAccount] Aborted: not logged in"));
         co_return;
     }
     if (!status.email) {
-        m_hooks.setBanner(shadowedIdentityMessage(status));
+        m_hooks.banner.set(shadowedIdentityMessage(status));
         FileLog::error(
             category,
             QStringLiteral("[addAccount] Aborted: CLI reports authMethod=%1 without an account identity")
@@ -483,7 +490,7 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
     FileLog::info(category, QStringLiteral("[addAccount] Current auth: logged in, sub=") +
                                 status.subscriptionType.value_or(QStringLiteral("nil")));
     const auto duplicate = [this] {
-        m_hooks.setBanner([] { return L10n::text("Account already exists"); });
+        m_hooks.banner.set([] { return L10n::text("Account already exists"); });
         FileLog::warn(category, QStringLiteral("[addAccount] Aborted: duplicate account"));
     };
     if (indexOfEmail(*status.email) >= 0) {
@@ -499,7 +506,7 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
     auto capture = captureCredentials(account.id);
     const bool captured = co_await capture;
     if (!captured) {
-        m_hooks.setBanner([] { return L10n::text("Could not capture auth token from keychain"); });
+        m_hooks.banner.set([] { return L10n::text("Could not capture auth token from keychain"); });
         FileLog::error(category, QStringLiteral("[addAccount] Token capture failed!"));
         co_return;
     }
@@ -546,19 +553,19 @@ QCoro::Task<std::optional<AuthStatus>> ClaudeFlows::runLogin(QString tag, bool n
         failure = state::failureWording(std::current_exception());
     }
     if (failure) {
-        m_hooks.setBanner(failure);
+        m_hooks.banner.set(failure);
         m_hooks.setLoggingIn(false);
         FileLog::error(category, tag + QStringLiteral(" Error: ") + failure());
         co_return std::nullopt;
     }
     if (!status.loggedIn) {
-        m_hooks.setBanner([] { return L10n::text("Login did not complete"); });
+        m_hooks.banner.set([] { return L10n::text("Login did not complete"); });
         if (numberedSteps)
             FileLog::error(category, tag + QStringLiteral(" Step 3: Not logged in after login!"));
         co_return std::nullopt;
     }
     if (!status.email) {
-        m_hooks.setBanner(shadowedIdentityMessage(status));
+        m_hooks.banner.set(shadowedIdentityMessage(status));
         const QString step = numberedSteps ? QStringLiteral(" Step 3:") : QString();
         FileLog::error(category, tag + step +
                                      QStringLiteral(" CLI reports authMethod=%1 without an account identity")
@@ -573,20 +580,14 @@ QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)
 {
     FileLog::info(category, QStringLiteral("[reauth] ===== Re-authenticating account %1 (%2) =====")
                                 .arg(json::uuidText(account.id), account.email));
-    if (!m_state.available) {
-        m_hooks.setBanner([] { return L10n::text("Claude CLI not found"); });
+    if (!mayStartLogin(QStringLiteral("[reauth]"), false))
         co_return;
-    }
-    if (m_hooks.switchOrLoginRunning()) {
-        FileLog::warn(category, QStringLiteral("[reauth] Skipped: a switch or another login is in progress"));
-        co_return;
-    }
     m_hooks.setLoggingIn(true);
     auto endLogin = qScopeGuard([self = QPointer<ClaudeFlows>(this)] {
         if (self)
             self->m_hooks.setLoggingIn(false);
     });
-    m_hooks.clearBanner();
+    m_hooks.banner.clear();
 
     if (m_state.live && m_state.live->id != account.id) {
         FileLog::info(category, QStringLiteral("[reauth] Backing up current account before login..."));
@@ -603,8 +604,8 @@ QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)
     const QString email = *status.email;
     if (email != account.email) {
         const bool full = pref::get(m_defaults, pref::showFullEmail);
-        m_hooks.setBanner([got = full ? email : obfuscatedEmail(email),
-                           expected = full ? account.email : maskedAsEmailAddress(account.email)] {
+        m_hooks.banner.set([got = full ? email : obfuscatedEmail(email),
+                            expected = full ? account.email : maskedAsEmailAddress(account.email)] {
             return L10n::text("Logged in as %1, but expected %2. Credentials not updated.")
                 .arg(got, expected);
         });
@@ -633,7 +634,7 @@ QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)
     if (captured) {
         FileLog::info(category, QStringLiteral("[reauth] ===== Re-authentication completed ====="));
     } else {
-        m_hooks.setBanner([] { return L10n::text("Could not capture credentials"); });
+        m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
         FileLog::error(
             category,
             QStringLiteral("[reauth] ===== Re-authentication finished, but the backup capture FAILED ====="));

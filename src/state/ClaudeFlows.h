@@ -4,6 +4,7 @@
 #include "core/Account.h"
 #include "core/SessionInfo.h"
 #include "core/UsageAPIResponse.h"
+#include "state/BannerHooks.h"
 #include "state/ToolState.h"
 
 #include <QCoroTask>
@@ -44,10 +45,7 @@ public:
         std::function<void(bool)> setSwitching;
         std::function<void(bool)> setLoggingIn;
         std::function<void(bool)> setLoading;
-        // The banner: how it words what it shows now (empty for nothing), cleared, set.
-        std::function<TextRender()> bannerRender;
-        std::function<void()> clearBanner;
-        std::function<void(TextRender)> setBanner;
+        BannerHooks banner;
         // The stored accounts: published (not saved); one Claude account live, the others not;
         // none live as the tool holds an unstored login of this e-mail; saved.
         std::function<void(QList<Account>)> setAccounts;
@@ -80,6 +78,8 @@ public:
     QCoro::Task<bool> captureCredentials(QUuid id);
 
 private:
+    // The tool was found and no switch or login runs; else the banner or the log says why not.
+    bool mayStartLogin(const QString& tag, bool logMissingTool);
     // The banner of a login that hides its account identity behind another way of signing in.
     static TextRender shadowedIdentityMessage(const AuthStatus& status);
     // Captures the live login into the account's copy only while the live `oauthAccount`

@@ -42,7 +42,7 @@ QCoro::Task<void> ProfileActivation::activate(std::optional<Profile> profile)
         if (self)
             self->m_hooks.setActivating(false);
     });
-    m_hooks.clearBanner();
+    m_hooks.banner.clear();
     m_hooks.setActiveProfileId(target ? std::optional<QUuid>(target->id) : std::nullopt);
 
     QList<TextRender> failures;
@@ -60,10 +60,10 @@ QCoro::Task<void> ProfileActivation::activate(std::optional<Profile> profile)
             const bool switched = co_await switchTask;
             if (switched && m_hooks.liveId(provider) == member->id)
                 continue;
-            failures.append([name = rawValue(provider), why = m_hooks.bannerRender()] {
+            failures.append([name = rawValue(provider), why = m_hooks.banner.render()] {
                 return name + QStringLiteral(": ") + (why ? why() : L10n::text("could not switch"));
             });
-            m_hooks.clearBanner();
+            m_hooks.banner.clear();
         }
     }
 
@@ -73,7 +73,7 @@ QCoro::Task<void> ProfileActivation::activate(std::optional<Profile> profile)
     auto refresh = m_hooks.refreshAfter();
     co_await refresh;
     if (!failures.isEmpty()) {
-        m_hooks.setBanner([failures] {
+        m_hooks.banner.set([failures] {
             QStringList lines;
             for (const TextRender& failure : failures)
                 lines.append(failure());

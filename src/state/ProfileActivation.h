@@ -2,6 +2,7 @@
 
 #include "core/Account.h"
 #include "core/Profile.h"
+#include "state/BannerHooks.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -33,10 +34,7 @@ public:
         std::function<void(const Account&)> recordLastActive;
         // True when the target is the tool's live account at the end; no refresh after.
         std::function<QCoro::Task<bool>(AIProviderType, Account)> switchTo;
-        // The banner: how it words what it shows now (empty for nothing), cleared, set.
-        std::function<TextRender()> bannerRender;
-        std::function<void()> clearBanner;
-        std::function<void(TextRender)> setBanner;
+        BannerHooks banner;
         std::function<void()> endLoading;
         // The refresh cycle and the automatic switch, once the activation is over.
         std::function<QCoro::Task<void>()> refreshAfter;

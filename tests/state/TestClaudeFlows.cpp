@@ -67,15 +67,15 @@ struct Flows {
         hooks.setLoading = [this](bool value) {
             calls << QStringLiteral("loading %1").arg(value);
         };
-        hooks.bannerRender = [this] {
+        hooks.banner.render = [this] {
             return bannerRender;
         };
-        hooks.clearBanner = [this] {
+        hooks.banner.clear = [this] {
             calls << "clear banner";
             banner.reset();
             bannerRender = nullptr;
         };
-        hooks.setBanner = [this](ClaudeFlows::TextRender render) {
+        hooks.banner.set = [this](ClaudeFlows::TextRender render) {
             calls << "banner";
             banner = render ? std::optional(render()) : std::nullopt;
             bannerRender = std::move(render);

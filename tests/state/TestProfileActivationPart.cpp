@@ -58,14 +58,14 @@ struct Activation {
         hooks.switchTo = [this](AIProviderType provider, Account member) {
             return switchTo(provider, std::move(member));
         };
-        hooks.bannerRender = [this] {
+        hooks.banner.render = [this] {
             return bannerRender;
         };
-        hooks.clearBanner = [this] {
+        hooks.banner.clear = [this] {
             banner.reset();
             bannerRender = {};
         };
-        hooks.setBanner = [this](ProfileActivation::TextRender render) {
+        hooks.banner.set = [this](ProfileActivation::TextRender render) {
             bannerRender = render;
             banner = render();
         };
