@@ -344,32 +344,46 @@ Account ClaudeFlows::accountFrom(const AuthStatus& status, bool isActive)
     return account;
 }
 
-bool ClaudeFlows::mayStartLogin(const QString& tag, bool logMissingTool)
+ClaudeFlows::LoginFlag::LoginFlag(ClaudeFlows& flows) : m_flows(&flows)
+{
+    flows.m_hooks.setLoggingIn(true);
+}
+
+ClaudeFlows::LoginFlag::~LoginFlag()
+{
+    end();
+}
+
+void ClaudeFlows::LoginFlag::end()
+{
+    if (m_flows)
+        m_flows->m_hooks.setLoggingIn(false);
+    m_flows = nullptr;
+}
+
+std::unique_ptr<ClaudeFlows::LoginFlag> ClaudeFlows::startLogin(const QString& tag, bool logMissingTool)
 {
     if (!m_state.available) {
         m_hooks.banner.set([] { return L10n::text("Claude CLI not found"); });
         if (logMissingTool)
             FileLog::error(category, tag + QStringLiteral(" Aborted: Claude CLI not found"));
-        return false;
+        return nullptr;
     }
     if (m_hooks.switchOrLoginRunning()) {
         FileLog::warn(category, tag + QStringLiteral(" Skipped: a switch or another login is in progress"));
-        return false;
+        return nullptr;
     }
-    return true;
+    auto flag = std::make_unique<LoginFlag>(*this);
+    m_hooks.banner.clear();
+    return flag;
 }
 
 QCoro::Task<void> ClaudeFlows::loginNewAccount()
 {
     FileLog::info(category, QStringLiteral("[loginNewAccount] ===== Starting login new account flow ====="));
-    if (!mayStartLogin(QStringLiteral("[loginNewAccount]"), true))
+    const std::unique_ptr<LoginFlag> signingIn = startLogin(QStringLiteral("[loginNewAccount]"), true);
+    if (!signingIn)
         co_return;
-    m_hooks.setLoggingIn(true);
-    auto endLogin = qScopeGuard([self = QPointer<ClaudeFlows>(this)] {
-        if (self)
-            self->m_hooks.setLoggingIn(false);
-    });
-    m_hooks.banner.clear();
 
     if (m_state.live) {
         const Account live = *m_state.live;
@@ -444,8 +458,7 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
     m_hooks.saveAccounts();
     FileLog::info(category, QStringLiteral("[loginNewAccount] Step 6: New account active. Total: %1")
                                 .arg(m_store.accounts().size()));
-    m_hooks.setLoggingIn(false);
-    endLogin.dismiss(); // another login may start once the flag is down
+    signingIn->end(); // another login may start once the flag is down
 
     auto refresh = m_hooks.refreshAfter();
     co_await refresh;
@@ -580,14 +593,9 @@ QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)
 {
     FileLog::info(category, QStringLiteral("[reauth] ===== Re-authenticating account %1 (%2) =====")
                                 .arg(json::uuidText(account.id), account.email));
-    if (!mayStartLogin(QStringLiteral("[reauth]"), false))
+    const std::unique_ptr<LoginFlag> signingIn = startLogin(QStringLiteral("[reauth]"), false);
+    if (!signingIn)
         co_return;
-    m_hooks.setLoggingIn(true);
-    auto endLogin = qScopeGuard([self = QPointer<ClaudeFlows>(this)] {
-        if (self)
-            self->m_hooks.setLoggingIn(false);
-    });
-    m_hooks.banner.clear();
 
     if (m_state.live && m_state.live->id != account.id) {
         FileLog::info(category, QStringLiteral("[reauth] Backing up current account before login..."));
@@ -627,8 +635,7 @@ QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)
         m_lastSwitchAt = m_clock.now();
         m_hooks.saveAccounts();
     }
-    m_hooks.setLoggingIn(false);
-    endLogin.dismiss();
+    signingIn->end();
     auto refresh = m_hooks.refreshAfter();
     co_await refresh;
     if (captured) {

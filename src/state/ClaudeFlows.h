@@ -11,9 +11,11 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vondrel {
@@ -78,8 +80,21 @@ public:
     QCoro::Task<bool> captureCredentials(QUuid id);
 
 private:
-    // The tool was found and no switch or login runs; else the banner or the log says why not.
-    bool mayStartLogin(const QString& tag, bool logMissingTool);
+    // The signing-in flag, up from the start of a sign-in until end() or the flow's end.
+    class LoginFlag {
+    public:
+        explicit LoginFlag(ClaudeFlows& flows);
+        ~LoginFlag();
+        LoginFlag(const LoginFlag&) = delete;
+        LoginFlag& operator=(const LoginFlag&) = delete;
+        void end();
+
+    private:
+        QPointer<ClaudeFlows> m_flows;
+    };
+    // The flag up and the banner cleared; none when the tool was not found or a switch or
+    // login runs, with the banner or the log saying why.
+    std::unique_ptr<LoginFlag> startLogin(const QString& tag, bool logMissingTool);
     // The banner of a login that hides its account identity behind another way of signing in.
     static TextRender shadowedIdentityMessage(const AuthStatus& status);
     // Captures the live login into the account's copy only while the live `oauthAccount`
