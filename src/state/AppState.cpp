@@ -1,8 +1,10 @@
 #include "state/AppState.h"
 
+#include "antigravity/AntigravityService.h"
 #include "base/FileLog.h"
 #include "claude/ClaudeBackupStore.h"
 #include "claude/KeychainService.h"
+#include "codex/CodexService.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
@@ -47,7 +49,10 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
                      autoSwitchHooks()),
       m_profileActivation(m_store, profileActivationHooks()),
       m_claudeFlows(services.claude, services.claudeBackups, m_desktopFolders, services.clock, defaults,
-                    m_store, m_claude, m_lastAutoSwitchAt, claudeFlowHooks())
+                    m_store, m_claude, m_lastAutoSwitchAt, claudeFlowHooks()),
+      m_codexFlows(services.codex, codexFlowSteps(services.codex), m_store, m_codex, codexFlowHooks()),
+      m_antigravityFlows(services.antigravity, antigravityFlowSteps(services.antigravity), m_store,
+                         m_antigravity, antigravityFlowHooks())
 {
     // The stored file is the only copy of the accounts and settings: a save that fails, or a
     // file that cannot be read at all, is shown, not only logged.

@@ -21,8 +21,7 @@
 #include "state/ClaudeFlows.h"
 #include "state/ProfileActivation.h"
 #include "state/RefreshCycle.h"
-#include "state/TerminalSignInWords.h"
-#include "state/TerminalToolWords.h"
+#include "state/TerminalToolFlows.h"
 #include "state/ToolSetup.h"
 #include "state/ToolState.h"
 #include "state/UsageErrorState.h"
@@ -458,45 +457,16 @@ private:
     // Run by every refresh cycle: deletes what earlier removals could not.
     QCoro::Task<void> retryPendingRemovals();
 
-    // ---- Codex and Antigravity: the steps both terminal sign-in tools share ----------------
+    // ---- Codex and Antigravity (the flows are TerminalToolFlows') ----------------------------
     // The tool's service; `provider` is Codex or Antigravity.
     TerminalSignInTool& terminalTool(AIProviderType provider);
-    // Queued, so the caller returns at once.
-    void cancelTerminalLogin(AIProviderType provider);
-    // After an adoption that failed: the login from before the sign-in is put back (the
-    // adoption saved nothing, so the sign-in's undo still holds it). None when that worked,
-    // else why it did not.
-    QCoro::Task<std::optional<QString>> discardPendingSignIn(AIProviderType provider);
-    // The tool's signing-in flag.
-    void setSigningIn(AIProviderType provider, bool value);
-    // A new login in the tool's terminal, adopted as a stored account; when the adoption
-    // fails the login from before is put back. `beforeSignIn` (optional) runs once the flag is up.
-    template <typename Error, typename Identity, typename Service>
-    QCoro::Task<void> signInWith(Service& service, state::TerminalSignInWords words,
-                                 QCoro::Task<bool> (AppState::*adopt)(Identity),
-                                 QCoro::Task<void> (AppState::*beforeSignIn)());
-    // The tool's live login, adopted as a stored account.
-    template <typename Identity, typename Service>
-    QCoro::Task<void> importWith(Service& service, state::TerminalSignInWords words,
-                                 QCoro::Task<std::optional<Identity>> (Service::*readLive)(),
-                                 QCoro::Task<bool> (AppState::*adopt)(Identity));
+    // What both tools' flows ask of the state alike.
+    template <typename Flows> typename Flows::Hooks terminalToolHooks(AIProviderType provider);
+    CodexFlows::Hooks codexFlowHooks();
+    AntigravityFlows::Hooks antigravityFlowHooks();
     // Before a Codex sign-in replaces the live login: the live account's copy takes its newest
     // tokens, but only from a login that is that account's.
     QCoro::Task<void> keepLiveCodexLogin();
-
-    // A switch of the tool's live login: `runSwitch` writes it and says what to show once
-    // the switch is done, `readProcesses` reads what of the tool runs afterwards.
-    QCoro::Task<bool> switchTerminalTool(Account target, bool refreshAfter, state::TerminalToolWords words,
-                                         QCoro::Task<TextRender> (AppState::*runSwitch)(Account, OptionalId),
-                                         QCoro::Task<void> (AppState::*readProcesses)());
-    // The stored account that holds the tool's live login becomes live; none while a switch
-    // or sign-in decides it. `ownerOf` is none for a login no account can hold.
-    template <typename Identity, typename Service>
-    QCoro::Task<void> syncLiveWith(Service& service, state::TerminalToolWords words,
-                                   QCoro::Task<std::optional<Identity>> (Service::*readLive)(),
-                                   std::optional<state::LiveLoginOwner> (*ownerOf)(const Identity&));
-    QCoro::Task<void> syncLiveCodexAccount();
-    QCoro::Task<void> syncLiveAntigravityAccount();
 
     // ---- Codex (flows built on this core) --------------------------------------------------
     QCoro::Task<void> refreshCodex();
@@ -565,6 +535,8 @@ private:
     AutoSwitcher m_autoSwitcher;
     ProfileActivation m_profileActivation;
     ClaudeFlows m_claudeFlows;
+    CodexFlows m_codexFlows;
+    AntigravityFlows m_antigravityFlows;
 
     bool m_changedPending = false;
     int m_launchedFlows = 0;

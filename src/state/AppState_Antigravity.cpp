@@ -47,7 +47,7 @@ QCoro::Task<void> AppState::refreshAntigravity()
 
     if (accounts(AIProviderType::antigravity).isEmpty())
         co_return;
-    co_await syncLiveAntigravityAccount();
+    co_await m_antigravityFlows.syncLive();
     if (!binary || m_isSwitching || m_antigravity.isLoggingIn)
         co_return;
     if (!m_antigravity.live || !m_antigravity.live->providerAccountId)
@@ -189,7 +189,7 @@ QCoro::Task<void> AppState::readAntigravityProcesses()
 
 void AppState::cancelAntigravityLogin()
 {
-    cancelTerminalLogin(AIProviderType::antigravity);
+    m_antigravityFlows.cancelSignIn();
 }
 
 QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identity)

@@ -40,7 +40,7 @@ QCoro::Task<void> AppState::refreshCodex()
 
     if (accounts(AIProviderType::codex).isEmpty())
         co_return;
-    co_await syncLiveCodexAccount();
+    co_await m_codexFlows.syncLive();
 
     QList<Account> live;
     QList<Account> stored;
@@ -208,7 +208,7 @@ QCoro::Task<void> AppState::keepLiveCodexLogin()
 
 void AppState::cancelCodexLogin()
 {
-    cancelTerminalLogin(AIProviderType::codex);
+    m_codexFlows.cancelSignIn();
 }
 
 QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
