@@ -314,6 +314,8 @@ exit 0
         f.liveKeychain.holdWrites();
         QCoro::Task<bool> flow = state.switchAntigravity(bob, true);
         QVERIFY(state.isSwitching());
+        // Only once the switch holds bob's login: the removal deletes the stored copy.
+        QTRY_VERIFY(f.liveKeychain.hasHeldWrite());
         // The account goes while the service works.
         state.removeAccount(bob);
         f.liveKeychain.releaseWrites();

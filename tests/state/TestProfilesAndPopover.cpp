@@ -124,7 +124,7 @@ private slots:
 
         const std::optional<Account> added = s.importLiveCodex("n@example.com");
         QVERIFY(added);
-        QVERIFY(s.importLiveCodex("n@example.com")); // already a member: not doubled
+        QVERIFY(s.importLiveCodex("n@example.com")); // imported again: not added twice
         QCOMPARE(s.stored(work.id)->accountIds, (QList<QUuid>{s.a.id, s.c.id, added->id}));
         QCOMPARE(s.saved(), s.state->profiles());
     }

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <algorithm>
 
 namespace vondrel::test {
 
@@ -408,10 +409,17 @@ bool AppStateFixture::endHeld()
     release();
     keychain.releaseReads();
     liveKeychain.releaseWrites();
-    std::vector<QCoro::Task<void>> flows;
-    flows.swap(m_heldFlows);
-    for (QCoro::Task<void>& flow : flows)
-        run(std::move(flow));
+    // Bounded, so a flow that never ends fails the test here rather than hanging it; such a
+    // flow stays held for the destructor.
+    const bool ended = QTest::qWaitFor(
+        [this] {
+            return std::all_of(m_heldFlows.cbegin(), m_heldFlows.cend(),
+                               [](const QCoro::Task<void>& flow) { return flow.isReady(); });
+        },
+        20000);
+    if (!ended)
+        return false;
+    m_heldFlows.clear();
     return waitForFlows();
 }
 
