@@ -468,14 +468,14 @@ private:
     // tokens, but only from a login that is that account's.
     QCoro::Task<void> keepLiveCodexLogin();
 
-    // ---- Codex (flows built on this core) --------------------------------------------------
+    // ---- Codex: its own steps of those flows -----------------------------------------------
     QCoro::Task<void> refreshCodex();
     QCoro::Task<TextRender> runCodexSwitch(Account target, OptionalId previous);
     QCoro::Task<void> readCodexProcesses();
     void handleCodexUsageError(const CodexServiceError& error, const Account& account, bool isLive);
     QCoro::Task<bool> adoptCodexIdentity(CodexIdentity identity);
 
-    // ---- Antigravity (flows built on this core) --------------------------------------------
+    // ---- Antigravity: its own steps of those flows -----------------------------------------
     QCoro::Task<void> refreshAntigravity();
     QCoro::Task<TextRender> runAntigravitySwitch(Account target, OptionalId previous);
     QCoro::Task<void> readAntigravityProcesses();

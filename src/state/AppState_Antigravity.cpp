@@ -47,7 +47,8 @@ QCoro::Task<void> AppState::refreshAntigravity()
 
     if (accounts(AIProviderType::antigravity).isEmpty())
         co_return;
-    co_await m_antigravityFlows.syncLive();
+    auto sync = m_antigravityFlows.syncLive();
+    co_await sync;
     if (!binary || m_isSwitching || m_antigravity.isLoggingIn)
         co_return;
     if (!m_antigravity.live || !m_antigravity.live->providerAccountId)

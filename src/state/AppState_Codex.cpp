@@ -40,7 +40,8 @@ QCoro::Task<void> AppState::refreshCodex()
 
     if (accounts(AIProviderType::codex).isEmpty())
         co_return;
-    co_await m_codexFlows.syncLive();
+    auto sync = m_codexFlows.syncLive();
+    co_await sync;
 
     QList<Account> live;
     QList<Account> stored;
