@@ -54,6 +54,16 @@ void AccountStore::load()
                       .arg(m_activeProfileId ? json::uuidText(*m_activeProfileId) : QStringLiteral("none")));
 }
 
+QList<Account> AccountStore::accounts(AIProviderType provider) const
+{
+    QList<Account> result;
+    for (const Account& account : m_accounts) {
+        if (account.provider == provider)
+            result.append(account);
+    }
+    return result;
+}
+
 std::optional<Account> AccountStore::liveAccount(AIProviderType provider) const
 {
     for (const Account& account : m_accounts) {

@@ -38,6 +38,8 @@ public:
     void load();
 
     const QList<Account>& accounts() const { return m_accounts; }
+    // Of one tool, in stored order.
+    QList<Account> accounts(AIProviderType provider) const;
     const QList<Profile>& profiles() const { return m_profiles; }
     const std::optional<QUuid>& activeProfileId() const { return m_activeProfileId; }
     // In memory only; save*() writes them.

@@ -16,12 +16,7 @@ void forgetLastActive(Profile& profile, const QUuid& accountId)
 
 QList<Account> AppState::accounts(AIProviderType provider) const
 {
-    QList<Account> result;
-    for (const Account& account : m_store.accounts()) {
-        if (account.provider == provider)
-            result.append(account);
-    }
-    return result;
+    return m_store.accounts(provider);
 }
 
 std::optional<Profile> AppState::activeProfile() const

@@ -44,16 +44,6 @@ QString ClaudeFlows::shownEmail(const QString& email) const
     return state::shownEmail(m_defaults, email);
 }
 
-QList<Account> ClaudeFlows::claudeAccounts() const
-{
-    QList<Account> result;
-    for (const Account& account : m_store.accounts()) {
-        if (account.provider == AIProviderType::claudeCode)
-            result.append(account);
-    }
-    return result;
-}
-
 // ---- Switch ---------------------------------------------------------------------------------
 
 ClaudeFlows::TextRender ClaudeFlows::unstoredLoginMessage(const QString& email) const
@@ -122,7 +112,7 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
     m_hooks.setLoading(true);
     // Logins the switch may overwrite: those the store keeps, and the removed account's.
     QStringList storedEmails;
-    for (const Account& account : claudeAccounts())
+    for (const Account& account : m_store.accounts(AIProviderType::claudeCode))
         storedEmails.append(account.email);
     if (removedEmail)
         storedEmails.append(*removedEmail);
@@ -511,7 +501,7 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
         co_return;
     }
 
-    const bool first = claudeAccounts().isEmpty();
+    const bool first = m_store.accounts(AIProviderType::claudeCode).isEmpty();
     Account account = accountFrom(status, first);
     FileLog::info(category,
                   QStringLiteral("[addAccount] Created account model, id=") + json::uuidText(account.id));
@@ -530,7 +520,7 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
         duplicate();
         co_return;
     }
-    const bool stillFirst = claudeAccounts().isEmpty();
+    const bool stillFirst = m_store.accounts(AIProviderType::claudeCode).isEmpty();
     FileLog::info(category, QStringLiteral("[addAccount] Token captured successfully"));
     if (stillFirst)
         FileLog::info(category, QStringLiteral("[addAccount] First Claude account, setting as active"));

@@ -114,7 +114,6 @@ private:
     QString shownEmail(const QString& email) const;
     // The first stored Claude account with exactly this e-mail; -1 for none.
     int indexOfEmail(const QString& email) const;
-    QList<Account> claudeAccounts() const;
     static Account accountFrom(const AuthStatus& status, bool isActive);
 
     ClaudeService& m_claude;

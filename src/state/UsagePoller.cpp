@@ -40,21 +40,11 @@ UsagePoller::UsagePoller(ClaudeService& claude, ClaudeBackupStore& backups, Cloc
 {
 }
 
-QList<Account> UsagePoller::claudeAccounts() const
-{
-    QList<Account> result;
-    for (const Account& account : m_store.accounts()) {
-        if (account.provider == AIProviderType::claudeCode)
-            result.append(account);
-    }
-    return result;
-}
-
 // ---- Health check ---------------------------------------------------------------------------
 
 QCoro::Task<void> UsagePoller::diagnoseTokenHealth()
 {
-    const QList<Account> claude = claudeAccounts();
+    const QList<Account> claude = m_store.accounts(AIProviderType::claudeCode);
     if (claude.isEmpty())
         co_return;
     FileLog::info(category, QStringLiteral("[diagnose] === Health Check ==="));
@@ -118,7 +108,7 @@ QCoro::Task<void> UsagePoller::fetchAllAccountUsage()
 {
     QList<Account> live;
     QList<Account> stored;
-    for (const Account& account : claudeAccounts()) {
+    for (const Account& account : m_store.accounts(AIProviderType::claudeCode)) {
         if (m_parking.isParked(account.id))
             continue;
         // Only the live field counts as live: another account still flagged active is polled

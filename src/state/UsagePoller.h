@@ -70,7 +70,6 @@ private:
     QCoro::Task<void> recoverLiveExpiry(Account account, QString expiredToken);
     QCoro::Task<void> recoverStoredExpiry(Account account);
     void dropReading(const QUuid& id);
-    QList<Account> claudeAccounts() const;
 
     ClaudeService& m_claudeService;
     ClaudeBackupStore& m_claudeBackups;
