@@ -219,6 +219,18 @@ private slots:
         t.f.run(t.flows->syncLive());
         QCOMPARE(t.calls, QStringList());
         QCOMPARE(t.codex.live->id, t.b.id);
+
+        // So does one that starts while the live login is read.
+        t.codex.isLoggingIn = false;
+        CodexFlows::Steps steps = codexFlowSteps(*t.f.codexService);
+        steps.readLive = [&t, read = steps.readLive] {
+            t.codex.isLoggingIn = true;
+            return read();
+        };
+        CodexFlows racing(*t.f.codexService, std::move(steps), t.store, t.codex, t.hooks());
+        t.f.run(racing.syncLive());
+        QCOMPARE(t.calls, QStringList());
+        QCOMPARE(t.codex.live->id, t.b.id);
     }
 };
 
