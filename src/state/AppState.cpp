@@ -247,10 +247,10 @@ void AppState::setAccountUsageError(const QUuid& id, const std::optional<UsageEr
     setAccountUsageErrors(state::withEntry(m_claude.errors, id, error));
 }
 
-void AppState::setErrorMessage(OptionalText value)
+void AppState::clearErrorMessage()
 {
     m_errorRender = nullptr;
-    publish(m_errorMessage, std::move(value), &AppState::errorMessageChanged);
+    publish(m_errorMessage, OptionalText(), &AppState::errorMessageChanged);
 }
 
 void AppState::setErrorMessage(TextRender render)
@@ -267,7 +267,7 @@ BannerHooks AppState::bannerHooks()
         return errorMessageRender();
     };
     hooks.clear = [this] {
-        setErrorMessage(std::nullopt);
+        clearErrorMessage();
     };
     hooks.set = [this](TextRender render) {
         setErrorMessage(std::move(render));
@@ -277,20 +277,14 @@ BannerHooks AppState::bannerHooks()
 
 AppState::TextRender AppState::errorMessageRender() const
 {
-    if (m_errorRender)
-        return m_errorRender;
-    if (m_errorMessage)
-        return [text = *m_errorMessage] {
-            return text;
-        };
-    return {};
+    return m_errorRender;
 }
 
 // ---- Writes from outside --------------------------------------------------------------------
 
 void AppState::dismissError()
 {
-    setErrorMessage(std::nullopt);
+    clearErrorMessage();
 }
 
 void AppState::appendProfile(const Profile& profile)

@@ -349,8 +349,7 @@ private:
     void setActiveSessions(QList<SessionInfo> value);
     void setIsLoading(bool value);
     void setIsLoggingIn(bool value);
-    // A text that stays as it is (none clears the banner).
-    void setErrorMessage(OptionalText value);
+    void clearErrorMessage();
     // The text made now by `render`, and again whenever the language changes; an empty
     // render clears the banner.
     void setErrorMessage(TextRender render);
@@ -514,7 +513,7 @@ private:
     QList<DailyActivity> m_recentActivity;
     bool m_isLoading = false;
     OptionalText m_errorMessage;
-    TextRender m_errorRender; // how m_errorMessage is worded again; empty for a text that stays
+    TextRender m_errorRender; // how m_errorMessage is worded again; empty without a banner
     OptionalTime m_lastUsageRefresh;
     CostSummary m_costSummary = CostSummary::empty();
     ActivityStats m_activityStats = ActivityStats::empty();
