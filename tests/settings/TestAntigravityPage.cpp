@@ -87,19 +87,15 @@ private Q_SLOTS:
         QFETCH(bool, waiting);
         SettingsFixture f;
         // The held switch is one from ann to bob.
-        const Account ann = AppStateFixture::antigravityAccount(QStringLiteral("ann@example.com"), true);
-        const Account bob = AppStateFixture::antigravityAccount(QStringLiteral("bob@example.com"));
-        f.app.seedAccounts({ann, bob});
-        tools::setAgyLive(f.app, tools::agyLogin(ann.email));
-        QVERIFY(tools::storeAgy(f.app, ann, tools::agyLogin(ann.email)));
-        QVERIFY(tools::storeAgy(f.app, bob, tools::agyLogin(bob.email)));
+        const tools::AgyPair pair;
+        QVERIFY(pair.seed(f.app));
         ToolLoginPage page(f.context(), AIProviderType::antigravity);
         if (running == QLatin1String("codex"))
             QVERIFY(f.app.startHeldCodexSignIn());
         else if (running == QLatin1String("claude"))
             QVERIFY(f.app.startHeldClaudeLogin());
         else if (running == QLatin1String("switch"))
-            QVERIFY(f.app.startHeldSwitch(bob));
+            QVERIFY(f.app.startHeldSwitch(pair.bob));
         else if (running == QLatin1String("antigravity"))
             QVERIFY(f.app.startHeldAntigravitySignIn());
         QCOMPARE(page.actionLine()->isEnabled(), enabled);

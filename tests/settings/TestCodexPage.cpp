@@ -139,12 +139,8 @@ private Q_SLOTS:
         QCOMPARE(ToolLoginPage::codexActionsEnabled(available, loggingIn), enabled);
         SettingsFixture f;
         // An Antigravity switch to bob stands for the other tools' flows.
-        const Account ann = AppStateFixture::antigravityAccount(QStringLiteral("ann@example.com"), true);
-        const Account bob = AppStateFixture::antigravityAccount(QStringLiteral("bob@example.com"));
-        f.app.seedAccounts({ann, bob});
-        tools::setAgyLive(f.app, tools::agyLogin(ann.email));
-        QVERIFY(tools::storeAgy(f.app, ann, tools::agyLogin(ann.email)));
-        QVERIFY(tools::storeAgy(f.app, bob, tools::agyLogin(bob.email)));
+        const tools::AgyPair pair;
+        QVERIFY(pair.seed(f.app));
         AppState& state = f.context().state;
         if (available)
             QVERIFY(f.app.run(state.refreshData())); // the cycle finds the tool
@@ -176,7 +172,7 @@ private Q_SLOTS:
             lineShows(page);
         }
         QVERIFY(f.app.endHeld());
-        QVERIFY(f.app.startHeldSwitch(bob));
+        QVERIFY(f.app.startHeldSwitch(pair.bob));
         {
             ToolLoginPage page(f.context(), AIProviderType::codex);
             lineShows(page);

@@ -224,6 +224,19 @@ inline std::optional<QString> storedAgy(AppStateFixture& f, const QUuid& id)
     const auto lookup = backups.lookup(json::uuidText(id));
     return lookup.found() ? std::optional(lookup.text) : std::nullopt;
 }
+// Two Antigravity accounts: `ann` stored and live, `bob` stored. Seed before the state is made.
+struct AgyPair {
+    const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+    const Account bob = AppStateFixture::antigravityAccount("bob@example.com");
+
+    // False when a stored copy could not be written.
+    bool seed(AppStateFixture& f) const
+    {
+        f.seedAccounts({ann, bob});
+        setAgyLive(f, agyLogin(ann.email));
+        return storeAgy(f, ann, agyLogin(ann.email)) && storeAgy(f, bob, agyLogin(bob.email));
+    }
+};
 // `agy usage --json` answering with one group of a session and a weekly bucket (fractions remaining).
 inline QByteArray agyUsageOutput(std::optional<double> sessionRemaining, double weeklyRemaining)
 {
