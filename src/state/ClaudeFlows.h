@@ -34,7 +34,7 @@ class UserDefaults;
 class ClaudeFlows : public QObject {
 public:
     using ClaudeState = ToolState<UsageAPIResponse, QList<SessionInfo>>;
-    using TextRender = std::function<QString()>;
+    using TextRender = vondrel::TextRender;
 
     struct Hooks {
         // A switch or a login of any tool runs: no switch or login starts.

@@ -21,7 +21,7 @@ class AccountStore;
 // as one the user starts. A QObject only so a flow cut short by its owner's end can tell.
 class ProfileActivation : public QObject {
 public:
-    using TextRender = std::function<QString()>;
+    using TextRender = vondrel::TextRender;
 
     struct Hooks {
         // A switch, login or another activation runs: this one does not start.

@@ -33,7 +33,7 @@ class TerminalSignInTool;
 template <typename Identity, typename Usage> class TerminalToolFlows : public QObject {
 public:
     using State = ToolState<Usage>;
-    using TextRender = std::function<QString()>;
+    using TextRender = vondrel::TextRender;
 
     // What the tool's service does for the flows beyond TerminalSignInTool, and the words of
     // its lines.
