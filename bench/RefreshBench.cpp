@@ -1,6 +1,6 @@
 // The app's whole refresh cycle (the state object over every real service) as it runs all
 // day, with stored accounts of the three tools and a given history; prints one JSON object:
-//   refresh-bench --home DIR [--cycles N] [--accounts N]
+//   refresh-bench --home DIR [--cycles N] [--accounts N] [--unchanged-only] [--perf-control CTL[,ACK]]
 // DIR/.claude/projects holds the logs (see the corpus generator) and is only read: the bench
 // works in a throw-away HOME (its own XDG folders, fake `claude`, `codex`, `agy` and `ps`,
 // memory keyrings, every vendor host on a loopback server that answers each usage request),
@@ -20,6 +20,9 @@
 // fakes), keyring reads and writes, HTTP requests, and RSS afterwards; for nothing changed also
 // the analytics part alone (parse-cache refresh, cost summary, today's activity). Baselines in the same
 // run: listing and stat-ing the logs, and reading them all once.
+// --unchanged-only stops after the nothing-changed cycles (to profile them, with many
+// --cycles); --perf-control names the control FIFO (and the acknowledging one) of
+// `perf record --control fifo:CTL[,ACK] -D -1`, enabled around those cycles alone.
 
 #include "AppStateFixture.h"
 #include "BenchSupport.h"
@@ -51,7 +54,8 @@ using namespace vondrel::test::tools;
 
 namespace {
 
-constexpr auto usage = "refresh-bench --home DIR [--cycles N] [--accounts N]";
+constexpr auto usage =
+    "refresh-bench --home DIR [--cycles N] [--accounts N] [--unchanged-only] [--perf-control CTL[,ACK]]";
 
 double rssMb()
 {
@@ -358,6 +362,39 @@ int restart(int accounts)
     return 0;
 }
 
+// Switches a waiting `perf record` on or off; a no-op without --perf-control.
+class PerfControl {
+public:
+    explicit PerfControl(const QString& fifos)
+    {
+        const QStringList names = fifos.split(QLatin1Char(','));
+        m_control = names.value(0);
+        m_ack = names.value(1);
+    }
+
+    void send(const char* command) const
+    {
+        if (m_control.isEmpty())
+            return;
+        QFile control(m_control);
+        if (!control.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+            control.write(command) < 0) {
+            std::fprintf(stderr, "could not write to %s\n", qPrintable(m_control));
+            return;
+        }
+        control.close();
+        if (m_ack.isEmpty())
+            return;
+        QFile ack(m_ack);
+        if (ack.open(QIODevice::ReadOnly))
+            ack.readLine();
+    }
+
+private:
+    QString m_control;
+    QString m_ack;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -373,6 +410,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const int cycles = bench::intOption(args, QStringLiteral("--cycles"), 5);
+    const bool unchangedOnly = args.contains(QStringLiteral("--unchanged-only"));
+    const qsizetype perfAt = args.indexOf(QStringLiteral("--perf-control"));
+    const PerfControl perf(perfAt >= 0 ? args.value(perfAt + 1) : QString());
     const QString projects = QDir(args[homeAt + 1]).absoluteFilePath(QStringLiteral(".claude/projects"));
     const QStringList logs = bench::collectLogs(projects);
     const QString liveSource = bench::newestLog(projects);
@@ -415,9 +455,21 @@ int main(int argc, char** argv)
         const std::vector<Sample> second{cycle(f)};
 
         std::vector<Sample> unchanged;
+        perf.send("enable\n");
         for (int i = 0; i < cycles; ++i)
             unchanged.push_back(cycle(f));
+        perf.send("disable\n");
         const double rssUnchanged = rssMb();
+        if (unchangedOnly) {
+            out = QJsonObject{{QStringLiteral("files"), qint64(logs.size())},
+                              {QStringLiteral("cycles_per_case"), cycles},
+                              {QStringLiteral("list_and_stat_cpu_ms"), bench::median(listing)},
+                              {QStringLiteral("nothing_changed"), summary(unchanged, rssUnchanged)}};
+            f.destroyState();
+            std::fputs(QJsonDocument(out).toJson(QJsonDocument::Indented).constData(), stdout);
+            FileLog::flush();
+            return 0;
+        }
         // The analytics part of such a cycle on its own, as the cycle runs it.
         std::vector<double> analytics;
         for (int i = 0; i < cycles; ++i) {

@@ -18,6 +18,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <dirent.h>
 #include <mutex>
 #ifdef __GLIBC__
@@ -40,10 +45,19 @@ qint64 elapsedMs(Stopwatch::time_point since)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Stopwatch::now() - since).count();
 }
 
-struct FoundLog {
-    QByteArray relativePath;
-    double mtime = 0;
-    qint64 size = 0;
+// The logs one walk found, their relative paths back to back in one buffer: the walk runs
+// over every log on every refresh, so it allocates nothing per log.
+struct FoundLogs {
+    struct Entry {
+        size_t offset = 0;
+        size_t length = 0;
+        double mtime = 0;
+        qint64 size = 0;
+    };
+    std::string names;
+    std::vector<Entry> entries;
+
+    std::string_view name(const Entry& e) const { return {names.data() + e.offset, e.length}; }
 };
 
 bool endsWithJsonl(const char* name, size_t len)
@@ -53,48 +67,56 @@ bool endsWithJsonl(const char* name, size_t len)
 
 // Every ".jsonl" regular file at any depth, hidden folders included; symlinked folders are
 // not entered.
-// A file whose attributes cannot be read is left out.
-void walk(int dirFd, const QByteArray& prefix, std::vector<FoundLog>& out)
+// A file whose attributes cannot be read is left out. `prefix` is the folder's relative path
+// (with a trailing '/' below the top) and comes back as it was; each depth reads its entries
+// into a buffer of its own.
+void walk(int dirFd, std::string& prefix, FoundLogs& out, std::vector<std::vector<char>>& buffers,
+          size_t depth)
 {
-    DIR* dir = ::fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return;
+    if (buffers.size() <= depth)
+        buffers.emplace_back(size_t(32) << 10);
+    char* const buffer = buffers[depth].data();
+    const size_t capacity = buffers[depth].size();
+    const size_t prefixLength = prefix.size();
+    for (;;) {
+        const ssize_t n = ::getdents64(dirFd, buffer, capacity);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += e->d_reclen;
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            const size_t len = std::strlen(name);
+            unsigned char type = e->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                    type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+            }
+            const bool log = endsWithJsonl(name, len);
+            if (log) {
+                // Regular files only, links followed: a FIFO or a device is no log.
+                struct stat st {};
+                if (::fstatat(dirFd, name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
+                    out.entries.push_back({out.names.size(), prefixLength + len,
+                                           double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9,
+                                           qint64(st.st_size)});
+                    out.names.append(prefix).append(name, len);
+                }
+            }
+            if (type == DT_DIR) {
+                const int child = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+                if (child >= 0) {
+                    prefix.append(name, len).push_back('/');
+                    walk(child, prefix, out, buffers, depth + 1);
+                    prefix.resize(prefixLength);
+                }
+            }
+        }
     }
-    while (const dirent* e = ::readdir(dir)) {
-        const char* name = e->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        const size_t len = std::strlen(name);
-        unsigned char type = e->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-        }
-        const bool log = endsWithJsonl(name, len);
-        if (!log && type != DT_DIR)
-            continue;
-        // Built in one allocation: this runs for every log on every refresh.
-        QByteArray relative;
-        relative.reserve(prefix.size() + 1 + qsizetype(len));
-        if (!prefix.isEmpty())
-            relative.append(prefix).append('/');
-        relative.append(name, qsizetype(len));
-        if (log) {
-            // Regular files only, links followed: a FIFO or a device is no log.
-            struct stat st {};
-            if (::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISREG(st.st_mode))
-                out.push_back({relative, double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9,
-                               qint64(st.st_size)});
-        }
-        if (type == DT_DIR) {
-            const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-            if (child >= 0)
-                walk(child, relative, out);
-        }
-    }
-    ::closedir(dir);
+    ::close(dirFd);
 }
 
 // Runs fn(0..count-1) on the global pool and this thread. Helpers that cannot start at
@@ -190,6 +212,35 @@ bool writeFileAtomically(const QString& path, const std::string& data, QString& 
 }
 
 } // namespace
+
+// The last walk, and for each log found the path its record has and the time it was cached
+// with (NaN: none, or not known to match).
+struct SessionParseCacheV2::WalkMemo {
+    QString projectsDir;
+    FoundLogs found;
+    std::vector<QString> paths;
+    std::vector<double> cachedMtimes;
+    std::unordered_map<std::string_view, size_t> index; // into `found`, built when the order differs
+    size_t cursor = 0;
+
+    // The walk's order is stable while the folders are: the next entry is checked first.
+    std::optional<size_t> find(std::string_view name)
+    {
+        const size_t count = found.entries.size();
+        if (cursor < count && found.name(found.entries[cursor]) == name)
+            return cursor++;
+        if (index.empty()) {
+            index.reserve(count);
+            for (size_t i = 0; i < count; ++i)
+                index.emplace(found.name(found.entries[i]), i);
+        }
+        const auto it = index.find(name);
+        if (it == index.end())
+            return std::nullopt;
+        cursor = it->second + 1;
+        return it->second;
+    }
+};
 
 SessionParseCacheV2::SessionParseCacheV2(PricingService& pricing, Clock* clock)
     : m_pricing(pricing), m_clock(clock), m_projectsDir(Paths::home() + QStringLiteral("/.claude/projects")),
@@ -424,16 +475,26 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const QHash<QStrin
 SessionParseCacheV2::ScanResult
 SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime& cachedMtime,
                                   size_t maxLineBytes, const QHash<QString, std::shared_ptr<LogTail>>& tails,
-                                  double keepTailsSince, StringPool* strings)
+                                  double keepTailsSince, StringPool* strings, WalkMemo* memo)
 {
     ScanResult result;
     const int dirFd = ::open(QFile::encodeName(projectsDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
         FileLog::warn(Category, QStringLiteral("scan: cannot enumerate ") + projectsDir);
+        if (memo)
+            *memo = WalkMemo{}; // whatever was cached is evicted now
         return result;
     }
-    std::vector<FoundLog> found;
-    walk(dirFd, {}, found);
+    FoundLogs found;
+    {
+        std::string prefix;
+        std::vector<std::vector<char>> buffers;
+        walk(dirFd, prefix, found, buffers, 0);
+    }
+    if (memo && memo->projectsDir != projectsDir)
+        *memo = WalkMemo{};
+    std::vector<QString> paths(found.entries.size());
+    std::vector<double> cachedMtimes(found.entries.size(), std::numeric_limits<double>::quiet_NaN());
 
     struct Job {
         QString path;
@@ -447,18 +508,38 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
         QString failure;
     };
     std::vector<Job> jobs;
-    result.seenPaths.reserve(qsizetype(found.size()));
-    for (const FoundLog& log : found) {
-        const QString relative = QFile::decodeName(log.relativePath);
+    result.seenPaths.reserve(qsizetype(found.entries.size()));
+    if (memo)
+        memo->cursor = 0;
+    for (size_t i = 0; i < found.entries.size(); ++i) {
+        const FoundLogs::Entry& log = found.entries[i];
+        const std::string_view name = found.name(log);
+        if (memo) {
+            // NaN never compares equal: a log not known to match is looked up below.
+            if (const auto known = memo->find(name); known && memo->cachedMtimes[*known] == log.mtime) {
+                // Names are unique in a walk: each remembered one matches once.
+                paths[i] = std::move(memo->paths[*known]);
+                cachedMtimes[i] = log.mtime;
+                result.seenPaths.append(paths[i]);
+                ++result.hitCount;
+                continue;
+            }
+        }
+        const QString relative = QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
         const QString path = projectsDir + QLatin1Char('/') + relative;
+        paths[i] = path;
         // Bytes that are no UTF-8 decode to the replacement character, so two such names can
         // come out the same.
-        if (relative.contains(QChar::ReplacementCharacter))
+        const bool ambiguous = relative.contains(QChar::ReplacementCharacter);
+        if (ambiguous)
             result.ambiguousNames = true;
         result.seenPaths.append(path);
         const double* cached = cachedMtime(path);
         if (cached && *cached == log.mtime) {
             ++result.hitCount;
+            // Another name that decodes alike may store its own record under the path.
+            if (!ambiguous)
+                cachedMtimes[i] = log.mtime;
             continue;
         }
         ++(cached ? result.changedCount : result.newCount);
@@ -472,6 +553,13 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
                         0,
                         0,
                         {}});
+    }
+    if (memo) {
+        memo->projectsDir = projectsDir;
+        memo->index.clear();
+        memo->found = std::move(found);
+        memo->paths = std::move(paths);
+        memo->cachedMtimes = std::move(cachedMtimes);
     }
 
     // Largest first, so one big log does not finish alone at the end.
@@ -550,8 +638,10 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
 
     // Only logs written lately are likely to grow again; the others keep no parser state.
     const double keepTailsSince = double(m_clock->now().toSecsSinceEpoch()) - TailKeepSeconds;
-    ScanResult scan =
-        scanAndParse(m_projectsDir, cachedMtime, DefaultMaxLineBytes, m_tails, keepTailsSince, &m_strings);
+    if (!m_walkMemo)
+        m_walkMemo = std::make_unique<WalkMemo>();
+    ScanResult scan = scanAndParse(m_projectsDir, cachedMtime, DefaultMaxLineBytes, m_tails, keepTailsSince,
+                                   &m_strings, m_walkMemo.get());
     // Not before: the scan's own large blocks are many and short-lived, cheaper from the heap.
     mapLargeBlocks();
     const bool stored = !scan.parsedFiles.isEmpty();

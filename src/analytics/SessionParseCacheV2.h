@@ -17,6 +17,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <memory>
 
 namespace vondrel {
 
@@ -61,10 +62,13 @@ public:
                                    const QHash<QString, std::shared_ptr<LogTail>>& tails = {},
                                    double keepTailsSince = NoTimestampUnix, StringPool* pool = nullptr);
     // The same with the cached modification times looked up as needed (null: not cached).
+    // With a memo of the last walk over the same records, a log found again under the same
+    // name and time is a hit without a look-up; the memo then holds this walk.
     using CachedMtime = std::function<const double*(const QString& path)>;
+    struct WalkMemo;
     static ScanResult scanAndParse(const QString& projectsDir, const CachedMtime& cachedMtime,
                                    size_t maxLineBytes, const QHash<QString, std::shared_ptr<LogTail>>& tails,
-                                   double keepTailsSince, StringPool* pool);
+                                   double keepTailsSince, StringPool* pool, WalkMemo* memo = nullptr);
     // "yyyy-MM-dd" in the current time zone, as the parser dates entries.
     static QString localDateString(const QDateTime& date);
     static PricingMeta stampFor(const PricingSource& source);
@@ -91,6 +95,7 @@ private:
     StringPool m_strings; // days, models and tool names, shared by every record
     QHash<QString, CachedFileV2> m_files;
     QHash<QString, std::shared_ptr<LogTail>> m_tails; // logs still being written
+    std::unique_ptr<WalkMemo> m_walkMemo;              // follows m_files between refreshes
     PricingMeta m_pricingMeta;
     bool m_loaded = false;
     QSet<QString> m_changed; // paths stored or dropped since the last save

@@ -95,6 +95,28 @@ QByteArray lastRefreshCounts(const QByteArray& log)
     return line.left(line.indexOf(" parse_total="));
 }
 
+// What a new process would read: the whole file and the journal of changes since.
+std::optional<CacheEnvelopeV2> savedState(const QString& cacheFile, const QString& journalFile)
+{
+    QFile f(cacheFile);
+    auto envelope = f.open(QIODevice::ReadOnly) ? decodeCacheEnvelope(f.readAll()) : std::nullopt;
+    QFile journal(journalFile);
+    if (!envelope || !journal.open(QIODevice::ReadOnly))
+        return envelope;
+    for (const QByteArray& line : journal.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        auto change = decodeJournalLine(std::string_view(line.constData(), size_t(line.size())));
+        if (!change)
+            return std::nullopt;
+        if (change->file)
+            envelope->files.insert(change->path, *change->file);
+        else
+            envelope->files.remove(change->path);
+    }
+    return envelope;
+}
+
 struct Services {
     LoopbackHttpServer server; // answers the background price check
     PricingService pricing;
@@ -388,26 +410,7 @@ private Q_SLOTS:
         const QString cacheFile = cache.cachePath();
         const QString journalFile = cache.journalPath();
         QCOMPARE(QFileInfo(cacheFile).absolutePath(), home.filePath(".local/share/Kestrovane"));
-        // What a new process would read: the whole file and the journal of changes since.
-        const auto saved = [&] {
-            QFile f(cacheFile);
-            auto envelope = f.open(QIODevice::ReadOnly) ? decodeCacheEnvelope(f.readAll()) : std::nullopt;
-            QFile journal(journalFile);
-            if (!envelope || !journal.open(QIODevice::ReadOnly))
-                return envelope;
-            for (const QByteArray& line : journal.readAll().split('\n')) {
-                if (line.isEmpty())
-                    continue;
-                auto change = decodeJournalLine(std::string_view(line.constData(), size_t(line.size())));
-                if (!change)
-                    return std::optional<CacheEnvelopeV2>();
-                if (change->file)
-                    envelope->files.insert(change->path, *change->file);
-                else
-                    envelope->files.remove(change->path);
-            }
-            return envelope;
-        };
+        const auto saved = [&] { return savedState(cacheFile, journalFile); };
 
         services->refresh();
         QCOMPARE(lastRefreshCounts(home.logText()),
@@ -605,6 +608,46 @@ private Q_SLOTS:
         QFile f(services.cache.cachePath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(decodeCacheEnvelope(f.readAll())->files.value(log).entries.size(), 2);
+    }
+
+    // The refresh remembers what its last walk matched; logs that come back with the times
+    // they had (a folder moved away and back) are parsed again once their records are gone,
+    // and a log that appears between known ones is found.
+    void logsBackWithTheirOldTimesAreParsedAgain()
+    {
+        TempHome home;
+        const QString table = home.writeFile("table.json", pricingEnvelope({}));
+        const QString a = home.writeFile(".claude/projects/p/a.jsonl", logWith(1));
+        const QString c = home.writeFile(".claude/projects/p/c.jsonl", logWith(3));
+        Services services(table);
+        services.refresh();
+        services.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=2 hit=2 miss=0 (new=0, mtime=0) evicted=0"));
+
+        const QString projects = home.filePath(".claude/projects");
+        QVERIFY(QDir().rename(projects, home.filePath("away")));
+        services.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=0 hit=0 miss=0 (new=0, mtime=0) evicted=2"));
+        QVERIFY(QDir().rename(home.filePath("away"), projects));
+        services.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=2 hit=0 miss=2 (new=2, mtime=0) evicted=0"));
+
+        const QString b = home.writeFile(".claude/projects/p/b.jsonl", logWith(2));
+        services.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=3 hit=2 miss=1 (new=1, mtime=0) evicted=0"));
+        services.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=3 hit=3 miss=0 (new=0, mtime=0) evicted=0"));
+        const auto saved = savedState(services.cache.cachePath(), services.cache.journalPath());
+        QVERIFY(saved);
+        QCOMPARE(saved->files.size(), 3);
+        QCOMPARE(saved->files.value(a).entries.size(), 1);
+        QCOMPARE(saved->files.value(b).entries.size(), 2);
+        QCOMPARE(saved->files.value(c).entries.size(), 3);
     }
 
     void brokenCacheFileIsDiscarded_data()
