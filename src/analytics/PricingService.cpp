@@ -77,7 +77,10 @@ void writeMeta(const QString& path, const FreshMeta& meta)
     if (meta.etag)
         o.insert(QStringLiteral("etag"), *meta.etag);
     o.insert(QStringLiteral("verifiedAt"), meta.verifiedAt);
-    writeAtomically(path, QJsonDocument(o).toJson(QJsonDocument::Compact)); // failures ignored
+    // Re-stamped on every check; not flushed to disk: one lost to a crash costs one full
+    // download of the table. Failures are ignored.
+    PrivateFile::writeAtomically(path, QJsonDocument(o).toJson(QJsonDocument::Compact), nullptr,
+                                 {.durable = false});
 }
 
 // Swift's default date text, which the log lines keep: "2025-01-31 08:00:00 +0000".

@@ -39,6 +39,22 @@ public:
     virtual bool open(const DesktopAppSpec& app, const QStringList& arguments) = 0;
 };
 
+// While one is open, listings of running instances share their reading of the processes:
+// each app is answered once from the latest reading, and a second ask for the same app reads
+// anew. A refresh cycle's desktop-app checks so read /proc once between them, as its session
+// counts read one `ps`. Open while any is; each closes at the latest when destroyed.
+class SharedProcessListing {
+public:
+    SharedProcessListing();
+    ~SharedProcessListing();
+    SharedProcessListing(const SharedProcessListing&) = delete;
+    SharedProcessListing& operator=(const SharedProcessListing&) = delete;
+    void close();
+
+private:
+    bool m_open = true;
+};
+
 class LinuxDesktopApps : public DesktopApps {
 public:
     std::optional<QString> installedExecutable(const DesktopAppSpec& app) const override;

@@ -218,7 +218,9 @@ void WidgetData::save(const WidgetChannel& channel) const
     const auto bytes = encode();
     if (!bytes || !Paths::ensurePrivateDir(channel.containerDir))
         return;
-    PrivateFile::writeAtomically(path, *bytes, nullptr, {.throughSymlink = true});
+    // Atomic for the widgets reading it; not flushed to disk: every cycle writes it anew, and
+    // one lost to a crash only leaves the widgets without data until the next.
+    PrivateFile::writeAtomically(path, *bytes, nullptr, {.durable = false, .throughSymlink = true});
 }
 
 } // namespace vondrel

@@ -9,6 +9,7 @@
 #include "codex/CodexService.h"
 #include "platform/CapturedProcess.h"
 #include "platform/Clock.h"
+#include "platform/DesktopApps.h"
 #include "state/StateHelpers.h"
 
 #include <QCoroFuture>
@@ -87,10 +88,13 @@ QCoro::Task<bool> RefreshCycle::run()
         if (result)
             m_hooks.setProcessListing(QString::fromUtf8(result->output));
     }
+    // Their desktop-app checks read /proc once.
+    SharedProcessListing processes;
     auto codex = m_hooks.refreshCodex();
     co_await codex;
     auto antigravity = m_hooks.refreshAntigravity();
     co_await antigravity;
+    processes.close();
     dropListing.dismiss();
     m_hooks.setProcessListing(std::nullopt);
     // The health check and the usage fetch look up every Claude account: one store read.

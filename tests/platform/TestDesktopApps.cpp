@@ -101,6 +101,50 @@ private Q_SLOTS:
             p->waitForFinished(5000);
         }
     }
+
+    // While a listing is shared, each app is answered once from the latest reading of the
+    // processes: what started since shows at its next ask. Closed, every ask reads anew.
+    void sharedListingAnswersEachAppOnceFromTheLatestReading()
+    {
+        test::TempHome home;
+        const auto install = [&](const QString& name) {
+            const QString path = home.filePath(QStringLiteral("apps/") + name);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile::copy(QStringLiteral(VONDREL_FAKE_APP), path);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            return path;
+        };
+        const QString desk = install(QStringLiteral("desk-app"));
+        const QString other = install(QStringLiteral("other-app"));
+        const DesktopAppSpec deskSpec{QStringLiteral("com.example.desk"), {desk}, {}};
+        const DesktopAppSpec otherSpec{QStringLiteral("com.example.other"), {other}, {}};
+        LinuxDesktopApps apps;
+        QProcess processes[4];
+        const auto start = [&](int i, const QString& program) {
+            processes[i].start(program, {});
+            return processes[i].waitForStarted();
+        };
+
+        QVERIFY(start(0, desk));
+        {
+            SharedProcessListing shared;
+            QCOMPARE(apps.runningInstances(deskSpec).size(), 1);
+            QVERIFY(start(1, other));
+            QCOMPARE(apps.runningInstances(otherSpec).size(), 0); // the reading above
+            QCOMPARE(apps.runningInstances(otherSpec).size(), 1); // asked again: read anew
+            QVERIFY(start(2, desk));
+            QCOMPARE(apps.runningInstances(deskSpec).size(), 1); // the reading just taken
+            QCOMPARE(apps.runningInstances(deskSpec).size(), 2);
+        }
+        QVERIFY(start(3, other));
+        QCOMPARE(apps.runningInstances(otherSpec).size(), 2);
+        QCOMPARE(apps.runningInstances(deskSpec).size(), 2);
+
+        for (QProcess& p : processes) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDesktopApps)

@@ -9,10 +9,14 @@
 #include <QProcess>
 #include <QSettings>
 
+#include <QSet>
+
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -169,7 +173,91 @@ std::vector<qint64> processIds()
     return pids;
 }
 
+// A process of this user (not this one) with a readable command line.
+struct ProcessEntry {
+    qint64 pid = 0;
+    QByteArray commandLine; // NUL-separated, argv[0] first
+    QString first;          // argv[0]
+    QString exe;
+};
+using ProcessList = std::vector<ProcessEntry>;
+
+ProcessList readProcesses()
+{
+    ProcessList out;
+    const qint64 self = getpid();
+    for (const qint64 pid : processIds()) {
+        if (pid == self || !ownedByUs(pid))
+            continue;
+        QByteArray raw = commandLineBytes(pid);
+        if (raw.isEmpty())
+            continue;
+        const qsizetype nul = raw.indexOf('\0');
+        QString first = QString::fromLocal8Bit(nul < 0 ? raw : raw.left(nul));
+        out.push_back({pid, std::move(raw), std::move(first), exeOf(pid)});
+    }
+    return out;
+}
+
+struct Sharing {
+    std::mutex mutex;
+    int open = 0; // listings opened and not yet closed
+    std::shared_ptr<const ProcessList> latest;
+    QSet<QString> answered; // apps answered from `latest`
+};
+
+Sharing& sharing()
+{
+    static Sharing s;
+    return s;
+}
+
+std::shared_ptr<const ProcessList> processesFor(const DesktopAppSpec& app)
+{
+    Sharing& s = sharing();
+    {
+        const std::lock_guard lock(s.mutex);
+        if (s.open == 0)
+            return std::make_shared<const ProcessList>(readProcesses());
+        if (s.latest && !s.answered.contains(app.bundleId)) {
+            s.answered.insert(app.bundleId);
+            return s.latest;
+        }
+    }
+    auto fresh = std::make_shared<const ProcessList>(readProcesses());
+    const std::lock_guard lock(s.mutex);
+    if (s.open > 0) {
+        s.latest = fresh;
+        s.answered = {app.bundleId};
+    }
+    return fresh;
+}
+
 } // namespace
+
+SharedProcessListing::SharedProcessListing()
+{
+    Sharing& s = sharing();
+    const std::lock_guard lock(s.mutex);
+    ++s.open;
+}
+
+SharedProcessListing::~SharedProcessListing()
+{
+    close();
+}
+
+void SharedProcessListing::close()
+{
+    if (!std::exchange(m_open, false))
+        return;
+    Sharing& s = sharing();
+    const std::lock_guard lock(s.mutex);
+    if (--s.open > 0)
+        return;
+    s.latest.reset();
+    s.answered.clear();
+}
 
 std::optional<QString> LinuxDesktopApps::installedExecutable(const DesktopAppSpec& app) const
 {
@@ -200,18 +288,15 @@ QList<AppInstance> LinuxDesktopApps::runningInstances(const DesktopAppSpec& app)
 {
     QList<AppInstance> out;
     const Candidates candidates = resolved(candidateExecutables(app));
-    for (const qint64 pid : processIds()) {
-        if (pid == getpid() || !ownedByUs(pid))
-            continue;
+    const std::shared_ptr<const ProcessList> processes = processesFor(app);
+    for (const ProcessEntry& process : *processes) {
         // Only argv[0] takes part in the match: the rest is decoded for the app's own processes.
-        const QByteArray raw = commandLineBytes(pid);
-        if (raw.isEmpty())
-            continue;
-        const qsizetype nul = raw.indexOf('\0');
-        const QString first = QString::fromLocal8Bit(nul < 0 ? raw : raw.left(nul));
-        const QString exe = exeOf(pid);
+        const QString& first = process.first;
+        const QString& exe = process.exe;
         if (!matchesApp(candidates, exe, &first))
             continue;
+        const QByteArray& raw = process.commandLine;
+        const qsizetype nul = raw.indexOf('\0');
         QStringList args;
         if (nul >= 0) {
             for (const QByteArray& part : raw.mid(nul + 1).split('\0'))
@@ -222,7 +307,7 @@ QList<AppInstance> LinuxDesktopApps::runningInstances(const DesktopAppSpec& app)
         });
         if (helper)
             continue;
-        out.append({pid, exe.isEmpty() ? first : exe, args});
+        out.append({process.pid, exe.isEmpty() ? first : exe, args});
     }
     std::sort(out.begin(), out.end(),
               [](const AppInstance& a, const AppInstance& b) { return a.pid < b.pid; });
