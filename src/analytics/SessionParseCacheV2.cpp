@@ -30,6 +30,7 @@
 #endif
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace vondrel {
@@ -65,54 +66,156 @@ bool endsWithJsonl(const char* name, size_t len)
     return len >= 6 && std::memcmp(name + len - 6, ".jsonl", 6) == 0;
 }
 
+qint64 nanoseconds(const timespec& t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// What the last walk read of each folder: the entries that can lead to a log (logs and
+// folders), in the order read, each name followed by a NUL. Adding, removing or renaming an
+// entry gives the folder a new change time, so a folder with the inode and times seen then
+// is not read again. Only folders whose times lay well before that walk are kept: a change
+// in the same clock tick as the reading would leave the times as they were.
+struct FolderListings {
+    struct Entry {
+        size_t offset = 0;
+        size_t length = 0;
+        unsigned char type = DT_UNKNOWN;
+    };
+    struct Folder {
+        size_t pathOffset = 0; // in `names`; its relative path, "" for the top
+        size_t pathLength = 0;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 mtimeNs = 0;
+        qint64 ctimeNs = 0;
+        size_t first = 0;
+        size_t count = 0;
+    };
+    std::string names;
+    std::vector<Entry> entries;
+    std::vector<Folder> folders; // in the order walked
+    std::unordered_map<std::string_view, size_t> index; // into `folders`, built when the order differs
+    size_t cursor = 0;
+
+    std::string_view path(const Folder& f) const { return {names.data() + f.pathOffset, f.pathLength}; }
+
+    // The walk's order is stable while the folders are: the next one is checked first.
+    const Folder* find(std::string_view path)
+    {
+        if (cursor < folders.size() && this->path(folders[cursor]) == path)
+            return &folders[cursor++];
+        if (index.empty()) {
+            index.reserve(folders.size());
+            for (size_t i = 0; i < folders.size(); ++i)
+                index.emplace(this->path(folders[i]), i);
+        }
+        const auto it = index.find(path);
+        if (it == index.end())
+            return nullptr;
+        cursor = it->second + 1;
+        return &folders[it->second];
+    }
+};
+
+// File times can be as coarse as two seconds: a folder changed less than this before a walk
+// is read again by the next.
+constexpr qint64 SettledNs = qint64(2) * 1000000000;
+
+struct Walk {
+    FoundLogs& out;
+    FolderListings* before; // null: every folder is read
+    FolderListings& after;
+    qint64 settledBeforeNs;
+    std::vector<char> buffer = std::vector<char>(size_t(32) << 10);
+};
+
 // Every ".jsonl" regular file at any depth, hidden folders included; symlinked folders are
 // not entered.
 // A file whose attributes cannot be read is left out. `prefix` is the folder's relative path
-// (with a trailing '/' below the top) and comes back as it was; each depth reads its entries
-// into a buffer of its own.
-void walk(int dirFd, std::string& prefix, FoundLogs& out, std::vector<std::vector<char>>& buffers,
-          size_t depth)
+// (with a trailing '/' below the top) and comes back as it was. A folder is listed whole
+// before its subfolders are walked, in the order its entries were read.
+void walk(int dirFd, std::string& prefix, Walk& w)
 {
-    if (buffers.size() <= depth)
-        buffers.emplace_back(size_t(32) << 10);
-    char* const buffer = buffers[depth].data();
-    const size_t capacity = buffers[depth].size();
+    FolderListings& after = w.after;
     const size_t prefixLength = prefix.size();
-    for (;;) {
-        const ssize_t n = ::getdents64(dirFd, buffer, capacity);
-        if (n <= 0)
-            break;
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
-            at += e->d_reclen;
-            const char* name = e->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            const size_t len = std::strlen(name);
-            unsigned char type = e->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat st {};
-                if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                    type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-            }
-            const bool log = endsWithJsonl(name, len);
-            if (log) {
-                // Regular files only, links followed: a FIFO or a device is no log.
-                struct stat st {};
-                if (::fstatat(dirFd, name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
-                    out.entries.push_back({out.names.size(), prefixLength + len,
-                                           double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9,
-                                           qint64(st.st_size)});
-                    out.names.append(prefix).append(name, len);
+    struct stat self {};
+    const bool statted = ::fstat(dirFd, &self) == 0;
+    FolderListings::Folder folder{0,
+                                  0,
+                                  quint64(self.st_dev),
+                                  quint64(self.st_ino),
+                                  nanoseconds(self.st_mtim),
+                                  nanoseconds(self.st_ctim),
+                                  after.entries.size(),
+                                  0};
+    const FolderListings::Folder* seen = nullptr;
+    if (statted && w.before) {
+        const FolderListings::Folder* known = w.before->find(prefix);
+        if (known && known->device == folder.device && known->inode == folder.inode &&
+            known->mtimeNs == folder.mtimeNs && known->ctimeNs == folder.ctimeNs)
+            seen = known;
+    }
+    const auto keep = [&after](const char* name, size_t len, unsigned char type) {
+        after.entries.push_back({after.names.size(), len, type});
+        after.names.append(name, len).push_back('\0');
+    };
+    if (seen) {
+        for (size_t i = seen->first; i < seen->first + seen->count; ++i) {
+            const FolderListings::Entry& e = w.before->entries[i];
+            keep(w.before->names.data() + e.offset, e.length, e.type);
+        }
+    } else {
+        char* const buffer = w.buffer.data();
+        for (;;) {
+            const ssize_t n = ::getdents64(dirFd, buffer, w.buffer.size());
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+                at += e->d_reclen;
+                const char* name = e->d_name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                    continue;
+                const size_t len = std::strlen(name);
+                unsigned char type = e->d_type;
+                if (type == DT_UNKNOWN) {
+                    struct stat st {};
+                    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                        type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
                 }
+                if (type == DT_DIR || endsWithJsonl(name, len))
+                    keep(name, len, type);
             }
-            if (type == DT_DIR) {
-                const int child = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-                if (child >= 0) {
-                    prefix.append(name, len).push_back('/');
-                    walk(child, prefix, out, buffers, depth + 1);
-                    prefix.resize(prefixLength);
-                }
+        }
+    }
+    folder.count = after.entries.size() - folder.first;
+    if (statted && folder.mtimeNs < w.settledBeforeNs && folder.ctimeNs < w.settledBeforeNs) {
+        folder.pathOffset = after.names.size();
+        folder.pathLength = prefix.size();
+        after.names.append(prefix).push_back('\0');
+        after.folders.push_back(folder);
+    }
+
+    for (size_t i = folder.first; i < folder.first + folder.count; ++i) {
+        const FolderListings::Entry e = after.entries[i]; // a copy: the subfolders append
+        const char* name = after.names.data() + e.offset;
+        if (endsWithJsonl(name, e.length)) {
+            // Regular files only, links followed: a FIFO or a device is no log.
+            struct stat st {};
+            if (::fstatat(dirFd, name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
+                w.out.entries.push_back({w.out.names.size(), prefixLength + e.length,
+                                         double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9,
+                                         qint64(st.st_size)});
+                w.out.names.append(prefix).append(name, e.length);
+            }
+        }
+        if (e.type == DT_DIR) {
+            const int child = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+            if (child >= 0) {
+                prefix.append(name, e.length).push_back('/');
+                walk(child, prefix, w);
+                prefix.resize(prefixLength);
             }
         }
     }
@@ -213,11 +316,12 @@ bool writeFileAtomically(const QString& path, const std::string& data, QString& 
 
 } // namespace
 
-// The last walk, and for each log found the path its record has and the time it was cached
-// with (NaN: none, or not known to match).
+// The last walk, and for each log found the time its record was cached with and the cache's
+// path of it (NaN and null: none, or not known to match).
 struct SessionParseCacheV2::WalkMemo {
     QString projectsDir;
     FoundLogs found;
+    FolderListings folders;
     std::vector<QString> paths;
     std::vector<double> cachedMtimes;
     std::unordered_map<std::string_view, size_t> index; // into `found`, built when the order differs
@@ -465,9 +569,12 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const QHash<QStrin
                                   size_t maxLineBytes, const QHash<QString, std::shared_ptr<LogTail>>& tails,
                                   double keepTailsSince, StringPool* strings)
 {
-    const auto lookup = [&cachedMtimes](const QString& path) -> const double* {
+    const auto lookup = [&cachedMtimes](const QString& path, QString* key) -> const double* {
         const auto it = cachedMtimes.constFind(path);
-        return it == cachedMtimes.constEnd() ? nullptr : &*it;
+        if (it == cachedMtimes.constEnd())
+            return nullptr;
+        *key = it.key();
+        return &*it;
     };
     return scanAndParse(projectsDir, lookup, maxLineBytes, tails, keepTailsSince, strings);
 }
@@ -485,14 +592,17 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
             *memo = WalkMemo{}; // whatever was cached is evicted now
         return result;
     }
-    FoundLogs found;
-    {
-        std::string prefix;
-        std::vector<std::vector<char>> buffers;
-        walk(dirFd, prefix, found, buffers, 0);
-    }
     if (memo && memo->projectsDir != projectsDir)
         *memo = WalkMemo{};
+    FoundLogs found;
+    FolderListings folders;
+    {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        std::string prefix;
+        Walk w{found, memo ? &memo->folders : nullptr, folders, nanoseconds(now) - SettledNs};
+        walk(dirFd, prefix, w);
+    }
     std::vector<QString> paths(found.entries.size());
     std::vector<double> cachedMtimes(found.entries.size(), std::numeric_limits<double>::quiet_NaN());
 
@@ -527,19 +637,22 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
         }
         const QString relative = QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
         const QString path = projectsDir + QLatin1Char('/') + relative;
-        paths[i] = path;
         // Bytes that are no UTF-8 decode to the replacement character, so two such names can
         // come out the same.
         const bool ambiguous = relative.contains(QChar::ReplacementCharacter);
         if (ambiguous)
             result.ambiguousNames = true;
         result.seenPaths.append(path);
-        const double* cached = cachedMtime(path);
+        QString key;
+        const double* cached = cachedMtime(path, &key);
         if (cached && *cached == log.mtime) {
             ++result.hitCount;
-            // Another name that decodes alike may store its own record under the path.
-            if (!ambiguous)
+            // Another name that decodes alike may store its own record under the path. The
+            // memo keeps the cache's own copy of the path.
+            if (!ambiguous) {
                 cachedMtimes[i] = log.mtime;
+                paths[i] = std::move(key);
+            }
             continue;
         }
         ++(cached ? result.changedCount : result.newCount);
@@ -560,6 +673,7 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
         memo->found = std::move(found);
         memo->paths = std::move(paths);
         memo->cachedMtimes = std::move(cachedMtimes);
+        memo->folders = std::move(folders);
     }
 
     // Largest first, so one big log does not finish alone at the end.
@@ -630,9 +744,12 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
     const auto start = Stopwatch::now();
 
     // Looked up in the records themselves: no table of every path built per refresh.
-    const auto cachedMtime = [this](const QString& path) -> const double* {
+    const auto cachedMtime = [this](const QString& path, QString* key) -> const double* {
         const auto it = m_files.constFind(path);
-        return it == m_files.constEnd() ? nullptr : &it->mtimeUnix;
+        if (it == m_files.constEnd())
+            return nullptr;
+        *key = it.key();
+        return &it->mtimeUnix;
     };
     const qsizetype cachedBefore = m_files.size();
 

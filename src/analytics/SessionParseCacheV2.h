@@ -61,10 +61,11 @@ public:
                                    size_t maxLineBytes = DefaultMaxLineBytes,
                                    const QHash<QString, std::shared_ptr<LogTail>>& tails = {},
                                    double keepTailsSince = NoTimestampUnix, StringPool* pool = nullptr);
-    // The same with the cached modification times looked up as needed (null: not cached).
+    // The same with the cached modification times looked up as needed (null: not cached; the
+    // path as the cache holds it is put in `key`).
     // With a memo of the last walk over the same records, a log found again under the same
     // name and time is a hit without a look-up; the memo then holds this walk.
-    using CachedMtime = std::function<const double*(const QString& path)>;
+    using CachedMtime = std::function<const double*(const QString& path, QString* key)>;
     struct WalkMemo;
     static ScanResult scanAndParse(const QString& projectsDir, const CachedMtime& cachedMtime,
                                    size_t maxLineBytes, const QHash<QString, std::shared_ptr<LogTail>>& tails,

@@ -650,6 +650,47 @@ private Q_SLOTS:
         QCOMPARE(saved->files.value(c).entries.size(), 3);
     }
 
+    // A folder read by an earlier refresh is not read again while its times stand: a log added
+    // to it or removed from it is still seen, also when a copy tool sets the folder's
+    // modification time back.
+    void changesInAFolderReadBeforeAreSeen()
+    {
+        TempHome home;
+        const QString table = home.writeFile("table.json", pricingEnvelope({}));
+        const QString a = home.writeFile(".claude/projects/p/a.jsonl", logWith(1));
+        const QByteArray folder = QFile::encodeName(home.filePath(".claude/projects/p"));
+        const auto settled = [](const QByteArray& path) {
+            // Folders changed in the last two seconds are read again by every refresh.
+            struct stat st {};
+            return ::stat(path.constData(), &st) == 0 &&
+                   QDateTime::currentSecsSinceEpoch() - st.st_ctim.tv_sec > 3;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(folder), 15000);
+        Services services(table);
+        services.refresh();
+        services.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=1 hit=1 miss=0 (new=0, mtime=0) evicted=0"));
+
+        struct stat before {};
+        QCOMPARE(::stat(folder.constData(), &before), 0);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        const QString b = home.writeFile(".claude/projects/p/b.jsonl", logWith(2));
+        QCOMPARE(::utimensat(AT_FDCWD, folder.constData(), times, 0), 0);
+        services.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=2 hit=1 miss=1 (new=1, mtime=0) evicted=0"));
+
+        QVERIFY(QFile::remove(a));
+        QCOMPARE(::utimensat(AT_FDCWD, folder.constData(), times, 0), 0);
+        services.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=1 hit=1 miss=0 (new=0, mtime=0) evicted=1"));
+        const auto saved = savedState(services.cache.cachePath(), services.cache.journalPath());
+        QVERIFY(saved);
+        QCOMPARE(saved->files.keys(), QStringList{b});
+    }
+
     void brokenCacheFileIsDiscarded_data()
     {
         QTest::addColumn<QByteArray>("content");
