@@ -377,8 +377,7 @@ public:
         if (m_control.isEmpty())
             return;
         QFile control(m_control);
-        if (!control.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-            control.write(command) < 0) {
+        if (!control.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || control.write(command) < 0) {
             std::fprintf(stderr, "could not write to %s\n", qPrintable(m_control));
             return;
         }

@@ -16,15 +16,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <dirent.h>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <dirent.h>
-#include <mutex>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -94,7 +95,7 @@ struct FolderListings {
     };
     std::string names;
     std::vector<Entry> entries;
-    std::vector<Folder> folders; // in the order walked
+    std::vector<Folder> folders;                        // in the order walked
     std::unordered_map<std::string_view, size_t> index; // into `folders`, built when the order differs
     size_t cursor = 0;
 
@@ -160,6 +161,7 @@ void walk(int dirFd, std::string& prefix, Walk& w)
         after.entries.push_back({after.names.size(), len, type});
         after.names.append(name, len).push_back('\0');
     };
+    bool complete = true; // a folder that could not be read to its end is not remembered
     if (seen) {
         for (size_t i = seen->first; i < seen->first + seen->count; ++i) {
             const FolderListings::Entry& e = w.before->entries[i];
@@ -169,6 +171,9 @@ void walk(int dirFd, std::string& prefix, Walk& w)
         char* const buffer = w.buffer.data();
         for (;;) {
             const ssize_t n = ::getdents64(dirFd, buffer, w.buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            complete = n == 0;
             if (n <= 0)
                 break;
             for (ssize_t at = 0; at < n;) {
@@ -190,7 +195,7 @@ void walk(int dirFd, std::string& prefix, Walk& w)
         }
     }
     folder.count = after.entries.size() - folder.first;
-    if (statted && folder.mtimeNs < w.settledBeforeNs && folder.ctimeNs < w.settledBeforeNs) {
+    if (complete && statted && folder.mtimeNs < w.settledBeforeNs && folder.ctimeNs < w.settledBeforeNs) {
         folder.pathOffset = after.names.size();
         folder.pathLength = prefix.size();
         after.names.append(prefix).push_back('\0');
@@ -597,7 +602,7 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
     FoundLogs found;
     FolderListings folders;
     {
-        timespec now {};
+        timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         std::string prefix;
         Walk w{found, memo ? &memo->folders : nullptr, folders, nanoseconds(now) - SettledNs};

@@ -96,7 +96,7 @@ private:
     StringPool m_strings; // days, models and tool names, shared by every record
     QHash<QString, CachedFileV2> m_files;
     QHash<QString, std::shared_ptr<LogTail>> m_tails; // logs still being written
-    std::unique_ptr<WalkMemo> m_walkMemo;              // follows m_files between refreshes
+    std::unique_ptr<WalkMemo> m_walkMemo;             // follows m_files between refreshes
     PricingMeta m_pricingMeta;
     bool m_loaded = false;
     QSet<QString> m_changed; // paths stored or dropped since the last save

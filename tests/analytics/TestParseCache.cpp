@@ -410,7 +410,9 @@ private Q_SLOTS:
         const QString cacheFile = cache.cachePath();
         const QString journalFile = cache.journalPath();
         QCOMPARE(QFileInfo(cacheFile).absolutePath(), home.filePath(".local/share/Kestrovane"));
-        const auto saved = [&] { return savedState(cacheFile, journalFile); };
+        const auto saved = [&] {
+            return savedState(cacheFile, journalFile);
+        };
 
         services->refresh();
         QCOMPARE(lastRefreshCounts(home.logText()),
