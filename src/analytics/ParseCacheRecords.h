@@ -71,6 +71,13 @@ struct CachedEntryV2 {
     bool operator==(const CachedEntryV2&) const = default;
 };
 
+} // namespace vondrel
+
+// Nothing in an entry points into the entry itself: a list of them grows by moving its memory.
+Q_DECLARE_TYPEINFO(vondrel::CachedEntryV2, Q_RELOCATABLE_TYPE);
+
+namespace vondrel {
+
 inline constexpr double NoTimestampUnix = std::numeric_limits<double>::max();
 
 // The parse result of one log file.

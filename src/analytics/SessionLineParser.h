@@ -14,8 +14,6 @@
 #include <simdjson.h>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -45,6 +43,36 @@ struct LineFacts {
     const std::optional<element>& costUSD;
     qint64 dayNumber;
     int hour;
+};
+
+// The texts of one log that are looked up per line (message keys, request ids): each lies
+// behind its length in one string, found through an open-addressed table of slots, so a new
+// text costs no allocation of its own. Without its slots the string alone still holds them all.
+class TextTable {
+public:
+    static constexpr qsizetype Absent = -1;
+    // The value kept with `text`, or Absent.
+    qsizetype find(std::string_view text) const;
+    // `text` must not be in the table yet.
+    void insert(std::string_view text, qsizetype value);
+    // Keeps the texts, packed, and drops the slots and values; restoreSlots() makes the texts
+    // findable again (with the value 0).
+    void dropSlots();
+    void restoreSlots();
+
+private:
+    struct Slot {
+        quint64 hash = 0;
+        size_t at = 0; // just past the text's length in m_texts; 0 for a free slot
+        qsizetype value = 0;
+    };
+    std::string_view textAt(size_t at) const;
+    void place(quint64 hash, size_t at, qsizetype value);
+    void grow();
+
+    std::string m_texts;
+    std::vector<Slot> m_slots; // a power of two of them, at most half in use
+    size_t m_count = 0;
 };
 
 class FileParser {
@@ -98,12 +126,10 @@ private:
     QList<CachedEntryV2> m_entries;
     std::string m_hashKey; // scratch for the key of the line at hand
     // Entry keys ("id:requestId") to their place, and the requests already counted per model.
-    std::unordered_map<std::string, qsizetype, TextViewHash, std::equal_to<>> m_positions;
-    std::unordered_set<std::string, TextViewHash, std::equal_to<>> m_countedRequests;
-    // While compact: the entry keys are those the entries carry; the requests lie here, each
-    // behind its length.
+    TextTable m_positions;
+    TextTable m_countedRequests;
+    // While compact: the entry keys are those the entries carry, the requests keep no slots.
     bool m_compact = false;
-    std::string m_requestsPacked;
 };
 
 inline bool FileParser::line(const char* data, size_t size)

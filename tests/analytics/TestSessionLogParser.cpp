@@ -586,6 +586,24 @@ private Q_SLOTS:
         });
         QTest::newRow("unusual ids again after the old end")
             << unusual << unusual + unusualMore << "append" << true;
+        // Enough messages and requests that their tables grow, an empty request id among them;
+        // after the old end some come again (more output, the same request) and new ones follow.
+        QList<QJsonObject> many;
+        QList<QJsonObject> manyMore;
+        for (int i = 0; i < 60; ++i) {
+            const QString n = QString::number(i);
+            many << assistantLine(T0, i % 2 ? model : QStringLiteral("claude-haiku-4"), "m" + n, "r" + n,
+                                  {1, i});
+            if (i % 3 == 0)
+                manyMore << assistantLine("2025-01-31T09:00:00.000Z", model, "m" + n, "r" + n, {1, 100 + i});
+            manyMore << assistantLine("2025-01-31T09:01:00.000Z", model, "n" + n, "s" + n, {2, i});
+        }
+        QJsonObject emptyRequest = assistantLine(T0, model, "e", "", {1, 1});
+        emptyRequest.insert(QStringLiteral("requestId"), QString());
+        many << emptyRequest;
+        manyMore << emptyRequest;
+        QTest::newRow("many ids again after the old end")
+            << jsonLines(many) << jsonLines(many) + jsonLines(manyMore) << "append" << true;
         QTest::newRow("rewritten, same size") << base << changed << "rewrite" << false;
         QTest::newRow("rewritten in place, larger") << base << changed + next << "rewrite" << false;
         QTest::newRow("replaced by a larger file") << base << base + next << "replace" << false;
