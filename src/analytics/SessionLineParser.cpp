@@ -118,6 +118,26 @@ quint64 textHash(std::string_view s)
     return h ^ (h >> 29);
 }
 
+void addCount(NameCounts& counts, const QString& name, qint64 n)
+{
+    // Mostly the very same shared text; an equal one also counts as the same name.
+    const auto known = std::find_if(counts.begin(), counts.end(), [&](const auto& c) {
+        return c.first.isSharedWith(name) || c.first == name;
+    });
+    if (known != counts.end())
+        known->second += n;
+    else
+        counts.emplace_back(name, n);
+}
+
+QMap<QString, qint64> countsMap(const NameCounts& counts)
+{
+    QMap<QString, qint64> m;
+    for (const auto& [name, n] : counts)
+        m[name] += n;
+    return m;
+}
+
 } // namespace
 
 std::string_view TextTable::textAt(size_t at) const
@@ -169,6 +189,24 @@ void TextTable::insert(std::string_view text, qsizetype value)
     m_texts.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
     place(textHash(text), m_texts.size() - text.size(), value);
     ++m_count;
+}
+
+bool TextTable::add(std::string_view text)
+{
+    if ((m_count + 1) * 2 > m_slots.size())
+        grow();
+    const quint64 hash = textHash(text);
+    const size_t mask = m_slots.size() - 1;
+    size_t i = size_t(hash) & mask;
+    for (; m_slots[i].at != 0; i = (i + 1) & mask) {
+        if (m_slots[i].hash == hash && textAt(m_slots[i].at) == text)
+            return false;
+    }
+    const auto size = quint32(text.size());
+    m_texts.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
+    m_slots[i] = Slot{hash, m_texts.size() - text.size(), 0};
+    ++m_count;
+    return true;
 }
 
 void TextTable::dropSlots()
@@ -354,7 +392,7 @@ void FileParser::assistantLine(const object& message, const LineFacts& facts, Da
             id = field.value;
     }
 
-    const ToolUse tools = toolUses(content);
+    const ToolUse& tools = toolUses(content);
     const auto modelText = stringOf(model);
     if (const auto u = objectOf(usage)) {
         if (!usageEntry(*u, id, modelText, facts, tools))
@@ -363,21 +401,25 @@ void FileParser::assistantLine(const object& message, const LineFacts& facts, Da
 
     // One model count per request and file.
     if (modelText && facts.requestId) {
-        const std::string_view request = *facts.requestId;
-        if (m_countedRequests.find(request) == TextTable::Absent) {
-            m_countedRequests.insert(request, 0);
+        if (m_countedRequests.add(*facts.requestId))
             acc.modelCounts[modelFamily(*modelText)] += 1;
-        }
     }
 
-    for (auto it = tools.counts.cbegin(); it != tools.counts.cend(); ++it)
-        acc.toolCounts[it.key()] += it.value();
+    for (const auto& [name, count] : tools.counts)
+        addCount(acc.toolCounts, name, count);
     acc.lines += tools.lines;
 }
 
-ToolUse FileParser::toolUses(const std::optional<element>& content)
+QMap<QString, qint64> ToolUse::map() const
 {
-    ToolUse tools;
+    return countsMap(counts);
+}
+
+const ToolUse& FileParser::toolUses(const std::optional<element>& content)
+{
+    ToolUse& tools = m_lineTools;
+    tools.counts.clear();
+    tools.lines = 0;
     const auto blocks = objectArrayOf(content);
     if (!blocks)
         return tools;
@@ -386,7 +428,7 @@ ToolUse FileParser::toolUses(const std::optional<element>& content)
         if (block["type"].get_string().get(blockType) || blockType != "tool_use" ||
             block["name"].get_string().get(name))
             continue;
-        tools.counts[sharedText(name)] += 1;
+        addCount(tools.counts, sharedText(name), 1);
         object input;
         if (!block["input"].get_object().get(input))
             tools.lines += estimateLines(name, input);
@@ -456,7 +498,7 @@ bool FileParser::usageEntry(const object& usage, const std::optional<element>& i
         entry.costUSDRow = cost;
     entry.date = dayText(facts.dayNumber);
     entry.hour = facts.hour;
-    entry.tools = tools.counts;
+    entry.tools = tools.map();
     entry.linesWritten = tools.lines;
     keepEntry(std::move(entry), hashed, position);
     return true;
@@ -479,8 +521,11 @@ void FileParser::compact()
 {
     if (m_compact)
         return;
-    for (DayAcc& d : m_days)
+    for (DayAcc& d : m_days) {
         d.times.shrink_to_fit();
+        d.toolCounts.shrink_to_fit();
+    }
+    m_lineTools = {};
     // Every keyed entry is in the table under its key, at its place, and nothing else is.
     m_positions = {};
     m_countedRequests.dropSlots();
@@ -519,7 +564,7 @@ CachedFileV2 FileParser::finish(const QString& relativePath, double mtime)
         ActivityDayContributionV2 c;
         c.turns = d.turns;
         c.activeMinutes = calculateActiveMinutes(d.times);
-        c.toolCounts = d.toolCounts;
+        c.toolCounts = countsMap(d.toolCounts);
         c.linesWritten = d.lines;
         c.modelCounts = d.modelCounts;
         if (c.turns || c.activeMinutes || c.linesWritten || !c.toolCounts.isEmpty() ||

@@ -23,18 +23,24 @@ using simdjson::dom::array;
 using simdjson::dom::element;
 using simdjson::dom::object;
 
+// Counts by name: a log calls a handful of tools, whose names come shared from one place.
+using NameCounts = std::vector<std::pair<QString, qint64>>;
+
 struct DayAcc {
     qint64 dayNumber = 0;
     std::vector<qint64> times;
     qint64 turns = 0;
-    QMap<QString, qint64> toolCounts;
+    NameCounts toolCounts;
     QMap<QString, qint64> modelCounts;
     qint64 lines = 0;
 };
 
+// The tool calls of one assistant line, each name once with its count; reused line to line.
 struct ToolUse {
-    QMap<QString, qint64> counts;
+    NameCounts counts;
     qint64 lines = 0;
+
+    QMap<QString, qint64> map() const;
 };
 
 // What an assistant line brings besides its message.
@@ -55,6 +61,8 @@ public:
     qsizetype find(std::string_view text) const;
     // `text` must not be in the table yet.
     void insert(std::string_view text, qsizetype value);
+    // Adds `text` (with the value 0) unless it is there: whether it was new.
+    bool add(std::string_view text);
     // Keeps the texts, packed, and drops the slots and values; restoreSlots() makes the texts
     // findable again (with the value 0).
     void dropSlots();
@@ -104,7 +112,7 @@ private:
     QString shared(const QString& text) const { return m_strings ? m_strings->get(text) : text; }
     void userLine(const std::optional<object>& message, DayAcc& day);
     void assistantLine(const object& message, const LineFacts& facts, DayAcc& day);
-    ToolUse toolUses(const std::optional<element>& content);
+    const ToolUse& toolUses(const std::optional<element>& content);
     bool usageEntry(const object& usage, const std::optional<element>& id,
                     const std::optional<std::string_view>& model, const LineFacts& facts,
                     const ToolUse& tools);
@@ -119,6 +127,7 @@ private:
     QString m_dayText;
     std::string m_modelKey;
     std::vector<std::pair<std::string, QString>> m_texts; // tool names and speeds: a handful a log
+    ToolUse m_lineTools;
     QString m_model;
     QString m_family; // of m_model, or null until asked for
     std::optional<qint64> m_earliest;
