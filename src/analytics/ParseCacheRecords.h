@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,7 +37,7 @@ public:
     QString get(const QString& text);
 
 private:
-    std::mutex m_lock;
+    std::shared_mutex m_lock;
     std::unordered_map<std::string, QString, TextViewHash, std::equal_to<>> m_byUtf8;
     QSet<QString> m_texts;
 };
