@@ -113,7 +113,8 @@ quint64 textHash(std::string_view s)
         h ^= h >> 32;
     }
     quint64 w = 0;
-    std::memcpy(&w, s.data() + i, s.size() - i);
+    if (i < s.size())
+        std::memcpy(&w, s.data() + i, s.size() - i);
     h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
     return h ^ (h >> 29);
 }
@@ -218,6 +219,8 @@ void TextTable::dropSlots()
 
 void TextTable::restoreSlots()
 {
+    if (m_texts.empty())
+        return;
     size_t at = 0;
     size_t count = 0;
     while (at + sizeof(quint32) <= m_texts.size()) {

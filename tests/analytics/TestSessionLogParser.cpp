@@ -604,6 +604,9 @@ private Q_SLOTS:
         manyMore << emptyRequest;
         QTest::newRow("many ids again after the old end")
             << jsonLines(many) << jsonLines(many) + jsonLines(manyMore) << "append" << true;
+        const QByteArray turnsOnly = jsonLines({userLine(T0, "one"), userLine(T0, "two")});
+        QTest::newRow("first messages after the old end")
+            << turnsOnly << turnsOnly + base + more << "append" << true;
         QTest::newRow("rewritten, same size") << base << changed << "rewrite" << false;
         QTest::newRow("rewritten in place, larger") << base << changed + next << "rewrite" << false;
         QTest::newRow("replaced by a larger file") << base << base + next << "replace" << false;
