@@ -93,12 +93,23 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const QStringList files = bench::collectLogs(home + QStringLiteral("/.claude/projects"));
-    auto start = Stopwatch::now();
-    double cpuStart = bench::cpuMs(RUSAGE_SELF);
-    const qint64 bytes = bench::readAll(files);
-    const double rawReadMs = msSince(start);
-    const double rawReadCpuMs = bench::cpuMs(RUSAGE_SELF) - cpuStart;
+    // The list goes before the cold scan: its thousands of paths are the bench's, and the
+    // restart, whose idle RSS the scan's is compared with, holds none.
+    qint64 fileCount = 0;
+    qint64 bytes = 0;
+    double rawReadMs = 0;
+    double rawReadCpuMs = 0;
+    {
+        const QStringList files = bench::collectLogs(home + QStringLiteral("/.claude/projects"));
+        fileCount = files.size();
+        const auto start = Stopwatch::now();
+        const double cpuStart = bench::cpuMs(RUSAGE_SELF);
+        bytes = bench::readAll(files);
+        rawReadMs = msSince(start);
+        rawReadCpuMs = bench::cpuMs(RUSAGE_SELF) - cpuStart;
+    }
+    Stopwatch::time_point start;
+    double cpuStart = 0;
 
     double coldMs = 0;
     double coldCpuMs = 0;
@@ -146,7 +157,7 @@ int main(int argc, char** argv)
                                 {QStringLiteral("cacheRead"), d.cacheReadTokens}});
     }
     const QJsonObject out{
-        {QStringLiteral("files"), qint64(files.size())},
+        {QStringLiteral("files"), fileCount},
         {QStringLiteral("bytes"), bytes},
         {QStringLiteral("raw_read_ms"), rawReadMs},
         {QStringLiteral("raw_read_cpu_ms"), rawReadCpuMs},

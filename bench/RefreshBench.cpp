@@ -413,10 +413,9 @@ int main(int argc, char** argv)
     const qsizetype perfAt = args.indexOf(QStringLiteral("--perf-control"));
     const PerfControl perf(perfAt >= 0 ? args.value(perfAt + 1) : QString());
     const QString projects = QDir(args[homeAt + 1]).absoluteFilePath(QStringLiteral(".claude/projects"));
-    const QStringList logs = bench::collectLogs(projects);
     const QString liveSource = bench::newestLog(projects);
     const QByteArray line = bench::lastUsageLine(liveSource);
-    if (logs.isEmpty() || line.isEmpty()) {
+    if (line.isEmpty()) {
         std::fprintf(stderr, "no logs with usage below %s\n", qPrintable(projects));
         return 2;
     }
@@ -427,9 +426,18 @@ int main(int argc, char** argv)
         bench::listAndStat(projects);
         listing.push_back(bench::cpuMs(RUSAGE_SELF) - start);
     }
-    double start = bench::cpuMs(RUSAGE_SELF);
-    const qint64 bytes = bench::readAll(logs);
-    const double reading = bench::cpuMs(RUSAGE_SELF) - start;
+    // The list goes before the first cycle: its thousands of paths are the bench's, and the
+    // restart, whose idle RSS the first cycle's is compared with, holds none.
+    qint64 logCount = 0;
+    qint64 bytes = 0;
+    double reading = 0;
+    {
+        const QStringList logs = bench::collectLogs(projects);
+        logCount = logs.size();
+        const double start = bench::cpuMs(RUSAGE_SELF);
+        bytes = bench::readAll(logs);
+        reading = bench::cpuMs(RUSAGE_SELF) - start;
+    }
 
     const Split s = split(accounts);
     QJsonObject out;
@@ -460,7 +468,7 @@ int main(int argc, char** argv)
         perf.send("disable\n");
         const double rssUnchanged = rssMb();
         if (unchangedOnly) {
-            out = QJsonObject{{QStringLiteral("files"), qint64(logs.size())},
+            out = QJsonObject{{QStringLiteral("files"), logCount},
                               {QStringLiteral("cycles_per_case"), cycles},
                               {QStringLiteral("list_and_stat_cpu_ms"), bench::median(listing)},
                               {QStringLiteral("nothing_changed"), summary(unchanged, rssUnchanged)}};
@@ -513,7 +521,7 @@ int main(int argc, char** argv)
         }
 
         out = QJsonObject{
-            {QStringLiteral("files"), qint64(logs.size())},
+            {QStringLiteral("files"), logCount},
             {QStringLiteral("bytes"), bytes},
             {QStringLiteral("live_log_bytes"), QFileInfo(liveSource).size()},
             {QStringLiteral("accounts"), QJsonObject{{QStringLiteral("claude"), s.claude},

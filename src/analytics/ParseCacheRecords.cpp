@@ -11,6 +11,12 @@ namespace vondrel {
 
 QString StringPool::get(std::string_view utf8)
 {
+    {
+        // The parse threads mostly find what is there already: they need not wait for each other.
+        const std::shared_lock reading(m_lock);
+        if (const auto it = m_byUtf8.find(utf8); it != m_byUtf8.end())
+            return it->second;
+    }
     const std::lock_guard guard(m_lock);
     if (const auto it = m_byUtf8.find(utf8); it != m_byUtf8.end())
         return it->second;
@@ -24,6 +30,11 @@ QString StringPool::get(std::string_view utf8)
 
 QString StringPool::get(const QString& text)
 {
+    {
+        const std::shared_lock reading(m_lock);
+        if (const auto it = m_texts.constFind(text); it != m_texts.constEnd())
+            return *it;
+    }
     const std::lock_guard guard(m_lock);
     if (const auto it = m_texts.constFind(text); it != m_texts.constEnd())
         return *it;

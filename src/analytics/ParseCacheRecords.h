@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,7 +37,7 @@ public:
     QString get(const QString& text);
 
 private:
-    std::mutex m_lock;
+    std::shared_mutex m_lock;
     std::unordered_map<std::string, QString, TextViewHash, std::equal_to<>> m_byUtf8;
     QSet<QString> m_texts;
 };
@@ -70,6 +71,13 @@ struct CachedEntryV2 {
 
     bool operator==(const CachedEntryV2&) const = default;
 };
+
+} // namespace vondrel
+
+// Nothing in an entry points into the entry itself: a list of them grows by moving its memory.
+Q_DECLARE_TYPEINFO(vondrel::CachedEntryV2, Q_RELOCATABLE_TYPE);
+
+namespace vondrel {
 
 inline constexpr double NoTimestampUnix = std::numeric_limits<double>::max();
 

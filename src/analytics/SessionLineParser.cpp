@@ -101,7 +101,141 @@ qint64 estimateLines(std::string_view tool, const object& input)
     return 0;
 }
 
+// Word at a time; the texts are ids a log writes, not chosen to collide.
+quint64 textHash(std::string_view s)
+{
+    quint64 h = 0x9e3779b97f4a7c15ull ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        quint64 w = 0;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    quint64 w = 0;
+    if (i < s.size())
+        std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 29);
+}
+
+void addCount(NameCounts& counts, const QString& name, qint64 n)
+{
+    // Mostly the very same shared text; an equal one also counts as the same name.
+    const auto known = std::find_if(counts.begin(), counts.end(), [&](const auto& c) {
+        return c.first.isSharedWith(name) || c.first == name;
+    });
+    if (known != counts.end())
+        known->second += n;
+    else
+        counts.emplace_back(name, n);
+}
+
+QMap<QString, qint64> countsMap(const NameCounts& counts)
+{
+    QMap<QString, qint64> m;
+    for (const auto& [name, n] : counts)
+        m[name] += n;
+    return m;
+}
+
 } // namespace
+
+std::string_view TextTable::textAt(size_t at) const
+{
+    quint32 size = 0;
+    std::memcpy(&size, m_texts.data() + at - sizeof size, sizeof size);
+    return std::string_view(m_texts.data() + at, size);
+}
+
+qsizetype TextTable::find(std::string_view text) const
+{
+    if (m_slots.empty())
+        return Absent;
+    const quint64 hash = textHash(text);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.at == 0)
+            return Absent;
+        if (slot.hash == hash && textAt(slot.at) == text)
+            return slot.value;
+    }
+}
+
+void TextTable::place(quint64 hash, size_t at, qsizetype value)
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t i = size_t(hash) & mask;
+    while (m_slots[i].at != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{hash, at, value};
+}
+
+void TextTable::grow()
+{
+    std::vector<Slot> old(std::max<size_t>(16, m_slots.size() * 2));
+    old.swap(m_slots);
+    for (const Slot& slot : old) {
+        if (slot.at != 0)
+            place(slot.hash, slot.at, slot.value);
+    }
+}
+
+void TextTable::insert(std::string_view text, qsizetype value)
+{
+    if ((m_count + 1) * 2 > m_slots.size())
+        grow();
+    const auto size = quint32(text.size());
+    m_texts.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
+    place(textHash(text), m_texts.size() - text.size(), value);
+    ++m_count;
+}
+
+bool TextTable::add(std::string_view text)
+{
+    if ((m_count + 1) * 2 > m_slots.size())
+        grow();
+    const quint64 hash = textHash(text);
+    const size_t mask = m_slots.size() - 1;
+    size_t i = size_t(hash) & mask;
+    for (; m_slots[i].at != 0; i = (i + 1) & mask) {
+        if (m_slots[i].hash == hash && textAt(m_slots[i].at) == text)
+            return false;
+    }
+    const auto size = quint32(text.size());
+    m_texts.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
+    m_slots[i] = Slot{hash, m_texts.size() - text.size(), 0};
+    ++m_count;
+    return true;
+}
+
+void TextTable::dropSlots()
+{
+    m_slots = {};
+    m_count = 0;
+    m_texts.shrink_to_fit();
+}
+
+void TextTable::restoreSlots()
+{
+    if (m_texts.empty())
+        return;
+    size_t at = 0;
+    size_t count = 0;
+    while (at + sizeof(quint32) <= m_texts.size()) {
+        at += sizeof(quint32);
+        at += textAt(at).size();
+        ++count;
+    }
+    size_t capacity = 16;
+    while (count * 2 > capacity)
+        capacity *= 2;
+    m_slots.assign(capacity, Slot{});
+    m_count = count;
+    for (at = sizeof(quint32); at <= m_texts.size(); at += textAt(at).size() + sizeof(quint32))
+        place(textHash(textAt(at)), at, 0);
+}
 
 DayAcc& FileParser::day(qint64 dayNumber)
 {
@@ -261,7 +395,7 @@ void FileParser::assistantLine(const object& message, const LineFacts& facts, Da
             id = field.value;
     }
 
-    const ToolUse tools = toolUses(content);
+    const ToolUse& tools = toolUses(content);
     const auto modelText = stringOf(model);
     if (const auto u = objectOf(usage)) {
         if (!usageEntry(*u, id, modelText, facts, tools))
@@ -270,21 +404,25 @@ void FileParser::assistantLine(const object& message, const LineFacts& facts, Da
 
     // One model count per request and file.
     if (modelText && facts.requestId) {
-        const std::string_view request = *facts.requestId;
-        if (m_countedRequests.find(request) == m_countedRequests.end()) {
-            m_countedRequests.emplace(request);
+        if (m_countedRequests.add(*facts.requestId))
             acc.modelCounts[modelFamily(*modelText)] += 1;
-        }
     }
 
-    for (auto it = tools.counts.cbegin(); it != tools.counts.cend(); ++it)
-        acc.toolCounts[it.key()] += it.value();
+    for (const auto& [name, count] : tools.counts)
+        addCount(acc.toolCounts, name, count);
     acc.lines += tools.lines;
 }
 
-ToolUse FileParser::toolUses(const std::optional<element>& content)
+QMap<QString, qint64> ToolUse::map() const
 {
-    ToolUse tools;
+    return countsMap(counts);
+}
+
+const ToolUse& FileParser::toolUses(const std::optional<element>& content)
+{
+    ToolUse& tools = m_lineTools;
+    tools.counts.clear();
+    tools.lines = 0;
     const auto blocks = objectArrayOf(content);
     if (!blocks)
         return tools;
@@ -293,7 +431,7 @@ ToolUse FileParser::toolUses(const std::optional<element>& content)
         if (block["type"].get_string().get(blockType) || blockType != "tool_use" ||
             block["name"].get_string().get(name))
             continue;
-        tools.counts[sharedText(name)] += 1;
+        addCount(tools.counts, sharedText(name), 1);
         object input;
         if (!block["input"].get_object().get(input))
             tools.lines += estimateLines(name, input);
@@ -343,12 +481,9 @@ bool FileParser::usageEntry(const object& usage, const std::optional<element>& i
     qsizetype position = -1;
     if (hashed) {
         m_hashKey.assign(*idText).append(1, ':').append(*facts.requestId);
-        const auto it = m_positions.find(m_hashKey);
-        if (it != m_positions.end()) {
-            position = it->second;
-            if (m_entries.at(position).output >= *output)
-                return true;
-        }
+        position = m_positions.find(m_hashKey);
+        if (position != TextTable::Absent && m_entries.at(position).output >= *output)
+            return true;
     }
     CachedEntryV2 entry;
     entry.speed = std::move(speedText);
@@ -366,7 +501,7 @@ bool FileParser::usageEntry(const object& usage, const std::optional<element>& i
         entry.costUSDRow = cost;
     entry.date = dayText(facts.dayNumber);
     entry.hour = facts.hour;
-    entry.tools = tools.counts;
+    entry.tools = tools.map();
     entry.linesWritten = tools.lines;
     keepEntry(std::move(entry), hashed, position);
     return true;
@@ -381,7 +516,7 @@ void FileParser::keepEntry(CachedEntryV2 entry, bool hashed, qsizetype position)
         return;
     }
     if (hashed)
-        m_positions.emplace(m_hashKey, m_entries.size());
+        m_positions.insert(m_hashKey, m_entries.size());
     m_entries.append(std::move(entry));
 }
 
@@ -389,19 +524,14 @@ void FileParser::compact()
 {
     if (m_compact)
         return;
-    for (DayAcc& d : m_days)
+    for (DayAcc& d : m_days) {
         d.times.shrink_to_fit();
+        d.toolCounts.shrink_to_fit();
+    }
+    m_lineTools = {};
     // Every keyed entry is in the table under its key, at its place, and nothing else is.
     m_positions = {};
-    size_t bytes = 0;
-    for (const std::string& request : m_countedRequests)
-        bytes += sizeof(quint32) + request.size();
-    m_requestsPacked.reserve(bytes);
-    for (const std::string& request : m_countedRequests) {
-        const auto size = quint32(request.size());
-        m_requestsPacked.append(reinterpret_cast<const char*>(&size), sizeof size).append(request);
-    }
-    m_countedRequests = {};
+    m_countedRequests.dropSlots();
     m_texts.clear();
     m_texts.shrink_to_fit();
     m_compact = true;
@@ -411,20 +541,11 @@ void FileParser::expand()
 {
     if (!m_compact)
         return;
-    m_positions.reserve(size_t(m_entries.size()));
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (const auto& hash = m_entries.at(i).hash)
-            m_positions.emplace(hash->toStdString(), i);
+            m_positions.insert(hash->toStdString(), i);
     }
-    size_t at = 0;
-    while (at + sizeof(quint32) <= m_requestsPacked.size()) {
-        quint32 size = 0;
-        std::memcpy(&size, m_requestsPacked.data() + at, sizeof size);
-        at += sizeof size;
-        m_countedRequests.emplace(m_requestsPacked, at, size);
-        at += size;
-    }
-    m_requestsPacked = {};
+    m_countedRequests.restoreSlots();
     m_compact = false;
 }
 
@@ -446,7 +567,7 @@ CachedFileV2 FileParser::finish(const QString& relativePath, double mtime)
         ActivityDayContributionV2 c;
         c.turns = d.turns;
         c.activeMinutes = calculateActiveMinutes(d.times);
-        c.toolCounts = d.toolCounts;
+        c.toolCounts = countsMap(d.toolCounts);
         c.linesWritten = d.lines;
         c.modelCounts = d.modelCounts;
         if (c.turns || c.activeMinutes || c.linesWritten || !c.toolCounts.isEmpty() ||

@@ -14,8 +14,6 @@
 #include <simdjson.h>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,18 +23,24 @@ using simdjson::dom::array;
 using simdjson::dom::element;
 using simdjson::dom::object;
 
+// Counts by name: a log calls a handful of tools, whose names come shared from one place.
+using NameCounts = std::vector<std::pair<QString, qint64>>;
+
 struct DayAcc {
     qint64 dayNumber = 0;
     std::vector<qint64> times;
     qint64 turns = 0;
-    QMap<QString, qint64> toolCounts;
+    NameCounts toolCounts;
     QMap<QString, qint64> modelCounts;
     qint64 lines = 0;
 };
 
+// The tool calls of one assistant line, each name once with its count; reused line to line.
 struct ToolUse {
-    QMap<QString, qint64> counts;
+    NameCounts counts;
     qint64 lines = 0;
+
+    QMap<QString, qint64> map() const;
 };
 
 // What an assistant line brings besides its message.
@@ -45,6 +49,38 @@ struct LineFacts {
     const std::optional<element>& costUSD;
     qint64 dayNumber;
     int hour;
+};
+
+// The texts of one log that are looked up per line (message keys, request ids): each lies
+// behind its length in one string, found through an open-addressed table of slots, so a new
+// text costs no allocation of its own. Without its slots the string alone still holds them all.
+class TextTable {
+public:
+    static constexpr qsizetype Absent = -1;
+    // The value kept with `text`, or Absent.
+    qsizetype find(std::string_view text) const;
+    // `text` must not be in the table yet.
+    void insert(std::string_view text, qsizetype value);
+    // Adds `text` (with the value 0) unless it is there: whether it was new.
+    bool add(std::string_view text);
+    // Keeps the texts, packed, and drops the slots and values; restoreSlots() makes the texts
+    // findable again (with the value 0).
+    void dropSlots();
+    void restoreSlots();
+
+private:
+    struct Slot {
+        quint64 hash = 0;
+        size_t at = 0; // just past the text's length in m_texts; 0 for a free slot
+        qsizetype value = 0;
+    };
+    std::string_view textAt(size_t at) const;
+    void place(quint64 hash, size_t at, qsizetype value);
+    void grow();
+
+    std::string m_texts;
+    std::vector<Slot> m_slots; // a power of two of them, at most half in use
+    size_t m_count = 0;
 };
 
 class FileParser {
@@ -76,7 +112,7 @@ private:
     QString shared(const QString& text) const { return m_strings ? m_strings->get(text) : text; }
     void userLine(const std::optional<object>& message, DayAcc& day);
     void assistantLine(const object& message, const LineFacts& facts, DayAcc& day);
-    ToolUse toolUses(const std::optional<element>& content);
+    const ToolUse& toolUses(const std::optional<element>& content);
     bool usageEntry(const object& usage, const std::optional<element>& id,
                     const std::optional<std::string_view>& model, const LineFacts& facts,
                     const ToolUse& tools);
@@ -91,6 +127,7 @@ private:
     QString m_dayText;
     std::string m_modelKey;
     std::vector<std::pair<std::string, QString>> m_texts; // tool names and speeds: a handful a log
+    ToolUse m_lineTools;
     QString m_model;
     QString m_family; // of m_model, or null until asked for
     std::optional<qint64> m_earliest;
@@ -98,12 +135,10 @@ private:
     QList<CachedEntryV2> m_entries;
     std::string m_hashKey; // scratch for the key of the line at hand
     // Entry keys ("id:requestId") to their place, and the requests already counted per model.
-    std::unordered_map<std::string, qsizetype, TextViewHash, std::equal_to<>> m_positions;
-    std::unordered_set<std::string, TextViewHash, std::equal_to<>> m_countedRequests;
-    // While compact: the entry keys are those the entries carry; the requests lie here, each
-    // behind its length.
+    TextTable m_positions;
+    TextTable m_countedRequests;
+    // While compact: the entry keys are those the entries carry, the requests keep no slots.
     bool m_compact = false;
-    std::string m_requestsPacked;
 };
 
 inline bool FileParser::line(const char* data, size_t size)

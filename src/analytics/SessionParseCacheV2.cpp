@@ -262,7 +262,10 @@ double tiered(qint64 n, double base, const std::optional<double>& tier)
 
 constexpr qint64 JournalFloorBytes = qint64(8) << 20;
 constexpr qint64 ScratchKeptUpTo = 2; // logs parsed in one scan that keep the parse scratch
-constexpr double TailKeepSeconds = 2 * 86400.0;
+// A log idle for longer is parsed whole once when it grows again, as after a restart: the
+// state kept to resume it costs kilobytes per log, and a cold scan would keep it for every
+// log of the last days.
+constexpr double TailKeepSeconds = 6 * 3600.0;
 
 // The parse's buffers and the records it replaced are free now; hand the pages back rather
 // than sit on the peak of the last scan.

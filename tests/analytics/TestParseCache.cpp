@@ -693,6 +693,37 @@ private Q_SLOTS:
         QCOMPARE(saved->files.keys(), QStringList{b});
     }
 
+    // Only logs written in the last hours keep the state that resumes them; one idle for longer
+    // is parsed whole when it grows, as after a restart.
+    void onlyRecentlyWrittenLogsResume()
+    {
+        TempHome home;
+        const QString table = home.writeFile("table.json", pricingEnvelope({}));
+        const QString recent = home.writeFile(".claude/projects/p/recent.jsonl", logWith(2));
+        const QString idle = home.writeFile(".claude/projects/p/idle.jsonl", logWith(2));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        setMtime(recent, now.addSecs(-5 * 3600));
+        setMtime(idle, now.addSecs(-7 * 3600));
+        Services services(table);
+        services.refresh();
+        const QByteArray more =
+            jsonLine(assistantLine(T0, "claude-sonnet-4-5", QStringLiteral("m9"), "r", Usage{})) + '\n';
+        for (const QString& path : {recent, idle}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::Append));
+            QCOMPARE(f.write(more), more.size());
+            f.close();
+            setMtime(path, now);
+        }
+        services.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=2 hit=0 miss=2 (new=0, mtime=2) evicted=0"));
+        QVERIFY(home.logText().contains("refresh: resumed=1 ("));
+        const auto summary = QCoro::waitFor(services.cache.costSummary());
+        QCOMPARE(summary.dailyCosts.size(), 1);
+        QCOMPARE(summary.dailyCosts[0].outputTokens, 3 * Usage{}.output); // m0, m1 and m9, each once
+    }
+
     void brokenCacheFileIsDiscarded_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -31,6 +31,35 @@ qint64 turnsOn(const CachedFileV2& file, const QString& day)
     return file.activityByDate.value(day).turns;
 }
 
+QString countsText(const QMap<QString, qint64>& counts)
+{
+    QStringList parts;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        parts << it.key() + QLatin1Char(':') + QString::number(it.value());
+    return parts.isEmpty() ? QStringLiteral("-") : parts.join(QLatin1Char(','));
+}
+
+// What a log's lines left in its record, in one comparable line (all on 2025-01-31, UTC).
+QString recordText(const std::optional<CachedFileV2>& file)
+{
+    if (!file)
+        return QStringLiteral("no record");
+    QStringList outputs;
+    for (const CachedEntryV2& e : file->entries)
+        outputs << QString::number(e.output);
+    const ActivityDayContributionV2 day = file->activityByDate.value(QStringLiteral("2025-01-31"));
+    return QStringLiteral("earliest=%1 turns=%2 minutes=%3 entries=%4 tools=%5 lines=%6 models=%7")
+        .arg(file->earliestTimestampUnix < NoTimestampUnix
+                 ? QString::number(qint64(file->earliestTimestampUnix))
+                 : QStringLiteral("none"))
+        .arg(day.turns)
+        .arg(day.activeMinutes)
+        .arg(outputs.isEmpty() ? QStringLiteral("-") : outputs.join(QLatin1Char(',')))
+        .arg(countsText(day.toolCounts))
+        .arg(day.linesWritten)
+        .arg(countsText(day.modelCounts));
+}
+
 } // namespace
 
 class TestSessionLogParser : public QObject {
@@ -297,6 +326,98 @@ private Q_SLOTS:
             !parseFile(home.filePath(QStringLiteral("missing.jsonl")), QStringLiteral("p/missing.jsonl"), 0));
     }
 
+    // Which raw lines count, and for what: a line the JSON parser refuses counts for nothing,
+    // its time included; bytes that are no UTF-8 fail the whole file.
+    void rawLinesAcceptedOrRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("record");
+        const QByteArray ts = "\"timestamp\":\"2025-01-31T08:00:00.000Z\"";
+        const QByteArray user = "{\"type\":\"user\"," + ts + ",\"message\":{\"content\":\"hi\"}}";
+        const auto assistant = [&](const QByteArray& content, const QByteArray& output = "5") {
+            return "{\"type\":\"assistant\"," + ts +
+                   ",\"requestId\":\"r\",\"message\":{\"id\":\"m\",\"model\":\"claude-opus-4\",\"content\":"
+                   "[" +
+                   content + "],\"usage\":{\"input_tokens\":1,\"output_tokens\":" + output + "}}}";
+        };
+        const auto userWith = [&](const char* content) {
+            return QByteArray(user).replace("\"hi\"", content);
+        };
+        const QByteArray read = "{\"type\":\"tool_use\",\"name\":\"Read\",\"input\":{}}";
+        const QString userOnly =
+            QStringLiteral("earliest=1738310400 turns=1 minutes=2 entries=- tools=- lines=0 models=-");
+        const QString readCall = QStringLiteral(
+            "earliest=1738310400 turns=0 minutes=2 entries=5 tools=Read:1 lines=0 models=Opus:1");
+        const QString nothing =
+            QStringLiteral("earliest=none turns=0 minutes=0 entries=- tools=- lines=0 models=-");
+
+        QTest::newRow("user line") << user + '\n' << userOnly;
+        QTest::newRow("assistant line") << assistant(read) + '\n' << readCall;
+        QTest::newRow("both, the last without LF")
+            << user + '\n' + assistant(read)
+            << QStringLiteral(
+                   "earliest=1738310400 turns=1 minutes=2 entries=5 tools=Read:1 lines=0 models=Opus:1");
+        QTest::newRow("last line cut") << user + '\n' + assistant(read).left(90) << userOnly;
+        QTest::newRow("blank lines and blanks around") << " \t\n\r\n  " + user + " \t\r\n \n\n" << userOnly;
+        QTest::newRow("CRLF lines") << user + "\r\n" + assistant(read) + "\r\n"
+                                    << QStringLiteral("earliest=1738310400 turns=1 minutes=2 entries=5 "
+                                                      "tools=Read:1 lines=0 models=Opus:1");
+        QTest::newRow("scalars and arrays") << "[1,2]\n\"text\"\n42\nnull\n{}\n" + user + '\n' << userOnly;
+        QTest::newRow("missing closing brace") << user.chopped(1) + '\n' << nothing;
+        QTest::newRow("two objects on one line") << user + ' ' + user + '\n' << nothing;
+        QTest::newRow("two objects split by a CR") << user + '\r' + user + '\n' << nothing;
+        QTest::newRow("one object over two lines")
+            << "{\"type\":\"user\"," + ts + ",\n\"message\":{\"content\":\"hi\"}}\n"
+            << nothing;
+        QTest::newRow("trailing garbage") << user + "x\n" << nothing;
+        QTest::newRow("trailing comma") << user.chopped(1) + ",}\n" << nothing;
+        QTest::newRow("raw tab in a string") << userWith("\"h\ti\"") + '\n' << nothing;
+        QTest::newRow("unknown escape") << userWith("\"h\\xi\"") + '\n' << nothing;
+        QTest::newRow("lone low surrogate") << userWith("\"\\udc00\"") + '\n' << nothing;
+        QTest::newRow("surrogate pair") << userWith("\"\\ud83d\\ude00\"") + '\n' << userOnly;
+        QTest::newRow("leading zero") << userWith("\"hi\",\"n\":01") + '\n' << nothing;
+        QTest::newRow("byte order mark") << "\xef\xbb\xbf" + user + '\n' << nothing;
+        QTest::newRow("bad line among good")
+            << user + "\n{\"type\":\"user\",\"timestamp\":\"2025-01-31T07:00:00.000Z\",}\n"
+            << userOnly;
+        QTest::newRow("no UTF-8 in a refused line") << user + "\n{\"x\":\"\xff\"\n"
+                                                    << QStringLiteral("no record");
+        QTest::newRow("type repeated: the last counts")
+            << "{\"type\":\"assistant\",\"type\":\"user\"," + ts + ",\"message\":{\"content\":\"hi\"}}\n"
+            << userOnly;
+        QTest::newRow("escaped key") << "{\"t\\u0079pe\":\"user\"," + ts +
+                                            ",\"message\":{\"content\":\"hi\"}}\n"
+                                     << userOnly;
+        QTest::newRow("tool name repeated: the first counts")
+            << assistant("{\"type\":\"tool_use\",\"name\":\"Read\",\"name\":\"Bash\"}") + '\n'
+            << readCall;
+        QTest::newRow("block type repeated: the first counts")
+            << assistant("{\"type\":\"text\",\"type\":\"tool_use\",\"name\":\"Read\"}") + '\n'
+            << QStringLiteral(
+                   "earliest=1738310400 turns=0 minutes=2 entries=5 tools=- lines=0 models=Opus:1");
+        QTest::newRow("content with a non-object")
+            << assistant(read + ",1") + '\n'
+            << QStringLiteral(
+                   "earliest=1738310400 turns=0 minutes=2 entries=5 tools=- lines=0 models=Opus:1");
+        QTest::newRow("escaped line feeds in a Write")
+            << assistant("{\"type\":\"tool_use\",\"name\":\"Write\",\"input\":{\"content\":"
+                         "\"a\\nb\\\\nc\\u000ad\"}}") +
+                   '\n'
+            << QStringLiteral(
+                   "earliest=1738310400 turns=0 minutes=2 entries=5 tools=Write:1 lines=3 models=Opus:1");
+        QTest::newRow("output not an integer")
+            << assistant(read, "5.0") + '\n'
+            << QStringLiteral(
+                   "earliest=1738310400 turns=0 minutes=2 entries=- tools=Read:1 lines=0 models=Opus:1");
+    }
+    void rawLinesAcceptedOrRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, record);
+        TempHome home;
+        QCOMPARE(recordText(parseBytes(home, bytes)), record);
+    }
+
     void recordsShareRepeatedTexts()
     {
         TempHome home;
@@ -465,6 +586,27 @@ private Q_SLOTS:
         });
         QTest::newRow("unusual ids again after the old end")
             << unusual << unusual + unusualMore << "append" << true;
+        // Enough messages and requests that their tables grow, an empty request id among them;
+        // after the old end some come again (more output, the same request) and new ones follow.
+        QList<QJsonObject> many;
+        QList<QJsonObject> manyMore;
+        for (int i = 0; i < 60; ++i) {
+            const QString n = QString::number(i);
+            many << assistantLine(T0, i % 2 ? model : QStringLiteral("claude-haiku-4"), "m" + n, "r" + n,
+                                  {1, i});
+            if (i % 3 == 0)
+                manyMore << assistantLine("2025-01-31T09:00:00.000Z", model, "m" + n, "r" + n, {1, 100 + i});
+            manyMore << assistantLine("2025-01-31T09:01:00.000Z", model, "n" + n, "s" + n, {2, i});
+        }
+        QJsonObject emptyRequest = assistantLine(T0, model, "e", "", {1, 1});
+        emptyRequest.insert(QStringLiteral("requestId"), QString());
+        many << emptyRequest;
+        manyMore << emptyRequest;
+        QTest::newRow("many ids again after the old end")
+            << jsonLines(many) << jsonLines(many) + jsonLines(manyMore) << "append" << true;
+        const QByteArray turnsOnly = jsonLines({userLine(T0, "one"), userLine(T0, "two")});
+        QTest::newRow("first messages after the old end")
+            << turnsOnly << turnsOnly + base + more << "append" << true;
         QTest::newRow("rewritten, same size") << base << changed << "rewrite" << false;
         QTest::newRow("rewritten in place, larger") << base << changed + next << "rewrite" << false;
         QTest::newRow("replaced by a larger file") << base << base + next << "replace" << false;
