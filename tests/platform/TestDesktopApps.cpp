@@ -127,7 +127,7 @@ private Q_SLOTS:
 
         QVERIFY(start(0, desk));
         {
-            SharedProcessListing shared;
+            SharedProcessListing shared(std::chrono::minutes(10)); // no reading ages out here
             QCOMPARE(apps.runningInstances(deskSpec).size(), 1);
             QVERIFY(start(1, other));
             QCOMPARE(apps.runningInstances(otherSpec).size(), 0); // the reading above
@@ -139,6 +139,14 @@ private Q_SLOTS:
         QVERIFY(start(3, other));
         QCOMPARE(apps.runningInstances(otherSpec).size(), 2);
         QCOMPARE(apps.runningInstances(deskSpec).size(), 2);
+        {
+            // A reading past its lifetime is not handed on, even to an app not yet answered.
+            SharedProcessListing shared(std::chrono::milliseconds(0));
+            QCOMPARE(apps.runningInstances(deskSpec).size(), 2);
+            processes[3].kill();
+            QVERIFY(processes[3].waitForFinished(5000));
+            QCOMPARE(apps.runningInstances(otherSpec).size(), 1);
+        }
 
         for (QProcess& p : processes) {
             p.kill();

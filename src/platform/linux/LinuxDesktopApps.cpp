@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -203,6 +204,8 @@ struct Sharing {
     std::mutex mutex;
     int open = 0; // listings opened and not yet closed
     std::shared_ptr<const ProcessList> latest;
+    std::chrono::steady_clock::time_point readAt;
+    std::chrono::milliseconds lifetime{0};
     QSet<QString> answered; // apps answered from `latest`
 };
 
@@ -219,15 +222,18 @@ std::shared_ptr<const ProcessList> processesFor(const DesktopAppSpec& app)
         const std::lock_guard lock(s.mutex);
         if (s.open == 0)
             return std::make_shared<const ProcessList>(readProcesses());
-        if (s.latest && !s.answered.contains(app.bundleId)) {
+        if (s.latest && !s.answered.contains(app.bundleId)
+            && std::chrono::steady_clock::now() - s.readAt < s.lifetime) {
             s.answered.insert(app.bundleId);
             return s.latest;
         }
     }
+    const auto readAt = std::chrono::steady_clock::now();
     auto fresh = std::make_shared<const ProcessList>(readProcesses());
     const std::lock_guard lock(s.mutex);
     if (s.open > 0) {
         s.latest = fresh;
+        s.readAt = readAt;
         s.answered = {app.bundleId};
     }
     return fresh;
@@ -235,11 +241,12 @@ std::shared_ptr<const ProcessList> processesFor(const DesktopAppSpec& app)
 
 } // namespace
 
-SharedProcessListing::SharedProcessListing()
+SharedProcessListing::SharedProcessListing(std::chrono::milliseconds lifetime)
 {
     Sharing& s = sharing();
     const std::lock_guard lock(s.mutex);
-    ++s.open;
+    if (s.open++ == 0)
+        s.lifetime = lifetime;
 }
 
 SharedProcessListing::~SharedProcessListing()
