@@ -10,6 +10,20 @@
 
 using namespace vondrel;
 
+namespace {
+
+// A copy of the fake app below `home`'s "apps" folder, so its path is the test's own.
+QString installFakeApp(const test::TempHome& home, const QString& name)
+{
+    const QString path = home.filePath(QStringLiteral("apps/") + name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::copy(QStringLiteral(VONDREL_FAKE_APP), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
 class TestDesktopApps : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -54,13 +68,7 @@ private Q_SLOTS:
     void instancesAreMatchedByProgramOrFirstArgument()
     {
         test::TempHome home;
-        const auto install = [&](const QString& name) {
-            const QString path = home.filePath(QStringLiteral("apps/") + name);
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QFile::copy(QStringLiteral(VONDREL_FAKE_APP), path);
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            return path;
-        };
+        const auto install = [&](const QString& name) { return installFakeApp(home, name); };
         const QString app = install(QStringLiteral("desk-app"));
         const QString other = install(QStringLiteral("other-program"));
         const QString alias = home.filePath(QStringLiteral("apps/desk-alias")); // never a file
@@ -107,13 +115,7 @@ private Q_SLOTS:
     void sharedListingAnswersEachAppOnceFromTheLatestReading()
     {
         test::TempHome home;
-        const auto install = [&](const QString& name) {
-            const QString path = home.filePath(QStringLiteral("apps/") + name);
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QFile::copy(QStringLiteral(VONDREL_FAKE_APP), path);
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            return path;
-        };
+        const auto install = [&](const QString& name) { return installFakeApp(home, name); };
         const QString desk = install(QStringLiteral("desk-app"));
         const QString other = install(QStringLiteral("other-app"));
         const DesktopAppSpec deskSpec{QStringLiteral("com.example.desk"), {desk}, {}};
