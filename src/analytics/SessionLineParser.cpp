@@ -212,7 +212,7 @@ bool TextTable::add(std::string_view text)
 
 void TextTable::dropSlots()
 {
-    m_slots = {};
+    std::vector<Slot>().swap(m_slots); // assigning {} would keep the capacity
     m_count = 0;
     m_texts.shrink_to_fit();
 }
