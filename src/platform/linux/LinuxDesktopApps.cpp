@@ -220,18 +220,18 @@ std::shared_ptr<const ProcessList> processesFor(const DesktopAppSpec& app)
     Sharing& s = sharing();
     {
         const std::lock_guard lock(s.mutex);
-        if (s.open == 0)
-            return std::make_shared<const ProcessList>(readProcesses());
-        if (s.latest && !s.answered.contains(app.bundleId)
+        if (s.open > 0 && s.latest && !s.answered.contains(app.bundleId)
             && std::chrono::steady_clock::now() - s.readAt < s.lifetime) {
             s.answered.insert(app.bundleId);
             return s.latest;
         }
     }
+    // Read unlocked: listings on other threads need not wait for this one.
     const auto readAt = std::chrono::steady_clock::now();
     auto fresh = std::make_shared<const ProcessList>(readProcesses());
     const std::lock_guard lock(s.mutex);
-    if (s.open > 0) {
+    // A reading begun earlier on another thread does not replace a later one.
+    if (s.open > 0 && (!s.latest || readAt >= s.readAt)) {
         s.latest = fresh;
         s.readAt = readAt;
         s.answered = {app.bundleId};
