@@ -683,8 +683,22 @@ private Q_SLOTS:
         QCOMPARE(lastRefreshCounts(home.logText()),
                  QByteArray("refresh: scanned=2 hit=1 miss=1 (new=1, mtime=0) evicted=0"));
 
-        QVERIFY(QFile::remove(a));
-        QCOMPARE(::utimensat(AT_FDCWD, folder.constData(), times, 0), 0);
+        // Remembered again once settled; a rename under its old modification time is seen too.
+        QTRY_VERIFY_WITH_TIMEOUT(settled(folder), 15000);
+        services.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=2 hit=2 miss=0 (new=0, mtime=0) evicted=0"));
+        QCOMPARE(::stat(folder.constData(), &before), 0);
+        const timespec settledTimes[2] = {before.st_atim, before.st_mtim};
+        const QString renamed = home.filePath(".claude/projects/p/a2.jsonl");
+        QVERIFY(QFile::rename(a, renamed));
+        QCOMPARE(::utimensat(AT_FDCWD, folder.constData(), settledTimes, 0), 0);
+        services.refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=2 hit=1 miss=1 (new=1, mtime=0) evicted=1"));
+
+        QVERIFY(QFile::remove(renamed));
+        QCOMPARE(::utimensat(AT_FDCWD, folder.constData(), settledTimes, 0), 0);
         services.refresh();
         QCOMPARE(lastRefreshCounts(home.logText()),
                  QByteArray("refresh: scanned=1 hit=1 miss=0 (new=0, mtime=0) evicted=1"));
