@@ -227,6 +227,20 @@ QCoro::Task<void> ClaudeFlows::undoSwitchToRemoved(Account from, Account removed
     });
 }
 
+void ClaudeFlows::makeStoredLive(const QUuid& id, const std::function<void(Account&)>& edit)
+{
+    // Looked up now: the list may have changed while the capture ran.
+    const int index = m_store.indexOf(id);
+    if (index < 0)
+        return;
+    QList<Account> list = m_store.accounts();
+    edit(list[index]);
+    m_hooks.setAccounts(std::move(list));
+    m_hooks.markLive(id);
+    m_lastSwitchAt = m_clock.now();
+    m_hooks.saveAccounts();
+}
+
 QCoro::Task<ClaudeFlows::TextRender> ClaudeFlows::followDesktop(Account account)
 {
     if (!pref::get(m_defaults, pref::claudeDesktopFollow))
@@ -404,15 +418,7 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
         const QUuid id = m_store.accounts().at(index).id;
         auto capture = captureCredentials(id);
         const bool captured = co_await capture;
-        // Found again: the list may have changed while the capture ran.
-        if (const int now = m_store.indexOf(id); now >= 0) {
-            QList<Account> list = m_store.accounts();
-            list[now].lastUsed = m_clock.now();
-            m_hooks.setAccounts(std::move(list));
-            m_hooks.markLive(id);
-            m_lastSwitchAt = m_clock.now();
-            m_hooks.saveAccounts();
-        }
+        makeStoredLive(id, [now = m_clock.now()](Account& stored) { stored.lastUsed = now; });
         if (captured) {
             m_hooks.banner.set([] { return L10n::text("Account already exists - credentials refreshed"); });
         } else {
@@ -616,15 +622,10 @@ QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)
     auto capture = captureCredentials(account.id);
     const bool captured = co_await capture;
     FileLog::info(category, QStringLiteral("[reauth] Token capture result: ") + boolText(captured));
-    if (const int index = m_store.indexOf(account.id); index >= 0) {
-        QList<Account> list = m_store.accounts();
-        list[index].orgName = status.orgName;
-        list[index].subscriptionType = status.subscriptionType;
-        m_hooks.setAccounts(std::move(list));
-        m_hooks.markLive(account.id);
-        m_lastSwitchAt = m_clock.now();
-        m_hooks.saveAccounts();
-    }
+    makeStoredLive(account.id, [&status](Account& stored) {
+        stored.orgName = status.orgName;
+        stored.subscriptionType = status.subscriptionType;
+    });
     signingIn->end();
     auto refresh = m_hooks.refreshAfter();
     co_await refresh;

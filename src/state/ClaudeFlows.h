@@ -107,6 +107,9 @@ private:
     // failed or left no account identity. `tag` starts the log lines; the sign-in of a new
     // account logs its numbered steps.
     QCoro::Task<std::optional<AuthStatus>> runLogin(QString tag, bool numberedSteps);
+    // A stored account whose login was just captured becomes the live one, changed by `edit`
+    // and saved; nothing when it was removed while the capture ran.
+    void makeStoredLive(const QUuid& id, const std::function<void(Account&)>& edit);
     // The banner of a switch refused because the tool's live login is not stored.
     TextRender unstoredLoginMessage(const QString& email) const;
     // The desktop app follows the account when the user asked for it; what to tell about it.
