@@ -423,16 +423,16 @@ std::optional<QDateTime> parseCacheDate(QStringView text)
     return result;
 }
 
-std::optional<std::string> encodeCachedFile(const CachedFileV2& f)
+namespace {
+
+bool appendCachedFile(std::string& out, const CachedFileV2& f)
 {
-    std::string out;
-    out.reserve(size_t(256 + f.entries.size() * 256));
     out.append("{\"mtimeUnix\":");
     if (!appendDouble(out, f.mtimeUnix))
-        return std::nullopt;
+        return false;
     out.append(",\"earliestTimestampUnix\":");
     if (!appendDouble(out, f.earliestTimestampUnix))
-        return std::nullopt;
+        return false;
     out.append(",\"project\":");
     appendUtf8Escaped(out, f.project);
     if (f.sessionId) {
@@ -445,7 +445,7 @@ std::optional<std::string> encodeCachedFile(const CachedFileV2& f)
         if (i)
             out.push_back(',');
         if (!appendEntry(out, f.entries[i]))
-            return std::nullopt;
+            return false;
     }
     out.append("],\"activityByDate\":{");
     bool first = true;
@@ -458,17 +458,28 @@ std::optional<std::string> encodeCachedFile(const CachedFileV2& f)
         appendDay(out, it.value());
     }
     out.append("}}");
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> encodeCachedFile(const CachedFileV2& f)
+{
+    std::string out;
+    out.reserve(size_t(256 + f.entries.size() * 256));
+    if (!appendCachedFile(out, f))
+        return std::nullopt;
     return out;
 }
 
-std::string encodeCacheEnvelope(const QDateTime& lastUpdated, const PricingMeta& pricing,
-                                const QHash<QString, std::string>& encodedFiles, qint64 version)
+CacheWrite writeCacheEnvelope(const QDateTime& lastUpdated, const PricingMeta& pricing,
+                              const QHash<QString, CachedFileV2>& files,
+                              const std::function<bool(std::string_view)>& sink, qint64 version)
 {
-    size_t size = 256;
-    for (auto it = encodedFiles.cbegin(); it != encodedFiles.cend(); ++it)
-        size += it->size() + size_t(it.key().size()) * 3 + 4;
+    // Pieces this size stay in the processor's cache between being encoded and written.
+    constexpr size_t Piece = 1 << 20;
     std::string out;
-    out.reserve(size);
+    out.reserve(Piece + (Piece >> 2));
     out.append("{\"version\":");
     appendInt(out, version);
     out.append(",\"lastUpdated\":");
@@ -481,16 +492,22 @@ std::string encodeCacheEnvelope(const QDateTime& lastUpdated, const PricingMeta&
     }
     out.append("},\"files\":{");
     bool first = true;
-    for (auto it = encodedFiles.cbegin(); it != encodedFiles.cend(); ++it) {
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
         if (!first)
             out.push_back(',');
         first = false;
         appendUtf8Escaped(out, it.key());
         out.push_back(':');
-        out.append(*it);
+        if (!appendCachedFile(out, *it))
+            return CacheWrite::unencodable;
+        if (out.size() >= Piece) {
+            if (!sink(out))
+                return CacheWrite::refused;
+            out.clear();
+        }
     }
     out.append("}}");
-    return out;
+    return sink(out) ? CacheWrite::written : CacheWrite::refused;
 }
 
 std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data, StringPool* pool)

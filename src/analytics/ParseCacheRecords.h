@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <functional>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -116,11 +117,15 @@ struct CacheEnvelopeV2 {
 // One file record as compact JSON; nothing when it holds a non-finite number, which JSON
 // cannot hold.
 std::optional<std::string> encodeCachedFile(const CachedFileV2& file);
-// The whole file, around records already encoded by encodeCachedFile (path -> JSON), so a
-// save never re-encodes records that did not change.
-std::string encodeCacheEnvelope(const QDateTime& lastUpdated, const PricingMeta& pricing,
-                                const QHash<QString, std::string>& encodedFiles,
-                                qint64 version = CacheFormatVersion);
+
+enum class CacheWrite { written, unencodable, refused };
+// The whole file, handed to `sink` in pieces of about a megabyte, each record encoded as it is
+// reached: a save of a large history never holds the file, let alone twice. Stops at the
+// first record holding a non-finite number (unencodable) or piece the sink refuses (refused).
+CacheWrite writeCacheEnvelope(const QDateTime& lastUpdated, const PricingMeta& pricing,
+                              const QHash<QString, CachedFileV2>& files,
+                              const std::function<bool(std::string_view)>& sink,
+                              qint64 version = CacheFormatVersion);
 // Strict: a missing or mistyped required key anywhere fails the whole envelope.
 // Texts that repeat go through `pool` when one is given.
 std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data, StringPool* pool = nullptr);

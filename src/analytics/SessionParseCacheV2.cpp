@@ -311,17 +311,6 @@ CacheRead readCacheFile(const QString& path, QByteArray& bytes)
     return CacheRead::read;
 }
 
-bool writeFileAtomically(const QString& path, const std::string& data, QString& error)
-{
-    // Readers never see a partial file. Not durable: a cache lost to a crash is only re-parsed.
-    PrivateFile::WriteError why;
-    if (PrivateFile::writeAtomically(path, QByteArray::fromRawData(data.data(), qsizetype(data.size())), &why,
-                                     {.durable = false}))
-        return true;
-    error = why.text();
-    return false;
-}
-
 } // namespace
 
 // The last walk, and for each log found the time its record was cached with and the cache's
@@ -437,27 +426,23 @@ void SessionParseCacheV2::ensureLoaded()
 
 bool SessionParseCacheV2::saveWhole()
 {
-    std::vector<std::pair<const QString*, const CachedFileV2*>> records;
-    records.reserve(size_t(m_files.size()));
-    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
-        records.emplace_back(&it.key(), &it.value());
-    std::vector<std::optional<std::string>> encoded(records.size());
-    parallelFor(records.size(), [&](size_t i) { encoded[i] = encodeCachedFile(*records[i].second); });
-    QHash<QString, std::string> files;
-    files.reserve(qsizetype(records.size()));
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (!encoded[i]) {
-            FileLog::error(Category, QStringLiteral("SAVE failed to encode"));
-            return false;
-        }
-        files.insert(*records[i].first, std::move(*encoded[i]));
-    }
-    encoded = {};
-    const std::string bytes = encodeCacheEnvelope(m_clock->now(), m_pricingMeta, files);
-    files.clear();
-    QString error;
-    if (!writeFileAtomically(m_cachePath, bytes, error)) {
-        FileLog::error(Category, QStringLiteral("SAVE failed: ") + error);
+    qint64 written = 0;
+    CacheWrite outcome = CacheWrite::written;
+    PrivateFile::WriteError why;
+    // Readers never see a partial file. Not durable: a cache lost to a crash is only re-parsed.
+    const bool saved = PrivateFile::writeAtomically(
+        m_cachePath,
+        [&](const PrivateFile::Sink& sink) {
+            outcome = writeCacheEnvelope(m_clock->now(), m_pricingMeta, m_files, [&](std::string_view piece) {
+                written += qint64(piece.size());
+                return sink(piece);
+            });
+            return outcome == CacheWrite::written;
+        },
+        &why, {.durable = false});
+    if (!saved) {
+        FileLog::error(Category, outcome == CacheWrite::unencodable ? QStringLiteral("SAVE failed to encode")
+                                                                      : QStringLiteral("SAVE failed: ") + why.text());
         return false;
     }
     // The whole file now says what the journal said.
@@ -466,9 +451,9 @@ bool SessionParseCacheV2::saveWhole()
                        QStringLiteral("SAVE failed: the journal %1 cannot be removed").arg(m_journalPath));
         return false;
     }
-    m_fileBytes = qint64(bytes.size());
+    m_fileBytes = written;
     m_journalBytes = 0;
-    FileLog::info(Category, QStringLiteral("SAVE bytes=%1 entries=%2").arg(bytes.size()).arg(m_files.size()));
+    FileLog::info(Category, QStringLiteral("SAVE bytes=%1 entries=%2").arg(written).arg(m_files.size()));
     return true;
 }
 

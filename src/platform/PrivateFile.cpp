@@ -53,6 +53,14 @@ std::optional<QString> finalTarget(const QString& path)
 
 bool writeAtomically(const QString& path, const QByteArray& content, WriteError* error, Options options)
 {
+    return writeAtomically(
+        path, [&](const Sink& sink) { return sink(std::string_view(content.constData(), size_t(content.size()))); },
+        error, options);
+}
+
+bool writeAtomically(const QString& path, const std::function<bool(const Sink&)>& produce, WriteError* error,
+                     Options options)
+{
     QFileInfo info(path);
     if (options.throughSymlink && info.isSymLink()) {
         // A link is written through only to a regular file, or to a name nothing holds yet:
@@ -83,15 +91,23 @@ bool writeAtomically(const QString& path, const QByteArray& content, WriteError*
         ::unlink(tmp.constData());
         return fail(error, step, code);
     };
-    qsizetype done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return abandon("write", n < 0 ? errno : ENOSPC);
-        done += n;
-    }
+    int writeError = 0;
+    const Sink sink = [&](std::string_view piece) {
+        size_t done = 0;
+        while (done < piece.size()) {
+            const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                writeError = n < 0 ? errno : ENOSPC;
+                return false;
+            }
+            done += size_t(n);
+        }
+        return true;
+    };
+    if (!produce(sink))
+        return abandon("write", writeError ? writeError : ECANCELED);
     if (options.durable && ::fsync(fd) != 0)
         return abandon("fsync", errno);
     ::close(fd);

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <string_view>
+
 namespace vondrel::PrivateFile {
 
 struct Options {
@@ -26,6 +29,14 @@ struct WriteError {
 // untouched.
 bool writeAtomically(const QString& path, const QByteArray& content, WriteError* error = nullptr,
                      Options options = {});
+
+// Takes the next piece of the content; false when it could not be written.
+using Sink = std::function<bool(std::string_view)>;
+// As above, for content made while it is written rather than held whole: `produce` hands it
+// to the sink piece by piece. It returns false to give up, as when a piece was refused; the
+// write then fails at step "write" and the old file stays.
+bool writeAtomically(const QString& path, const std::function<bool(const Sink&)>& produce,
+                     WriteError* error = nullptr, Options options = {});
 
 // Deletes `path`; one that does not exist counts as deleted.
 bool remove(const QString& path, WriteError* error = nullptr);

@@ -76,14 +76,27 @@ CachedFileV2 sampleFile(bool withOptionals)
     return f;
 }
 
+// The cache file as the writer hands it out, with the number of pieces it came in.
+std::string envelopeText(const QDateTime& date, const PricingMeta& meta, const QHash<QString, CachedFileV2>& files,
+                         qint64 version = 3, int* pieces = nullptr)
+{
+    std::string text;
+    const CacheWrite outcome = writeCacheEnvelope(
+        date, meta, files,
+        [&](std::string_view piece) {
+            text.append(piece);
+            if (pieces)
+                ++*pieces;
+            return true;
+        },
+        version);
+    return outcome == CacheWrite::written ? text : std::string();
+}
+
 QByteArray envelopeBytes(const QHash<QString, CachedFileV2>& files, const PricingMeta& meta = {},
                          qint64 version = 3)
 {
-    QHash<QString, std::string> encoded;
-    for (auto it = files.cbegin(); it != files.cend(); ++it)
-        encoded.insert(it.key(), *encodeCachedFile(it.value()));
-    const std::string bytes =
-        encodeCacheEnvelope(QDateTime(QDate(2025, 1, 31), QTime(8, 0), Qt::UTC), meta, encoded, version);
+    const std::string bytes = envelopeText(QDateTime(QDate(2025, 1, 31), QTime(8, 0), Qt::UTC), meta, files, version);
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
@@ -159,9 +172,43 @@ private Q_SLOTS:
         const std::string bare = *encodeCachedFile(sampleFile(false));
         for (const char* key : {"sessionId", "hash", "speed", "costUSDRow", "null"})
             QVERIFY2(bare.find(key) == std::string::npos, key);
-        const std::string withoutFetched =
-            encodeCacheEnvelope(QDateTime::currentDateTimeUtc(), PricingMeta{}, {});
+        const std::string withoutFetched = envelopeText(QDateTime::currentDateTimeUtc(), PricingMeta{}, {});
+        QVERIFY(!withoutFetched.empty());
         QVERIFY(withoutFetched.find("fetchedAt") == std::string::npos);
+    }
+
+    // A large history's file goes out in pieces, each record encoded as it is reached; the
+    // first record that cannot be written, or piece that is refused, ends it.
+    void largeFilesAreWrittenInPieces()
+    {
+        QHash<QString, CachedFileV2> files;
+        CachedFileV2 big = sampleFile(true);
+        for (int i = 0; i < 12; ++i)
+            big.entries += big.entries; // 8192 entries, about 2 MB encoded
+        for (int i = 0; i < 3; ++i)
+            files.insert(QStringLiteral("/h/.claude/projects/p/%1.jsonl").arg(i), big);
+        const QDateTime date(QDate(2025, 1, 31), QTime(8, 0), Qt::UTC);
+        int pieces = 0;
+        const std::string text = envelopeText(date, PricingMeta{}, files, 3, &pieces);
+        QVERIFY(pieces >= 3);
+        const auto decoded = decodeCacheEnvelope(QByteArray(text.data(), qsizetype(text.size())));
+        QVERIFY(decoded);
+        QCOMPARE(decoded->files, files);
+
+        int calls = 0;
+        QCOMPARE(writeCacheEnvelope(date, PricingMeta{}, files,
+                                    [&](std::string_view) {
+                                        ++calls;
+                                        return false;
+                                    }),
+                 CacheWrite::refused);
+        QCOMPARE(calls, 1);
+
+        CachedFileV2 unwritable = sampleFile(false);
+        unwritable.mtimeUnix = std::numeric_limits<double>::quiet_NaN();
+        files.insert(QStringLiteral("/h/.claude/projects/p/nan.jsonl"), unwritable);
+        QCOMPARE(writeCacheEnvelope(date, PricingMeta{}, files, [](std::string_view) { return true; }),
+                 CacheWrite::unencodable);
     }
 
     void journalLinesShareOneDecoder()
@@ -294,10 +341,9 @@ private Q_SLOTS:
         QFETCH(QDateTime, date);
         QVERIFY(date.isValid());
         const QString path = QStringLiteral("/h/.claude/projects/p/\u00e9 \"x\".jsonl");
-        const auto json = encodeCachedFile(file);
-        QVERIFY(json);
         const PricingMeta meta{QStringLiteral("fresh:") + cacheDateText(date), date};
-        const std::string bytes = encodeCacheEnvelope(date, meta, {{path, *json}});
+        const std::string bytes = envelopeText(date, meta, {{path, file}});
+        QVERIFY(!bytes.empty());
         const auto decoded = decodeCacheEnvelope(QByteArray(bytes.data(), qsizetype(bytes.size())));
         QVERIFY2(decoded, bytes.substr(0, 300).c_str());
         QCOMPARE(decoded->files.value(path), file);

@@ -52,6 +52,28 @@ private Q_SLOTS:
         QCOMPARE(entries(dir), QStringList{QStringLiteral("file.json")});
     }
 
+    // Content made while it is written arrives whole and in order; a producer that gives up
+    // leaves the old file and no trace.
+    void contentMadeWhileWritten()
+    {
+        TempHome home;
+        home.writeFile(QStringLiteral("data/file.json"), "old");
+        const QString dir = home.filePath(QStringLiteral("data"));
+        const QString path = dir + QStringLiteral("/file.json");
+        QVERIFY(PrivateFile::writeAtomically(
+            path, [](const PrivateFile::Sink& sink) { return sink("{\"a\":") && sink("") && sink("1}"); }));
+        QCOMPARE(home.readFile(QStringLiteral("data/file.json")), QByteArray("{\"a\":1}"));
+        QCOMPARE(fileMode(path), 0600);
+
+        PrivateFile::WriteError error;
+        QVERIFY(!PrivateFile::writeAtomically(
+            path, [](const PrivateFile::Sink& sink) { return sink("half") && false; }, &error));
+        QCOMPARE(error.step, QStringLiteral("write"));
+        QVERIFY(!error.reason.isEmpty());
+        QCOMPARE(home.readFile(QStringLiteral("data/file.json")), QByteArray("{\"a\":1}"));
+        QCOMPARE(entries(dir), QStringList{QStringLiteral("file.json")});
+    }
+
     void failureLeavesTheOldFileAndNoTrace_data()
     {
         QTest::addColumn<QString>("target");
