@@ -478,18 +478,10 @@ bool SessionParseCacheV2::appendJournal(const QHash<QString, std::string>& encod
         ::close(fd);
         return false;
     }
-    size_t done = 0;
-    while (done < lines.size()) {
-        const ssize_t n = ::write(fd, lines.data() + done, lines.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            FileLog::error(Category,
-                           QStringLiteral("SAVE failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
-            ::close(fd);
-            return false;
-        }
-        done += size_t(n);
+    if (const int error = PrivateFile::writeAll(fd, lines)) {
+        FileLog::error(Category, QStringLiteral("SAVE failed: ") + QString::fromLocal8Bit(std::strerror(error)));
+        ::close(fd);
+        return false;
     }
     ::close(fd);
     m_journalBytes += qint64(lines.size());

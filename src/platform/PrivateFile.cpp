@@ -93,18 +93,8 @@ bool writeAtomically(const QString& path, const std::function<bool(const Sink&)>
     };
     int writeError = 0;
     const Sink sink = [&](std::string_view piece) {
-        size_t done = 0;
-        while (done < piece.size()) {
-            const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                writeError = n < 0 ? errno : ENOSPC;
-                return false;
-            }
-            done += size_t(n);
-        }
-        return true;
+        writeError = writeAll(fd, piece);
+        return writeError == 0;
     };
     if (!produce(sink))
         return abandon("write", writeError ? writeError : ECANCELED);
@@ -125,6 +115,20 @@ bool writeAtomically(const QString& path, const std::function<bool(const Sink&)>
         }
     }
     return true;
+}
+
+int writeAll(int fd, std::string_view bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        done += size_t(n);
+    }
+    return 0;
 }
 
 bool remove(const QString& path, WriteError* error)

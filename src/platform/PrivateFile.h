@@ -38,6 +38,10 @@ using Sink = std::function<bool(std::string_view)>;
 bool writeAtomically(const QString& path, const std::function<bool(const Sink&)>& produce,
                      WriteError* error = nullptr, Options options = {});
 
+// Writes all of `bytes` to `fd`, going on after interruptions: 0, or the error it stopped at
+// (a write that takes nothing counts as a full disk).
+int writeAll(int fd, std::string_view bytes);
+
 // Deletes `path`; one that does not exist counts as deleted.
 bool remove(const QString& path, WriteError* error = nullptr);
 
