@@ -47,6 +47,35 @@ qint64 elapsedMs(Stopwatch::time_point since)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Stopwatch::now() - since).count();
 }
 
+// Finds names in a list that is mostly asked for in its own order, as a walk repeats the one
+// before: the entry after the last found is checked first, and a hash index of the names is
+// built only once the order differs. The names must stay where they are while it is used.
+class InOrderLookup {
+public:
+    template <typename NameAt>
+    std::optional<size_t> find(std::string_view name, size_t count, NameAt nameAt)
+    {
+        if (m_next < count && nameAt(m_next) == name)
+            return m_next++;
+        if (m_index.empty()) {
+            m_index.reserve(count);
+            for (size_t i = 0; i < count; ++i)
+                m_index.emplace(nameAt(i), i);
+        }
+        const auto it = m_index.find(name);
+        if (it == m_index.end())
+            return std::nullopt;
+        m_next = it->second + 1;
+        return it->second;
+    }
+    // For a new round of look-ups in the same order.
+    void restart() { m_next = 0; }
+
+private:
+    std::unordered_map<std::string_view, size_t> m_index;
+    size_t m_next = 0;
+};
+
 // The logs one walk found, their relative paths back to back in one buffer: the walk runs
 // over every log on every refresh, so it allocates nothing per log.
 struct FoundLogs {
@@ -95,27 +124,15 @@ struct FolderListings {
     };
     std::string names;
     std::vector<Entry> entries;
-    std::vector<Folder> folders;                        // in the order walked
-    std::unordered_map<std::string_view, size_t> index; // into `folders`, built when the order differs
-    size_t cursor = 0;
+    std::vector<Folder> folders; // in the order walked
+    InOrderLookup lookup;
 
     std::string_view path(const Folder& f) const { return {names.data() + f.pathOffset, f.pathLength}; }
 
-    // The walk's order is stable while the folders are: the next one is checked first.
     const Folder* find(std::string_view path)
     {
-        if (cursor < folders.size() && this->path(folders[cursor]) == path)
-            return &folders[cursor++];
-        if (index.empty()) {
-            index.reserve(folders.size());
-            for (size_t i = 0; i < folders.size(); ++i)
-                index.emplace(this->path(folders[i]), i);
-        }
-        const auto it = index.find(path);
-        if (it == index.end())
-            return nullptr;
-        cursor = it->second + 1;
-        return &folders[it->second];
+        const auto i = lookup.find(path, folders.size(), [this](size_t i) { return this->path(folders[i]); });
+        return i ? &folders[*i] : nullptr;
     }
 };
 
@@ -321,25 +338,11 @@ struct SessionParseCacheV2::WalkMemo {
     FolderListings folders;
     std::vector<QString> paths;
     std::vector<double> cachedMtimes;
-    std::unordered_map<std::string_view, size_t> index; // into `found`, built when the order differs
-    size_t cursor = 0;
+    InOrderLookup lookup; // into `found`
 
-    // The walk's order is stable while the folders are: the next entry is checked first.
     std::optional<size_t> find(std::string_view name)
     {
-        const size_t count = found.entries.size();
-        if (cursor < count && found.name(found.entries[cursor]) == name)
-            return cursor++;
-        if (index.empty()) {
-            index.reserve(count);
-            for (size_t i = 0; i < count; ++i)
-                index.emplace(found.name(found.entries[i]), i);
-        }
-        const auto it = index.find(name);
-        if (it == index.end())
-            return std::nullopt;
-        cursor = it->second + 1;
-        return it->second;
+        return lookup.find(name, found.entries.size(), [this](size_t i) { return found.name(found.entries[i]); });
     }
 };
 
@@ -605,7 +608,7 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
     std::vector<Job> jobs;
     result.seenPaths.reserve(qsizetype(found.entries.size()));
     if (memo)
-        memo->cursor = 0;
+        memo->lookup.restart();
     for (size_t i = 0; i < found.entries.size(); ++i) {
         const FoundLogs::Entry& log = found.entries[i];
         const std::string_view name = found.name(log);
@@ -654,7 +657,7 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
     }
     if (memo) {
         memo->projectsDir = projectsDir;
-        memo->index.clear();
+        memo->lookup = {};
         memo->found = std::move(found);
         memo->paths = std::move(paths);
         memo->cachedMtimes = std::move(cachedMtimes);
