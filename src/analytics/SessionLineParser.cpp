@@ -182,14 +182,19 @@ void TextTable::grow()
     }
 }
 
+size_t TextTable::appendText(std::string_view text)
+{
+    const auto size = quint32(text.size());
+    m_texts.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
+    ++m_count;
+    return m_texts.size() - text.size();
+}
+
 void TextTable::insert(std::string_view text, qsizetype value)
 {
     if ((m_count + 1) * 2 > m_slots.size())
         grow();
-    const auto size = quint32(text.size());
-    m_texts.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
-    place(textHash(text), m_texts.size() - text.size(), value);
-    ++m_count;
+    place(textHash(text), appendText(text), value);
 }
 
 bool TextTable::add(std::string_view text)
@@ -203,10 +208,7 @@ bool TextTable::add(std::string_view text)
         if (m_slots[i].hash == hash && textAt(m_slots[i].at) == text)
             return false;
     }
-    const auto size = quint32(text.size());
-    m_texts.append(reinterpret_cast<const char*>(&size), sizeof size).append(text);
-    m_slots[i] = Slot{hash, m_texts.size() - text.size(), 0};
-    ++m_count;
+    m_slots[i] = Slot{hash, appendText(text), 0};
     return true;
 }
 

@@ -75,6 +75,8 @@ private:
         qsizetype value = 0;
     };
     std::string_view textAt(size_t at) const;
+    // Appends `text` behind its length and counts it: where it starts.
+    size_t appendText(std::string_view text);
     void place(quint64 hash, size_t at, qsizetype value);
     void grow();
 
