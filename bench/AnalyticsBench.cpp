@@ -93,21 +93,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // The list goes before the cold scan: its thousands of paths are the bench's, and the
-    // restart, whose idle RSS the scan's is compared with, holds none.
-    qint64 fileCount = 0;
-    qint64 bytes = 0;
-    double rawReadMs = 0;
-    double rawReadCpuMs = 0;
-    {
-        const QStringList files = bench::collectLogs(home + QStringLiteral("/.claude/projects"));
-        fileCount = files.size();
-        const auto start = Stopwatch::now();
-        const double cpuStart = bench::cpuMs(RUSAGE_SELF);
-        bytes = bench::readAll(files);
-        rawReadMs = msSince(start);
-        rawReadCpuMs = bench::cpuMs(RUSAGE_SELF) - cpuStart;
-    }
+    const bench::ReadFloor floor = bench::readFloor(home + QStringLiteral("/.claude/projects"));
     Stopwatch::time_point start;
     double cpuStart = 0;
 
@@ -157,10 +143,10 @@ int main(int argc, char** argv)
                                 {QStringLiteral("cacheRead"), d.cacheReadTokens}});
     }
     const QJsonObject out{
-        {QStringLiteral("files"), fileCount},
-        {QStringLiteral("bytes"), bytes},
-        {QStringLiteral("raw_read_ms"), rawReadMs},
-        {QStringLiteral("raw_read_cpu_ms"), rawReadCpuMs},
+        {QStringLiteral("files"), floor.files},
+        {QStringLiteral("bytes"), floor.bytes},
+        {QStringLiteral("raw_read_ms"), floor.ms},
+        {QStringLiteral("raw_read_cpu_ms"), floor.cpuMs},
         {QStringLiteral("cold_ms"), coldMs},
         {QStringLiteral("cold_cpu_ms"), coldCpuMs},
         {QStringLiteral("warm_ms"), warmMs},

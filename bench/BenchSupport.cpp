@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -55,6 +56,19 @@ qint64 readAll(const QStringList& files)
         ::close(fd);
     }
     return total;
+}
+
+ReadFloor readFloor(const QString& dir)
+{
+    const QStringList files = collectLogs(dir);
+    ReadFloor floor;
+    floor.files = files.size();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuMs(RUSAGE_SELF);
+    floor.bytes = readAll(files);
+    floor.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    floor.cpuMs = cpuMs(RUSAGE_SELF) - cpuStart;
+    return floor;
 }
 
 double cpuMs(int who)

@@ -18,6 +18,16 @@ QStringList collectLogs(const QString& dir);
 // The floor of a scan: every file read once, in one thread, into one reused buffer. Bytes read.
 qint64 readAll(const QStringList& files);
 
+// Reading every log below `dir` once (readAll), timed. The list of logs is gone again
+// afterwards: a bench that compares its RSS with a restart's holds no list of its own.
+struct ReadFloor {
+    qint64 files = 0;
+    qint64 bytes = 0;
+    double ms = 0;
+    double cpuMs = 0;
+};
+ReadFloor readFloor(const QString& dir);
+
 // CPU time in ms of this process (RUSAGE_SELF, every thread) or of its ended and waited-for
 // children (RUSAGE_CHILDREN).
 double cpuMs(int who);

@@ -426,18 +426,7 @@ int main(int argc, char** argv)
         bench::listAndStat(projects);
         listing.push_back(bench::cpuMs(RUSAGE_SELF) - start);
     }
-    // The list goes before the first cycle: its thousands of paths are the bench's, and the
-    // restart, whose idle RSS the first cycle's is compared with, holds none.
-    qint64 logCount = 0;
-    qint64 bytes = 0;
-    double reading = 0;
-    {
-        const QStringList logs = bench::collectLogs(projects);
-        logCount = logs.size();
-        const double start = bench::cpuMs(RUSAGE_SELF);
-        bytes = bench::readAll(logs);
-        reading = bench::cpuMs(RUSAGE_SELF) - start;
-    }
+    const bench::ReadFloor floor = bench::readFloor(projects);
 
     const Split s = split(accounts);
     QJsonObject out;
@@ -468,7 +457,7 @@ int main(int argc, char** argv)
         perf.send("disable\n");
         const double rssUnchanged = rssMb();
         if (unchangedOnly) {
-            out = QJsonObject{{QStringLiteral("files"), logCount},
+            out = QJsonObject{{QStringLiteral("files"), floor.files},
                               {QStringLiteral("cycles_per_case"), cycles},
                               {QStringLiteral("list_and_stat_cpu_ms"), bench::median(listing)},
                               {QStringLiteral("nothing_changed"), summary(unchanged, rssUnchanged)}};
@@ -521,15 +510,15 @@ int main(int argc, char** argv)
         }
 
         out = QJsonObject{
-            {QStringLiteral("files"), logCount},
-            {QStringLiteral("bytes"), bytes},
+            {QStringLiteral("files"), floor.files},
+            {QStringLiteral("bytes"), floor.bytes},
             {QStringLiteral("live_log_bytes"), QFileInfo(liveSource).size()},
             {QStringLiteral("accounts"), QJsonObject{{QStringLiteral("claude"), s.claude},
                                                      {QStringLiteral("codex"), s.codex},
                                                      {QStringLiteral("antigravity"), s.antigravity}}},
             {QStringLiteral("cycles_per_case"), cycles},
             {QStringLiteral("list_and_stat_cpu_ms"), bench::median(listing)},
-            {QStringLiteral("read_all_cpu_ms"), reading},
+            {QStringLiteral("read_all_cpu_ms"), floor.cpuMs},
             {QStringLiteral("first_cycle"), summary(cold, rssAfterScan)},
             {QStringLiteral("second_cycle"), summary(second, rssMb())},
             {QStringLiteral("nothing_changed"), summary(unchanged, rssUnchanged)},
