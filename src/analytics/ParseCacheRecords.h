@@ -7,10 +7,10 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <functional>
 #include <optional>
 #include <shared_mutex>
 #include <string>

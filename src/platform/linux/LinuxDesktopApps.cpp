@@ -7,9 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
-
 #include <QSet>
+#include <QSettings>
 
 #include <cerrno>
 #include <chrono>
@@ -20,6 +19,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace vondrel {
