@@ -49,7 +49,10 @@ private slots:
         QCOMPARE(state.errorMessage(), QStringLiteral("Claude CLI error: timed out after 0.3 s"));
         QVERIFY(f.home.logText().contains("[refresh] getAuthStatus failed: Claude CLI error: timed out"));
 
+        // The tool answers again; the limit back where it is, so a busy machine's slow fake
+        // is no second hang.
         f.setClaudeStatusHook("");
+        f.claudeService->setRunTimeout(ClaudeService::defaultRunTimeout);
         QVERIFY(f.run(state.refreshData()));
         QCOMPARE(state.errorMessage(), std::nullopt);
         QVERIFY(state.accountUsage().contains(live.id));
