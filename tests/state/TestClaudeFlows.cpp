@@ -1,4 +1,5 @@
 #include "AppStateFixture.h"
+#include "RecordedBanner.h"
 
 #include "core/EmailMasking.h"
 #include "core/JsonCoding.h"
@@ -67,19 +68,7 @@ struct Flows {
         hooks.setLoading = [this](bool value) {
             calls << QStringLiteral("loading %1").arg(value);
         };
-        hooks.banner.render = [this] {
-            return bannerRender;
-        };
-        hooks.banner.clear = [this] {
-            calls << "clear banner";
-            banner.reset();
-            bannerRender = nullptr;
-        };
-        hooks.banner.set = [this](ClaudeFlows::TextRender render) {
-            calls << "banner";
-            banner = render ? std::optional(render()) : std::nullopt;
-            bannerRender = std::move(render);
-        };
+        hooks.banner = recordedBanner(calls, banner, &bannerRender);
         hooks.setAccounts = [this](QList<Account> list) {
             store.setAccounts(std::move(list));
         };

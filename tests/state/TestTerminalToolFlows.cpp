@@ -1,4 +1,5 @@
 #include "AppStateFixture.h"
+#include "RecordedBanner.h"
 #include "ToolLogins.h"
 
 #include "codex/CodexService.h"
@@ -58,17 +59,7 @@ struct Flows {
         hooks.setLoading = [this](bool value) {
             calls << QStringLiteral("loading %1").arg(value);
         };
-        hooks.banner.render = [] {
-            return TextRender();
-        };
-        hooks.banner.clear = [this] {
-            calls << "clear banner";
-            banner.reset();
-        };
-        hooks.banner.set = [this](CodexFlows::TextRender render) {
-            calls << "banner";
-            banner = render ? std::optional(render()) : std::nullopt;
-        };
+        hooks.banner = recordedBanner(calls, banner);
         hooks.markLive = [this](const QUuid& id, bool touchLastUsed) {
             calls << QStringLiteral("live %1 %2").arg(emailOf(id)).arg(touchLastUsed);
             QList<Account> list = store.accounts();
