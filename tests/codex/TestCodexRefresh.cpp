@@ -92,7 +92,9 @@ private Q_SLOTS:
             chatgptLogin(QStringLiteral("b@example.com"), QStringLiteral("acc-b"), QStringLiteral("u-b")));
         net.env.writeLive(live);
         const QString newAccess = expiringToken(3600, QStringLiteral("new"));
-        net.server.enqueue(tokenAnswer(fullTokenFields(newAccess)));
+        // Built once: the id token's expiry is read from the clock.
+        const QJsonObject answered = fullTokenFields(newAccess);
+        net.server.enqueue(tokenAnswer(answered));
         net.server.enqueue(kUsage);
         const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
 
@@ -113,8 +115,7 @@ private Q_SLOTS:
         QJsonObject tokens = login.value(QStringLiteral("tokens")).toObject();
         tokens.insert(QStringLiteral("access_token"), newAccess);
         tokens.insert(QStringLiteral("refresh_token"), QStringLiteral("refresh-2"));
-        tokens.insert(QStringLiteral("id_token"),
-                      fullTokenFields(newAccess).value(QStringLiteral("id_token")));
+        tokens.insert(QStringLiteral("id_token"), answered.value(QStringLiteral("id_token")));
         tokens.insert(QStringLiteral("account_id"), QStringLiteral("acc-new"));
         expected.insert(QStringLiteral("tokens"), tokens);
         const QJsonObject stored = net.storedRoot();
