@@ -1,5 +1,6 @@
 #include "Await.h"
 #include "ClaudeTestSupport.h"
+#include "LimitGate.h"
 #include "MemoryKeychain.h"
 #include "TempHome.h"
 #include "VirtualClock.h"
@@ -60,6 +61,27 @@ struct Fixture {
             locator, &clock);
     }
 };
+
+// The tool starts a helper and waits on it; the file that names the helper is its word
+// that it got there.
+QString startsAHelper(FakeTool& tool)
+{
+    const QString pidFile = tool.stateDir() + QStringLiteral("/helper.pid");
+    tool.setBody(QStringLiteral("sleep 30 & echo $! > '%1.part'; mv '%1.part' '%1'; wait").arg(pidFile));
+    return pidFile;
+}
+
+QString readHelper(const QString& pidFile)
+{
+    QFile file(pidFile);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+bool helperRunning(const QString& pid)
+{
+    QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+    return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+}
 
 } // namespace
 
@@ -290,21 +312,16 @@ private Q_SLOTS:
     {
         Fixture f;
         QCOMPARE(f.service->loginTimeout(), std::chrono::milliseconds(300000));
-        const QString pidFile = f.home.filePath(QStringLiteral("helper.pid"));
-        f.claude.setBody(QStringLiteral("sleep 30 & echo $! > '%1'; wait").arg(pidFile));
+        const QString pidFile = startsAHelper(f.claude);
         f.service->setLoginTimeout(std::chrono::milliseconds(300));
+        const LimitGate gate(std::chrono::milliseconds(300), pidFile);
         QCOMPARE(awaitVoid(f.service->login()),
                  QStringLiteral("Claude CLI error: Timed out waiting for the browser login."));
+        QVERIFY(gate.heldALimit());
         QVERIFY(f.clock.sleeps().isEmpty()); // no settling after a failed login
-        QFile file(pidFile);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString helper = QString::fromUtf8(file.readAll()).trimmed();
+        const QString helper = readHelper(pidFile);
         QVERIFY(!helper.isEmpty());
-        const auto running = [&] {
-            QFile stat(QStringLiteral("/proc/") + helper + QStringLiteral("/stat"));
-            return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
-        };
-        QTRY_VERIFY(!running());
+        QTRY_VERIFY(!helperRunning(helper));
         QVERIFY(
             f.home.logText().contains("[login] `claude auth login` did not finish within 0.3 s; ended it"));
     }
@@ -322,29 +339,28 @@ private Q_SLOTS:
         QFETCH(bool, authStatus);
         Fixture f;
         QCOMPARE(f.service->runTimeout(), std::chrono::milliseconds(60000));
-        const QString pidFile = f.home.filePath(QStringLiteral("helper.pid"));
-        f.claude.setBody(QStringLiteral("sleep 30 & echo $! > '%1'; wait").arg(pidFile));
+        const QString pidFile = startsAHelper(f.claude);
         f.service->setRunTimeout(std::chrono::milliseconds(300));
         const QByteArray command = authStatus ? "auth status" : "--version";
-        if (authStatus) {
-            const auto end = awaitTask(f.service->getAuthStatus());
-            QCOMPARE(end.errorText(), QStringLiteral("Claude CLI error: timed out after 0.3 s"));
-        } else {
-            QCOMPARE(QCoro::waitFor(f.service->isClaudeAvailable()), false);
+        {
+            const LimitGate gate(std::chrono::milliseconds(300), pidFile);
+            if (authStatus) {
+                const auto end = awaitTask(f.service->getAuthStatus());
+                QCOMPARE(end.errorText(), QStringLiteral("Claude CLI error: timed out after 0.3 s"));
+            } else {
+                QCOMPARE(QCoro::waitFor(f.service->isClaudeAvailable()), false);
+            }
+            QVERIFY(gate.heldALimit());
         }
-        QFile file(pidFile);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString helper = QString::fromUtf8(file.readAll()).trimmed();
+        const QString helper = readHelper(pidFile);
         QVERIFY(!helper.isEmpty());
-        const auto running = [&] {
-            QFile stat(QStringLiteral("/proc/") + helper + QStringLiteral("/stat"));
-            return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
-        };
-        QTRY_VERIFY(!running());
+        QTRY_VERIFY(!helperRunning(helper));
         QVERIFY(
             f.home.logText().contains("[runClaude] `claude " + command + "` did not finish within 0.3 s"));
 
-        // The next run is not held up by the last one.
+        // The next run is not held up by the last one (under the usual limit: a busy machine
+        // may take longer than 0.3 s to start the fake).
+        f.service->setRunTimeout(ClaudeService::defaultRunTimeout);
         f.claude.respond(kLoggedIn);
         QVERIFY(QCoro::waitFor(f.service->isClaudeAvailable()));
     }
@@ -352,24 +368,28 @@ private Q_SLOTS:
     void readVersion_data()
     {
         QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("limitMs");
         QTest::addColumn<QString>("expected"); // empty: absent
-        QTest::newRow("version line") << "echo '2.1.346 (Claude Code)'"
-                                      << "2.1.346";
-        QTest::newRow("standard error is not read") << "echo '2.1.346 (Claude Code)' >&2" << QString();
-        QTest::newRow("failing") << "echo 2.1.346; exit 1" << QString();
-        QTest::newRow("no version") << "echo 'Claude Code 2'" << QString();
-        QTest::newRow("too slow") << "sleep 5; echo 2.1.346" << QString();
+        // A fake that answers gets all the time a busy machine needs; the slow one never
+        // answers, so its short limit races nothing.
+        QTest::newRow("version line") << "echo '2.1.346 (Claude Code)'" << 60000 << "2.1.346";
+        QTest::newRow("standard error is not read")
+            << "echo '2.1.346 (Claude Code)' >&2" << 60000 << QString();
+        QTest::newRow("failing") << "echo 2.1.346; exit 1" << 60000 << QString();
+        QTest::newRow("no version") << "echo 'Claude Code 2'" << 60000 << QString();
+        QTest::newRow("too slow") << "sleep 30; echo 2.1.346" << 500 << QString();
     }
     void readVersion()
     {
         QFETCH(QString, body);
+        QFETCH(int, limitMs);
         QFETCH(QString, expected);
         Fixture f;
         f.claude.setBody(body);
-        const auto version = QCoro::waitFor(ClaudeService::readVersion(f.claude.path(), 500));
+        const auto version = QCoro::waitFor(ClaudeService::readVersion(f.claude.path(), limitMs));
         QCOMPARE(version, expected.isEmpty() ? std::nullopt : std::optional(expected));
-        if (body.startsWith("sleep"))
-            QVERIFY(f.home.logText().contains("[readVersion] timed out for " + f.claude.path().toUtf8()));
+        QCOMPARE(f.home.logText().contains("[readVersion] timed out for " + f.claude.path().toUtf8()),
+                 body.startsWith("sleep"));
     }
 
     void readVersionOfNoExecutable()

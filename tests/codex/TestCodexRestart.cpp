@@ -1,5 +1,6 @@
 #include "CodexAppFixtures.h"
 #include "CodexFixtures.h"
+#include "LimitGate.h"
 #include "codex/CodexProcesses.h"
 #include "platform/ProcessExists.h"
 
@@ -213,7 +214,8 @@ private Q_SLOTS:
                                     << "[appServer] `daemon stop` exited 1";
         QTest::newRow("daemon survives the stop") << "exit 0" << 30.0 << "the process did not exit"
                                                   << "[appServer] daemon pid %1 still alive after stop";
-        QTest::newRow("stop hangs") << "exec sleep 30" << 1.0 << "timed out"
+        // Its limit is held until the fake has recorded the call and got to hanging.
+        QTest::newRow("stop hangs") << ": > \"$FAKE_DIR/hanging\"; exec sleep 30" << 0.75 << "timed out"
                                     << "[appServer] `daemon stop` failed to run or timed out";
     }
     void refusesWhenDaemonStays()
@@ -230,8 +232,11 @@ private Q_SLOTS:
         r.startDaemon();
         CodexService& service = r.service();
 
+        const LimitGate gate(std::chrono::milliseconds(qRound(stopTimeout * 1000)),
+                             r.env.codex.stateDir() + QStringLiteral("/hanging"));
         QCOMPARE(errorOf(service.switchAccountRestartingAppServer(r.b, r.a)),
                  CodexServiceError::appServerStopFailed(reason));
+        QCOMPARE(gate.heldALimit(), reason == QStringLiteral("timed out"));
         QCOMPARE(r.env.live(), r.liveA());
         QCOMPARE(r.env.codex.invocations(), QList<QStringList>{kStop});
         QTRY_VERIFY(Restart::reopened(r.app, appPid));

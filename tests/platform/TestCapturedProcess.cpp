@@ -2,6 +2,7 @@
 #include "platform/ProcessExists.h"
 
 #include "FakeTool.h"
+#include "LimitGate.h"
 #include "TempHome.h"
 
 #include <QFile>
@@ -11,9 +12,15 @@
 
 using namespace vondrel;
 using vondrel::test::FakeTool;
+using vondrel::test::LimitGate;
 using vondrel::test::TempHome;
 
 namespace {
+
+// The limit of the runs that time out: held by a LimitGate until the fake is ready, and no
+// other timer's interval.
+constexpr std::chrono::milliseconds kLimit(470);
+constexpr double kLimitSeconds = 0.47;
 
 std::optional<CapturedProcess::Result> runOnce(const QString& exe, const QStringList& args, double timeout,
                                                bool discard = false)
@@ -41,13 +48,14 @@ struct StubbornRun {
         FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
         const QString childFile = home.filePath(QStringLiteral("child"));
         const QString grandchildFile = home.filePath(QStringLiteral("grandchild"));
+        const QString ready = home.filePath(QStringLiteral("ready"));
         tool.setBody(QStringLiteral("%1echo $$ > \"%2\"\n"
                                     "(trap '' TERM; exec sleep 30) </dev/null >/dev/null 2>&1 &\n"
-                                    "echo $! > \"%3\"\nwhile :; do wait; done\n")
+                                    "echo $! > \"%3\"\n: > \"%4\"\nwhile :; do wait; done\n")
                          .arg(childIgnoresTerm ? QStringLiteral("trap '' TERM\n") : QString(), childFile,
-                              grandchildFile));
-        // Long enough for the script to write both pids on a busy machine.
-        settledWithNothing = !runOnce(tool.path(), {}, 1.5).has_value();
+                              grandchildFile, ready));
+        const LimitGate gate(kLimit, ready);
+        settledWithNothing = !runOnce(tool.path(), {}, kLimitSeconds).has_value();
         child = readPid(childFile);
         grandchild = readPid(grandchildFile);
     }
@@ -114,11 +122,13 @@ private Q_SLOTS:
         TempHome home;
         FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
         const QString mark = home.filePath(QStringLiteral("terminated"));
-        tool.setBody(
-            QStringLiteral("trap 'echo term > \"%1\"; exit 0' TERM\necho started\nsleep 30 &\nwait\n")
-                .arg(mark));
+        const QString ready = home.filePath(QStringLiteral("ready"));
+        tool.setBody(QStringLiteral("trap 'echo term > \"%1\"; exit 0' TERM\necho started\n: > \"%2\"\n"
+                                    "sleep 30 &\nwait\n")
+                         .arg(mark, ready));
 
-        const auto result = runOnce(tool.path(), {}, 0.5);
+        const LimitGate gate(kLimit, ready);
+        const auto result = runOnce(tool.path(), {}, kLimitSeconds);
 
         QVERIFY(!result.has_value());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 10000);
@@ -130,10 +140,12 @@ private Q_SLOTS:
         TempHome home;
         FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
         const QString pidFile = home.filePath(QStringLiteral("grandchild"));
-        tool.setBody(
-            QStringLiteral("sleep 30 </dev/null >/dev/null 2>&1 &\necho $! > \"%1\"\nwait\n").arg(pidFile));
+        tool.setBody(QStringLiteral("sleep 30 </dev/null >/dev/null 2>&1 &\necho $! > \"%1.part\"\n"
+                                    "mv \"%1.part\" \"%1\"\nwait\n")
+                         .arg(pidFile));
 
-        QVERIFY(!runOnce(tool.path(), {}, 0.5).has_value());
+        const LimitGate gate(kLimit, pidFile);
+        QVERIFY(!runOnce(tool.path(), {}, kLimitSeconds).has_value());
         QFile f(pidFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const pid_t grandchild = pid_t(f.readAll().trimmed().toLongLong());
@@ -174,7 +186,7 @@ private Q_SLOTS:
         CapturedProcess::endAbandonedRuns();
 
         QVERIFY(::kill(run.child, 0) != 0); // killed and reaped at once
-        QTRY_VERIFY_WITH_TIMEOUT(!processExists(run.grandchild), 5000);
+        QTRY_VERIFY(!processExists(run.grandchild));
     }
 
     void outputHeldOpenByBackgroundChildTimesOut()
@@ -182,9 +194,9 @@ private Q_SLOTS:
         TempHome home;
         FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
         // The script exits at once, but its background child keeps the output open.
-        tool.setBody(QStringLiteral("sleep 3 &\necho hi\nexit 0"));
+        tool.setBody(QStringLiteral("sleep 30 &\necho hi\nexit 0"));
 
-        QVERIFY(!runOnce(tool.path(), {}, 0.5).has_value());
+        QVERIFY(!runOnce(tool.path(), {}, kLimitSeconds).has_value());
     }
 
     void discardedOutputSettlesOnExit()
