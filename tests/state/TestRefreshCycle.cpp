@@ -41,10 +41,16 @@ private slots:
         f.setLiveClaudeLogin(live.email, "tok-L");
         f.setUsage("tok-L", AppStateFixture::usageJson(10, 20));
         f.setClaudeStatusHook("sleep 30");
-        f.claudeService->setRunTimeout(300ms);
         AppState& state = f.makeState();
 
-        QVERIFY(f.run(state.refreshData()));
+        // The short limit is set while `--version` runs under the usual one, so only the
+        // hanging `auth status` meets it, however long a busy machine takes to start a fake.
+        f.holdTool(f.claude, "--version");
+        QCoro::Task<bool> cycle = state.refreshData();
+        QTRY_VERIFY(f.isHeld(f.claude, "--version"));
+        f.claudeService->setRunTimeout(300ms);
+        f.release();
+        QVERIFY(f.run(std::move(cycle)));
         QVERIFY(!state.isRefreshing());
         QCOMPARE(state.errorMessage(), QStringLiteral("Claude CLI error: timed out after 0.3 s"));
         QVERIFY(f.home.logText().contains("[refresh] getAuthStatus failed: Claude CLI error: timed out"));
