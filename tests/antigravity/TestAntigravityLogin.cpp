@@ -2,10 +2,11 @@
 #include "FileMode.h"
 #include "core/JsonCoding.h"
 
+#include <QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -42,6 +43,22 @@ void prepare(AntigravityFixture& f)
             f.setLive(QString::fromUtf8(file.readAll()));
     };
 }
+
+// Real waits, but time stands still until start(): a limit counted on it cannot run out
+// before the test lets it.
+class StandingClock final : public Clock {
+public:
+    QDateTime now() const override { return m_start.addMSecs(m_running.isValid() ? m_running.elapsed() : 0); }
+    QCoro::Task<void> sleep(std::chrono::milliseconds duration) override
+    {
+        co_await QCoro::sleepFor(duration);
+    }
+    void start() { m_running.start(); }
+
+private:
+    QDateTime m_start = QDateTime::currentDateTimeUtc();
+    QElapsedTimer m_running;
+};
 
 } // namespace
 
@@ -167,26 +184,28 @@ private slots:
 
     void endings_data()
     {
-        QTest::addColumn<QString>("signsIn");   // what the tool leaves in the item; empty: nothing
-        QTest::addColumn<int>("cancelAfterMs"); // -1: never
+        QTest::addColumn<QString>("signsIn"); // what the tool leaves in the item; empty: nothing
+        QTest::addColumn<bool>("cancel");     // false: the limit runs out
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("cancelled") << QString() << 150 << int(Kind::loginCancelled)
+        QTest::newRow("cancelled") << QString() << true << int(Kind::loginCancelled)
                                    << "[login] ended: Antigravity login was cancelled.";
-        QTest::newRow("timed out") << QString() << -1 << int(Kind::loginTimedOut)
+        QTest::newRow("timed out") << QString() << false << int(Kind::loginTimedOut)
                                    << "[login] ended: Timed out waiting for the Antigravity sign-in.";
         QTest::newRow("identical login is not noticed")
-            << alice() << -1 << int(Kind::loginTimedOut)
+            << alice() << false << int(Kind::loginTimedOut)
             << "[login] ended: Timed out waiting for the Antigravity sign-in.";
     }
 
     void endings()
     {
         QFETCH(QString, signsIn);
-        QFETCH(int, cancelAfterMs);
+        QFETCH(bool, cancel);
         QFETCH(int, error);
         QFETCH(QString, logLine);
         AntigravityFixture f;
+        StandingClock clock;
+        f.clock = &clock;
         f.options.loginTimeoutMs = 500;
         f.make();
         prepare(f);
@@ -195,10 +214,15 @@ private slots:
         if (!signsIn.isEmpty())
             signInWith(f, signsIn);
         f.startApp();
-        if (cancelAfterMs >= 0)
-            QTimer::singleShot(cancelAfterMs, [&f] { f.service->cancelLogin(); });
 
-        QCOMPARE(kindOf(await(f.service->login())), std::optional(Kind(error)));
+        // The sign-in waits and the terminal's script has ended before the limit may run.
+        auto login = f.service->login();
+        QTRY_VERIFY(f.terminal.ended == 1 && f.home.logText().contains("[login] waiting for a new sign-in"));
+        if (cancel)
+            f.service->cancelLogin();
+        else
+            clock.start();
+        QCOMPARE(kindOf(await(std::move(login))), std::optional(Kind(error)));
         QCOMPARE(f.live(), alice()); // put back, or never gone
         QVERIFY(f.scriptFolders().isEmpty());
         QTRY_COMPARE(f.appLaunches(), 2);

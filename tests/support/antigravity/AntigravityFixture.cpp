@@ -54,6 +54,7 @@ bool ScriptTerminal::open(const QString& scriptPath)
         printed = m_process->readAllStandardOutput();
         if (finished)
             finished();
+        ++ended;
     });
     m_process->start(QStringLiteral("/bin/sh"), {scriptPath});
     return true;
@@ -95,7 +96,7 @@ AntigravityFixture::~AntigravityFixture()
 AntigravityService& AntigravityFixture::make()
 {
     service = std::make_unique<AntigravityService>(backupKeychain, AntigravityKeychain(liveKeychain), *app,
-                                                   terminal, options);
+                                                   terminal, options, clock);
     return *service;
 }
 
@@ -166,7 +167,7 @@ qint64 AntigravityFixture::startApp(bool ignoreTerm)
     QElapsedTimer waited;
     waited.start();
     while (!runningAppPids().contains(pid) || appLaunches() == launchesBefore) {
-        if (waited.elapsed() > 5000)
+        if (waited.elapsed() > vondrel::test::kTryTimeoutMs)
             return 0;
         QTest::qWait(10);
     }

@@ -50,6 +50,7 @@ public:
     bool open(const QString& scriptPath) override;
     bool accept = true;
     QStringList opened;
+    int ended = 0; // scripts run to their end
     QByteArray printed;
     std::function<void()> finished;
 
@@ -74,6 +75,7 @@ struct AntigravityFixture {
     std::unique_ptr<SystemAntigravityApp> app;
     ScriptTerminal terminal;
     AntigravityServiceOptions options;
+    Clock* clock = nullptr; // the service's own when none
     std::unique_ptr<AntigravityService> service;
 
     // Builds the service from `options`; call after changing them.
