@@ -336,22 +336,35 @@ private Q_SLOTS:
     void pathChoiceDoesNotBlock()
     {
         Fixture f;
+        f.locator.setShellTimeoutMs(60000); // room for a busy machine
         const QString fromShell = f.exec(QStringLiteral("tools/claude"));
-        f.shell.setBody(QStringLiteral("sleep 2; echo '%1'").arg(fromShell));
+        const QString go = f.home.filePath(QStringLiteral("go"));
+        f.shell.setBody(QStringLiteral("while [ ! -f '%1' ]; do sleep 0.05; done; rm -f '%1'; echo '%2'")
+                            .arg(go, fromShell));
         auto service = f.service(); // nothing at the fixed places: the shell is asked later
         QCOMPARE(f.shell.callCount(), 0);
         QCOMPARE(service->claudePath(), ClaudeToolLocator::fallbackName);
 
+        // The shell answers once this thread's timer has ticked ten times while it ran: a
+        // blocked thread never lets it.
         int ticks = 0;
+        int shellCalls = 0;
         QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (f.shell.callCount() > shellCalls && ++ticks == 10) {
+                QFile file(go);
+                file.open(QIODevice::WriteOnly);
+            }
+        });
         ticker.start(50);
         const auto detected = awaitTask(service->detectedPaths());
         QVERIFY(detected.value);
+        QVERIFY(!detected.value->isEmpty());
         QCOMPARE(detected.value->last(), (DetectedClaudePath{fromShell, "From shell PATH"}));
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
 
         ticks = 0;
+        shellCalls = f.shell.callCount();
         QCOMPARE(awaitTask(service->setPath(std::nullopt)).threw(), false);
         QCOMPARE(service->claudePath(), fromShell);
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
