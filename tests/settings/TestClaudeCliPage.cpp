@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <csignal>
 #include <memory>
 
 using namespace vondrel;
@@ -238,14 +239,20 @@ private Q_SLOTS:
         QVERIFY(indexOfTag(page->picker(), fast.path()) >= 0);
 
         QSignalSpy applied(page.get(), &ClaudeCliPage::pathApplied);
+        const auto cyclesAsked = [&f] {
+            const QByteArray log = f.app.home.logText();
+            return log.count("[refresh] Claude available:") + log.count("[refresh] Skipping:");
+        };
+        const qsizetype cyclesBefore = cyclesAsked();
         page->picker()->setCurrentIndex(indexOfTag(page->picker(), slow.path()));
         page->picker()->setCurrentIndex(indexOfTag(page->picker(), fast.path()));
         QCOMPARE(f.defaults().string(pref::claudeBinaryPath.key), fast.path());
-        QTRY_COMPARE_WITH_TIMEOUT(applied.count(), 2, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(page->installedValue()->text(), QStringLiteral("4.0.2"), 10000);
-        // The slow run ends later; its result is dropped.
-        QTRY_VERIFY_WITH_TIMEOUT(f.app.waitForFlows(), 10000);
-        QTest::qWait(2000);
+        QTRY_COMPARE(applied.count(), 2);
+        QTRY_COMPARE(page->installedValue()->text(), QStringLiteral("4.0.2"));
+        // The slow run ends later and its result is dropped: each pick asks for a cycle only
+        // once its versions are in.
+        QTRY_VERIFY(cyclesAsked() - cyclesBefore >= 2);
+        QVERIFY(f.app.waitForFlows());
         QCOMPARE(page->installedValue()->text(), QStringLiteral("4.0.2"));
         QVERIFY(page->updateBadge()->isVisible());
     }
@@ -272,14 +279,17 @@ private Q_SLOTS:
     void destroyedWhileRefreshing()
     {
         SettingsFixture f;
-        f.app.claude.setDelaySeconds(1);
         serveLatest(f, "2.1.346");
+        f.app.holdTool(f.app.claude, QStringLiteral("--version"));
         auto page = std::make_unique<ClaudeCliPage>(f.context());
         page->show();
-        QTRY_VERIFY(page->isLoading());
-        QTest::qWait(50);
+        QTRY_VERIFY(page->isLoading() && f.app.isHeld(f.app.claude, QStringLiteral("--version")));
+        const qint64 versionRun = f.app.heldPid(f.app.claude, QStringLiteral("--version"));
+        QVERIFY(versionRun > 0);
         page.reset();
-        QTest::qWait(1500); // the version run ends after the page is gone
+        // The version run ends after the page is gone, and is reaped.
+        f.app.release();
+        QTRY_VERIFY(::kill(pid_t(versionRun), 0) != 0);
         QVERIFY(f.app.waitForFlows());
     }
 };

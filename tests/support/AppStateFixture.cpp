@@ -127,7 +127,7 @@ for f in "$FAKE_DIR"/hold.*; do
   [ -f "$f" ] || continue
   cmd=$(cat "$f")
   case "$*" in
-    "$cmd"*) touch "$f.started"; while [ ! -f '%1' ]; do sleep 0.05; done ;;
+    "$cmd"*) echo $$ > "$f.started"; while [ ! -f '%1' ]; do sleep 0.05; done ;;
   esac
 done
 )SH")
@@ -338,6 +338,12 @@ void AppStateFixture::release()
 bool AppStateFixture::isHeld(const FakeTool& tool, const QString& command) const
 {
     return QFile::exists(holdFile(tool, command) + QStringLiteral(".started"));
+}
+
+qint64 AppStateFixture::heldPid(const FakeTool& tool, const QString& command) const
+{
+    QFile file(holdFile(tool, command) + QStringLiteral(".started"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
 }
 
 bool AppStateFixture::startHeldCycle()

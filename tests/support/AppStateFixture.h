@@ -104,6 +104,8 @@ public:
     void release();
     // True once the held command has started (its run is waiting for release()).
     bool isHeld(const FakeTool& tool, const QString& command) const;
+    // The process id of the held run, 0 before it started.
+    qint64 heldPid(const FakeTool& tool, const QString& command) const;
     // Starts a refresh cycle and returns once it waits on `claude --version`: isLoading and
     // the refresh flag stay set until release(). False when it never got there.
     bool startHeldCycle();
