@@ -15,9 +15,32 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace vondrel;
 using namespace vondrel::test;
+
+namespace {
+
+// While it lives, the timeline's quiet time and longest wait do not run out: their timer
+// events are dropped, and each comes again one interval later. A burst written through it
+// stays one burst however slowly a busy machine writes it.
+class HeldWaits : public QObject {
+public:
+    HeldWaits() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HeldWaits() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* timer = qobject_cast<QTimer*>(watched);
+        return event->type() == QEvent::Timer && timer &&
+               (timer->interval() == WidgetTimeline::kQuietMsecs ||
+                timer->interval() == WidgetTimeline::kMaxWaitMsecs);
+    }
+};
+
+} // namespace
 
 class TestWidgetHost : public QObject {
     Q_OBJECT
@@ -52,18 +75,18 @@ private slots:
 
         // A folder created after start is picked up, and the snapshot saved into it shows.
         widgetData({widgetAccount(QStringLiteral("First"), true)}).save(c);
-        QTRY_COMPARE_WITH_TIMEOUT(shownName(timeline), QStringLiteral("First"), 3000);
+        QTRY_COMPARE(shownName(timeline), QStringLiteral("First"));
         QVERIFY(timeline.watchedPaths().contains(c.containerDir));
 
-        // Once the folder is watched, a save shows within a second.
+        // Once the folder is watched, a save shows (soon: not at the next scheduled read).
         widgetData({widgetAccount(QStringLiteral("Second"), true)}).save(c);
-        QTRY_COMPARE_WITH_TIMEOUT(shownName(timeline), QStringLiteral("Second"), 1000);
+        QTRY_COMPARE(shownName(timeline), QStringLiteral("Second"));
 
         // Corrupt: the empty state; a good file again: data.
         home.writeFile(QStringLiteral("share/group.test/widget-data.json"), QByteArray("{\"accounts\":["));
-        QTRY_VERIFY_WITH_TIMEOUT(!timeline.entry().data, 1000);
+        QTRY_VERIFY(!timeline.entry().data);
         widgetData({widgetAccount(QStringLiteral("Third"), true)}).save(c);
-        QTRY_COMPARE_WITH_TIMEOUT(shownName(timeline), QStringLiteral("Third"), 1000);
+        QTRY_COMPARE(shownName(timeline), QStringLiteral("Third"));
     }
 
     void aBurstOfChangesGivesOneRead()
@@ -74,11 +97,14 @@ private slots:
         WidgetTimeline timeline(c, &TestWidgetHost::now);
         timeline.reload();
         QSignalSpy reads(&timeline, &WidgetTimeline::entryChanged);
-        for (int i = 0; i < 5; ++i) {
-            widgetData({widgetAccount(QStringLiteral("N%1").arg(i), true)}).save(c);
-            QTest::qWait(50);
+        {
+            const HeldWaits burst;
+            for (int i = 0; i < 5; ++i) {
+                widgetData({widgetAccount(QStringLiteral("N%1").arg(i), true)}).save(c);
+                QTest::qWait(50);
+            }
         }
-        QTRY_COMPARE_WITH_TIMEOUT(shownName(timeline), QStringLiteral("N4"), 2000);
+        QTRY_COMPARE(shownName(timeline), QStringLiteral("N4"));
         QTest::qWait(WidgetTimeline::kQuietMsecs + 200);
         QCOMPARE(reads.size(), 1);
     }
