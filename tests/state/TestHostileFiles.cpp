@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <unistd.h>
+#include <optional>
 
 namespace vondrel {
 
@@ -64,6 +64,11 @@ private slots:
         QFETCH(qint64, limit);
         QFETCH(QString, kind);
         QFETCH(int, shown);
+        // Root reads past file modes: the services' worker threads are started from here,
+        // and so lack that power as well. Made before the fixture, gone after it.
+        std::optional<WithoutPermissionOverride> asAnyUser;
+        if (kind == QLatin1String("unreadable"))
+            asAnyUser.emplace();
         AppStateFixture f;
         Account claude = AppStateFixture::claudeAccount("live@example.com", true);
         Account codex = AppStateFixture::codexAccount("codex@example.com", true);
@@ -80,10 +85,6 @@ private slots:
                              "{}");
         const QString path = file.startsWith(QLatin1String("APPDATA/")) ? Paths::appDataDir() + file.mid(7)
                                                                         : f.home.filePath(file);
-        // Root reads past file modes, and the cycle reads on pool threads, which a lowered
-        // capability of this thread does not reach.
-        if (kind == QLatin1String("unreadable") && ::geteuid() == 0)
-            QSKIP("root reads a file it may not read");
         QVERIFY(makeHostile(path, kind, limit + 1));
         AppState& state = f.makeState();
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -57,6 +58,7 @@ WithoutPermissionOverride::WithoutPermissionOverride()
     // Capability sets belong to each thread: only this one is lowered.
     data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
     m_lowered = ::syscall(SYS_capset, &header, data) == 0;
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 WithoutPermissionOverride::~WithoutPermissionOverride()
@@ -70,6 +72,7 @@ WithoutPermissionOverride::~WithoutPermissionOverride()
     data[0].effective = m_effective[0];
     data[1].effective = m_effective[1];
     ::syscall(SYS_capset, &header, data);
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 QStringList hostileKinds()

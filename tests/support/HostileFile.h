@@ -13,8 +13,11 @@ namespace vondrel::test {
 // while reading it.
 bool makeHostile(const QString& path, const QString& kind, qint64 hugeBytes = 0);
 
-// While it lives, the calling thread loses root's power to read and write past file modes
-// (nothing changes for other users), so permission tests mean the same under root.
+// While it lives, the calling thread, and every worker thread it starts meanwhile, loses
+// root's power to read and write past file modes (nothing changes for other users), so
+// permission tests mean the same under root. A thread inherits its creator's capabilities:
+// the shared pool's idle workers are ended on the way in and out, so none keeps the power
+// into the test, nor lacks it after.
 class WithoutPermissionOverride {
 public:
     WithoutPermissionOverride();
