@@ -63,11 +63,11 @@ struct Fixture {
 };
 
 // The tool starts a helper and waits on it; the file that names the helper is its word
-// that it got there.
+// that it got there. The helper outlives any wait of the test: only the limit ends it.
 QString startsAHelper(FakeTool& tool)
 {
     const QString pidFile = tool.stateDir() + QStringLiteral("/helper.pid");
-    tool.setBody(QStringLiteral("sleep 30 & echo $! > '%1.part'; mv '%1.part' '%1'; wait").arg(pidFile));
+    tool.setBody(QStringLiteral("sleep 600 & echo $! > '%1.part'; mv '%1.part' '%1'; wait").arg(pidFile));
     return pidFile;
 }
 

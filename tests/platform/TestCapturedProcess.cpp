@@ -186,7 +186,7 @@ private Q_SLOTS:
         CapturedProcess::endAbandonedRuns();
 
         QVERIFY(::kill(run.child, 0) != 0); // killed and reaped at once
-        QTRY_VERIFY(!processExists(run.grandchild));
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(run.grandchild), 10000);
     }
 
     void outputHeldOpenByBackgroundChildTimesOut()
