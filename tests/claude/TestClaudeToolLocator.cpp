@@ -316,13 +316,17 @@ private Q_SLOTS:
     void overlappingSetPath()
     {
         Fixture f;
+        f.locator.setShellTimeoutMs(60000); // room for a busy machine
         const QString fromShell = f.exec(QStringLiteral("tools/claude"));
         const QString chosen = f.exec(QStringLiteral("chosen/claude"));
         auto service = f.service();
-        f.shell.respond(fromShell.toUtf8() + "\n");
-        f.shell.setDelaySeconds(0.8);
+        const QString go = f.home.filePath(QStringLiteral("go"));
+        f.shell.setBody(
+            QStringLiteral("while [ ! -f '%1' ]; do sleep 0.05; done; echo '%2'").arg(go, fromShell));
         auto slow = service->setPath(std::nullopt); // waits for the shell
         QCOMPARE(awaitTask(service->setPath(chosen)).threw(), false);
+        QFile answer(go); // the shell answers only now
+        QVERIFY(answer.open(QIODevice::WriteOnly));
         QCOMPARE(awaitTask(std::move(slow)).threw(), false);
         QCOMPARE(service->claudePath(), chosen);
         const QByteArray log = f.home.logText();
