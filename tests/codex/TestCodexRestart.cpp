@@ -16,6 +16,14 @@ Q_DECLARE_METATYPE(CodexSwitchOutcome)
 
 namespace {
 
+// The process that ran `path` under that id has ended: on a busy machine the id alone may
+// already name another process.
+bool ended(qint64 pid, const QString& path)
+{
+    return !processExists(pid) ||
+           !QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).startsWith(QFileInfo(path).path());
+}
+
 QJsonObject loginOf(const QString& name)
 {
     return chatgptLogin(name + QStringLiteral("@example.com"), QStringLiteral("acct-") + name,
@@ -157,7 +165,7 @@ private Q_SLOTS:
                  daemonRuns ? (QList<QStringList>{kStop, kStart}) : QList<QStringList>());
         const QByteArray log = r.env.home.logText();
         if (appRuns) {
-            QVERIFY(!processExists(appPid));
+            QVERIFY(ended(appPid, r.app.path()));
             QTRY_VERIFY(Restart::reopened(r.app, appPid));
             // Reopened without arguments, from where it ran.
             QTRY_COMPARE(r.env.home.readFile(QStringLiteral("launches")), QByteArray("--by-test\n\n"));
@@ -312,7 +320,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.appServer, CodexAppServerRestart::notRunning());
         QVERIFY(!outcome.desktopReopened);
         QVERIFY(outcome.desktopReopenError && outcome.desktopReopenError->contains(gone));
-        QVERIFY(!processExists(first));
+        QVERIFY(ended(first, gone));
         QTRY_VERIFY(Restart::reopened(r.app2, second));
         QCOMPARE(r.env.live(), r.storedB());
         QVERIFY(r.env.home.logText().contains("[desktop] reopen failed: "));
