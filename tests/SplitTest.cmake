@@ -1,9 +1,11 @@
 # Run after a split test executable is built: lists its functions and data rows
-# (-datatags) and writes the ctest entries that run them, one per row (BY rows) or per group
-# of rows sharing the text before " / " (BY groups). A row or function added later gets its
-# entry from the next build; a listing that fails stops the build.
-#   -D EXE=... -D NAME=<ctest name> -D BY=rows|groups -D OUT=<file> -D TIMEOUT=<s>
+# (-datatags) and writes the ctest entries that run them, one per row (BY rows), per group
+# of rows sharing the text before " / " (BY groups) or per function with all its rows
+# (BY functions). A row or function added later gets its entry from the next build; a
+# listing that fails stops the build.
+#   -D EXE=... -D NAME=<ctest name> -D BY=rows|groups|functions -D OUT=<file> -D TIMEOUT=<s>
 #   -D ENVIRONMENT=<"|"-list>
+cmake_policy(SET CMP0057 NEW)
 string(REPLACE "|" ";" ENVIRONMENT "${ENVIRONMENT}")
 set(listing_env ${ENVIRONMENT})
 list(FILTER listing_env EXCLUDE REGEX "^ASAN_OPTIONS=")
@@ -28,7 +30,7 @@ foreach(line IN LISTS lines)
   endif()
   set(function "${CMAKE_MATCH_2}")
   set(tag "${CMAKE_MATCH_4}")
-  if(tag STREQUAL "")
+  if(tag STREQUAL "" OR BY STREQUAL "functions")
     set(entry "${function}")
     set(arg "${function}")
   else()
@@ -44,7 +46,9 @@ foreach(line IN LISTS lines)
     list(APPEND entries "${key}")
     set(name_${key} "${entry}")
   endif()
-  list(APPEND args_${key} "[==[${arg}]==]")
+  if(NOT "[==[${arg}]==]" IN_LIST args_${key})
+    list(APPEND args_${key} "[==[${arg}]==]")
+  endif()
 endforeach()
 if(NOT entries)
   message(FATAL_ERROR "${NAME}: no test function listed by ${EXE}")
