@@ -1,4 +1,5 @@
 #include "AntigravityFixture.h"
+#include "TryTimeout.h"
 
 #include "platform/CodexCredentialStore.h"
 
