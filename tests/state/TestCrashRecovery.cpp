@@ -259,8 +259,12 @@ void TestCrashRecovery::sweep()
         } else {
             QVERIFY2(!cut.crashed, qPrintable(where + QLatin1Char(' ') + cut.errors));
             // Every write from this step on fails: whatever failed, the user is told. (A cut at
-            // a rename or removal with no write after it fails nothing.)
+            // a rename or removal with no write after it fails nothing. The refresh cycle after a
+            // sign-in also writes its parse cache and the widget snapshot, which hold no login.)
             const bool aWriteFails = std::any_of(steps.begin() + step - 1, steps.end(), [](const QString& s) {
+                if (s.endsWith(QLatin1String(" session-parse-cache-v2.json")) ||
+                    s.endsWith(QLatin1String(" widget-data.json")))
+                    return false;
                 return s.contains(QLatin1String(" write ")) || s.contains(QLatin1String(" keychain-write "));
             });
             if (aWriteFails)
