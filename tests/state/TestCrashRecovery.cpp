@@ -291,6 +291,10 @@ void TestCrashRecovery::sweep()
                 wrong << QStringLiteral("the sign-in's `codex login` (%1) is left").arg(child);
             if (QFileInfo::exists(home + QStringLiteral("/.local/share/Kestrovane/codex-sign-in")))
                 wrong << QStringLiteral("the sign-in's folder is left");
+            // The fake `codex login` notes each login it logged out, as the real one revokes it.
+            const QByteArray revoked = readAll(home + QStringLiteral("/bin/.fake-codex/revoked"));
+            if (!revoked.isEmpty())
+                wrong << QStringLiteral("`codex login` revoked %1").arg(QString::fromUtf8(revoked.trimmed()));
         }
         QVERIFY2(wrong.isEmpty(),
                  qPrintable(where + QStringLiteral(": ") + wrong.join(QStringLiteral("; "))));
