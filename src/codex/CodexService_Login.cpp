@@ -246,7 +246,8 @@ QCoro::Task<CodexIdentity> CodexService::login()
     };
     co_await onService(read);
     if (!identityRead)
-        throw CodexServiceError::loginFailed(QStringLiteral("Login finished but no credentials were written."));
+        throw CodexServiceError::loginFailed(
+            QStringLiteral("Login finished but no credentials were written."));
     FileLog::info(kCategory, QStringLiteral("[login] success (apiKey=") + boolText(identityRead->isApiKey) +
                                  QLatin1Char(')'));
     co_return *identityRead;
@@ -289,7 +290,8 @@ QCoro::Task<void> CodexService::discardPendingLogin()
         if (!m_signedIn)
             throw CodexServiceError::loginFailed(QStringLiteral("no pending login"));
         m_signedIn.reset();
-        FileLog::info(kCategory, QStringLiteral("discarded the new login; the live auth.json was never touched"));
+        FileLog::info(kCategory,
+                      QStringLiteral("discarded the new login; the live auth.json was never touched"));
     };
     co_await onService(discard);
 }

@@ -259,7 +259,8 @@ QCoro::Task<void> TerminalToolFlows<Identity, Usage>::importLive()
 }
 
 template <typename Identity, typename Usage>
-QCoro::Task<bool> TerminalToolFlows<Identity, Usage>::switchTo(Account target, bool refreshAfter, bool evenIfLive)
+QCoro::Task<bool> TerminalToolFlows<Identity, Usage>::switchTo(Account target, bool refreshAfter,
+                                                               bool evenIfLive)
 {
     const state::TerminalToolWords& words = m_steps.toolWords;
     const std::optional<Account> live = m_state.live;

@@ -44,12 +44,13 @@ private Q_SLOTS:
         const bool codex = tool == QLatin1String("codex");
         // The live login belongs to no stored account: no copy could bring it back.
         if (codex)
-            f.setCodexLive(QJsonObject{{"auth_mode", "chatgpt"},
-                                       {"tokens", QJsonObject{{"access_token", "tok-live"},
-                                                              {"refresh_token", "refresh-live"}}}});
+            f.setCodexLive(QJsonObject{
+                {"auth_mode", "chatgpt"},
+                {"tokens", QJsonObject{{"access_token", "tok-live"}, {"refresh_token", "refresh-live"}}}});
         else
             f.setLiveClaudeLogin("live@example.com", "tok-live");
-        const QString liveFile = codex ? QStringLiteral(".codex/auth.json") : QStringLiteral(".claude/.credentials.json");
+        const QString liveFile =
+            codex ? QStringLiteral(".codex/auth.json") : QStringLiteral(".claude/.credentials.json");
         const QByteArray liveBefore = f.home.readFile(liveFile);
         AppState& state = f.makeState();
         QVERIFY(codex ? f.startHeldCodexSignIn() : f.startHeldClaudeLogin());

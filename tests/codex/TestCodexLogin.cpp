@@ -78,7 +78,8 @@ private Q_SLOTS:
         if (hadLogin)
             env.writeLive(pretty(kPrevious));
         if (leftover)
-            env.home.writeFile(QStringLiteral(".local/share/Kestrovane/codex-sign-in/auth.json"), pretty(kPrevious));
+            env.home.writeFile(QStringLiteral(".local/share/Kestrovane/codex-sign-in/auth.json"),
+                               pretty(kPrevious));
         env.codex.setBody(writesLogin(env, pretty(kNew)) + QStringLiteral("echo 'Successfully logged in'\n"));
 
         const CodexIdentity identity = QCoro::waitFor(service.login());
@@ -161,13 +162,15 @@ private Q_SLOTS:
             << QStringLiteral("head -c 500 /dev/zero | tr '\\0' x\nexit 1") << true
             << CodexServiceError::loginFailed(QString(200, QLatin1Char('x')));
         QTest::newRow("no output") << QStringLiteral("exit 2") << false
-                                   << CodexServiceError::loginFailed(QStringLiteral("codex exited with status 2"));
+                                   << CodexServiceError::loginFailed(
+                                          QStringLiteral("codex exited with status 2"));
         QTest::newRow("login file not an object")
             << QStringLiteral("echo '[]' > \"$CODEX_HOME/auth.json\"") << true
             << CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"));
         QTest::newRow("no identity written")
             << QStringLiteral("echo '{\"tokens\":null}' > \"$CODEX_HOME/auth.json\"") << false
-            << CodexServiceError::loginFailed(QStringLiteral("Login finished but no credentials were written."));
+            << CodexServiceError::loginFailed(
+                   QStringLiteral("Login finished but no credentials were written."));
         QTest::newRow("nothing written") << QStringLiteral("exit 0") << true
                                          << CodexServiceError::loginFailed(QStringLiteral(
                                                 "Login finished but no credentials were written."));
@@ -253,10 +256,11 @@ private Q_SLOTS:
         CodexAppsEnv env;
         CodexService& service = env.makeService();
         env.writeLive(pretty(kPrevious));
-        env.codex.setBody(writesLogin(env, pretty(kNew)) +
-                          QStringLiteral("%1sleep 60 &\necho $! > \"$HOME/helper.pid\"\necho $$ > \"$HOME/tool.pid\"\n"
-                                         "while :; do sleep 0.05; done\n")
-                              .arg(ignoresTerm ? QStringLiteral("trap '' TERM\n") : QString()));
+        env.codex.setBody(
+            writesLogin(env, pretty(kNew)) +
+            QStringLiteral("%1sleep 60 &\necho $! > \"$HOME/helper.pid\"\necho $$ > \"$HOME/tool.pid\"\n"
+                           "while :; do sleep 0.05; done\n")
+                .arg(ignoresTerm ? QStringLiteral("trap '' TERM\n") : QString()));
 
         QCoro::Task<CodexIdentity> running = service.login();
         QTRY_VERIFY(QFileInfo::exists(env.home.filePath(QStringLiteral("tool.pid"))));
@@ -295,8 +299,8 @@ private Q_SLOTS:
         QTest::newRow("its own account") << kNewKey << false << std::optional<CodexServiceError>();
         QTest::newRow("another account's") << QStringLiteral("user-old:acct-old") << false
                                            << std::optional(CodexServiceError::loginMismatch());
-        QTest::newRow("store unavailable") << kNewKey << true
-                                           << std::optional(CodexServiceError::storeUnavailable());
+        QTest::newRow("store unavailable")
+            << kNewKey << true << std::optional(CodexServiceError::storeUnavailable());
     }
     void storingTheNewLogin()
     {
@@ -327,9 +331,9 @@ private Q_SLOTS:
     {
         CodexAppsEnv env;
         CodexService& service = env.makeService();
-        const QJsonObject older =
-            chatgptLogin(QStringLiteral("new@example.com"), QStringLiteral("acct-new"), QStringLiteral("user-new"),
-                         QStringLiteral("access-old"), QStringLiteral("refresh-old"));
+        const QJsonObject older = chatgptLogin(QStringLiteral("new@example.com"), QStringLiteral("acct-new"),
+                                               QStringLiteral("user-new"), QStringLiteral("access-old"),
+                                               QStringLiteral("refresh-old"));
         const QUuid id = env.storeAccount(older);
         env.writeLive(pretty(older));
         env.codex.setBody(writesLogin(env, pretty(kNew)));

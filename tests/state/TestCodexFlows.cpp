@@ -84,7 +84,7 @@ void loginWrites(AppStateFixture& f, const std::optional<QJsonObject>& login)
         next.write(QJsonDocument(*login).toJson());
     }
     f.codex.setBody("case \"$1\" in\n  login)\n" + codexLoginLogsOut() + R"SH(
-    if [ -f "$FAKE_DIR/next" ]; then cp "$FAKE_DIR/next" "$CODEX_HOME/auth.json"; exit 0; fi
+    if [ -f "$FAKE_DIR/next" ]; then mkdir -p "${CODEX_HOME:-$HOME/.codex}"; cp "$FAKE_DIR/next" "${CODEX_HOME:-$HOME/.codex}/auth.json"; exit 0; fi
     touch "$FAKE_DIR/waiting"; while :; do sleep 0.05; done ;;
 esac
 exit 1
@@ -698,7 +698,8 @@ private slots:
         QCOMPARE(codexLiveToken(f), QString("tok-new"));
         QVERIFY(state.profiles().first().accountIds.contains(added.id));
         const QByteArray log = f.home.logText();
-        QVERIFY(log.contains("[adoptCodexIdentity] Created Codex account " + json::uuidText(added.id).toUtf8()));
+        QVERIFY(
+            log.contains("[adoptCodexIdentity] Created Codex account " + json::uuidText(added.id).toUtf8()));
         QVERIFY(log.contains("===== Switching Codex to " + json::uuidText(added.id).toUtf8()));
         QVERIFY(log.contains("[refresh] Claude available")); // its own cycle ran
         QVERIFY(!QFile::exists(CodexService::signInHome()));
@@ -726,9 +727,9 @@ private slots:
         QCOMPARE(storedCodexToken(f, added.id), QString("tok-new"));
         QCOMPARE(state.activeCodexAccount(), std::nullopt);
         QCOMPARE(state.errorMessage(),
-                 std::optional(QString("new@example.com was added, but not made the live account: ") +
-                               CodexServiceError::unmanagedLogin(QString("stranger@example.com"))
-                                   .errorDescription()));
+                 std::optional(
+                     QString("new@example.com was added, but not made the live account: ") +
+                     CodexServiceError::unmanagedLogin(QString("stranger@example.com")).errorDescription()));
     }
 
     // Signing in again to the live account puts its new login live, not the older one back.

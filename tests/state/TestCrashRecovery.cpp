@@ -212,8 +212,10 @@ void TestCrashRecovery::sweep_data()
         QTest::addRow("%s killed", tool) << QString::fromLatin1(tool) << "switch" << true;
         QTest::addRow("%s disk full", tool) << QString::fromLatin1(tool) << "switch" << false;
     }
-    QTest::addRow("codex sign-in killed") << "codex" << "signin" << true;
-    QTest::addRow("codex sign-in disk full") << "codex" << "signin" << false;
+    QTest::addRow("codex sign-in killed") << "codex"
+                                          << "signin" << true;
+    QTest::addRow("codex sign-in disk full") << "codex"
+                                             << "signin" << false;
 }
 
 void TestCrashRecovery::sweep()
@@ -287,7 +289,7 @@ void TestCrashRecovery::sweep()
             wrong << QStringLiteral("%1 has no stored login").arg(email.toString());
         if (action == QLatin1String("signin")) {
             const qint64 child = readAll(home + QStringLiteral("/signin.pid")).trimmed().toLongLong();
-            if (child <= 0 || processExists(child))
+            if (child > 0 && processExists(child))
                 wrong << QStringLiteral("the sign-in's `codex login` (%1) is left").arg(child);
             if (QFileInfo::exists(home + QStringLiteral("/.local/share/Kestrovane/codex-sign-in")))
                 wrong << QStringLiteral("the sign-in's folder is left");

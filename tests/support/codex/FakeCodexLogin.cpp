@@ -19,7 +19,8 @@ QString codexLoginWrites(const QString& loginFile)
 {
     QString quoted = loginFile;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QStringLiteral("mkdir -p \"${CODEX_HOME:-$HOME/.codex}\"\ncp '%1' \"${CODEX_HOME:-$HOME/.codex}/auth.json\"\n")
+    return QStringLiteral("mkdir -p \"${CODEX_HOME:-$HOME/.codex}\"\ncp '%1' "
+                          "\"${CODEX_HOME:-$HOME/.codex}/auth.json\"\n")
         .arg(quoted);
 }
 

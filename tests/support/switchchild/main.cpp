@@ -92,11 +92,10 @@ QJsonArray unstored(AppStateFixture& f, AppState& state, const QString& tool)
                                     : tool == QLatin1String("codex") ? AIProviderType::codex
                                                                      : AIProviderType::antigravity;
     for (const Account& a : state.accounts(provider)) {
-        const bool stored = provider == AIProviderType::claudeCode
-                                ? f.run(f.claudeBackups.lookup(a.id)).backup.has_value()
-                                : provider == AIProviderType::codex
-                                      ? f.run(f.codexService->hasStoredCredentials(a.id))
-                                      : f.run(f.antigravityService->hasStoredCredentials(a.id));
+        const bool stored =
+            provider == AIProviderType::claudeCode ? f.run(f.claudeBackups.lookup(a.id)).backup.has_value()
+            : provider == AIProviderType::codex    ? f.run(f.codexService->hasStoredCredentials(a.id))
+                                                   : f.run(f.antigravityService->hasStoredCredentials(a.id));
         if (!stored)
             out.append(a.email);
     }
@@ -119,7 +118,8 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
             QJsonDocument(tools::codexLogin(QStringLiteral("c@example.com"), QStringLiteral("access-c")))
                 .toJson());
         f.codex.setBody(QStringLiteral("case \"$1\" in\n  login)\n  echo $$ > \"$HOME/signin.pid\"\n") +
-                        codexLoginLogsOut() + codexLoginWrites(login) + QStringLiteral("  exit 0 ;;\nesac\nexit 1\n"));
+                        codexLoginLogsOut() + codexLoginWrites(login) +
+                        QStringLiteral("  exit 0 ;;\nesac\nexit 1\n"));
         f.run(state.loginNewCodexAccount());
         target.email = QStringLiteral("c@example.com");
         const std::optional<Account> now = liveAccount(state, tool);
@@ -149,7 +149,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc != 3 || qEnvironmentVariable("VONDREL_TEST_ROOT").isEmpty()) {
-        std::fprintf(stderr, "usage: VONDREL_TEST_ROOT=DIR %s claude|codex|antigravity setup|switch|verify|signin\n",
+        std::fprintf(stderr,
+                     "usage: VONDREL_TEST_ROOT=DIR %s claude|codex|antigravity setup|switch|verify|signin\n",
                      argv[0]);
         return 2;
     }
