@@ -31,5 +31,9 @@
         <source>could not switch</source>
         <translation>Wechsel nicht möglich</translation>
     </message>
+    <message>
+        <source>%1 was added, but not made the live account: %2</source>
+        <translation>%1 wurde hinzugefügt, aber nicht zum aktiven Konto gemacht: %2</translation>
+    </message>
 </context>
 </TS>

@@ -31,5 +31,9 @@
         <source>could not switch</source>
         <translation>changement impossible</translation>
     </message>
+    <message>
+        <source>%1 was added, but not made the live account: %2</source>
+        <translation>%1 a été ajouté, mais n’est pas devenu le compte actif : %2</translation>
+    </message>
 </context>
 </TS>

@@ -31,5 +31,9 @@
         <source>could not switch</source>
         <translation>切り替えできませんでした</translation>
     </message>
+    <message>
+        <source>%1 was added, but not made the live account: %2</source>
+        <translation>%1 を追加しましたが、使用中のアカウントにはしていません: %2</translation>
+    </message>
 </context>
 </TS>

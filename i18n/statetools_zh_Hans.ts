@@ -31,5 +31,9 @@
         <source>could not switch</source>
         <translation>无法切换</translation>
     </message>
+    <message>
+        <source>%1 was added, but not made the live account: %2</source>
+        <translation>已添加 %1，但未设为当前使用的账户：%2</translation>
+    </message>
 </context>
 </TS>

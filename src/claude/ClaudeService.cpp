@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <limits>
 
 namespace vondrel {
@@ -89,6 +90,7 @@ ClaudeService::ClaudeService(KeychainService& keychain, const UserDefaults& defa
 ClaudeService::~ClaudeService()
 {
     *m_alive = false;
+    endLoginNow(false);
 }
 
 QString ClaudeService::claudePath() const
@@ -208,6 +210,61 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args, in
                   strictUtf8(process.readAll())};
 }
 
+QCoro::Task<ClaudeService::Run> ClaudeService::runLogin(int timeoutMs)
+{
+    auto choose = usablePath();
+    const QString path = co_await choose;
+    if (!QFileInfo(path).isAbsolute()) {
+        const QString why = QStringLiteral("no claude executable was found");
+        FileLog::error(kCategory, QStringLiteral("[runClaude] Process launch failed: ") + why);
+        throw ClaudeServiceError::processLaunchFailed(why);
+    }
+    // Shared with endLoginNow(), which may end it while this waits.
+    const auto process = std::make_shared<QProcess>();
+    process->setProgram(path);
+    process->setArguments({QStringLiteral("auth"), QStringLiteral("login")});
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessEnvironment(ClaudeToolLocator::runEnvironment(path));
+    startInOwnProcessGroup(*process);
+    m_loginProcess = process;
+    struct Clear {
+        std::shared_ptr<QProcess>& slot;
+        ~Clear() { slot.reset(); }
+    } clear{m_loginProcess};
+    auto started = startProcess(*process);
+    if (!co_await started) {
+        const QString why = process->errorString();
+        FileLog::error(kCategory, QStringLiteral("[runClaude] Process launch failed: ") + why);
+        throw ClaudeServiceError::processLaunchFailed(why);
+    }
+    auto ended = waitForEnd(*process, timeoutMs);
+    if (!co_await ended) {
+        auto stopped = endProcessGroup(*process);
+        co_await stopped;
+        co_return Run{process->exitCode(), true, QString(), true};
+    }
+    co_return Run{process->exitCode(), process->exitStatus() != QProcess::NormalExit,
+                  strictUtf8(process->readAll())};
+}
+
+void ClaudeService::endLoginNow(bool grace)
+{
+    const std::shared_ptr<QProcess> process = m_loginProcess;
+    const qint64 pid = process ? process->processId() : 0;
+    if (pid <= 0 || process->state() == QProcess::NotRunning)
+        return;
+    FileLog::info(kCategory, QStringLiteral("[login] ending `claude auth login`"));
+    if (grace) {
+        signalProcessGroup(*process, SIGTERM);
+        if (!process->waitForFinished(1000)) {
+            signalProcessGroup(*process, SIGKILL);
+            process->waitForFinished(1000);
+        }
+    }
+    ::kill(-pid_t(pid), SIGKILL); // what the tool started and left behind
+}
+
 int ClaudeService::runTimeoutMs() const
 {
     return int(std::clamp<qint64>(m_runTimeout.count(), 0, std::numeric_limits<int>::max()));
@@ -313,9 +370,8 @@ QCoro::Task<AuthStatus> ClaudeService::getAuthStatus()
 QCoro::Task<> ClaudeService::login()
 {
     FileLog::info(kCategory, QStringLiteral("[login] Starting `claude auth login`... (will open browser)"));
-    const QStringList args{QStringLiteral("auth"), QStringLiteral("login")};
     const qint64 limit = std::clamp<qint64>(m_loginTimeout.count(), 0, std::numeric_limits<int>::max());
-    auto run = runClaudeRaw(args, int(limit));
+    auto run = runLogin(int(limit));
     const Run result = co_await run;
     if (result.timedOut) {
         FileLog::error(kCategory,

@@ -13,8 +13,11 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
+
+class QProcess;
 
 namespace vondrel {
 
@@ -59,6 +62,10 @@ public:
     // process group is ended and cliError("Timed out waiting for the browser login.") thrown.
     QCoro::Task<> login();
     static constexpr std::chrono::milliseconds defaultLoginTimeout{300000};
+    // On quit: ends a running `claude auth login` and everything it started, without the event
+    // loop. With `grace` the tool gets a second to end and the sign-in's flow may end
+    // meanwhile; without, it is killed and nothing waits.
+    void endLoginNow(bool grace = true);
     std::chrono::milliseconds loginTimeout() const { return m_loginTimeout; }
     void setLoginTimeout(std::chrono::milliseconds timeout) { m_loginTimeout = timeout; }
 
@@ -87,6 +94,8 @@ private:
     };
     // `timeoutMs` -1: no limit.
     QCoro::Task<Run> runClaudeRaw(QStringList args, int timeoutMs = -1);
+    // `claude auth login`, kept in `m_loginProcess` while it runs.
+    QCoro::Task<Run> runLogin(int timeoutMs);
     QCoro::Task<QString> runClaude(QStringList args);
     QCoro::Task<QString> usablePath();
     QCoro::Task<std::optional<QString>> shellPath();
@@ -105,6 +114,7 @@ private:
     bool m_pathOpen = false; // nothing chosen yet: the first run asks the login shell
     quint64 m_setPathGeneration = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::shared_ptr<QProcess> m_loginProcess; // main thread only
     // Last: destroyed first, so it waits for the jobs that still use the keychain service.
     QThreadPool m_pool;
 };

@@ -56,6 +56,7 @@ CodexService::CodexService(CodexCredentialStore& store, Endpoints endpoints,
 
 CodexService::~CodexService()
 {
+    endLoginNow(false);
     m_worker.waitForDone();
 }
 

@@ -95,12 +95,25 @@ public:
     // Tests shorten the request time-outs (usage 60 s, token endpoint 10 s).
     void setRequestTimeouts(std::chrono::milliseconds usage, std::chrono::milliseconds token);
 
-    // Runs `codex login` and returns the new live identity. Until the login is captured,
-    // switched away from or discarded, the previous live login can be put back.
+    // Runs `codex login` over a private, empty CODEX_HOME (the tool logs out whatever login
+    // its home holds) and returns the identity of the new login, kept here until it is stored
+    // or discarded. The live login is never touched.
     QCoro::Task<CodexIdentity> login();
     void cancelLogin() override;
-    // Puts back the live login from before the last successful `login()`.
+    // Stores the new login of the last `login()` as the account's copy; a login whose account
+    // key is not `expectedKey` is refused (`loginMismatch`). The next switch to the account
+    // makes this copy live even when the live login is an older one of the same account.
+    QCoro::Task<void> storeSignedInLogin(QUuid accountId, std::optional<QString> expectedKey);
+    // Forgets the new login of the last `login()`; the live login was never replaced.
     QCoro::Task<void> discardPendingLogin() override;
+    // On quit: ends a running `codex login` and everything it started, without the event
+    // loop, and removes the private folder. With `grace` the tool gets a second to end and
+    // the sign-in's flow may end meanwhile; without, it is killed and nothing waits.
+    void endLoginNow(bool grace = true);
+    // The private CODEX_HOME of a sign-in, below the app's data folder.
+    static QString signInHome();
+    // True when there was one to remove (a link goes, never its target).
+    static bool removeSignInHome();
 
     // Interactive codex sessions in terminals.
     QCoro::Task<int> runningCodexProcessCount();
@@ -127,12 +140,6 @@ private:
         QString accessToken;
         QString refreshToken;
         std::optional<QString> accountId;
-    };
-
-    // How to take back the last `codex login` until it is adopted: write the previous
-    // content back, or delete the file when there was none.
-    struct PendingLoginUndo {
-        std::optional<QByteArray> previous;
     };
 
     // The live login file as the operations see it.
@@ -175,7 +182,9 @@ private:
     // The account's stored login, or the renewed one the store refused to take.
     CodexCredentialStore::Lookup storedLogin(const QUuid& accountId);
     void saveUnsavedLogins();
-    std::optional<QUuid> recaptureLive(const QByteArray& liveBytes, const std::optional<QUuid>& preferring);
+    // `keep`: an account whose stored copy is newer than a live login of its own.
+    std::optional<QUuid> recaptureLive(const QByteArray& liveBytes, const std::optional<QUuid>& preferring,
+                                       const std::optional<QUuid>& keep = std::nullopt);
 
     // HTTP: one exchange, every failure without an HTTP answer as `http` with status 0.
     struct HttpAnswer {
@@ -201,7 +210,6 @@ private:
     QCoro::Task<CodexUsage> requestUsage(Tokens tokens);
 
     class LoginProcess;
-    QCoro::Task<void> undoLogin(std::optional<QByteArray> previous);
 
     CodexDesktopControlling& desktop();
     QCoro::Task<std::optional<qint32>> appServerDaemonPid();
@@ -219,7 +227,8 @@ private:
     std::optional<QString> m_cachedBinaryPath;
     LoginShellLookup m_shellLookup;
     // Inside jobs only.
-    std::optional<PendingLoginUndo> m_pendingLoginUndo;
+    std::optional<QString> m_signedIn;  // the new login of `codex login`, until stored or discarded
+    std::optional<QUuid> m_freshCopyOf; // the account whose copy a sign-in just stored
     QSet<QUuid> m_removedAccountIds;
     // Renewed logins the store refused: the refresh token of the stored copy is spent, so
     // these are used in its place and saved at the next store access that can take them.

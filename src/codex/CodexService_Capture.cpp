@@ -52,9 +52,6 @@ QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid account
             throw CodexServiceError::loginMismatch();
         }
         saveBackup(canonicalText(live.root), accountId);
-        // Committed only once saved: a failed capture keeps the undo, or a previous login
-        // that belongs to no stored account would be lost.
-        m_pendingLoginUndo.reset();
         FileLog::info(kCategory, QStringLiteral("captured credentials for ") + json::uuidText(accountId) +
                                      QStringLiteral(" (apiKey=") + boolText(id->isApiKey) + QLatin1Char(')'));
         result = *id;
@@ -97,7 +94,8 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
 {
     const auto job = [this, to, from] {
         requireAuthFileStore();
-        m_pendingLoginUndo.reset();
+        const std::optional<QUuid> fresh = m_freshCopyOf == to ? m_freshCopyOf : std::nullopt;
+        m_freshCopyOf.reset();
         const QString target = json::uuidText(to);
         const auto stored = storedLogin(to);
         if (stored.notFound())
@@ -114,7 +112,7 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
         // login is captured again before anything replaces it.
         for (int attempt = 0; attempt < 3; ++attempt) {
             const auto liveBytes = readAuthFileData();
-            if (liveBytes && recaptureLive(*liveBytes, from) == to) {
+            if (liveBytes && recaptureLive(*liveBytes, from, fresh) == to && !fresh) {
                 FileLog::info(kCategory, QStringLiteral("target ") + target +
                                              QStringLiteral(" is already live; backup refreshed"));
                 return;
@@ -141,7 +139,8 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
 }
 
 std::optional<QUuid> CodexService::recaptureLive(const QByteArray& liveBytes,
-                                                 const std::optional<QUuid>& preferring)
+                                                 const std::optional<QUuid>& preferring,
+                                                 const std::optional<QUuid>& keep)
 {
     const auto root = json::parseObject(liveBytes);
     const auto liveIdentity = root ? identity(*root) : std::nullopt;
@@ -184,7 +183,7 @@ std::optional<QUuid> CodexService::recaptureLive(const QByteArray& liveBytes,
     }
 
     const QString canonical = canonicalText(*root);
-    if (canonical != ownerText)
+    if (canonical != ownerText && owner != keep)
         saveBackup(canonical, *owner);
     return owner;
 }

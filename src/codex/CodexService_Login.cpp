@@ -1,18 +1,24 @@
-// Adding an account through `codex login`, with the undo of the live login it replaces.
+// Adding an account through `codex login`, run over a private CODEX_HOME so the live login
+// is never touched: the tool logs out (and revokes) whatever login its home holds first.
 
 #include "base/BoolText.h"
 #include "base/FileLog.h"
 #include "base/TextLines.h"
 #include "codex/CodexService.h"
+#include "core/JsonCoding.h"
+#include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/ProcessAwait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace vondrel {
 
@@ -21,9 +27,10 @@ namespace {
 const QString kCategory = QStringLiteral("CodexService");
 constexpr qsizetype kTailLength = 2048;
 constexpr int kLastLineLength = 200;
+constexpr int kQuitGraceMs = 1000;
 
 // The tool's own folder first, so a Node-based install finds the node it came with.
-QProcessEnvironment loginEnvironment(const QString& binary)
+QProcessEnvironment loginEnvironment(const QString& binary, const QString& codexHome)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString home = Paths::home();
@@ -39,7 +46,17 @@ QProcessEnvironment loginEnvironment(const QString& binary)
     };
     env.insert(QStringLiteral("PATH"), path.join(QLatin1Char(':')));
     env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("CODEX_HOME"), codexHome);
     return env;
+}
+
+// A fresh, empty folder only this user can enter.
+bool makeSignInHome(const QString& path)
+{
+    CodexService::removeSignInHome();
+    if (!Paths::ensurePrivateDir(QFileInfo(path).absolutePath()))
+        return false;
+    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0;
 }
 
 } // namespace
@@ -48,7 +65,7 @@ QProcessEnvironment loginEnvironment(const QString& binary)
 class CodexService::LoginProcess {
 public:
     // The exit status, or -1 when the tool could not be started.
-    QCoro::Task<int> run(QString binary, std::chrono::milliseconds timeout)
+    QCoro::Task<int> run(QString binary, QString codexHome, std::chrono::milliseconds timeout)
     {
         if (m_cancelled)
             co_return -1;
@@ -56,7 +73,7 @@ public:
         m_process.setArguments(QStringList{QStringLiteral("login")});
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setStandardInputFile(QProcess::nullDevice());
-        m_process.setProcessEnvironment(loginEnvironment(binary));
+        m_process.setProcessEnvironment(loginEnvironment(binary, codexHome));
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
                          [this] { append(m_process.readAllStandardOutput()); });
         QTimer timer;
@@ -93,6 +110,27 @@ public:
         signalProcessGroup(m_process, SIGTERM);
     }
 
+    // Without the event loop, as on quit: the tool gets a moment to end (with `grace`), then
+    // the whole group is killed, so nothing it started keeps the login port open. Without
+    // `grace` nothing waits, so no flow resumes under an owner that is going away.
+    void endNow(bool grace)
+    {
+        m_cancelled = true;
+        const qint64 pid = m_process.processId();
+        if (pid <= 0 || m_process.state() == QProcess::NotRunning)
+            return;
+        if (!grace) {
+            ::kill(-pid_t(pid), SIGKILL);
+            return;
+        }
+        signalProcessGroup(m_process, SIGTERM);
+        if (!m_process.waitForFinished(kQuitGraceMs)) {
+            signalProcessGroup(m_process, SIGKILL);
+            m_process.waitForFinished(kQuitGraceMs);
+        }
+        ::kill(-pid_t(pid), SIGKILL); // helpers that outlived the tool
+    }
+
     bool cancelled() const { return m_cancelled; }
     bool timedOut() const { return m_timedOut; }
 
@@ -125,6 +163,25 @@ private:
     bool m_timedOut = false;
 };
 
+QString CodexService::signInHome()
+{
+    return Paths::appDataDir() + QStringLiteral("/codex-sign-in");
+}
+
+bool CodexService::removeSignInHome()
+{
+    const QString path = signInHome();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    // A link is removed itself, never the folder it points to.
+    if (info.isSymLink() || !info.isDir())
+        QFile::remove(path);
+    else
+        QDir(path).removeRecursively();
+    return true;
+}
+
 QCoro::Task<CodexIdentity> CodexService::login()
 {
     const std::optional<QString> binary = co_await codexBinaryPath();
@@ -137,85 +194,79 @@ QCoro::Task<CodexIdentity> CodexService::login()
     m_loginProcess = process;
     struct Clear {
         std::shared_ptr<LoginProcess>& slot;
-        ~Clear() { slot.reset(); }
+        ~Clear()
+        {
+            slot.reset();
+            removeSignInHome();
+        }
     } clear{m_loginProcess};
 
-    // An earlier login still pending stays as it is; only this one can be undone.
-    std::optional<QByteArray> previous;
-    const auto notePrevious = [this, &previous] {
+    const QString home = signInHome();
+    bool prepared = false;
+    const auto prepare = [this, &home, &prepared] {
+        // The new login goes live through a switch, which writes auth.json.
         requireAuthFileStore();
-        m_pendingLoginUndo.reset();
-        previous = readAuthFileData();
+        m_signedIn.reset();
+        prepared = makeSignInHome(home);
     };
-    co_await onService(notePrevious);
+    co_await onService(prepare);
+    if (!prepared) {
+        FileLog::error(kCategory, QStringLiteral("[login] could not create ") + home);
+        throw CodexServiceError::loginFailed(QStringLiteral("could not create ") + home);
+    }
 
     FileLog::info(kCategory, QStringLiteral("[login] starting `codex login`"));
-    const int status = co_await process->run(*binary, m_apps.loginTimeout);
+    const int status = co_await process->run(*binary, home, m_apps.loginTimeout);
 
-    if (process->cancelled()) {
-        co_await undoLogin(previous);
+    if (process->cancelled())
         throw CodexServiceError::loginCancelled();
-    }
-    if (process->timedOut()) {
-        co_await undoLogin(previous);
+    if (process->timedOut())
         throw CodexServiceError::loginFailed(QStringLiteral("Timed out waiting for the browser login."));
-    }
     if (status != 0) {
-        co_await undoLogin(previous);
         FileLog::error(kCategory, QStringLiteral("[login] codex exited %1").arg(status));
         throw CodexServiceError::loginFailed(
             process->lastLine().value_or(QStringLiteral("codex exited with status %1").arg(status)));
     }
 
-    // The new login is read and its undo noted in one job: nothing can adopt it in between.
+    // Kept in memory until it is stored: the folder goes as the login ends.
     std::optional<CodexIdentity> identityRead;
-    std::exception_ptr failure;
-    const auto adopt = [this, &previous, &identityRead] {
-        requireAuthFileStore();
-        const LiveLogin live = readLiveLogin();
-        if (live.state == LiveLogin::State::Unusable)
-            throw CodexServiceError::invalidAuthFile(live.problem);
-        if (live.state == LiveLogin::State::Object)
-            identityRead = identity(live.root);
+    const auto read = [this, &home, &identityRead] {
+        BoundedFile::Result file =
+            BoundedFile::read(home + QStringLiteral("/auth.json"), BoundedFile::Limit::login);
+        if (file.missing())
+            return;
+        if (!file.ok())
+            throw CodexServiceError::invalidAuthFile(file.error);
+        const auto root = json::parseObject(file.bytes);
+        if (!root)
+            throw CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"));
+        identityRead = identity(*root);
         if (identityRead)
-            m_pendingLoginUndo = PendingLoginUndo{previous};
+            m_signedIn = canonicalText(*root);
     };
-    try {
-        co_await onService(adopt);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_await undoLogin(previous);
-        std::rethrow_exception(failure);
-    }
-    if (!identityRead) {
-        co_await undoLogin(previous);
+    co_await onService(read);
+    if (!identityRead)
         throw CodexServiceError::loginFailed(
             QStringLiteral("Login finished but no credentials were written."));
-    }
     FileLog::info(kCategory, QStringLiteral("[login] success (apiKey=") + boolText(identityRead->isApiKey) +
                                  QLatin1Char(')'));
     co_return *identityRead;
 }
 
-QCoro::Task<void> CodexService::undoLogin(std::optional<QByteArray> previous)
+QCoro::Task<void> CodexService::storeSignedInLogin(QUuid accountId, std::optional<QString> expectedKey)
 {
-    const auto undo = [&previous] {
-        const std::optional<QByteArray> current = readAuthFileData();
-        if (current == previous)
-            return; // the tool left the file as it was
-        try {
-            if (previous)
-                writeAuthFile(*previous);
-            else
-                removeAuthFile();
-        } catch (const CodexServiceError&) {
-            return; // the write logged why; the login's own failure is what is reported
-        }
-        FileLog::info(kCategory, QStringLiteral("[login] restored previous auth.json"));
+    const auto job = [this, accountId, &expectedKey] {
+        if (!m_signedIn)
+            throw CodexServiceError::loginFailed(QStringLiteral("no pending login"));
+        if (accountKeyOfText(*m_signedIn) != expectedKey)
+            throw CodexServiceError::loginMismatch();
+        saveBackup(*m_signedIn, accountId);
+        m_signedIn.reset();
+        // Newer than a live login of the same account: the switch to it must not undo it.
+        m_freshCopyOf = accountId;
+        FileLog::info(kCategory, QStringLiteral("stored the new login for ") + json::uuidText(accountId));
     };
-    co_await onService(undo);
+    co_await onService(job);
 }
 
 void CodexService::cancelLogin()
@@ -224,17 +275,23 @@ void CodexService::cancelLogin()
         m_loginProcess->cancel();
 }
 
+void CodexService::endLoginNow(bool grace)
+{
+    if (const std::shared_ptr<LoginProcess> running = m_loginProcess) {
+        FileLog::info(kCategory, QStringLiteral("[login] ending `codex login`"));
+        running->endNow(grace);
+    }
+    removeSignInHome();
+}
+
 QCoro::Task<void> CodexService::discardPendingLogin()
 {
     const auto discard = [this] {
-        if (!m_pendingLoginUndo)
+        if (!m_signedIn)
             throw CodexServiceError::loginFailed(QStringLiteral("no pending login"));
-        if (m_pendingLoginUndo->previous)
-            writeAuthFile(*m_pendingLoginUndo->previous); // a failure keeps the undo
-        else
-            removeAuthFile();
-        m_pendingLoginUndo.reset();
-        FileLog::info(kCategory, QStringLiteral("discarded pending login; previous auth.json restored"));
+        m_signedIn.reset();
+        FileLog::info(kCategory,
+                      QStringLiteral("discarded the new login; the live auth.json was never touched"));
     };
     co_await onService(discard);
 }

@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "state/StateHelpers.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QScopeGuard>
 #include <QTimeZone>
@@ -66,6 +67,8 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     loadAntigravityUsageCache();
     launch(recoverFromCrash());
     launch(autoMapClaudeDesktopFolders());
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &AppState::endSignIns);
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == pref::appLanguage.key)
             retranslateErrors();
@@ -76,6 +79,12 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
 }
 
 AppState::~AppState() = default;
+
+void AppState::endSignIns()
+{
+    m_codexService.endLoginNow();
+    m_claudeFlows.endSignInNow();
+}
 
 void AppState::retranslateErrors()
 {

@@ -278,6 +278,10 @@ public:
     // Return at once; the cancel request runs as a queued task.
     void cancelCodexLogin();
     void cancelAntigravityLogin();
+    // On quit (connected to the application's aboutToQuit): every sign-in's tool ends with
+    // all it started. The live logins stay as they were: a sign-in replaces none before its
+    // new login is stored.
+    void endSignIns();
     QCoro::Task<void> openClaudeDesktop(Account account);
 
     // ---- Account and profile edits (synchronous, no busy flag) --------------------------
@@ -463,16 +467,25 @@ private:
     template <typename Flows> typename Flows::Hooks terminalToolHooks(AIProviderType provider);
     CodexFlows::Hooks codexFlowHooks();
     AntigravityFlows::Hooks antigravityFlowHooks();
-    // Before a Codex sign-in replaces the live login: the live account's copy takes its newest
-    // tokens, but only from a login that is that account's.
-    QCoro::Task<void> keepLiveCodexLogin();
 
     // ---- Codex: its own steps of those flows -----------------------------------------------
     QCoro::Task<void> refreshCodex();
     QCoro::Task<TextRender> runCodexSwitch(Account target, OptionalId previous);
     QCoro::Task<void> readCodexProcesses();
     void handleCodexUsageError(const CodexServiceError& error, const Account& account, bool isLive);
+    // Which account a Codex login belongs to; none when it cannot be adopted (the banner says why).
+    struct CodexAdoption {
+        QString key;
+        QUuid id;
+        bool existing = false;
+    };
+    std::optional<CodexAdoption> codexAdoption(const CodexIdentity& identity);
+    // The accounts with the adopted one added, or refreshed when it exists.
+    QList<Account> withCodexAccount(const CodexIdentity& identity, const CodexAdoption& adoption);
+    // The live login, adopted as the account it belongs to.
     QCoro::Task<bool> adoptCodexIdentity(CodexIdentity identity);
+    // A sign-in's new login, stored as its account without making it live.
+    QCoro::Task<std::optional<Account>> storeCodexSignIn(CodexIdentity identity);
 
     // ---- Antigravity: its own steps of those flows -----------------------------------------
     QCoro::Task<void> refreshAntigravity();

@@ -188,31 +188,12 @@ QCoro::Task<void> AppState::readCodexProcesses()
 
 // ---- Sign-in, import and adoption -------------------------------------------------------------
 
-QCoro::Task<void> AppState::keepLiveCodexLogin()
-{
-    if (!m_codex.live)
-        co_return;
-    const Account live = *m_codex.live;
-    try {
-        const std::optional<CodexIdentity> identity = co_await m_codexService.readCurrentIdentity();
-        std::optional<QString> expectedKey;
-        if (identity) {
-            const std::optional<QString> key = codexAccountKey(*identity);
-            if (live.providerAccountId ? key == live.providerAccountId : identity->email == live.email)
-                expectedKey = key;
-        }
-        if (expectedKey)
-            co_await m_codexService.captureCurrentCredentials(live.id, expectedKey);
-    } catch (const std::exception&) {
-    }
-}
-
 void AppState::cancelCodexLogin()
 {
     m_codexFlows.cancelSignIn();
 }
 
-QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
+std::optional<AppState::CodexAdoption> AppState::codexAdoption(const CodexIdentity& identity)
 {
     const std::optional<QString> key = codexAccountKey(identity);
     if (identity.isApiKey || !key) {
@@ -220,15 +201,13 @@ QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
             return L10n::text(
                 "This Codex login uses an API key, not a ChatGPT account, so it cannot be managed here.");
         });
-        co_return false;
+        return std::nullopt;
     }
-    const QString email = identity.email ? *identity.email : L10n::text("Codex account");
-
     const auto owned =
         std::find_if(m_store.accounts().cbegin(), m_store.accounts().cend(), [&key](const Account& account) {
             return account.provider == AIProviderType::codex && account.providerAccountId == key;
         });
-    std::optional<QUuid> existing;
+    CodexAdoption adoption{*key, QUuid::createUuid(), false};
     if (owned != m_store.accounts().cend()) {
         if (identity.email && *identity.email != owned->email) {
             setErrorMessage([] { return L10n::text("This Codex login does not match the stored account."); });
@@ -236,17 +215,53 @@ QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
                 loginCategory,
                 QStringLiteral("[adoptCodexIdentity] Refusing: email mismatch for existing account ") +
                     json::uuidText(owned->id));
-            co_return false;
+            return std::nullopt;
         }
-        existing = owned->id;
+        adoption.id = owned->id;
+        adoption.existing = true;
     }
-    const QUuid targetId = existing ? *existing : QUuid::createUuid();
+    return adoption;
+}
+
+QList<Account> AppState::withCodexAccount(const CodexIdentity& identity, const CodexAdoption& adoption)
+{
+    QList<Account> list = m_store.accounts();
+    const int index = adoption.existing ? m_store.indexOf(adoption.id) : -1;
+    if (index < 0) {
+        Account account;
+        account.id = adoption.id;
+        account.email = identity.email ? *identity.email : L10n::text("Codex account");
+        account.displayName = account.email;
+        account.provider = AIProviderType::codex;
+        account.subscriptionType = identity.planType;
+        account.providerAccountId = adoption.key;
+        list.append(account);
+        joinActiveProfile(account);
+        FileLog::info(loginCategory, QStringLiteral("[adoptCodexIdentity] Created Codex account ") +
+                                         json::uuidText(adoption.id));
+    } else {
+        if (identity.planType)
+            list[index].subscriptionType = identity.planType;
+        list[index].providerAccountId = adoption.key;
+        FileLog::info(loginCategory,
+                      QStringLiteral("[adoptCodexIdentity] Existing account %1; backup refreshed")
+                          .arg(json::uuidText(adoption.id)));
+    }
+    return list;
+}
+
+QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
+{
+    const std::optional<CodexAdoption> adoption = codexAdoption(identity);
+    if (!adoption)
+        co_return false;
+    const QUuid targetId = adoption->id;
 
     // The service refuses a live login that is no longer this identity's, so the copy can
     // only ever hold the account's own login.
     TextRender failure;
     try {
-        co_await m_codexService.captureCurrentCredentials(targetId, key);
+        co_await m_codexService.captureCurrentCredentials(targetId, adoption->key);
     } catch (const std::exception&) {
         failure = state::failureWording(std::current_exception());
     }
@@ -256,29 +271,7 @@ QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
         co_return false;
     }
 
-    QList<Account> list = m_store.accounts();
-    const int index = existing ? m_store.indexOf(*existing) : -1;
-    if (index < 0) {
-        Account account;
-        account.id = targetId;
-        account.email = email;
-        account.displayName = email;
-        account.provider = AIProviderType::codex;
-        account.subscriptionType = identity.planType;
-        account.providerAccountId = key;
-        list.append(account);
-        joinActiveProfile(account);
-        FileLog::info(loginCategory, QStringLiteral("[adoptCodexIdentity] Created Codex account ") +
-                                         json::uuidText(targetId));
-    } else {
-        if (identity.planType)
-            list[index].subscriptionType = identity.planType;
-        list[index].providerAccountId = key;
-        FileLog::info(loginCategory,
-                      QStringLiteral("[adoptCodexIdentity] Existing account %1; backup refreshed")
-                          .arg(json::uuidText(targetId)));
-    }
-
+    QList<Account> list = withCodexAccount(identity, *adoption);
     for (int i = 0; i < list.size(); ++i) {
         if (list.at(i).provider != AIProviderType::codex)
             continue;
@@ -293,6 +286,30 @@ QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
     if (live >= 0)
         recordLastActive(m_store.accounts().at(live));
     co_return true;
+}
+
+QCoro::Task<std::optional<Account>> AppState::storeCodexSignIn(CodexIdentity identity)
+{
+    const std::optional<CodexAdoption> adoption = codexAdoption(identity);
+    if (!adoption)
+        co_return std::nullopt;
+
+    TextRender failure;
+    try {
+        co_await m_codexService.storeSignedInLogin(adoption->id, adoption->key);
+    } catch (const std::exception&) {
+        failure = state::failureWording(std::current_exception());
+    }
+    if (failure) {
+        setErrorMessage(failure);
+        FileLog::error(loginCategory, QStringLiteral("[adoptCodexIdentity] Capture failed: ") + failure());
+        co_return std::nullopt;
+    }
+    // Stored, not live yet: the switch that follows makes it live or says why not.
+    setAccounts(withCodexAccount(identity, *adoption));
+    saveAccounts(false);
+    const int index = m_store.indexOf(adoption->id);
+    co_return index >= 0 ? std::optional<Account>(m_store.accounts().at(index)) : std::nullopt;
 }
 
 } // namespace vondrel

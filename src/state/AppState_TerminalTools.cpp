@@ -61,8 +61,8 @@ CodexFlows::Hooks AppState::codexFlowHooks()
     hooks.adopt = [this](CodexIdentity identity) {
         return adoptCodexIdentity(std::move(identity));
     };
-    hooks.beforeSignIn = [this] {
-        return keepLiveCodexLogin();
+    hooks.storeSignIn = [this](CodexIdentity identity) {
+        return storeCodexSignIn(std::move(identity));
     };
     hooks.runSwitch = [this](Account target, OptionalId previous) {
         return runCodexSwitch(std::move(target), previous);

@@ -585,6 +585,11 @@ QCoro::Task<std::optional<AuthStatus>> ClaudeFlows::runLogin(QString tag, bool n
     co_return signedIn;
 }
 
+void ClaudeFlows::endSignInNow()
+{
+    m_claude.endLoginNow();
+}
+
 QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)
 {
     FileLog::info(category, QStringLiteral("[reauth] ===== Re-authenticating account %1 (%2) =====")

@@ -74,6 +74,8 @@ public:
     // The tool's live login, stored as an account.
     QCoro::Task<void> addCurrentLogin();
     QCoro::Task<void> reauthenticate(Account account);
+    // On quit: the sign-in's `claude auth login` and all it started end now.
+    void endSignInNow();
     // The desktop app on the account's data folder, one assigned first when it has none.
     QCoro::Task<void> openDesktop(Account account);
     // The tool's live login into the account's stored copy, off the main thread.

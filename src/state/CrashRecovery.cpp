@@ -40,6 +40,10 @@ QCoro::Task<void> CrashRecovery::run() const
     if (removed > 0)
         FileLog::warn(category,
                       QStringLiteral("[recover] Removed %1 temporary files left by a crash").arg(removed));
+    // A sign-in's private CODEX_HOME: the login in it was never stored, and a new sign-in starts empty.
+    if (CodexService::removeSignInHome())
+        FileLog::warn(category,
+                      QStringLiteral("[recover] Removed the folder of a Codex sign-in that did not end"));
 
     KeychainService* keychain = &m_keychain;
     auto job = QtConcurrent::run([keychain] {

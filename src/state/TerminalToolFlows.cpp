@@ -25,7 +25,7 @@ const state::TerminalSignInWords codexWords{
     QStringLiteral("AppState+Profiles"),
     QStringLiteral("[loginNewCodexAccount]"),
     QStringLiteral("[importCurrentCodexLogin]"),
-    true,
+    false,
     [] { return CodexServiceError::notLoggedIn().errorDescription(); },
 };
 
@@ -161,10 +161,6 @@ template <typename Identity, typename Usage> QCoro::Task<void> TerminalToolFlows
             self->m_hooks.setSigningIn(false);
     });
     m_hooks.banner.clear();
-    if (m_hooks.beforeSignIn) {
-        auto before = m_hooks.beforeSignIn();
-        co_await before;
-    }
 
     std::optional<Identity> identity;
     try {
@@ -181,6 +177,30 @@ template <typename Identity, typename Usage> QCoro::Task<void> TerminalToolFlows
     }
     if (!identity)
         co_return;
+
+    if (m_hooks.storeSignIn) {
+        auto storing = m_hooks.storeSignIn(*identity);
+        const std::optional<Account> stored = co_await storing;
+        if (!stored) {
+            auto discard = discardPendingSignIn();
+            if (const std::optional<QString> undoFailure = co_await discard)
+                FileLog::error(words.category,
+                               words.login + QStringLiteral(" discardPendingLogin failed: ") + *undoFailure);
+            co_return;
+        }
+        m_hooks.setSigningIn(false);
+        endSignIn.dismiss(); // the switch starts at once, before any other flow can
+        auto switching = switchTo(*stored, true, true);
+        const bool live = co_await switching;
+        if (!live && m_store.indexOf(stored->id) >= 0) {
+            const TextRender reason = m_hooks.banner.render();
+            m_hooks.banner.set([email = stored->email, reason] {
+                return L10n::text("%1 was added, but not made the live account: %2")
+                    .arg(email, reason ? reason() : QString());
+            });
+        }
+        co_return;
+    }
 
     auto adoption = m_hooks.adopt(*identity);
     const bool adopted = co_await adoption;
@@ -239,12 +259,13 @@ QCoro::Task<void> TerminalToolFlows<Identity, Usage>::importLive()
 }
 
 template <typename Identity, typename Usage>
-QCoro::Task<bool> TerminalToolFlows<Identity, Usage>::switchTo(Account target, bool refreshAfter)
+QCoro::Task<bool> TerminalToolFlows<Identity, Usage>::switchTo(Account target, bool refreshAfter,
+                                                               bool evenIfLive)
 {
     const state::TerminalToolWords& words = m_steps.toolWords;
     const std::optional<Account> live = m_state.live;
     const QString tag = words.switchTag + QLatin1Char(' ');
-    if (live && live->id == target.id) {
+    if (live && live->id == target.id && !evenIfLive) {
         FileLog::info(words.category, tag + QStringLiteral("No switch needed (already live)"));
         co_return true;
     }

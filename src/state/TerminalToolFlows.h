@@ -72,12 +72,13 @@ public:
         std::function<void(const Account&)> recordLastActive;
         // The refresh cycle and, when it ran, the automatic switch.
         std::function<QCoro::Task<void>()> refreshAfter;
-        // The tool's own steps, kept by the owner: the identity stored as the live account
-        // (false when it was not); what runs once the sign-in flag is up (may be empty); the
+        // The tool's own steps, kept by the owner: the live identity stored as the live account
+        // (false when it was not); a sign-in's new login stored as its account, not live yet
+        // (none when it was not; may be empty: then the sign-in adopts the live login); the
         // switch's write of the live login, saying what to show once it is done; what of the
         // tool runs after a switch.
         std::function<QCoro::Task<bool>(Identity)> adopt;
-        std::function<QCoro::Task<void>()> beforeSignIn;
+        std::function<QCoro::Task<std::optional<Account>>(Identity)> storeSignIn;
         std::function<QCoro::Task<TextRender>(Account, std::optional<QUuid>)> runSwitch;
         std::function<QCoro::Task<void>()> readProcesses;
     };
@@ -86,14 +87,16 @@ public:
                       Hooks hooks);
 
     // A new login in the tool's terminal, adopted as a stored account; when the adoption
-    // fails the login from before is put back.
+    // fails the login from before is put back. A login the tool keeps apart from the live one
+    // is stored and then made live through the ordinary switch.
     QCoro::Task<void> signIn();
     // The tool's live login, adopted as a stored account.
     QCoro::Task<void> importLive();
     // Queued, so the caller returns at once.
     void cancelSignIn();
-    // True when the target is the tool's live account at the end.
-    QCoro::Task<bool> switchTo(Account target, bool refreshAfter);
+    // True when the target is the tool's live account at the end. `evenIfLive`: a target
+    // marked live is switched to all the same (its copy is newer than the live login).
+    QCoro::Task<bool> switchTo(Account target, bool refreshAfter, bool evenIfLive = false);
     // The stored account that holds the tool's live login becomes live; none while a switch
     // or sign-in decides it.
     QCoro::Task<void> syncLive();

@@ -1,12 +1,15 @@
 #include "CodexAppFixtures.h"
 #include "CodexFixtures.h"
+#include "FakeCodexLogin.h"
 #include "codex/CodexProcesses.h"
 #include "platform/ProcessExists.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QTest>
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace vondrel;
@@ -20,19 +23,35 @@ const QJsonObject kPrevious =
     chatgptLogin(QStringLiteral("old@example.com"), QStringLiteral("acct-old"), QStringLiteral("user-old"));
 const QJsonObject kNew =
     chatgptLogin(QStringLiteral("new@example.com"), QStringLiteral("acct-new"), QStringLiteral("user-new"));
+const QString kNewKey = QStringLiteral("user-new:acct-new");
 
 QString quoted(const QString& path)
 {
     return QLatin1Char('"') + path + QLatin1Char('"');
 }
 
-// Shell lines that make the fake tool write `bytes` as the live login, the way `codex login` does.
+// The fake `codex login`: logs out the login of its CODEX_HOME as the real one does, notes
+// where that home is and what it held then, and writes `bytes` as the new login.
 QString writesLogin(CodexAppsEnv& env, const QByteArray& bytes,
                     const QString& name = QStringLiteral("new.json"))
 {
     const QString source = env.home.writeFile(QStringLiteral("fixtures/") + name, bytes);
-    return QStringLiteral("mkdir -p \"$HOME/.codex\"\ncp %1 \"$HOME/.codex/auth.json\"\n")
-        .arg(quoted(source));
+    return QStringLiteral("printf '%s\\n' \"$CODEX_HOME\" \"$(stat -c %a \"$CODEX_HOME\")\" "
+                          "\"$(ls -A \"$CODEX_HOME\" | tr '\\n' ' ')\" > \"$FAKE_DIR/home\"\n") +
+           codexLoginLogsOut() + codexLoginWrites(source);
+}
+
+QStringList seenHome(const CodexAppsEnv& env)
+{
+    QFile f(env.codex.stateDir() + QStringLiteral("/home"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+}
+
+bool pidAlive(const CodexAppsEnv& env, const QString& file)
+{
+    return processExists(env.home.readFile(file).trimmed().toLongLong());
 }
 
 } // namespace
@@ -40,40 +59,61 @@ QString writesLogin(CodexAppsEnv& env, const QByteArray& bytes,
 class TestCodexLogin : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void adoptsNewLoginUntilDiscarded_data()
+    // The tool logs out whatever login its home holds: it runs in a private, empty one, and the
+    // live login stays byte for byte as it was.
+    void signInNeverTouchesTheLiveLogin_data()
     {
         QTest::addColumn<bool>("hadLogin");
-        QTest::newRow("over a previous login") << true;
-        QTest::newRow("first login") << false;
+        QTest::addColumn<bool>("leftover");
+        QTest::newRow("over a live login") << true << false;
+        QTest::newRow("first login") << false << false;
+        QTest::newRow("a crashed sign-in's folder is emptied first") << true << true;
     }
-    void adoptsNewLoginUntilDiscarded()
+    void signInNeverTouchesTheLiveLogin()
     {
         QFETCH(bool, hadLogin);
+        QFETCH(bool, leftover);
         CodexAppsEnv env;
         CodexService& service = env.makeService();
         if (hadLogin)
             env.writeLive(pretty(kPrevious));
+        if (leftover)
+            env.home.writeFile(QStringLiteral(".local/share/Kestrovane/codex-sign-in/auth.json"),
+                               pretty(kPrevious));
         env.codex.setBody(writesLogin(env, pretty(kNew)) + QStringLiteral("echo 'Successfully logged in'\n"));
 
         const CodexIdentity identity = QCoro::waitFor(service.login());
         QCOMPARE(identity.email, QStringLiteral("new@example.com"));
         QCOMPARE(identity.chatgptAccountId, QStringLiteral("acct-new"));
         QCOMPARE(env.codex.invocations(), QList<QStringList>{{QStringLiteral("login")}});
-        QCOMPARE(env.live(), pretty(kNew));
+        QCOMPARE(env.live(), hadLogin ? std::optional(pretty(kPrevious)) : std::nullopt);
+        QCOMPARE(revokedCodexLogins(env.codex), QStringList());
+        const QString home = env.home.filePath(QStringLiteral(".local/share/Kestrovane/codex-sign-in"));
+        QCOMPARE(CodexService::signInHome(), home);
+        QCOMPARE(seenHome(env).mid(0, 3), (QStringList{home, QStringLiteral("700"), QString()}));
+        QVERIFY(!QFileInfo::exists(home)); // removed once the login is read
         QVERIFY(env.home.logText().contains("[login] success (apiKey=false)"));
 
         QCOMPARE(errorOf(service.discardPendingLogin()), std::nullopt);
-        if (hadLogin) {
-            QCOMPARE(env.live(), pretty(kPrevious));
-            struct stat st {};
-            QCOMPARE(::stat(QFile::encodeName(env.authPath()).constData(), &st), 0);
-            QCOMPARE(st.st_mode & 0777, 0600u);
-        } else {
-            QCOMPARE(env.live(), std::nullopt);
-        }
-        QVERIFY(env.home.logText().contains("discarded pending login; previous auth.json restored"));
+        QCOMPARE(env.live(), hadLogin ? std::optional(pretty(kPrevious)) : std::nullopt);
         QCOMPARE(errorOf(service.discardPendingLogin()),
                  CodexServiceError::loginFailed(QStringLiteral("no pending login")));
+    }
+
+    // A link in the folder's place goes, never what it points to.
+    void linkInThePrivateFoldersPlaceIsReplaced()
+    {
+        CodexAppsEnv env;
+        CodexService& service = env.makeService();
+        const QString target = env.home.writeFile(QStringLiteral("elsewhere/keep.txt"), "keep");
+        QDir().mkpath(env.home.filePath(QStringLiteral(".local/share/Kestrovane")));
+        QVERIFY(QFile::link(QFileInfo(target).absolutePath(), CodexService::signInHome()));
+        env.codex.setBody(writesLogin(env, pretty(kNew)));
+
+        QCOMPARE(QCoro::waitFor(service.login()).email, QStringLiteral("new@example.com"));
+        QCOMPARE(env.home.readFile(QStringLiteral("elsewhere/keep.txt")), QByteArray("keep"));
+        QVERIFY(!QFileInfo(CodexService::signInHome()).isSymLink());
+        QCOMPARE(seenHome(env).value(1), QStringLiteral("700"));
     }
 
     void toolGetsHomeAndPath()
@@ -85,7 +125,8 @@ private Q_SLOTS:
         QVERIFY(QFile::link(env.codex.path(), link));
         const QString seen = env.home.filePath(QStringLiteral("seen"));
         env.codex.setBody(
-            QStringLiteral("printf '%s\\n%s\\n' \"$HOME\" \"$PATH\" > %1\nexit 1\n").arg(quoted(seen)));
+            QStringLiteral("printf '%s\\n%s\\n%s\\n' \"$HOME\" \"$PATH\" \"$CODEX_HOME\" > %1\nexit 1\n")
+                .arg(quoted(seen)));
         const QByteArray inherited = qgetenv("PATH");
         CodexToolLocations noTools;
         noTools.loginShell = QStringLiteral("/nonexistent/shell");
@@ -103,59 +144,53 @@ private Q_SLOTS:
                          QStringLiteral("/usr/local/bin"), home + QStringLiteral("/.local/bin"),
                          home + QStringLiteral("/.npm-global/bin"), QString::fromLocal8Bit(inherited)})
                 .join(QLatin1Char(':')));
+        QCOMPARE(lines.value(2), CodexService::signInHome());
     }
 
-    void failedLoginIsUndone_data()
+    void failedLoginLeavesTheLiveLogin_data()
     {
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("hadLogin");
         QTest::addColumn<CodexServiceError>("error");
-        QTest::addColumn<bool>("restored");
         const QString writes = QStringLiteral("WRITE_NEW");
         QTest::newRow("last output line is the reason")
             << writes +
                    QStringLiteral(
                        "echo 'Opening the browser'\necho 'Error: port 1455 is already in use' >&2\nexit 1")
-            << true << CodexServiceError::loginFailed(QStringLiteral("Error: port 1455 is already in use"))
-            << true;
+            << true << CodexServiceError::loginFailed(QStringLiteral("Error: port 1455 is already in use"));
         QTest::newRow("long last line is cut")
             << QStringLiteral("head -c 500 /dev/zero | tr '\\0' x\nexit 1") << true
-            << CodexServiceError::loginFailed(QString(200, QLatin1Char('x'))) << false;
+            << CodexServiceError::loginFailed(QString(200, QLatin1Char('x')));
         QTest::newRow("no output") << QStringLiteral("exit 2") << false
                                    << CodexServiceError::loginFailed(
-                                          QStringLiteral("codex exited with status 2"))
-                                   << false;
+                                          QStringLiteral("codex exited with status 2"));
         QTest::newRow("login file not an object")
-            << QStringLiteral("mkdir -p \"$HOME/.codex\"\necho '[]' > \"$HOME/.codex/auth.json\"") << true
-            << CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object")) << true;
+            << QStringLiteral("echo '[]' > \"$CODEX_HOME/auth.json\"") << true
+            << CodexServiceError::invalidAuthFile(QStringLiteral("not a JSON object"));
         QTest::newRow("no identity written")
-            << QStringLiteral(
-                   "mkdir -p \"$HOME/.codex\"\necho '{\"tokens\":null}' > \"$HOME/.codex/auth.json\"")
-            << false
+            << QStringLiteral("echo '{\"tokens\":null}' > \"$CODEX_HOME/auth.json\"") << false
             << CodexServiceError::loginFailed(
-                   QStringLiteral("Login finished but no credentials were written."))
-            << true;
-        QTest::newRow("nothing written") << QStringLiteral("exit 0") << false
+                   QStringLiteral("Login finished but no credentials were written."));
+        QTest::newRow("nothing written") << QStringLiteral("exit 0") << true
                                          << CodexServiceError::loginFailed(QStringLiteral(
-                                                "Login finished but no credentials were written."))
-                                         << false;
+                                                "Login finished but no credentials were written."));
     }
-    void failedLoginIsUndone()
+    void failedLoginLeavesTheLiveLogin()
     {
         QFETCH(QString, body);
         QFETCH(bool, hadLogin);
         QFETCH(CodexServiceError, error);
-        QFETCH(bool, restored);
         CodexAppsEnv env;
         CodexService& service = env.makeService();
         if (hadLogin)
             env.writeLive(pretty(kPrevious));
-        env.codex.setBody(body.replace(QStringLiteral("WRITE_NEW"), writesLogin(env, pretty(kNew))));
+        env.codex.setBody(codexLoginLogsOut() +
+                          body.replace(QStringLiteral("WRITE_NEW"), writesLogin(env, pretty(kNew))));
 
         QCOMPARE(errorOf(service.login()), error);
         QCOMPARE(env.live(), hadLogin ? std::optional<QByteArray>(pretty(kPrevious)) : std::nullopt);
-        QCOMPARE(env.home.logText().contains("[login] restored previous auth.json"), restored);
-        // Nothing is left to discard.
+        QCOMPARE(revokedCodexLogins(env.codex), QStringList());
+        QVERIFY(!QFileInfo::exists(CodexService::signInHome()));
         QCOMPARE(errorOf(service.discardPendingLogin()),
                  CodexServiceError::loginFailed(QStringLiteral("no pending login")));
     }
@@ -189,19 +224,55 @@ private Q_SLOTS:
                               .arg(quoted(pidFile)));
 
         QCoro::Task<CodexIdentity> running = service.login();
-        QTRY_VERIFY(QFileInfo::exists(pidFile) && env.live() == pretty(kNew));
+        QTRY_VERIFY(QFileInfo::exists(pidFile));
+        QCOMPARE(env.live(), pretty(kPrevious));
         QCOMPARE(errorOf(service.login()),
                  CodexServiceError::loginFailed(QStringLiteral("A login is already in progress.")));
         service.cancelLogin();
 
         QCOMPARE(errorOf(std::move(running)), CodexServiceError::loginCancelled());
         QCOMPARE(env.live(), pretty(kPrevious));
-        QVERIFY(!processExists(
-            env.home.readFile(QStringLiteral("tool.pid")).trimmed().toLongLong()));
+        QVERIFY(!pidAlive(env, QStringLiteral("tool.pid")));
+        QVERIFY(!QFileInfo::exists(CodexService::signInHome()));
 
         // The next login runs normally.
         env.codex.setBody(writesLogin(env, pretty(kNew)));
         QCOMPARE(QCoro::waitFor(service.login()).email, QStringLiteral("new@example.com"));
+    }
+
+    // As on quit: the tool and what it started end without the event loop, and the folder goes.
+    void endingNowEndsTheWholeGroup_data()
+    {
+        QTest::addColumn<bool>("grace");
+        QTest::addColumn<bool>("ignoresTerm");
+        QTest::newRow("with grace") << true << false;
+        QTest::newRow("with grace, the tool ignores SIGTERM") << true << true;
+        QTest::newRow("at once") << false << false;
+    }
+    void endingNowEndsTheWholeGroup()
+    {
+        QFETCH(bool, grace);
+        QFETCH(bool, ignoresTerm);
+        CodexAppsEnv env;
+        CodexService& service = env.makeService();
+        env.writeLive(pretty(kPrevious));
+        env.codex.setBody(
+            writesLogin(env, pretty(kNew)) +
+            QStringLiteral("%1sleep 60 &\necho $! > \"$HOME/helper.pid\"\necho $$ > \"$HOME/tool.pid\"\n"
+                           "while :; do sleep 0.05; done\n")
+                .arg(ignoresTerm ? QStringLiteral("trap '' TERM\n") : QString()));
+
+        QCoro::Task<CodexIdentity> running = service.login();
+        QTRY_VERIFY(QFileInfo::exists(env.home.filePath(QStringLiteral("tool.pid"))));
+        QVERIFY(pidAlive(env, QStringLiteral("helper.pid")));
+        service.endLoginNow(grace);
+
+        QTRY_VERIFY(!pidAlive(env, QStringLiteral("tool.pid")));
+        QTRY_VERIFY(!pidAlive(env, QStringLiteral("helper.pid")));
+        QVERIFY(!QFileInfo::exists(CodexService::signInHome()));
+        QCOMPARE(env.live(), pretty(kPrevious));
+        QCOMPARE(errorOf(std::move(running)), CodexServiceError::loginCancelled());
+        QVERIFY(env.home.logText().contains("[login] ending `codex login`"));
     }
 
     void timeOutStopsTheTool()
@@ -216,70 +287,71 @@ private Q_SLOTS:
         QCOMPARE(errorOf(service.login()),
                  CodexServiceError::loginFailed(QStringLiteral("Timed out waiting for the browser login.")));
         QCOMPARE(env.live(), std::nullopt);
-        QVERIFY(!processExists(
-            env.home.readFile(QStringLiteral("tool.pid")).trimmed().toLongLong()));
+        QVERIFY(!pidAlive(env, QStringLiteral("tool.pid")));
     }
 
-    void pendingUndo_data()
+    // The new login is stored only under the account it belongs to, and only once.
+    void storingTheNewLogin_data()
     {
-        QTest::addColumn<QString>("after");
-        QTest::addColumn<bool>("undoKept");
-        QTest::newRow("capture commits") << "capture" << false;
-        QTest::newRow("switch commits") << "switch" << false;
-        QTest::newRow("capture for a removed account fails") << "capture removed" << true;
-        QTest::newRow("capture with the store unavailable fails") << "capture unavailable" << true;
-        QTest::newRow("capture expecting another login fails") << "capture mismatch" << true;
+        QTest::addColumn<QString>("expectedKey");
+        QTest::addColumn<bool>("unavailable");
+        QTest::addColumn<std::optional<CodexServiceError>>("error");
+        QTest::newRow("its own account") << kNewKey << false << std::optional<CodexServiceError>();
+        QTest::newRow("another account's") << QStringLiteral("user-old:acct-old") << false
+                                           << std::optional(CodexServiceError::loginMismatch());
+        QTest::newRow("store unavailable")
+            << kNewKey << true << std::optional(CodexServiceError::storeUnavailable());
     }
-    void pendingUndo()
+    void storingTheNewLogin()
     {
-        QFETCH(QString, after);
-        QFETCH(bool, undoKept);
+        QFETCH(QString, expectedKey);
+        QFETCH(bool, unavailable);
+        QFETCH(std::optional<CodexServiceError>, error);
         CodexAppsEnv env;
         CodexService& service = env.makeService();
-        // The previous login belongs to no stored account: only the undo can bring it back.
         env.writeLive(pretty(kPrevious));
         env.codex.setBody(writesLogin(env, pretty(kNew)));
-        QCOMPARE(QCoro::waitFor(service.login()).email, QStringLiteral("new@example.com"));
-
+        QCoro::waitFor(service.login());
         const QUuid id = QUuid::createUuid();
-        if (after == QStringLiteral("capture")) {
-            QCOMPARE(errorOf(service.captureCurrentCredentials(id, QStringLiteral("user-new:acct-new"))),
-                     std::nullopt);
-        } else if (after == QStringLiteral("switch")) {
-            env.storeAccount(kNew);
-            const QUuid target = env.storeAccount(chatgptLogin(
-                QStringLiteral("b@example.com"), QStringLiteral("acct-b"), QStringLiteral("user-b")));
-            QCOMPARE(errorOf(service.switchAccount(target, std::nullopt)), std::nullopt);
-        } else if (after == QStringLiteral("capture removed")) {
-            QCoro::waitFor(service.removeStoredCredentials(id));
-            QCOMPARE(errorOf(service.captureCurrentCredentials(id, QStringLiteral("user-new:acct-new"))),
-                     CodexServiceError::noStoredCredentials());
-        } else if (after == QStringLiteral("capture mismatch")) {
-            QCOMPARE(errorOf(service.captureCurrentCredentials(id, QStringLiteral("user-old:acct-old"))),
-                     CodexServiceError::loginMismatch());
-        } else {
-            env.keychain.setUnavailable(true);
-            QCOMPARE(errorOf(service.captureCurrentCredentials(id, QStringLiteral("user-new:acct-new"))),
-                     CodexServiceError::storeUnavailable());
-            env.keychain.setUnavailable(false);
-        }
 
-        const std::optional<QByteArray> before = env.live();
-        const auto discarded = errorOf(service.discardPendingLogin());
-        if (undoKept) {
-            QCOMPARE(discarded, std::nullopt);
-            QCOMPARE(env.live(), pretty(kPrevious));
-        } else {
-            QCOMPARE(discarded, CodexServiceError::loginFailed(QStringLiteral("no pending login")));
-            QCOMPARE(env.live(), before);
-        }
+        env.keychain.setUnavailable(unavailable);
+        QCOMPARE(errorOf(service.storeSignedInLogin(id, expectedKey)), error);
+        env.keychain.setUnavailable(false);
+        QCOMPARE(env.stored(id), error ? std::nullopt : std::optional(canonical(kNew)));
+        QCOMPARE(env.live(), pretty(kPrevious));
+        // Stored once: then nothing is pending; refused: it still is, until discarded.
+        QCOMPARE(errorOf(service.discardPendingLogin()),
+                 error ? std::nullopt
+                       : std::optional(CodexServiceError::loginFailed(QStringLiteral("no pending login"))));
     }
 
-    void secondLoginDropsFirstUndo()
+    // Signing in again to the live account: the switch makes the new copy live instead of
+    // taking the older live login back into it.
+    void newCopyOfTheLiveAccountWinsTheSwitch()
     {
         CodexAppsEnv env;
         CodexService& service = env.makeService();
-        env.writeLive(pretty(kPrevious));
+        const QJsonObject older = chatgptLogin(QStringLiteral("new@example.com"), QStringLiteral("acct-new"),
+                                               QStringLiteral("user-new"), QStringLiteral("access-old"),
+                                               QStringLiteral("refresh-old"));
+        const QUuid id = env.storeAccount(older);
+        env.writeLive(pretty(older));
+        env.codex.setBody(writesLogin(env, pretty(kNew)));
+        QCoro::waitFor(service.login());
+
+        QCOMPARE(errorOf(service.storeSignedInLogin(id, kNewKey)), std::nullopt);
+        QCOMPARE(errorOf(service.switchAccount(id, id)), std::nullopt);
+        QCOMPARE(env.stored(id), canonical(kNew));
+        QCOMPARE(QJsonDocument::fromJson(*env.live()).object(), kNew);
+        // Only once: a later switch to it is the ordinary one again.
+        QCOMPARE(errorOf(service.switchAccount(id, id)), std::nullopt);
+        QVERIFY(env.home.logText().contains("is already live; backup refreshed"));
+    }
+
+    void secondLoginReplacesTheFirst()
+    {
+        CodexAppsEnv env;
+        CodexService& service = env.makeService();
         env.codex.setBody(writesLogin(env, pretty(kNew)));
         QCoro::waitFor(service.login());
         const QJsonObject third = chatgptLogin(QStringLiteral("third@example.com"), QStringLiteral("acct-3"),
@@ -287,8 +359,11 @@ private Q_SLOTS:
         env.codex.setBody(writesLogin(env, pretty(third), QStringLiteral("third.json")));
         QCOMPARE(QCoro::waitFor(service.login()).email, QStringLiteral("third@example.com"));
 
-        QCOMPARE(errorOf(service.discardPendingLogin()), std::nullopt);
-        QCOMPARE(env.live(), pretty(kNew));
+        QCOMPARE(errorOf(service.storeSignedInLogin(QUuid::createUuid(), kNewKey)),
+                 CodexServiceError::loginMismatch());
+        const QUuid id = QUuid::createUuid();
+        QCOMPARE(errorOf(service.storeSignedInLogin(id, QStringLiteral("user-3:acct-3"))), std::nullopt);
+        QCOMPARE(env.stored(id), canonical(third));
     }
 
     void withoutTool()

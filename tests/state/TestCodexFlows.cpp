@@ -1,4 +1,5 @@
 #include "AppStateFixture.h"
+#include "FakeCodexLogin.h"
 #include "ToolLogins.h"
 
 #include "codex/CodexServiceError.h"
@@ -73,8 +74,8 @@ exit 1
 )SH");
 }
 
-// `codex login` leaves the login in $FAKE_DIR/next as the new auth.json (or waits to be
-// cancelled when there is none).
+// `codex login` logs out the login of its CODEX_HOME as the real one does, then leaves the login
+// in $FAKE_DIR/next as the new auth.json there (or waits to be cancelled when there is none).
 void loginWrites(AppStateFixture& f, const std::optional<QJsonObject>& login)
 {
     if (login) {
@@ -82,10 +83,8 @@ void loginWrites(AppStateFixture& f, const std::optional<QJsonObject>& login)
         QVERIFY(next.open(QIODevice::WriteOnly | QIODevice::Truncate));
         next.write(QJsonDocument(*login).toJson());
     }
-    f.codex.setBody(R"SH(
-case "$1" in
-  login)
-    if [ -f "$FAKE_DIR/next" ]; then mkdir -p "$HOME/.codex"; cp "$FAKE_DIR/next" "$HOME/.codex/auth.json"; exit 0; fi
+    f.codex.setBody("case \"$1\" in\n  login)\n" + codexLoginLogsOut() + R"SH(
+    if [ -f "$FAKE_DIR/next" ]; then mkdir -p "${CODEX_HOME:-$HOME/.codex}"; cp "$FAKE_DIR/next" "${CODEX_HOME:-$HOME/.codex}/auth.json"; exit 0; fi
     touch "$FAKE_DIR/waiting"; while :; do sleep 0.05; done ;;
 esac
 exit 1
@@ -661,6 +660,8 @@ private slots:
 
     // ---- Sign-in, import and adoption ----
 
+    // The new login is stored, then made live by the ordinary switch, which first takes the live
+    // login into its account; the tool never ran over the live login.
     void signInAddsTheNewAccount()
     {
         AppStateFixture f;
@@ -680,8 +681,10 @@ private slots:
 
         f.run(state.loginNewCodexAccount());
         QVERIFY(!state.isLoggingInCodex());
+        QVERIFY(!state.isSwitching());
         QVERIFY(!state.errorMessage());
-        QCOMPARE(storedCodexToken(f, a.id), QString("tok-a-renewed")); // kept before the sign-in
+        QCOMPARE(revokedCodexLogins(f.codex), QStringList());
+        QCOMPARE(storedCodexToken(f, a.id), QString("tok-a-renewed")); // taken in by the switch
         QCOMPARE(state.accounts(AIProviderType::codex).size(), 2);
         const Account added = state.accounts(AIProviderType::codex).last();
         QCOMPARE(added.email, QString("new@example.com"));
@@ -692,10 +695,61 @@ private slots:
         QCOMPARE(state.activeCodexAccount()->id, added.id);
         QCOMPARE(liveIds(state, AIProviderType::codex), QList<QUuid>{added.id});
         QCOMPARE(storedCodexToken(f, added.id), QString("tok-new"));
+        QCOMPARE(codexLiveToken(f), QString("tok-new"));
         QVERIFY(state.profiles().first().accountIds.contains(added.id));
-        QVERIFY(f.home.logText().contains("[adoptCodexIdentity] Created Codex account " +
-                                          json::uuidText(added.id).toUtf8()));
-        QVERIFY(f.home.logText().contains("[refresh] Claude available")); // its own cycle ran
+        const QByteArray log = f.home.logText();
+        QVERIFY(
+            log.contains("[adoptCodexIdentity] Created Codex account " + json::uuidText(added.id).toUtf8()));
+        QVERIFY(log.contains("===== Switching Codex to " + json::uuidText(added.id).toUtf8()));
+        QVERIFY(log.contains("[refresh] Claude available")); // its own cycle ran
+        QVERIFY(!QFile::exists(CodexService::signInHome()));
+    }
+
+    // A live login no stored account holds is never replaced: the new account is kept, not
+    // made live, and the banner says why.
+    void signInOverAnUnstoredLoginStoresButKeepsItLive()
+    {
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        setCodexLive(f, codexLogin("stranger@example.com", "tok-x"));
+        const QByteArray liveBefore = f.home.readFile(".codex/auth.json");
+        loginWrites(f, codexLogin("new@example.com", "tok-new"));
+        AppState& state = f.makeState();
+
+        f.run(state.loginNewCodexAccount());
+        QVERIFY(!state.isLoggingInCodex());
+        QVERIFY(!state.isSwitching());
+        QCOMPARE(f.home.readFile(".codex/auth.json"), liveBefore);
+        QCOMPARE(revokedCodexLogins(f.codex), QStringList());
+        QCOMPARE(state.accounts(AIProviderType::codex).size(), 1);
+        const Account added = state.accounts(AIProviderType::codex).first();
+        QVERIFY(!added.isActive);
+        QCOMPARE(storedCodexToken(f, added.id), QString("tok-new"));
+        QCOMPARE(state.activeCodexAccount(), std::nullopt);
+        QCOMPARE(state.errorMessage(),
+                 std::optional(
+                     QString("new@example.com was added, but not made the live account: ") +
+                     CodexServiceError::unmanagedLogin(QString("stranger@example.com")).errorDescription()));
+    }
+
+    // Signing in again to the live account puts its new login live, not the older one back.
+    void signInOfTheLiveAccountMakesTheNewLoginLive()
+    {
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        f.seedAccounts({a});
+        setCodexLive(f, codexLogin(a.email, "tok-a"));
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
+        loginWrites(f, codexLogin(a.email, "tok-a-new"));
+        AppState& state = f.makeState();
+
+        f.run(state.loginNewCodexAccount());
+        QVERIFY(!state.errorMessage());
+        QCOMPARE(state.accounts().size(), 1);
+        QCOMPARE(state.activeCodexAccount()->id, a.id);
+        QCOMPARE(storedCodexToken(f, a.id), QString("tok-a-new"));
+        QCOMPARE(codexLiveToken(f), QString("tok-a-new"));
     }
 
     void signInWithoutEmailIsNamedByItsTool()
@@ -730,12 +784,13 @@ private slots:
                                           json::uuidText(a.id).toUtf8() + "; backup refreshed"));
     }
 
-    void cancelledSignInRestoresThePreviousLogin()
+    void cancelledSignInLeavesTheLiveLogin()
     {
         AppStateFixture f;
         const Account a = AppStateFixture::codexAccount("a@example.com", true);
         f.seedAccounts({a});
         setCodexLive(f, codexLogin(a.email, "tok-a"));
+        const QByteArray liveBefore = f.home.readFile(".codex/auth.json");
         QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
         loginWrites(f, std::nullopt);
         AppState& state = f.makeState();
@@ -744,6 +799,7 @@ private slots:
         QVERIFY(state.isLoggingInCodex());
         QVERIFY(state.isCredentialActionBusy());
         QTRY_VERIFY(QFile::exists(f.codex.stateDir() + "/waiting"));
+        QCOMPARE(f.home.readFile(".codex/auth.json"), liveBefore);
         // Held on the tool: the other actions and the cycle are refused meanwhile.
         QVERIFY(!f.run(state.refreshData()));
         QVERIFY(!f.run(state.switchCodex(AppStateFixture::codexAccount("x@example.com"), false)));
@@ -759,11 +815,12 @@ private slots:
         f.run(std::move(flow));
         QVERIFY(!state.isLoggingInCodex());
         QVERIFY(!state.errorMessage());
-        QCOMPARE(codexLiveToken(f), QString("tok-a"));
+        QCOMPARE(f.home.readFile(".codex/auth.json"), liveBefore);
+        QCOMPARE(revokedCodexLogins(f.codex), QStringList());
         QVERIFY(f.home.logText().contains("[INFO] [AppState+Profiles] [loginNewCodexAccount] Cancelled"));
     }
 
-    void mismatchedSignInIsRefusedAndUndone()
+    void mismatchedSignInIsRefused()
     {
         AppStateFixture f;
         const CodexPair pair;
@@ -782,10 +839,10 @@ private slots:
         const QByteArray log = f.home.logText();
         QVERIFY(log.contains("[adoptCodexIdentity] Refusing: email mismatch for existing account " +
                              json::uuidText(b.id).toUtf8()));
-        QVERIFY(log.contains("[loginNewCodexAccount] Adopt failed; previous login restored"));
+        QVERIFY(!log.contains("discardPendingLogin failed"));
     }
 
-    void failedCaptureRestoresThePreviousLogin()
+    void failedStoreLeavesEverything()
     {
         AppStateFixture f;
         const Account a = AppStateFixture::codexAccount("a@example.com", true);
@@ -794,14 +851,14 @@ private slots:
         QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
         loginWrites(f, codexLogin("new@example.com", "tok-new"));
         AppState& state = f.makeState();
-        f.keychain.failWritesAt({1, 2, 3}); // the pre-sign-in capture and the adoption's
+        f.keychain.failWritesAt({1}); // the new login's
 
         f.run(state.loginNewCodexAccount());
         QCOMPARE(*state.errorMessage(), CodexServiceError::storeUnavailable().errorDescription());
         QCOMPARE(state.accounts().size(), 1);
         QCOMPARE(codexLiveToken(f), QString("tok-a"));
         QVERIFY(f.home.logText().contains("[adoptCodexIdentity] Capture failed: "));
-        QVERIFY(f.home.logText().contains("[loginNewCodexAccount] Adopt failed; previous login restored"));
+        QVERIFY(!f.home.logText().contains("discardPendingLogin failed"));
     }
 
     void importAdoptsOrExplains_data()

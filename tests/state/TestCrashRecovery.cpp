@@ -1,7 +1,8 @@
-// A real switch of each tool in a child process, ended by SIGKILL before each of its file and
-// store operations in turn, or with a full disk from each write on; then a new process over the
-// same HOME and store starts, runs a cycle and the next switch. No stored login may change
-// owner, the live login must be one whole account, and ~/.claude.json must keep its members.
+// A real switch of each tool, and the adoption of a Codex sign-in, in a child process, ended by
+// SIGKILL before each of its file and store operations in turn, or with a full disk from each
+// write on; then a new process over the same HOME and store starts, runs a cycle and the next
+// switch. No stored login may change owner or go missing, the live login must be one whole
+// account, ~/.claude.json must keep its members, and no sign-in leaves a process or a folder.
 
 #include "MemoryKeychain.h"
 #include "ServiceFixture.h"
@@ -9,8 +10,10 @@
 #include "antigravity/AntigravityService.h"
 #include "claude/AccountBackup.h"
 #include "claude/KeychainService.h"
+#include "codex/CodexService.h"
 #include "platform/CodexCredentialStore.h"
 #include "platform/PrivateFile.h"
+#include "platform/ProcessExists.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -203,16 +206,22 @@ private slots:
 void TestCrashRecovery::sweep_data()
 {
     QTest::addColumn<QString>("tool");
-    QTest::addColumn<bool>("kill"); // false: no space left from the step on
+    QTest::addColumn<QString>("action"); // "switch", or "signin": a sign-in's adoption
+    QTest::addColumn<bool>("kill");      // false: no space left from the step on
     for (const char* tool : {"claude", "codex", "antigravity"}) {
-        QTest::addRow("%s killed", tool) << QString::fromLatin1(tool) << true;
-        QTest::addRow("%s disk full", tool) << QString::fromLatin1(tool) << false;
+        QTest::addRow("%s killed", tool) << QString::fromLatin1(tool) << "switch" << true;
+        QTest::addRow("%s disk full", tool) << QString::fromLatin1(tool) << "switch" << false;
     }
+    QTest::addRow("codex sign-in killed") << "codex"
+                                          << "signin" << true;
+    QTest::addRow("codex sign-in disk full") << "codex"
+                                             << "signin" << false;
 }
 
 void TestCrashRecovery::sweep()
 {
     QFETCH(QString, tool);
+    QFETCH(QString, action);
     QFETCH(bool, kill);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -228,12 +237,12 @@ void TestCrashRecovery::sweep()
 
     // The steps of one whole switch, and that it switches.
     QVERIFY(fresh());
-    const ChildRun whole = runChild(root, tool, QStringLiteral("switch"));
+    const ChildRun whole = runChild(root, tool, action);
     QVERIFY2(!whole.crashed && whole.result["ok"].toBool(), qPrintable(whole.errors));
     const QStringList steps = whole.steps;
     QVERIFY(!steps.isEmpty());
     if (kill)
-        qInfo("%s switch: %lld steps\n  %s", qPrintable(tool), qlonglong(steps.size()),
+        qInfo("%s %s: %lld steps\n  %s", qPrintable(tool), qPrintable(action), qlonglong(steps.size()),
               qPrintable(steps.join(QStringLiteral("\n  "))));
 
     for (int step = 1; step <= steps.size(); ++step) {
@@ -243,7 +252,7 @@ void TestCrashRecovery::sweep()
                                   .arg(steps.at(step - 1));
         QVERIFY2(fresh(), qPrintable(where));
         const ChildRun cut =
-            runChild(root, tool, QStringLiteral("switch"),
+            runChild(root, tool, action,
                      {{kill ? QStringLiteral("VONDREL_STEP_KILL") : QStringLiteral("VONDREL_STEP_NOSPACE"),
                        QString::number(step)}});
         if (kill) {
@@ -252,8 +261,12 @@ void TestCrashRecovery::sweep()
         } else {
             QVERIFY2(!cut.crashed, qPrintable(where + QLatin1Char(' ') + cut.errors));
             // Every write from this step on fails: whatever failed, the user is told. (A cut at
-            // a rename or removal with no write after it fails nothing.)
+            // a rename or removal with no write after it fails nothing. The refresh cycle after a
+            // sign-in also writes its parse cache and the widget snapshot, which hold no login.)
             const bool aWriteFails = std::any_of(steps.begin() + step - 1, steps.end(), [](const QString& s) {
+                if (s.endsWith(QLatin1String(" session-parse-cache-v2.json")) ||
+                    s.endsWith(QLatin1String(" widget-data.json")))
+                    return false;
                 return s.contains(QLatin1String(" write ")) || s.contains(QLatin1String(" keychain-write "));
             });
             if (aWriteFails)
@@ -272,6 +285,19 @@ void TestCrashRecovery::sweep()
             wrong << QStringLiteral("live login is '%1' after switching to %2")
                          .arg(live, next.result["to"].toString());
         wrong << leftTemporaries(home);
+        for (const QJsonValue& email : next.result["unstored"].toArray())
+            wrong << QStringLiteral("%1 has no stored login").arg(email.toString());
+        if (action == QLatin1String("signin")) {
+            const qint64 child = readAll(home + QStringLiteral("/signin.pid")).trimmed().toLongLong();
+            if (child > 0 && processExists(child))
+                wrong << QStringLiteral("the sign-in's `codex login` (%1) is left").arg(child);
+            if (QFileInfo::exists(home + QStringLiteral("/.local/share/Kestrovane/codex-sign-in")))
+                wrong << QStringLiteral("the sign-in's folder is left");
+            // The fake `codex login` notes each login it logged out, as the real one revokes it.
+            const QByteArray revoked = readAll(home + QStringLiteral("/bin/.fake-codex/revoked"));
+            if (!revoked.isEmpty())
+                wrong << QStringLiteral("`codex login` revoked %1").arg(QString::fromUtf8(revoked.trimmed()));
+        }
         QVERIFY2(wrong.isEmpty(),
                  qPrintable(where + QStringLiteral(": ") + wrong.join(QStringLiteral("; "))));
     }

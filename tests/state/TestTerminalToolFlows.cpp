@@ -91,10 +91,6 @@ struct Flows {
             calls << "adopt " + identity.email.value_or(QString());
             co_return adoptSucceeds;
         };
-        hooks.beforeSignIn = [this]() -> QCoro::Task<void> {
-            calls << "before sign-in";
-            co_return;
-        };
         hooks.runSwitch = [this](Account target, std::optional<QUuid> previous) -> QCoro::Task<TextRender> {
             calls << "write " + target.email + " after " + (previous ? emailOf(*previous) : QString());
             co_return TextRender();
@@ -116,7 +112,7 @@ struct Flows {
         f.home.writeFile("next-login", QJsonDocument(login).toJson());
         f.codex.setBody(R"SH(
 case "$1" in
-  login) mkdir -p "$HOME/.codex"; cp "$HOME/next-login" "$HOME/.codex/auth.json"; exit 0 ;;
+  login) mkdir -p "${CODEX_HOME:-$HOME/.codex}"; cp "$HOME/next-login" "${CODEX_HOME:-$HOME/.codex}/auth.json"; exit 0 ;;
 esac
 exit 1
 )SH");
@@ -143,15 +139,13 @@ private slots:
 
         t.f.run(t.flows->signIn());
 
-        QStringList expected{"signing in 1", "clear banner", "before sign-in", "adopt new@example.com"};
+        QStringList expected{"signing in 1", "clear banner", "adopt new@example.com"};
         // The flag drops before the cycle so the cycle may run.
         expected << (adopted ? QStringList{"signing in 0", "refresh"} : QStringList{"signing in 0"});
         QCOMPARE(t.calls, expected);
         QCOMPARE(t.banner, std::nullopt);
-        // A refused adoption puts the login from before the sign-in back.
-        QCOMPARE(codexLiveToken(t.f), adopted ? QString("tok-new") : QString("tok-a"));
-        QCOMPARE(t.f.home.logText().contains("[loginNewCodexAccount] Adopt failed; previous login restored"),
-                 !adopted);
+        // The sign-in ran apart from the live login, which only a switch replaces.
+        QCOMPARE(codexLiveToken(t.f), QString("tok-a"));
     }
 
     void cancelledSignInStoresNothingAndShowsNoBanner()
@@ -166,7 +160,7 @@ private slots:
         t.f.run(std::move(flow));
         t.f.release();
 
-        QCOMPARE(t.calls, (QStringList{"signing in 1", "clear banner", "before sign-in", "signing in 0"}));
+        QCOMPARE(t.calls, (QStringList{"signing in 1", "clear banner", "signing in 0"}));
         QCOMPARE(t.banner, std::nullopt);
         QCOMPARE(t.store.accounts(), (QList<Account>{t.a, t.b}));
         QCOMPARE(codexLiveToken(t.f), QString("tok-a"));

@@ -1,5 +1,6 @@
 #include "AppStateFixture.h"
 
+#include "FakeCodexLogin.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "platform/Paths.h"
@@ -92,7 +93,10 @@ QCoro::Task<void> FakeClaudeDesktop::launch(QString appURL, QStringList argument
 AppStateFixture::AppStateFixture() : m_tokenAnswer(HttpResponse::json(R"({"error":"invalid_grant"})", 400))
 {
     installToolBody(claude, QString::fromUtf8(claudeScript));
-    installToolBody(codex, QStringLiteral("exit 0"));
+    // `codex login` logs out the login of its CODEX_HOME at once, as the real one does.
+    installToolBody(codex, QStringLiteral("exit 0"),
+                    QStringLiteral("if [ \"$1\" = login ]; then\n") + codexLoginLogsOut() +
+                        QStringLiteral("fi\n"));
     installToolBody(agy, QStringLiteral("exit 0"));
     installToolBody(ps, QStringLiteral("exit 0"));
 
@@ -118,7 +122,7 @@ AppStateFixture::~AppStateFixture()
     destroyState();
 }
 
-void AppStateFixture::installToolBody(FakeTool& tool, const QString& body)
+void AppStateFixture::installToolBody(FakeTool& tool, const QString& body, const QString& first)
 {
     const QString releasePath = home.filePath(QStringLiteral("hold-release"));
     const QString prologue = QStringLiteral(R"SH(
@@ -132,7 +136,7 @@ for f in "$FAKE_DIR"/hold.*; do
 done
 )SH")
                                  .arg(releasePath);
-    tool.setBody(prologue + body);
+    tool.setBody(first + prologue + body);
 }
 
 Account AppStateFixture::claudeAccount(const QString& email, bool isActive)

@@ -142,7 +142,8 @@ public:
     bool startHeldDesktopOpening();
 
 private:
-    void installToolBody(FakeTool& tool, const QString& body);
+    // `first`: shell lines run before a held command waits (what the tool does at once).
+    void installToolBody(FakeTool& tool, const QString& body, const QString& first = {});
     std::vector<QCoro::Task<void>> m_heldFlows;
     QHash<QString, HttpResponse> m_usage;
     HttpResponse m_tokenAnswer;

@@ -5,14 +5,19 @@
 //   vondrel-switch-child TOOL setup    two accounts of TOOL, the first live, both stored
 //   vondrel-switch-child TOOL switch   start-up, then a switch to the account that is not live
 //   vondrel-switch-child TOOL verify   start-up, a refresh cycle, then the next switch
-// TOOL is claude, codex or antigravity. "switch" and "verify" print one line of JSON:
-// {"ok": switched, "from": e-mail, "to": e-mail, "error": text}.
+//   vondrel-switch-child codex signin  start-up, then a sign-in of a third account, made live
+// TOOL is claude, codex or antigravity. "switch", "verify" and "signin" print one line of JSON:
+// {"ok": switched, "from": e-mail, "to": e-mail, "error": text, "unstored": [e-mails of
+// the tool's accounts without a stored login]}. The fake `codex login` of "signin" notes its
+// process id in HOME/signin.pid.
 
 #include "AppStateFixture.h"
+#include "FakeCodexLogin.h"
 #include "ToolLogins.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
@@ -79,27 +84,59 @@ std::optional<Account> liveAccount(AppState& state, const QString& tool)
     return state.activeAntigravityAccount();
 }
 
-int switchOnce(AppStateFixture& f, const QString& tool, bool cycleFirst)
+// The e-mails of the tool's accounts whose login is not in the store.
+QJsonArray unstored(AppStateFixture& f, AppState& state, const QString& tool)
+{
+    QJsonArray out;
+    const AIProviderType provider = tool == QLatin1String("claude")  ? AIProviderType::claudeCode
+                                    : tool == QLatin1String("codex") ? AIProviderType::codex
+                                                                     : AIProviderType::antigravity;
+    for (const Account& a : state.accounts(provider)) {
+        const bool stored =
+            provider == AIProviderType::claudeCode ? f.run(f.claudeBackups.lookup(a.id)).backup.has_value()
+            : provider == AIProviderType::codex    ? f.run(f.codexService->hasStoredCredentials(a.id))
+                                                   : f.run(f.antigravityService->hasStoredCredentials(a.id));
+        if (!stored)
+            out.append(a.email);
+    }
+    return out;
+}
+
+int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
 {
     AppState& state = f.makeState();
     f.waitForFlows();
-    if (cycleFirst)
+    if (mode == QLatin1String("verify"))
         f.run(state.refreshData());
     const std::optional<Account> live = liveAccount(state, tool);
     const QString fromEmail = live ? live->email : QString();
-    const Account target = account(tool, fromEmail == emailA ? emailB : emailA, false);
+    Account target = account(tool, fromEmail == emailA ? emailB : emailA, false);
     bool ok = false;
-    if (tool == QLatin1String("claude"))
+    if (mode == QLatin1String("signin")) {
+        const QString login = f.home.writeFile(
+            QStringLiteral("signin.json"),
+            QJsonDocument(tools::codexLogin(QStringLiteral("c@example.com"), QStringLiteral("access-c")))
+                .toJson());
+        f.codex.setBody(QStringLiteral("case \"$1\" in\n  login)\n  echo $$ > \"$HOME/signin.pid\"\n") +
+                        codexLoginLogsOut() + codexLoginWrites(login) +
+                        QStringLiteral("  exit 0 ;;\nesac\nexit 1\n"));
+        f.run(state.loginNewCodexAccount());
+        target.email = QStringLiteral("c@example.com");
+        const std::optional<Account> now = liveAccount(state, tool);
+        ok = now && now->email == target.email;
+    } else if (tool == QLatin1String("claude")) {
         ok = f.run(state.switchClaude(target, false));
-    else if (tool == QLatin1String("codex"))
+    } else if (tool == QLatin1String("codex")) {
         ok = f.run(state.switchCodex(target, false));
-    else
+    } else {
         ok = f.run(state.switchAntigravity(target, false));
+    }
     f.waitForFlows();
     const QJsonObject out{{"ok", ok},
                           {"from", fromEmail},
                           {"to", target.email},
-                          {"error", state.errorMessage().value_or(QString())}};
+                          {"error", state.errorMessage().value_or(QString())},
+                          {"unstored", unstored(f, state, tool)}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     f.destroyState();
@@ -112,7 +149,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc != 3 || qEnvironmentVariable("VONDREL_TEST_ROOT").isEmpty()) {
-        std::fprintf(stderr, "usage: VONDREL_TEST_ROOT=DIR %s claude|codex|antigravity setup|switch|verify\n",
+        std::fprintf(stderr,
+                     "usage: VONDREL_TEST_ROOT=DIR %s claude|codex|antigravity setup|switch|verify|signin\n",
                      argv[0]);
         return 2;
     }
@@ -133,5 +171,5 @@ int main(int argc, char** argv)
         setup(f, tool);
         return 0;
     }
-    return switchOnce(f, tool, mode == QLatin1String("verify"));
+    return switchOnce(f, tool, mode);
 }

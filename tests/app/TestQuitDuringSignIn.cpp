@@ -1,0 +1,89 @@
+// Quitting while a sign-in waits on its tool: the tool and everything it started end, and
+// the live login is left as it was before the sign-in.
+
+#include "AppStateFixture.h"
+#include "app/OrderlyQuit.h"
+#include "codex/CodexService.h"
+#include "platform/TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QTest>
+#include <cerrno>
+#include <csignal>
+
+using namespace vondrel;
+using namespace vondrel::test;
+
+namespace {
+
+bool groupExists(qint64 pgid)
+{
+    return pgid > 0 && (::kill(-pid_t(pgid), 0) == 0 || errno != ESRCH);
+}
+
+} // namespace
+
+class TestQuitDuringSignIn : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void quitEndsTheSignInsTool_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("how");
+        for (const char* tool : {"codex", "claude"}) {
+            QTest::addRow("%s, SIGTERM", tool) << tool << "SIGTERM";
+            QTest::addRow("%s, Quit from the menu", tool) << tool << "menu";
+        }
+    }
+    void quitEndsTheSignInsTool()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, how);
+        AppStateFixture f;
+        const bool codex = tool == QLatin1String("codex");
+        // The live login belongs to no stored account: no copy could bring it back.
+        if (codex)
+            f.setCodexLive(QJsonObject{
+                {"auth_mode", "chatgpt"},
+                {"tokens", QJsonObject{{"access_token", "tok-live"}, {"refresh_token", "refresh-live"}}}});
+        else
+            f.setLiveClaudeLogin("live@example.com", "tok-live");
+        const QString liveFile =
+            codex ? QStringLiteral(".codex/auth.json") : QStringLiteral(".claude/.credentials.json");
+        const QByteArray liveBefore = f.home.readFile(liveFile);
+        AppState& state = f.makeState();
+        QVERIFY(codex ? f.startHeldCodexSignIn() : f.startHeldClaudeLogin());
+        const FakeTool& fake = codex ? f.codex : f.claude;
+        const QString command = codex ? QStringLiteral("login") : QStringLiteral("auth login");
+        const qint64 pgid = f.heldPid(fake, command); // the tool leads its own group
+        QVERIFY(groupExists(pgid));
+
+        // As main() wires it: every quit goes through the orderly quit to the application's.
+        TerminationSignals termination;
+        OrderlyQuit quit([&] { return state.isSwitching(); }, [] { QCoreApplication::quit(); });
+        QObject::connect(&termination, &TerminationSignals::received, &quit,
+                         [&](int) { quit.request(QStringLiteral("Received SIGTERM")); });
+        QMetaObject::invokeMethod(
+            &quit,
+            [&] {
+                if (how == QLatin1String("SIGTERM"))
+                    ::raise(SIGTERM);
+                else
+                    quit.request(QStringLiteral("Quit from the menu"));
+            },
+            Qt::QueuedConnection);
+        QCoreApplication::exec();
+
+        QTRY_VERIFY2(!groupExists(pgid), "the sign-in's tool or a process it started outlived the quit");
+        QCOMPARE(f.home.readFile(liveFile), liveBefore);
+        QVERIFY(!QFile::exists(CodexService::signInHome()));
+        QVERIFY(f.endHeld());
+        QCOMPARE(f.home.readFile(liveFile), liveBefore);
+        if (codex)
+            QVERIFY(state.accounts().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuitDuringSignIn)
+#include "TestQuitDuringSignIn.moc"

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "FakeTool.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace vondrel::test {
+
+// Shell lines a fake `codex login` starts with, doing what the real one (0.177.3) does before
+// its browser flow: the login in $CODEX_HOME (default ~/.codex) is logged out, its refresh
+// token recorded as revoked in $FAKE_DIR/revoked, and auth.json deleted.
+QString codexLoginLogsOut();
+// Shell lines that write the file `loginFile` as the new login in $CODEX_HOME.
+QString codexLoginWrites(const QString& loginFile);
+// The refresh tokens of the logins a fake `codex login` revoked, oldest first.
+QStringList revokedCodexLogins(const FakeTool& codex);
+
+} // namespace vondrel::test
