@@ -52,8 +52,7 @@ qint64 elapsedMs(Stopwatch::time_point since)
 // built only once the order differs. The names must stay where they are while it is used.
 class InOrderLookup {
 public:
-    template <typename NameAt>
-    std::optional<size_t> find(std::string_view name, size_t count, NameAt nameAt)
+    template <typename NameAt> std::optional<size_t> find(std::string_view name, size_t count, NameAt nameAt)
     {
         if (m_next < count && nameAt(m_next) == name)
             return m_next++;
@@ -342,7 +341,8 @@ struct SessionParseCacheV2::WalkMemo {
 
     std::optional<size_t> find(std::string_view name)
     {
-        return lookup.find(name, found.entries.size(), [this](size_t i) { return found.name(found.entries[i]); });
+        return lookup.find(name, found.entries.size(),
+                           [this](size_t i) { return found.name(found.entries[i]); });
     }
 };
 
@@ -444,8 +444,9 @@ bool SessionParseCacheV2::saveWhole()
         },
         &why, {.durable = false});
     if (!saved) {
-        FileLog::error(Category, outcome == CacheWrite::unencodable ? QStringLiteral("SAVE failed to encode")
-                                                                      : QStringLiteral("SAVE failed: ") + why.text());
+        FileLog::error(Category, outcome == CacheWrite::unencodable
+                                     ? QStringLiteral("SAVE failed to encode")
+                                     : QStringLiteral("SAVE failed: ") + why.text());
         return false;
     }
     // The whole file now says what the journal said.
@@ -482,7 +483,8 @@ bool SessionParseCacheV2::appendJournal(const QHash<QString, std::string>& encod
         return false;
     }
     if (const int error = PrivateFile::writeAll(fd, lines)) {
-        FileLog::error(Category, QStringLiteral("SAVE failed: ") + QString::fromLocal8Bit(std::strerror(error)));
+        FileLog::error(Category,
+                       QStringLiteral("SAVE failed: ") + QString::fromLocal8Bit(std::strerror(error)));
         ::close(fd);
         return false;
     }
@@ -815,16 +817,16 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
 
 QCoro::Task<> SessionParseCacheV2::refreshFromFilesystem()
 {
-    QFuture<void> load = QtConcurrent::run(&m_executor, [this] { ensureLoaded(); });
+    QFuture<void> load = QtConcurrent::run(m_executor.pool(), [this] { ensureLoaded(); });
     co_await load;
     PricingService* pricing = &m_pricing;
-    QFuture<PricingSource> price = QtConcurrent::run([pricing] {
+    QFuture<PricingSource> price = QtConcurrent::run(m_executor.pool(), [pricing] {
         pricing->ensureLoaded();
         pricing->reloadIfFreshChanged();
         return pricing->currentSource();
     });
     const PricingSource source = co_await price;
-    QFuture<void> stretch = QtConcurrent::run(&m_executor, [this, source] { refreshStretch(source); });
+    QFuture<void> stretch = QtConcurrent::run(m_executor.pool(), [this, source] { refreshStretch(source); });
     co_await stretch;
 }
 
@@ -851,9 +853,9 @@ double entryCost(const CachedEntryV2& e, const std::optional<LiteLLMModelPricing
 QCoro::Task<CostSummary> SessionParseCacheV2::costSummary()
 {
     PricingService* pricing = &m_pricing;
-    QFuture<void> load = QtConcurrent::run([pricing] { pricing->ensureLoaded(); });
+    QFuture<void> load = QtConcurrent::run(m_executor.pool(), [pricing] { pricing->ensureLoaded(); });
     co_await load;
-    QFuture<CostSummary> summary = QtConcurrent::run(&m_executor, [this, now = m_clock->now()] {
+    QFuture<CostSummary> summary = QtConcurrent::run(m_executor.pool(), [this, now = m_clock->now()] {
         const QString today = localDateString(now);
         // The sums follow each parsed or evicted log; a new price table prices them all anew.
         const quint64 prices = m_pricing.tableGeneration();
@@ -878,7 +880,7 @@ QCoro::Task<CostSummary> SessionParseCacheV2::costSummary()
 
 QCoro::Task<ActivityStats> SessionParseCacheV2::activityStatsToday()
 {
-    QFuture<ActivityStats> stats = QtConcurrent::run(&m_executor, [this, now = m_clock->now()] {
+    QFuture<ActivityStats> stats = QtConcurrent::run(m_executor.pool(), [this, now = m_clock->now()] {
         const QString today = localDateString(now);
         if (!m_activity || m_activityDay != today) {
             ActivityStats stats;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/WorkerPool.h"
 
 #include "analytics/CostLedger.h"
 #include "analytics/LiteLLMPricing.h"
@@ -110,7 +111,7 @@ private:
     QString m_summaryDay;
     std::optional<ActivityStats> m_activity;
     QString m_activityDay;
-    QThreadPool m_executor; // last: destroyed first, so running work ends before the state
+    WorkerPool m_executor; // last: destroyed first, so running work ends before the state
 };
 
 // API-equivalent dollars of one entry: each token category priced on its own with the

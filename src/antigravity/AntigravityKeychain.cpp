@@ -2,6 +2,7 @@
 
 #include "base/FileLog.h"
 #include "platform/Keychain.h"
+#include "platform/ProcessAwait.h"
 
 #include <QProcess>
 
@@ -63,6 +64,7 @@ AntigravityKeychain::Run AntigravityKeychain::run(const QStringList& arguments,
     p.setStandardErrorFile(QProcess::nullDevice());
     if (!input)
         p.setStandardInputFile(QProcess::nullDevice());
+    startInOwnProcessGroup(p);
     p.start();
     if (!p.waitForStarted(-1)) {
         FileLog::error(kCategory, QStringLiteral("[keychain] launch failed: ") + p.errorString());

@@ -102,21 +102,21 @@ QCoro::Task<bool> AntigravityService::isAppRunning()
 QCoro::Task<AntigravityKeychain::Read> AntigravityService::readLive()
 {
     const AntigravityKeychain keychain = m_keychain;
-    auto pending = QtConcurrent::run([keychain] { return keychain.read(); });
+    auto pending = QtConcurrent::run(m_jobs.pool(), [keychain] { return keychain.read(); });
     co_return co_await pending;
 }
 
 QCoro::Task<bool> AntigravityService::writeLive(QString value)
 {
     const AntigravityKeychain keychain = m_keychain;
-    auto pending = QtConcurrent::run([keychain, value] { return keychain.write(value); });
+    auto pending = QtConcurrent::run(m_jobs.pool(), [keychain, value] { return keychain.write(value); });
     co_return co_await pending;
 }
 
 QCoro::Task<bool> AntigravityService::deleteLive()
 {
     const AntigravityKeychain keychain = m_keychain;
-    auto pending = QtConcurrent::run([keychain] { return keychain.remove(); });
+    auto pending = QtConcurrent::run(m_jobs.pool(), [keychain] { return keychain.remove(); });
     co_return co_await pending;
 }
 

@@ -8,6 +8,7 @@
 #include "core/TerminalSignInTool.h"
 #include "platform/Clock.h"
 #include "platform/LoginShellLookup.h"
+#include "platform/WorkerPool.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -124,6 +125,8 @@ private:
     bool m_loginCancelRequested = false;
     std::optional<PendingLoginUndo> m_pendingLoginUndo;
     QSet<QUuid> m_removedAccountIds;
+    // Last: destroyed first, so a keyring job ends before the store it uses goes.
+    mutable WorkerPool m_jobs;
 };
 
 } // namespace vondrel

@@ -41,7 +41,7 @@ QCoro::Task<> AntigravityService::saveBackup(QString raw, QUuid accountId)
     const std::optional<QString> refresh = own ? own->refreshTokenFingerprint : std::nullopt;
     const QString ownEmail = own ? own->email.toLower() : QString();
     enum class Result { saved, failed, storedForAnother };
-    auto pending = QtConcurrent::run([store, raw, key, refresh, ownEmail] {
+    auto pending = QtConcurrent::run(m_jobs.pool(), [store, raw, key, refresh, ownEmail] {
         // A login stored for another account is that account's: never filed under a second one.
         if (refresh) {
             const auto all = store->loadAll();
@@ -70,7 +70,7 @@ QCoro::Task<bool> AntigravityService::hasStoredCredentials(QUuid accountId)
 {
     CodexCredentialStore* store = m_store.get();
     const QString key = idText(accountId);
-    auto pending = QtConcurrent::run([store, key] { return store->lookup(key); });
+    auto pending = QtConcurrent::run(m_jobs.pool(), [store, key] { return store->lookup(key); });
     const auto lookup = co_await pending;
     co_return lookup.found();
 }
@@ -80,7 +80,7 @@ QCoro::Task<bool> AntigravityService::removeStoredCredentials(QUuid accountId)
     m_removedAccountIds.insert(accountId);
     CodexCredentialStore* store = m_store.get();
     const QString key = idText(accountId);
-    auto pending = QtConcurrent::run([store, key] { return store->remove(key); });
+    auto pending = QtConcurrent::run(m_jobs.pool(), [store, key] { return store->remove(key); });
     co_return co_await pending;
 }
 
@@ -135,7 +135,7 @@ QCoro::Task<bool> AntigravityService::refreshLiveBackupIfChanged(QUuid accountId
 
     CodexCredentialStore* store = m_store.get();
     const QString key = idText(accountId);
-    auto pending = QtConcurrent::run([store, key] { return store->lookup(key); });
+    auto pending = QtConcurrent::run(m_jobs.pool(), [store, key] { return store->lookup(key); });
     const auto backup = co_await pending;
     if (backup.notFound())
         co_return false;
@@ -160,7 +160,7 @@ QCoro::Task<std::optional<QUuid>> AntigravityService::recaptureLive(QString raw,
         co_return std::nullopt;
     }
     CodexCredentialStore* store = m_store.get();
-    auto pending = QtConcurrent::run([store] { return store->loadAll(); });
+    auto pending = QtConcurrent::run(m_jobs.pool(), [store] { return store->loadAll(); });
     const auto load = co_await pending;
     if (load.unreadable())
         throw AntigravityServiceError(Kind::storeUnavailable);
@@ -239,7 +239,7 @@ AntigravityService::switchAccount(QUuid target, std::optional<QUuid> from, bool 
     m_pendingLoginUndo.reset();
     CodexCredentialStore* store = m_store.get();
     const QString targetKey = idText(target);
-    auto pending = QtConcurrent::run([store, targetKey] { return store->lookup(targetKey); });
+    auto pending = QtConcurrent::run(m_jobs.pool(), [store, targetKey] { return store->lookup(targetKey); });
     const auto backup = co_await pending;
     if (backup.notFound())
         throw AntigravityServiceError(Kind::noStoredCredentials);

@@ -1,6 +1,10 @@
 #include "app/OrderlyQuit.h"
 
 #include "base/FileLog.h"
+#include "platform/ToolProcessGroups.h"
+#include "platform/WorkerPool.h"
+
+#include <algorithm>
 
 namespace vondrel {
 
@@ -24,6 +28,7 @@ void OrderlyQuit::request(const QString& reason)
     if (m_done || m_waiting)
         return;
     FileLog::info(kCategory, QStringLiteral("[quit] ") + reason);
+    m_requestedAt = std::chrono::steady_clock::now();
     if (!m_busy()) {
         finish(QStringLiteral("quitting"));
         return;
@@ -37,6 +42,24 @@ void OrderlyQuit::recheck()
 {
     if (m_waiting && !m_busy())
         finish(QStringLiteral("the switch is done; quitting"));
+}
+
+bool OrderlyQuit::endBackgroundWork()
+{
+    using std::chrono::steady_clock;
+    steady_clock::time_point deadline = steady_clock::now() + endLimit;
+    if (m_requestedAt)
+        deadline = std::min(deadline, *m_requestedAt + std::chrono::milliseconds(m_limit.interval()));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+    // Tools first: a job may be waiting for one.
+    ToolProcessGroups::endAll(
+        std::clamp(left / 2, std::chrono::milliseconds(0), std::chrono::milliseconds(1000)));
+    if (WorkerPool::waitForAll(deadline))
+        return true;
+    FileLog::error(kCategory,
+                   QStringLiteral("[quit] Background work still runs; ending without waiting for it"));
+    FileLog::flush();
+    return false;
 }
 
 void OrderlyQuit::finish(const QString& how)

@@ -5,17 +5,21 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace vondrel {
 
-// Ends the app on request, but not in the middle of a switch: while `busy` says one runs, the
-// quit waits for recheck() to find it done, or for the limit to pass.
+// Ends the app on request, but not in the middle of a switch's writes: while `busy` says they
+// run, the quit waits for recheck() to find them done, or for the limit to pass. Once the
+// event loop has ended, endBackgroundWork() ends what still runs off the main thread.
 class OrderlyQuit : public QObject {
     Q_OBJECT
 public:
     using Busy = std::function<bool()>;
     using Quit = std::function<void()>;
     static constexpr std::chrono::milliseconds defaultLimit{15000};
+    // The most the work after the event loop may take.
+    static constexpr std::chrono::milliseconds endLimit{2500};
 
     OrderlyQuit(Busy busy, Quit quit, std::chrono::milliseconds limit = defaultLimit,
                 QObject* parent = nullptr);
@@ -26,6 +30,11 @@ public:
     void recheck();
     bool isWaiting() const { return m_waiting; }
 
+    // Ends every outside tool still running (its whole process group) and waits for the
+    // worker pools, for `endLimit` at most and never past the limit counted from the request.
+    // False when a job still runs: the objects it uses must not be destroyed then.
+    bool endBackgroundWork();
+
 private:
     void finish(const QString& how);
 
@@ -34,6 +43,7 @@ private:
     QTimer m_limit;
     bool m_waiting = false;
     bool m_done = false;
+    std::optional<std::chrono::steady_clock::time_point> m_requestedAt;
 };
 
 } // namespace vondrel

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <memory>
+#include <unistd.h>
 
 using namespace vondrel;
 
@@ -81,9 +82,9 @@ int main(int argc, char** argv)
     QObject::connect(&controller, &StatusItemController::settingsRequested, &app,
                      [&] { openSettings.request(QStringLiteral("general")); });
     // Every quit (the menu's, the popover's, a logout's SIGTERM, SIGINT, SIGHUP) goes in order:
-    // the log is flushed and a running switch reaches its end first.
-    OrderlyQuit orderlyQuit([&] { return state.isSwitching(); }, [] { QCoreApplication::quit(); });
-    QObject::connect(&state, &AppState::isSwitchingChanged, &orderlyQuit, &OrderlyQuit::recheck);
+    // the log is flushed and a running switch makes its last write first.
+    OrderlyQuit orderlyQuit([&] { return state.isSwitchWriting(); }, [] { QCoreApplication::quit(); });
+    QObject::connect(&state, &AppState::isSwitchWritingChanged, &orderlyQuit, &OrderlyQuit::recheck);
     QObject::connect(&controller, &StatusItemController::quitRequested, &orderlyQuit,
                      [&] { orderlyQuit.request(QStringLiteral("Quit from the menu")); });
     popoverActions.setQuitHandler([&] { orderlyQuit.request(QStringLiteral("Quit from the popover")); });
@@ -111,6 +112,10 @@ int main(int argc, char** argv)
         &app, [&] { bootstrap.run(); }, Qt::QueuedConnection);
 
     const int rc = app.exec();
+    // A job that hangs (a keyring call that never returns) must not hold the process, nor
+    // find its objects destroyed under it.
+    if (!orderlyQuit.endBackgroundWork())
+        ::_exit(rc);
     FileLog::flush();
     return rc;
 }

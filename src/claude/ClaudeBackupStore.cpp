@@ -34,7 +34,7 @@ QCoro::Task<KeychainService::BackupLookup> ClaudeBackupStore::lookup(QUuid accou
 {
     const QString id = idText(accountId);
     if (!m_sharing) {
-        auto job = QtConcurrent::run(&m_pool, [this, id] { return m_keychain.lookupAccountBackup(id); });
+        auto job = QtConcurrent::run(m_pool.pool(), [this, id] { return m_keychain.lookupAccountBackup(id); });
         co_return co_await job;
     }
     // Any write of the store (also one made past this object, as a switch or capture does)
@@ -45,7 +45,7 @@ QCoro::Task<KeychainService::BackupLookup> ClaudeBackupStore::lookup(QUuid accou
     }
     m_shared.reset();
     const quint64 writes = m_keychain.backupStoreWrites();
-    auto job = QtConcurrent::run(&m_pool, [this] { return m_keychain.readBackupStore(); });
+    auto job = QtConcurrent::run(m_pool.pool(), [this] { return m_keychain.readBackupStore(); });
     const KeychainService::BackupStoreLoad load = co_await job;
     // An unreadable store is asked again next time; a read that a write overtook is stale.
     if (m_sharing && writes == m_keychain.backupStoreWrites() &&
@@ -60,7 +60,7 @@ QCoro::Task<KeychainService::BackupLookup> ClaudeBackupStore::lookup(QUuid accou
 QCoro::Task<bool> ClaudeBackupStore::save(QString token, QJsonObject oauthAccount, QUuid accountId)
 {
     m_shared.reset();
-    auto job = QtConcurrent::run(&m_pool, [this, token, oauthAccount, id = idText(accountId)] {
+    auto job = QtConcurrent::run(m_pool.pool(), [this, token, oauthAccount, id = idText(accountId)] {
         return m_keychain.saveAccountBackup(token, oauthAccount, id);
     });
     const bool saved = co_await job;
@@ -72,7 +72,7 @@ QCoro::Task<bool> ClaudeBackupStore::remove(QUuid accountId)
 {
     m_shared.reset();
     auto job = QtConcurrent::run(
-        &m_pool, [this, id = idText(accountId)] { return m_keychain.removeAccountBackup(id); });
+        m_pool.pool(), [this, id = idText(accountId)] { return m_keychain.removeAccountBackup(id); });
     const bool removed = co_await job;
     m_shared.reset();
     co_return removed;
@@ -80,13 +80,13 @@ QCoro::Task<bool> ClaudeBackupStore::remove(QUuid accountId)
 
 QCoro::Task<std::optional<QString>> ClaudeBackupStore::readLiveToken()
 {
-    auto job = QtConcurrent::run(&m_pool, [this] { return m_keychain.readClaudeToken(); });
+    auto job = QtConcurrent::run(m_pool.pool(), [this] { return m_keychain.readClaudeToken(); });
     co_return co_await job;
 }
 
 QCoro::Task<std::optional<QJsonObject>> ClaudeBackupStore::readLiveAccount()
 {
-    auto job = QtConcurrent::run(&m_pool, [this] { return m_keychain.readOAuthAccount(); });
+    auto job = QtConcurrent::run(m_pool.pool(), [this] { return m_keychain.readOAuthAccount(); });
     co_return co_await job;
 }
 

@@ -400,7 +400,7 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
                   QStringLiteral("[switchAccount] Switching from ") + fromId + QStringLiteral(" to ") + toId);
 
     FileLog::info(kCategory, QStringLiteral("[switchAccount] Step 1: Backing up current account..."));
-    auto readToken = QtConcurrent::run(&m_pool, [this]() -> std::optional<std::optional<QString>> {
+    auto readToken = QtConcurrent::run(m_pool.pool(), [this]() -> std::optional<std::optional<QString>> {
         // A switch cut short earlier is settled first: its half-changed login is no account's.
         if (!m_keychain.resolveInterruptedSwitch())
             return std::nullopt;
@@ -415,7 +415,7 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
     const std::optional<QString> liveToken = *liveRead;
     std::optional<QJsonObject> liveAccount;
     if (liveToken) {
-        auto readAccount = QtConcurrent::run(&m_pool, [this] { return m_keychain.readOAuthAccount(); });
+        auto readAccount = QtConcurrent::run(m_pool.pool(), [this] { return m_keychain.readOAuthAccount(); });
         liveAccount = co_await readAccount;
     }
     if (!liveToken || !liveAccount) {
@@ -425,7 +425,7 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
         const QString liveEmail = emailAddress(*liveAccount).value_or(QStringLiteral("?"));
         if (liveEmail == from.email) {
             auto save =
-                QtConcurrent::run(&m_pool, [this, token = *liveToken, account = *liveAccount, fromId] {
+                QtConcurrent::run(m_pool.pool(), [this, token = *liveToken, account = *liveAccount, fromId] {
                     return m_keychain.saveAccountBackup(token, account, fromId);
                 });
             const bool saved = co_await save;
@@ -454,7 +454,7 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
                   QStringLiteral("[switchAccount] Step 2: Using caller-resolved backup for target account"));
 
     FileLog::info(kCategory, QStringLiteral("[switchAccount] Step 3: Writing target credentials..."));
-    auto writeToken = QtConcurrent::run(&m_pool, [this, fromId, toId, token = targetBackup.token] {
+    auto writeToken = QtConcurrent::run(m_pool.pool(), [this, fromId, toId, token = targetBackup.token] {
         if (!m_keychain.beginSwitch(fromId, toId))
             return false;
         if (m_keychain.writeClaudeToken(token))
@@ -469,7 +469,7 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
                        QStringLiteral("[switchAccount] Step 3: Failed to write token to keychain!"));
         throw ClaudeServiceError::keychainWriteFailed();
     }
-    auto writeAccount = QtConcurrent::run(&m_pool, [this, account = targetBackup.oauthAccount] {
+    auto writeAccount = QtConcurrent::run(m_pool.pool(), [this, account = targetBackup.oauthAccount] {
         if (!m_keychain.writeOAuthAccount(account))
             return false;
         m_keychain.finishSwitch();
@@ -482,7 +482,7 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
             QStringLiteral("[switchAccount] Step 3: Failed to write oauthAccount to ~/.claude.json!"));
         // A half-switched login would make the next switch save the target's token as the
         // source's backup, so the credential that was live goes back first.
-        auto restore = QtConcurrent::run(&m_pool, [this, liveToken] {
+        auto restore = QtConcurrent::run(m_pool.pool(), [this, liveToken] {
             const bool back =
                 liveToken ? m_keychain.writeClaudeToken(*liveToken) : m_keychain.removeClaudeToken();
             // Left unfinished when the undo failed too: the next start or capture settles it.
@@ -525,7 +525,7 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
                   QStringLiteral("[switchAccount] Step 4: CLI reports authMethod=") + method +
                       QStringLiteral(" and omits the account identity; verifying against the credential "
                                      "store instead"));
-    auto match = QtConcurrent::run(&m_pool, [this, targetBackup, email = to.email] {
+    auto match = QtConcurrent::run(m_pool.pool(), [this, targetBackup, email = to.email] {
         return credentialsOnDiskMatch(targetBackup, email);
     });
     const bool matches = co_await match;

@@ -7,11 +7,11 @@
 #include "core/Account.h"
 #include "platform/Clock.h"
 #include "platform/LoginShellLookup.h"
+#include "platform/WorkerPool.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -116,7 +116,7 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::shared_ptr<QProcess> m_loginProcess; // main thread only
     // Last: destroyed first, so it waits for the jobs that still use the keychain service.
-    QThreadPool m_pool;
+    WorkerPool m_pool;
 };
 
 } // namespace vondrel

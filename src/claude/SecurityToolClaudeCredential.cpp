@@ -1,6 +1,7 @@
 #include "claude/SecurityToolClaudeCredential.h"
 
 #include "base/FileLog.h"
+#include "platform/ProcessAwait.h"
 #include "platform/mac/SecurityToolKeychain.h"
 
 #include <QProcess>
@@ -36,6 +37,7 @@ SecurityToolClaudeCredential::Run SecurityToolClaudeCredential::run(const char* 
     p.setStandardErrorFile(QProcess::nullDevice());
     if (!readOutput)
         p.setStandardOutputFile(QProcess::nullDevice());
+    startInOwnProcessGroup(p);
     p.start();
     if (!p.waitForStarted(m_timeoutMs)) {
         FileLog::error(kCategory,

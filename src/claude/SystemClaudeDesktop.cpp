@@ -16,14 +16,16 @@ namespace {
 // The /proc reads run on a worker; the jobs are built outside the coroutines (see the
 // README, "Writing coroutines").
 
-QFuture<std::optional<QString>> findInstalled(DesktopApps* apps, const DesktopAppSpec& spec)
+QFuture<std::optional<QString>> findInstalled(QThreadPool* pool, DesktopApps* apps,
+                                              const DesktopAppSpec& spec)
 {
-    return QtConcurrent::run([apps, spec] { return apps->installedExecutable(spec); });
+    return QtConcurrent::run(pool, [apps, spec] { return apps->installedExecutable(spec); });
 }
 
-QFuture<QList<ClaudeDesktopInstance>> listInstances(DesktopApps* apps, const DesktopAppSpec& spec)
+QFuture<QList<ClaudeDesktopInstance>> listInstances(QThreadPool* pool, DesktopApps* apps,
+                                                    const DesktopAppSpec& spec)
 {
-    return QtConcurrent::run([apps, spec] {
+    return QtConcurrent::run(pool, [apps, spec] {
         const QString supportRoot = Paths::applicationSupportDir();
         QList<ClaudeDesktopInstance> out;
         for (const AppInstance& app : apps->runningInstances(spec)) {
@@ -38,18 +40,18 @@ QFuture<QList<ClaudeDesktopInstance>> listInstances(DesktopApps* apps, const Des
 
 // A listed instance, not a bare pid: an exited child lingers as a zombie until reaped, and
 // a reused pid belongs to another program.
-QFuture<bool> isListed(DesktopApps* apps, const DesktopAppSpec& spec, qint32 pid)
+QFuture<bool> isListed(QThreadPool* pool, DesktopApps* apps, const DesktopAppSpec& spec, qint32 pid)
 {
-    return QtConcurrent::run([apps, spec, pid] {
+    return QtConcurrent::run(pool, [apps, spec, pid] {
         const QList<AppInstance> running = apps->runningInstances(spec);
         return std::any_of(running.cbegin(), running.cend(),
                            [pid](const AppInstance& i) { return i.pid == pid; });
     });
 }
 
-QFuture<void> requestTerminate(DesktopApps* apps, const DesktopAppSpec& spec, qint32 pid)
+QFuture<void> requestTerminate(QThreadPool* pool, DesktopApps* apps, const DesktopAppSpec& spec, qint32 pid)
 {
-    return QtConcurrent::run([apps, spec, pid] { apps->terminate(spec, pid); });
+    return QtConcurrent::run(pool, [apps, spec, pid] { apps->terminate(spec, pid); });
 }
 
 } // namespace
@@ -73,25 +75,25 @@ SystemClaudeDesktop::SystemClaudeDesktop(DesktopApps& apps, DesktopAppSpec spec,
 
 QCoro::Task<std::optional<QString>> SystemClaudeDesktop::installedAppURL()
 {
-    const std::optional<QString> found = co_await findInstalled(&m_apps, m_spec);
+    const std::optional<QString> found = co_await findInstalled(&m_jobs, &m_apps, m_spec);
     co_return found;
 }
 
 QCoro::Task<QList<ClaudeDesktopInstance>> SystemClaudeDesktop::runningInstances()
 {
-    const QList<ClaudeDesktopInstance> instances = co_await listInstances(&m_apps, m_spec);
+    const QList<ClaudeDesktopInstance> instances = co_await listInstances(&m_jobs, &m_apps, m_spec);
     co_return instances;
 }
 
 QCoro::Task<bool> SystemClaudeDesktop::quit(ClaudeDesktopInstance instance, std::chrono::milliseconds timeout)
 {
-    if (!co_await isListed(&m_apps, m_spec, instance.pid))
+    if (!co_await isListed(&m_jobs, &m_apps, m_spec, instance.pid))
         co_return true;
-    co_await requestTerminate(&m_apps, m_spec, instance.pid);
+    co_await requestTerminate(&m_jobs, &m_apps, m_spec, instance.pid);
 
     const QDateTime deadline = m_clock->now().addMSecs(timeout.count());
     while (m_clock->now() < deadline) {
-        if (!co_await isListed(&m_apps, m_spec, instance.pid))
+        if (!co_await isListed(&m_jobs, &m_apps, m_spec, instance.pid))
             co_return true;
         co_await m_clock->sleep(m_pollInterval);
     }

@@ -4,6 +4,7 @@
 
 #include "claude/ClaudeDesktopControlling.h"
 #include "platform/DesktopApps.h"
+#include "platform/WorkerPool.h"
 
 #include <stdexcept>
 
@@ -42,6 +43,8 @@ private:
     DesktopAppSpec m_spec;
     std::chrono::milliseconds m_pollInterval;
     ClockRef m_clock;
+    // Last: destroyed first, so no /proc read outlives the apps it asks.
+    mutable WorkerPool m_jobs;
 };
 
 } // namespace vondrel

@@ -70,7 +70,7 @@ QCoro::Task<void> CodexService::onService(std::function<void()> job)
             error = std::current_exception();
         }
     };
-    co_await QtConcurrent::run(&m_worker, guarded);
+    co_await QtConcurrent::run(m_worker.pool(), guarded);
     if (error)
         std::rethrow_exception(error);
 }

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/CodexCredentialStore.h"
 #include "platform/LoginShellLookup.h"
+#include "platform/WorkerPool.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,7 +20,6 @@
 #include <QNetworkRequest>
 #include <QSet>
 #include <QStringList>
-#include <QThreadPool>
 #include <QUuid>
 #include <chrono>
 #include <functional>
@@ -238,11 +238,12 @@ private:
     CodexAppsOptions m_apps;
     std::shared_ptr<LoginProcess> m_loginProcess; // present while `codex login` runs
 
-    QThreadPool m_worker;
     QNetworkAccessManager m_http;
     std::chrono::milliseconds m_usageTimeout{60000};
     std::chrono::milliseconds m_tokenTimeout{10000};
     QHash<QUuid, std::shared_ptr<RefreshFlight>> m_refreshes;
+    // Last: destroyed first, so a job ends before anything it may use.
+    WorkerPool m_worker;
 };
 
 } // namespace vondrel

@@ -15,9 +15,9 @@ namespace {
 // The /proc reads run on a worker; the jobs are built outside the coroutines (see the
 // README, "Writing coroutines").
 
-QFuture<QList<CodexDesktopApp>> listApps(DesktopApps* apps, const DesktopAppSpec& spec)
+QFuture<QList<CodexDesktopApp>> listApps(QThreadPool* pool, DesktopApps* apps, const DesktopAppSpec& spec)
 {
-    return QtConcurrent::run([apps, spec] {
+    return QtConcurrent::run(pool, [apps, spec] {
         // An app found through its desktop entry runs from wherever that entry points.
         DesktopAppSpec search = spec;
         if (const auto installed = apps->installedExecutable(spec);
@@ -36,9 +36,10 @@ DesktopAppSpec specOf(const DesktopAppSpec& spec, const CodexDesktopApp& app)
     return DesktopAppSpec{spec.bundleId, {app.bundleURL}, {}};
 }
 
-QFuture<void> terminateAll(DesktopApps* apps, const DesktopAppSpec& spec, const QList<CodexDesktopApp>& list)
+QFuture<void> terminateAll(QThreadPool* pool, DesktopApps* apps, const DesktopAppSpec& spec,
+                           const QList<CodexDesktopApp>& list)
 {
-    return QtConcurrent::run([apps, spec, list] {
+    return QtConcurrent::run(pool, [apps, spec, list] {
         for (const CodexDesktopApp& app : list)
             apps->terminate(specOf(spec, app), app.pid);
     });
@@ -64,13 +65,13 @@ SystemCodexDesktop::SystemCodexDesktop(DesktopApps& apps, DesktopAppSpec spec, Q
 
 QCoro::Task<QList<CodexDesktopApp>> SystemCodexDesktop::runningApps()
 {
-    const QList<CodexDesktopApp> apps = co_await listApps(&m_apps, m_spec);
+    const QList<CodexDesktopApp> apps = co_await listApps(&m_jobs, &m_apps, m_spec);
     co_return apps;
 }
 
 QCoro::Task<void> SystemCodexDesktop::quit(QList<CodexDesktopApp> apps)
 {
-    co_await terminateAll(&m_apps, m_spec, apps);
+    co_await terminateAll(&m_jobs, &m_apps, m_spec, apps);
 }
 
 QCoro::Task<bool> SystemCodexDesktop::embeddedServerRunning()

@@ -2,6 +2,7 @@
 
 #include "codex/CodexDesktop.h"
 #include "platform/DesktopApps.h"
+#include "platform/WorkerPool.h"
 
 namespace vondrel {
 
@@ -24,6 +25,8 @@ private:
     DesktopApps& m_apps;
     DesktopAppSpec m_spec;
     QString m_psPath;
+    // Last: destroyed first, so no /proc read outlives the apps it asks.
+    mutable WorkerPool m_jobs;
 };
 
 } // namespace vondrel

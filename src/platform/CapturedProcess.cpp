@@ -1,6 +1,7 @@
 #include "platform/CapturedProcess.h"
 
 #include "base/FileLog.h"
+#include "platform/ToolProcessGroups.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -137,6 +138,7 @@ public:
             return false;
         }
         m_pid = pid;
+        ToolProcessGroups::add(pid);
 
         if (discard) {
             m_eof = true;
@@ -177,6 +179,7 @@ public:
             int raw = 0;
             while (::waitpid(m_pid, &raw, 0) < 0 && errno == EINTR) {
             }
+            ToolProcessGroups::remove(m_pid);
             m_status = -1;
         }
     }
@@ -219,6 +222,7 @@ private:
         const pid_t r = ::waitpid(m_pid, &raw, WNOHANG);
         if (r == 0 || (r < 0 && errno == EINTR))
             return;
+        ToolProcessGroups::remove(m_pid);
         if (r < 0)
             m_status = -1; // someone else reaped it; the status is lost
         else if (WIFEXITED(raw))

@@ -1,12 +1,16 @@
 #include "platform/ProcessAwait.h"
 
+#include "platform/ToolProcessGroups.h"
+
 #include <QCoroSignal>
 #include <QProcess>
 
 #include <chrono>
 #include <coroutine>
 #include <csignal>
+#include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace vondrel {
 
@@ -43,6 +47,18 @@ struct StartAwaiter {
 void startInOwnProcessGroup(QProcess& process)
 {
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // Noted while it runs, so a quit ends the group too.
+    auto leader = std::make_shared<qint64>(0);
+    QObject::connect(&process, &QProcess::started, &process, [&process, leader] {
+        *leader = process.processId();
+        ToolProcessGroups::add(*leader);
+    });
+    const auto forget = [leader] {
+        if (*leader > 0)
+            ToolProcessGroups::remove(std::exchange(*leader, 0));
+    };
+    QObject::connect(&process, &QProcess::finished, &process, forget);
+    QObject::connect(&process, &QObject::destroyed, forget);
 }
 
 void signalProcessGroup(const QProcess& process, int signal)

@@ -8,8 +8,8 @@ class QProcess;
 namespace vondrel {
 
 // Makes the child lead a process group of its own, so that ending it on a time-out or a
-// cancel also ends what it started (a login shell's commands, a tool's helpers). Call
-// before starting the process.
+// cancel also ends what it started (a login shell's commands, a tool's helpers); the quit
+// ends the group while it runs (ToolProcessGroups). Call before starting the process.
 void startInOwnProcessGroup(QProcess& process);
 // Sends `signal` to the whole group the child leads; nothing when it is not running.
 void signalProcessGroup(const QProcess& process, int signal);

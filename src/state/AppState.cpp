@@ -186,6 +186,15 @@ VONDREL_PUBLISHED_SETTER(UnstoredLiveLogins, m_unstoredLiveLogins, unstoredLiveL
 
 #undef VONDREL_PUBLISHED_SETTER
 
+// Not shown anywhere: no view refresh.
+void AppState::setIsSwitchWriting(bool value)
+{
+    if (m_isSwitchWriting == value)
+        return;
+    m_isSwitchWriting = value;
+    Q_EMIT isSwitchWritingChanged();
+}
+
 void AppState::setAccounts(QList<Account> value)
 {
     publishTo(

@@ -14,6 +14,7 @@
 #include "core/StatsCache.h"
 #include "core/UsageAPIResponse.h"
 #include "core/UsageSummary.h"
+#include "platform/WorkerPool.h"
 #include "shared/WidgetData.h"
 #include "state/AccountStore.h"
 #include "state/AutoSwitcher.h"
@@ -205,6 +206,9 @@ public:
     int runningAntigravitySessions() const { return m_antigravity.runningSessions; }
     bool antigravityAppRunning() const { return m_antigravityAppRunning; }
     bool isSwitching() const { return m_isSwitching; }
+    // A switch runs and has not made its last write (of the tool's login or of the accounts)
+    // yet; the cycle and the desktop app after it do not count. The quit waits for this.
+    bool isSwitchWriting() const { return m_isSwitchWriting; }
     const UnstoredLiveLogins& unstoredLiveLogins() const { return m_unstoredLiveLogins; }
     const OptionalText& unstoredLiveLogin(AIProviderType provider) const;
 
@@ -337,6 +341,7 @@ Q_SIGNALS:
     void runningAntigravitySessionsChanged();
     void antigravityAppRunningChanged();
     void isSwitchingChanged();
+    void isSwitchWritingChanged();
     void unstoredLiveLoginsChanged();
     void isCredentialActionBusyChanged();
     // Once per event-loop turn in which any published field changed.
@@ -385,6 +390,7 @@ private:
     void setRunningAntigravitySessions(int value);
     void setAntigravityAppRunning(bool value);
     void setIsSwitching(bool value);
+    void setIsSwitchWriting(bool value);
     void setUnstoredLiveLogins(UnstoredLiveLogins value);
     void setUnstoredLiveLogin(AIProviderType provider, const OptionalText& email);
 
@@ -543,6 +549,7 @@ private:
     UsagePoller m_usagePoller;
     RefreshCycle m_refreshCycle;
     bool m_isSwitching = false;
+    bool m_isSwitchWriting = false;
     OptionalTime m_lastAutoSwitchAt;
     AutoSwitcher m_autoSwitcher;
     ProfileActivation m_profileActivation;
@@ -552,6 +559,8 @@ private:
 
     bool m_changedPending = false;
     int m_launchedFlows = 0;
+    // Last: destroyed first, so the state's own pool jobs end before the services can go.
+    WorkerPool m_jobs;
 };
 
 } // namespace vondrel

@@ -19,6 +19,9 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
     hooks.setSwitching = [this](bool value) {
         setIsSwitching(value);
     };
+    hooks.setSwitchWriting = [this](bool value) {
+        setIsSwitchWriting(value);
+    };
     hooks.setLoggingIn = [this](bool value) {
         setIsLoggingIn(value);
     };

@@ -6,7 +6,7 @@ namespace vondrel {
 
 QCoro::Task<void> AppState::recoverFromCrash()
 {
-    const CrashRecovery recovery(m_keychain, m_widgetWriter.channel().containerDir);
+    const CrashRecovery recovery(m_keychain, m_widgetWriter.channel().containerDir, m_jobs);
     auto run = recovery.run();
     co_await run;
 }

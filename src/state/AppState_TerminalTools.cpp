@@ -24,6 +24,9 @@ template <typename Flows> typename Flows::Hooks AppState::terminalToolHooks(AIPr
     hooks.setSwitching = [this](bool value) {
         setIsSwitching(value);
     };
+    hooks.setSwitchWriting = [this](bool value) {
+        setIsSwitchWriting(value);
+    };
     hooks.setSigningIn = [this, provider](bool value) {
         if (provider == AIProviderType::antigravity)
             setIsLoggingInAntigravity(value);

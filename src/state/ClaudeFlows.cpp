@@ -85,9 +85,12 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
         co_return false;
     }
     m_hooks.setSwitching(true);
+    m_hooks.setSwitchWriting(true);
     const auto endSwitch = qScopeGuard([self = QPointer<ClaudeFlows>(this)] {
-        if (self)
+        if (self) {
+            self->m_hooks.setSwitchWriting(false);
             self->m_hooks.setSwitching(false);
+        }
     });
 
     auto lookupTask = m_backups.lookup(target.id);
@@ -158,6 +161,7 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
         m_hooks.saveAccounts();
         m_hooks.recordLastActive(m_store.accounts().at(index));
     }
+    m_hooks.setSwitchWriting(false);
 
     if (refreshAfter) {
         auto refresh = m_hooks.refreshAfter();
@@ -304,7 +308,8 @@ QCoro::Task<bool> ClaudeFlows::captureCredentials(QUuid id)
 {
     ClaudeService* service = &m_claude;
     const QString key = json::uuidText(id);
-    QFuture job = QtConcurrent::run([service, key] { return service->captureCurrentCredentials(key); });
+    QFuture job =
+        QtConcurrent::run(m_jobs.pool(), [service, key] { return service->captureCurrentCredentials(key); });
     co_return co_await job;
 }
 

@@ -4,6 +4,7 @@
 #include "core/Account.h"
 #include "core/SessionInfo.h"
 #include "core/UsageAPIResponse.h"
+#include "platform/WorkerPool.h"
 #include "state/BannerHooks.h"
 #include "state/ToolState.h"
 
@@ -45,6 +46,8 @@ public:
         std::function<std::optional<QString>()> unstoredLiveLogin;
         // The busy flags.
         std::function<void(bool)> setSwitching;
+        // Up from a switch's start to its last write; only the switch sets it.
+        std::function<void(bool)> setSwitchWriting;
         std::function<void(bool)> setLoggingIn;
         std::function<void(bool)> setLoading;
         BannerHooks banner;
@@ -130,6 +133,8 @@ private:
     const ClaudeState& m_state;
     std::optional<QDateTime>& m_lastSwitchAt;
     Hooks m_hooks;
+    // Last: destroyed first, so a capture ends before the service can go.
+    WorkerPool m_jobs;
 };
 
 } // namespace vondrel

@@ -8,6 +8,7 @@
 #include "platform/PrivateFile.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -17,8 +18,8 @@ namespace {
 const QString category = QStringLiteral("AppState");
 } // namespace
 
-CrashRecovery::CrashRecovery(KeychainService& keychain, QString widgetFolder)
-    : m_keychain(keychain), m_widgetFolder(std::move(widgetFolder))
+CrashRecovery::CrashRecovery(KeychainService& keychain, QString widgetFolder, QThreadPool& jobs)
+    : m_keychain(keychain), m_widgetFolder(std::move(widgetFolder)), m_jobs(jobs)
 {
 }
 
@@ -46,7 +47,7 @@ QCoro::Task<void> CrashRecovery::run() const
                       QStringLiteral("[recover] Removed the folder of a Codex sign-in that did not end"));
 
     KeychainService* keychain = &m_keychain;
-    auto job = QtConcurrent::run([keychain] {
+    auto job = QtConcurrent::run(&m_jobs, [keychain] {
         // Each settles only a switch of its own tool, so one that fails stops none of the others.
         const bool claude = keychain->resolveInterruptedSwitch();
         const bool codex = CodexService::resolveInterruptedSwitch();

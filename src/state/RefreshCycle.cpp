@@ -110,7 +110,8 @@ QCoro::Task<bool> RefreshCycle::run()
     m_hooks.setLastUsageRefresh(m_services.clock.now());
 
     StatsParser* parser = &m_services.stats;
-    QFuture job = QtConcurrent::run([parser] {
+    const QPointer<RefreshCycle> alive(this);
+    QFuture job = QtConcurrent::run(m_jobs.pool(), [parser] {
         Statistics result;
         result.summary = parser->getUsageSummary();
         result.recent = parser->getRecentActivity(7);
@@ -118,6 +119,9 @@ QCoro::Task<bool> RefreshCycle::run()
         return result;
     });
     const Statistics statistics = co_await job;
+    // A quit destroys the cycle after waiting for the read.
+    if (!alive)
+        co_return false;
     m_hooks.publishStatistics(statistics);
 
     co_await m_services.parseCache.refreshFromFilesystem();

@@ -5,6 +5,7 @@
 #include "core/CostSummary.h"
 #include "core/SessionInfo.h"
 #include "core/UsageSummary.h"
+#include "platform/WorkerPool.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -96,6 +97,8 @@ private:
     QTimer* m_timer = nullptr;
     bool m_isRunning = false;
     QDateTime m_lastStart;
+    // Last: destroyed first, so a statistics read ends before the parser can go.
+    WorkerPool m_jobs;
 };
 
 } // namespace vondrel

@@ -275,9 +275,14 @@ QCoro::Task<bool> TerminalToolFlows<Identity, Usage>::switchTo(Account target, b
         co_return false;
     }
     m_hooks.setSwitching(true);
+    m_hooks.setSwitchWriting(true);
     auto endSwitch = qScopeGuard([self = QPointer<TerminalToolFlows>(this)] {
         if (self)
             self->m_hooks.setSwitching(false);
+    });
+    const auto endWrites = qScopeGuard([self = QPointer<TerminalToolFlows>(this)] {
+        if (self)
+            self->m_hooks.setSwitchWriting(false);
     });
     const std::optional<QUuid> previous = live ? std::optional<QUuid>(live->id) : std::nullopt;
     FileLog::info(words.category, tag + words.switching.arg(json::uuidText(target.id)));
@@ -309,6 +314,7 @@ QCoro::Task<bool> TerminalToolFlows<Identity, Usage>::switchTo(Account target, b
     }
     m_hooks.markLive(target.id, true);
     m_hooks.recordLastActive(target);
+    m_hooks.setSwitchWriting(false);
     auto processes = m_hooks.readProcesses();
     co_await processes;
 

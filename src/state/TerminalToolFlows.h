@@ -57,6 +57,8 @@ public:
         std::function<bool()> switching;
         // The busy flags.
         std::function<void(bool)> setSwitching;
+        // Up from a switch's start to its last write; only the switch sets it.
+        std::function<void(bool)> setSwitchWriting;
         std::function<void(bool)> setSigningIn;
         std::function<void(bool)> setLoading;
         BannerHooks banner;

@@ -1,14 +1,76 @@
+#include "AppStateFixture.h"
+#include "FakeTool.h"
 #include "TempHome.h"
 #include "app/OrderlyQuit.h"
+#include "claude/ClaudeService.h"
+#include "platform/CapturedProcess.h"
 #include "platform/TerminationSignals.h"
+#include "platform/WorkerPool.h"
 
+#include <QCoroFuture>
+#include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <csignal>
+#include <memory>
 
 using namespace vondrel;
 using namespace std::chrono_literals;
+
+namespace {
+
+// Alive and not a zombie waiting to be reaped.
+bool isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && close + 2 < text.size() && text.at(close + 2) != 'Z' && text.at(close + 2) != 'X';
+}
+
+// A live Claude account whose login is in the tool and a second one captured in the store;
+// one cycle has run, so the tool's path is chosen and no later run probes it.
+struct ClaudeSwitchFixture {
+    test::AppStateFixture f;
+    Account a = test::AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"), true);
+    Account b = test::AppStateFixture::claudeAccount(QStringLiteral("bob@example.com"));
+    AppState* state = nullptr;
+    // Wired as the application entry wires it.
+    std::unique_ptr<OrderlyQuit> quit;
+    int quits = 0;
+
+    explicit ClaudeSwitchFixture(std::chrono::milliseconds limit = OrderlyQuit::defaultLimit)
+    {
+        f.seedAccounts({a, b});
+        f.setLiveClaudeLogin(a.email, QStringLiteral("tok-A"));
+        f.storeBackup(b, QStringLiteral("tok-B"));
+        state = &f.makeState();
+        quit = std::make_unique<OrderlyQuit>([this] { return state->isSwitchWriting(); }, [this] { ++quits; },
+                                             limit);
+        QObject::connect(state, &AppState::isSwitchWritingChanged, quit.get(), &OrderlyQuit::recheck);
+    }
+    bool cycleRan() { return f.waitForFlows() && f.run(state->refreshData()); }
+};
+
+// A valid statistics file big enough that reading it takes a while.
+QByteArray bigStatsCache()
+{
+    QByteArray rows;
+    const QByteArray row =
+        R"({"date": "2026-03-09", "messageCount": 12, "sessionCount": 2, "toolCallCount": 30},)";
+    rows.reserve(row.size() * 400000);
+    for (int i = 0; i < 400000; ++i)
+        rows += row;
+    rows.chop(1);
+    return R"({"version": 2, "dailyActivity": [)" + rows + "]}";
+}
+
+} // namespace
 
 class TestOrderlyQuit : public QObject {
     Q_OBJECT
@@ -68,6 +130,128 @@ private Q_SLOTS:
         QCOMPARE(log.contains("[quit] A switch runs; quitting once it is done"), switching);
         if (switching && !switchEnds)
             QVERIFY(log.contains("quitting anyway"));
+    }
+
+    // The refresh cycle and the desktop app after a switch do not hold the quit: its last
+    // write does.
+    void quitDoesNotWaitForTheCycleAfterASwitch()
+    {
+        ClaudeSwitchFixture t;
+        QVERIFY(t.cycleRan());
+        t.f.holdTool(t.f.claude, QStringLiteral("--version"));
+        QCoro::Task<bool> switching = t.state->switchClaude(t.b, true);
+        QTRY_VERIFY_WITH_TIMEOUT(t.f.isHeld(t.f.claude, QStringLiteral("--version")), 20000);
+        QVERIFY(t.state->isSwitching());
+        QVERIFY(t.f.home.readFile(QStringLiteral(".claude/.credentials.json")).contains("tok-B"));
+
+        t.quit->request(QStringLiteral("Received SIGTERM"));
+        QCOMPARE(t.quits, 1);
+        QVERIFY(!t.f.home.logText().contains("[quit] A switch runs"));
+        t.f.release();
+        QVERIFY(QCoro::waitFor(std::move(switching)));
+    }
+
+    // A switch in the middle of its writes holds the quit until it is done; a keyring call
+    // that never returns holds it until the limit, and the work after the event loop does
+    // not wait for that call either.
+    void quitWaitsForTheWritesOfASwitch_data()
+    {
+        QTest::addColumn<bool>("keyringAnswers");
+        QTest::newRow("the keyring answers") << true;
+        QTest::newRow("the keyring hangs") << false;
+    }
+    void quitWaitsForTheWritesOfASwitch()
+    {
+        QFETCH(bool, keyringAnswers);
+        ClaudeSwitchFixture t(keyringAnswers ? OrderlyQuit::defaultLimit : 50ms);
+        QVERIFY(t.cycleRan());
+        QVERIFY(t.f.startHeldSwitch(t.b));
+        QVERIFY(t.state->isSwitchWriting());
+
+        t.quit->request(QStringLiteral("Received SIGTERM"));
+        QCOMPARE(t.quits, 0);
+        QVERIFY(t.quit->isWaiting());
+        if (keyringAnswers) {
+            t.f.keychain.releaseReads();
+            QTRY_COMPARE_WITH_TIMEOUT(t.quits, 1, 20000);
+            QVERIFY(t.f.home.readFile(QStringLiteral(".claude/.credentials.json")).contains("tok-B"));
+            QVERIFY(t.quit->endBackgroundWork());
+        } else {
+            QTRY_COMPARE(t.quits, 1);
+            QVERIFY(t.f.home.logText().contains("quitting anyway"));
+            // The read is still held: this returns only because it does not wait for it.
+            QVERIFY(!t.quit->endBackgroundWork());
+            QVERIFY(t.f.keychain.hasHeldRead());
+            QVERIFY(t.f.home.logText().contains("[quit] Background work still runs"));
+        }
+        QVERIFY(t.f.endHeld());
+    }
+
+    // Quitting while the cycle reads the tool's statistics on a worker: the state and then
+    // the services go while the read runs, and the read must not outlive them.
+    void quitWhileTheCycleReadsStatistics()
+    {
+        auto f = std::make_unique<test::AppStateFixture>();
+        const Account a = test::AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"), true);
+        f->seedAccounts({a});
+        f->setLiveClaudeLogin(a.email, QStringLiteral("tok-A"));
+        f->home.writeFile(QStringLiteral(".claude/stats-cache.json"), bigStatsCache());
+        AppState& state = f->makeState();
+        QVERIFY(f->waitForFlows());
+        QSignalSpy usageNoted(&state, &AppState::lastUsageRefreshChanged);
+        QCoro::Task<bool> cycle = state.refreshData();
+        // Noted right before the read starts.
+        QTRY_VERIFY_WITH_TIMEOUT(!usageNoted.isEmpty(), 20000);
+        f->state.reset();
+        f.reset();
+        QVERIFY(!QCoro::waitFor(std::move(cycle)));
+    }
+
+    // Quitting while a tool runs ends its whole process group: the tool and what it
+    // started, here a child that ignores SIGTERM.
+    void quitEndsTheToolsStillRunning_data()
+    {
+        QTest::addColumn<bool>("captured");
+        QTest::newRow("claude --version") << false;
+        QTest::newRow("a captured run") << true;
+    }
+    void quitEndsTheToolsStillRunning()
+    {
+        QFETCH(bool, captured);
+        test::TempHome home;
+        test::FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("claude"));
+        const QString pids = home.filePath(QStringLiteral("pids"));
+        tool.setBody(QStringLiteral("(trap '' TERM; exec sleep 600) &\n"
+                                    "printf '%s %s\\n' $$ $! > '%1.tmp' && mv '%1.tmp' '%1'\n"
+                                    "wait\n")
+                         .arg(pids));
+        CapturedProcess runner;
+        QCoro::Task<std::optional<CapturedProcess::Result>> capturedRun;
+        QCoro::Task<std::optional<QString>> versionRun;
+        if (captured)
+            capturedRun = runner.run(tool.path(), {QStringLiteral("--version")}, 600);
+        else
+            versionRun = ClaudeService::readVersion(tool.path(), 600000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pids), 20000);
+        QFile file(pids);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> both = file.readAll().trimmed().split(' ');
+        QCOMPARE(both.size(), 2);
+        const qint64 leader = both.at(0).toLongLong();
+        const qint64 child = both.at(1).toLongLong();
+        QVERIFY(isRunning(leader));
+        QVERIFY(isRunning(child));
+
+        OrderlyQuit quit([] { return false; }, [] {});
+        quit.request(QStringLiteral("Received SIGTERM"));
+        QVERIFY(quit.endBackgroundWork());
+        QTRY_VERIFY(!isRunning(leader));
+        QTRY_VERIFY(!isRunning(child));
+        // The runs settle as their tool has ended.
+        if (captured)
+            QCoro::waitFor(std::move(capturedRun));
+        else
+            QVERIFY(!QCoro::waitFor(std::move(versionRun)).has_value());
     }
 };
 
