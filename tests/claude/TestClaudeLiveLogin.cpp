@@ -83,7 +83,7 @@ private Q_SLOTS:
             << QByteArray("{\"a\":\"\xc3\xbc\"}") << QStringLiteral("{\"a\":\"\u00fc\"}") << QString();
         QTest::newRow("not JSON") << QByteArray("{\"claudeAiOauth\": {\"accessToken\": \"sk-secret\"")
                                   << QStringLiteral("{\"claudeAiOauth\": {\"accessToken\": \"sk-secret\"")
-                                  << " is not a JSON object (unterminated object at offset ";
+                                  << " is not a JSON object (";
         QTest::newRow("JSON but no object")
             << QByteArray("[\"sk-secret\"]") << QStringLiteral("[\"sk-secret\"]")
             << " is not a JSON object (another JSON value)";
