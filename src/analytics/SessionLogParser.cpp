@@ -176,6 +176,7 @@ bool canResume(const LogTail& tail, int fd, const struct stat& st, size_t maxLin
 
 struct ReadEnd {
     bool ok = true;
+    int error = 0;         // the read error that stopped it; 0 with `ok` false: not UTF-8
     bool skipping = false; // ended inside an over-long line
     qint64 lineStart = 0;  // file offset of the bytes left in the buffer
     size_t used = 0;       // bytes of an unterminated last line, still in the buffer
@@ -190,6 +191,7 @@ ReadEnd readLines(int fd, qint64 offset, FileParser& parser, Scratch& s, size_t 
     s.reserve(std::min(ReadChunk, cap), cap);
     if (offset > 0 && ::lseek(fd, off_t(offset), SEEK_SET) != off_t(offset)) {
         end.ok = false;
+        end.error = errno ? errno : EIO;
         return end;
     }
     qint64 bufferStart = offset; // file offset of the buffer's first byte
@@ -203,6 +205,7 @@ ReadEnd readLines(int fd, qint64 offset, FileParser& parser, Scratch& s, size_t 
             if (errno == EINTR)
                 continue;
             end.ok = false;
+            end.error = errno;
             return end;
         }
         if (n == 0)
@@ -253,16 +256,26 @@ ReadEnd readLines(int fd, qint64 offset, FileParser& parser, Scratch& s, size_t 
 
 std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePath, double mtime,
                                   LogTail* from, bool keepTail, qint64* skippedLines, size_t maxLineBytes,
-                                  StringPool* strings)
+                                  StringPool* strings, QString* failure)
 {
+    const auto failed = [failure](QString why) -> std::optional<ParsedLog> {
+        if (failure)
+            *failure = std::move(why);
+        return std::nullopt;
+    };
+    const auto systemError = [](int code) {
+        return QString::fromLocal8Bit(std::strerror(code));
+    };
     // Non-blocking, and only regular files: a FIFO or a device named like a log (or linked
     // from one) must neither stall the scan nor feed it endless bytes.
     Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
-        return std::nullopt;
+        return failed(QStringLiteral("cannot be opened: ") + systemError(errno));
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
+    if (::fstat(fd.get(), &st) != 0)
+        return failed(QStringLiteral("cannot be read: ") + systemError(errno));
+    if (!S_ISREG(st.st_mode))
+        return failed(QStringLiteral("is not a regular file"));
 
     // The partial line kept between reads is at most maxLine bytes; room for one more read.
     const size_t maxLine = std::clamp<size_t>(maxLineBytes, 1, size_t(1) << 40);
@@ -301,7 +314,8 @@ std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePa
     if (skippedLines)
         *skippedLines += skipped;
     if (!ok)
-        return std::nullopt;
+        return failed(end.error ? QStringLiteral("cannot be read: ") + systemError(end.error)
+                                : QStringLiteral("is not valid UTF-8"));
     CachedFileV2 file = last->finish(relativePath, mtime);
     if (tail) {
         parser.compact();

@@ -35,10 +35,12 @@ struct ParsedLog {
 // inode), larger than it was, with the bytes before the old end unchanged; anything else is
 // parsed whole. The record is the same either way. A parse that resumes takes the state out
 // of `from`, which no parse can resume from again: the new tail stands for it. Days, models and tool names
-// come from `strings` when it is given, so records of many logs share them.
+// come from `strings` when it is given, so records of many logs share them. Without a record,
+// `failure` says why.
 std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePath, double mtime,
                                   LogTail* from, bool keepTail, qint64* skippedLines = nullptr,
-                                  size_t maxLineBytes = DefaultMaxLineBytes, StringPool* strings = nullptr);
+                                  size_t maxLineBytes = DefaultMaxLineBytes, StringPool* strings = nullptr,
+                                  QString* failure = nullptr);
 
 // Frees the read buffers and JSON parsers that parses keep for the next one; for when a large
 // scan is over.

@@ -605,7 +605,8 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
         std::optional<ParsedLog> parsed;
         qint64 millis = 0;
         qint64 skippedLines = 0;
-        QString failure;
+        QString failure; // the parse threw
+        QString skipped; // the file gave no record
     };
     std::vector<Job> jobs;
     result.seenPaths.reserve(qsizetype(found.entries.size()));
@@ -655,6 +656,7 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
                         std::nullopt,
                         0,
                         0,
+                        {},
                         {}});
     }
     if (memo) {
@@ -679,7 +681,7 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
         // A failure inside one file (memory, most likely) ends that file's parse, not the scan.
         try {
             job.parsed = parseLog(job.path, job.relative, job.mtime, job.from, job.mtime >= keepTailsSince,
-                                  &job.skippedLines, maxLineBytes, strings);
+                                  &job.skippedLines, maxLineBytes, strings, &job.skipped);
         } catch (const std::exception& e) {
             job.parsed.reset();
             job.failure = QString::fromLocal8Bit(e.what());
@@ -699,6 +701,8 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
                                         .arg(job.relative));
         if (!job.failure.isEmpty())
             FileLog::error(Category, QStringLiteral("parse: failed %1: %2").arg(job.relative, job.failure));
+        else if (!job.parsed)
+            FileLog::warn(Category, QStringLiteral("parse: skipped %1: %2").arg(job.path, job.skipped));
         if (job.parsed) {
             result.resumedCount += job.parsed->resumed ? 1 : 0;
             result.parsedFiles.insert(job.path, std::move(job.parsed->file));

@@ -51,7 +51,8 @@ QCoro::Task<bool> SystemAntigravityApp::helpersRunning()
         markers << QFileInfo(exe).absolutePath() + QStringLiteral("/resources/");
     const QStringList arguments{QStringLiteral("-axo"), QStringLiteral("command=")};
     CapturedProcess process;
-    const auto result = co_await process.run(m_psPath, arguments, 5);
+    const auto result =
+        co_await process.run(m_psPath, arguments, 5, false, CapturedProcess::processListingLimit);
     if (!result)
         co_return false;
     const QString listing = QString::fromUtf8(result->output);

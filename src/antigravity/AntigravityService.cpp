@@ -77,7 +77,8 @@ QCoro::Task<int> AntigravityService::runningSessionCount()
 {
     const QStringList arguments{QStringLiteral("-axo"), QStringLiteral("pid=,tty=,command=")};
     CapturedProcess process;
-    const auto result = co_await process.run(m_options.psPath, arguments, m_options.psTimeoutSecs);
+    const auto result = co_await process.run(m_options.psPath, arguments, m_options.psTimeoutSecs, false,
+                                             CapturedProcess::processListingLimit);
     if (!result)
         co_return 0;
     co_return sessionCountIn(QString::fromUtf8(result->output));
@@ -154,7 +155,9 @@ QCoro::Task<AntigravityUsage> AntigravityService::fetchLiveUsage(QString expecte
     CapturedProcess process;
     const auto result = co_await process.run(*binary, arguments, m_options.usageTimeoutSecs);
     if (!result)
-        throw AntigravityServiceError::usageFailed(QStringLiteral("agy timed out"));
+        throw AntigravityServiceError::usageFailed(process.failure() == CapturedProcess::Failure::outputLimit
+                                                       ? QStringLiteral("agy wrote too much output")
+                                                       : QStringLiteral("agy timed out"));
     co_return parseUsage(result->output, result->status);
 }
 

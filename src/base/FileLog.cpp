@@ -185,9 +185,19 @@ FileLogWriter& shared()
     return *g_shared;
 }
 
+QString cut(const QString& message)
+{
+    if (message.size() <= MaxMessageLength)
+        return message;
+    qsizetype keep = MaxMessageLength;
+    if (message.at(keep - 1).isHighSurrogate())
+        --keep;
+    return message.left(keep) + QStringLiteral("… [%1 more characters cut]").arg(message.size() - keep);
+}
+
 void submit(const char* level, const QString& category, const QString& message)
 {
-    shared().write(QString::fromLatin1(level), category, message);
+    shared().write(QString::fromLatin1(level), category, cut(message));
 }
 
 } // namespace

@@ -15,6 +15,8 @@ void warn(const QString& category, const QString& message);
 void error(const QString& category, const QString& message);
 
 inline constexpr qint64 RotationBytes = 5 * 1024 * 1024;
+// Longer messages are cut there: one line must not fill the log, nor the queue before it.
+inline constexpr qsizetype MaxMessageLength = 8192;
 
 QString logFilePath(); // of the writer in use, or where it would be created now
 // The folder the log is created in (stands in for ~/Library/Logs), from the environment now.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,7 +58,11 @@ QString tempDir()
     return v.isEmpty() ? QStringLiteral("/tmp") : v;
 }
 
-bool ensurePrivateDir(const QString& path)
+namespace {
+
+enum class Existing { keepMode, makePrivate };
+
+bool ensureDirectory(const QString& path, Existing existing)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
@@ -74,10 +79,28 @@ bool ensurePrivateDir(const QString& path)
     }
     if (!S_ISDIR(st.st_mode))
         return false;
-    // One left open to the group or others (made by hand or by an older version) is closed.
-    if ((st.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        return false;
-    return true;
+    if (existing == Existing::keepMode || (st.st_mode & 0077) == 0)
+        return true;
+    // One left open to the group or others (made by hand or by an older version) is closed,
+    // but only the folder itself: through a link it would be someone else's.
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP || errno == ENOTDIR;
+    const bool closed = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return closed;
+}
+
+} // namespace
+
+bool ensurePrivateDir(const QString& path)
+{
+    return ensureDirectory(path, Existing::makePrivate);
+}
+
+bool ensureDir(const QString& path)
+{
+    return ensureDirectory(path, Existing::keepMode);
 }
 
 } // namespace vondrel::UserDirs

@@ -16,8 +16,12 @@ QString xdgStateHome();  // ${XDG_STATE_HOME:-~/.local/state}
 QString tempDir();       // ${TMPDIR:-/tmp}
 
 // Creates the folder (and parents) with owner-only access when it is new, and takes group
-// and other access away from one that exists. False when it is no folder or either fails.
+// and other access away from one of the app's own that exists; a link to a folder is taken
+// as it is, its target's mode untouched. False when it is no folder or either fails.
 bool ensurePrivateDir(const QString& path);
+// For a folder another program owns (a tool's home): created as above when it is missing,
+// but one that exists keeps its mode.
+bool ensureDir(const QString& path);
 
 } // namespace UserDirs
 } // namespace vondrel

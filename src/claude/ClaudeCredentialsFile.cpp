@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QStringDecoder>
 
 namespace vondrel {
@@ -37,8 +39,23 @@ std::optional<QString> ClaudeCredentialsFile::read()
     // and later written back as if they were the tool's login.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = QString(utf8(file.bytes)).trimmed();
-    if (utf8.hasError() || text.isEmpty())
+    if (utf8.hasError() || text.isEmpty()) {
+        FileLog::warn(kCategory, QStringLiteral("[readClaudeToken] %1 %2; read as no login")
+                                     .arg(m_path, utf8.hasError() ? QStringLiteral("is not UTF-8 text")
+                                                                  : QStringLiteral("is empty")));
         return std::nullopt;
+    }
+    // Passed on as it is (the tool's own text), but a file the tool cannot read either is named.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        FileLog::warn(
+            kCategory,
+            QStringLiteral("[readClaudeToken] %1 is not a JSON object (%2)")
+                .arg(m_path,
+                     error.error != QJsonParseError::NoError
+                         ? QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset)
+                         : QStringLiteral("another JSON value")));
     return text;
 }
 
@@ -51,7 +68,7 @@ QString ClaudeCredentialsFile::readProblem() const
 bool ClaudeCredentialsFile::write(const QString& credential)
 {
     const QString dir = QFileInfo(m_path).absolutePath();
-    if (!Paths::ensurePrivateDir(dir)) {
+    if (!Paths::ensureDir(dir)) {
         FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Cannot create ") + dir);
         return false;
     }

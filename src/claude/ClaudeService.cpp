@@ -193,6 +193,7 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args, in
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessEnvironment(ClaudeToolLocator::runEnvironment(path));
     startInOwnProcessGroup(process);
+    CappedOutput output(process, outputLimit);
     auto started = startProcess(process);
     if (!co_await started) {
         const QString why = process.errorString();
@@ -203,11 +204,14 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args, in
     if (!co_await ended) {
         auto stopped = endProcessGroup(process);
         co_await stopped;
-        co_return Run{process.exitCode(), true, QString(), true};
+        co_return Run{process.exitCode(), true, QString(), true, false};
     }
+    const QByteArray bytes = output.take();
+    if (output.overflowed())
+        co_return Run{process.exitCode(), true, QString(), false, true};
     // On a signal, Qt reports the signal's number as the exit code.
-    co_return Run{process.exitCode(), process.exitStatus() != QProcess::NormalExit,
-                  strictUtf8(process.readAll())};
+    co_return Run{process.exitCode(), process.exitStatus() != QProcess::NormalExit, strictUtf8(bytes), false,
+                  false};
 }
 
 QCoro::Task<ClaudeService::Run> ClaudeService::runLogin(int timeoutMs)
@@ -227,6 +231,7 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runLogin(int timeoutMs)
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessEnvironment(ClaudeToolLocator::runEnvironment(path));
     startInOwnProcessGroup(*process);
+    CappedOutput output(*process, outputLimit);
     m_loginProcess = process;
     struct Clear {
         std::shared_ptr<QProcess>& slot;
@@ -242,10 +247,13 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runLogin(int timeoutMs)
     if (!co_await ended) {
         auto stopped = endProcessGroup(*process);
         co_await stopped;
-        co_return Run{process->exitCode(), true, QString(), true};
+        co_return Run{process->exitCode(), true, QString(), true, false};
     }
-    co_return Run{process->exitCode(), process->exitStatus() != QProcess::NormalExit,
-                  strictUtf8(process->readAll())};
+    const QByteArray bytes = output.take();
+    if (output.overflowed())
+        co_return Run{process->exitCode(), true, QString(), false, true};
+    co_return Run{process->exitCode(), process->exitStatus() != QProcess::NormalExit, strictUtf8(bytes), false,
+                  false};
 }
 
 void ClaudeService::endLoginNow(bool grace)
@@ -265,15 +273,21 @@ void ClaudeService::endLoginNow(bool grace)
     ::kill(-pid_t(pid), SIGKILL); // what the tool started and left behind
 }
 
-int ClaudeService::runTimeoutMs() const
+int ClaudeService::clampedMs(std::chrono::milliseconds timeout)
 {
-    return int(std::clamp<qint64>(m_runTimeout.count(), 0, std::numeric_limits<int>::max()));
+    return int(std::clamp<qint64>(timeout.count(), 0, std::numeric_limits<int>::max()));
 }
 
-void ClaudeService::requireFinished(const QStringList& args, const Run& run) const
+void ClaudeService::requireFinished(const QStringList& args, const Run& run, int timeoutMs) const
 {
+    if (run.tooMuchOutput) {
+        FileLog::error(kCategory, QStringLiteral("[runClaude] `claude %1` wrote more than %2 bytes; ended it")
+                                      .arg(args.join(QLatin1Char(' ')))
+                                      .arg(outputLimit));
+        throw ClaudeServiceError::cliError(QStringLiteral("output over %1 bytes").arg(outputLimit));
+    }
     if (run.timedOut) {
-        const QString seconds = QString::number(m_runTimeout.count() / 1000.0);
+        const QString seconds = QString::number(timeoutMs / 1000.0);
         FileLog::error(kCategory,
                        QStringLiteral("[runClaude] `claude %1` did not finish within %2 s; ended it")
                            .arg(args.join(QLatin1Char(' ')), seconds));
@@ -285,11 +299,11 @@ void ClaudeService::requireFinished(const QStringList& args, const Run& run) con
     }
 }
 
-QCoro::Task<QString> ClaudeService::runClaude(QStringList args)
+QCoro::Task<QString> ClaudeService::runClaude(QStringList args, int timeoutMs)
 {
-    auto run = runClaudeRaw(args, runTimeoutMs());
+    auto run = runClaudeRaw(args, timeoutMs);
     const Run result = co_await run;
-    requireFinished(args, result);
+    requireFinished(args, result, timeoutMs);
     FileLog::debug(
         kCategory,
         QStringLiteral("[runClaude] Success (exit 0), output length: %1").arg(result.output.size()));
@@ -307,6 +321,7 @@ QCoro::Task<std::optional<QString>> ClaudeService::readVersion(QString path, int
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setProcessEnvironment(ClaudeToolLocator::runEnvironment(path));
     startInOwnProcessGroup(process);
+    CappedOutput output(process, outputLimit);
     auto started = startProcess(process);
     if (!co_await started) {
         FileLog::warn(kCategory, QStringLiteral("[readVersion] launch failed for ") + path +
@@ -320,16 +335,23 @@ QCoro::Task<std::optional<QString>> ClaudeService::readVersion(QString path, int
         FileLog::warn(kCategory, QStringLiteral("[readVersion] timed out for ") + path);
         co_return std::nullopt;
     }
+    const QByteArray bytes = output.take();
+    if (output.overflowed()) {
+        FileLog::warn(
+            kCategory,
+            QStringLiteral("[readVersion] %1 wrote more than %2 bytes; ended it").arg(path).arg(outputLimit));
+        co_return std::nullopt;
+    }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         co_return std::nullopt;
-    co_return extractSemver(strictUtf8(process.readAllStandardOutput()));
+    co_return extractSemver(strictUtf8(bytes));
 }
 
 QCoro::Task<bool> ClaudeService::isClaudeAvailable()
 {
     try {
         const QStringList args{QStringLiteral("--version")};
-        auto run = runClaude(args);
+        auto run = runClaude(args, clampedMs(m_versionTimeout));
         const QString output = co_await run;
         FileLog::info(kCategory, QStringLiteral("[isClaudeAvailable] YES, version: ") + output.trimmed());
         co_return true;
@@ -343,10 +365,11 @@ QCoro::Task<AuthStatus> ClaudeService::getAuthStatus()
 {
     FileLog::info(kCategory, QStringLiteral("[getAuthStatus] Fetching auth status..."));
     const QStringList args{QStringLiteral("auth"), QStringLiteral("status")};
-    auto run = runClaudeRaw(args, runTimeoutMs());
+    const int timeoutMs = clampedMs(m_runTimeout);
+    auto run = runClaudeRaw(args, timeoutMs);
     const Run result = co_await run;
-    if (result.timedOut)
-        requireFinished(args, result);
+    if (result.timedOut || result.tooMuchOutput)
+        requireFinished(args, result, timeoutMs);
     // Logged out, the tool exits 1 and still prints its state: output that decodes wins.
     std::optional<AuthStatus> decoded;
     try {
@@ -370,9 +393,11 @@ QCoro::Task<AuthStatus> ClaudeService::getAuthStatus()
 QCoro::Task<> ClaudeService::login()
 {
     FileLog::info(kCategory, QStringLiteral("[login] Starting `claude auth login`... (will open browser)"));
-    const qint64 limit = std::clamp<qint64>(m_loginTimeout.count(), 0, std::numeric_limits<int>::max());
-    auto run = runLogin(int(limit));
+    const QStringList args{QStringLiteral("auth"), QStringLiteral("login")};
+    auto run = runLogin(clampedMs(m_loginTimeout));
     const Run result = co_await run;
+    if (result.tooMuchOutput)
+        requireFinished(args, result, clampedMs(m_loginTimeout));
     if (result.timedOut) {
         FileLog::error(kCategory,
                        QStringLiteral("[login] `claude auth login` did not finish within %1 s; ended it")

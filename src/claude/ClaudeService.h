@@ -69,11 +69,19 @@ public:
     std::chrono::milliseconds loginTimeout() const { return m_loginTimeout; }
     void setLoginTimeout(std::chrono::milliseconds timeout) { m_loginTimeout = timeout; }
 
-    // Every other run of the tool (`--version`, `auth status`) ends past `runTimeout()`: a
-    // tool that hangs would otherwise hold whatever waits on it for good.
+    // `auth status` ends past `runTimeout()`: a tool that hangs would otherwise hold whatever
+    // waits on it for good.
     static constexpr std::chrono::milliseconds defaultRunTimeout{60000};
     std::chrono::milliseconds runTimeout() const { return m_runTimeout; }
     void setRunTimeout(std::chrono::milliseconds timeout) { m_runTimeout = timeout; }
+    // `--version` answers with one line; every refresh cycle waits for it.
+    static constexpr std::chrono::milliseconds defaultVersionTimeout{10000};
+    std::chrono::milliseconds versionTimeout() const { return m_versionTimeout; }
+    void setVersionTimeout(std::chrono::milliseconds timeout) { m_versionTimeout = timeout; }
+
+    // What any run of the tool may print (its answers fit in a few KB); past it the run is
+    // ended and fails.
+    static constexpr qint64 outputLimit = 64 * 1024;
 
     // With `storedEmails`, a live login whose e-mail is neither `from`'s nor among them stops
     // the switch before anything is written (`unmanagedLogin`); without, it is overwritten.
@@ -90,23 +98,25 @@ private:
         int exitCode = 0; // the signal number when a signal ended it
         bool crashed = false;
         QString output;
-        bool timedOut = false; // ended by us at the time limit
+        bool timedOut = false;      // ended by us at the time limit
+        bool tooMuchOutput = false; // ended by us past `outputLimit`
     };
     // `timeoutMs` -1: no limit.
     QCoro::Task<Run> runClaudeRaw(QStringList args, int timeoutMs = -1);
     // `claude auth login`, kept in `m_loginProcess` while it runs.
     QCoro::Task<Run> runLogin(int timeoutMs);
-    QCoro::Task<QString> runClaude(QStringList args);
+    QCoro::Task<QString> runClaude(QStringList args, int timeoutMs);
     QCoro::Task<QString> usablePath();
     QCoro::Task<std::optional<QString>> shellPath();
     bool credentialsOnDiskMatch(const AccountBackup& backup, const QString& email);
 
     // Throws cliError for a run that timed out, crashed or failed.
-    void requireFinished(const QStringList& args, const Run& run) const;
-    int runTimeoutMs() const;
+    void requireFinished(const QStringList& args, const Run& run, int timeoutMs) const;
+    static int clampedMs(std::chrono::milliseconds timeout);
 
     std::chrono::milliseconds m_loginTimeout = defaultLoginTimeout;
     std::chrono::milliseconds m_runTimeout = defaultRunTimeout;
+    std::chrono::milliseconds m_versionTimeout = defaultVersionTimeout;
     KeychainService& m_keychain;
     ClaudeToolLocator m_locator;
     LoginShellLookup m_shellLookup;

@@ -124,7 +124,7 @@ QCoro::Task<int> runningSessionCount(QString psPath)
 {
     const QStringList arguments{QStringLiteral("-axo"), QStringLiteral("pid=,tty=,command=")};
     CapturedProcess ps;
-    const auto result = co_await ps.run(psPath, arguments, 5);
+    const auto result = co_await ps.run(psPath, arguments, 5, false, CapturedProcess::processListingLimit);
     if (!result) {
         FileLog::warn(QStringLiteral("CodexService"),
                       QStringLiteral("[processCount] ps failed or timed out"));

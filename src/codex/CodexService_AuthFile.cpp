@@ -59,7 +59,7 @@ bool CodexService::writeAuthFileLocked(const std::optional<QByteArray>& bytes,
         FileLog::error(kCategory, QStringLiteral("[writeAuthFile] failed: ") + why);
         return CodexServiceError::writeFailed(why);
     };
-    if (!Paths::ensurePrivateDir(home))
+    if (!Paths::ensureDir(home))
         throw failed(QStringLiteral("could not create ") + home);
     // The tool's protocol: auth.lock first, then the lock beside the file it really replaces.
     const QFileInfo info(authFilePath());

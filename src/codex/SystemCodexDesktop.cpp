@@ -78,7 +78,7 @@ QCoro::Task<bool> SystemCodexDesktop::embeddedServerRunning()
 {
     const QStringList arguments{QStringLiteral("-axo"), QStringLiteral("command=")};
     CapturedProcess ps;
-    const auto result = co_await ps.run(m_psPath, arguments, 5);
+    const auto result = co_await ps.run(m_psPath, arguments, 5, false, CapturedProcess::processListingLimit);
     if (!result)
         co_return false;
     co_return CodexProcesses::hasEmbeddedServer(QString::fromUtf8(result->output));

@@ -30,6 +30,7 @@ namespace vondrel {
 struct CapturedProcess::Shared {
     bool settled = false;
     std::optional<Result> result;
+    Failure failure = Failure::none;
     std::coroutine_handle<> waiter;
 
     void settle(std::optional<Result> r)
@@ -47,7 +48,7 @@ namespace {
 
 const QString kCategory = QStringLiteral("CodexService");
 
-// How long a timed-out group has to end after SIGTERM before it gets SIGKILL.
+// How long an abandoned group has to end after SIGTERM before it gets SIGKILL.
 constexpr int kKillGraceMs = 3000;
 
 class ProcessWatch;
@@ -63,7 +64,8 @@ void endAbandonedWatches();
 // has been reaped, also after a time-out, so no zombie is left behind.
 class ProcessWatch : public QObject {
 public:
-    explicit ProcessWatch(std::shared_ptr<CapturedProcess::Shared> shared) : m_shared(std::move(shared))
+    ProcessWatch(std::shared_ptr<CapturedProcess::Shared> shared, QString executable, qint64 outputLimit)
+        : m_shared(std::move(shared)), m_executable(std::move(executable)), m_outputLimit(outputLimit)
     {
         const std::lock_guard lock(g_watchesMutex);
         g_watches.insert(this);
@@ -165,16 +167,16 @@ public:
         }
 
         m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, [this] { timedOut(); });
+        connect(&m_timer, &QTimer::timeout, this, [this] { abandon(CapturedProcess::Failure::timeout); });
         m_timer.start(int(std::clamp(timeoutSeconds * 1000.0, 0.0, 2.0e9)));
         return true;
     }
 
-    // At the application's end: a timed-out group still running is killed and reaped, so
+    // At the application's end: an abandoned group still running is killed and reaped, so
     // nothing it started is left behind; a child still at work is left to finish.
     void endNow()
     {
-        if (m_timedOut && !m_status) {
+        if (m_abandoned && !m_status) {
             ::kill(-m_pid, SIGKILL);
             int raw = 0;
             while (::waitpid(m_pid, &raw, 0) < 0 && errno == EINTR) {
@@ -192,6 +194,14 @@ private:
             const ssize_t n = ::read(m_outFd, buf, sizeof buf);
             if (n > 0) {
                 m_data.append(buf, n);
+                if (m_data.size() > m_outputLimit) {
+                    FileLog::warn(kCategory, QStringLiteral("[process] %1 wrote more than %2 bytes; ended it")
+                                                 .arg(m_executable)
+                                                 .arg(m_outputLimit));
+                    m_data = QByteArray();
+                    abandon(CapturedProcess::Failure::outputLimit);
+                    return;
+                }
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -211,7 +221,7 @@ private:
     {
         if (m_status)
             return;
-        if (m_timedOut) {
+        if (m_abandoned) {
             // Seen before it is reaped, the leader still holds the group's id: whatever it
             // started and left behind ends with it.
             siginfo_t info{};
@@ -255,12 +265,13 @@ private:
         shared->settle(CapturedProcess::Result{*m_status, m_data});
     }
 
-    void timedOut()
+    // Past the time-out or the output limit: the group is ended and the run settles with nothing.
+    void abandon(CapturedProcess::Failure why)
     {
         if (m_shared->settled)
             return;
         if (!m_status) {
-            m_timedOut = true;
+            m_abandoned = true;
             ::kill(-m_pid, SIGTERM);
             // A group that ignores SIGTERM must not live on, nor keep this watch alive.
             auto* grace = new QTimer(this);
@@ -274,6 +285,7 @@ private:
         closeOutput();
         disposeIfDone();
         auto shared = m_shared;
+        shared->failure = why;
         shared->settle(std::nullopt);
     }
 
@@ -291,6 +303,8 @@ private:
     }
 
     std::shared_ptr<CapturedProcess::Shared> m_shared;
+    const QString m_executable;
+    const qint64 m_outputLimit;
     pid_t m_pid = -1;
     int m_outFd = -1;
     int m_pidFd = -1;
@@ -300,7 +314,7 @@ private:
     std::optional<int> m_status;
     bool m_eof = false;
     bool m_disposing = false;
-    bool m_timedOut = false;
+    bool m_abandoned = false;
 };
 
 void endAbandonedWatches()
@@ -334,6 +348,11 @@ void CapturedProcess::endAbandonedRuns()
     endAbandonedWatches();
 }
 
+CapturedProcess::Failure CapturedProcess::failure() const
+{
+    return m_shared->failure;
+}
+
 CapturedProcess::~CapturedProcess()
 {
     // A caller that goes away mid-run must not be resumed later.
@@ -341,7 +360,8 @@ CapturedProcess::~CapturedProcess()
 }
 
 QCoro::Task<std::optional<CapturedProcess::Result>>
-CapturedProcess::run(QString executable, QStringList arguments, double timeoutSeconds, bool discardOutput)
+CapturedProcess::run(QString executable, QStringList arguments, double timeoutSeconds, bool discardOutput,
+                     qint64 outputLimit)
 {
     if (m_used) {
         FileLog::warn(kCategory, QStringLiteral("[process] a runner serves one run; refusing ") + executable);
@@ -350,12 +370,13 @@ CapturedProcess::run(QString executable, QStringList arguments, double timeoutSe
     m_used = true;
 
     QString error;
-    auto* watch = new ProcessWatch(m_shared);
+    auto* watch = new ProcessWatch(m_shared, executable, outputLimit);
     const bool launched = executable.startsWith(QLatin1Char('/'))
                               ? watch->start(executable, arguments, timeoutSeconds, discardOutput, &error)
                               : (error = QStringLiteral("not an absolute path"), false);
     if (!launched) {
         delete watch;
+        m_shared->failure = Failure::launch;
         FileLog::warn(kCategory, QStringLiteral("[process] launch of ") + executable +
                                      QStringLiteral(" failed: ") + error);
         co_return std::nullopt;

@@ -94,4 +94,9 @@ bool ensurePrivateDir(const QString& path)
     return UserDirs::ensurePrivateDir(path);
 }
 
+bool ensureDir(const QString& path)
+{
+    return UserDirs::ensureDir(path);
+}
+
 } // namespace vondrel::Paths

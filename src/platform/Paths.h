@@ -25,8 +25,11 @@ QString autostartDir();
 QStringList xdgApplicationDirs(); // folders holding .desktop entries, most specific first
 
 // Creates the folder (and parents) with owner-only access when it is new, and takes group
-// and other access away from one that exists. False when it is no folder or either fails.
+// and other access away from one of the app's own that exists (never through a link). False
+// when it is no folder or either fails.
 bool ensurePrivateDir(const QString& path);
+// For a tool's own folder: created owner-only when missing; one that exists keeps its mode.
+bool ensureDir(const QString& path);
 
 } // namespace Paths
 } // namespace vondrel

@@ -99,4 +99,35 @@ QCoro::Task<void> endProcessGroup(QProcess& process, int graceMs)
     co_await killed;
 }
 
+CappedOutput::CappedOutput(QProcess& process, qint64 limit) : m_process(process), m_limit(limit)
+{
+    m_connection =
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [this] { collect(); });
+}
+
+CappedOutput::~CappedOutput()
+{
+    QObject::disconnect(m_connection);
+}
+
+void CappedOutput::collect()
+{
+    const QByteArray chunk = m_process.readAllStandardOutput();
+    if (m_overflowed)
+        return;
+    if (m_bytes.size() + chunk.size() > m_limit) {
+        m_overflowed = true;
+        m_bytes = QByteArray();
+        signalProcessGroup(m_process, SIGKILL);
+        return;
+    }
+    m_bytes += chunk;
+}
+
+QByteArray CappedOutput::take()
+{
+    collect();
+    return m_overflowed ? QByteArray() : std::exchange(m_bytes, {});
+}
+
 } // namespace vondrel

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QIODevice>
+#include <QMetaObject>
 
 class QProcess;
 
@@ -25,5 +27,31 @@ QCoro::Task<bool> waitForEnd(QProcess& process, int timeoutMs = -1);
 
 // Ends the group with SIGTERM, then SIGKILL after `graceMs`, and waits for the child.
 QCoro::Task<void> endProcessGroup(QProcess& process, int graceMs = 200);
+
+// Takes the process's standard output as it comes (both channels when they are merged), up
+// to `limit` bytes. Past that nothing more is kept and the group gets SIGKILL: a tool that
+// floods its output must neither fill memory nor run on. Create it before the process starts
+// and let it go before the process.
+class CappedOutput {
+public:
+    CappedOutput(QProcess& process, qint64 limit);
+    ~CappedOutput();
+    CappedOutput(const CappedOutput&) = delete;
+    CappedOutput& operator=(const CappedOutput&) = delete;
+
+    // All that was kept, once the process has ended; empty after an overflow.
+    QByteArray take();
+    bool overflowed() const { return m_overflowed; }
+    qint64 limit() const { return m_limit; }
+
+private:
+    void collect();
+
+    QProcess& m_process;
+    const qint64 m_limit;
+    QByteArray m_bytes;
+    bool m_overflowed = false;
+    QMetaObject::Connection m_connection;
+};
 
 } // namespace vondrel

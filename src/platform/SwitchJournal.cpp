@@ -42,7 +42,20 @@ std::optional<Entry> pending(const QString& provider)
     const BoundedFile::Result file = BoundedFile::read(path(provider), BoundedFile::Limit::config);
     if (file.missing())
         return std::nullopt;
-    const QJsonObject o = QJsonDocument::fromJson(file.bytes).object();
+    if (!file.ok()) {
+        FileLog::warn(kCategory, QStringLiteral("skipped: ") + file.error);
+        return Entry{};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
+    if (!document.isObject()) {
+        FileLog::warn(kCategory, QStringLiteral("skipped: %1 is not a switch journal (%2)")
+                                     .arg(path(provider), error.error == QJsonParseError::NoError
+                                                              ? QStringLiteral("not an object")
+                                                              : error.errorString()));
+        return Entry{};
+    }
+    const QJsonObject o = document.object();
     return Entry{o.value(QStringLiteral("provider")).toString(), o.value(QStringLiteral("from")).toString(),
                  o.value(QStringLiteral("to")).toString()};
 }

@@ -205,22 +205,32 @@ std::optional<WidgetData> WidgetData::decode(const QByteArray& data)
     return fromJson(doc.object());
 }
 
-void WidgetData::save() const
+bool WidgetData::save(QString* error) const
 {
-    save(WidgetChannel::standard());
+    return save(WidgetChannel::standard(), error);
 }
 
-void WidgetData::save(const WidgetChannel& channel) const
+bool WidgetData::save(const WidgetChannel& channel, QString* error) const
 {
+    const auto failed = [error](QString why) {
+        if (error)
+            *error = std::move(why);
+        return false;
+    };
     const QString path = channel.filePath();
     if (path.isEmpty())
-        return;
+        return true;
     const auto bytes = encode();
-    if (!bytes || !Paths::ensurePrivateDir(channel.containerDir))
-        return;
+    if (!bytes)
+        return failed(QStringLiteral("the snapshot holds a value JSON cannot carry"));
+    if (!Paths::ensurePrivateDir(channel.containerDir))
+        return failed(QStringLiteral("cannot create the folder ") + channel.containerDir);
     // Atomic for the widgets reading it; not flushed to disk: every cycle writes it anew, and
     // one lost to a crash only leaves the widgets without data until the next.
-    PrivateFile::writeAtomically(path, *bytes, nullptr, {.durable = false, .throughSymlink = true});
+    PrivateFile::WriteError why;
+    if (!PrivateFile::writeAtomically(path, *bytes, &why, {.durable = false, .throughSymlink = true}))
+        return failed(path + QStringLiteral(" cannot be written: ") + why.text());
+    return true;
 }
 
 } // namespace vondrel

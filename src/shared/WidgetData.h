@@ -62,9 +62,10 @@ struct WidgetData {
     static std::optional<WidgetData> decode(const QByteArray& data);
 
     // Atomic write into the channel's container (folder 0700, file 0600: it holds e-mail
-    // addresses). Every failure is silent and leaves the previous file as it was.
-    void save() const;
-    void save(const WidgetChannel& channel) const;
+    // addresses). A failure leaves the previous file as it was and says why in `error`; a
+    // channel that is off writes nothing and counts as done.
+    bool save(QString* error = nullptr) const;
+    bool save(const WidgetChannel& channel, QString* error = nullptr) const;
 };
 
 } // namespace vondrel

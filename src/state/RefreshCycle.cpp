@@ -82,8 +82,9 @@ QCoro::Task<bool> RefreshCycle::run()
     });
     if (m_services.codex.psPath() == m_services.antigravity.psPath()) {
         CapturedProcess ps;
-        auto listing = ps.run(m_services.codex.psPath(),
-                              {QStringLiteral("-axo"), QStringLiteral("pid=,tty=,command=")}, 5);
+        auto listing =
+            ps.run(m_services.codex.psPath(), {QStringLiteral("-axo"), QStringLiteral("pid=,tty=,command=")},
+                   5, false, CapturedProcess::processListingLimit);
         const auto result = co_await listing;
         if (result)
             m_hooks.setProcessListing(QString::fromUtf8(result->output));

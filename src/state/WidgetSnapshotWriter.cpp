@@ -52,7 +52,12 @@ WidgetData WidgetSnapshotWriter::snapshot(const Figures& figures) const
 
 void WidgetSnapshotWriter::write(const Figures& figures) const
 {
-    snapshot(figures).save(m_channel);
+    QString why;
+    if (!snapshot(figures).save(m_channel, &why)) {
+        FileLog::error(QStringLiteral("AppState"),
+                       QStringLiteral("[updateWidgetData] Widget data not saved: ") + why);
+        return;
+    }
     FileLog::debug(QStringLiteral("AppState"),
                    QStringLiteral("[updateWidgetData] Widget data saved and timelines reloaded"));
 }

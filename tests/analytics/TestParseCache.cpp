@@ -1,3 +1,4 @@
+#include "HostileFile.h"
 #include "LogFixtures.h"
 #include "LoopbackHttpServer.h"
 #include "TempHome.h"
@@ -598,6 +599,44 @@ private Q_SLOTS:
         QVERIFY(!home.logText().contains("EVICT " + replacement.toUtf8()));
         // The folder's removal goes by decoded names, which cannot reach this one.
         QCOMPARE(::unlink(invalid.constData()), 0);
+    }
+
+    // A log that gives no record is left out of the scan with a line that names it and says
+    // why; the other logs are parsed.
+    void logWithoutRecordIsNamed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unreadable") << "unreadable"
+                                    << "cannot be opened: Permission denied";
+        QTest::newRow("not UTF-8") << "bytes"
+                                   << "is not valid UTF-8";
+    }
+    void logWithoutRecordIsNamed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        TempHome home;
+        const QByteArray line = jsonLine(assistantLine(T0, "claude-sonnet-4-5", "a", "r", Usage{1, 2}));
+        const QString good = home.writeFile(".claude/projects/p/good.jsonl", line + '\n');
+        const QString bad = home.filePath(".claude/projects/p/bad.jsonl");
+        if (kind == "unreadable")
+            QVERIFY(test::makeHostile(bad, kind));
+        else
+            home.writeFile(".claude/projects/p/bad.jsonl", line + "\n{\"text\":\"\xff\xfe\"}\n");
+
+        SessionParseCacheV2::ScanResult scan;
+        {
+            const test::WithoutPermissionOverride asUser;
+            scan = SessionParseCacheV2::scanAndParse(home.filePath(".claude/projects"), {});
+        }
+
+        QVERIFY(scan.parsedFiles.contains(good));
+        QVERIFY(!scan.parsedFiles.contains(bad));
+        const QByteArray log = home.logText();
+        QVERIFY2(log.contains("[WARN] [CacheV2] parse: skipped " + bad.toUtf8() + ": " + reason.toUtf8()),
+                 log.constData());
+        QVERIFY(!log.contains("parse: skipped " + good.toUtf8()));
     }
 
     // A line past the limit is skipped and counted, its neighbours kept, in the scan as in

@@ -77,6 +77,38 @@ private Q_SLOTS:
                  QFile::Permissions());
     }
 
+    // A message past the cap is cut there and says how much went; a tool's flood of output
+    // neither fills the log nor rotates it away.
+    void longMessageIsCut_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("written");
+        const qsizetype cap = FileLog::MaxMessageLength;
+        QTest::newRow("at the cap") << QString(cap, 'a') << QString(cap, 'a');
+        QTest::newRow("one past") << QString(cap + 1, 'a')
+                                  << QString(cap, 'a') + QStringLiteral("… [1 more characters cut]");
+        QTest::newRow("10 M characters")
+            << QString(10'000'000, 'a')
+            << QString(cap, 'a') + QStringLiteral("… [%1 more characters cut]").arg(10'000'000 - cap);
+        // A character outside the BMP is never split in two.
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::newRow("pair across the cap")
+            << QString(cap - 1, 'a') + emoji
+            << QString(cap - 1, 'a') + QStringLiteral("… [2 more characters cut]");
+    }
+    void longMessageIsCut()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, written);
+        test::TempHome home;
+        FileLog::info(QStringLiteral("Claude"), message);
+        FileLog::flush();
+        QVERIFY(!QFile::exists(logPath(QStringLiteral(".1"))));
+        const QList<QByteArray> lines = readAll(logPath()).split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines.value(1).endsWith(" [INFO] [Claude] " + written.toUtf8()));
+    }
+
     // The log tells what the user did and with which accounts: its folder is the owner's alone.
     void folderIsOwnerOnly_data()
     {

@@ -62,32 +62,66 @@ private Q_SLOTS:
                  QStringList{QStringLiteral(".credentials.json")});
     }
 
+    // A file that gives no login, or one the tool cannot read either, is named in the log with
+    // the reason and nothing of its content.
     void credentialsFileRead_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("trailing line break") << QByteArray("{\"a\":1}\n") << QStringLiteral("{\"a\":1}");
-        QTest::newRow("blanks around") << QByteArray(" \t{\"a\":1} \r\n") << QStringLiteral("{\"a\":1}");
-        QTest::newRow("empty") << QByteArray("") << QString();
-        QTest::newRow("only blanks") << QByteArray(" \n\n") << QString();
-        QTest::newRow("not UTF-8") << QByteArray("{\"a\":\"\xff\xfe\"}\n") << QString();
-        QTest::newRow("cut inside a character") << QByteArray("{\"a\":\"\xc3") << QString();
+        QTest::addColumn<QString>("warning"); // after the file's path; empty: none
+        QTest::newRow("trailing line break")
+            << QByteArray("{\"a\":1}\n") << QStringLiteral("{\"a\":1}") << QString();
+        QTest::newRow("blanks around")
+            << QByteArray(" \t{\"a\":1} \r\n") << QStringLiteral("{\"a\":1}") << QString();
+        QTest::newRow("empty") << QByteArray("") << QString() << " is empty; read as no login";
+        QTest::newRow("only blanks") << QByteArray(" \n\n") << QString() << " is empty; read as no login";
+        QTest::newRow("not UTF-8") << QByteArray("{\"a\":\"\xff\xfe\"}\n") << QString()
+                                   << " is not UTF-8 text; read as no login";
+        QTest::newRow("cut inside a character")
+            << QByteArray("{\"a\":\"\xc3") << QString() << " is not UTF-8 text; read as no login";
         QTest::newRow("UTF-8 beyond ASCII")
-            << QByteArray("{\"a\":\"\xc3\xbc\"}") << QStringLiteral("{\"a\":\"\u00fc\"}");
+            << QByteArray("{\"a\":\"\xc3\xbc\"}") << QStringLiteral("{\"a\":\"\u00fc\"}") << QString();
+        QTest::newRow("not JSON") << QByteArray("{\"claudeAiOauth\": {\"accessToken\": \"sk-secret\"")
+                                  << QStringLiteral("{\"claudeAiOauth\": {\"accessToken\": \"sk-secret\"")
+                                  << " is not a JSON object (";
+        QTest::newRow("JSON but no object")
+            << QByteArray("[\"sk-secret\"]") << QStringLiteral("[\"sk-secret\"]")
+            << " is not a JSON object (another JSON value)";
     }
     void credentialsFileRead()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, expected);
+        QFETCH(QString, warning);
         Fixture f;
         f.home.writeFile(QStringLiteral(".claude/.credentials.json"), content);
         const auto token = f.service.readClaudeToken();
         QCOMPARE(token, expected.isEmpty() ? std::nullopt : std::optional(expected));
+        const QByteArray log = f.home.logText();
         if (token)
-            QVERIFY(f.home.logText().contains("[readClaudeToken] Found via credentials file, length=" +
-                                              QByteArray::number(expected.size())));
+            QVERIFY(log.contains("[readClaudeToken] Found via credentials file, length=" +
+                                 QByteArray::number(expected.size())));
         else
-            QVERIFY(f.home.logText().contains("[readClaudeToken] No token found!"));
+            QVERIFY(log.contains("[readClaudeToken] No token found!"));
+        const QByteArray line = "[WARN] [Keychain] [readClaudeToken] " + f.credential.path().toUtf8();
+        QCOMPARE(log.contains(line), !warning.isEmpty());
+        if (!warning.isEmpty())
+            QVERIFY2(log.contains(line + warning.toUtf8()), log.constData());
+        QVERIFY(!log.contains("sk-secret"));
+    }
+
+    // ~/.claude is the tool's folder: one that exists keeps the mode it has.
+    void credentialsFileWriteKeepsTheToolsFolderMode()
+    {
+        Fixture f;
+        const QString dir = f.home.filePath(QStringLiteral(".claude"));
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                               QFile::ExeOther));
+        QVERIFY(f.service.writeClaudeToken(kCredential));
+        QCOMPARE(fileMode(dir), 0755);
+        QCOMPARE(fileMode(f.credential.path()), 0600);
     }
 
     void credentialsFileWriteFailureLeavesNoTrace()

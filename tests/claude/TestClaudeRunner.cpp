@@ -339,8 +339,13 @@ private Q_SLOTS:
         QFETCH(bool, authStatus);
         Fixture f;
         QCOMPARE(f.service->runTimeout(), std::chrono::milliseconds(60000));
+        // The version answers with one line: a hang there has a limit of its own, far shorter.
+        QCOMPARE(f.service->versionTimeout(), std::chrono::milliseconds(10000));
         const QString pidFile = startsAHelper(f.claude);
-        f.service->setRunTimeout(std::chrono::milliseconds(300));
+        if (authStatus)
+            f.service->setRunTimeout(std::chrono::milliseconds(300));
+        else
+            f.service->setVersionTimeout(std::chrono::milliseconds(300));
         const QByteArray command = authStatus ? "auth status" : "--version";
         {
             const LimitGate gate(std::chrono::milliseconds(300), pidFile);
@@ -361,8 +366,64 @@ private Q_SLOTS:
         // The next run is not held up by the last one (under the usual limit: a busy machine
         // may take longer than 0.3 s to start the fake).
         f.service->setRunTimeout(ClaudeService::defaultRunTimeout);
+        f.service->setVersionTimeout(ClaudeService::defaultRunTimeout);
         f.claude.respond(kLoggedIn);
         QVERIFY(QCoro::waitFor(f.service->isClaudeAvailable()));
+    }
+
+    // A tool that floods its output is ended once it passes the bound; nothing of it is kept
+    // and the run fails with a line that says why. Output under the bound is read as usual.
+    void floodedOutputEndsTheRun_data()
+    {
+        QTest::addColumn<QString>("run"); // "version", "status", "login" or "probe" (readVersion)
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("floods");
+        // Past the bound the tool hangs: only the bound can end the run in time.
+        const QString past = QStringLiteral("echo $$ > \"$FAKE_DIR/flood.pid\"; "
+                                            "head -c 70000 /dev/zero | tr '\\0' x; exec sleep 600");
+        QTest::newRow("--version") << "version" << past << true;
+        QTest::newRow("--version on standard error")
+            << "version" << QString(past).replace("x; exec", "x >&2; exec") << true;
+        QTest::newRow("auth status") << "status" << past << true;
+        QTest::newRow("auth login") << "login" << past << true;
+        QTest::newRow("version probe") << "probe" << past << true;
+        QTest::newRow("endless --version")
+            << "version"
+            << "echo $$ > \"$FAKE_DIR/flood.pid\"; exec yes '2.1.346 (Claude Code)'" << true;
+        const QString under = QStringLiteral("head -c 60000 /dev/zero | tr '\\0' x; echo ' 2.1.346'");
+        QTest::newRow("--version under the bound") << "version" << under << false;
+        QTest::newRow("version probe under the bound") << "probe" << under << false;
+    }
+    void floodedOutputEndsTheRun()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, body);
+        QFETCH(bool, floods);
+        Fixture f;
+        f.claude.setBody(body);
+        const QByteArray tooMuch = "wrote more than 65536 bytes; ended it";
+        const QString error = QStringLiteral("Claude CLI error: output over 65536 bytes");
+        if (run == "version") {
+            QCOMPARE(QCoro::waitFor(f.service->isClaudeAvailable()), !floods);
+            if (floods)
+                QVERIFY(f.home.logText().contains("[runClaude] `claude --version` " + tooMuch));
+        } else if (run == "status") {
+            QCOMPARE(awaitTask(f.service->getAuthStatus()).errorText(), error);
+            QVERIFY(f.home.logText().contains("[runClaude] `claude auth status` " + tooMuch));
+        } else if (run == "login") {
+            QCOMPARE(awaitTask(f.service->login()).errorText(), error);
+            QVERIFY(f.home.logText().contains("[runClaude] `claude auth login` " + tooMuch));
+        } else {
+            const auto version = QCoro::waitFor(ClaudeService::readVersion(f.claude.path(), 60000));
+            QCOMPARE(version, floods ? std::nullopt : std::optional<QString>("2.1.346"));
+            QCOMPARE(f.home.logText().contains("[readVersion] " + f.claude.path().toUtf8() + ' ' + tooMuch),
+                     floods);
+        }
+        if (floods) {
+            const QString pid = readHelper(f.claude.stateDir() + QStringLiteral("/flood.pid"));
+            QVERIFY(!pid.isEmpty());
+            QTRY_VERIFY(!helperRunning(pid));
+        }
     }
 
     void readVersion_data()

@@ -1,5 +1,6 @@
 #include "CodexFixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
@@ -190,6 +191,35 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), canonical(loginT()).toUtf8());
         QCOMPARE(fileMode(path), 0600);
+        QCOMPARE(fileMode(env.home.filePath(QStringLiteral("new/codex/home"))), 0700);
+    }
+
+    // The tool's home is the tool's: one that exists keeps its mode, also behind a link.
+    void codexHomeKeepsItsMode_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("folder") << false;
+        QTest::newRow("link to a folder") << true;
+    }
+    void codexHomeKeepsItsMode()
+    {
+        QFETCH(bool, linked);
+        SwitchEnv env;
+        const QString folder =
+            env.home.filePath(linked ? QStringLiteral("real-codex") : QStringLiteral(".codex"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                  QFile::ExeOther));
+        if (linked)
+            QVERIFY(QFile::link(folder, env.home.filePath(QStringLiteral(".codex"))));
+        env.writeLive(pretty(loginA()));
+
+        QVERIFY(!errorOf(env.service.switchAccount(kT, kA)));
+
+        QCOMPARE(env.live(), std::optional(canonical(loginT()).toUtf8()));
+        QCOMPARE(fileMode(folder), 0755);
+        QCOMPARE(fileMode(env.authPath()), 0600);
     }
 
     void targetProblemsStopBeforeTheLiveFile_data()

@@ -97,9 +97,12 @@ private Q_SLOTS:
         FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
         tool.setBody(body);
 
-        const auto result = runOnce(tool.path(), {}, 20);
+        CapturedProcess p;
+        const auto result =
+            QCoro::waitFor(p.run(tool.path(), {}, 20, false, CapturedProcess::processListingLimit));
 
         QVERIFY(result.has_value());
+        QCOMPARE(p.failure(), CapturedProcess::Failure::none);
         QCOMPARE(result->status, status);
         QCOMPARE(result->output.size(), output.size());
         QCOMPARE(result->output, output);
@@ -213,6 +216,44 @@ private Q_SLOTS:
         QVERIFY(result->output.isEmpty());
     }
 
+    // Output past the limit ends the run and its group at once, long before the time-out;
+    // output up to the limit is kept whole.
+    void outputPastItsLimit_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("endless") << "exec yes flood" << false;
+        QTest::newRow("one byte over, then waits")
+            << "head -c 4097 /dev/zero | tr '\\0' x; sleep 600" << false;
+        QTest::newRow("exactly the limit") << "head -c 4096 /dev/zero | tr '\\0' x" << true;
+    }
+    void outputPastItsLimit()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, kept);
+        TempHome home;
+        FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
+        const QString pidFile = home.filePath(QStringLiteral("pid"));
+        tool.setBody(QStringLiteral("echo $$ > \"%1\"\n%2").arg(pidFile, body));
+
+        CapturedProcess p;
+        const auto result = QCoro::waitFor(p.run(tool.path(), {}, 30, false, 4096));
+
+        if (kept) {
+            QVERIFY(result.has_value());
+            QCOMPARE(result->output, QByteArray(4096, 'x'));
+            QCOMPARE(p.failure(), CapturedProcess::Failure::none);
+            return;
+        }
+        QVERIFY(!result.has_value());
+        QCOMPARE(p.failure(), CapturedProcess::Failure::outputLimit);
+        QVERIFY(home.logText().contains("[process] " + tool.path().toUtf8() +
+                                        " wrote more than 4096 bytes; ended it"));
+        const pid_t pid = readPid(pidFile);
+        QVERIFY(pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), 10000);
+    }
+
     void launchFailureReturnsNothing_data()
     {
         QTest::addColumn<QString>("executable");
@@ -227,7 +268,9 @@ private Q_SLOTS:
         if (executable == QStringLiteral("plain"))
             executable = home.writeFile(QStringLiteral("plain"), "#!/bin/sh\necho hi\n");
 
-        QVERIFY(!runOnce(executable, {}, 30).has_value());
+        CapturedProcess p;
+        QVERIFY(!QCoro::waitFor(p.run(executable, {}, 30)).has_value());
+        QCOMPARE(p.failure(), CapturedProcess::Failure::launch);
 
         QVERIFY(home.logText().contains("[CodexService] [process] launch of " + executable.toUtf8() +
                                         " failed: "));

@@ -76,6 +76,43 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(dir + QStringLiteral("/kept")));
     }
 
+    // A tool's folder that exists keeps its mode, and so does the target of a link in the
+    // place of the app's own; missing ones are made owner-only as before.
+    void foldersThatAreNotTheAppsOwnKeepTheirMode_data()
+    {
+        QTest::addColumn<bool>("toolFolder"); // ensureDir; else ensurePrivateDir
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("tool folder") << true << false;
+        QTest::newRow("tool folder through a link") << true << true;
+        QTest::newRow("app folder through a link") << false << true;
+    }
+    void foldersThatAreNotTheAppsOwnKeepTheirMode()
+    {
+        QFETCH(bool, toolFolder);
+        QFETCH(bool, throughLink);
+        test::TempHome home;
+        const QString target = home.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(target));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+        const QString path = throughLink ? home.filePath(QStringLiteral("link")) : target;
+        if (throughLink)
+            QVERIFY(QFile::link(target, path));
+
+        QVERIFY(toolFolder ? Paths::ensureDir(path) : Paths::ensurePrivateDir(path));
+
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0755);
+        QVERIFY(QFileInfo(path).isSymLink() == throughLink);
+
+        const QString fresh = home.filePath(QStringLiteral("new/tool"));
+        QVERIFY(toolFolder ? Paths::ensureDir(fresh) : Paths::ensurePrivateDir(fresh));
+        QCOMPARE(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0700);
+        const QString file = home.writeFile(QStringLiteral("file"), "x");
+        QVERIFY(!(toolFolder ? Paths::ensureDir(file) : Paths::ensurePrivateDir(file)));
+    }
+
     void fileInThePlaceOfTheFolderIsRefused()
     {
         test::TempHome home;

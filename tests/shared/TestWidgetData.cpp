@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace vondrel;
 using vondrel::test::fileMode;
@@ -212,13 +213,87 @@ private Q_SLOTS:
         QCOMPARE(home.readFile("group/widget-data.json"), previous);
     }
 
-    void failedWriteIsSilent()
+    // Something other than a file in the snapshot's place: the write fails, says why and
+    // leaves that thing as it was. A link to a regular file is written through.
+    void writeInPlaceOfTheFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // empty: written
+        QTest::newRow("container is a file") << "container file"
+                                             << "cannot create the folder ";
+        QTest::newRow("folder") << "folder"
+                                << "rename: ";
+        QTest::newRow("link loop") << "loop"
+                                   << "target: ";
+        QTest::newRow("link to a FIFO") << "fifo link"
+                                        << "is not a regular file";
+        QTest::newRow("link to a file") << "file link" << QString();
+    }
+    void writeInPlaceOfTheFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        test::TempHome home;
+        const WidgetChannel channel{QStringLiteral("group.test"), home.filePath("group")};
+        const QString file = channel.filePath();
+        if (kind == "container file") {
+            home.writeFile("group", "not a folder");
+        } else {
+            QVERIFY(QDir().mkpath(channel.containerDir));
+            if (kind == "folder")
+                QVERIFY(QDir().mkpath(file + "/inside"));
+            if (kind == "loop") {
+                QVERIFY(QFile::link(home.filePath("group/other"), file));
+                QVERIFY(QFile::link(file, home.filePath("group/other")));
+            }
+            if (kind == "fifo link") {
+                QCOMPARE(::mkfifo(QFile::encodeName(home.filePath("fifo")).constData(), 0600), 0);
+                QVERIFY(QFile::link(home.filePath("fifo"), file));
+            }
+            if (kind == "file link") {
+                home.writeFile("elsewhere.json", "old");
+                QVERIFY(QFile::link(home.filePath("elsewhere.json"), file));
+            }
+        }
+
+        QString error;
+        const bool saved = snapshot().save(channel, &error);
+
+        QCOMPARE(saved, reason.isEmpty());
+        if (!saved) {
+            QVERIFY2(error.contains(reason), qPrintable(error));
+            QVERIFY2(error.contains(kind == "container file" ? channel.containerDir : file),
+                     qPrintable(error));
+        }
+        if (kind == "container file")
+            QCOMPARE(home.readFile("group"), QByteArray("not a folder"));
+        if (kind == "folder")
+            QVERIFY(QFileInfo(file + "/inside").isDir());
+        if (kind == "fifo link") {
+            struct stat st {};
+            QCOMPARE(::lstat(QFile::encodeName(home.filePath("fifo")).constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
+        }
+        if (kind == "file link") {
+            QVERIFY(QFileInfo(file).isSymLink());
+            QCOMPARE(WidgetData::decode(home.readFile("elsewhere.json")), std::optional(snapshot()));
+        }
+        // No temporary file is left beside it.
+        if (QFileInfo(channel.containerDir).isDir())
+            QCOMPARE(QDir(channel.containerDir).entryList(QDir::Files | QDir::Hidden).filter("kestrovane"),
+                     QStringList());
+    }
+
+    void offChannelCountsAsDone()
     {
         test::TempHome home;
-        home.writeFile("group", "not a folder");
-        const WidgetChannel channel{QStringLiteral("group.test"), home.filePath("group")};
-        snapshot().save(channel);
-        QCOMPARE(home.readFile("group"), QByteArray("not a folder"));
+        QString error = QStringLiteral("untouched");
+        QVERIFY(snapshot().save(WidgetChannel{QString(), home.filePath("group")}, &error));
+        QCOMPARE(error, QStringLiteral("untouched"));
+        WidgetData bad = snapshot();
+        bad.todayCost = std::numeric_limits<double>::quiet_NaN();
+        QVERIFY(!bad.save(WidgetChannel{QStringLiteral("group.test"), home.filePath("group")}, &error));
+        QCOMPARE(error, QStringLiteral("the snapshot holds a value JSON cannot carry"));
     }
 
     void strictReading_data()

@@ -3,6 +3,7 @@
 #include "core/Preferences.h"
 #include "state/WidgetSnapshotWriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -166,6 +167,25 @@ private slots:
                             state.accountUsageErrors(), state.costSummary(), state.activityStats()));
         QCOMPARE(decoded->accounts.at(0).displayName, QString("Work"));
         QVERIFY(f.home.logText().contains("[updateWidgetData] Widget data saved and timelines reloaded"));
+    }
+
+    // A folder in the snapshot's place: the log names the file and the reason, and claims no save.
+    void failedWriteIsLogged()
+    {
+        AppStateFixture f;
+        QVERIFY(QDir().mkpath(f.widgetChannel.filePath() + "/inside"));
+        const QList<Account> accounts;
+        const QHash<QUuid, UsageAPIResponse> usage;
+        const QHash<QUuid, UsageErrorState> errors;
+        const CostSummary cost;
+        const ActivityStats activity;
+        const WidgetSnapshotWriter writer(f.widgetChannel, *f.defaults, f.clock);
+        writer.write({accounts, usage, errors, cost, activity});
+        const QByteArray log = f.home.logText();
+        QVERIFY2(log.contains("[ERROR] [AppState] [updateWidgetData] Widget data not saved: " +
+                              f.widgetChannel.filePath().toUtf8() + " cannot be written: rename: "),
+                 log.constData());
+        QVERIFY(!log.contains("Widget data saved"));
     }
 };
 
