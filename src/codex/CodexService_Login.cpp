@@ -4,6 +4,7 @@
 #include "base/FileLog.h"
 #include "base/TextLines.h"
 #include "codex/CodexService.h"
+#include "core/FileWriteError.h"
 #include "platform/Paths.h"
 #include "platform/ProcessAwait.h"
 
@@ -212,6 +213,8 @@ QCoro::Task<void> CodexService::undoLogin(std::optional<QByteArray> previous)
                 removeAuthFile();
         } catch (const CodexServiceError&) {
             return; // the write logged why; the login's own failure is what is reported
+        } catch (const FileWriteError&) {
+            return;
         }
         FileLog::info(kCategory, QStringLiteral("[login] restored previous auth.json"));
     };
