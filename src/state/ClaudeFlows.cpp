@@ -198,6 +198,7 @@ QCoro::Task<bool> ClaudeFlows::settleIfTargetRemoved(Account from, Account targe
     FileLog::warn(category, QStringLiteral("[switchTo] Target was removed after its login went live"));
     auto undo = undoSwitchToRemoved(std::move(from), std::move(target));
     co_await undo;
+    m_hooks.setLoading(false);
     co_return true;
 }
 
