@@ -1,6 +1,7 @@
 #include "antigravity/AntigravityService.h"
 
 #include "base/FileLog.h"
+#include "core/FileWriteError.h"
 #include "core/JsonCoding.h"
 #include "platform/CodexCredentialStore.h"
 #include "platform/SwitchJournal.h"
@@ -267,9 +268,10 @@ AntigravityService::switchAccount(QUuid target, std::optional<QUuid> from, bool 
             FileLog::info(kCategory, QStringLiteral("target ") + targetKey +
                                          QStringLiteral(" is already live; backup refreshed"));
         } else {
+            QString problem;
             if (!SwitchJournal::begin(
-                    {QStringLiteral("antigravity"), from ? idText(*from) : QString(), targetKey}))
-                throw AntigravityServiceError(Kind::keychainWriteFailed);
+                    {QStringLiteral("antigravity"), from ? idText(*from) : QString(), targetKey}, &problem))
+                throw FileWriteError(SwitchJournal::path(QStringLiteral("antigravity")), problem);
             // The item is replaced whole or not at all: the note is done with either way.
             const bool written = co_await writeLive(backup.text);
             SwitchJournal::finish(QStringLiteral("antigravity"));

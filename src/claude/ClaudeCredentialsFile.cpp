@@ -65,11 +65,13 @@ QString ClaudeCredentialsFile::readProblem() const
     return m_readProblem;
 }
 
-bool ClaudeCredentialsFile::write(const QString& credential)
+bool ClaudeCredentialsFile::write(const QString& credential, QString* problem)
 {
     const QString dir = QFileInfo(m_path).absolutePath();
     if (!Paths::ensureDir(dir)) {
         FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Cannot create ") + dir);
+        if (problem)
+            *problem = QStringLiteral("cannot create ") + dir;
         return false;
     }
     // The tool's own lock: a token refresh of its never lands between our write and rename.
@@ -77,6 +79,8 @@ bool ClaudeCredentialsFile::write(const QString& credential)
     PrivateFile::WriteError why;
     if (!PrivateFile::writeAtomically(m_path, credential.toUtf8(), &why)) {
         FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Write failed: ") + why.text());
+        if (problem)
+            *problem = why.reason;
         return false;
     }
     return read() == credential.trimmed();

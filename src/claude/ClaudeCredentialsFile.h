@@ -15,10 +15,11 @@ public:
     QString path() const { return m_path; }
 
     std::optional<QString> read() override;
-    bool write(const QString& credential) override;
+    bool write(const QString& credential, QString* problem = nullptr) override;
     bool remove() override;
     QString sourceName() const override { return QStringLiteral("credentials file"); }
     QString readProblem() const override;
+    QString filePath() const override { return m_path; }
 
 private:
     QString m_path;

@@ -12,8 +12,9 @@ public:
     virtual ~ClaudeLiveCredential() = default;
     // Trimmed; absent when there is none, it cannot be read, or it is empty.
     virtual std::optional<QString> read() = 0;
-    // Replaces the credential; true only when reading it back gives `credential` again.
-    virtual bool write(const QString& credential) = 0;
+    // Replaces the credential; true only when reading it back gives `credential` again. A
+    // file that could not be written sets `problem` to the system's reason.
+    virtual bool write(const QString& credential, QString* problem = nullptr) = 0;
     // Leaves no credential behind; true when none is left.
     virtual bool remove() = 0;
     // Names the place in log lines ("credentials file", "security CLI").
@@ -21,6 +22,8 @@ public:
     // Why the last read() found nothing although something is there (a file refused as not
     // regular or too large, or one that may not be read); empty otherwise. Any thread.
     virtual QString readProblem() const { return {}; }
+    // The file it is kept in; empty when it is no file of ours to name.
+    virtual QString filePath() const { return {}; }
 };
 
 } // namespace vondrel

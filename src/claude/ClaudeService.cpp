@@ -4,9 +4,11 @@
 #include "base/FileLog.h"
 #include "claude/ClaudeVersion.h"
 #include "claude/KeychainService.h"
+#include "core/FileWriteError.h"
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
 #include "platform/ProcessAwait.h"
+#include "platform/SwitchJournal.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoroFuture>
@@ -479,17 +481,32 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
                   QStringLiteral("[switchAccount] Step 2: Using caller-resolved backup for target account"));
 
     FileLog::info(kCategory, QStringLiteral("[switchAccount] Step 3: Writing target credentials..."));
-    auto writeToken = QtConcurrent::run(m_pool.pool(), [this, fromId, toId, token = targetBackup.token] {
-        if (!m_keychain.beginSwitch(fromId, toId))
-            return false;
-        if (m_keychain.writeClaudeToken(token))
-            return true;
-        // The credential is replaced whole or not at all: nothing changed.
-        m_keychain.finishSwitch();
-        return false;
-    });
-    const bool tokenWritten = co_await writeToken;
-    if (!tokenWritten) {
+    // The file that could not be written and why, when one was to blame.
+    struct WriteFailure {
+        QString path;
+        QString problem;
+    };
+    auto writeToken = QtConcurrent::run(
+        m_pool.pool(), [this, fromId, toId, token = targetBackup.token]() -> std::optional<WriteFailure> {
+            WriteFailure failure;
+            if (!m_keychain.beginSwitch(fromId, toId, &failure.problem)) {
+                failure.path = SwitchJournal::path(KeychainService::journalProvider);
+                return failure;
+            }
+            if (m_keychain.writeClaudeToken(token, &failure.problem))
+                return std::nullopt;
+            // The credential is replaced whole or not at all: nothing changed.
+            m_keychain.finishSwitch();
+            failure.path = m_keychain.liveCredential().filePath();
+            return failure;
+        });
+    const std::optional<WriteFailure> tokenFailure = co_await writeToken;
+    if (tokenFailure) {
+        if (!tokenFailure->path.isEmpty() && !tokenFailure->problem.isEmpty()) {
+            FileLog::error(kCategory, QStringLiteral("[switchAccount] Step 3: Could not write %1: %2")
+                                          .arg(tokenFailure->path, tokenFailure->problem));
+            throw FileWriteError(tokenFailure->path, tokenFailure->problem);
+        }
         FileLog::error(kCategory,
                        QStringLiteral("[switchAccount] Step 3: Failed to write token to keychain!"));
         throw ClaudeServiceError::keychainWriteFailed();

@@ -39,7 +39,7 @@ public:
 
     std::optional<QString> readClaudeToken();
     const ClaudeLiveCredential& liveCredential() const { return m_liveCredential; }
-    bool writeClaudeToken(const QString& credential);
+    bool writeClaudeToken(const QString& credential, QString* problem = nullptr);
     // Only to undo a half-done switch that found no credential before it.
     bool removeClaudeToken();
     std::optional<QJsonObject> readOAuthAccount();
@@ -53,7 +53,7 @@ public:
     // A switch notes itself (after the live login was saved, before the first live write) and
     // is done with the note after its last live write. False: the note could not be written,
     // and nothing may be switched.
-    bool beginSwitch(const QString& fromId, const QString& toId);
+    bool beginSwitch(const QString& fromId, const QString& toId, QString* problem = nullptr);
     bool finishSwitch();
     // The switch stops with its note kept, for resolveInterruptedSwitch() to settle.
     void endSwitchUnfinished() { m_switching = false; }

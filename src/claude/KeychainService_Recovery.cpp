@@ -28,12 +28,12 @@ bool sameLogin(const std::optional<QString>& live, const std::optional<AccountBa
 
 const QString KeychainService::journalProvider = QStringLiteral("claude");
 
-bool KeychainService::beginSwitch(const QString& fromId, const QString& toId)
+bool KeychainService::beginSwitch(const QString& fromId, const QString& toId, QString* problem)
 {
     // Never between a settling's check of the flag and its removal of the note.
     std::lock_guard lock(m_journalLock);
     m_switching = true;
-    if (SwitchJournal::begin({journalProvider, fromId, toId}))
+    if (SwitchJournal::begin({journalProvider, fromId, toId}, problem))
         return true;
     m_switching = false;
     return false;

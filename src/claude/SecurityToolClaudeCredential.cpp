@@ -80,7 +80,7 @@ std::optional<QString> SecurityToolClaudeCredential::read()
     return text;
 }
 
-bool SecurityToolClaudeCredential::write(const QString& credential)
+bool SecurityToolClaudeCredential::write(const QString& credential, QString*)
 {
     // A missing item makes the delete fail; only the add and the read-back decide.
     deleteItem();

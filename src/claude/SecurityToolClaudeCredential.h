@@ -17,7 +17,7 @@ public:
                                           int timeoutMs = 10000);
 
     std::optional<QString> read() override;
-    bool write(const QString& credential) override;
+    bool write(const QString& credential, QString* problem = nullptr) override;
     bool remove() override;
     QString sourceName() const override { return QStringLiteral("security CLI"); }
 

@@ -3,6 +3,7 @@
 #include "base/FileLog.h"
 #include "codex/CodexJWT.h"
 #include "codex/CodexService.h"
+#include "core/FileWriteError.h"
 #include "core/JsonCoding.h"
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
@@ -64,10 +65,22 @@ bool CodexService::writeAuthFileLocked(const std::optional<QByteArray>& bytes,
     // The tool's protocol: auth.lock first, then the lock beside the file it really replaces.
     const QFileInfo info(authFilePath());
     const QString resolved = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
-    const FileLock outer(home + QStringLiteral("/auth.lock"), 0644, 5s);
+    // A lock file that cannot even be created is no other process's doing.
+    const auto cannotCreate = [](const QString& lockPath, const QString& why) {
+        FileLog::error(kCategory,
+                       QStringLiteral("[writeAuthFile] failed: cannot create %1: %2").arg(lockPath, why));
+        return FileWriteError(lockPath, why);
+    };
+    const QString outerPath = home + QStringLiteral("/auth.lock");
+    const FileLock outer(outerPath, 0644, 5s);
+    if (!outer.openProblem().isEmpty())
+        throw cannotCreate(outerPath, outer.openProblem());
     if (!outer.held())
         throw failed(QStringLiteral("auth.lock is held by another process"));
-    const FileLock inner(resolved + QStringLiteral(".lock"), 0600, 5s);
+    const QString innerPath = resolved + QStringLiteral(".lock");
+    const FileLock inner(innerPath, 0600, 5s);
+    if (!inner.openProblem().isEmpty())
+        throw cannotCreate(innerPath, inner.openProblem());
     if (!inner.held())
         throw failed(QStringLiteral("auth.json.lock is held by another process"));
     // Read again under the locks: a token the tool renewed since the caller read it is never undone.

@@ -3,6 +3,7 @@
 #include "base/BoolText.h"
 #include "base/FileLog.h"
 #include "codex/CodexService.h"
+#include "core/FileWriteError.h"
 #include "core/JsonCoding.h"
 #include "platform/SwitchJournal.h"
 
@@ -117,9 +118,10 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
                                              QStringLiteral(" is already live; backup refreshed"));
                 return;
             }
+            QString problem;
             if (!SwitchJournal::begin(
-                    {QStringLiteral("codex"), from ? json::uuidText(*from) : QString(), target}))
-                throw CodexServiceError::writeFailed(QStringLiteral("could not record the switch"));
+                    {QStringLiteral("codex"), from ? json::uuidText(*from) : QString(), target}, &problem))
+                throw FileWriteError(SwitchJournal::path(QStringLiteral("codex")), problem);
             bool written = false;
             try {
                 written = writeAuthFileLocked(targetBytes, liveBytes);

@@ -7,6 +7,7 @@
 #include "codex/CodexService.h"
 #include "core/JsonCoding.h"
 #include "platform/BoundedFile.h"
+#include "core/FileWriteError.h"
 #include "platform/Paths.h"
 #include "platform/ProcessAwait.h"
 

@@ -3,6 +3,7 @@
 #include "base/FileLog.h"
 #include "codex/CodexJWT.h"
 #include "codex/CodexService.h"
+#include "core/FileWriteError.h"
 #include "core/DateCoding.h"
 #include "core/JsonCoding.h"
 
@@ -189,6 +190,8 @@ void CodexService::syncLiveIfStale(const QString& oldRefreshToken, const QString
         writeAuthFile(nextText.toUtf8());
     } catch (const CodexServiceError&) {
         return; // the write has logged why
+    } catch (const FileWriteError&) {
+        return;
     }
     FileLog::info(kCategory, QStringLiteral("[refresh] account became live mid-refresh; updated auth.json"));
 }

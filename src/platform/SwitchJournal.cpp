@@ -20,10 +20,12 @@ QString path(const QString& provider)
     return Paths::appDataDir() + QStringLiteral("/switch-journal-%1.json").arg(provider);
 }
 
-bool begin(const Entry& entry)
+bool begin(const Entry& entry, QString* problem)
 {
     if (!Paths::ensurePrivateDir(Paths::appDataDir())) {
         FileLog::error(kCategory, QStringLiteral("cannot create ") + Paths::appDataDir());
+        if (problem)
+            *problem = QStringLiteral("cannot create ") + Paths::appDataDir();
         return false;
     }
     const QJsonObject o{{QStringLiteral("provider"), entry.provider},
@@ -32,6 +34,8 @@ bool begin(const Entry& entry)
     PrivateFile::WriteError why;
     if (!PrivateFile::writeAtomically(path(entry.provider), QJsonDocument(o).toJson(QJsonDocument::Compact), &why)) {
         FileLog::error(kCategory, QStringLiteral("cannot write the switch journal: ") + why.text());
+        if (problem)
+            *problem = why.reason;
         return false;
     }
     return true;

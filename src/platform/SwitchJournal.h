@@ -17,8 +17,8 @@ struct Entry {
 
 // One note per tool, so one tool's switch never overwrites or clears another's unfinished one.
 QString path(const QString& provider);
-// False when it could not be written: the switch must then not start.
-bool begin(const Entry& entry);
+// False when it could not be written (`problem` then says why): the switch must then not start.
+bool begin(const Entry& entry, QString* problem = nullptr);
 // The tool's switch left unfinished, if any. An unreadable note reads as an entry with an
 // empty provider, which no tool claims.
 std::optional<Entry> pending(const QString& provider);

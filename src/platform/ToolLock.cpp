@@ -1,6 +1,7 @@
 #include "platform/ToolLock.h"
 
 #include "base/FileLog.h"
+#include "platform/StepHook.h"
 
 #include <QFile>
 
@@ -71,10 +72,17 @@ FolderLock::~FolderLock()
 FileLock::FileLock(const QString& path, int mode, std::chrono::milliseconds patience,
                    std::chrono::milliseconds pollEvery)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
+    // Creating the lock file is a write like any other (a full disk refuses it).
+    struct stat st {};
+    const bool creates = ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+    int fd = -1;
+    if (creates && StepHook::before("write", path))
+        errno = ENOSPC;
+    else
+        fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) {
-        FileLog::warn(kCategory, QStringLiteral("cannot open lock %1: %2").arg(path, qt_error_string(errno)));
+        m_openProblem = qt_error_string(errno);
+        FileLog::warn(kCategory, QStringLiteral("cannot open lock %1: %2").arg(path, m_openProblem));
         return;
     }
     const auto deadline = Clock::now() + patience;

@@ -38,9 +38,13 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     bool held() const { return m_fd >= 0; }
+    // Why the lock file could not be opened or created (such as a full disk); empty when it
+    // was, even if another process held the lock.
+    QString openProblem() const { return m_openProblem; }
 
 private:
     int m_fd = -1;
+    QString m_openProblem;
 };
 
 } // namespace vondrel

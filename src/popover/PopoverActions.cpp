@@ -117,6 +117,14 @@ quint64 PopoverActions::addAccount()
     });
 }
 
+quint64 PopoverActions::readClaudeLiveLogin()
+{
+    return runAsync(make(Operation::readClaudeLiveLogin), [state = m_state]() -> QCoro::Task<void> {
+        if (state)
+            co_await state->readClaudeLiveLogin();
+    });
+}
+
 quint64 PopoverActions::reauthenticateAccount(const Account& account)
 {
     Request r = make(Operation::reauthenticateAccount);

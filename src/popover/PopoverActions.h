@@ -29,6 +29,7 @@ public:
         refresh,
         loginNewAccount,
         addAccount,
+        readClaudeLiveLogin,
         reauthenticateAccount,
         loginNewCodexAccount,
         importCurrentCodexLogin,
@@ -72,6 +73,8 @@ public:
     quint64 refresh();
     quint64 loginNewAccount();
     quint64 addAccount();
+    // Before the add-current-login question names the live login.
+    quint64 readClaudeLiveLogin();
     quint64 reauthenticateAccount(const Account& account);
     quint64 loginNewCodexAccount();
     quint64 importCurrentCodexLogin();

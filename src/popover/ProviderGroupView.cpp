@@ -65,10 +65,7 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
 {
     m_addMenu = new AddAccountMenu(provider, environment.actions, this);
     setAccessory(m_addMenu);
-    connect(m_addMenu, &AddAccountMenu::addCurrentLoginRequested, this, [this] {
-        m_showingAddConfirm = true;
-        redraw();
-    });
+    connect(m_addMenu, &AddAccountMenu::addCurrentLoginRequested, this, &ProviderGroupView::openAddConfirm);
 
     QVBoxLayout* content = contentLayout();
     content->setSpacing(0);
@@ -90,6 +87,14 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
     connect(&environment.menuBarConfig, &MenuBarConfig::changed, this, &ProviderGroupView::redraw);
 
     redraw();
+}
+
+// The last cycle's live login may be minutes old: the question names the one read now.
+void ProviderGroupView::openAddConfirm()
+{
+    m_showingAddConfirm = true;
+    redraw();
+    m_environment.actions.readClaudeLiveLogin();
 }
 
 // The add-current-login confirmation (Claude Code only).
@@ -150,8 +155,7 @@ QWidget* ProviderGroupView::makeUnstoredLoginRow()
     connect(m_addCurrent, &QAbstractButton::clicked, this, [this] {
         switch (m_provider) {
         case AIProviderType::claudeCode:
-            m_showingAddConfirm = true;
-            redraw();
+            openAddConfirm();
             break;
         case AIProviderType::codex:
             m_environment.actions.importCurrentCodexLogin();

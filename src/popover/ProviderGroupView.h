@@ -90,6 +90,7 @@ private:
         AccountRowView* view = nullptr;
     };
 
+    void openAddConfirm();
     // The card's sections, top to bottom; each returns what goes into the content column.
     QWidget* makeConfirm();
     QWidget* makeToolMissingRow();

@@ -98,6 +98,14 @@ void AccountStore::saveAccounts()
 {
     keepUnreadableAside(accountsKey);
     m_defaults.setValue(accountsKey, encodeAccounts(m_accounts));
+    // A removed login the user stored again is an account like any other.
+    QStringList removed = removedClaudeLogins();
+    for (const Account& account : std::as_const(m_accounts)) {
+        if (account.provider == AIProviderType::claudeCode)
+            removed.removeAll(account.email);
+    }
+    if (removed.size() != removedClaudeLogins().size())
+        writeRemovedClaudeLogins(removed);
     if (m_defaults.lastSaveSucceeded())
         FileLog::debug(
             category,
@@ -151,6 +159,38 @@ void AccountStore::addPendingRemoval(AIProviderType provider, const QUuid& id)
     if (!pending.contains(std::pair(provider, id)))
         pending.append({provider, id});
     writePendingRemovals(pending);
+}
+
+void AccountStore::rememberRemovedClaudeLogin(const QString& email)
+{
+    QStringList removed = removedClaudeLogins();
+    if (removed.contains(email))
+        return;
+    removed.append(email);
+    writeRemovedClaudeLogins(removed);
+}
+
+bool AccountStore::isRemovedClaudeLogin(const QString& email) const
+{
+    return removedClaudeLogins().contains(email);
+}
+
+QStringList AccountStore::removedClaudeLogins() const
+{
+    QStringList result;
+    for (const QJsonValue& entry : m_defaults.value(removedClaudeLoginsKey).toArray()) {
+        if (entry.isString() && !result.contains(entry.toString()))
+            result.append(entry.toString());
+    }
+    return result;
+}
+
+void AccountStore::writeRemovedClaudeLogins(const QStringList& emails)
+{
+    if (emails.isEmpty())
+        m_defaults.remove(removedClaudeLoginsKey);
+    else
+        m_defaults.setValue(removedClaudeLoginsKey, QJsonArray::fromStringList(emails));
 }
 
 } // namespace vondrel

@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <optional>
 #include <utility>
@@ -27,6 +28,9 @@ public:
     // Stored logins of removed accounts that a store refused to delete: [{"provider", "id"}].
     static inline const QString pendingCredentialRemovalsKey =
         QStringLiteral("com.kestrovane.pendingCredentialRemovals");
+    // E-mail addresses of Claude logins the user removed: the tool may stay logged in with
+    // one, and it must not come back as an account by itself. No secret is kept.
+    static inline const QString removedClaudeLoginsKey = QStringLiteral("com.kestrovane.removedClaudeLogins");
     // Where an undecodable stored value is kept aside before a save replaces it.
     static QString unreadableKey(const QString& key) { return key + QStringLiteral(".unreadable"); }
 
@@ -59,8 +63,14 @@ public:
     void writePendingRemovals(const QList<PendingRemoval>& pending);
     void addPendingRemoval(AIProviderType provider, const QUuid& id);
 
+    // Until an account with the address is saved again.
+    void rememberRemovedClaudeLogin(const QString& email);
+    bool isRemovedClaudeLogin(const QString& email) const;
+
 private:
     void keepUnreadableAside(const QString& key);
+    QStringList removedClaudeLogins() const;
+    void writeRemovedClaudeLogins(const QStringList& emails);
 
     UserDefaults& m_defaults;
     QList<Account> m_accounts;

@@ -274,6 +274,8 @@ public:
     QCoro::Task<void> activateProfile(std::optional<Profile> profile);
     QCoro::Task<void> loginNewAccount();
     QCoro::Task<void> addAccount();
+    // The Claude tool's login as it is now: its account marked live, or shown as unstored.
+    QCoro::Task<void> readClaudeLiveLogin();
     QCoro::Task<void> reauthenticateAccount(Account account);
     QCoro::Task<void> loginNewCodexAccount();
     QCoro::Task<void> importCurrentCodexLogin();

@@ -93,6 +93,7 @@ void AppState::removeAccount(const Account& removed)
     };
     switch (account.provider) {
     case AIProviderType::claudeCode: {
+        m_store.rememberRemovedClaudeLogin(account.email);
         if (!account.isActive && !isLive(m_claude.live))
             break;
         const QList<Account> remaining = accounts(AIProviderType::claudeCode);

@@ -94,6 +94,11 @@ QCoro::Task<void> AppState::addAccount()
     return m_claudeFlows.addCurrentLogin();
 }
 
+QCoro::Task<void> AppState::readClaudeLiveLogin()
+{
+    return m_claudeFlows.followLiveLogin();
+}
+
 QCoro::Task<void> AppState::reauthenticateAccount(Account account)
 {
     return m_claudeFlows.reauthenticate(std::move(account));

@@ -152,6 +152,14 @@ QCoro::Task<void> AppState::updateActiveAccount(AuthStatus status)
         co_return;
     }
 
+    if (m_store.isRemovedClaudeLogin(email)) {
+        FileLog::info(category, QStringLiteral("[updateActiveAccount] %1 was removed by the user; not "
+                                               "creating an account for it")
+                                    .arg(email));
+        markUnstoredLive(AIProviderType::claudeCode, email);
+        co_return;
+    }
+
     Account account;
     account.id = QUuid::createUuid();
     account.email = email;

@@ -167,8 +167,12 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
         auto refresh = m_hooks.refreshAfter();
         co_await refresh;
     }
+    if (auto removedMeanwhile = settleIfTargetRemoved(from, target); co_await removedMeanwhile)
+        co_return false;
     auto follow = followDesktop(target);
     const TextRender desktopText = co_await follow;
+    if (auto removedMeanwhile = settleIfTargetRemoved(from, target); co_await removedMeanwhile)
+        co_return false;
     if (outcome.identityHiddenBy) {
         m_hooks.banner.set([shown = shownEmail(target.email), method = *outcome.identityHiddenBy] {
             return L10n::text("Switched to %1, but the Claude CLI is authenticating via %2 instead of the "
@@ -186,6 +190,19 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
         });
     }
     FileLog::info(category, QStringLiteral("[switchTo] ===== Switch completed ====="));
+    co_return true;
+}
+
+// A target removed once its login went live: that removal could not switch away, as this
+// switch still held the flag.
+QCoro::Task<bool> ClaudeFlows::settleIfTargetRemoved(Account from, Account target)
+{
+    if (m_store.indexOf(target.id) >= 0)
+        co_return false;
+    FileLog::warn(category, QStringLiteral("[switchTo] Target was removed after its login went live"));
+    auto undo = undoSwitchToRemoved(std::move(from), std::move(target));
+    co_await undo;
+    m_hooks.setLoading(false);
     co_return true;
 }
 
@@ -503,12 +520,17 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
     }
     FileLog::info(category, QStringLiteral("[addAccount] Current auth: logged in, sub=") +
                                 status.subscriptionType.value_or(QStringLiteral("nil")));
-    const auto duplicate = [this] {
+    const auto duplicate = [this](const QString& email) {
         m_hooks.banner.set([] { return L10n::text("Account already exists"); });
         FileLog::warn(category, QStringLiteral("[addAccount] Aborted: duplicate account"));
+        // The tool's login is that account's: the live mark follows it now, not at the next cycle.
+        if (const int index = indexOfEmail(email); index >= 0) {
+            m_hooks.markLive(m_store.accounts().at(index).id);
+            m_hooks.saveAccounts();
+        }
     };
     if (indexOfEmail(*status.email) >= 0) {
-        duplicate();
+        duplicate(*status.email);
         co_return;
     }
 
@@ -528,7 +550,7 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
     if (indexOfEmail(account.email) >= 0) {
         auto dropOrphan = m_backups.remove(account.id);
         co_await dropOrphan;
-        duplicate();
+        duplicate(account.email);
         co_return;
     }
     const bool stillFirst = m_store.accounts(AIProviderType::claudeCode).isEmpty();
@@ -548,6 +570,38 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
     FileLog::info(
         category,
         QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_store.accounts().size()));
+}
+
+QCoro::Task<void> ClaudeFlows::followLiveLogin()
+{
+    // Mid-switch or mid-login the tool's login is about to change: that flow settles the mark.
+    if (!m_state.available || m_hooks.switchOrLoginRunning())
+        co_return;
+    AuthStatus status;
+    try {
+        auto read = m_claude.getAuthStatus();
+        status = co_await read;
+    } catch (const std::exception& error) {
+        FileLog::warn(category, QStringLiteral("[followLiveLogin] Could not read the login state: ") +
+                                    QString::fromUtf8(error.what()));
+        co_return;
+    }
+    if (m_hooks.switchOrLoginRunning() || !status.loggedIn || !status.email)
+        co_return;
+    if (const int index = indexOfEmail(*status.email); index >= 0) {
+        const Account& matched = m_store.accounts().at(index);
+        if (m_state.live && m_state.live->id == matched.id)
+            co_return;
+        FileLog::info(category, QStringLiteral("[followLiveLogin] %1 is live now").arg(matched.email));
+        m_hooks.markLive(matched.id);
+        m_hooks.saveAccounts();
+        co_return;
+    }
+    if (m_hooks.unstoredLiveLogin() == status.email)
+        co_return;
+    FileLog::info(category,
+                  QStringLiteral("[followLiveLogin] %1 is live now; it is not stored").arg(*status.email));
+    m_hooks.markUnstoredLive(*status.email);
 }
 
 QCoro::Task<std::optional<AuthStatus>> ClaudeFlows::runLogin(QString tag, bool numberedSteps)

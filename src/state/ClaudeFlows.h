@@ -76,6 +76,8 @@ public:
     QCoro::Task<void> loginNewAccount();
     // The tool's live login, stored as an account.
     QCoro::Task<void> addCurrentLogin();
+    // Reads the tool's login now and moves the live mark (or the unstored login) onto it.
+    QCoro::Task<void> followLiveLogin();
     QCoro::Task<void> reauthenticate(Account account);
     // On quit: the sign-in's `claude auth login` and all it started end now.
     void endSignInNow();
@@ -108,6 +110,7 @@ private:
     // After a switch whose target was removed while it ran: the state and the tool's login
     // agree again, and the banner says what happened.
     QCoro::Task<void> undoSwitchToRemoved(Account from, Account removed);
+    QCoro::Task<bool> settleIfTargetRemoved(Account from, Account target);
     // `claude auth login`, then who is logged in: none, with the banner set, when the login
     // failed or left no account identity. `tag` starts the log lines; the sign-in of a new
     // account logs its numbered steps.

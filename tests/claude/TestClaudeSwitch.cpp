@@ -54,13 +54,16 @@ class FailableCredential : public ClaudeCredentialsFile {
 public:
     bool failWrites = false;
     int writesLeft = -1; // from then on every write fails, as on a full disk
-    bool write(const QString& c) override
+    bool write(const QString& c, QString* problem = nullptr) override
     {
-        if (failWrites || writesLeft == 0)
+        if (failWrites || writesLeft == 0) {
+            if (problem)
+                *problem = QStringLiteral("No space left on device");
             return false;
+        }
         if (writesLeft > 0)
             --writesLeft;
-        return ClaudeCredentialsFile::write(c);
+        return ClaudeCredentialsFile::write(c, problem);
     }
 };
 
@@ -254,17 +257,21 @@ private Q_SLOTS:
         QCOMPARE(f.liveToken(), f.sourceToken);
     }
 
+    // The banner names the file and why, not a keychain.
     void credentialWriteFails()
     {
         Fixture f;
         f.makeSourceLive();
         const QByteArray before = f.home.readFile(QStringLiteral(".claude.json"));
         f.credential.failWrites = true;
-        QCOMPARE(f.switchNow().error, QStringLiteral("Failed to write token to keychain"));
+        QCOMPARE(f.switchNow().error,
+                 QStringLiteral("Could not write ~/.claude/.credentials.json: No space left on device"));
         QCOMPARE(f.home.readFile(QStringLiteral(".claude.json")), before);
         QCOMPARE(f.liveToken(), f.sourceToken);
         QCOMPARE(f.claude.callCount(), 0);
-        QVERIFY(f.home.logText().contains("[switchAccount] Step 3: Failed to write token to keychain!"));
+        QVERIFY(f.home.logText().contains("[switchAccount] Step 3: Could not write " +
+                                          f.home.filePath(".claude/.credentials.json").toUtf8() +
+                                          ": No space left on device"));
     }
 
     // A half-switched login would make the next switch store the target's token as the

@@ -416,9 +416,12 @@ private Q_SLOTS:
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         QVERIFY(!card.confirm()->isVisible());
+        QSignalSpy opening(&env.actions, &PopoverActions::requested);
         card.addMenu()->menu()->actions()[1]->trigger();
         QVERIFY(card.showingAddConfirm());
         QVERIFY(card.confirm()->isVisible());
+        // The question names the login the tool holds now, not the last cycle's.
+        QCOMPARE(operations(opening), QList<Op>{Op::readClaudeLiveLogin});
         showCard(card, QStringLiteral("card-claude-confirm"));
 
         // Busy: "Add Account" waits, "Cancel" does not.
@@ -500,7 +503,10 @@ private Q_SLOTS:
             showCard(card, QStringLiteral("card-unstored-confirm-") + QTest::currentDataTag());
             QTest::mouseClick(card.confirm()->addButton(), Qt::LeftButton);
         }
-        QCOMPARE(operations(requested), QList<Op>{Op(operation)});
+        if (provider == AIProviderType::claudeCode)
+            QCOMPARE(operations(requested), (QList<Op>{Op::readClaudeLiveLogin, Op(operation)}));
+        else
+            QCOMPARE(operations(requested), QList<Op>{Op(operation)});
 
         // A stored account is live again: the line goes.
         f.s.unstoredLiveLogins = {};

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 namespace vondrel {
@@ -125,6 +126,60 @@ private slots:
         QCOMPARE(state.activeCodexAccount()->id, codex.id);
         QVERIFY(f.waitForFlows());
         QVERIFY(!f.home.logText().contains("[switchTo]"));
+    }
+
+    // The removal promised the tool stays logged in without a stored copy: later cycles, also
+    // after a restart, do not store that login again by themselves; another login they do.
+    void removedLastClaudeLoginStaysUnstored_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<QString>("loginAfter");
+        QTest::newRow("removed login") << false << "live@example.com";
+        QTest::newRow("removed login, after a restart") << true << "live@example.com";
+        QTest::newRow("another login") << false << "other@example.com";
+    }
+
+    void removedLastClaudeLoginStaysUnstored()
+    {
+        QFETCH(bool, restart);
+        QFETCH(QString, loginAfter);
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        f.seedAccounts({live});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.storeBackup(live, "tok-L");
+        AppState* state = &f.makeState();
+        QVERIFY(f.run(state->refreshData()));
+        state->removeAccount(live);
+        QVERIFY(f.waitForFlows());
+        f.setLiveClaudeLogin(loginAfter, "tok-now");
+        if (restart)
+            state = &f.makeState();
+
+        QVERIFY(f.run(state->refreshData()));
+
+        const bool removedLogin = loginAfter == live.email;
+        const QList<Account> stored = state->accounts();
+        if (removedLogin) {
+            QVERIFY(stored.isEmpty());
+            QCOMPARE(state->activeAccount(), std::nullopt);
+            QCOMPARE(state->unstoredLiveLogin(AIProviderType::claudeCode), std::optional(loginAfter));
+            QVERIFY(!f.home.logText().contains("Auto-created first account"));
+            // Adding it on purpose stores it again, and it no longer counts as removed.
+            f.run(state->addAccount());
+            QCOMPARE(state->accounts().size(), 1);
+            QCOMPARE(state->activeAccount()->email, loginAfter);
+            QVERIFY(f.defaults->value(AccountStore::removedClaudeLoginsKey).isUndefined());
+        } else {
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored.first().email, loginAfter);
+            QCOMPARE(state->activeAccount()->email, loginAfter);
+            QVERIFY(f.home.logText().contains("Auto-created first account"));
+        }
+        // Only the address is kept, never a token.
+        QVERIFY(!QJsonDocument(f.defaults->value(AccountStore::removedClaudeLoginsKey).toArray())
+                     .toJson()
+                     .contains("tok-"));
     }
 
     void removingTheLiveClaudeAccountDuringAnotherSwitch()

@@ -255,6 +255,40 @@ private slots:
         QVERIFY(!e.f.home.logText().contains("[switchTo] ABORT: no backup for target account"));
     }
 
+    // The user removes the target once the tool holds its login, while the switch's own
+    // refresh runs: the switch puts the previous login back, as when the target goes earlier.
+    void targetRemovedAfterItsLoginWentLive()
+    {
+        Evaluation e;
+        e.f.defaults->setValue(pref::showFullEmail.key, true);
+        e.answer(e.live, 95);
+        e.answer(e.a, 5);
+        AppState& state = e.make();
+        QVERIFY(e.cycleAt(e.f.clock.now()));
+        e.f.holdTool(e.f.claude, QStringLiteral("--version"));
+        QCoro::Task<void> evaluation = state.evaluateAutoSwitch();
+        QTRY_VERIFY(e.f.isHeld(e.f.claude, QStringLiteral("--version")));
+        QCOMPARE(state.activeAccount()->id, e.a.id);
+        QVERIFY(e.f.home.readFile(".claude/.credentials.json").contains("tok-a"));
+        state.removeAccount(*state.activeAccount());
+        e.f.release();
+        e.f.run(std::move(evaluation));
+        QVERIFY(e.f.waitForFlows());
+
+        QCOMPARE(state.activeAccount()->id, e.live.id);
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::nullopt);
+        QCOMPARE(e.f.home.readFile(".claude/.credentials.json"),
+                 AppStateFixture::credential("tok-L").toUtf8());
+        const AuthStatus status = e.f.run(e.f.claudeService->getAuthStatus());
+        QCOMPARE(status.email, std::optional<QString>(e.live.email));
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("a@example.com was removed during the switch. The Claude CLI uses "
+                                        "live@example.com again."));
+        QVERIFY(!state.isSwitching());
+        QVERIFY(!state.isEvaluatingAutoSwitch());
+        QVERIFY(!e.f.keychainService.lookupAccountBackup(id(e.a)).backup);
+    }
+
     void noCandidateVerified()
     {
         Evaluation e;

@@ -311,6 +311,58 @@ private slots:
         QVERIFY(l.find("Bob@example.com"));
     }
 
+    // The add question reads the tool's login as it opens: a change made outside since the
+    // last cycle moves the live mark, or shows the login as unstored, without waiting for one.
+    void readingTheLiveLoginFollowsAnOutsideChange_data()
+    {
+        QTest::addColumn<QString>("liveNow");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("to a stored account") << "bob@example.com" << true;
+        QTest::newRow("to another unstored login") << "carol@example.com" << false;
+    }
+
+    void readingTheLiveLoginFollowsAnOutsideChange()
+    {
+        QFETCH(QString, liveNow);
+        QFETCH(bool, stored);
+        Logins l;
+        l.f.setLiveClaudeLogin("dave@example.com", "tok-D");
+        AppState& state = l.make(); // its cycle saw dave's login, which nobody stored
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode),
+                 std::optional<QString>("dave@example.com"));
+        l.f.setLiveClaudeLogin(liveNow, "tok-now");
+
+        l.f.run(state.readClaudeLiveLogin());
+
+        if (stored) {
+            QCOMPARE(state.activeAccount()->id, l.b.id);
+            QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::nullopt);
+            QVERIFY(l.find(l.b.email)->isActive);
+            const auto saved = decodeAccounts(l.f.defaults->value(AppState::accountsKey));
+            QVERIFY(saved && saved->at(1).isActive);
+        } else {
+            QCOMPARE(state.activeAccount(), std::nullopt);
+            QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::optional(liveNow));
+        }
+        QVERIFY(!l.find(l.a.email)->isActive);
+        QCOMPARE(l.cycles(), 1); // read alone, without a refresh cycle
+    }
+
+    // "Already exists" after an outside change: the live mark follows the tool's login at once.
+    void addOfAStoredLoginMarksItLive()
+    {
+        Logins l;
+        AppState& state = l.make();
+        QCOMPARE(state.activeAccount()->id, l.a.id);
+        l.f.setLiveClaudeLogin(l.b.email, "tok-B");
+        l.f.run(state.addAccount());
+        QCOMPARE(state.errorMessage(), std::optional<QString>("Account already exists"));
+        QCOMPARE(state.activeAccount()->id, l.b.id);
+        QVERIFY(!l.find(l.a.email)->isActive);
+        QCOMPARE(state.accounts().size(), 2);
+        QCOMPARE(l.cycles(), 1);
+    }
+
     // ---- Re-authentication ----
 
     void reauthenticateTheLiveAccount()

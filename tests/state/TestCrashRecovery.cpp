@@ -201,6 +201,8 @@ class TestCrashRecovery : public QObject {
 private slots:
     void sweep_data();
     void sweep();
+    void fullDiskNamesTheFile_data();
+    void fullDiskNamesTheFile();
 };
 
 void TestCrashRecovery::sweep_data()
@@ -301,6 +303,62 @@ void TestCrashRecovery::sweep()
         QVERIFY2(wrong.isEmpty(),
                  qPrintable(where + QStringLiteral(": ") + wrong.join(QStringLiteral("; "))));
     }
+}
+
+void TestCrashRecovery::fullDiskNamesTheFile_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("file"); // the first write of this file fails
+    QTest::addColumn<QString>("shownPath");
+    QTest::newRow("claude switch journal") << "claude"
+                                           << "switch-journal-claude.json"
+                                           << "";
+    QTest::newRow("claude credentials file") << "claude"
+                                             << ".credentials.json"
+                                             << "~/.claude/.credentials.json";
+    QTest::newRow("codex switch journal") << "codex"
+                                          << "switch-journal-codex.json"
+                                          << "";
+    QTest::newRow("codex auth.lock") << "codex"
+                                     << "auth.lock"
+                                     << "~/.codex/auth.lock";
+    QTest::newRow("antigravity switch journal") << "antigravity"
+                                                << "switch-journal-antigravity.json"
+                                                << "";
+}
+
+// A full disk at a file write of the switch: the banner says which file could not be written
+// and why, not that a keychain refused or that another process holds a lock.
+void TestCrashRecovery::fullDiskNamesTheFile()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, file);
+    QFETCH(QString, shownPath);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path() + QStringLiteral("/root");
+    QDir().mkpath(root);
+    QVERIFY(!runChild(root, tool, QStringLiteral("setup")).crashed);
+    const ChildRun whole = runChild(root, tool, QStringLiteral("switch"));
+    QVERIFY2(whole.result["ok"].toBool(), qPrintable(whole.errors));
+    const auto at = std::find_if(whole.steps.begin(), whole.steps.end(), [&](const QString& step) {
+        return step.section(QLatin1Char(' '), 1) == QStringLiteral("write ") + file;
+    });
+    QVERIFY2(at != whole.steps.end(), qPrintable(whole.steps.join(QLatin1Char('\n'))));
+
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    QVERIFY(!runChild(root, tool, QStringLiteral("setup")).crashed);
+    const ChildRun cut =
+        runChild(root, tool, QStringLiteral("switch"),
+                 {{QStringLiteral("VONDREL_STEP_NOSPACE"), at->section(QLatin1Char(' '), 0, 0)}});
+    QVERIFY(!cut.crashed);
+    QVERIFY(!cut.result["ok"].toBool());
+    const QString error = cut.result["error"].toString();
+    QVERIFY2(error.startsWith(QStringLiteral("Could not write ") + shownPath), qPrintable(error));
+    QVERIFY2(error.endsWith(file + QStringLiteral(": No space left on device")), qPrintable(error));
+    QVERIFY2(!error.contains(QLatin1String("keychain")) && !error.contains(QLatin1String("held by another")),
+             qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestCrashRecovery)
