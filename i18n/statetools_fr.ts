@@ -31,5 +31,9 @@
         <source>could not switch</source>
         <translation>changement impossible</translation>
     </message>
+    <message>
+        <source>Codex is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
+        <translation>Codex est connecté en tant que %1, qui n’est pas enregistré. Ajoutez-le d’abord (Ajouter la connexion actuelle) pour que le changement de compte ne le supprime pas.</translation>
+    </message>
 </context>
 </TS>

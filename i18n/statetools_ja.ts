@@ -31,5 +31,9 @@
         <source>could not switch</source>
         <translation>切り替えできませんでした</translation>
     </message>
+    <message>
+        <source>Codex is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
+        <translation>Codex は保存されていない %1 でログインしています。切り替えで失われないよう、先に追加してください（現在のログインを追加）。</translation>
+    </message>
 </context>
 </TS>
