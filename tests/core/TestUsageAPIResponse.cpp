@@ -246,7 +246,7 @@ private Q_SLOTS:
                                      << "jetzt";
         QTest::newRow("Japanese, hours") << "ja" << qint64(4 * 3600 + 7 * 60) << QString::fromUtf8("4時間7分")
                                          << QString::fromUtf8("4時間7分");
-        QTest::newRow("Japanese, days") << "ja" << qint64(2 * 86400 + 3 * 3600) << QString::fromUtf8("(金) 15:00")
+        QTest::newRow("Japanese, days") << "ja" << qint64(2 * 86400 + 3 * 3600) << QString::fromUtf8("15:00 (金)")
                                         << QString::fromUtf8("2日3時間");
     }
     void resetTextsInTheChosenLanguage()
