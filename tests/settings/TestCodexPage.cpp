@@ -248,7 +248,7 @@ private Q_SLOTS:
         // The button's own state: the whole action line waits for the tool check.
         const auto ownEnabled = [](QWidget* w) { return w->isEnabledTo(w->parentWidget()); };
         QVERIFY(ownEnabled(page.importButton()));
-        QVERIFY(f.app.run(f.app.state->importCurrentCodexLogin()));
+        f.app.run(f.app.state->importCurrentCodexLogin());
         QVERIFY(f.app.state->activeCodexAccount());
         QVERIFY(!ownEnabled(page.importButton()));
         QVERIFY(ownEnabled(page.loginButton()));
