@@ -44,14 +44,6 @@
         <translation>Antigravity-Konto entfernen?</translation>
     </message>
     <message>
-        <source>Remove this Codex account? Its stored login is deleted from Vondrel.</source>
-        <translation>Dieses Codex-Konto entfernen? Seine gespeicherte Anmeldung wird aus Vondrel gelöscht.</translation>
-    </message>
-    <message>
-        <source>Remove this Antigravity account? Its stored login is deleted from Vondrel.</source>
-        <translation>Dieses Antigravity-Konto entfernen? Seine gespeicherte Anmeldung wird aus Vondrel gelöscht.</translation>
-    </message>
-    <message>
         <source>Remove</source>
         <translation>Entfernen</translation>
     </message>
@@ -89,19 +81,19 @@
     </message>
     <message>
         <source>Remove Claude Code account?</source>
-        <translation>Claude Code-Konto entfernen?</translation>
+        <translation>Claude-Code-Konto entfernen?</translation>
     </message>
     <message>
-        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel.</source>
-        <translation>Dieses Claude Code-Konto entfernen? Seine gespeicherte Anmeldung wird aus Vondrel gelöscht.</translation>
+        <source>Its stored login is deleted from Vondrel.</source>
+        <translation>Die gespeicherte Anmeldung wird aus Vondrel gelöscht.</translation>
     </message>
     <message>
-        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel, and Claude Code switches to %1.</source>
-        <translation>Dieses Claude Code-Konto entfernen? Seine gespeicherte Anmeldung wird aus Vondrel gelöscht, und Claude Code wechselt zu %1.</translation>
+        <source>Its stored login is deleted from Vondrel, and %1 switches to %2.</source>
+        <translation>Die gespeicherte Anmeldung wird aus Vondrel gelöscht, und %1 wechselt zu %2.</translation>
     </message>
     <message>
-        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel; Claude Code stays logged in with it, without a stored copy.</source>
-        <translation>Dieses Claude Code-Konto entfernen? Seine gespeicherte Anmeldung wird aus Vondrel gelöscht; Claude Code bleibt damit angemeldet, ohne gespeicherte Kopie.</translation>
+        <source>Its stored login is deleted from Vondrel; %1 stays logged in with it, without a stored copy.</source>
+        <translation>Die gespeicherte Anmeldung wird aus Vondrel gelöscht; %1 bleibt damit angemeldet, ohne gespeicherte Kopie.</translation>
     </message>
 </context>
 </TS>

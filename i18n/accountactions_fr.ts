@@ -44,14 +44,6 @@
         <translation>Supprimer le compte Antigravity ?</translation>
     </message>
     <message>
-        <source>Remove this Codex account? Its stored login is deleted from Vondrel.</source>
-        <translation>Supprimer ce compte Codex ? Sa connexion enregistrée est effacée de Vondrel.</translation>
-    </message>
-    <message>
-        <source>Remove this Antigravity account? Its stored login is deleted from Vondrel.</source>
-        <translation>Supprimer ce compte Antigravity ? Sa connexion enregistrée est effacée de Vondrel.</translation>
-    </message>
-    <message>
         <source>Remove</source>
         <translation>Supprimer</translation>
     </message>
@@ -92,16 +84,16 @@
         <translation>Supprimer le compte Claude Code ?</translation>
     </message>
     <message>
-        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel.</source>
-        <translation>Supprimer ce compte Claude Code ? Sa connexion enregistrée est effacée de Vondrel.</translation>
+        <source>Its stored login is deleted from Vondrel.</source>
+        <translation>Sa connexion enregistrée est effacée de Vondrel.</translation>
     </message>
     <message>
-        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel, and Claude Code switches to %1.</source>
-        <translation>Supprimer ce compte Claude Code ? Sa connexion enregistrée est effacée de Vondrel et Claude Code passe à %1.</translation>
+        <source>Its stored login is deleted from Vondrel, and %1 switches to %2.</source>
+        <translation>Sa connexion enregistrée est effacée de Vondrel et %1 passe à %2.</translation>
     </message>
     <message>
-        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel; Claude Code stays logged in with it, without a stored copy.</source>
-        <translation>Supprimer ce compte Claude Code ? Sa connexion enregistrée est effacée de Vondrel ; Claude Code reste connecté avec ce compte, sans copie enregistrée.</translation>
+        <source>Its stored login is deleted from Vondrel; %1 stays logged in with it, without a stored copy.</source>
+        <translation>Sa connexion enregistrée est effacée de Vondrel ; %1 reste connecté avec ce compte, sans copie enregistrée.</translation>
     </message>
 </context>
 </TS>

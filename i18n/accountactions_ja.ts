@@ -44,14 +44,6 @@
         <translation>Antigravity アカウントを削除しますか？</translation>
     </message>
     <message>
-        <source>Remove this Codex account? Its stored login is deleted from Vondrel.</source>
-        <translation>この Codex アカウントを削除しますか？保存されたログイン情報は Vondrel から削除されます。</translation>
-    </message>
-    <message>
-        <source>Remove this Antigravity account? Its stored login is deleted from Vondrel.</source>
-        <translation>この Antigravity アカウントを削除しますか？保存されたログイン情報は Vondrel から削除されます。</translation>
-    </message>
-    <message>
         <source>Remove</source>
         <translation>削除</translation>
     </message>
@@ -92,16 +84,16 @@
         <translation>Claude Code アカウントを削除しますか？</translation>
     </message>
     <message>
-        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel.</source>
-        <translation>この Claude Code アカウントを削除しますか？保存されたログインは Vondrel から削除されます。</translation>
+        <source>Its stored login is deleted from Vondrel.</source>
+        <translation>保存されたログインは Vondrel から削除されます。</translation>
     </message>
     <message>
-        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel, and Claude Code switches to %1.</source>
-        <translation>この Claude Code アカウントを削除しますか？保存されたログインは Vondrel から削除され、Claude Code は %1 に切り替わります。</translation>
+        <source>Its stored login is deleted from Vondrel, and %1 switches to %2.</source>
+        <translation>保存されたログインは Vondrel から削除され、%1 は %2 に切り替わります。</translation>
     </message>
     <message>
-        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel; Claude Code stays logged in with it, without a stored copy.</source>
-        <translation>この Claude Code アカウントを削除しますか？保存されたログインは Vondrel から削除されます。Claude Code はこのアカウントでログインしたままになり、保存されたコピーはありません。</translation>
+        <source>Its stored login is deleted from Vondrel; %1 stays logged in with it, without a stored copy.</source>
+        <translation>保存されたログインは Vondrel から削除されます。%1 はこのアカウントでログインしたままになり、保存されたコピーはありません。</translation>
     </message>
 </context>
 </TS>

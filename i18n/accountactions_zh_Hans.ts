@@ -44,14 +44,6 @@
         <translation>移除 Antigravity 账户？</translation>
     </message>
     <message>
-        <source>Remove this Codex account? Its stored login is deleted from Vondrel.</source>
-        <translation>移除此 Codex 账户？其存储的登录信息将从 Vondrel 中删除。</translation>
-    </message>
-    <message>
-        <source>Remove this Antigravity account? Its stored login is deleted from Vondrel.</source>
-        <translation>移除此 Antigravity 账户？其存储的登录信息将从 Vondrel 中删除。</translation>
-    </message>
-    <message>
         <source>Remove</source>
         <translation>移除</translation>
     </message>
@@ -92,16 +84,16 @@
         <translation>移除 Claude Code 账户？</translation>
     </message>
     <message>
-        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel.</source>
-        <translation>移除此 Claude Code 账户？其已保存的登录将从 Vondrel 中删除。</translation>
+        <source>Its stored login is deleted from Vondrel.</source>
+        <translation>其已保存的登录将从 Vondrel 中删除。</translation>
     </message>
     <message>
-        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel, and Claude Code switches to %1.</source>
-        <translation>移除此 Claude Code 账户？其已保存的登录将从 Vondrel 中删除，Claude Code 将切换到 %1。</translation>
+        <source>Its stored login is deleted from Vondrel, and %1 switches to %2.</source>
+        <translation>其已保存的登录将从 Vondrel 中删除，%1 将切换到 %2。</translation>
     </message>
     <message>
-        <source>Remove this Claude Code account? Its stored login is deleted from Vondrel; Claude Code stays logged in with it, without a stored copy.</source>
-        <translation>移除此 Claude Code 账户？其已保存的登录将从 Vondrel 中删除；Claude Code 仍以该账户登录，但没有已保存的副本。</translation>
+        <source>Its stored login is deleted from Vondrel; %1 stays logged in with it, without a stored copy.</source>
+        <translation>其已保存的登录将从 Vondrel 中删除；%1 仍以该账户登录，但没有已保存的副本。</translation>
     </message>
 </context>
 </TS>

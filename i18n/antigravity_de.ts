@@ -61,7 +61,7 @@
     </message>
     <message>
         <source>The Antigravity login changed while it was being added. Try again.</source>
-        <translation>Die Antigravity-Anmeldung hat sich während des Hinzufügens geändert. Versuchen Sie es erneut.</translation>
+        <translation>Die Antigravity-Anmeldung hat sich während des Hinzufügens geändert. Versuch es erneut.</translation>
     </message>
 </context>
 </TS>

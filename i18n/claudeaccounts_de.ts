@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>Credential storage is temporarily unavailable. Try again shortly.</source>
-        <translation>Der Zugangsdatenspeicher ist vorübergehend nicht verfügbar. Versuchen Sie es gleich noch einmal.</translation>
+        <translation>Der Zugangsdatenspeicher ist vorübergehend nicht verfügbar. Versuch es gleich noch einmal.</translation>
     </message>
     <message>
         <source>Switched to %1, but the Claude CLI is authenticating via %2 instead of the stored login, so it will not use this account.</source>
@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>Claude CLI is authenticating via %1 instead of a stored %2 login, so it reports no account. Unset ANTHROPIC_AUTH_TOKEN / CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again.</source>
-        <translation>Die Claude CLI authentifiziert sich über %1 statt über eine gespeicherte %2-Anmeldung und meldet daher kein Konto. Heben Sie ANTHROPIC_AUTH_TOKEN / CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE auf, entfernen Sie einen etwaigen apiKeyHelper und versuchen Sie es erneut.</translation>
+        <translation>Die Claude CLI authentifiziert sich über %1 statt über eine gespeicherte %2-Anmeldung und meldet daher kein Konto. Heb ANTHROPIC_AUTH_TOKEN / CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE auf, entferne einen etwaigen apiKeyHelper und versuch es erneut.</translation>
     </message>
     <message>
         <source>Claude CLI not found</source>
@@ -49,7 +49,7 @@
     </message>
     <message>
         <source>Not logged in to Claude. Run 'claude auth login' first.</source>
-        <translation>Nicht bei Claude angemeldet. Führen Sie zuerst „claude auth login“ aus.</translation>
+        <translation>Nicht bei Claude angemeldet. Führe zuerst „claude auth login“ aus.</translation>
     </message>
     <message>
         <source>Account already exists</source>
@@ -89,7 +89,7 @@
     </message>
     <message>
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
-        <translation>Claude Code ist als %1 angemeldet, das nicht gespeichert ist. Fügen Sie es zuerst hinzu (Aktuelle Anmeldung hinzufügen), damit es beim Wechseln nicht verloren geht.</translation>
+        <translation>Claude Code ist als %1 angemeldet; diese Anmeldung ist nicht gespeichert. Füge sie zuerst hinzu (Aktuelle Anmeldung hinzufügen), damit sie beim Wechseln nicht verloren geht.</translation>
     </message>
 </context>
 </TS>

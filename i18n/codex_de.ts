@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>Codex is logged in with an account Vondrel does not manage. Import it first (Settings → Codex) so switching does not discard it.</source>
-        <translation>Codex ist mit einem Konto angemeldet, das Vondrel nicht verwaltet. Importieren Sie es zuerst (Einstellungen → Codex), damit es beim Wechseln nicht verloren geht.</translation>
+        <translation>Codex ist mit einem Konto angemeldet, das Vondrel nicht verwaltet. Importiere es zuerst (Einstellungen → Codex), damit es beim Wechseln nicht verloren geht.</translation>
     </message>
     <message>
         <source>Codex login failed: %1</source>
@@ -45,11 +45,11 @@
     </message>
     <message>
         <source>Codex session expired. Log in again.</source>
-        <translation>Die Codex-Sitzung ist abgelaufen. Melden Sie sich erneut an.</translation>
+        <translation>Die Codex-Sitzung ist abgelaufen. Melde dich erneut an.</translation>
     </message>
     <message>
         <source>Quit ChatGPT (Codex) to switch the Codex account — it would otherwise write the previous account back.</source>
-        <translation>Beenden Sie ChatGPT (Codex), um das Codex-Konto zu wechseln – sonst schreibt es das vorherige Konto zurück.</translation>
+        <translation>Beende ChatGPT (Codex), um das Codex-Konto zu wechseln – sonst schreibt es das vorherige Konto zurück.</translation>
     </message>
     <message>
         <source>Not implemented.</source>

@@ -5,7 +5,7 @@
     <name>Vondrel</name>
     <message>
         <source>API Rate Limited. Try again later.</source>
-        <translation>API-Ratenlimit erreicht. Versuchen Sie es später erneut.</translation>
+        <translation>API-Ratenlimit erreicht. Versuch es später erneut.</translation>
     </message>
     <message>
         <source>No active subscription on this account (OAuth not allowed).</source>
@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>Token expired. Switch to refresh.</source>
-        <translation>Token abgelaufen. Wechseln Sie, um es zu erneuern.</translation>
+        <translation>Token abgelaufen. Wechsle, um es zu erneuern.</translation>
     </message>
     <message>
         <source>Could not save the refreshed sign-in; will retry automatically.</source>

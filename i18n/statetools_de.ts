@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>Switched Codex account, but the Codex app-server could not be restarted: %1. Restart it with `codex app-server daemon restart`.</source>
-        <translation>Codex-Konto gewechselt, aber der Codex-App-Server konnte nicht neu gestartet werden: %1. Starten Sie ihn mit `codex app-server daemon restart` neu.</translation>
+        <translation>Codex-Konto gewechselt, aber der Codex-App-Server konnte nicht neu gestartet werden: %1. Starte ihn mit `codex app-server daemon restart` neu.</translation>
     </message>
     <message>
         <source>Switched Codex account, but ChatGPT (Codex) could not be reopened: %1</source>
@@ -34,6 +34,10 @@
     <message>
         <source>%1 was added, but not made the live account: %2</source>
         <translation>%1 wurde hinzugefügt, aber nicht zum aktiven Konto gemacht: %2</translation>
+    </message>
+    <message>
+        <source>Codex is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
+        <translation>Codex ist als %1 angemeldet; diese Anmeldung ist nicht gespeichert. Füge sie zuerst hinzu (Aktuelle Anmeldung hinzufügen), damit sie beim Wechseln nicht verloren geht.</translation>
     </message>
 </context>
 </TS>

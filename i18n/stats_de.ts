@@ -21,7 +21,7 @@
     </message>
     <message>
         <source>Cost is computed from your local Claude Code session logs (jsonl files) under ~/.claude/projects/.</source>
-        <translation>Die Kosten werden aus Ihren lokalen Claude-Code-Sitzungsprotokollen (jsonl-Dateien) unter ~/.claude/projects/ berechnet.</translation>
+        <translation>Die Kosten werden aus deinen lokalen Claude-Code-Sitzungsprotokollen (jsonl-Dateien) unter ~/.claude/projects/ berechnet.</translation>
     </message>
     <message>
         <source>Costs</source>
@@ -37,7 +37,7 @@
     </message>
     <message>
         <source>Estimated API-equivalent cost of your Claude Code usage, for reference only.</source>
-        <translation>Geschätzte API-äquivalente Kosten Ihrer Claude-Code-Nutzung, nur zur Orientierung.</translation>
+        <translation>Geschätzte API-äquivalente Kosten deiner Claude-Code-Nutzung, nur zur Orientierung.</translation>
     </message>
     <message>
         <source>Last 14 days</source>

@@ -93,7 +93,7 @@
     </message>
     <message>
         <source>This will capture the currently logged-in Claude Code account.</source>
-        <translation>Dadurch wird das aktuell angemeldete Claude Code-Konto übernommen.</translation>
+        <translation>Dadurch wird das aktuell angemeldete Claude-Code-Konto übernommen.</translation>
     </message>
     <message>
         <source>Add Account</source>
@@ -129,11 +129,11 @@
     </message>
     <message>
         <source>No Claude Code accounts yet</source>
-        <translation>Noch keine Claude Code-Konten</translation>
+        <translation>Noch keine Claude-Code-Konten</translation>
     </message>
     <message>
         <source>No Claude Code accounts in this profile</source>
-        <translation>Keine Claude Code-Konten in diesem Profil</translation>
+        <translation>Keine Claude-Code-Konten in diesem Profil</translation>
     </message>
     <message>
         <source>No Codex accounts in this profile</source>
@@ -165,7 +165,7 @@
     </message>
     <message>
         <source>Add your Claude Code account to get started.</source>
-        <translation>Füge dein Claude Code-Konto hinzu, um loszulegen.</translation>
+        <translation>Füge dein Claude-Code-Konto hinzu, um loszulegen.</translation>
     </message>
     <message>
         <source>Log in with browser</source>
@@ -185,7 +185,7 @@
     </message>
     <message>
         <source>This will store the Claude Code login of %1, the one that is live now.</source>
-        <translation>Dadurch wird die Claude Code-Anmeldung von %1 gespeichert, die gerade aktiv ist.</translation>
+        <translation>Dadurch wird die Claude-Code-Anmeldung von %1 gespeichert, die gerade aktiv ist.</translation>
     </message>
 </context>
 </TS>

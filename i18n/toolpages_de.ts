@@ -172,10 +172,6 @@
         <translation>Antigravity-Konto entfernen?</translation>
     </message>
     <message>
-        <source>The stored credentials for this account are deleted from Vondrel.</source>
-        <translation>Die gespeicherten Zugangsdaten dieses Kontos werden aus Vondrel gelöscht.</translation>
-    </message>
-    <message>
         <source>Remove</source>
         <translation>Entfernen</translation>
     </message>

@@ -172,10 +172,6 @@
         <translation>Supprimer le compte Antigravity ?</translation>
     </message>
     <message>
-        <source>The stored credentials for this account are deleted from Vondrel.</source>
-        <translation>Les identifiants enregistrés de ce compte sont supprimés de Vondrel.</translation>
-    </message>
-    <message>
         <source>Remove</source>
         <translation>Supprimer</translation>
     </message>

@@ -172,10 +172,6 @@
         <translation>Antigravity アカウントを削除しますか？</translation>
     </message>
     <message>
-        <source>The stored credentials for this account are deleted from Vondrel.</source>
-        <translation>このアカウントの保存済み認証情報は Vondrel から削除されます。</translation>
-    </message>
-    <message>
         <source>Remove</source>
         <translation>削除</translation>
     </message>

@@ -172,10 +172,6 @@
         <translation>删除 Antigravity 账户？</translation>
     </message>
     <message>
-        <source>The stored credentials for this account are deleted from Vondrel.</source>
-        <translation>此账户保存的凭据将从 Vondrel 中删除。</translation>
-    </message>
-    <message>
         <source>Remove</source>
         <translation>删除</translation>
     </message>

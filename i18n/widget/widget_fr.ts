@@ -4,10 +4,6 @@
 <context>
     <name>VondrelWidget</name>
     <message>
-        <source>%1%</source>
-        <translation>%1 %</translation>
-    </message>
-    <message>
         <source>%1</source>
         <translation>%1</translation>
     </message>

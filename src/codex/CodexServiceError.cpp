@@ -37,6 +37,11 @@ CodexServiceError CodexServiceError::http(int status, const QString& body)
     return CodexServiceError(Kind::http, body, status);
 }
 
+CodexServiceError CodexServiceError::network(QNetworkReply::NetworkError code, const QString& detail)
+{
+    return CodexServiceError(Kind::network, detail, int(code));
+}
+
 CodexServiceError CodexServiceError::appServerStopFailed(const QString& reason)
 {
     return CodexServiceError(Kind::appServerStopFailed, reason);
@@ -90,6 +95,24 @@ QString CodexServiceError::describe(bool localized) const
         return tr("This Codex login does not match the stored account.");
     case Kind::writeFailed:
         return tr("Could not write Codex auth.json: %1").arg(payload);
+    case Kind::network:
+        // The same texts as a Claude request that got no answer.
+        switch (QNetworkReply::NetworkError(m_status)) {
+        case QNetworkReply::HostNotFoundError:
+            return tr("The server could not be found. Check the network connection.");
+        case QNetworkReply::ConnectionRefusedError:
+            return tr("The server refused the connection.");
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::OperationCanceledError:
+            return tr("The request timed out.");
+        case QNetworkReply::SslHandshakeFailedError:
+            return tr("A secure connection to the server could not be made.");
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+            return tr("No network connection.");
+        default:
+            return payload;
+        }
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "core/UserFacingError.h"
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QString>
 #include <exception>
 #include <optional>
@@ -31,6 +32,7 @@ public:
         keyringStore,
         loginMismatch,
         writeFailed,
+        network,
     };
 
     static CodexServiceError invalidAuthFile(const QString& reason);
@@ -38,6 +40,9 @@ public:
     static CodexServiceError loginFailed(const QString& reason);
     static CodexServiceError rateLimited(std::optional<double> retryAfter);
     static CodexServiceError http(int status, const QString& body);
+    // No HTTP answer came at all; `detail` is the transport's own text, shown only for a
+    // failure without a plain text of ours.
+    static CodexServiceError network(QNetworkReply::NetworkError code, const QString& detail);
     static CodexServiceError appServerStopFailed(const QString& reason);
     static CodexServiceError notInstalled() { return CodexServiceError(Kind::notInstalled); }
     static CodexServiceError notLoggedIn() { return CodexServiceError(Kind::notLoggedIn); }

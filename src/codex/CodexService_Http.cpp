@@ -54,10 +54,8 @@ QCoro::Task<CodexService::HttpAnswer> CodexService::send(QNetworkRequest request
     }
     if (reply->error() == QNetworkReply::NoError)
         throw CodexServiceError::http(0, QStringLiteral("non-HTTP response"));
-    // The transfer time-out is the only way a request of ours gets cancelled.
-    if (reply->error() == QNetworkReply::OperationCanceledError)
-        throw CodexServiceError::http(0, QStringLiteral("The request timed out."));
-    throw CodexServiceError::http(0, reply->errorString());
+    // The transfer time-out is the only way a request of ours gets cancelled; it reads as one.
+    throw CodexServiceError::network(reply->error(), reply->errorString());
 }
 
 QUrl CodexService::endpointUrl(const QUrl& host, const QString& path)

@@ -80,7 +80,7 @@ QLocale locale()
     return QLocale(choice);
 }
 
-QString text(const QString& englishKey)
+QString textLanguage()
 {
     QString choice = languageChoice();
     // A code the app has no texts for falls back to the system's language, as "auto" does.
@@ -89,7 +89,13 @@ QString text(const QString& englishKey)
     // "auto" follows the system language where the app has that language.
     if (choice == QStringLiteral("auto"))
         choice = AppLanguages::codeFor(QLocale::system());
-    if (choice.isEmpty() || choice == QStringLiteral("en"))
+    return choice.isEmpty() ? QStringLiteral("en") : choice;
+}
+
+QString text(const QString& englishKey)
+{
+    const QString choice = textLanguage();
+    if (choice == QStringLiteral("en"))
         return englishKey;
     const QByteArray key = englishKey.toUtf8();
     for (const auto& t : *translatorsFor(choice)) {

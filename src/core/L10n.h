@@ -17,6 +17,8 @@ namespace L10n {
 void setDefaults(UserDefaults* defaults);
 
 QString languageChoice(); // "auto" when absent
+// The code of the language text() answers in now: "en" for the English keys themselves.
+QString textLanguage();
 QLocale locale();
 QString text(const QString& englishKey);
 inline QString text(const char* englishKey)

@@ -1,12 +1,12 @@
 #include "core/UsageAPIResponse.h"
 
+#include "core/Countdown.h"
 #include "core/DateCoding.h"
 #include "core/DecimalText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QLocale>
 #include <cmath>
 
 namespace vondrel {
@@ -198,18 +198,7 @@ std::optional<QString> UsageWindow::resetTimeString(const QDateTime& now) const
     const std::optional<TimeLeft> left = timeLeft(resetsAt, now);
     if (!left)
         return std::nullopt;
-    if (left->seconds <= 0)
-        return QStringLiteral("now");
-    const qint64 s = qint64(std::trunc(left->seconds));
-    if (s < 90000) {
-        const qint64 m = (s % 3600) / 60;
-        if (s < 3600)
-            return QString::number(m) + QStringLiteral(" min");
-        return QString::number(s / 3600) + QStringLiteral(" hr ") + QString::number(m) +
-               QStringLiteral(" min");
-    }
-    // Far resets read as a weekday and clock time in the process's own locale and zone.
-    return QLocale().toString(left->reset.toLocalTime(), QStringLiteral("ddd h:mm AP"));
+    return Countdown::full(left->reset, now, QTimeZone::systemTimeZone());
 }
 
 std::optional<QString> UsageWindow::compactResetString(const QDateTime& now) const
@@ -217,16 +206,7 @@ std::optional<QString> UsageWindow::compactResetString(const QDateTime& now) con
     const std::optional<TimeLeft> left = timeLeft(resetsAt, now);
     if (!left)
         return std::nullopt;
-    const qint64 s = qint64(std::trunc(left->seconds));
-    if (s < 1)
-        return QStringLiteral("now");
-    if (s >= 86400)
-        return QString::number(s / 86400) + QStringLiteral("d ") + QString::number((s % 86400) / 3600) +
-               QStringLiteral("h");
-    if (s >= 3600)
-        return QString::number(s / 3600) + QStringLiteral("h ") + QString::number((s % 3600) / 60) +
-               QStringLiteral("m");
-    return QString::number(std::max<qint64>(1, s / 60)) + QStringLiteral("m");
+    return Countdown::compact(left->reset, now);
 }
 
 QJsonObject UsageWindow::toJson() const

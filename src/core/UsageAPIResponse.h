@@ -14,7 +14,8 @@ struct UsageWindow {
     std::optional<double> utilization; // percent, as reported (not clamped)
     std::optional<QString> resetsAt;   // ISO 8601 with zone; parsed only for the reset texts
 
-    // Time left until the reset, against the clock at the moment of the call.
+    // Time left until the reset, against the clock at the moment of the call, in the interface
+    // language chosen then (Countdown's full and compact forms).
     std::optional<QString> resetTimeString() const;
     std::optional<QString> compactResetString() const;
     std::optional<QString> resetTimeString(const QDateTime& now) const;

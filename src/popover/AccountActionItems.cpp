@@ -20,10 +20,11 @@ QList<AccountActionItems::Item> AccountActionItems::items(const Account& account
     list << Item{Kind::editLabel, L10n::text("Edit label"), true, {}};
     if (account.provider == AIProviderType::claudeCode) {
         list << Item{Kind::reauthenticate, L10n::text("Re-authenticate (fix stale token)"), !busy, {}};
-        list << Item{Kind::openDesktop,
-                     L10n::text("Open Claude desktop as this account"),
-                     !busy && !snapshot.isSwitching,
-                     {}};
+        if (snapshot.claudeDesktopInstalled)
+            list << Item{Kind::openDesktop,
+                         L10n::text("Open Claude desktop as this account"),
+                         !busy && !snapshot.isSwitching,
+                         {}};
         const bool excluded = account.excludedFromAutoSwitch.value_or(false);
         list << Item{Kind::autoSwitch,
                      excluded ? L10n::text("Include in auto-switch") : L10n::text("Exclude from auto-switch"),

@@ -6,6 +6,7 @@
 #include "popover/AccountActionItems.h"
 #include "popover/AccountActionsModel.h"
 #include "popover/PopoverActions.h"
+#include "popover/ProviderGroupRules.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
 #include "ui/PopoverButton.h"
@@ -139,29 +140,33 @@ QString AccountActionsHost::removalTitle(const Account& account)
 QString AccountActionsHost::removalMessage(const Account& account, const PopoverSnapshot& snapshot,
                                            bool showFullEmail)
 {
-    switch (account.provider) {
-    case AIProviderType::antigravity:
-        return L10n::text("Remove this Antigravity account? Its stored login is deleted from Vondrel.");
-    case AIProviderType::codex:
-        return L10n::text("Remove this Codex account? Its stored login is deleted from Vondrel.");
-    case AIProviderType::claudeCode:
-        break;
-    }
-    const bool live =
-        account.isActive || (snapshot.activeAccount && snapshot.activeAccount->id == account.id);
+    const std::optional<Account>& liveAccount = snapshot.liveAccount(account.provider);
+    const bool live = account.isActive || (liveAccount && liveAccount->id == account.id);
     if (!live)
-        return L10n::text("Remove this Claude Code account? Its stored login is deleted from Vondrel.");
-    // The removal hands the tool's login to the first other stored account, in stored order.
-    for (const Account& other : snapshot.tool(AIProviderType::claudeCode).accounts) {
-        if (other.id == account.id)
-            continue;
-        const QString name = showFullEmail ? other.email : maskedAsEmailAddress(other.email);
-        return L10n::text("Remove this Claude Code account? Its stored login is deleted from Vondrel, and "
-                          "Claude Code switches to %1.")
-            .arg(name);
-    }
-    return L10n::text("Remove this Claude Code account? Its stored login is deleted from Vondrel; Claude "
-                      "Code stays logged in with it, without a stored copy.");
+        return L10n::text("Its stored login is deleted from Vondrel.");
+    // The tool's login goes to the account the removal switches to: for Claude Code the first
+    // other stored one, for Codex and Antigravity the first other one of the active profile,
+    // else of all.
+    const auto firstOther = [&account](const QList<Account>& list) -> std::optional<Account> {
+        for (const Account& other : list) {
+            if (other.id != account.id)
+                return other;
+        }
+        return std::nullopt;
+    };
+    const PopoverSnapshot::ToolQueries& tool = snapshot.tool(account.provider);
+    std::optional<Account> successor;
+    if (account.provider != AIProviderType::claudeCode)
+        successor = firstOther(tool.profileAccounts);
+    if (!successor)
+        successor = firstOther(tool.accounts);
+    const QString toolName = L10n::text(ProviderGroupRules::title(account.provider));
+    if (successor)
+        return L10n::text("Its stored login is deleted from Vondrel, and %1 switches to %2.")
+            .arg(toolName, showFullEmail ? successor->email : maskedAsEmailAddress(successor->email));
+    return L10n::text("Its stored login is deleted from Vondrel; %1 stays logged in with it, without a "
+                      "stored copy.")
+        .arg(toolName);
 }
 
 void AccountActionsHost::sync()

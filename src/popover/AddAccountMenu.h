@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QMenu;
 class QToolButton;
 
@@ -46,6 +47,7 @@ private:
     PopoverActions& m_actions;
     QToolButton* m_button;
     QMenu* m_menu;
+    QAction* m_current = nullptr;
     QWidget* m_progress;
     Spinner* m_spinner;
     TextLabel* m_progressLabel;

@@ -180,7 +180,9 @@ QList<LimitItem> codex(const PopoverSnapshot& snapshot, const Account& account, 
                             GroupStatusRows::expiredText(AIProviderType::codex));
     }
 
-    if (snapshot.codexUsageErrors.contains(account.id) || snapshot.errorMessage == codexUnmanagedLoginText())
+    const auto error = snapshot.codexUsageErrors.constFind(account.id);
+    const bool settingsCanHelp = error != snapshot.codexUsageErrors.constEnd() && !error->isNetwork;
+    if (settingsCanHelp || snapshot.errorMessage == codexUnmanagedLoginText())
         items << settingsLink(L10n::text("Open Codex settings"), QStringLiteral("codex"));
     if (const auto n = sessionsNotice(snapshot.runningCodexSessions,
                                       "1 Codex session running — restart it to use the switched account",

@@ -38,6 +38,7 @@ PopoverSnapshot PopoverSnapshot::from(const AppState& state)
     s.runningAntigravitySessions = state.runningAntigravitySessions();
     s.codexAppServerRunning = state.codexAppServerRunning();
     s.codexDesktopRunning = state.codexDesktopRunning();
+    s.claudeDesktopInstalled = state.claudeDesktopInstalled();
     s.antigravityAppRunning = state.antigravityAppRunning();
     s.unstoredLiveLogins = state.unstoredLiveLogins();
     s.isLoading = state.isLoading();

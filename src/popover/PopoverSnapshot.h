@@ -57,6 +57,7 @@ struct PopoverSnapshot {
     bool codexAppServerRunning = false;
     bool codexDesktopRunning = false;
     bool antigravityAppRunning = false;
+    bool claudeDesktopInstalled = false;
     AppState::UnstoredLiveLogins unstoredLiveLogins = {};
 
     bool isLoading = false;

@@ -361,7 +361,8 @@ void ProviderGroupView::redraw()
     m_toolMissing->setVisible(m_state == ContentState::toolMissing);
 
     const auto unstored = ProviderGroupRules::unstoredLoginText(s, m_provider, fullEmail);
-    m_unstored->setVisible(unstored && !confirmShown && m_state != ContentState::toolMissing);
+    const bool unstoredShown = unstored && !confirmShown && m_state != ContentState::toolMissing;
+    m_unstored->setVisible(unstoredShown);
     m_unstoredText->setText(unstored.value_or(QString()));
     m_addCurrent->setEnabled(!busy);
 
@@ -373,6 +374,8 @@ void ProviderGroupView::redraw()
         const bool usable = !busy && s.isAvailable(m_provider);
         m_emptyLogIn->setEnabled(usable);
         m_emptyImport->setEnabled(usable);
+        // The unstored-login row above already offers the same import.
+        m_emptyImport->setVisible(!unstoredShown);
         m_emptyText->setText(ProviderGroupRules::emptyText(s, m_provider));
         m_emptyLogin->setVisible(m_provider == AIProviderType::claudeCode);
         m_emptyLogin->setEnabled(!busy);

@@ -28,8 +28,10 @@ void StatusLabel::set(const QString& symbol, const QString& text, const Adaptive
     m_symbol->setSymbol(symbol);
     m_symbol->setColor(color);
     m_text->setText(text);
+    // Resolved against this widget's own (inherited) palette: the label's already holds the
+    // last faded colour, and fading that again would dim the text a little at every update.
     QPalette pal = m_text->palette();
-    pal.setColor(QPalette::WindowText, color.resolve(pal));
+    pal.setColor(QPalette::WindowText, color.resolve(palette()));
     m_text->setPalette(pal);
 }
 

@@ -1,5 +1,6 @@
 #include "settings/ToolLoginPage.h"
 
+#include "core/EmailMasking.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
 #include "platform/Paths.h"
@@ -385,6 +386,35 @@ void ToolLoginPage::syncAccounts()
     if (const AppState::OptionalAccount& active = (state.*m_flows.activeAccount)())
         live = active->id;
     m_accounts->setAccounts(state.accounts(m_tool), live, pref::get(m_context.defaults, pref::showFullEmail));
+    // A live login that is stored already has nothing left to import.
+    m_import->setEnabled(!live);
+}
+
+QString ToolLoginPage::removalBody(const Account& account) const
+{
+    const AppState& state = m_context.state;
+    const AppState::OptionalAccount& live = (state.*m_flows.activeAccount)();
+    if (!live || live->id != account.id)
+        return L10n::text("Its stored login is deleted from Vondrel.");
+    // The removal switches the tool to the first other account of the active profile, else of all.
+    const auto firstOther = [&account](const QList<Account>& list) -> std::optional<Account> {
+        for (const Account& other : list) {
+            if (other.id != account.id)
+                return other;
+        }
+        return std::nullopt;
+    };
+    std::optional<Account> successor = firstOther(state.profileAccounts(m_tool));
+    if (!successor)
+        successor = firstOther(state.accounts(m_tool));
+    const QString tool = m_tool == AIProviderType::codex ? QStringLiteral("Codex") : QStringLiteral("Antigravity");
+    if (!successor)
+        return L10n::text("Its stored login is deleted from Vondrel; %1 stays logged in with it, without a "
+                          "stored copy.")
+            .arg(tool);
+    const bool full = pref::get(m_context.defaults, pref::showFullEmail);
+    return L10n::text("Its stored login is deleted from Vondrel, and %1 switches to %2.")
+        .arg(tool, full ? successor->email : maskedAsEmailAddress(successor->email));
 }
 
 void ToolLoginPage::askRemoval(const Account& account)
@@ -392,7 +422,8 @@ void ToolLoginPage::askRemoval(const Account& account)
     m_pendingRemoval = account;
     QPointer<ToolLoginPage> self(this);
     AppState& state = m_context.state;
-    m_removal = ToolPageParts::openRemovalDialog(this, textsOf(m_tool).removal, [self, &state, account] {
+    m_removal = ToolPageParts::openRemovalDialog(this, textsOf(m_tool).removal, removalBody(account),
+                                                 [self, &state, account] {
         if (self)
             Q_EMIT self->removeConfirmed(account);
         state.removeAccount(account);

@@ -96,6 +96,8 @@ private:
     void syncAntigravityStatus();
     void syncAccounts();
     void askRemoval(const Account& account);
+    // The removal question's body: what happens to the tool's login.
+    QString removalBody(const Account& account) const;
     bool restartsApp() const;
 
     SettingsContext m_context;

@@ -57,14 +57,15 @@ QLabel* pathLabel(QWidget* parent)
     return label;
 }
 
-QMessageBox* openRemovalDialog(QWidget* parent, const QString& title, std::function<void()> onRemove)
+QMessageBox* openRemovalDialog(QWidget* parent, const QString& title, const QString& body,
+                               std::function<void()> onRemove)
 {
     auto* box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
     box->setText(title);
-    box->setInformativeText(L10n::text("The stored credentials for this account are deleted from Vondrel."));
+    box->setInformativeText(body);
     QPushButton* remove = box->addButton(L10n::text("Remove"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(L10n::text("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);

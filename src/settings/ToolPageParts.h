@@ -29,7 +29,8 @@ QHBoxLayout* labelledRow(QLabel* title, QWidget* value);
 
 // The window-modal removal question: "Remove" (destructive) runs `onRemove`; "Cancel",
 // Escape and closing run nothing. Returns the open dialog, deleted when it closes.
-QMessageBox* openRemovalDialog(QWidget* parent, const QString& title, std::function<void()> onRemove);
+QMessageBox* openRemovalDialog(QWidget* parent, const QString& title, const QString& body,
+                               std::function<void()> onRemove);
 
 // Runs an AppState flow to its end without anyone awaiting it; it outlives the page.
 void detach(QCoro::Task<void> flow);

@@ -138,13 +138,16 @@ std::optional<QJsonObject> WidgetData::toJson() const
     for (auto it = modelUsage.cbegin(); it != modelUsage.cend(); ++it)
         models.insert(it.key(), it.value());
     const double updated = double(lastUpdated.toMSecsSinceEpoch()) / 1000.0 - kSecondsFrom1970To2001;
-    return QJsonObject{{QStringLiteral("accounts"), list},
-                       {QStringLiteral("todayCost"), todayCost},
-                       {QStringLiteral("conversationTurns"), conversationTurns},
-                       {QStringLiteral("activeCodingTime"), activeCodingTime},
-                       {QStringLiteral("linesWritten"), linesWritten},
-                       {QStringLiteral("modelUsage"), models},
-                       {QStringLiteral("lastUpdated"), updated}};
+    QJsonObject o{{QStringLiteral("accounts"), list},
+                  {QStringLiteral("todayCost"), todayCost},
+                  {QStringLiteral("conversationTurns"), conversationTurns},
+                  {QStringLiteral("activeCodingTime"), activeCodingTime},
+                  {QStringLiteral("linesWritten"), linesWritten},
+                  {QStringLiteral("modelUsage"), models},
+                  {QStringLiteral("lastUpdated"), updated}};
+    if (!language.isEmpty())
+        o.insert(QStringLiteral("language"), language);
+    return o;
 }
 
 std::optional<WidgetData> WidgetData::fromJson(const QJsonValue& value)
@@ -185,6 +188,10 @@ std::optional<WidgetData> WidgetData::fromJson(const QJsonValue& value)
             return std::nullopt;
         d.modelUsage.insert(it.key(), count);
     }
+    std::optional<QString> language;
+    if (!optionalField(o, "language", language))
+        return std::nullopt;
+    d.language = language.value_or(QString());
     return d;
 }
 

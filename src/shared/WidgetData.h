@@ -52,6 +52,9 @@ struct WidgetData {
     qint64 linesWritten = 0;
     QMap<QString, qint64> modelUsage;
     QDateTime lastUpdated; // stored as seconds since 2001-01-01 UTC
+    // The app's interface language when it wrote the texts above ("de", "zh-Hans", "en"); the
+    // host speaks it too. Empty (left out of the file) for the system's language.
+    QString language;
 
     bool operator==(const WidgetData&) const = default;
 

@@ -70,8 +70,11 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &AppState::endSignIns);
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == pref::appLanguage.key)
+        if (key == pref::appLanguage.key) {
             retranslateErrors();
+            // The widgets show the snapshot's texts and speak its language.
+            updateWidgetData();
+        }
     });
     FileLog::info(category, QStringLiteral("[init] Loaded %1 accounts, active: %2")
                                 .arg(m_store.accounts().size())
@@ -167,6 +170,7 @@ VONDREL_PUBLISHED_SETTER(int, m_codex.runningSessions, runningCodexSessionsChang
 VONDREL_PUBLISHED_SETTER(bool, m_codexAppServerRunning, codexAppServerRunningChanged,
                          setCodexAppServerRunning)
 VONDREL_PUBLISHED_SETTER(bool, m_codexDesktopRunning, codexDesktopRunningChanged, setCodexDesktopRunning)
+VONDREL_PUBLISHED_SETTER(bool, m_claudeDesktopInstalled, claudeDesktopInstalledChanged, setClaudeDesktopInstalled)
 VONDREL_PUBLISHED_SETTER(AntigravityUsageMap, m_antigravity.usage, antigravityUsageChanged,
                          setAntigravityUsage)
 VONDREL_PUBLISHED_SETTER(SampleTimes, m_antigravity.sampledAt, antigravityUsageSampledAtChanged,

@@ -151,6 +151,7 @@ public:
     Q_PROPERTY(int runningCodexSessions READ runningCodexSessions NOTIFY runningCodexSessionsChanged)
     Q_PROPERTY(bool codexAppServerRunning READ codexAppServerRunning NOTIFY codexAppServerRunningChanged)
     Q_PROPERTY(bool codexDesktopRunning READ codexDesktopRunning NOTIFY codexDesktopRunningChanged)
+    Q_PROPERTY(bool claudeDesktopInstalled READ claudeDesktopInstalled NOTIFY claudeDesktopInstalledChanged)
     Q_PROPERTY(OptionalAccount activeAntigravityAccount READ activeAntigravityAccount NOTIFY
                    activeAntigravityAccountChanged)
     Q_PROPERTY(AntigravityUsageMap antigravityUsage READ antigravityUsage NOTIFY antigravityUsageChanged)
@@ -197,6 +198,8 @@ public:
     int runningCodexSessions() const { return m_codex.runningSessions; }
     bool codexAppServerRunning() const { return m_codexAppServerRunning; }
     bool codexDesktopRunning() const { return m_codexDesktopRunning; }
+    // Looked up at start and in each refresh cycle.
+    bool claudeDesktopInstalled() const { return m_claudeDesktopInstalled; }
     const OptionalAccount& activeAntigravityAccount() const { return m_antigravity.live; }
     const AntigravityUsageMap& antigravityUsage() const { return m_antigravity.usage; }
     const SampleTimes& antigravityUsageSampledAt() const { return m_antigravity.sampledAt; }
@@ -334,6 +337,7 @@ Q_SIGNALS:
     void runningCodexSessionsChanged();
     void codexAppServerRunningChanged();
     void codexDesktopRunningChanged();
+    void claudeDesktopInstalledChanged();
     void activeAntigravityAccountChanged();
     void antigravityUsageChanged();
     void antigravityUsageSampledAtChanged();
@@ -383,6 +387,7 @@ private:
     void setRunningCodexSessions(int value);
     void setCodexAppServerRunning(bool value);
     void setCodexDesktopRunning(bool value);
+    void setClaudeDesktopInstalled(bool value);
     void setActiveAntigravityAccount(OptionalAccount value);
     void setAntigravityUsage(AntigravityUsageMap value);
     void setAntigravityUsageSampledAt(SampleTimes value);
@@ -541,6 +546,7 @@ private:
     bool m_isSwitchingProfile = false;
     bool m_codexAppServerRunning = false;
     bool m_codexDesktopRunning = false;
+    bool m_claudeDesktopInstalled = false;
     bool m_antigravityAppRunning = false;
     UnstoredLiveLogins m_unstoredLiveLogins;
 

@@ -1,10 +1,19 @@
 #include "state/AppState.h"
 
+#include <QPointer>
+
 namespace vondrel {
 
 QCoro::Task<void> AppState::autoMapClaudeDesktopFolders()
 {
-    return m_desktopFolders.autoMap();
+    QPointer<AppState> self(this);
+    auto installedTask = m_claudeDesktop.isInstalled();
+    const bool installed = co_await installedTask;
+    if (!self)
+        co_return;
+    setClaudeDesktopInstalled(installed);
+    auto mapTask = m_desktopFolders.autoMap();
+    co_await mapTask;
 }
 
 QString AppState::newClaudeDesktopFolderName(const Account& account) const

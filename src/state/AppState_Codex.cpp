@@ -22,6 +22,28 @@ QString percentText(const std::optional<CodexUsage::Window>& window)
 {
     return decimalText(window ? window->usedPercent : -1.0);
 }
+
+// A switch refused because the live login is stored nowhere: it names that login and points
+// at the card's "Add current login", as Claude's refusal does.
+class UnstoredCodexLoginError : public UserFacingError {
+public:
+    explicit UnstoredCodexLoginError(QString shownEmail)
+        : m_email(std::move(shownEmail)), m_english(wording(m_email, false).toUtf8())
+    {
+    }
+    QString userFacingText() const override { return wording(m_email, true); }
+    const char* what() const noexcept override { return m_english.constData(); }
+
+private:
+    static QString wording(const QString& email, bool localized)
+    {
+        static const char* key = "Codex is logged in as %1, which is not stored. Add it first (Add current "
+                                 "login) so switching does not discard it.";
+        return (localized ? L10n::text(key) : QString::fromUtf8(key)).arg(email);
+    }
+    QString m_email;
+    QByteArray m_english;
+};
 } // namespace
 
 // ---- Refresh step -------------------------------------------------------------------------------
@@ -138,13 +160,14 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
                                              }))));
         FileLog::warn(category, QStringLiteral("[codexUsage] %1: %2").arg(idText, description));
         return;
-    default:
-        setCodexUsageErrors(state::withEntry(m_codex.errors, id,
-                                             std::optional(UsageErrorState::rendered(false, false, [error] {
-                                                 return error.errorDescription();
-                                             }))));
+    default: {
+        UsageErrorState failure =
+            UsageErrorState::rendered(false, false, [error] { return error.errorDescription(); });
+        failure.isNetwork = error.kind() == Kind::network;
+        setCodexUsageErrors(state::withEntry(m_codex.errors, id, std::optional(failure)));
         FileLog::warn(category, QStringLiteral("[codexUsage] %1: %2").arg(idText, description));
         return;
+    }
     }
 }
 
@@ -155,13 +178,25 @@ QCoro::Task<AppState::TextRender> AppState::runCodexSwitch(Account target, Optio
     // On unless stored as a real false: a running daemon would keep the previous login.
     const bool restart = pref::get(m_defaults, pref::codexRestartAppServer);
     TextRender afterSwitch;
-    if (!restart) {
-        auto plain = m_codexService.switchAccount(target.id, previous);
-        co_await plain;
-        co_return afterSwitch;
+    std::optional<QString> unstored;
+    CodexSwitchOutcome outcome;
+    try {
+        if (!restart) {
+            auto plain = m_codexService.switchAccount(target.id, previous);
+            co_await plain;
+            co_return afterSwitch;
+        }
+        auto restarting = m_codexService.switchAccountRestartingAppServer(target.id, previous);
+        outcome = co_await restarting;
+    } catch (const CodexServiceError& error) {
+        if (error.kind() != CodexServiceError::Kind::unmanagedLogin || !error.text())
+            throw;
+        unstored = *error.text();
     }
-    auto restarting = m_codexService.switchAccountRestartingAppServer(target.id, previous);
-    const CodexSwitchOutcome outcome = co_await restarting;
+    if (unstored) {
+        markUnstoredLive(AIProviderType::codex, *unstored);
+        throw UnstoredCodexLoginError(shownEmail(*unstored));
+    }
     if (outcome.appServer.kind == CodexAppServerRestart::Kind::failed)
         afterSwitch = [reason = outcome.appServer.reason] {
             return L10n::text("Switched Codex account, but the Codex app-server could not be restarted: "

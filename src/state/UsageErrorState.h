@@ -12,6 +12,7 @@ struct UsageErrorState {
     bool isExpired = false;     // the login is no longer accepted: needs a new login
     bool isRateLimited = false; // the usage endpoint refused for now
     QString message;            // shown when not an expiry, in the language of the moment
+    bool isNetwork = false;     // no answer came: nothing in the settings can help
     // Makes `message` again after a language change; none for a text that stays.
     std::shared_ptr<const std::function<QString()>> render;
 
@@ -29,7 +30,7 @@ struct UsageErrorState {
     bool operator==(const UsageErrorState& other) const
     {
         return isExpired == other.isExpired && isRateLimited == other.isRateLimited &&
-               message == other.message;
+               isNetwork == other.isNetwork && message == other.message;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/FileLog.h"
 #include "core/EmailMasking.h"
+#include "core/L10n.h"
 #include "core/Preferences.h"
 #include "platform/Clock.h"
 
@@ -47,6 +48,8 @@ WidgetData WidgetSnapshotWriter::snapshot(const Figures& figures) const
     data.linesWritten = figures.activity.linesWritten;
     data.modelUsage = figures.activity.modelUsage;
     data.lastUpdated = now;
+    // The reset texts above are in this language; the host draws its own in it too.
+    data.language = L10n::textLanguage();
     return data;
 }
 

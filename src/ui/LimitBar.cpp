@@ -1,13 +1,11 @@
 #include "ui/LimitBar.h"
 
 #include "core/Colors.h"
-#include "core/L10n.h"
-#include "core/LocaleFormat.h"
+#include "core/Countdown.h"
 #include "shared/TextStyles.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -215,16 +213,7 @@ void LimitBar::paintEvent(QPaintEvent*)
 
 QString resetCountdownString(const QDateTime& until, const QDateTime& now, const QTimeZone& zone)
 {
-    const qint64 ms = now.msecsTo(until);
-    if (ms <= 0)
-        return L10n::text("now");
-    const qint64 s = ms / 1000;
-    if (s >= 90000)
-        return LocaleFormat::weekdayTime(until, L10n::locale(), zone);
-    const QLocale numbers = QLocale::system();
-    if (s < 3600)
-        return L10n::text("%1 min").arg(numbers.toString(s / 60));
-    return L10n::text("%1 hr %2 min").arg(numbers.toString(s / 3600), numbers.toString((s % 3600) / 60));
+    return Countdown::full(until, now, zone);
 }
 
 QString limitLabel(std::optional<int> windowMinutes, const QString& fallback)

@@ -98,8 +98,14 @@ TextLabel::Laid TextLabel::layoutFor(double width) const
             const QString paragraph = end < 0 ? m_text.mid(start) : m_text.mid(start, end - start);
             const bool moreFollows = end >= 0 && end + 1 < m_text.size();
             QString shown = fm.elidedText(paragraph, Qt::ElideRight, width);
-            if (moreFollows && shown == paragraph)
-                shown = fm.elidedText(paragraph + QStringLiteral("\u2026"), Qt::ElideRight, width);
+            if (moreFollows && shown == paragraph) {
+                // The ellipsis takes the place of a closing full stop: "done…", not "done.…".
+                QString cut = paragraph;
+                while (cut.endsWith(QLatin1Char('.')) || cut.endsWith(QChar(0x2026)) ||
+                       cut.endsWith(QChar(0x3002)))
+                    cut.chop(1);
+                shown = fm.elidedText(cut + QStringLiteral("\u2026"), Qt::ElideRight, width);
+            }
             laid.truncated = moreFollows || shown != paragraph;
             laid.lines << shown;
             laid.widths << fm.horizontalAdvance(shown);

@@ -240,7 +240,7 @@ qreal compactCardHeight(const WidgetCanvas& canvas)
            4;
 }
 
-// One line: mark, name, plan, then the session and weekly bars (or the error mark).
+// One line: mark, name, plan, then the session and weekly bars (or the error message).
 void drawCompactCard(WidgetCanvas& canvas, const QRectF& card, const WidgetAccountData& account)
 {
     drawCardSurface(canvas, card, account.isActive, std::min<qreal>(6, card.height() / 2));
@@ -249,12 +249,29 @@ void drawCompactCard(WidgetCanvas& canvas, const QRectF& card, const WidgetAccou
     canvas.drawSymbol(QRectF(line.left(), line.top(), side, line.height()), WidgetDrawing::kBrandSymbol, side,
                       account.isActive ? WidgetColor::Brand : WidgetColor::Secondary);
     qreal right = line.right();
+    const qreal nameLeft = line.left() + side + 6;
     if (account.hasError) {
-        const qreal w = std::min(canvas.measure(WidgetText::text("Error"), kCaption2).width() + side + 4,
-                                 2 * kCompactBarWidth + 6);
+        // The message takes the bars' room and whatever the name and plan leave over.
+        const qreal room = std::max<qreal>(0, right - nameLeft);
+        const qreal nameWidth = std::min(canvas.measure(account.displayName, kCaption2Medium).width(), room / 3);
+        const qreal planWidth =
+            account.subscriptionType
+                ? std::min(canvas.measure(*account.subscriptionType, kCaption2Medium).width(), room / 3)
+                : 0;
+        const qreal w = std::max<qreal>(2 * kCompactBarWidth + 6,
+                                        room - nameWidth - (account.subscriptionType ? planWidth + 6 : 0) - 8);
         WidgetDrawing::drawErrorRow(canvas, QRectF(right - w, line.top(), w, line.height()), account,
                                     kCaption2, 1);
         right -= w + 8;
+        if (account.subscriptionType) {
+            canvas.drawText(QRectF(right - planWidth, line.top(), planWidth, line.height()),
+                            *account.subscriptionType, kCaption2Medium, WidgetColor::Brand,
+                            Qt::AlignRight | Qt::AlignVCenter);
+            right -= planWidth + 6;
+        }
+        canvas.drawText(QRectF(nameLeft, line.top(), std::max<qreal>(0, right - nameLeft), line.height()),
+                        account.displayName, kCaption2Medium, WidgetColor::Primary);
+        return;
     } else {
         const qreal barTop = line.center().y() - WidgetDrawing::kBarHeight / 2;
         WidgetDrawing::drawUsageBar(
@@ -266,7 +283,6 @@ void drawCompactCard(WidgetCanvas& canvas, const QRectF& card, const WidgetAccou
             account.sessionUtilization);
         right -= kCompactBarWidth + 8;
     }
-    const qreal nameLeft = line.left() + side + 6;
     if (account.subscriptionType) {
         const qreal w = std::min(canvas.measure(*account.subscriptionType, kCaption2Medium).width(),
                                  std::max<qreal>(0, (right - nameLeft) / 3));

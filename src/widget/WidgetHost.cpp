@@ -3,6 +3,8 @@
 #include "widget/WidgetCommandLine.h"
 #include "widget/WidgetGallery.h"
 #include "widget/WidgetPlacements.h"
+#include "widget/WidgetSnapshotReader.h"
+#include "widget/WidgetText.h"
 #include "widget/WidgetWindow.h"
 
 #include <QFileInfo>
@@ -85,6 +87,9 @@ int WidgetHost::restore()
 WidgetGallery* WidgetHost::showGallery()
 {
     if (!m_gallery) {
+        // The gallery's texts speak the app's language before any widget has drawn.
+        if (const auto data = WidgetSnapshotReader::load(m_channel); data && !data->language.isEmpty())
+            WidgetText::setLanguage(data->language);
         KestrovaneProvider provider(m_channel, m_now);
         m_gallery = new WidgetGallery(provider);
         m_gallery->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,6 +2,7 @@
 
 #include "widget/CircleWidgetEntryView.h"
 #include "widget/KestrovaneWidgetEntryView.h"
+#include "widget/WidgetText.h"
 
 #include <QPainter>
 #include <cmath>
@@ -12,6 +13,9 @@ WidgetRecording WidgetRenderer::paint(QPainter& painter, const WidgetVariant& va
                                       const KestrovaneEntry& entry, const QDateTime& now,
                                       const QPalette& palette)
 {
+    // The snapshot's texts are in the app's language: the host's own follow it.
+    if (entry.data && !entry.data->language.isEmpty())
+        WidgetText::setLanguage(entry.data->language);
     WidgetCanvas canvas(painter, palette);
     const QRectF bounds(QPointF(0, 0), QSizeF(variant.size()));
     canvas.fillRoundedRect(bounds, kWidgetCornerRadius, canvas.background());

@@ -41,7 +41,8 @@ QString percentText(std::optional<double> utilization)
         whole = 0;
     if (whole == 0)
         whole = 0; // no "-0%"
-    return WidgetText::text("%1%").arg(QString::number(whole, 'f', 0));
+    // As the popover writes it, in every language: a technical figure, not a sentence.
+    return QString::number(whole, 'f', 0) + QLatin1Char('%');
 }
 
 QString costText(double dollars)

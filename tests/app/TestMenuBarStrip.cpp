@@ -141,16 +141,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("session");
         QTest::addColumn<QString>("weekly");
         QTest::addColumn<QString>("today");
+        QTest::addColumn<QString>("sessionReset");
+        QTest::addColumn<QString>("weeklyReset");
         QTest::newRow("en") << "en"
                             << "5H"
                             << "7D"
-                            << "TODAY";
+                            << "TODAY"
+                            << "2h 0m"
+                            << "3d 0h";
         QTest::newRow("de") << "de"
                             << "5 STD"
                             << "7 T"
-                            << "HEUTE";
+                            << "HEUTE"
+                            << "2 h 0 min"
+                            << "3 T 0 h";
         QTest::newRow("ja") << "ja" << QString::fromUtf8("5時間") << QString::fromUtf8("7日")
-                            << QString::fromUtf8("今日");
+                            << QString::fromUtf8("今日") << QString::fromUtf8("2時間0分")
+                            << QString::fromUtf8("3日0時間");
     }
 
     void captionsFollowTheLanguage()
@@ -159,6 +166,8 @@ private Q_SLOTS:
         QFETCH(QString, session);
         QFETCH(QString, weekly);
         QFETCH(QString, today);
+        QFETCH(QString, sessionReset);
+        QFETCH(QString, weeklyReset);
         TempHome home;
         UserDefaults defaults(Paths::defaultsFile());
         defaults.setValue(pref::appLanguage.key, language);
@@ -169,6 +178,9 @@ private Q_SLOTS:
         QCOMPARE(view(MenuBarModule::dailyCost, state).caption(), today);
         QCOMPARE(view(MenuBarModule::sessionReset, state).caption(), session + QChar(0x21BB));
         QCOMPARE(view(MenuBarModule::weeklyReset, state).caption(), weekly + QChar(0x21BB));
+        // The countdowns speak the chosen language too, as the popover's do.
+        QCOMPARE(view(MenuBarModule::sessionReset, state).sessionResetText(), sessionReset);
+        QCOMPARE(view(MenuBarModule::weeklyReset, state).weeklyResetText(), weeklyReset);
         const QString tip = TrayIconPainter::toolTip(
             state, configWith({MenuBarModule::sessionBar, MenuBarModule::weeklyBar}), now);
         QVERIFY2(tip.contains(session + QLatin1String(" 42%")), qPrintable(tip));
@@ -178,7 +190,8 @@ private Q_SLOTS:
         MenuBarStripWidget strip(clock);
         strip.setPalette(lightPalette());
         strip.setValues(state, configWith({MenuBarModule::sessionBar, MenuBarModule::weeklyBar,
-                                           MenuBarModule::dailyCost, MenuBarModule::sessionReset}));
+                                           MenuBarModule::dailyCost, MenuBarModule::sessionReset,
+                                           MenuBarModule::weeklyReset}));
         strip.resize(strip.sizeHint());
         QImage image(strip.size() * 2, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);

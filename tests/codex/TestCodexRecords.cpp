@@ -35,8 +35,18 @@ private Q_SLOTS:
             << E::rateLimited(std::nullopt) << "Codex usage endpoint is rate limited.";
         QTest::newRow("http hides the body") << E::http(503, QStringLiteral("<html>secret</html>"))
                                              << "Codex usage request failed (HTTP 503).";
-        QTest::newRow("http status 0")
-            << E::http(0, QStringLiteral("timed out")) << "Codex usage request failed (HTTP 0).";
+        QTest::newRow("no server") << E::network(QNetworkReply::HostNotFoundError, QStringLiteral("Host x not found"))
+                                   << "The server could not be found. Check the network connection.";
+        QTest::newRow("refused") << E::network(QNetworkReply::ConnectionRefusedError, QStringLiteral("refused"))
+                                 << "The server refused the connection.";
+        QTest::newRow("time-out") << E::network(QNetworkReply::OperationCanceledError, QStringLiteral("cancelled"))
+                                  << "The request timed out.";
+        QTest::newRow("no network")
+            << E::network(QNetworkReply::TemporaryNetworkFailureError, QStringLiteral("down"))
+            << "No network connection.";
+        QTest::newRow("other transport failure")
+            << E::network(QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed"))
+            << "Connection closed";
         QTest::newRow("appServerStopFailed")
             << E::appServerStopFailed(QStringLiteral("timed out"))
             << "Could not stop the Codex app-server to switch accounts: timed out";
@@ -78,6 +88,14 @@ private Q_SLOTS:
                  QStringLiteral("La requête d’utilisation de Codex a échoué (HTTP 429)."));
         // The English form stays for logs.
         QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Codex login failed: boom"));
+        // A request without an answer reads as Claude's does, in the chosen language.
+        const auto offline = E::network(QNetworkReply::HostNotFoundError, QStringLiteral("Host not found"));
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("ja"));
+        QCOMPARE(offline.errorDescription(),
+                 QString::fromUtf8("サーバーが見つかりません。ネットワーク接続を確認してください。"));
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("de"));
+        QCOMPARE(offline.errorDescription(),
+                 QStringLiteral("Der Server wurde nicht gefunden. Prüfe die Netzwerkverbindung."));
         L10n::setDefaults(nullptr);
     }
 

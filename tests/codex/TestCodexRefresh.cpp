@@ -369,7 +369,9 @@ private Q_SLOTS:
 
         const auto error = errorOf(net.env.service.fetchUsage(kA, false));
 
-        QCOMPARE(error, std::optional(CodexServiceError::http(0, QStringLiteral("The request timed out."))));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), CodexServiceError::Kind::network);
+        QCOMPARE(error->errorDescription(), QStringLiteral("The request timed out."));
         QCOMPARE(net.env.keychain.writeCount(), 0);
         QVERIFY(!net.env.home.logText().contains("[refresh]"));
     }

@@ -244,8 +244,10 @@ private Q_SLOTS:
         silent.neverReply = true;
         net.server.enqueue(silent);
         net.env.service.setRequestTimeouts(std::chrono::milliseconds(300), std::chrono::milliseconds(10000));
-        QCOMPARE(errorOf(net.env.service.fetchUsage(kA, true)),
-                 std::optional(CodexServiceError::http(0, QStringLiteral("The request timed out."))));
+        const auto timedOut = errorOf(net.env.service.fetchUsage(kA, true));
+        QVERIFY(timedOut);
+        QCOMPARE(timedOut->kind(), CodexServiceError::Kind::network);
+        QCOMPARE(timedOut->errorDescription(), QStringLiteral("The request timed out."));
 
         // The network layer resends a GET after a dropped connection: every attempt hangs up.
         HttpResponse hangUp;
@@ -253,8 +255,8 @@ private Q_SLOTS:
         net.server.setHandler([hangUp](const HttpRequest&) { return hangUp; });
         const auto error = errorOf(net.env.service.fetchUsage(kA, true));
         QVERIFY(error);
-        QCOMPARE(error->kind(), CodexServiceError::Kind::http);
-        QCOMPARE(error->status(), 0);
+        QCOMPARE(error->kind(), CodexServiceError::Kind::network);
+        QVERIFY(!error->errorDescription().contains(QStringLiteral("HTTP")));
     }
 
     void staleStoredTokenRefreshedBeforeTheRequest()

@@ -1,11 +1,15 @@
 #include "core/UsageAPIResponse.h"
 
+#include "LanguageHome.h"
+
 #include <QJsonDocument>
 #include <QLocale>
 #include <QTest>
 #include <ctime>
+#include <memory>
 
 using namespace vondrel;
+using vondrel::test::LanguageHome;
 
 namespace {
 
@@ -32,14 +36,18 @@ QDateTime at(const char* iso)
 
 class TestUsageAPIResponse : public QObject {
     Q_OBJECT
+
+    std::unique_ptr<LanguageHome> m_language;
+
 private Q_SLOTS:
     void initTestCase()
     {
-        // The weekday form follows the process's locale and zone; pin both.
+        // The weekday form follows the interface language and the process's zone; pin both.
         qputenv("TZ", "UTC");
         tzset();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        m_language = std::make_unique<LanguageHome>(QStringLiteral("en"));
     }
+    void cleanupTestCase() { m_language.reset(); }
 
     void decodesEveryMember()
     {
@@ -192,9 +200,9 @@ private Q_SLOTS:
                                  << "1d 0h";
         QTest::newRow("just under 25 h") << reset << r.addSecs(-89999) << "24 hr 59 min"
                                          << "1d 0h";
-        QTest::newRow("25 h") << reset << r.addSecs(-90000) << "Wed 12:00 PM"
+        QTest::newRow("25 h") << reset << r.addSecs(-90000) << "Wed 12:00\u202FPM"
                               << "1d 1h";
-        QTest::newRow("weekday, morning") << QStringLiteral("2025-01-09T01:05:00Z") << r << "Thu 1:05 AM"
+        QTest::newRow("weekday, morning") << QStringLiteral("2025-01-09T01:05:00Z") << r << "Thu 1:05\u202FAM"
                                           << "7d 13h";
         QTest::newRow("offset zone") << QStringLiteral("2025-01-01T13:30:00+01:00") << r.addSecs(-600)
                                      << "40 min"
@@ -218,6 +226,42 @@ private Q_SLOTS:
         const UsageWindow w{50.0, resetsAt};
         QCOMPARE(w.resetTimeString(now).value_or(QString()), longForm);
         QCOMPARE(w.compactResetString(now).value_or(QString()), shortForm);
+    }
+
+    // The snapshot's and the strip's countdowns speak the language chosen in Settings, as the
+    // popover's do.
+    void resetTextsInTheChosenLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("secondsAhead");
+        QTest::addColumn<QString>("longForm");
+        QTest::addColumn<QString>("shortForm");
+        QTest::newRow("German, hours") << "de" << qint64(4 * 3600 + 7 * 60) << "4 Std. 7 Min."
+                                       << "4 h 7 min";
+        QTest::newRow("German, days") << "de" << qint64(2 * 86400 + 3 * 3600) << "Fr., 15:00"
+                                      << "2 T 3 h";
+        QTest::newRow("German, minutes") << "de" << qint64(12 * 60) << "12 Min."
+                                         << "12 min";
+        QTest::newRow("German, now") << "de" << qint64(0) << "jetzt"
+                                     << "jetzt";
+        QTest::newRow("Japanese, hours") << "ja" << qint64(4 * 3600 + 7 * 60) << QString::fromUtf8("4時間7分")
+                                         << QString::fromUtf8("4時間7分");
+        QTest::newRow("Japanese, days") << "ja" << qint64(2 * 86400 + 3 * 3600) << QString::fromUtf8("15:00 (金)")
+                                        << QString::fromUtf8("2日3時間");
+    }
+    void resetTextsInTheChosenLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(qint64, secondsAhead);
+        QFETCH(QString, longForm);
+        QFETCH(QString, shortForm);
+        m_language->choose(language);
+        // 2025-01-01 12:00 UTC is a Wednesday.
+        const QDateTime now = at("2025-01-01T12:00:00Z");
+        const UsageWindow w{50.0, now.addSecs(secondsAhead).toString(Qt::ISODate)};
+        QCOMPARE(w.resetTimeString(now).value_or(QString()), longForm);
+        QCOMPARE(w.compactResetString(now).value_or(QString()), shortForm);
+        m_language->choose(QStringLiteral("en"));
     }
 
     void resetTextsAbsentWithoutTime()

@@ -76,6 +76,7 @@ PopoverSnapshot snapshotWith(const QList<Account>& accounts, const QList<Profile
     PopoverSnapshot s;
     s.accounts = accounts;
     s.profiles = profiles;
+    s.claudeDesktopInstalled = true;
     return s;
 }
 
@@ -139,12 +140,13 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("excluded"); // invalid: absent
         QTest::addColumn<bool>("withProfiles");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("desktopInstalled");
         const QString profiles = QStringLiteral("Profiles {Work,Home}");
         QTest::newRow("codex, no profiles") << int(AIProviderType::codex) << QVariant() << false
-                                            << QStringList{"Edit label", "---", "Remove account"};
+                                            << QStringList{"Edit label", "---", "Remove account"} << true;
         QTest::newRow("antigravity with profiles")
             << int(AIProviderType::antigravity) << QVariant() << true
-            << QStringList{"Edit label", profiles, "---", "Remove account"};
+            << QStringList{"Edit label", profiles, "---", "Remove account"} << true;
         QTest::newRow("claude, flag absent") << int(AIProviderType::claudeCode) << QVariant() << true
                                              << QStringList{"Edit label",
                                                             "Re-authenticate (fix stale token)",
@@ -152,7 +154,7 @@ private Q_SLOTS:
                                                             "Exclude from auto-switch",
                                                             profiles,
                                                             "---",
-                                                            "Remove account"};
+                                                            "Remove account"} << true;
         QTest::newRow("claude, not excluded, no profiles")
             << int(AIProviderType::claudeCode) << QVariant(false) << false
             << QStringList{"Edit label",
@@ -160,14 +162,21 @@ private Q_SLOTS:
                            "Open Claude desktop as this account",
                            "Exclude from auto-switch",
                            "---",
-                           "Remove account"};
+                           "Remove account"} << true;
         QTest::newRow("claude, excluded") << int(AIProviderType::claudeCode) << QVariant(true) << false
                                           << QStringList{"Edit label",
                                                          "Re-authenticate (fix stale token)",
                                                          "Open Claude desktop as this account",
                                                          "Include in auto-switch",
                                                          "---",
-                                                         "Remove account"};
+                                                         "Remove account"} << true;
+        QTest::newRow("claude, no desktop app") << int(AIProviderType::claudeCode) << QVariant() << false
+                                                << QStringList{"Edit label",
+                                                               "Re-authenticate (fix stale token)",
+                                                               "Exclude from auto-switch",
+                                                               "---",
+                                                               "Remove account"}
+                                                << false;
     }
     void itemsPerAccount()
     {
@@ -175,13 +184,15 @@ private Q_SLOTS:
         QFETCH(QVariant, excluded);
         QFETCH(bool, withProfiles);
         QFETCH(QStringList, expected);
+        QFETCH(bool, desktopInstalled);
         Account account = makeAccount(AIProviderType(provider), QStringLiteral("a@example.com"));
         if (excluded.isValid())
             account.excludedFromAutoSwitch = excluded.toBool();
         QList<Profile> profiles;
         if (withProfiles)
             profiles = {makeProfile(QStringLiteral("Work")), makeProfile(QStringLiteral("Home"))};
-        const PopoverSnapshot snapshot = snapshotWith({account}, profiles);
+        PopoverSnapshot snapshot = snapshotWith({account}, profiles);
+        snapshot.claudeDesktopInstalled = desktopInstalled;
 
         AccountActionsModel model;
         AccountActionsMenu menu(m_env->actions, model);
@@ -339,17 +350,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("provider");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
-        QTest::newRow("codex") << int(AIProviderType::codex) << QStringLiteral("Remove Codex account?")
-                               << QStringLiteral(
-                                      "Remove this Codex account? Its stored login is deleted from Vondrel.");
-        QTest::newRow("antigravity")
-            << int(AIProviderType::antigravity) << QStringLiteral("Remove Antigravity account?")
-            << QStringLiteral("Remove this Antigravity account? Its stored login is deleted from Vondrel.");
-        QTest::newRow("claude") << int(AIProviderType::claudeCode)
-                                << QStringLiteral("Remove Claude Code account?")
-                                << QStringLiteral(
-                                       "Remove this Claude Code account? Its stored login is deleted from "
-                                       "Vondrel.");
+        // The title asks; the body says what follows, without asking again.
+        const QString deleted = QStringLiteral("Its stored login is deleted from Vondrel.");
+        QTest::newRow("codex") << int(AIProviderType::codex) << QStringLiteral("Remove Codex account?") << deleted;
+        QTest::newRow("antigravity") << int(AIProviderType::antigravity)
+                                     << QStringLiteral("Remove Antigravity account?") << deleted;
+        QTest::newRow("claude") << int(AIProviderType::claudeCode) << QStringLiteral("Remove Claude Code account?")
+                                << deleted;
     }
     void removeAsksFirst()
     {
@@ -430,54 +437,69 @@ private Q_SLOTS:
         QCOMPARE(reddish(cancelShot, cancelShot.rect()), 0);
     }
 
-    void removingTheLiveClaudeAccountSaysWhereTheLoginGoes_data()
+    void removingTheLiveAccountSaysWhereTheLoginGoes_data()
     {
+        QTest::addColumn<int>("provider");
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("successor");
         QTest::addColumn<bool>("fullEmail");
         QTest::addColumn<QString>("message");
-        QTest::newRow("to the next account")
-            << QStringLiteral("en") << true << false
-            << QStringLiteral("Remove this Claude Code account? Its stored login is "
-                              "deleted from Vondrel, and Claude Code switches to "
-                              "nex*@*.com.");
-        QTest::newRow("full addresses")
-            << QStringLiteral("en") << true << true
-            << QStringLiteral("Remove this Claude Code account? Its stored login is "
-                              "deleted from Vondrel, and Claude Code switches to "
+        QTest::newRow("Claude, to the next account")
+            << int(AIProviderType::claudeCode) << QStringLiteral("en") << true << false
+            << QStringLiteral("Its stored login is deleted from Vondrel, and Claude Code switches to nex*@*.com.");
+        QTest::newRow("Claude, full addresses")
+            << int(AIProviderType::claudeCode) << QStringLiteral("en") << true << true
+            << QStringLiteral("Its stored login is deleted from Vondrel, and Claude Code switches to "
                               "next@example.com.");
-        QTest::newRow("no account left")
-            << QStringLiteral("en") << false << false
-            << QStringLiteral("Remove this Claude Code account? Its stored login is deleted "
-                              "from Vondrel; Claude Code stays logged in with it, without a "
-                              "stored copy.");
-        QTest::newRow("German") << QStringLiteral("de") << true << false
-                                << QStringLiteral("Dieses Claude Code-Konto entfernen? Seine gespeicherte "
-                                                  "Anmeldung wird aus Vondrel gelöscht, und Claude Code "
-                                                  "wechselt zu nex*@*.com.");
-        QTest::newRow("Japanese") << QStringLiteral("ja") << false << false
-                                  << QStringLiteral(
-                                         "この Claude Code アカウントを削除しますか？保存されたログインは "
-                                         "Vondrel から削除されます。Claude Code "
-                                         "はこのアカウントでログインしたままになり、保存されたコピーは"
-                                         "ありません。");
+        QTest::newRow("Claude, no account left")
+            << int(AIProviderType::claudeCode) << QStringLiteral("en") << false << false
+            << QStringLiteral("Its stored login is deleted from Vondrel; Claude Code stays logged in with it, "
+                              "without a stored copy.");
+        // Codex and Antigravity go to the first other account of the active profile.
+        QTest::newRow("Codex, profile first")
+            << int(AIProviderType::codex) << QStringLiteral("en") << true << false
+            << QStringLiteral("Its stored login is deleted from Vondrel, and Codex switches to pro*@*.com.");
+        QTest::newRow("Codex, no account left")
+            << int(AIProviderType::codex) << QStringLiteral("en") << false << false
+            << QStringLiteral("Its stored login is deleted from Vondrel; Codex stays logged in with it, "
+                              "without a stored copy.");
+        QTest::newRow("Codex, German")
+            << int(AIProviderType::codex) << QStringLiteral("de") << true << false
+            << QStringLiteral("Die gespeicherte Anmeldung wird aus Vondrel gelöscht, und Codex wechselt zu "
+                              "pro*@*.com.");
+        QTest::newRow("Antigravity, Japanese")
+            << int(AIProviderType::antigravity) << QStringLiteral("ja") << true << false
+            << QString::fromUtf8("保存されたログインは Vondrel から削除され、Antigravity は pro*@*.com "
+                                 "に切り替わります。");
+        QTest::newRow("Claude, Japanese, none left")
+            << int(AIProviderType::claudeCode) << QStringLiteral("ja") << false << false
+            << QString::fromUtf8("保存されたログインは Vondrel から削除されます。Claude Code "
+                                 "はこのアカウントでログインしたままになり、保存されたコピーはありません。");
     }
-    void removingTheLiveClaudeAccountSaysWhereTheLoginGoes()
+    void removingTheLiveAccountSaysWhereTheLoginGoes()
     {
+        QFETCH(int, provider);
         QFETCH(QString, language);
         QFETCH(bool, successor);
         QFETCH(bool, fullEmail);
         QFETCH(QString, message);
         m_env->chooseLanguage(language);
-        Account live = makeAccount(AIProviderType::claudeCode, QStringLiteral("live@example.com"));
+        const AIProviderType tool = AIProviderType(provider);
+        Account live = makeAccount(tool, QStringLiteral("live@example.com"));
         live.isActive = true;
-        const Account next = makeAccount(AIProviderType::claudeCode, QStringLiteral("next@example.com"));
-        const Account codex = makeAccount(AIProviderType::codex, QStringLiteral("codex@example.com"));
-        PopoverSnapshot snapshot =
-            snapshotWith(successor ? QList<Account>{codex, live, next} : QList<Account>{codex, live});
-        snapshot.activeAccount = live;
-        snapshot.tool(AIProviderType::claudeCode).accounts =
-            successor ? QList<Account>{live, next} : QList<Account>{live};
+        const Account next = makeAccount(tool, QStringLiteral("next@example.com"));
+        const Account inProfile = makeAccount(tool, QStringLiteral("profiled@example.com"));
+        PopoverSnapshot snapshot = snapshotWith(successor ? QList<Account>{live, next, inProfile} : QList<Account>{live});
+        (tool == AIProviderType::claudeCode ? snapshot.activeAccount
+         : tool == AIProviderType::codex    ? snapshot.activeCodexAccount
+                                            : snapshot.activeAntigravityAccount) = live;
+        if (successor) {
+            snapshot.tool(tool).accounts = {live, next, inProfile};
+            snapshot.tool(tool).profileAccounts = {inProfile, live};
+        } else {
+            snapshot.tool(tool).accounts = {live};
+            snapshot.tool(tool).profileAccounts = {live};
+        }
         AccountActionsModel model;
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
@@ -494,7 +516,7 @@ private Q_SLOTS:
         window.resize(320, window.heightForWidth(320) > 0 ? window.heightForWidth(320)
                                                           : window.sizeHint().height());
         QCoreApplication::processEvents();
-        saveRendering(window.grab().toImage(), QStringLiteral("remove-claude-") + QTest::currentDataTag());
+        saveRendering(window.grab().toImage(), QStringLiteral("remove-live-") + QTest::currentDataTag());
     }
 
     void removeIsOffWhileBusy()

@@ -83,6 +83,45 @@ private Q_SLOTS:
         QCOMPARE(confirm.size(), provider == AIProviderType::claudeCode ? 1 : 0);
     }
 
+    // The second item adds the live login: offered only while no stored account is live.
+    void currentLoginItemOnlyWhenItCanAct_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::newRow("claude") << AIProviderType::claudeCode;
+        QTest::newRow("codex") << AIProviderType::codex;
+        QTest::newRow("antigravity") << AIProviderType::antigravity;
+    }
+    void currentLoginItemOnlyWhenItCanAct()
+    {
+        QFETCH(AIProviderType, provider);
+        PopoverTestEnvironment env;
+        AddAccountMenu menu(provider, env.actions);
+        const auto visibleTexts = [&menu] {
+            QStringList shown;
+            for (QAction* a : menu.menu()->actions()) {
+                if (a->isVisible())
+                    shown << a->text();
+            }
+            return shown;
+        };
+        PopoverSnapshot s = available();
+        s.unstoredLiveLogins.at(std::size_t(provider)) = QStringLiteral("new@example.com");
+        menu.setSnapshot(s);
+        QCOMPARE(visibleTexts().size(), 2);
+
+        Account live;
+        live.id = QUuid::createUuid();
+        live.provider = provider;
+        live.email = QStringLiteral("a@example.com");
+        live.isActive = true;
+        s.unstoredLiveLogins = {};
+        (provider == AIProviderType::claudeCode  ? s.activeAccount
+         : provider == AIProviderType::codex     ? s.activeCodexAccount
+                                                  : s.activeAntigravityAccount) = live;
+        menu.setSnapshot(s);
+        QCOMPARE(visibleTexts(), QStringList{QStringLiteral("Log in new account\u2026")});
+    }
+
     void progressRow_data()
     {
         QTest::addColumn<AIProviderType>("provider");

@@ -228,6 +228,16 @@ private Q_SLOTS:
         QCOMPARE(items[3].section, QStringLiteral("codex"));
         QCOMPARE(items[3].text, QStringLiteral("Open Codex settings"));
 
+        // A request that got no answer: the settings cannot help, so no link.
+        UsageErrorState offline(false, false, QStringLiteral("No network connection."));
+        offline.isNetwork = true;
+        s.codexUsageErrors.insert(a.id, offline);
+        items = HeadlineLimits::codex(s, a, ctx);
+        QCOMPARE(kinds(items), (QList<Kind>{Kind::limitRow, Kind::limitRow, Kind::staleHint}));
+        s.codexUsage.clear();
+        QVERIFY(!kinds(HeadlineLimits::codex(s, a, ctx)).contains(Kind::settingsLink));
+        s.codexUsage.insert(a.id, u);
+
         // No reading: the expiry waits for the CLI.
         s.codexUsage.clear();
         s.codexUsageErrors.insert(a.id, {true, false, QString()});

@@ -4,6 +4,7 @@
 #include "PopoverTestEnvironment.h"
 #include "TestShots.h"
 #include "core/Colors.h"
+#include "core/L10n.h"
 #include "popover/AccountActionsModel.h"
 #include "popover/AccountLabelEditor.h"
 #include "popover/AccountRowView.h"
@@ -379,6 +380,46 @@ private Q_SLOTS:
         card.setSnapshot(f.s);
         for (PopoverButton* b : card.emptyButtons())
             QVERIFY(!b->isEnabled());
+    }
+
+    // An unstored live login and no stored account: the row's "Add current login" is the one
+    // import on the card; "Log in" stays.
+    void emptyWithUnstoredLoginOffersOneImport_data()
+    {
+        QTest::addColumn<int>("provider");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("codex") << int(AIProviderType::codex) << "en";
+        QTest::newRow("codex, German") << int(AIProviderType::codex) << "de";
+        QTest::newRow("antigravity, Japanese") << int(AIProviderType::antigravity) << "ja";
+    }
+    void emptyWithUnstoredLoginOffersOneImport()
+    {
+        QFETCH(int, provider);
+        QFETCH(QString, language);
+        PopoverTestEnvironment env;
+        env.chooseLanguage(language);
+        Fixture f;
+        f.add(AIProviderType::claudeCode, QStringLiteral("a@example.com"));
+        f.s.unstoredLiveLogins.at(std::size_t(provider)) = QStringLiteral("newcomer@example.com");
+        ProviderGroupView card(AIProviderType(provider), env.environment);
+        card.setSnapshot(f.s);
+        showCard(card, QStringLiteral("card-empty-unstored-") + QTest::currentDataTag());
+        QVERIFY(card.unstoredLoginRow()->isVisible());
+        QVERIFY(card.addCurrentLoginButton()->isVisible());
+        QVERIFY(card.emptyButtonsState()->isVisible());
+        QStringList shown;
+        for (PopoverButton* b : card.emptyButtons()) {
+            if (b->isVisible())
+                shown << b->text();
+        }
+        QCOMPARE(shown, QStringList{L10n::text("Log in")});
+
+        // Once the login is stored elsewhere or gone, the import is back.
+        f.s.unstoredLiveLogins = {};
+        card.setSnapshot(f.s);
+        QVERIFY(!card.unstoredLoginRow()->isVisible());
+        for (PopoverButton* b : card.emptyButtons())
+            QVERIFY(b->isVisible());
     }
 
     void emptyPlain()

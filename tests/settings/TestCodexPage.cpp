@@ -239,6 +239,21 @@ private Q_SLOTS:
         SettingsFixture::shoot(page, QStringLiteral("codex-accounts-") + QTest::currentDataTag());
     }
 
+    // Importing the live login stores it and makes it live: the import has nothing left to do.
+    void importEndsWhenTheLiveLoginIsStored()
+    {
+        SettingsFixture f;
+        tools::setCodexLive(f.app, tools::codexLogin(QStringLiteral("dana@example.com"), QStringLiteral("tok-d")));
+        ToolLoginPage page(f.context(), AIProviderType::codex);
+        // The button's own state: the whole action line waits for the tool check.
+        const auto ownEnabled = [](QWidget* w) { return w->isEnabledTo(w->parentWidget()); };
+        QVERIFY(ownEnabled(page.importButton()));
+        f.app.run(f.app.state->importCurrentCodexLogin());
+        QVERIFY(f.app.state->activeCodexAccount());
+        QVERIFY(!ownEnabled(page.importButton()));
+        QVERIFY(ownEnabled(page.loginButton()));
+    }
+
     void noAccountsText()
     {
         SettingsFixture f;

@@ -359,6 +359,28 @@ private slots:
                              ": Codex session expired. Log in again."));
     }
 
+    // A request that got no answer is no HTTP status: a plain network text, marked so the
+    // popover offers no settings link.
+    void unansweredRequestIsANetworkError()
+    {
+        AppStateFixture f;
+        CodexUsageServer server;
+        server.install(f);
+        const Account live = AppStateFixture::codexAccount("live@example.com", true);
+        f.seedAccounts({live});
+        setCodexLive(f, codexLogin(live.email, "tok-live"));
+        HttpResponse hangUp;
+        hangUp.hangUp = true;
+        server.set("tok-live", hangUp);
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        const AppState::UsageErrorState error = state.codexUsageErrors().value(live.id);
+        QVERIFY(error.isNetwork);
+        QVERIFY(!error.isExpired);
+        QVERIFY2(!error.message.isEmpty() && !error.message.contains(QStringLiteral("HTTP")),
+                 qPrintable(error.message));
+    }
+
     void rateLimitKeepsTheReadingAndParks()
     {
         AppStateFixture f;

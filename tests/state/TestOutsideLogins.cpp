@@ -15,11 +15,6 @@ using namespace test::tools;
 
 namespace {
 
-QString codexUnmanagedText()
-{
-    return CodexServiceError::unmanagedLogin(std::nullopt).errorDescription();
-}
-
 QString claudeUnstoredText(const QString& shownEmail)
 {
     return QStringLiteral("Claude Code is logged in as %1, which is not stored. Add it first (Add current "
@@ -252,7 +247,11 @@ private slots:
         QCOMPARE(state.errorMessage(), std::optional(claudeUnstoredText("xav*@*.com")));
         QVERIFY(!f.run(state.switchCodex(c2, true)));
         QCOMPARE(codexLiveToken(f), std::optional<QString>("tok-y"));
-        QCOMPARE(state.errorMessage(), std::optional(codexUnmanagedText()));
+        // Named, and pointed at the card's "Add current login", as Claude's refusal is.
+        QCOMPARE(state.errorMessage(),
+                 std::optional(QStringLiteral("Codex is logged in as yar*@*.com, which is not stored. Add it "
+                                              "first (Add current login) so switching does not discard it.")));
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::codex), std::optional<QString>("yara@example.com"));
 
         // Added: stored and live at once.
         f.run(state.addAccount());

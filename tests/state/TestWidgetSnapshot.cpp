@@ -1,5 +1,6 @@
 #include "AppStateFixture.h"
 
+#include "core/LocaleFormat.h"
 #include "core/Preferences.h"
 #include "state/WidgetSnapshotWriter.h"
 
@@ -146,6 +147,58 @@ private slots:
         QCOMPARE(data.accounts.size(), 2);
         QVERIFY(data.accounts.at(0).isActive);
         QVERIFY(data.accounts.at(1).isActive);
+    }
+
+    // The reset texts are the popover's countdowns, in the language chosen in Settings, and the
+    // snapshot names that language for the host.
+    void resetTextsInTheChosenLanguage_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("session");
+        QTest::newRow("English") << "en"
+                                 << "en"
+                                 << "4 hr 7 min";
+        QTest::newRow("German") << "de"
+                                << "de"
+                                << "4 Std. 7 Min.";
+        QTest::newRow("Japanese") << "ja"
+                                  << "ja"
+                                  << QString::fromUtf8("4時間7分");
+    }
+    void resetTextsInTheChosenLanguage()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, language);
+        QFETCH(QString, session);
+        AppStateFixture f;
+        f.defaults->setValue(pref::appLanguage.key, choice);
+        const QDateTime now = f.clock.now();
+        const QDateTime weekly = now.addDays(3);
+        Account a = AppStateFixture::claudeAccount("alice@example.com", true);
+        UsageAPIResponse usage;
+        usage.fiveHour = UsageWindow{40.0, now.addSecs(4 * 3600 + 7 * 60 + 30).toString(Qt::ISODate)};
+        usage.sevenDay = UsageWindow{70.0, weekly.toString(Qt::ISODate)};
+        const WidgetData data = snapshotOf(f, {a}, {{a.id, usage}});
+        QCOMPARE(data.language, language);
+        const WidgetAccountData row = data.accounts.value(0);
+        QCOMPARE(row.sessionResetTime, std::optional<QString>(session));
+        QCOMPARE(row.weeklyResetTime,
+                 std::optional(LocaleFormat::weekdayTime(weekly, QLocale(choice), QTimeZone::systemTimeZone())));
+    }
+
+    // A language change rewrites the snapshot at once: the widgets follow without a refresh.
+    void languageChangeRewritesTheSnapshot()
+    {
+        AppStateFixture f;
+        f.seedAccounts({AppStateFixture::claudeAccount("a@example.com", true)});
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(writtenSnapshot(f)->language, QStringLiteral("en"));
+        f.defaults->setValue(pref::appLanguage.key, QStringLiteral("ja"));
+        const std::optional<WidgetData> written = writtenSnapshot(f);
+        QVERIFY(written);
+        QCOMPARE(written->language, QStringLiteral("ja"));
     }
 
     void writtenSnapshotReadsBack()

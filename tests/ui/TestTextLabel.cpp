@@ -51,6 +51,29 @@ private Q_SLOTS:
         QCOMPARE(unlimited.heightForWidth(300), unlimited.sizeHint().height());
     }
 
+    // A paragraph cut after its last shown line gets one ellipsis, never a full stop and
+    // an ellipsis that read as four dots.
+    void cutAfterASentenceShowsOneEllipsis_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("full stop") << QStringLiteral("First.\nSecond.\nThird.") << QStringLiteral("Second\u2026");
+        QTest::newRow("three dots") << QStringLiteral("First\nWait...\nRest") << QStringLiteral("Wait\u2026");
+        QTest::newRow("Japanese full stop")
+            << QString::fromUtf8("一つ目。\n二つ目。\n三つ目。") << QString::fromUtf8("二つ目\u2026");
+        QTest::newRow("no stop") << QStringLiteral("First\nSecond\nThird") << QStringLiteral("Second\u2026");
+    }
+    void cutAfterASentenceShowsOneEllipsis()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, lastLine);
+        TextLabel label(text);
+        label.setMaxLines(2);
+        label.resize(400, 100);
+        QVERIFY(label.isTruncated());
+        QCOMPARE(label.visibleLines().last(), lastLine);
+    }
+
     void redactionReplacesTextExceptWhereKeptReadable()
     {
         QWidget root;

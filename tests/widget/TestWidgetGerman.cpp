@@ -11,7 +11,7 @@
 using namespace vondrel;
 using namespace vondrel::test;
 
-// The host speaks the system's language, whatever language the app was told to use.
+// The host speaks the system's language until a snapshot names the app's; then it speaks that.
 class TestWidgetGerman : public QObject {
     Q_OBJECT
 
@@ -28,9 +28,12 @@ private slots:
         for (const char* text :
              {"Sitzung", "Woche", "Kosten", "Zeilen", "Zusatznutzung", "An", "2 Std. 5 Min."})
             QVERIFY2(medium.text(QString::fromUtf8(text)), text);
-        // Values from the snapshot and the cost are shown as they are.
+        // Values from the snapshot and the cost are shown as they are; percentages as the
+        // popover writes them.
         QVERIFY(medium.text(QStringLiteral("$3.45")));
         QVERIFY(medium.text(QStringLiteral("2 hr 15 min")));
+        QVERIFY(medium.text(QStringLiteral("42%")));
+        QVERIFY(!medium.text(QStringLiteral("42 %")));
 
         const RenderedWidget empty =
             renderWidget(QStringLiteral("small"), std::nullopt, QStringLiteral("german-empty"));
@@ -42,6 +45,8 @@ private slots:
         QList<WidgetAccountData> accounts;
         for (int i = 1; i <= 8; ++i)
             accounts << widgetAccount(QStringLiteral("Konto %1").arg(i), i == 8, 11.0 * i);
+        accounts[2].hasError = true;
+        accounts[2].errorMessage = QString::fromUtf8("Sitzung abgelaufen — neu anmelden");
         WidgetData many = widgetData(accounts);
         many.modelUsage = data.modelUsage;
         const RenderedWidget large =
@@ -49,6 +54,39 @@ private slots:
         for (int i = 1; i <= 8; ++i)
             QVERIFY(large.text(QStringLiteral("Konto %1").arg(i)));
         QVERIFY(large.text(QStringLiteral("Kosten")));
+        QVERIFY(large.text(QString::fromUtf8("Sitzung abgelaufen — neu anmelden")));
+    }
+
+    // The app chose another language than the system's: the snapshot says so, and the host's
+    // own texts follow it, next to the reset texts the app wrote in it.
+    void snapshotLanguageWins_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reset");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("Japanese") << "ja" << QString::fromUtf8("4時間7分")
+                                  << QStringList{QString::fromUtf8("セッション"), QString::fromUtf8("コスト")};
+        QTest::newRow("English") << "en"
+                                 << "4 hr 7 min" << QStringList{"Session", "Cost"};
+        QTest::newRow("German") << "de"
+                                << "4 Std. 7 Min." << QStringList{"Sitzung", "Kosten"};
+    }
+    void snapshotLanguageWins()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, reset);
+        QFETCH(QStringList, texts);
+        TempHome home;
+        WidgetData data = KestrovaneEntry::sampleData(kWidgetNow.addSecs(-5 * 60));
+        data.language = language;
+        data.accounts[0].sessionResetTime = reset;
+        const RenderedWidget medium =
+            renderWidget(QStringLiteral("medium"), data, QStringLiteral("snapshot-language-") + language);
+        for (const QString& text : texts)
+            QVERIFY2(medium.text(text), qPrintable(text));
+        QVERIFY(medium.text(reset));
+        QVERIFY(medium.text(QStringLiteral("42%")));
+        WidgetText::setLanguage(QString());
     }
 
     void languageOfLocales_data()

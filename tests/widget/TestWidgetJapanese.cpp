@@ -30,6 +30,8 @@ private slots:
         QList<WidgetAccountData> accounts;
         for (int i = 1; i <= 8; ++i)
             accounts << widgetAccount(QStringLiteral("Account %1").arg(i), i == 8, 11.0 * i);
+        accounts[2].hasError = true;
+        accounts[2].errorMessage = QString::fromUtf8("セッション期限切れ — 再ログインしてください");
         WidgetData many = widgetData(accounts);
         many.modelUsage = sample.modelUsage;
         const RenderedWidget large =
@@ -37,6 +39,7 @@ private slots:
         for (int i = 1; i <= 8; ++i)
             QVERIFY(large.text(QStringLiteral("Account %1").arg(i)));
         QVERIFY(large.text(QString::fromUtf8("コスト")));
+        QVERIFY(large.text(QString::fromUtf8("セッション期限切れ — 再ログインしてください")));
     }
 };
 

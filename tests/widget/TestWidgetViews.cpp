@@ -277,6 +277,37 @@ private slots:
         QVERIFY(brandMarkOnLast);
     }
 
+    // On the one-line cards an error's message is shown, not cut to its first letters.
+    void largeCompactCardShowsTheWholeError_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("withPlan");
+        QTest::newRow("expired, plan") << QStringLiteral("Session expired — re-login") << true;
+        QTest::newRow("network, no plan") << QStringLiteral("The request timed out.") << false;
+    }
+    void largeCompactCardShowsTheWholeError()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, withPlan);
+        QList<WidgetAccountData> accounts;
+        for (int i = 1; i <= 8; ++i) {
+            WidgetAccountData a = widgetAccount(QStringLiteral("Account %1").arg(i), i == 1, 10.0 * i);
+            if (withPlan)
+                a.subscriptionType = QStringLiteral("Max");
+            accounts << a;
+        }
+        accounts[3].hasError = true;
+        accounts[3].errorMessage = message;
+        const RenderedWidget r = renderWidget(QStringLiteral("large"), widgetData(accounts),
+                                              withPlan ? QStringLiteral("cards-8-error") : QString());
+        const auto shown = r.text(message);
+        QVERIFY2(shown, qPrintable(r.texts().join(QLatin1Char('|'))));
+        const auto name = r.text(QStringLiteral("Account 4"));
+        QVERIFY(name);
+        QVERIFY(shown->rect.left() >= name->rect.right());
+        QCOMPARE(r.texts().count(QStringLiteral("Max")), withPlan ? 8 : 0);
+    }
+
     void ringSampleAndArcs()
     {
         const RenderedWidget r = renderWidget(QStringLiteral("ring"), sample(), QStringLiteral("sample"));

@@ -1,0 +1,37 @@
+#include "core/Countdown.h"
+
+#include "core/L10n.h"
+#include "core/LocaleFormat.h"
+
+#include <QLocale>
+#include <algorithm>
+
+namespace vondrel::Countdown {
+
+QString full(const QDateTime& until, const QDateTime& now, const QTimeZone& zone)
+{
+    const qint64 ms = now.msecsTo(until);
+    if (ms <= 0)
+        return L10n::text("now");
+    const qint64 s = ms / 1000;
+    if (s >= 90000)
+        return LocaleFormat::weekdayTime(until, L10n::locale(), zone);
+    const QLocale numbers = QLocale::system();
+    if (s < 3600)
+        return L10n::text("%1 min").arg(numbers.toString(s / 60));
+    return L10n::text("%1 hr %2 min").arg(numbers.toString(s / 3600), numbers.toString((s % 3600) / 60));
+}
+
+QString compact(const QDateTime& until, const QDateTime& now)
+{
+    const qint64 s = now.msecsTo(until) / 1000;
+    if (s < 1)
+        return L10n::text("now");
+    if (s >= 86400)
+        return L10n::text("%1d %2h").arg(s / 86400).arg((s % 86400) / 3600);
+    if (s >= 3600)
+        return L10n::text("%1h %2m").arg(s / 3600).arg((s % 3600) / 60);
+    return L10n::text("%1m").arg(std::max<qint64>(1, s / 60));
+}
+
+} // namespace vondrel::Countdown
