@@ -275,7 +275,7 @@ private Q_SLOTS:
                                              << QStringLiteral("Session expired — re-login");
         QTest::newRow("other error") << codex << false << false << 4 << int(Block::errorIcon)
                                      << QStringLiteral("xmark.circle") << red << QStringLiteral("<b>500</b>");
-        QTest::newRow("weekly only") << claude << false << true << 0 << int(Block::weeklyTipOnly) << QString()
+        QTest::newRow("weekly only") << claude << false << true << 0 << int(Block::weeklyBar) << QString()
                                      << red << QStringLiteral("weekly");
         QTest::newRow("nothing") << codex << false << false << 0 << int(Block::empty) << QString() << red
                                  << QString();
@@ -335,24 +335,42 @@ private Q_SLOTS:
             QCOMPARE(c.tipText, QString());
         }
 
-        // The row shows the same case: bar or icon, and the tip on it (plain, never markup).
+        // The row shows the same case: bars or icon, and the tip on them (plain, never markup).
         AccountRowView* row = nullptr;
         auto window = shownRow(account, s, &row);
-        QCOMPARE(row->bar()->isVisible(), c.usageBlock != Block::errorIcon);
+        const bool sessionBar = c.usageBlock == Block::fiveHourBar || c.usageBlock == Block::empty;
+        QCOMPARE(row->bar()->isVisible(), sessionBar);
+        QCOMPARE(row->barLabel()->isVisible(), c.usageBlock == Block::fiveHourBar);
         QCOMPARE(row->errorIcon()->isVisible(), c.usageBlock == Block::errorIcon);
+        // An error is told in words beside its icon, not by a bare glyph.
+        QCOMPARE(row->errorText()->isVisible(), c.usageBlock == Block::errorIcon);
         if (c.usageBlock == Block::errorIcon) {
             QCOMPARE(row->errorIcon()->symbol(), symbol);
+            QCOMPARE(row->errorText()->text(), tip);
             QCOMPARE(row->usageTip(), tip);
         } else {
             QCOMPARE(row->usageTip(), c.tipText);
         }
-        if (c.usageBlock != Block::fiveHourBar) {
+        // Whenever a bar is shown and there is a weekly reading, its figure is shown too.
+        const bool weeklyBar = weekly && c.usageBlock != Block::errorIcon;
+        QCOMPARE(row->weeklyBar()->isVisible(), weeklyBar);
+        QCOMPARE(row->weeklyBarLabel()->isVisible(), weeklyBar);
+        if (weeklyBar) {
+            QCOMPARE(row->weeklyBar()->values().utilization, std::optional<double>(70));
+            QCOMPARE(row->weeklyBarLabel()->text(), QStringLiteral("7d"));
+        }
+        if (c.usageBlock == Block::fiveHourBar) {
+            QCOMPARE(row->bar()->values().utilization, std::optional<double>(20));
+            QCOMPARE(row->barLabel()->text(), QStringLiteral("5h"));
+        } else {
             QCOMPARE(row->bar()->values().utilization, std::nullopt);
             QCOMPARE(row->bar()->values().color.alpha(), 0);
         }
-        QCOMPARE(row->bar()->values().style, LimitBar::Style::compact);
-        QCOMPARE(row->bar()->values().label, QString());
-        QCOMPARE(row->bar()->values().labelWidth, 22.0);
+        for (LimitBar* bar : {row->bar(), row->weeklyBar()}) {
+            QCOMPARE(bar->values().style, LimitBar::Style::compact);
+            QCOMPARE(bar->values().label, QString());
+            QCOMPARE(bar->values().labelWidth, 22.0);
+        }
     }
 
     void barColourFollowsTheKind()
@@ -662,7 +680,7 @@ private Q_SLOTS:
         claude.subscriptionType = QStringLiteral("max");
         UsageAPIResponse usage;
         usage.fiveHour = UsageWindow{63, iso(kNow.addSecs(5400))};
-        usage.sevenDay = UsageWindow{42, iso(kNow.addDays(3))};
+        usage.sevenDay = UsageWindow{99, iso(kNow.addDays(3))};
         usage.extraUsage = ExtraUsage{true, std::nullopt, std::nullopt, std::nullopt};
         PopoverSnapshot s;
         s.accounts = {claude};

@@ -6,6 +6,7 @@
 #include "WidgetFixtures.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTest>
 
 using namespace vondrel;
@@ -49,6 +50,17 @@ private slots:
         for (int i = 1; i <= 8; ++i)
             QVERIFY(large.text(QStringLiteral("Konto %1").arg(i)));
         QVERIFY(large.text(QStringLiteral("Kosten")));
+    }
+
+    // The gallery lists four widgets: no two may share a name or a description.
+    void galleryNamesAreDistinct()
+    {
+        const GalleryTexts texts = galleryTexts(QStringLiteral("widget-gallery-de"));
+        QCOMPARE(texts.names.size(), 4);
+        QCOMPARE(texts.descriptions.size(), 4);
+        QCOMPARE(QSet<QString>(texts.names.begin(), texts.names.end()).size(), 4);
+        QCOMPARE(QSet<QString>(texts.descriptions.begin(), texts.descriptions.end()).size(), 4);
+        QCOMPARE(texts.names, (QStringList{"Vondrel (klein)", "Vondrel (mittel)", "Vondrel (groß)", "Vondrel-Ringe"}));
     }
 
     void languageOfLocales_data()
