@@ -41,8 +41,8 @@ void paintGauge(QPainter& painter, const QRectF& rect, UtilizationBar bar, bool 
     const qreal thickness = upright ? rect.width() : rect.height();
     bar.trackWidth = length;
     bar.trackHeight = thickness;
-    bar.strokeWidth = std::max<qreal>(0.75, thickness * 0.14);
-    bar.innerInset = std::max<qreal>(0.75, thickness * 0.2);
+    bar.strokeWidth = std::max<qreal>(0.5, thickness * 0.14);
+    bar.innerInset = std::max<qreal>(0.5, thickness * 0.2);
     painter.save();
     if (upright) {
         painter.translate(rect.bottomLeft());
@@ -105,7 +105,7 @@ QImage image(const MenuBarState& state, const MenuBarConfigValues& config, const
         painter.strokePath(edge, QPen(rimColor, rim));
     }
 
-    const qreal margin = s * 0.11;
+    const qreal margin = s * 0.09;
     const QRectF inner(margin, margin, s - 2 * margin, s - 2 * margin);
     const QPalette palette = chipPalette();
     QList<UtilizationBar> bars;
@@ -124,7 +124,7 @@ QImage image(const MenuBarState& state, const MenuBarConfigValues& config, const
         return out;
     }
     if (glyph) {
-        const qreal thickness = std::max<qreal>(2.5, s * 0.14);
+        const qreal thickness = std::max<qreal>(2.25, s * 0.14);
         const qreal barsWidth = bars.size() * thickness + (bars.size() - 1) * gap;
         const qreal side = std::min(inner.height(), inner.width() - barsWidth - gap);
         HeadGlyph::paint(painter, QRectF(inner.left(), inner.center().y() - side / 2, side, side),
