@@ -32,6 +32,8 @@ namespace {
 
 constexpr int kSwitchSpinnerWidth = 40;
 constexpr double kBarLabelWidth = 22;
+// Short enough for both bars and "Switch" to share a card's width.
+constexpr double kBarTrackWidth = 36;
 
 } // namespace
 
@@ -79,12 +81,13 @@ AccountRowView::AccountRowView(const PopoverEnvironment& environment, const Acco
         auto* label = new TextLabel(QString(), body);
         label->setFont(TextStyles::font(TextStyle::Caption2));
         label->setColor(Colors::textSecondary());
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         label->hide();
         return label;
     };
     const auto compactBar = [body] {
         return new LimitBar(LimitBar::Values{QString(), std::nullopt, Qt::transparent, LimitBar::Style::compact,
-                                             std::nullopt, kBarLabelWidth},
+                                             std::nullopt, kBarLabelWidth, kBarTrackWidth},
                             body);
     };
     const auto pair = [usage](QWidget* label, QWidget* bar) {
@@ -120,7 +123,8 @@ AccountRowView::AccountRowView(const PopoverEnvironment& environment, const Acco
                             Symbols::sideFor(TextStyles::font(TextStyle::Caption2)), body);
     m_bolt->hide();
     usage->addWidget(m_bolt, 0, Qt::AlignVCenter);
-    usage->addStretch(1);
+    // Without stretch of its own: an error text takes the room first.
+    usage->addStretch(0);
     middle->addLayout(usage);
     top->addLayout(middle, 1);
     top->addSpacing(4);
@@ -254,8 +258,8 @@ void AccountRowView::syncUsage()
     using Block = AccountRowContent::UsageBlock;
     const Block block = m_content.usageBlock;
     const auto valuesOf = [this](const std::optional<AccountRowContent::Reading>& reading) {
-        LimitBar::Values values{QString(),    std::nullopt,  Qt::transparent, LimitBar::Style::compact,
-                                std::nullopt, kBarLabelWidth};
+        LimitBar::Values values{QString(),    std::nullopt,   Qt::transparent, LimitBar::Style::compact,
+                                std::nullopt, kBarLabelWidth, kBarTrackWidth};
         if (!reading)
             return values;
         values.utilization = reading->utilization;

@@ -674,6 +674,52 @@ private Q_SLOTS:
         QVERIFY(row->nameLabel()->isVisible());
     }
 
+    void bothBarsFitACard_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("de") << "de";
+        QTest::newRow("ja") << "ja";
+    }
+
+    // A card is 360 wide: the two bars and their figures stand clear of "Switch".
+    void bothBarsFitACard()
+    {
+        QFETCH(QString, language);
+        m_env->chooseLanguage(language);
+        Account claude = makeAccount(AIProviderType::claudeCode, QStringLiteral("alice.wonder@example.com"));
+        claude.subscriptionType = QStringLiteral("max");
+        UsageAPIResponse usage;
+        usage.fiveHour = UsageWindow{63, iso(kNow.addSecs(5400))};
+        usage.sevenDay = UsageWindow{99, iso(kNow.addDays(3))};
+        usage.extraUsage = ExtraUsage{true, std::nullopt, std::nullopt, std::nullopt};
+        const Account codex = makeAccount(AIProviderType::codex, QStringLiteral("carol@example.org"));
+        PopoverSnapshot s;
+        s.accounts = {claude, codex};
+        s.accountUsage.insert(claude.id, usage);
+        s.codexUsageErrors.insert(codex.id, UsageErrorState{false, false, QStringLiteral("HTTP 500")});
+
+        auto window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(14, 0, 14, 0);
+        auto* row = new AccountRowView(m_env->environment, claude, window.get());
+        auto* errorRow = new AccountRowView(m_env->environment, codex, window.get());
+        for (AccountRowView* r : {row, errorRow}) {
+            r->setSnapshot(s);
+            layout->addWidget(r);
+        }
+        window->resize(360, window->sizeHint().height());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QApplication::processEvents();
+        QCOMPARE(window->width(), 360);
+        const QRect weekly(row->weeklyBar()->mapTo(row, QPoint(0, 0)), row->weeklyBar()->size());
+        const int switchLeft = row->switchButton()->mapTo(row, QPoint(0, 0)).x();
+        QVERIFY2(weekly.right() < switchLeft, qPrintable(QStringLiteral("%1 >= %2").arg(weekly.right()).arg(switchLeft)));
+        QVERIFY(errorRow->errorText()->isVisible());
+        saveRendering(window->grab().toImage(), QStringLiteral("account-rows-") + language);
+    }
+
     void grabs()
     {
         Account claude = makeAccount(AIProviderType::claudeCode, QStringLiteral("alice.wonder@example.com"));
