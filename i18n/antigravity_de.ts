@@ -32,7 +32,7 @@
         <translation>Für dieses Konto sind keine Antigravity-Anmeldedaten gespeichert.</translation>
     </message>
     <message>
-        <source>Could not write the Antigravity login to the keychain.</source>
+        <source>Could not write the Antigravity login to the keyring.</source>
         <translation>Die Antigravity-Anmeldung konnte nicht in den Schlüsselbund geschrieben werden.</translation>
     </message>
     <message>

@@ -32,8 +32,8 @@
         <translation>Aucun identifiant Antigravity enregistré pour ce compte.</translation>
     </message>
     <message>
-        <source>Could not write the Antigravity login to the keychain.</source>
-        <translation>Impossible d’écrire la connexion Antigravity dans le trousseau.</translation>
+        <source>Could not write the Antigravity login to the keyring.</source>
+        <translation>Impossible d’écrire la connexion Antigravity dans le trousseau de clés.</translation>
     </message>
     <message>
         <source>Antigravity login was cancelled.</source>

@@ -32,8 +32,8 @@
         <translation>このアカウントの Antigravity 認証情報は保存されていません。</translation>
     </message>
     <message>
-        <source>Could not write the Antigravity login to the keychain.</source>
-        <translation>Antigravity のログイン情報をキーチェーンに書き込めませんでした。</translation>
+        <source>Could not write the Antigravity login to the keyring.</source>
+        <translation>Antigravity のログイン情報をキーリングに書き込めませんでした。</translation>
     </message>
     <message>
         <source>Antigravity login was cancelled.</source>

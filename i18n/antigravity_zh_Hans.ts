@@ -32,8 +32,8 @@
         <translation>此账号没有已保存的 Antigravity 凭据。</translation>
     </message>
     <message>
-        <source>Could not write the Antigravity login to the keychain.</source>
-        <translation>无法将 Antigravity 登录信息写入钥匙串。</translation>
+        <source>Could not write the Antigravity login to the keyring.</source>
+        <translation>无法将 Antigravity 登录信息写入密钥环。</translation>
     </message>
     <message>
         <source>Antigravity login was cancelled.</source>

@@ -12,8 +12,8 @@
         <translation>Profile</translation>
     </message>
     <message>
-        <source>Menu Bar</source>
-        <translation>Menüleiste</translation>
+        <source>System Tray</source>
+        <translation>Systemleiste</translation>
     </message>
     <message>
         <source>Claude CLI</source>
@@ -144,8 +144,8 @@
         <translation>Beim Anmelden starten</translation>
     </message>
     <message>
-        <source>Show Vondrel icon in menu bar</source>
-        <translation>Vondrel-Symbol in der Menüleiste zeigen</translation>
+        <source>Show the Vondrel logo in the tray icon</source>
+        <translation>Vondrel-Logo im Symbol der Systemleiste zeigen</translation>
     </message>
     <message>
         <source>Limit bars</source>
@@ -180,8 +180,8 @@
         <translation>Farben</translation>
     </message>
     <message>
-        <source>Menu bar modules</source>
-        <translation>Module der Menüleiste</translation>
+        <source>Tray modules</source>
+        <translation>Module der Systemleiste</translation>
     </message>
     <message>
         <source>Drag to reorder, toggle to enable. Disabled modules sit at the bottom.</source>

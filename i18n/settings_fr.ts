@@ -12,8 +12,8 @@
         <translation>Profils</translation>
     </message>
     <message>
-        <source>Menu Bar</source>
-        <translation>Barre des menus</translation>
+        <source>System Tray</source>
+        <translation>Zone de notification</translation>
     </message>
     <message>
         <source>Claude CLI</source>
@@ -144,8 +144,8 @@
         <translation>Lancer à l’ouverture de session</translation>
     </message>
     <message>
-        <source>Show Vondrel icon in menu bar</source>
-        <translation>Afficher l’icône de Vondrel dans la barre des menus</translation>
+        <source>Show the Vondrel logo in the tray icon</source>
+        <translation>Afficher le logo de Vondrel dans l’icône de la zone de notification</translation>
     </message>
     <message>
         <source>Limit bars</source>
@@ -180,8 +180,8 @@
         <translation>Couleurs</translation>
     </message>
     <message>
-        <source>Menu bar modules</source>
-        <translation>Modules de la barre des menus</translation>
+        <source>Tray modules</source>
+        <translation>Modules de la zone de notification</translation>
     </message>
     <message>
         <source>Drag to reorder, toggle to enable. Disabled modules sit at the bottom.</source>

@@ -12,8 +12,8 @@
         <translation>プロファイル</translation>
     </message>
     <message>
-        <source>Menu Bar</source>
-        <translation>メニューバー</translation>
+        <source>System Tray</source>
+        <translation>システムトレイ</translation>
     </message>
     <message>
         <source>Claude CLI</source>
@@ -144,8 +144,8 @@
         <translation>ログイン時に起動</translation>
     </message>
     <message>
-        <source>Show Vondrel icon in menu bar</source>
-        <translation>メニューバーに Vondrel のアイコンを表示</translation>
+        <source>Show the Vondrel logo in the tray icon</source>
+        <translation>システムトレイのアイコンに Vondrel のロゴを表示</translation>
     </message>
     <message>
         <source>Limit bars</source>
@@ -180,8 +180,8 @@
         <translation>カラー</translation>
     </message>
     <message>
-        <source>Menu bar modules</source>
-        <translation>メニューバーのモジュール</translation>
+        <source>Tray modules</source>
+        <translation>システムトレイのモジュール</translation>
     </message>
     <message>
         <source>Drag to reorder, toggle to enable. Disabled modules sit at the bottom.</source>

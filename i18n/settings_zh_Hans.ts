@@ -12,8 +12,8 @@
         <translation>配置文件</translation>
     </message>
     <message>
-        <source>Menu Bar</source>
-        <translation>菜单栏</translation>
+        <source>System Tray</source>
+        <translation>系统托盘</translation>
     </message>
     <message>
         <source>Claude CLI</source>
@@ -144,8 +144,8 @@
         <translation>登录时启动</translation>
     </message>
     <message>
-        <source>Show Vondrel icon in menu bar</source>
-        <translation>在菜单栏中显示 Vondrel 图标</translation>
+        <source>Show the Vondrel logo in the tray icon</source>
+        <translation>在系统托盘图标中显示 Vondrel 标志</translation>
     </message>
     <message>
         <source>Limit bars</source>
@@ -180,8 +180,8 @@
         <translation>颜色</translation>
     </message>
     <message>
-        <source>Menu bar modules</source>
-        <translation>菜单栏模块</translation>
+        <source>Tray modules</source>
+        <translation>系统托盘模块</translation>
     </message>
     <message>
         <source>Drag to reorder, toggle to enable. Disabled modules sit at the bottom.</source>

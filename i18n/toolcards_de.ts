@@ -80,7 +80,7 @@
         <translation>Aktuelle Antigravity-Anmeldung importieren</translation>
     </message>
     <message>
-        <source>Waiting for sign-in in Terminal...</source>
+        <source>Waiting for sign-in in the terminal...</source>
         <translation>Warten auf Anmeldung im Terminal...</translation>
     </message>
     <message>

@@ -80,8 +80,8 @@
         <translation>Importer la connexion Antigravity actuelle</translation>
     </message>
     <message>
-        <source>Waiting for sign-in in Terminal...</source>
-        <translation>En attente de la connexion dans le Terminal...</translation>
+        <source>Waiting for sign-in in the terminal...</source>
+        <translation>En attente de la connexion dans le terminal...</translation>
     </message>
     <message>
         <source>Waiting for browser login...</source>

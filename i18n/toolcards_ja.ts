@@ -80,7 +80,7 @@
         <translation>現在の Antigravity ログインを読み込む</translation>
     </message>
     <message>
-        <source>Waiting for sign-in in Terminal...</source>
+        <source>Waiting for sign-in in the terminal...</source>
         <translation>ターミナルでのサインインを待っています...</translation>
     </message>
     <message>

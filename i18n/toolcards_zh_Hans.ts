@@ -80,7 +80,7 @@
         <translation>导入当前 Antigravity 登录</translation>
     </message>
     <message>
-        <source>Waiting for sign-in in Terminal...</source>
+        <source>Waiting for sign-in in the terminal...</source>
         <translation>正在等待在终端中登录...</translation>
     </message>
     <message>

@@ -88,8 +88,8 @@
         <translation>Der erste Start in einem neuen Ordner zeigt einmal die Claude-Desktop-Anmeldung.</translation>
     </message>
     <message>
-        <source>Launching Claude from the Dock always opens the default folder (Claude). Extensions and settings are kept per folder.</source>
-        <translation>Ein Start von Claude aus dem Dock öffnet immer den Standardordner (Claude). Erweiterungen und Einstellungen gelten je Ordner.</translation>
+        <source>Launching Claude from the application menu or a dock always opens the default folder (Claude). Extensions and settings are kept per folder.</source>
+        <translation>Ein Start von Claude aus dem Anwendungsmenü oder einem Dock öffnet immer den Standardordner (Claude). Erweiterungen und Einstellungen gelten je Ordner.</translation>
     </message>
     <message>
         <source>Codex CLI</source>
@@ -212,15 +212,15 @@
         <translation>Aktuelle Antigravity-Anmeldung importieren</translation>
     </message>
     <message>
-        <source>Waiting for sign-in in Terminal...</source>
+        <source>Waiting for sign-in in the terminal...</source>
         <translation>Warte auf Anmeldung im Terminal...</translation>
     </message>
     <message>
-        <source>Logging in a new account signs Antigravity out (the current login is kept in Vondrel) and opens agy in Terminal: sign in there or in the Antigravity app, and Vondrel adds the account.</source>
-        <translation>Beim Anmelden eines neuen Kontos wird Antigravity abgemeldet (die aktuelle Anmeldung bleibt in Vondrel) und agy im Terminal geöffnet: Melde dich dort oder in der Antigravity-App an, und Vondrel fügt das Konto hinzu.</translation>
+        <source>Logging in a new account signs Antigravity out (the current login is kept in Vondrel) and opens agy in a terminal: sign in there or in the Antigravity app, and Vondrel adds the account.</source>
+        <translation>Beim Anmelden eines neuen Kontos wird Antigravity abgemeldet (die aktuelle Anmeldung bleibt in Vondrel) und agy in einem Terminal geöffnet: Melde dich dort oder in der Antigravity-App an, und Vondrel fügt das Konto hinzu.</translation>
     </message>
     <message>
-        <source>Switching accounts rewrites the Antigravity login in the keychain. Running agy sessions keep the previous account until they are restarted.</source>
+        <source>Switching accounts rewrites the Antigravity login in the keyring. Running agy sessions keep the previous account until they are restarted.</source>
         <translation>Ein Kontowechsel schreibt die Antigravity-Anmeldung im Schlüsselbund neu. Laufende agy-Sitzungen behalten das vorherige Konto, bis sie neu gestartet werden.</translation>
     </message>
     <message>

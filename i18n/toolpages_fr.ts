@@ -88,8 +88,8 @@
         <translation>Le premier lancement sur un nouveau dossier affiche une fois la connexion de Claude pour le bureau.</translation>
     </message>
     <message>
-        <source>Launching Claude from the Dock always opens the default folder (Claude). Extensions and settings are kept per folder.</source>
-        <translation>Lancer Claude depuis le Dock ouvre toujours le dossier par défaut (Claude). Les extensions et réglages sont propres à chaque dossier.</translation>
+        <source>Launching Claude from the application menu or a dock always opens the default folder (Claude). Extensions and settings are kept per folder.</source>
+        <translation>Lancer Claude depuis le menu des applications ou un dock ouvre toujours le dossier par défaut (Claude). Les extensions et réglages sont propres à chaque dossier.</translation>
     </message>
     <message>
         <source>Codex CLI</source>
@@ -212,16 +212,16 @@
         <translation>Importer la connexion Antigravity actuelle</translation>
     </message>
     <message>
-        <source>Waiting for sign-in in Terminal...</source>
-        <translation>En attente de la connexion dans le Terminal...</translation>
+        <source>Waiting for sign-in in the terminal...</source>
+        <translation>En attente de la connexion dans le terminal...</translation>
     </message>
     <message>
-        <source>Logging in a new account signs Antigravity out (the current login is kept in Vondrel) and opens agy in Terminal: sign in there or in the Antigravity app, and Vondrel adds the account.</source>
-        <translation>Connecter un nouveau compte déconnecte Antigravity (la connexion actuelle est conservée dans Vondrel) et ouvre agy dans le Terminal : connectez-vous là ou dans l’app Antigravity, et Vondrel ajoute le compte.</translation>
+        <source>Logging in a new account signs Antigravity out (the current login is kept in Vondrel) and opens agy in a terminal: sign in there or in the Antigravity app, and Vondrel adds the account.</source>
+        <translation>Connecter un nouveau compte déconnecte Antigravity (la connexion actuelle est conservée dans Vondrel) et ouvre agy dans un terminal : connectez-vous là ou dans l’app Antigravity, et Vondrel ajoute le compte.</translation>
     </message>
     <message>
-        <source>Switching accounts rewrites the Antigravity login in the keychain. Running agy sessions keep the previous account until they are restarted.</source>
-        <translation>Changer de compte réécrit la connexion Antigravity dans le trousseau. Les sessions agy en cours gardent le compte précédent jusqu’à leur redémarrage.</translation>
+        <source>Switching accounts rewrites the Antigravity login in the keyring. Running agy sessions keep the previous account until they are restarted.</source>
+        <translation>Changer de compte réécrit la connexion Antigravity dans le trousseau de clés. Les sessions agy en cours gardent le compte précédent jusqu’à leur redémarrage.</translation>
     </message>
     <message>
         <source>%1 agy session(s) running now</source>

@@ -88,8 +88,8 @@
         <translation>新しいフォルダでの初回起動時に Claude デスクトップのログインが一度表示されます。</translation>
     </message>
     <message>
-        <source>Launching Claude from the Dock always opens the default folder (Claude). Extensions and settings are kept per folder.</source>
-        <translation>Dock から Claude を起動すると常に既定のフォルダ（Claude）が開きます。拡張機能と設定はフォルダごとに保持されます。</translation>
+        <source>Launching Claude from the application menu or a dock always opens the default folder (Claude). Extensions and settings are kept per folder.</source>
+        <translation>アプリケーションメニューやドックから Claude を起動すると常に既定のフォルダ（Claude）が開きます。拡張機能と設定はフォルダごとに保持されます。</translation>
     </message>
     <message>
         <source>Codex CLI</source>
@@ -212,16 +212,16 @@
         <translation>現在の Antigravity ログインを読み込む</translation>
     </message>
     <message>
-        <source>Waiting for sign-in in Terminal...</source>
+        <source>Waiting for sign-in in the terminal...</source>
         <translation>ターミナルでのサインインを待っています...</translation>
     </message>
     <message>
-        <source>Logging in a new account signs Antigravity out (the current login is kept in Vondrel) and opens agy in Terminal: sign in there or in the Antigravity app, and Vondrel adds the account.</source>
+        <source>Logging in a new account signs Antigravity out (the current login is kept in Vondrel) and opens agy in a terminal: sign in there or in the Antigravity app, and Vondrel adds the account.</source>
         <translation>新しいアカウントでログインすると Antigravity からサインアウトし（現在のログインは Vondrel に保持されます）、ターミナルで agy を開きます。そこか Antigravity アプリでサインインすると、Vondrel がアカウントを追加します。</translation>
     </message>
     <message>
-        <source>Switching accounts rewrites the Antigravity login in the keychain. Running agy sessions keep the previous account until they are restarted.</source>
-        <translation>アカウントを切り替えるとキーチェーン内の Antigravity ログインが書き換えられます。実行中の agy セッションは再起動するまで以前のアカウントのままです。</translation>
+        <source>Switching accounts rewrites the Antigravity login in the keyring. Running agy sessions keep the previous account until they are restarted.</source>
+        <translation>アカウントを切り替えるとキーリング内の Antigravity ログインが書き換えられます。実行中の agy セッションは再起動するまで以前のアカウントのままです。</translation>
     </message>
     <message>
         <source>%1 agy session(s) running now</source>

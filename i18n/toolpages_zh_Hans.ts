@@ -88,8 +88,8 @@
         <translation>首次在新文件夹上启动时会显示一次 Claude 桌面登录。</translation>
     </message>
     <message>
-        <source>Launching Claude from the Dock always opens the default folder (Claude). Extensions and settings are kept per folder.</source>
-        <translation>从 Dock 启动 Claude 总是打开默认文件夹（Claude）。扩展和设置按文件夹分别保存。</translation>
+        <source>Launching Claude from the application menu or a dock always opens the default folder (Claude). Extensions and settings are kept per folder.</source>
+        <translation>从应用程序菜单或停靠栏启动 Claude 总是打开默认文件夹（Claude）。扩展和设置按文件夹分别保存。</translation>
     </message>
     <message>
         <source>Codex CLI</source>
@@ -212,16 +212,16 @@
         <translation>导入当前 Antigravity 登录</translation>
     </message>
     <message>
-        <source>Waiting for sign-in in Terminal...</source>
+        <source>Waiting for sign-in in the terminal...</source>
         <translation>正在等待终端中的登录...</translation>
     </message>
     <message>
-        <source>Logging in a new account signs Antigravity out (the current login is kept in Vondrel) and opens agy in Terminal: sign in there or in the Antigravity app, and Vondrel adds the account.</source>
+        <source>Logging in a new account signs Antigravity out (the current login is kept in Vondrel) and opens agy in a terminal: sign in there or in the Antigravity app, and Vondrel adds the account.</source>
         <translation>登录新账户会让 Antigravity 退出登录（当前登录保存在 Vondrel 中）并在终端中打开 agy：在那里或在 Antigravity 应用中登录，Vondrel 即会添加该账户。</translation>
     </message>
     <message>
-        <source>Switching accounts rewrites the Antigravity login in the keychain. Running agy sessions keep the previous account until they are restarted.</source>
-        <translation>切换账户会重写钥匙串中的 Antigravity 登录。正在运行的 agy 会话在重启前仍使用之前的账户。</translation>
+        <source>Switching accounts rewrites the Antigravity login in the keyring. Running agy sessions keep the previous account until they are restarted.</source>
+        <translation>切换账户会重写密钥环中的 Antigravity 登录。正在运行的 agy 会话在重启前仍使用之前的账户。</translation>
     </message>
     <message>
         <source>%1 agy session(s) running now</source>

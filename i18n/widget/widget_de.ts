@@ -28,8 +28,28 @@
         <translation>Vondrel-Ringe</translation>
     </message>
     <message>
-        <source>Monitor your Claude Code account usage, costs, and activity.</source>
-        <translation>Überwache Nutzung, Kosten und Aktivität deiner Claude-Code-Konten.</translation>
+        <source>Vondrel (small)</source>
+        <translation>Vondrel (klein)</translation>
+    </message>
+    <message>
+        <source>Vondrel (medium)</source>
+        <translation>Vondrel (mittel)</translation>
+    </message>
+    <message>
+        <source>Vondrel (large)</source>
+        <translation>Vondrel (groß)</translation>
+    </message>
+    <message>
+        <source>The active Claude Code account's session and weekly usage, and today's cost.</source>
+        <translation>Sitzungs- und Wochennutzung des aktiven Claude-Code-Kontos und die Kosten von heute.</translation>
+    </message>
+    <message>
+        <source>The active Claude Code account's usage and reset times, beside today's cost and activity.</source>
+        <translation>Nutzung und Rücksetzzeiten des aktiven Claude-Code-Kontos neben den Kosten und der Aktivität von heute.</translation>
+    </message>
+    <message>
+        <source>Today's cost and activity, the use of each model family, and a card for every Claude Code account.</source>
+        <translation>Kosten und Aktivität von heute, die Nutzung je Modellfamilie und eine Karte für jedes Claude-Code-Konto.</translation>
     </message>
     <message>
         <source>Session and weekly usage shown as circular progress rings.</source>

@@ -28,8 +28,28 @@
         <translation>Anneaux Vondrel</translation>
     </message>
     <message>
-        <source>Monitor your Claude Code account usage, costs, and activity.</source>
-        <translation>Suivez l’utilisation, les coûts et l’activité de vos comptes Claude Code.</translation>
+        <source>Vondrel (small)</source>
+        <translation>Vondrel (petit)</translation>
+    </message>
+    <message>
+        <source>Vondrel (medium)</source>
+        <translation>Vondrel (moyen)</translation>
+    </message>
+    <message>
+        <source>Vondrel (large)</source>
+        <translation>Vondrel (grand)</translation>
+    </message>
+    <message>
+        <source>The active Claude Code account's session and weekly usage, and today's cost.</source>
+        <translation>L’utilisation de la session et de la semaine du compte Claude Code actif, et le coût du jour.</translation>
+    </message>
+    <message>
+        <source>The active Claude Code account's usage and reset times, beside today's cost and activity.</source>
+        <translation>L’utilisation et les réinitialisations du compte Claude Code actif, à côté du coût et de l’activité du jour.</translation>
+    </message>
+    <message>
+        <source>Today's cost and activity, the use of each model family, and a card for every Claude Code account.</source>
+        <translation>Le coût et l’activité du jour, l’utilisation par famille de modèles et une carte pour chaque compte Claude Code.</translation>
     </message>
     <message>
         <source>Session and weekly usage shown as circular progress rings.</source>

@@ -28,8 +28,28 @@
         <translation>Vondrel リング</translation>
     </message>
     <message>
-        <source>Monitor your Claude Code account usage, costs, and activity.</source>
-        <translation>Claude Code アカウントの使用量、コスト、アクティビティを表示します。</translation>
+        <source>Vondrel (small)</source>
+        <translation>Vondrel（小）</translation>
+    </message>
+    <message>
+        <source>Vondrel (medium)</source>
+        <translation>Vondrel（中）</translation>
+    </message>
+    <message>
+        <source>Vondrel (large)</source>
+        <translation>Vondrel（大）</translation>
+    </message>
+    <message>
+        <source>The active Claude Code account's session and weekly usage, and today's cost.</source>
+        <translation>アクティブな Claude Code アカウントのセッションと週間の使用量、今日のコスト。</translation>
+    </message>
+    <message>
+        <source>The active Claude Code account's usage and reset times, beside today's cost and activity.</source>
+        <translation>アクティブな Claude Code アカウントの使用量とリセット時刻、今日のコストとアクティビティ。</translation>
+    </message>
+    <message>
+        <source>Today's cost and activity, the use of each model family, and a card for every Claude Code account.</source>
+        <translation>今日のコストとアクティビティ、モデルファミリーごとの使用量、Claude Code の各アカウントのカード。</translation>
     </message>
     <message>
         <source>Session and weekly usage shown as circular progress rings.</source>

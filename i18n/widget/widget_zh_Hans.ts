@@ -28,8 +28,28 @@
         <translation>Vondrel 圆环</translation>
     </message>
     <message>
-        <source>Monitor your Claude Code account usage, costs, and activity.</source>
-        <translation>查看 Claude Code 账户的用量、费用和活动。</translation>
+        <source>Vondrel (small)</source>
+        <translation>Vondrel（小）</translation>
+    </message>
+    <message>
+        <source>Vondrel (medium)</source>
+        <translation>Vondrel（中）</translation>
+    </message>
+    <message>
+        <source>Vondrel (large)</source>
+        <translation>Vondrel（大）</translation>
+    </message>
+    <message>
+        <source>The active Claude Code account's session and weekly usage, and today's cost.</source>
+        <translation>当前 Claude Code 账户的会话与每周用量，以及今日费用。</translation>
+    </message>
+    <message>
+        <source>The active Claude Code account's usage and reset times, beside today's cost and activity.</source>
+        <translation>当前 Claude Code 账户的用量与重置时间，以及今日费用和活动。</translation>
+    </message>
+    <message>
+        <source>Today's cost and activity, the use of each model family, and a card for every Claude Code account.</source>
+        <translation>今日费用和活动、各模型系列的用量，以及每个 Claude Code 账户的卡片。</translation>
     </message>
     <message>
         <source>Session and weekly usage shown as circular progress rings.</source>

@@ -30,7 +30,7 @@ const char* englishKey(Kind kind)
     case Kind::storeUnavailable:
         return "Credential storage is temporarily unavailable. Try again shortly.";
     case Kind::keychainWriteFailed:
-        return "Could not write the Antigravity login to the keychain.";
+        return "Could not write the Antigravity login to the keyring.";
     case Kind::loginCancelled:
         return "Antigravity login was cancelled.";
     case Kind::loginTimedOut:

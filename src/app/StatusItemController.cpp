@@ -28,6 +28,11 @@ bool isWayland()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+TrayIconPainter::Panel currentPanel()
+{
+    return TrayIconPainter::panelOf(QGuiApplication::palette());
+}
+
 } // namespace
 
 StatusItemController::StatusItemController(const Clock& clock, UserDefaults& defaults, QObject* parent)
@@ -38,6 +43,16 @@ StatusItemController::StatusItemController(const Clock& clock, UserDefaults& def
     connect(&m_tick, &QTimer::timeout, this, &StatusItemController::renderIcon);
     m_trayWait.setInterval(trayProbeMilliseconds);
     connect(&m_trayWait, &QTimer::timeout, this, &StatusItemController::probeTray);
+    // The panel follows the desktop's colour scheme; so does the chip's rim.
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool StatusItemController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        renderIcon();
+    return QObject::eventFilter(watched, event);
 }
 
 StatusItemController::~StatusItemController()
@@ -183,7 +198,7 @@ void StatusItemController::renderIcon()
     const QDateTime now = m_clock.now();
     const bool filled = DoubleUsagePromo::isActive(now);
     const QImage image =
-        TrayIconPainter::image(m_state, m_config->values(), now, filled, comparedIconSize, 1);
+        TrayIconPainter::image(m_state, m_config->values(), now, filled, comparedIconSize, 1, currentPanel());
     // Every icon sent is a round trip through the panel's host: only new pixels are worth one.
     if (image != m_iconImage) {
         m_iconImage = image;
@@ -203,7 +218,8 @@ void StatusItemController::sendIcon()
     if (!m_tray)
         return;
     const QDateTime now = m_clock.now();
-    m_tray->setIcon(TrayIconPainter::icon(m_state, m_config->values(), now, DoubleUsagePromo::isActive(now)));
+    m_tray->setIcon(TrayIconPainter::icon(m_state, m_config->values(), now, DoubleUsagePromo::isActive(now),
+                                          currentPanel()));
     ++m_iconSendCount;
 }
 

@@ -1,6 +1,7 @@
 #include "app/TrayIconPainter.h"
 
 #include "core/Colors.h"
+#include "shared/AdaptiveColor.h"
 #include "ui/HeadGlyph.h"
 #include "ui/MenuBarModuleView.h"
 
@@ -12,6 +13,8 @@ namespace vondrel::TrayIconPainter {
 namespace {
 
 const QColor chipColor(28, 28, 30, 235);
+// Light enough to stand out from a dark panel, soft enough not to outshine the glyph.
+const QColor rimColor(255, 255, 255, 150);
 
 bool isSession(MenuBarModule m)
 {
@@ -38,8 +41,8 @@ void paintGauge(QPainter& painter, const QRectF& rect, UtilizationBar bar, bool 
     const qreal thickness = upright ? rect.width() : rect.height();
     bar.trackWidth = length;
     bar.trackHeight = thickness;
-    bar.strokeWidth = std::max<qreal>(0.75, thickness * 0.14);
-    bar.innerInset = std::max<qreal>(0.75, thickness * 0.2);
+    bar.strokeWidth = std::max<qreal>(0.5, thickness * 0.14);
+    bar.innerInset = std::max<qreal>(0.5, thickness * 0.2);
     painter.save();
     if (upright) {
         painter.translate(rect.bottomLeft());
@@ -74,8 +77,13 @@ bool showsGlyph(const MenuBarConfigValues& config)
     return config.showsHeadIcon || gauges(config).isEmpty();
 }
 
+Panel panelOf(const QPalette& palette)
+{
+    return isDarkPalette(palette) ? Panel::dark : Panel::light;
+}
+
 QImage image(const MenuBarState& state, const MenuBarConfigValues& config, const QDateTime& now,
-             bool filledGlyph, int size, qreal devicePixelRatio)
+             bool filledGlyph, int size, qreal devicePixelRatio, Panel panel)
 {
     const int pixels = std::max(1, int(std::lround(size * devicePixelRatio)));
     QImage out(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
@@ -85,31 +93,45 @@ QImage image(const MenuBarState& state, const MenuBarConfigValues& config, const
     painter.setRenderHint(QPainter::Antialiasing);
 
     const qreal s = size;
+    const qreal radius = s * 0.22;
     QPainterPath chip;
-    chip.addRoundedRect(QRectF(0, 0, s, s), s * 0.22, s * 0.22);
+    chip.addRoundedRect(QRectF(0, 0, s, s), radius, radius);
     painter.fillPath(chip, chipColor);
+    if (panel == Panel::dark) {
+        // One device pixel at least, inside the chip so the host does not clip it.
+        const qreal rim = std::max(1 / devicePixelRatio, s / 24);
+        QPainterPath edge;
+        edge.addRoundedRect(QRectF(rim / 2, rim / 2, s - rim, s - rim), radius - rim / 2, radius - rim / 2);
+        painter.strokePath(edge, QPen(rimColor, rim));
+    }
 
-    const qreal margin = s * 0.14;
+    const qreal margin = s * 0.09;
     const QRectF inner(margin, margin, s - 2 * margin, s - 2 * margin);
-    const QList<MenuBarModule> bars = gauges(config);
-    const bool glyph = showsGlyph(config);
     const QPalette palette = chipPalette();
+    QList<UtilizationBar> bars;
+    bool anyReading = false;
+    for (MenuBarModule m : gauges(config)) {
+        bars.append(MenuBarModuleView(m, state, config, now).bar(palette));
+        anyReading = anyReading || bars.last().utilization.has_value();
+    }
+    if (!anyReading)
+        bars.clear();
+    const bool glyph = showsGlyph(config) || bars.isEmpty();
     const qreal gap = std::max<qreal>(1, s * 0.07);
 
-    if (glyph && bars.isEmpty()) {
+    if (bars.isEmpty()) {
         HeadGlyph::paint(painter, inner, filledGlyph, Qt::white);
         return out;
     }
     if (glyph) {
-        const qreal thickness = std::max<qreal>(2.5, s * 0.14);
+        const qreal thickness = std::max<qreal>(2.25, s * 0.14);
         const qreal barsWidth = bars.size() * thickness + (bars.size() - 1) * gap;
         const qreal side = std::min(inner.height(), inner.width() - barsWidth - gap);
         HeadGlyph::paint(painter, QRectF(inner.left(), inner.center().y() - side / 2, side, side),
                          filledGlyph, Qt::white);
         qreal x = inner.right() - barsWidth;
-        for (MenuBarModule m : bars) {
-            const MenuBarModuleView view(m, state, config, now);
-            paintGauge(painter, QRectF(x, inner.top(), thickness, inner.height()), view.bar(palette), true);
+        for (const UtilizationBar& bar : bars) {
+            paintGauge(painter, QRectF(x, inner.top(), thickness, inner.height()), bar, true);
             x += thickness + gap;
         }
         return out;
@@ -117,21 +139,20 @@ QImage image(const MenuBarState& state, const MenuBarConfigValues& config, const
     const qreal thickness = std::max<qreal>(2.5, s * 0.2);
     const qreal total = bars.size() * thickness + (bars.size() - 1) * gap * 1.5;
     qreal y = inner.center().y() - total / 2;
-    for (MenuBarModule m : bars) {
-        const MenuBarModuleView view(m, state, config, now);
-        paintGauge(painter, QRectF(inner.left(), y, inner.width(), thickness), view.bar(palette), false);
+    for (const UtilizationBar& bar : bars) {
+        paintGauge(painter, QRectF(inner.left(), y, inner.width(), thickness), bar, false);
         y += thickness + gap * 1.5;
     }
     return out;
 }
 
 QIcon icon(const MenuBarState& state, const MenuBarConfigValues& config, const QDateTime& now,
-           bool filledGlyph)
+           bool filledGlyph, Panel panel)
 {
     QIcon result;
     for (int size : {16, 22, 24, 32, 48}) {
         for (qreal dpr : {1.0, 2.0}) {
-            const QImage img = image(state, config, now, filledGlyph, size, dpr);
+            const QImage img = image(state, config, now, filledGlyph, size, dpr, panel);
             QPixmap pixmap = QPixmap::fromImage(img);
             pixmap.setDevicePixelRatio(dpr);
             result.addPixmap(pixmap);

@@ -10,22 +10,28 @@
 namespace vondrel {
 
 // Tray hosts draw one square icon, so the strip cannot stand there: the icon sums it up on a
-// dark chip (readable on any panel): the head glyph, and the list's first session and first
-// weekly gauge, upright beside the glyph or flat without it. Never blank.
+// dark chip: the head glyph, and the list's first session and first weekly gauge, upright
+// beside the glyph or flat without it. Gauges without any reading would be faint dashes, so
+// then the glyph stands alone. On a dark panel the chip gets a light rim. Never blank.
 namespace TrayIconPainter {
+
+enum class Panel { light, dark };
+
+// The panel's scheme as far as the application can tell: that of its palette.
+Panel panelOf(const QPalette& palette);
 
 // `size` logical pixels square, rendered at `devicePixelRatio`.
 QImage image(const MenuBarState& state, const MenuBarConfigValues& config, const QDateTime& now,
-             bool filledGlyph, int size, qreal devicePixelRatio = 1);
+             bool filledGlyph, int size, qreal devicePixelRatio = 1, Panel panel = Panel::light);
 // 16 to 48 pixels, each also at twice the resolution.
 QIcon icon(const MenuBarState& state, const MenuBarConfigValues& config, const QDateTime& now,
-           bool filledGlyph);
+           bool filledGlyph, Panel panel = Panel::light);
 // "Vondrel", then one line per module as the strip shows it. The fixed first line keeps
 // hosts from reading outside texts (names) as rich text.
 QString toolTip(const MenuBarState& state, const MenuBarConfigValues& config, const QDateTime& now);
 // The modules drawn as bars, in list order (at most two).
 QList<MenuBarModule> gauges(const MenuBarConfigValues& config);
-// Whether the glyph is drawn.
+// Whether the settings ask for the glyph (it is also drawn while no gauge has a reading).
 bool showsGlyph(const MenuBarConfigValues& config);
 
 } // namespace TrayIconPainter

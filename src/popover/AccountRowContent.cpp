@@ -122,7 +122,7 @@ AccountRowContent AccountRowContent::make(const Account& account, const PopoverS
     else if (c.usageError)
         c.usageBlock = UsageBlock::errorIcon;
     else if (c.sevenDay)
-        c.usageBlock = UsageBlock::weeklyTipOnly;
+        c.usageBlock = UsageBlock::weeklyBar;
     else
         c.usageBlock = UsageBlock::empty;
 
@@ -133,7 +133,7 @@ AccountRowContent AccountRowContent::make(const Account& account, const PopoverS
         c.errorTone = look.tone;
         c.errorTip = look.text;
     }
-    if (c.usageBlock == UsageBlock::fiveHourBar || c.usageBlock == UsageBlock::weeklyTipOnly)
+    if (c.usageBlock == UsageBlock::fiveHourBar || c.usageBlock == UsageBlock::weeklyBar)
         c.tipText = tipFor(c, account, snapshot, showFullEmail, now, zone);
     return c;
 }

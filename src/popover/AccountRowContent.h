@@ -25,8 +25,10 @@ struct AccountRowContent {
         bool operator==(const Reading&) const = default;
     };
 
-    // Which of the usage block's cases applies, in the order they are tried.
-    enum class UsageBlock { fiveHourBar, errorIcon, weeklyTipOnly, empty };
+    // Which of the usage block's cases applies, in the order they are tried. The 5-hour bar has
+    // the weekly one beside it when there is a weekly reading, so a full week is never hidden
+    // behind a low session figure.
+    enum class UsageBlock { fiveHourBar, errorIcon, weeklyBar, empty };
 
     QString name; // effective display name, masked unless pref::showFullEmail
     std::optional<QString> plan;
@@ -36,10 +38,10 @@ struct AccountRowContent {
     std::optional<QDateTime> sampledAt;
     bool hasExtraUsage = false;
     UsageBlock usageBlock = UsageBlock::empty;
-    QString tipText;                    // the bar's tip (fiveHourBar, weeklyTipOnly)
+    QString tipText;                    // the bars' tip (fiveHourBar, weeklyBar)
     QString errorSymbol;                // errorIcon only
     CardTone errorTone = CardTone::red; // yellow or red
-    QString errorTip;                   // errorIcon only
+    QString errorTip;                   // errorIcon only: shown beside the icon and as its tip
 
     static AccountRowContent make(const Account& account, const PopoverSnapshot& snapshot, bool showFullEmail,
                                   const QDateTime& now, const QTimeZone& zone);

@@ -32,6 +32,8 @@ namespace {
 
 constexpr int kSwitchSpinnerWidth = 40;
 constexpr double kBarLabelWidth = 22;
+// Short enough for both bars and "Switch" to share a card's width.
+constexpr double kBarTrackWidth = 36;
 
 } // namespace
 
@@ -75,19 +77,54 @@ AccountRowView::AccountRowView(const PopoverEnvironment& environment, const Acco
 
     auto* usage = new QHBoxLayout;
     usage->setSpacing(6);
-    m_bar = new LimitBar(LimitBar::Values{QString(), std::nullopt, Qt::transparent, LimitBar::Style::compact,
-                                          std::nullopt, kBarLabelWidth},
-                         body);
-    usage->addWidget(m_bar, 0, Qt::AlignVCenter);
+    const auto barLabel = [body] {
+        auto* label = new TextLabel(QString(), body);
+        label->setFont(TextStyles::font(TextStyle::Caption2));
+        label->setColor(Colors::textSecondary());
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        label->hide();
+        return label;
+    };
+    const auto compactBar = [body] {
+        return new LimitBar(LimitBar::Values{QString(), std::nullopt, Qt::transparent, LimitBar::Style::compact,
+                                             std::nullopt, kBarLabelWidth, kBarTrackWidth},
+                            body);
+    };
+    const auto pair = [usage](QWidget* label, QWidget* bar) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(3);
+        line->addWidget(label, 0, Qt::AlignVCenter);
+        line->addWidget(bar, 0, Qt::AlignVCenter);
+        usage->addLayout(line);
+    };
+    m_barLabel = barLabel();
+    m_bar = compactBar();
+    pair(m_barLabel, m_bar);
+    m_weeklyLabel = barLabel();
+    m_weeklyBar = compactBar();
+    m_weeklyBar->hide();
+    pair(m_weeklyLabel, m_weeklyBar);
+    m_errorBox = new QWidget(body);
+    auto* errorLine = new QHBoxLayout(m_errorBox);
+    errorLine->setContentsMargins(0, 0, 0, 0);
+    errorLine->setSpacing(4);
     m_errorIcon = new SymbolView(QStringLiteral("xmark.circle"), SystemColors::red(),
-                                 Symbols::sideFor(TextStyles::font(TextStyle::Caption)), body);
-    m_errorIcon->hide();
-    usage->addWidget(m_errorIcon, 0, Qt::AlignVCenter);
+                                 Symbols::sideFor(TextStyles::font(TextStyle::Caption)), m_errorBox);
+    errorLine->addWidget(m_errorIcon, 0, Qt::AlignVCenter);
+    m_errorText = new TextLabel(QString(), m_errorBox);
+    m_errorText->setFont(TextStyles::font(TextStyle::Caption));
+    m_errorText->setColor(Colors::textSecondary());
+    m_errorText->setMaxLines(1);
+    m_errorText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    errorLine->addWidget(m_errorText, 1, Qt::AlignVCenter);
+    m_errorBox->hide();
+    usage->addWidget(m_errorBox, 1, Qt::AlignVCenter);
     m_bolt = new SymbolView(QStringLiteral("bolt.fill"), SystemColors::orange(),
                             Symbols::sideFor(TextStyles::font(TextStyle::Caption2)), body);
     m_bolt->hide();
     usage->addWidget(m_bolt, 0, Qt::AlignVCenter);
-    usage->addStretch(1);
+    // Without stretch of its own: an error text takes the room first.
+    usage->addStretch(0);
     middle->addLayout(usage);
     top->addLayout(middle, 1);
     top->addSpacing(4);
@@ -207,10 +244,12 @@ void AccountRowView::setTip(QPointer<HoverTip>& slot, QWidget* on, const QString
 
 QString AccountRowView::usageTip() const
 {
-    if (m_errorIcon->isVisibleTo(this) && m_iconTip)
+    if (m_errorBox->isVisibleTo(this) && m_iconTip)
         return m_iconTip->tip();
     if (m_bar->isVisibleTo(this) && m_barTip)
         return m_barTip->tip();
+    if (m_weeklyBar->isVisibleTo(this) && m_weeklyTip)
+        return m_weeklyTip->tip();
     return {};
 }
 
@@ -218,27 +257,40 @@ void AccountRowView::syncUsage()
 {
     using Block = AccountRowContent::UsageBlock;
     const Block block = m_content.usageBlock;
-    LimitBar::Values values{QString(),    std::nullopt,  Qt::transparent, LimitBar::Style::compact,
-                            std::nullopt, kBarLabelWidth};
-    if (block == Block::fiveHourBar && LimitBar::isUsable(m_content.fiveHour->utilization)) {
-        values.utilization = m_content.fiveHour->utilization;
-        values.color = m_environment.menuBarConfig.limitBarColor(m_content.fiveHour->kind, values.utilization,
-                                                                 LimitBarContext::popover);
-    } else if (block == Block::fiveHourBar) {
-        values.utilization = m_content.fiveHour->utilization;
-    }
-    m_bar->setValues(values);
-    m_bar->setVisible(block != Block::errorIcon);
-    setTip(m_barTip, m_bar,
-           block == Block::fiveHourBar || block == Block::weeklyTipOnly ? m_content.tipText : QString());
+    const auto valuesOf = [this](const std::optional<AccountRowContent::Reading>& reading) {
+        LimitBar::Values values{QString(),    std::nullopt,   Qt::transparent, LimitBar::Style::compact,
+                                std::nullopt, kBarLabelWidth, kBarTrackWidth};
+        if (!reading)
+            return values;
+        values.utilization = reading->utilization;
+        if (LimitBar::isUsable(reading->utilization))
+            values.color = m_environment.menuBarConfig.limitBarColor(reading->kind, values.utilization,
+                                                                     LimitBarContext::popover);
+        return values;
+    };
+    // The session bar also stands, empty, for a row without any reading.
+    const bool session = block == Block::fiveHourBar || block == Block::empty;
+    const bool weekly = (block == Block::fiveHourBar || block == Block::weeklyBar) && m_content.sevenDay;
+    const bool tipped = block == Block::fiveHourBar || block == Block::weeklyBar;
+    m_bar->setValues(valuesOf(block == Block::fiveHourBar ? m_content.fiveHour : std::nullopt));
+    m_bar->setVisible(session);
+    m_barLabel->setText(block == Block::fiveHourBar ? m_content.fiveHour->label : QString());
+    m_barLabel->setVisible(block == Block::fiveHourBar);
+    setTip(m_barTip, m_bar, session && tipped ? m_content.tipText : QString());
+    m_weeklyBar->setValues(valuesOf(weekly ? m_content.sevenDay : std::nullopt));
+    m_weeklyBar->setVisible(weekly);
+    m_weeklyLabel->setText(weekly ? m_content.sevenDay->label : QString());
+    m_weeklyLabel->setVisible(weekly);
+    setTip(m_weeklyTip, m_weeklyBar, weekly ? m_content.tipText : QString());
 
-    m_errorIcon->setVisible(block == Block::errorIcon);
+    m_errorBox->setVisible(block == Block::errorIcon);
     if (block == Block::errorIcon) {
         m_errorIcon->setSymbol(m_content.errorSymbol);
         m_errorIcon->setColor(m_content.errorTone == CardTone::yellow ? SystemColors::yellow()
                                                                       : SystemColors::red());
     }
-    setTip(m_iconTip, m_errorIcon, block == Block::errorIcon ? m_content.errorTip : QString());
+    m_errorText->setText(block == Block::errorIcon ? m_content.errorTip : QString());
+    setTip(m_iconTip, m_errorBox, block == Block::errorIcon ? m_content.errorTip : QString());
     m_bolt->setVisible(m_content.hasExtraUsage);
 }
 

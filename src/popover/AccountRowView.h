@@ -27,7 +27,8 @@ class NameLabel;
 class TextLabel;
 
 // One stored account of a tool card that is not its headline account: dot, name and plan,
-// a compact 5-hour bar (or the usage error's icon) whose tip tells the full reading, the
+// compact 5-hour and weekly bars (or the usage error's icon and text) whose tip tells the
+// full reading, the
 // extra-usage bolt, "Switch" and the actions menu, and a hint once the reading is stale.
 // The row owns its actions model; the card keeps the row while the account stays, so an
 // edit, an open confirmation and a running switch survive new snapshots.
@@ -54,7 +55,12 @@ public:
     NameLabel* nameLabel() const { return m_name; }
     Badge* planChip() const { return m_chip; }
     LimitBar* bar() const { return m_bar; }
+    LimitBar* weeklyBar() const { return m_weeklyBar; }
+    // The readings' labels ("5h", "7d" or a Codex window) before each bar.
+    TextLabel* barLabel() const { return m_barLabel; }
+    TextLabel* weeklyBarLabel() const { return m_weeklyLabel; }
     SymbolView* errorIcon() const { return m_errorIcon; }
+    TextLabel* errorText() const { return m_errorText; }
     SymbolView* bolt() const { return m_bolt; }
     QWidget* staleHint() const { return m_stale; }
     TextLabel* staleHintLabel() const { return m_staleText; }
@@ -90,9 +96,15 @@ private:
     NameLabel* m_name;
     Badge* m_chip;
     AccountLabelEditor* m_editor;
+    TextLabel* m_barLabel;
     LimitBar* m_bar;
+    TextLabel* m_weeklyLabel;
+    LimitBar* m_weeklyBar;
+    QWidget* m_errorBox;
     SymbolView* m_errorIcon;
+    TextLabel* m_errorText;
     QPointer<HoverTip> m_barTip;
+    QPointer<HoverTip> m_weeklyTip;
     QPointer<HoverTip> m_iconTip;
     SymbolView* m_bolt;
     PopoverButton* m_switch;

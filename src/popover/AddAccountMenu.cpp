@@ -33,7 +33,7 @@ QStringList AddAccountMenu::itemTexts(AIProviderType provider)
 QString AddAccountMenu::progressText(AIProviderType provider)
 {
     if (provider == AIProviderType::antigravity)
-        return L10n::text("Waiting for sign-in in Terminal...");
+        return L10n::text("Waiting for sign-in in the terminal...");
     return L10n::text("Waiting for browser login...");
 }
 

@@ -176,7 +176,8 @@ void ClaudeDesktopPage::retranslate()
     m_foldersGroup->setTitle(L10n::text("Desktop login folder per account"));
     m_firstLaunchNote->setText(
         L10n::text("The first launch on a new folder shows the Claude desktop login once."));
-    m_dockNote->setText(L10n::text("Launching Claude from the Dock always opens the default folder (Claude). "
+    m_dockNote->setText(L10n::text("Launching Claude from the application menu or a dock always opens the "
+                                   "default folder (Claude). "
                                    "Extensions and settings are kept per folder."));
     rebuildRows();
 }

@@ -6,6 +6,7 @@
 #include "platform/LoginItem.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsForm.h"
+#include "settings/ToolAccountList.h"
 #include "state/AppState.h"
 
 #include <QCheckBox>
@@ -48,12 +49,13 @@ QList<std::pair<QString, int>> GeneralPage::refreshEntries()
 
 QList<std::pair<QString, QString>> GeneralPage::languageEntries()
 {
+    // Each language by its own name, in alphabetical order.
     return {{QStringLiteral("Automatic"), QStringLiteral("auto")},
-            {QStringLiteral("English"), QStringLiteral("en")},
-            {QStringLiteral("中文（简体）"), QStringLiteral("zh-Hans")},
-            {QStringLiteral("日本語"), QStringLiteral("ja")},
             {QStringLiteral("Deutsch"), QStringLiteral("de")},
-            {QStringLiteral("Français"), QStringLiteral("fr")}};
+            {QStringLiteral("English"), QStringLiteral("en")},
+            {QStringLiteral("Français"), QStringLiteral("fr")},
+            {QStringLiteral("中文（简体）"), QStringLiteral("zh-Hans")},
+            {QStringLiteral("日本語"), QStringLiteral("ja")}};
 }
 
 QString GeneralPage::percentText(double value)
@@ -65,9 +67,9 @@ QString GeneralPage::percentText(double value)
 
 QString GeneralPage::inclusionLabel(const Account& account, bool showFullEmail)
 {
-    const QString name = account.effectiveDisplayName(!showFullEmail);
-    const QString email = showFullEmail ? account.email : maskedAsEmailAddress(account.email);
-    return name + QLatin1Char('\n') + email;
+    const QString name = ToolAccountList::nameText(account, showFullEmail);
+    const QString email = ToolAccountList::detailText(account, showFullEmail, false);
+    return email.isEmpty() ? name : name + QLatin1Char('\n') + email;
 }
 
 void GeneralPage::applyLanguage(UserDefaults& defaults, const QString& language)

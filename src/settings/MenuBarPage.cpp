@@ -112,7 +112,7 @@ ColorWell* MenuBarPage::addWell(QLabel*& label, void (MenuBarConfig::*setter)(co
 void MenuBarPage::retranslate()
 {
     m_appearanceGroup->setTitle(L10n::text("Appearance"));
-    m_headIcon->setText(L10n::text("Show Vondrel icon in menu bar"));
+    m_headIcon->setText(L10n::text("Show the Vondrel logo in the tray icon"));
     m_barsGroup->setTitle(L10n::text("Limit bars"));
     m_customize->setText(L10n::text("Customize limit bar colors"));
     m_sessionLabel->setText(L10n::text("Session bar color"));

@@ -189,7 +189,7 @@ void ModuleEditor::persistIfChanged()
 
 void ModuleEditor::retranslate()
 {
-    m_title->setText(L10n::text("Menu bar modules"));
+    m_title->setText(L10n::text("Tray modules"));
     m_hint->setText(L10n::text("Drag to reorder, toggle to enable. Disabled modules sit at the bottom."));
     m_info->setText(L10n::text("The vertical line marks time elapsed in the window; fill past it means "
                                "you're using faster than the clock."));

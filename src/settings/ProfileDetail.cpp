@@ -7,6 +7,7 @@
 #include "settings/ProfileSwatchButton.h"
 #include "settings/ProfileSymbolButton.h"
 #include "settings/SettingsForm.h"
+#include "settings/ToolAccountList.h"
 #include "shared/Symbols.h"
 #include "shared/SystemColors.h"
 #include "state/AppState.h"
@@ -115,10 +116,9 @@ QList<Account> ProfileDetail::orderedAccounts(const QList<Account>& all, const Q
 
 QString ProfileDetail::memberLabel(const Account& account, bool showFullEmail)
 {
-    QString second = showFullEmail ? account.email : maskedAsEmailAddress(account.email);
-    if (const std::optional<QString> plan = account.displaySubscriptionType())
-        second += QLatin1Char(' ') + L10n::text("· %1").arg(*plan);
-    return account.effectiveDisplayName(!showFullEmail) + QLatin1Char('\n') + second;
+    const QString name = ToolAccountList::nameText(account, showFullEmail);
+    const QString second = ToolAccountList::detailText(account, showFullEmail, true);
+    return second.isEmpty() ? name : name + QLatin1Char('\n') + second;
 }
 
 ProfileDetail::ProfileDetail(AppState& state, Profile profile, bool showFullEmail, QWidget* parent)

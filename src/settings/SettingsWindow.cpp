@@ -34,7 +34,7 @@ const QList<Section>& sections()
     static const QList<Section> list{
         {QStringLiteral("general"), "General", QStringLiteral("gear")},
         {QStringLiteral("profiles"), "Profiles", QStringLiteral("person.2.crop.square.stack")},
-        {QStringLiteral("menuBar"), "Menu Bar", QStringLiteral("menubar.rectangle")},
+        {QStringLiteral("menuBar"), "System Tray", QStringLiteral("menubar.rectangle")},
         {QStringLiteral("claudeCLI"), "Claude CLI", QStringLiteral("terminal")},
         {QStringLiteral("claudeDesktop"), "Claude Desktop", QStringLiteral("macwindow")},
         {QStringLiteral("codex"), "Codex", QStringLiteral("chevron.left.forwardslash.chevron.right")},

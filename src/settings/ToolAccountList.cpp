@@ -30,11 +30,12 @@ QString ToolAccountList::nameText(const Account& account, bool showFullEmail)
 
 QString ToolAccountList::detailText(const Account& account, bool showFullEmail, bool showsPlan)
 {
-    QString text = showFullEmail ? account.email : maskedAsEmailAddress(account.email);
-    if (showsPlan)
-        if (const auto plan = account.displaySubscriptionType())
-            text += QLatin1Char(' ') + L10n::text("· %1").arg(*plan);
-    return text;
+    const QString address = showFullEmail ? account.email : maskedAsEmailAddress(account.email);
+    const std::optional<QString> plan = showsPlan ? account.displaySubscriptionType() : std::nullopt;
+    // Without a name of its own the first line already is the address.
+    if (address == nameText(account, showFullEmail))
+        return plan.value_or(QString());
+    return plan ? address + QLatin1Char(' ') + L10n::text("· %1").arg(*plan) : address;
 }
 
 void ToolAccountList::setEmptyText(const QString& text)
@@ -72,6 +73,7 @@ void ToolAccountList::setAccounts(const QList<Account>& accounts, const std::opt
         row.detail = ToolPageParts::secondaryLabel(rowWidget, true);
         row.detail->setWordWrap(false);
         row.detail->setText(detailText(account, showFullEmail, m_showsPlan));
+        row.detail->setVisible(!row.detail->text().isEmpty());
         column->addWidget(row.detail);
         line->addLayout(column, 1);
 

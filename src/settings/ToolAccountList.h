@@ -29,7 +29,8 @@ public:
 
     explicit ToolAccountList(bool showsPlan, QWidget* parent = nullptr);
 
-    // The first line and the second line of an account as shown.
+    // The first line and the second line of an account as shown. The second leaves out the
+    // address when the first shows it, and is empty when nothing is left.
     static QString nameText(const Account& account, bool showFullEmail);
     static QString detailText(const Account& account, bool showFullEmail, bool showsPlan);
 

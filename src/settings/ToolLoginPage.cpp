@@ -86,8 +86,8 @@ ToolTexts textsOf(AIProviderType tool)
         L10n::text("No Antigravity accounts yet. Import the account Antigravity is "
                    "already using, or log in a new one."),
         L10n::text("Import current Antigravity login"),
-        L10n::text("Waiting for sign-in in Terminal..."),
-        L10n::text("Switching accounts rewrites the Antigravity login in the keychain. Running agy "
+        L10n::text("Waiting for sign-in in the terminal..."),
+        L10n::text("Switching accounts rewrites the Antigravity login in the keyring. Running agy "
                    "sessions keep the previous account until they are restarted."),
         L10n::text("%1 agy session(s) running now"),
         L10n::text("Remove Antigravity account?"),
@@ -250,18 +250,11 @@ void ToolLoginPage::buildActions(QGroupBox* group)
     m_buttons = new QWidget(m_actionLine);
     auto* buttons = new QHBoxLayout(m_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    // Antigravity offers the import first: its app alone is enough to have a login to import.
-    if (m_tool == AIProviderType::codex) {
-        m_login = new QPushButton(m_buttons);
-        m_import = new QPushButton(m_buttons);
-        buttons->addWidget(m_login);
-        buttons->addWidget(m_import);
-    } else {
-        m_import = new QPushButton(m_buttons);
-        m_login = new QPushButton(m_buttons);
-        buttons->addWidget(m_import);
-        buttons->addWidget(m_login);
-    }
+    // The same order on every tool's page, so a button is where the user last saw it.
+    m_login = new QPushButton(m_buttons);
+    m_import = new QPushButton(m_buttons);
+    buttons->addWidget(m_login);
+    buttons->addWidget(m_import);
     buttons->addStretch(1);
     actionLayout->addWidget(m_buttons);
     m_waiting = new QWidget(m_actionLine);
@@ -472,7 +465,7 @@ void ToolLoginPage::retranslate()
         m_loginNote->setText(L10n::text(
             "Logging in a new account signs Antigravity out (the current login is kept in Vondrel) "
             "and opens agy in "
-            "Terminal: sign in there or in the Antigravity app, and Vondrel adds the account."));
+            "a terminal: sign in there or in the Antigravity app, and Vondrel adds the account."));
     }
     m_installHint->setText(texts.installHint);
     m_accountsGroup->setTitle(L10n::text("Accounts"));

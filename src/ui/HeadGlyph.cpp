@@ -10,7 +10,9 @@ QImage image(bool filled, const QColor& color, int pixelSize)
 {
     QImage out(std::max(1, pixelSize), std::max(1, pixelSize), QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
-    QSvgRenderer renderer(filled ? filledResource : plainResource);
+    const bool small = out.width() < smallBelow;
+    QSvgRenderer renderer(small ? (filled ? smallFilledResource : smallPlainResource)
+                                : (filled ? filledResource : plainResource));
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
     renderer.render(&p, QRectF(0, 0, out.width(), out.height()));

@@ -13,6 +13,11 @@ namespace HeadGlyph {
 
 inline const QString plainResource = QStringLiteral(":/icons/menubar-glyph.svg");
 inline const QString filledResource = QStringLiteral(":/icons/menubar-glyph-filled.svg");
+// Below `smallBelow` device pixels the ring and the thin V blur into a blob: a bold V filling
+// the square (cut out of a disc when filled) is drawn instead.
+inline const QString smallPlainResource = QStringLiteral(":/icons/menubar-glyph-small.svg");
+inline const QString smallFilledResource = QStringLiteral(":/icons/menubar-glyph-filled-small.svg");
+constexpr int smallBelow = 14;
 
 // `pixelSize` device pixels square; transparent where the glyph is not.
 QImage image(bool filled, const QColor& color, int pixelSize);

@@ -18,7 +18,6 @@ namespace {
 constexpr double kSpacingRegular = 8;
 constexpr double kPercentColumn = 112;
 constexpr double kPercentResetSpacing = 6;
-constexpr double kCompactTrackWidth = 56;
 constexpr double kCompactSpacing = 4;
 constexpr double kCompactPercentMin = 30;
 
@@ -118,7 +117,7 @@ QRectF LimitBar::trackRect() const
     const double h = trackHeight();
     const double y = (height() - h) / 2.0;
     if (m_values.style == Style::compact)
-        return QRectF(0, y, kCompactTrackWidth, h);
+        return QRectF(0, y, m_values.compactTrackWidth, h);
     const double x = m_values.labelWidth + kSpacingRegular;
     const double w = std::max(0.0, width() - x - kSpacingRegular - kPercentColumn);
     return QRectF(x, y, w, h);
@@ -139,7 +138,7 @@ QRectF LimitBar::percentRect() const
     const double w = fm.horizontalAdvance(percentText(m_values.utilization));
     if (m_values.style == Style::compact) {
         const double column = std::max(kCompactPercentMin, w);
-        const double x = kCompactTrackWidth + kCompactSpacing;
+        const double x = m_values.compactTrackWidth + kCompactSpacing;
         return QRectF(x + column - w, 0, w, height());
     }
     double right = width();
@@ -155,7 +154,7 @@ QSize LimitBar::sizeHint() const
     if (m_values.style == Style::compact) {
         const double w =
             std::max(kCompactPercentMin, fm.horizontalAdvance(percentText(m_values.utilization)));
-        return QSize(int(std::ceil(kCompactTrackWidth + kCompactSpacing + w)), h);
+        return QSize(int(std::ceil(m_values.compactTrackWidth + kCompactSpacing + w)), h);
     }
     return QSize(int(std::ceil(m_values.labelWidth + 2 * kSpacingRegular + kPercentColumn + 120)), h);
 }

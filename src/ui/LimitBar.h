@@ -23,6 +23,7 @@ public:
         Style style = Style::regular;
         std::optional<QString> reset = std::nullopt;
         double labelWidth = 22;
+        double compactTrackWidth = 56;
 
         bool operator==(const Values&) const = default;
     };

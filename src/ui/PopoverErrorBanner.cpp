@@ -71,6 +71,7 @@ PopoverErrorBanner::PopoverErrorBanner(const QString& message, QWidget* parent)
 
     m_details = new PopoverButton(PopoverButton::Kind::link, L10n::text("Details…"), this);
     m_details->setFont(caption);
+    m_details->setTint(Colors::brand());
     connect(m_details, &QAbstractButton::clicked, this, &PopoverErrorBanner::showDetails);
     row->addWidget(m_details, 0, Qt::AlignTop);
 

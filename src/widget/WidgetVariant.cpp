@@ -31,13 +31,35 @@ QSize WidgetVariant::size() const
 
 QString WidgetVariant::displayName() const
 {
-    return isRing() ? WidgetText::text("Vondrel Rings") : WidgetText::text("Vondrel");
+    // The gallery lists every variant: each needs a name and description of its own.
+    if (isRing())
+        return WidgetText::text("Vondrel Rings");
+    switch (family) {
+    case WidgetFamily::Medium:
+        return WidgetText::text("Vondrel (medium)");
+    case WidgetFamily::Large:
+        return WidgetText::text("Vondrel (large)");
+    case WidgetFamily::Small:
+        break;
+    }
+    return WidgetText::text("Vondrel (small)");
 }
 
 QString WidgetVariant::description() const
 {
-    return isRing() ? WidgetText::text("Session and weekly usage shown as circular progress rings.")
-                    : WidgetText::text("Monitor your Claude Code account usage, costs, and activity.");
+    if (isRing())
+        return WidgetText::text("Session and weekly usage shown as circular progress rings.");
+    switch (family) {
+    case WidgetFamily::Medium:
+        return WidgetText::text("The active Claude Code account's usage and reset times, beside today's cost "
+                                "and activity.");
+    case WidgetFamily::Large:
+        return WidgetText::text("Today's cost and activity, the use of each model family, and a card for every "
+                                "Claude Code account.");
+    case WidgetFamily::Small:
+        break;
+    }
+    return WidgetText::text("The active Claude Code account's session and weekly usage, and today's cost.");
 }
 
 const QList<WidgetVariant>& WidgetVariant::all()

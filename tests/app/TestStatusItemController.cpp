@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/MenuBarConfig.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -115,11 +116,21 @@ private Q_SLOTS:
         }
         QCOMPARE(f.controller.iconSendCount(), 1);
 
+        // Without a reading the glyph stands alone whatever the setting: the same pixels.
         const QImage before = f.controller.iconImage();
         f.config.setShowsHeadIcon(!f.config.values().showsHeadIcon);
         QTRY_COMPARE(f.controller.rebuildCount(), 9);
+        QCOMPARE(f.controller.iconImage(), before);
+        QCOMPARE(f.controller.iconSendCount(), 1);
+
+        // A dark scheme gives the chip its rim at once, and back.
+        const QPalette original = QGuiApplication::palette();
+        QGuiApplication::setPalette(QPalette(QColor(0x30, 0x30, 0x30)));
+        QTRY_COMPARE(f.controller.iconSendCount(), 2);
         QVERIFY(f.controller.iconImage() != before);
-        QCOMPARE(f.controller.iconSendCount(), 2);
+        QGuiApplication::setPalette(original);
+        QTRY_COMPARE(f.controller.iconSendCount(), 3);
+        QCOMPARE(f.controller.iconImage(), before);
     }
 
     void aChangeDuringARebuildSchedulesAnother()

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "app/TrayIconPainter.h"
 
+#include <QPainter>
 #include <QTest>
 #include <QTextDocument>
 
@@ -111,6 +112,73 @@ private Q_SLOTS:
         QVERIFY(!TrayIconPainter::icon(stateWithUsage(42, 70, now), config, now, false)
                      .availableSizes()
                      .isEmpty());
+    }
+
+    // A dark panel would swallow the dark chip: there it gets a light rim; a light panel needs none.
+    void rimFollowsThePanel()
+    {
+        const auto config = configWith({MenuBarModule::sessionBar, MenuBarModule::weeklyBar}, true);
+        const MenuBarState state = stateWithUsage(42, 99, now);
+        const QColor panels[] = {QColor(0xF2, 0xF2, 0xF2), QColor(0x30, 0x30, 0x30)};
+        for (int size : {16, 22, 24, 32}) {
+            for (const auto panel : {TrayIconPainter::Panel::light, TrayIconPainter::Panel::dark}) {
+                const QImage icon = TrayIconPainter::image(state, config, now, false, size, 1, panel);
+                const QColor background = panels[int(panel)];
+                QImage onPanel(icon.size(), QImage::Format_ARGB32);
+                onPanel.fill(background);
+                QPainter(&onPanel).drawImage(0, 0, icon);
+                // The middle of the left edge: the rim, or the chip itself.
+                const QColor edge = onPanel.pixelColor(0, size / 2);
+                const int contrast = std::abs(edge.lightness() - background.lightness());
+                if (panel == TrayIconPainter::Panel::dark)
+                    QVERIFY2(edge.lightness() > 100 && contrast > 60, qPrintable(edge.name()));
+                else
+                    QVERIFY2(edge.lightness() < 60, qPrintable(edge.name()));
+                // Four times as large, pixel for pixel, to be looked at.
+                const QString tone = panel == TrayIconPainter::Panel::dark ? QStringLiteral("dark")
+                                                                           : QStringLiteral("light");
+                QImage shown(onPanel.width() + 8, onPanel.height() + 8, QImage::Format_ARGB32);
+                shown.fill(background);
+                QPainter(&shown).drawImage(4, 4, onPanel);
+                saveRendering(shown.scaled(shown.size() * 4), QStringLiteral("tray-%1-panel-%2").arg(tone).arg(size));
+            }
+        }
+        QCOMPARE(TrayIconPainter::panelOf(QPalette(QColor(0x30, 0x30, 0x30))), TrayIconPainter::Panel::dark);
+        QCOMPARE(TrayIconPainter::panelOf(QPalette(QColor(0xF2, 0xF2, 0xF2))), TrayIconPainter::Panel::light);
+    }
+
+    // At 16 pixels beside two gauges the glyph still has solid strokes, not a grey smudge.
+    void glyphReadsAtSixteenPixels()
+    {
+        const auto config = configWith({MenuBarModule::sessionBar, MenuBarModule::weeklyBar}, true);
+        const QImage icon = TrayIconPainter::image(stateWithUsage(42, 99, now), config, now, false, 16, 1);
+        int solid = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 8; ++x)
+                solid += icon.pixelColor(x, y).lightness() > 190;
+        QVERIFY2(solid >= 8, qPrintable(QString::number(solid)));
+    }
+
+    // Gauges without any reading would be faint dashes: the glyph stands alone instead.
+    void noReadingShowsTheGlyphAlone_data()
+    {
+        QTest::addColumn<bool>("headIcon");
+        QTest::newRow("with head icon") << true;
+        QTest::newRow("without") << false;
+    }
+
+    void noReadingShowsTheGlyphAlone()
+    {
+        QFETCH(bool, headIcon);
+        const auto bars = configWith({MenuBarModule::sessionBar, MenuBarModule::weeklyBar}, headIcon);
+        const auto glyphOnly = configWith({}, true);
+        for (int size : {16, 32}) {
+            QCOMPARE(TrayIconPainter::image(MenuBarState(), bars, now, false, size, 1),
+                     TrayIconPainter::image(MenuBarState(), glyphOnly, now, false, size, 1));
+            // One reading is enough for the gauges to stand.
+            QVERIFY(TrayIconPainter::image(stateWithUsage(42, std::nullopt, now), bars, now, false, size, 1) !=
+                    TrayIconPainter::image(MenuBarState(), glyphOnly, now, false, size, 1));
+        }
     }
 
     void toolTip()

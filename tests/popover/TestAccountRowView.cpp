@@ -275,7 +275,7 @@ private Q_SLOTS:
                                              << QStringLiteral("Session expired — re-login");
         QTest::newRow("other error") << codex << false << false << 4 << int(Block::errorIcon)
                                      << QStringLiteral("xmark.circle") << red << QStringLiteral("<b>500</b>");
-        QTest::newRow("weekly only") << claude << false << true << 0 << int(Block::weeklyTipOnly) << QString()
+        QTest::newRow("weekly only") << claude << false << true << 0 << int(Block::weeklyBar) << QString()
                                      << red << QStringLiteral("weekly");
         QTest::newRow("nothing") << codex << false << false << 0 << int(Block::empty) << QString() << red
                                  << QString();
@@ -335,24 +335,42 @@ private Q_SLOTS:
             QCOMPARE(c.tipText, QString());
         }
 
-        // The row shows the same case: bar or icon, and the tip on it (plain, never markup).
+        // The row shows the same case: bars or icon, and the tip on them (plain, never markup).
         AccountRowView* row = nullptr;
         auto window = shownRow(account, s, &row);
-        QCOMPARE(row->bar()->isVisible(), c.usageBlock != Block::errorIcon);
+        const bool sessionBar = c.usageBlock == Block::fiveHourBar || c.usageBlock == Block::empty;
+        QCOMPARE(row->bar()->isVisible(), sessionBar);
+        QCOMPARE(row->barLabel()->isVisible(), c.usageBlock == Block::fiveHourBar);
         QCOMPARE(row->errorIcon()->isVisible(), c.usageBlock == Block::errorIcon);
+        // An error is told in words beside its icon, not by a bare glyph.
+        QCOMPARE(row->errorText()->isVisible(), c.usageBlock == Block::errorIcon);
         if (c.usageBlock == Block::errorIcon) {
             QCOMPARE(row->errorIcon()->symbol(), symbol);
+            QCOMPARE(row->errorText()->text(), tip);
             QCOMPARE(row->usageTip(), tip);
         } else {
             QCOMPARE(row->usageTip(), c.tipText);
         }
-        if (c.usageBlock != Block::fiveHourBar) {
+        // Whenever a bar is shown and there is a weekly reading, its figure is shown too.
+        const bool weeklyBar = weekly && c.usageBlock != Block::errorIcon;
+        QCOMPARE(row->weeklyBar()->isVisible(), weeklyBar);
+        QCOMPARE(row->weeklyBarLabel()->isVisible(), weeklyBar);
+        if (weeklyBar) {
+            QCOMPARE(row->weeklyBar()->values().utilization, std::optional<double>(70));
+            QCOMPARE(row->weeklyBarLabel()->text(), QStringLiteral("7d"));
+        }
+        if (c.usageBlock == Block::fiveHourBar) {
+            QCOMPARE(row->bar()->values().utilization, std::optional<double>(20));
+            QCOMPARE(row->barLabel()->text(), QStringLiteral("5h"));
+        } else {
             QCOMPARE(row->bar()->values().utilization, std::nullopt);
             QCOMPARE(row->bar()->values().color.alpha(), 0);
         }
-        QCOMPARE(row->bar()->values().style, LimitBar::Style::compact);
-        QCOMPARE(row->bar()->values().label, QString());
-        QCOMPARE(row->bar()->values().labelWidth, 22.0);
+        for (LimitBar* bar : {row->bar(), row->weeklyBar()}) {
+            QCOMPARE(bar->values().style, LimitBar::Style::compact);
+            QCOMPARE(bar->values().label, QString());
+            QCOMPARE(bar->values().labelWidth, 22.0);
+        }
     }
 
     void barColourFollowsTheKind()
@@ -656,13 +674,59 @@ private Q_SLOTS:
         QVERIFY(row->nameLabel()->isVisible());
     }
 
+    void bothBarsFitACard_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("de") << "de";
+        QTest::newRow("ja") << "ja";
+    }
+
+    // A card is 360 wide: the two bars and their figures stand clear of "Switch".
+    void bothBarsFitACard()
+    {
+        QFETCH(QString, language);
+        m_env->chooseLanguage(language);
+        Account claude = makeAccount(AIProviderType::claudeCode, QStringLiteral("alice.wonder@example.com"));
+        claude.subscriptionType = QStringLiteral("max");
+        UsageAPIResponse usage;
+        usage.fiveHour = UsageWindow{63, iso(kNow.addSecs(5400))};
+        usage.sevenDay = UsageWindow{99, iso(kNow.addDays(3))};
+        usage.extraUsage = ExtraUsage{true, std::nullopt, std::nullopt, std::nullopt};
+        const Account codex = makeAccount(AIProviderType::codex, QStringLiteral("carol@example.org"));
+        PopoverSnapshot s;
+        s.accounts = {claude, codex};
+        s.accountUsage.insert(claude.id, usage);
+        s.codexUsageErrors.insert(codex.id, UsageErrorState{false, false, QStringLiteral("HTTP 500")});
+
+        auto window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(14, 0, 14, 0);
+        auto* row = new AccountRowView(m_env->environment, claude, window.get());
+        auto* errorRow = new AccountRowView(m_env->environment, codex, window.get());
+        for (AccountRowView* r : {row, errorRow}) {
+            r->setSnapshot(s);
+            layout->addWidget(r);
+        }
+        window->resize(360, window->sizeHint().height());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QApplication::processEvents();
+        QCOMPARE(window->width(), 360);
+        const QRect weekly(row->weeklyBar()->mapTo(row, QPoint(0, 0)), row->weeklyBar()->size());
+        const int switchLeft = row->switchButton()->mapTo(row, QPoint(0, 0)).x();
+        QVERIFY2(weekly.right() < switchLeft, qPrintable(QStringLiteral("%1 >= %2").arg(weekly.right()).arg(switchLeft)));
+        QVERIFY(errorRow->errorText()->isVisible());
+        saveRendering(window->grab().toImage(), QStringLiteral("account-rows-") + language);
+    }
+
     void grabs()
     {
         Account claude = makeAccount(AIProviderType::claudeCode, QStringLiteral("alice.wonder@example.com"));
         claude.subscriptionType = QStringLiteral("max");
         UsageAPIResponse usage;
         usage.fiveHour = UsageWindow{63, iso(kNow.addSecs(5400))};
-        usage.sevenDay = UsageWindow{42, iso(kNow.addDays(3))};
+        usage.sevenDay = UsageWindow{99, iso(kNow.addDays(3))};
         usage.extraUsage = ExtraUsage{true, std::nullopt, std::nullopt, std::nullopt};
         PopoverSnapshot s;
         s.accounts = {claude};

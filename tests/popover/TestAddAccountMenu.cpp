@@ -132,7 +132,7 @@ private Q_SLOTS:
                                 << QList<Op>{};
         QTest::newRow("codex") << AIProviderType::codex << "Waiting for browser login..." << true
                                << QList<Op>{Op::cancelCodexLogin};
-        QTest::newRow("antigravity") << AIProviderType::antigravity << "Waiting for sign-in in Terminal..."
+        QTest::newRow("antigravity") << AIProviderType::antigravity << "Waiting for sign-in in the terminal..."
                                      << true << QList<Op>{Op::cancelAntigravityLogin};
     }
     void progressRow()

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -20,6 +21,8 @@
 
 using namespace vondrel;
 using namespace vondrel::test;
+
+Q_DECLARE_METATYPE(vondrel::AIProviderType)
 
 class TestAntigravityPage : public QObject {
     Q_OBJECT
@@ -108,6 +111,25 @@ private Q_SLOTS:
         QVERIFY(f.app.endHeld());
     }
 
+    void actionButtonsInOneOrder_data()
+    {
+        QTest::addColumn<AIProviderType>("tool");
+        QTest::newRow("codex") << AIProviderType::codex;
+        QTest::newRow("antigravity") << AIProviderType::antigravity;
+    }
+
+    // Codex and Antigravity pages sit side by side: their buttons stand in the same order.
+    void actionButtonsInOneOrder()
+    {
+        QFETCH(AIProviderType, tool);
+        SettingsFixture f;
+        ToolLoginPage page(f.context(), tool);
+        QLayout* row = page.loginButton()->parentWidget()->layout();
+        QCOMPARE(page.importButton()->parentWidget()->layout(), row);
+        QCOMPARE(row->indexOf(page.loginButton()), 0);
+        QCOMPARE(row->indexOf(page.importButton()), 1);
+    }
+
     void accountsLiveAndMasking()
     {
         SettingsFixture f;
@@ -120,15 +142,19 @@ private Q_SLOTS:
         const auto& rows = page.accountList()->rows();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].name->text(), QStringLiteral("ali*@*.com"));
-        QCOMPARE(rows[0].detail->text(), QStringLiteral("ali*@*.com"));
+        // The address stands once: on the name line, or below a name of the user's own.
+        QCOMPARE(rows[0].detail->text(), QString());
+        QVERIFY(rows[0].detail->isHidden());
         QCOMPARE(rows[1].name->text(), QStringLiteral("Home"));
+        QCOMPARE(rows[1].detail->text(), QStringLiteral("bob*@*.com"));
         tools::setAgyLive(f.app, tools::agyLogin(first.email));
         QVERIFY(f.app.run(f.app.state->refreshData())); // the cycle marks alice's login live
         QCOMPARE(f.app.state->activeAntigravityAccount()->id, first.id);
         QVERIFY(!page.accountList()->rows()[0].live->isHidden());
         QVERIFY(page.accountList()->rows()[1].live->isHidden());
         f.defaults().setValue(pref::showFullEmail.key, true);
-        QCOMPARE(page.accountList()->rows()[0].detail->text(), QStringLiteral("alice@example.com"));
+        QCOMPARE(page.accountList()->rows()[0].name->text(), QStringLiteral("alice@example.com"));
+        QCOMPARE(page.accountList()->rows()[1].detail->text(), QStringLiteral("bob@example.com"));
     }
 
     void sessionsWarningAndToggle()

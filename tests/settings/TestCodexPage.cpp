@@ -217,7 +217,8 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 2); // Codex accounts only
         QVERIFY(page.accountList()->emptyLabel()->isHidden());
         QCOMPARE(rows[0].name->text(), showFullEmail ? "alice@example.com" : "ali*@*.com");
-        QCOMPARE(rows[0].detail->text(), showFullEmail ? "alice@example.com · Plus" : "ali*@*.com · Plus");
+        // The address stands once: the name line already is the address.
+        QCOMPARE(rows[0].detail->text(), QStringLiteral("Plus"));
         QCOMPARE(rows[1].name->text(), QStringLiteral("Work bob@example.org")); // label as typed
         QCOMPARE(rows[1].detail->text(), showFullEmail ? "bob@example.org" : "bob*@*.org");
         QVERIFY(rows[0].live->isHidden() && rows[1].live->isHidden());

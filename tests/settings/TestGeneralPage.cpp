@@ -7,12 +7,14 @@
 #include "state/AppState.h"
 
 #include <QCheckBox>
+#include <QCollator>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QSlider>
 #include <QtTest>
+#include <algorithm>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -210,14 +212,14 @@ private Q_SLOTS:
         QCOMPARE(toggles.size(), 2);
         QVERIFY(!toggles[0]->isChecked());
         QVERIFY(toggles[1]->isChecked());
-        QCOMPARE(toggles[0]->text(), QStringLiteral("ali*@*.com\nali*@*.com"));
+        QCOMPARE(toggles[0]->text(), QStringLiteral("ali*@*.com"));
         QCOMPARE(toggles[1]->text(), QStringLiteral("Work\nbob*@*.org"));
 
         // Full addresses at once when the preference turns on.
         page.fullEmailToggle()->setChecked(true);
         QVERIFY(f.defaults().boolean(pref::showFullEmail.key, false));
         toggles = page.accountToggles();
-        QCOMPARE(toggles[0]->text(), QStringLiteral("alice@example.com\nalice@example.com"));
+        QCOMPARE(toggles[0]->text(), QStringLiteral("alice@example.com"));
         QCOMPARE(toggles[1]->text(), QStringLiteral("Work\nbob@example.org"));
 
         // Including removes the flag rather than storing false.
@@ -235,6 +237,17 @@ private Q_SLOTS:
         QComboBox* picker = page.languagePicker();
         QCOMPARE(picker->currentData().toString(), QStringLiteral("auto"));
         QCOMPARE(page.launchAtLoginToggle()->text(), QStringLiteral("Launch at login"));
+
+        // "Automatic", a divider, then the languages by their own names in alphabetical order.
+        QCOMPARE(picker->itemData(0).toString(), QStringLiteral("auto"));
+        QCOMPARE(picker->count(), 7);
+        QStringList names;
+        for (int i = 2; i < picker->count(); ++i)
+            names << picker->itemText(i);
+        QStringList sorted = names;
+        const QCollator collator{QLocale(QLocale::English)};
+        std::sort(sorted.begin(), sorted.end(), collator);
+        QCOMPARE(names, sorted);
 
         picker->setCurrentIndex(picker->findData(QStringLiteral("de")));
         QCOMPARE(f.defaults().string(pref::appLanguage.key), QStringLiteral("de"));

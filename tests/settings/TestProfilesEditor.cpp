@@ -95,10 +95,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("masked") << false << ""
                                 << ""
-                                << "ali*@*.com\nali*@*.com";
+                                << "ali*@*.com";
         QTest::newRow("full with plan") << true << ""
                                         << "pro"
-                                        << "alice@example.com\nalice@example.com · Pro";
+                                        << "alice@example.com\nPro";
         QTest::newRow("custom label unmasked, address masked") << false << "Work alice@example.com"
                                                                << "max"
                                                                << "Work alice@example.com\nali*@*.com · Max";

@@ -157,8 +157,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         SettingsFixture f;
+        Account codex = AppStateFixture::codexAccount(QStringLiteral("carol@example.net"));
+        codex.subscriptionType = QStringLiteral("plus");
+        Account agy = AppStateFixture::antigravityAccount(QStringLiteral("dave@example.net"));
+        agy.customLabel = QStringLiteral("Dave (work)");
         f.app.seedAccounts({AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"), true),
-                            AppStateFixture::claudeAccount(QStringLiteral("bob@example.org"))});
+                            AppStateFixture::claudeAccount(QStringLiteral("bob@example.org")), codex, agy,
+                            AppStateFixture::antigravityAccount(QStringLiteral("erin@example.net"))});
         f.defaults().setValue(pref::appLanguage.key, language);
         f.defaults().setValue(pref::autoSwitchEnabled.key, true);
         f.defaults().setValue(pref::customizesLimitBarColors.key, true);

@@ -1,3 +1,4 @@
+#include "core/Colors.h"
 #include "ui/PopoverButton.h"
 #include "ui/PopoverErrorBanner.h"
 #include "ui/TextLabel.h"
@@ -50,6 +51,8 @@ private Q_SLOTS:
         QCOMPARE(banner.dismissButton()->size(), QSize(18, 18));
         QCOMPARE(banner.dismissButton()->focusPolicy(), Qt::NoFocus);
         QCOMPARE(banner.detailsButton()->focusPolicy(), Qt::NoFocus);
+        // The popover's links are brand-coloured, not the platform's link blue.
+        QCOMPARE(banner.detailsButton()->contentColor(), Colors::brand());
         test::saveRendering(banner.grab().toImage(), QStringLiteral("error-banner"));
     }
 

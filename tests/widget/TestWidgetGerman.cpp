@@ -6,6 +6,7 @@
 #include "WidgetFixtures.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTest>
 
 using namespace vondrel;
@@ -87,6 +88,17 @@ private slots:
         QVERIFY(medium.text(reset));
         QVERIFY(medium.text(QStringLiteral("42%")));
         WidgetText::setLanguage(QString());
+    }
+
+    // The gallery lists four widgets: no two may share a name or a description.
+    void galleryNamesAreDistinct()
+    {
+        const GalleryTexts texts = galleryTexts(QStringLiteral("widget-gallery-de"));
+        QCOMPARE(texts.names.size(), 4);
+        QCOMPARE(texts.descriptions.size(), 4);
+        QCOMPARE(QSet<QString>(texts.names.begin(), texts.names.end()).size(), 4);
+        QCOMPARE(QSet<QString>(texts.descriptions.begin(), texts.descriptions.end()).size(), 4);
+        QCOMPARE(texts.names, (QStringList{"Vondrel (klein)", "Vondrel (mittel)", "Vondrel (groß)", "Vondrel-Ringe"}));
     }
 
     void languageOfLocales_data()

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -312,6 +313,17 @@ private slots:
     }
 
     // Each preview is a card: its surface stands apart from the gallery's grey, with an outline.
+    // The gallery lists four widgets: no two may share a name or a description.
+    void galleryNamesAreDistinct()
+    {
+        const GalleryTexts texts = galleryTexts(QStringLiteral("widget-gallery-en"));
+        QCOMPARE(texts.names.size(), 4);
+        QCOMPARE(texts.descriptions.size(), 4);
+        QCOMPARE(QSet<QString>(texts.names.begin(), texts.names.end()).size(), 4);
+        QCOMPARE(QSet<QString>(texts.descriptions.begin(), texts.descriptions.end()).size(), 4);
+        QCOMPARE(texts.names, (QStringList{"Vondrel (small)", "Vondrel (medium)", "Vondrel (large)", "Vondrel Rings"}));
+    }
+
     void galleryPreviewsAreCards()
     {
         TempHome home;

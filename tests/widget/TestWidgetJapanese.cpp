@@ -4,6 +4,7 @@
 #include "WidgetFixtures.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTest>
 
 using namespace vondrel;
@@ -15,6 +16,17 @@ class TestWidgetJapanese : public QObject {
     Q_OBJECT
 
 private slots:
+    // The gallery lists four widgets: no two may share a name or a description.
+    void galleryNamesAreDistinct()
+    {
+        const GalleryTexts texts = galleryTexts(QStringLiteral("widget-gallery-ja"));
+        QCOMPARE(texts.names.size(), 4);
+        QCOMPARE(texts.descriptions.size(), 4);
+        QCOMPARE(QSet<QString>(texts.names.begin(), texts.names.end()).size(), 4);
+        QCOMPARE(QSet<QString>(texts.descriptions.begin(), texts.descriptions.end()).size(), 4);
+        QCOMPARE(texts.names.first(), QString::fromUtf8("Vondrel（小）"));
+    }
+
     void japaneseTextsInEverySize()
     {
         TempHome home;

@@ -1,9 +1,15 @@
 #include "WidgetFixtures.h"
 
+#include "widget/KestrovaneProvider.h"
+#include "widget/WidgetGallery.h"
 #include "widget/WidgetVariant.h"
+
+#include "TempHome.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QTest>
 #include <cstdlib>
 
 namespace vondrel::test {
@@ -31,6 +37,26 @@ WidgetData widgetData(const QList<WidgetAccountData>& accounts)
     d.modelUsage = {{QStringLiteral("Opus"), 2}};
     d.lastUpdated = kWidgetNow.addSecs(-5 * 60);
     return d;
+}
+
+GalleryTexts galleryTexts(const QString& shot)
+{
+    TempHome home;
+    const WidgetChannel channel{QStringLiteral("group.test"), home.filePath(QStringLiteral("share/group.test"))};
+    widgetData({widgetAccount(QStringLiteral("Desk"), true)}).save(channel);
+    const KestrovaneProvider provider(channel, [] { return kWidgetNow; });
+    WidgetGallery gallery(provider);
+    gallery.show();
+    QTest::qWaitForWindowExposed(&gallery);
+    GalleryTexts texts;
+    // Each entry has its name in bold over its description.
+    const QList<QLabel*> labels = gallery.findChildren<QLabel*>();
+    for (QLabel* label : labels)
+        (label->font().bold() ? texts.names : texts.descriptions) << label->text();
+    const QString dir = qEnvironmentVariable("VONDREL_TEST_SHOTS");
+    if (!dir.isEmpty() && !shot.isEmpty())
+        gallery.grab().toImage().save(dir + QLatin1Char('/') + shot + QStringLiteral(".png"));
+    return texts;
 }
 
 QStringList RenderedWidget::texts() const

@@ -30,6 +30,14 @@ struct RenderedWidget {
 RenderedWidget renderWidget(const QString& widget, const std::optional<WidgetData>& data,
                             const QString& shot = {}, const QDateTime& now = kWidgetNow);
 
+// The gallery over a snapshot in a temporary folder: the names and descriptions it lists, in
+// order. Saves a shot under `shot` when $VONDREL_TEST_SHOTS is set.
+struct GalleryTexts {
+    QStringList names;
+    QStringList descriptions;
+};
+GalleryTexts galleryTexts(const QString& shot);
+
 // Close enough to tell a colour from its neighbours in a render.
 bool sameColor(const QColor& a, const QColor& b, int tolerance = 40);
 
