@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace vondrel {
@@ -214,10 +215,26 @@ bool isAbsent(const element& e)
     return e.is_null();
 }
 
+// The pool's texts as one decoding thread has met them: the pool's lock is shared by every
+// thread, and nearly every text it is asked for repeats.
+struct SharedTexts {
+    StringPool* pool = nullptr;
+    std::unordered_map<std::string, QString, TextViewHash, std::equal_to<>> seen;
+
+    QString get(std::string_view v)
+    {
+        if (!pool)
+            return toQString(v);
+        if (const auto it = seen.find(v); it != seen.end())
+            return it->second;
+        return seen.emplace(std::string(v), pool->get(v)).first->second;
+    }
+};
+
 // Required-key lookups fail the decode through `ok`; they keep the calling code flat.
 struct Reader {
     bool ok = true;
-    StringPool* pool = nullptr;
+    SharedTexts* pool = nullptr;
 
     QString shared(std::string_view v) { return pool ? pool->get(v) : toQString(v); }
 
@@ -299,7 +316,7 @@ struct Reader {
     }
 };
 
-std::optional<CachedEntryV2> readEntry(const element& value, StringPool* pool)
+std::optional<CachedEntryV2> readEntry(const element& value, SharedTexts* pool)
 {
     object o;
     if (value.get_object().get(o))
@@ -332,7 +349,7 @@ std::optional<CachedEntryV2> readEntry(const element& value, StringPool* pool)
     return e;
 }
 
-std::optional<ActivityDayContributionV2> readDay(const element& value, StringPool* pool)
+std::optional<ActivityDayContributionV2> readDay(const element& value, SharedTexts* pool)
 {
     object o;
     if (value.get_object().get(o))
@@ -350,7 +367,7 @@ std::optional<ActivityDayContributionV2> readDay(const element& value, StringPoo
     return d;
 }
 
-std::optional<CachedFileV2> readFile(const element& value, StringPool* pool)
+std::optional<CachedFileV2> readFile(const element& value, SharedTexts* pool)
 {
     object o;
     if (value.get_object().get(o))
@@ -841,9 +858,13 @@ std::string encodeJournalLine(const QString& path, const std::string* encodedFil
 
 struct JournalDecoder::Parser {
     simdjson::dom::parser json;
+    SharedTexts texts;
 };
 
-JournalDecoder::JournalDecoder(StringPool* pool) : m_parser(std::make_unique<Parser>()), m_pool(pool) {}
+JournalDecoder::JournalDecoder(StringPool* pool) : m_parser(std::make_unique<Parser>()), m_pool(pool)
+{
+    m_parser->texts.pool = pool;
+}
 
 JournalDecoder::~JournalDecoder() = default;
 
@@ -861,7 +882,7 @@ std::optional<CacheJournalLine> JournalDecoder::decode(std::string_view line, bo
     bool present = false;
     const element file = r.field(o, "file", present);
     if (present) {
-        result.file = readFile(file, m_pool);
+        result.file = readFile(file, &m_parser->texts);
         if (!result.file)
             return std::nullopt;
     }
