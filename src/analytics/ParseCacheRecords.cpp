@@ -736,6 +736,7 @@ private:
 CacheFileRead readCacheEnvelope(const ReadAt& readAt, qint64 size, StringPool* pool, const ParallelFor& parallel,
                                 size_t pieceBytes)
 {
+    constexpr size_t LargeLine = 512 << 10;
     CacheFileRead result;
     // The header, or the start of a file of the old layout, is in the first few kilobytes.
     std::optional<CacheHeader> header;
@@ -788,12 +789,16 @@ CacheFileRead readCacheEnvelope(const ReadAt& readAt, qint64 size, StringPool* p
     const auto work = [&](size_t w) {
         Worker& worker = done[w];
         PieceReader reader(readAt, size);
-        JournalDecoder decoder(pool);
+        std::optional<JournalDecoder> decoder(std::in_place, pool);
         for (size_t i = nextPiece++; i < pieces && !failed; i = nextPiece++) {
             const qint64 begin = recordsFrom + qint64(i * pieceBytes);
             const qint64 end = std::min(size, begin + qint64(pieceBytes));
             const bool ok = reader.lines(begin, end, i == 0, [&](std::string_view line) {
-                auto record = decoder.decode(line, true);
+                auto record = decoder->decode(line, true);
+                // The parser keeps room for the longest line it met: a few large logs on
+                // every thread would hold more than the records of many small ones.
+                if (line.size() > LargeLine)
+                    decoder.emplace(pool);
                 if (!record || !record->file)
                     return false;
                 worker.files.emplace_back(std::move(record->path), std::move(*record->file));

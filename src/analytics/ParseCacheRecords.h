@@ -151,7 +151,7 @@ struct CacheFileRead {
 // Texts that repeat go through `pool` when one is given.
 using ReadAt = std::function<qint64(char* to, size_t bytes, qint64 offset)>;
 CacheFileRead readCacheEnvelope(const ReadAt& readAt, qint64 size, StringPool* pool = nullptr,
-                                const ParallelFor& parallel = {}, size_t pieceBytes = size_t(1) << 20);
+                                const ParallelFor& parallel = {}, size_t pieceBytes = size_t(256) << 10);
 // The same over bytes in memory: nothing when malformed; an other version's envelope holds
 // its version only.
 std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data, StringPool* pool = nullptr);
