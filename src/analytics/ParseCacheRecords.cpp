@@ -866,7 +866,7 @@ struct JournalDecoder::Parser {
     SharedTexts texts;
 };
 
-JournalDecoder::JournalDecoder(StringPool* pool) : m_parser(std::make_unique<Parser>()), m_pool(pool)
+JournalDecoder::JournalDecoder(StringPool* pool) : m_parser(std::make_unique<Parser>())
 {
     m_parser->texts.pool = pool;
 }

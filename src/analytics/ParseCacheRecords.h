@@ -178,8 +178,7 @@ public:
 
 private:
     struct Parser;
-    std::unique_ptr<Parser> m_parser;
-    StringPool* m_pool;
+    std::unique_ptr<Parser> m_parser; // and the texts it met
 };
 
 // "2025-01-31T08:00:00Z": UTC, whole seconds; the only date form the cache file reads.
