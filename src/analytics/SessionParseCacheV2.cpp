@@ -310,7 +310,7 @@ void mapLargeBlocks()
 #endif
 }
 
-// Every read of the cache's own files goes through here.
+// The journal is read whole through here; the cache file in pieces (ensureLoaded).
 // A cache file that is missing, refused (not a regular file, over its limit, unreadable) or read.
 enum class CacheRead { missing, refused, read };
 
