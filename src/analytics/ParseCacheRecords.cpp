@@ -7,6 +7,12 @@
 #include <cmath>
 #include <simdjson.h>
 
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
 namespace vondrel {
 
 QString StringPool::get(std::string_view utf8)
@@ -209,10 +215,26 @@ bool isAbsent(const element& e)
     return e.is_null();
 }
 
+// The pool's texts as one decoding thread has met them: the pool's lock is shared by every
+// thread, and nearly every text it is asked for repeats.
+struct SharedTexts {
+    StringPool* pool = nullptr;
+    std::unordered_map<std::string, QString, TextViewHash, std::equal_to<>> seen;
+
+    QString get(std::string_view v)
+    {
+        if (!pool)
+            return toQString(v);
+        if (const auto it = seen.find(v); it != seen.end())
+            return it->second;
+        return seen.emplace(std::string(v), pool->get(v)).first->second;
+    }
+};
+
 // Required-key lookups fail the decode through `ok`; they keep the calling code flat.
 struct Reader {
     bool ok = true;
-    StringPool* pool = nullptr;
+    SharedTexts* pool = nullptr;
 
     QString shared(std::string_view v) { return pool ? pool->get(v) : toQString(v); }
 
@@ -294,7 +316,7 @@ struct Reader {
     }
 };
 
-std::optional<CachedEntryV2> readEntry(const element& value, StringPool* pool)
+std::optional<CachedEntryV2> readEntry(const element& value, SharedTexts* pool)
 {
     object o;
     if (value.get_object().get(o))
@@ -327,7 +349,7 @@ std::optional<CachedEntryV2> readEntry(const element& value, StringPool* pool)
     return e;
 }
 
-std::optional<ActivityDayContributionV2> readDay(const element& value, StringPool* pool)
+std::optional<ActivityDayContributionV2> readDay(const element& value, SharedTexts* pool)
 {
     object o;
     if (value.get_object().get(o))
@@ -345,7 +367,7 @@ std::optional<ActivityDayContributionV2> readDay(const element& value, StringPoo
     return d;
 }
 
-std::optional<CachedFileV2> readFile(const element& value, StringPool* pool)
+std::optional<CachedFileV2> readFile(const element& value, SharedTexts* pool)
 {
     object o;
     if (value.get_object().get(o))
@@ -472,14 +494,20 @@ std::optional<std::string> encodeCachedFile(const CachedFileV2& f)
     return out;
 }
 
-CacheWrite writeCacheEnvelope(const QDateTime& lastUpdated, const PricingMeta& pricing,
-                              const QHash<QString, CachedFileV2>& files,
-                              const std::function<bool(std::string_view)>& sink, qint64 version)
+namespace {
+
+void appendRecordLine(std::string& out, const QString& path, const CachedFileV2& file, bool& encodable)
 {
-    // Pieces this size stay in the processor's cache between being encoded and written.
-    constexpr size_t Piece = 1 << 20;
+    out.append("{\"path\":");
+    appendUtf8Escaped(out, path);
+    out.append(",\"file\":");
+    encodable = appendCachedFile(out, file);
+    out.append("}\n");
+}
+
+std::string headerLine(const QDateTime& lastUpdated, const PricingMeta& pricing, qint64 records, qint64 version)
+{
     std::string out;
-    out.reserve(Piece + (Piece >> 2));
     out.append("{\"version\":");
     appendInt(out, version);
     out.append(",\"lastUpdated\":");
@@ -490,63 +518,333 @@ CacheWrite writeCacheEnvelope(const QDateTime& lastUpdated, const PricingMeta& p
         out.append(",\"fetchedAt\":");
         appendUtf8Escaped(out, cacheDateText(*pricing.fetchedAt));
     }
-    out.append("},\"files\":{");
-    bool first = true;
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        if (!first)
-            out.push_back(',');
-        first = false;
-        appendUtf8Escaped(out, it.key());
-        out.push_back(':');
-        if (!appendCachedFile(out, *it))
-            return CacheWrite::unencodable;
-        if (out.size() >= Piece) {
-            if (!sink(out))
-                return CacheWrite::refused;
-            out.clear();
-        }
-    }
-    out.append("}}");
-    return sink(out) ? CacheWrite::written : CacheWrite::refused;
+    out.append("},\"records\":");
+    appendInt(out, records);
+    out.append("}\n");
+    return out;
 }
 
-std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data, StringPool* pool)
+// Pieces this size stay in the processor's cache between being encoded and written.
+constexpr size_t Piece = 1 << 20;
+// Records encoded side by side go in smaller runs, by their entries (a couple of hundred
+// bytes each), so the few buffers they reuse stay in the heap.
+constexpr qsizetype RunEntries = 512;
+constexpr size_t RunBytes = 160 << 10;
+
+} // namespace
+
+CacheWrite writeCacheEnvelope(const QDateTime& lastUpdated, const PricingMeta& pricing,
+                              const QHash<QString, CachedFileV2>& files,
+                              const std::function<bool(std::string_view)>& sink, qint64 version,
+                              const ParallelFor& parallel)
+{
+    std::string out = headerLine(lastUpdated, pricing, files.size(), version);
+    if (!parallel) {
+        out.reserve(Piece + (Piece >> 2));
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            bool encodable = true;
+            appendRecordLine(out, it.key(), *it, encodable);
+            if (!encodable)
+                return CacheWrite::unencodable;
+            if (out.size() >= Piece) {
+                if (!sink(out))
+                    return CacheWrite::refused;
+                out.clear();
+            }
+        }
+        return sink(out) ? CacheWrite::written : CacheWrite::refused;
+    }
+
+    // Runs of records of about a piece each; a few of them are encoded at a time, so the
+    // save holds a few pieces, never the file.
+    using Iterator = QHash<QString, CachedFileV2>::const_iterator;
+    std::vector<Iterator> runStarts;
+    qsizetype entries = RunEntries;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (entries >= RunEntries) {
+            runStarts.push_back(it);
+            entries = 0;
+        }
+        entries += it->entries.size() + 1;
+    }
+    runStarts.push_back(files.cend());
+    const size_t runs = runStarts.size() - 1;
+    const size_t window = std::max<size_t>(2, std::thread::hardware_concurrency());
+    std::vector<std::string> encoded(std::min(window, runs));
+    std::vector<char> unencodable(encoded.size());
+    if (!sink(out))
+        return CacheWrite::refused;
+    for (size_t first = 0; first < runs; first += window) {
+        const size_t count = std::min(window, runs - first);
+        parallel(count, [&](size_t i) {
+            std::string& piece = encoded[i];
+            piece.clear();
+            piece.reserve(RunBytes);
+            for (auto it = runStarts[first + i]; it != runStarts[first + i + 1]; ++it) {
+                bool encodable = true;
+                appendRecordLine(piece, it.key(), *it, encodable);
+                if (!encodable) {
+                    unencodable[i] = 1;
+                    return;
+                }
+            }
+            unencodable[i] = 0;
+        });
+        for (size_t i = 0; i < count; ++i) {
+            if (unencodable[i])
+                return CacheWrite::unencodable;
+            if (!sink(encoded[i]))
+                return CacheWrite::refused;
+        }
+    }
+    return CacheWrite::written;
+}
+
+namespace {
+
+struct CacheHeader {
+    qint64 version = 0;
+    QDateTime lastUpdated;
+    PricingMeta pricing;
+    qint64 records = 0;
+};
+
+std::optional<CacheHeader> decodeHeader(std::string_view line)
 {
     simdjson::dom::parser parser;
     element root;
-    // Parsed in place when the caller left room for the parser's padding.
-    const bool padded = data.capacity() - data.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
-    if (parser.parse(data.constData(), size_t(data.size()), !padded).get(root))
-        return std::nullopt;
     object o;
-    if (root.get_object().get(o))
+    if (parser.parse(line.data(), line.size()).get(root) || root.get_object().get(o))
         return std::nullopt;
     Reader r;
-    CacheEnvelopeV2 env;
-    env.version = r.integer(o, "version");
+    CacheHeader header;
+    header.version = r.integer(o, "version");
+    if (!r.ok)
+        return std::nullopt;
+    if (header.version != CacheFormatVersion)
+        return header; // the rest is another layout's business
     const auto lastUpdated = parseCacheDate(r.text(o, "lastUpdated"));
     const object pricing = r.obj(o, "pricing");
-    if (!r.ok || !lastUpdated)
+    header.records = r.integer(o, "records");
+    if (!r.ok || !lastUpdated || header.records < 0)
         return std::nullopt;
-    env.lastUpdated = *lastUpdated;
-    env.pricing.source = r.text(pricing, "source");
+    header.lastUpdated = *lastUpdated;
+    header.pricing.source = r.text(pricing, "source");
     if (const auto fetched = r.optionalText(pricing, "fetchedAt")) {
         const auto date = parseCacheDate(*fetched);
         if (!date)
             return std::nullopt;
-        env.pricing.fetchedAt = *date;
+        header.pricing.fetchedAt = *date;
     }
-    const object files = r.obj(o, "files");
     if (!r.ok)
         return std::nullopt;
-    env.files.reserve(qsizetype(files.size()));
-    for (const auto field : files) {
-        auto f = readFile(field.value, pool);
-        if (!f)
-            return std::nullopt;
-        env.files.insert(toQString(field.key), std::move(*f));
+    return header;
+}
+
+// The version a file of the one-document layout starts with: {"version":3,...
+std::optional<qint64> leadingVersion(std::string_view head)
+{
+    constexpr std::string_view Start = "{\"version\":";
+    if (head.substr(0, Start.size()) != Start)
+        return std::nullopt;
+    qint64 version = 0;
+    const char* end = head.data() + head.size();
+    const auto [ptr, ec] = std::from_chars(head.data() + Start.size(), end, version);
+    if (ec != std::errc() || ptr == end || (*ptr != ',' && *ptr != '}'))
+        return std::nullopt;
+    return version;
+}
+
+// Reads through a buffer that keeps the parser's padding behind what it holds.
+class PieceReader {
+public:
+    PieceReader(const ReadAt& readAt, qint64 size) : m_readAt(readAt), m_size(size) {}
+
+    // Hands `onLine` each line that starts in [begin, end) (`lineStart`: one does at `begin`)
+    // with its end, in place. False on a read error, a line without its end or a false from
+    // onLine.
+    template <typename OnLine>
+    bool lines(qint64 begin, qint64 end, bool lineStart, OnLine onLine)
+    {
+        // The byte before tells whether a line starts at `begin`.
+        m_base = lineStart ? begin : begin - 1;
+        m_have = 0;
+        if (!fill(size_t(end - m_base)))
+            return false;
+        size_t at = 0;
+        if (!lineStart) {
+            const size_t window = std::min(m_have, size_t(end - m_base) - 1);
+            const void* lf = std::memchr(m_buffer.get(), '\n', window);
+            if (!lf)
+                return true; // one line spans the whole piece; another piece has its start
+            at = size_t(static_cast<const char*>(lf) - m_buffer.get()) + 1;
+        }
+        while (m_base + qint64(at) < end) {
+            size_t searched = at;
+            const char* lf = nullptr;
+            for (;;) {
+                lf = static_cast<const char*>(std::memchr(m_buffer.get() + searched, '\n', m_have - searched));
+                if (lf)
+                    break;
+                if (m_base + qint64(m_have) >= m_size)
+                    return false; // the last line has no end: the file was cut short
+                searched = m_have;
+                // Doubling what the line has so far: a piece reads little past its end.
+                if (!fill(m_have + std::max(m_have - at, size_t(64) << 10)))
+                    return false;
+            }
+            const size_t length = size_t(lf - m_buffer.get()) - at;
+            if (!onLine(std::string_view(m_buffer.get() + at, length)))
+                return false;
+            at += length + 1;
+        }
+        return true;
     }
-    return env;
+
+private:
+    // At least `want` bytes from m_base in the buffer, or what there is up to the end.
+    bool fill(size_t want)
+    {
+        want = size_t(std::min<qint64>(qint64(want), m_size - m_base));
+        if (m_capacity < want + simdjson::SIMDJSON_PADDING) {
+            // Not zeroed: only what was read is ever looked at.
+            auto grown = std::make_unique_for_overwrite<char[]>(want + simdjson::SIMDJSON_PADDING);
+            if (m_have)
+                std::memcpy(grown.get(), m_buffer.get(), m_have);
+            m_buffer = std::move(grown);
+            m_capacity = want + simdjson::SIMDJSON_PADDING;
+        }
+        while (m_have < want) {
+            const qint64 n = m_readAt(m_buffer.get() + m_have, want - m_have, m_base + qint64(m_have));
+            if (n <= 0)
+                return n == 0 && m_have == want; // a file shorter than it was is no cache
+            m_have += size_t(n);
+        }
+        return true;
+    }
+
+    const ReadAt& m_readAt;
+    const qint64 m_size;
+    qint64 m_base = 0;
+    size_t m_have = 0;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_capacity = 0;
+};
+
+} // namespace
+
+CacheFileRead readCacheEnvelope(const ReadAt& readAt, qint64 size, StringPool* pool, const ParallelFor& parallel,
+                                size_t pieceBytes)
+{
+    constexpr size_t LargeLine = 512 << 10;
+    CacheFileRead result;
+    // The header, or the start of a file of the old layout, is in the first few kilobytes.
+    std::optional<CacheHeader> header;
+    qint64 recordsFrom = 0;
+    {
+        std::string head(size_t(std::min<qint64>(size, 64 << 10)), '\0');
+        size_t have = 0;
+        while (have < head.size()) {
+            const qint64 n = readAt(head.data() + have, head.size() - have, qint64(have));
+            if (n < 0) {
+                result.status = CacheFileRead::Status::unreadable;
+                return result;
+            }
+            if (n == 0)
+                break;
+            have += size_t(n);
+        }
+        head.resize(have);
+        const size_t lf = head.find('\n');
+        if (lf == std::string::npos) {
+            // No line: one document, as version 3 wrote it, or garbage.
+            if (const auto version = leadingVersion(head)) {
+                result.status = CacheFileRead::Status::otherVersion;
+                result.envelope.version = *version;
+            }
+            return result;
+        }
+        header = decodeHeader(std::string_view(head).substr(0, lf));
+        if (!header)
+            return result;
+        recordsFrom = qint64(lf) + 1;
+    }
+    if (header->version != CacheFormatVersion) {
+        result.status = CacheFileRead::Status::otherVersion;
+        result.envelope.version = header->version;
+        return result;
+    }
+
+    const qint64 span = size - recordsFrom;
+    const size_t pieces = span <= 0 ? 0 : size_t((span + qint64(pieceBytes) - 1) / qint64(pieceBytes));
+    struct Worker {
+        std::vector<std::pair<QString, CachedFileV2>> files;
+        qint64 lines = 0;
+    };
+    const size_t workers =
+        parallel ? std::min<size_t>(pieces, std::max(1u, std::thread::hardware_concurrency())) : 1;
+    std::vector<Worker> done(std::max<size_t>(workers, 1));
+    std::atomic<size_t> nextPiece{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&](size_t w) {
+        Worker& worker = done[w];
+        PieceReader reader(readAt, size);
+        std::optional<JournalDecoder> decoder(std::in_place, pool);
+        for (size_t i = nextPiece++; i < pieces && !failed; i = nextPiece++) {
+            const qint64 begin = recordsFrom + qint64(i * pieceBytes);
+            const qint64 end = std::min(size, begin + qint64(pieceBytes));
+            const bool ok = reader.lines(begin, end, i == 0, [&](std::string_view line) {
+                auto record = decoder->decode(line, true);
+                // The parser keeps room for the longest line it met: a few large logs on
+                // every thread would hold more than the records of many small ones.
+                if (line.size() > LargeLine)
+                    decoder.emplace(pool);
+                if (!record || !record->file)
+                    return false;
+                worker.files.emplace_back(std::move(record->path), std::move(*record->file));
+                ++worker.lines;
+                return !failed.load(std::memory_order_relaxed);
+            });
+            if (!ok)
+                failed = true;
+        }
+    };
+    if (parallel && workers > 1)
+        parallel(workers, work);
+    else
+        work(0);
+    if (failed)
+        return result;
+    qint64 lines = 0;
+    for (const Worker& worker : done)
+        lines += worker.lines;
+    if (lines != header->records)
+        return result; // lines lost at a line's end, or a file of two writes
+    result.envelope.version = header->version;
+    result.envelope.lastUpdated = header->lastUpdated;
+    result.envelope.pricing = std::move(header->pricing);
+    result.envelope.files.reserve(qsizetype(lines));
+    for (Worker& worker : done) {
+        for (auto& [path, file] : worker.files)
+            result.envelope.files.insert(std::move(path), std::move(file));
+        worker.files = {};
+    }
+    result.status = CacheFileRead::Status::read;
+    return result;
+}
+
+std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data, StringPool* pool)
+{
+    const ReadAt readAt = [&data](char* to, size_t bytes, qint64 offset) -> qint64 {
+        const qint64 n = std::min<qint64>(qint64(bytes), std::max<qint64>(0, data.size() - offset));
+        if (n > 0)
+            std::memcpy(to, data.constData() + offset, size_t(n));
+        return n;
+    };
+    CacheFileRead read = readCacheEnvelope(readAt, data.size(), pool);
+    if (read.status == CacheFileRead::Status::read || read.status == CacheFileRead::Status::otherVersion)
+        return std::move(read.envelope);
+    return std::nullopt;
 }
 
 std::string encodeJournalLine(const QString& path, const std::string* encodedFile)
@@ -565,9 +863,13 @@ std::string encodeJournalLine(const QString& path, const std::string* encodedFil
 
 struct JournalDecoder::Parser {
     simdjson::dom::parser json;
+    SharedTexts texts;
 };
 
-JournalDecoder::JournalDecoder(StringPool* pool) : m_parser(std::make_unique<Parser>()), m_pool(pool) {}
+JournalDecoder::JournalDecoder(StringPool* pool) : m_parser(std::make_unique<Parser>())
+{
+    m_parser->texts.pool = pool;
+}
 
 JournalDecoder::~JournalDecoder() = default;
 
@@ -585,7 +887,7 @@ std::optional<CacheJournalLine> JournalDecoder::decode(std::string_view line, bo
     bool present = false;
     const element file = r.field(o, "file", present);
     if (present) {
-        result.file = readFile(file, m_pool);
+        result.file = readFile(file, &m_parser->texts);
         if (!result.file)
             return std::nullopt;
     }

@@ -103,7 +103,10 @@ struct PricingMeta {
     bool operator==(const PricingMeta&) const = default;
 };
 
-inline constexpr qint64 CacheFormatVersion = 3;
+// The file is a header line ({"version", "lastUpdated", "pricing", "records": how many follow})
+// and then a line per log, {"path", "file"} as in the journal, so a load decodes it in pieces,
+// each on its own thread and with a tape the size of one record. Version 3 was one document.
+inline constexpr qint64 CacheFormatVersion = 4;
 
 struct CacheEnvelopeV2 {
     qint64 version = CacheFormatVersion;
@@ -114,20 +117,43 @@ struct CacheEnvelopeV2 {
     bool operator==(const CacheEnvelopeV2&) const = default;
 };
 
+// Runs fn(0) .. fn(count - 1), in parallel where it can, and returns when all have.
+using ParallelFor = std::function<void(size_t count, const std::function<void(size_t)>& fn)>;
+
 // One file record as compact JSON; nothing when it holds a non-finite number, which JSON
 // cannot hold.
 std::optional<std::string> encodeCachedFile(const CachedFileV2& file);
 
 enum class CacheWrite { written, unencodable, refused };
-// The whole file, handed to `sink` in pieces of about a megabyte, each record encoded as it is
-// reached: a save of a large history never holds the file, let alone twice. Stops at the
-// first record holding a non-finite number (unencodable) or piece the sink refuses (refused).
+// The whole file, handed to `sink` in pieces of about a megabyte: a save of a large history
+// never holds the file, let alone twice. With `parallel`, the pieces are encoded a few at a
+// time side by side and handed out in order. Stops at the first record holding a non-finite
+// number (unencodable) or piece the sink refuses (refused).
 CacheWrite writeCacheEnvelope(const QDateTime& lastUpdated, const PricingMeta& pricing,
                               const QHash<QString, CachedFileV2>& files,
                               const std::function<bool(std::string_view)>& sink,
-                              qint64 version = CacheFormatVersion);
-// Strict: a missing or mistyped required key anywhere fails the whole envelope.
+                              qint64 version = CacheFormatVersion, const ParallelFor& parallel = {});
+
+struct CacheFileRead {
+    enum class Status {
+        read,
+        malformed,    // not the layout, or a record that is not whole (cut short, torn)
+        otherVersion, // `envelope.version` says which; nothing else was read
+        unreadable,
+    };
+    Status status = Status::malformed;
+    CacheEnvelopeV2 envelope;
+};
+// Reads `size` bytes through `readAt` (pread-like: bytes read, 0 at the end, negative on an
+// error). The records are decoded in pieces of about `pieceBytes` on `parallel`, each thread
+// with one small parser; the file is never held whole. Strict: a missing or mistyped required
+// key anywhere, a line cut short or a record count other than the header's fails it all.
 // Texts that repeat go through `pool` when one is given.
+using ReadAt = std::function<qint64(char* to, size_t bytes, qint64 offset)>;
+CacheFileRead readCacheEnvelope(const ReadAt& readAt, qint64 size, StringPool* pool = nullptr,
+                                const ParallelFor& parallel = {}, size_t pieceBytes = size_t(256) << 10);
+// The same over bytes in memory: nothing when malformed; an other version's envelope holds
+// its version only.
 std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data, StringPool* pool = nullptr);
 
 // The cache's journal, a line per change since the whole file was last written: a record
@@ -152,8 +178,7 @@ public:
 
 private:
     struct Parser;
-    std::unique_ptr<Parser> m_parser;
-    StringPool* m_pool;
+    std::unique_ptr<Parser> m_parser; // and the texts it met
 };
 
 // "2025-01-31T08:00:00Z": UTC, whole seconds; the only date form the cache file reads.

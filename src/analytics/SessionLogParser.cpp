@@ -38,7 +38,8 @@ struct Scratch {
         if (needed <= capacity)
             return;
         const size_t next = std::min(std::max<size_t>(capacity ? capacity * 2 : ReadChunk, needed), cap);
-        auto grown = std::make_unique<char[]>(next + simdjson::SIMDJSON_PADDING);
+        // Not zeroed: fresh pages cost enough, and only what was read is looked at.
+        auto grown = std::make_unique_for_overwrite<char[]>(next + simdjson::SIMDJSON_PADDING);
         if (buffer)
             std::memcpy(grown.get(), buffer.get(), capacity);
         buffer = std::move(grown);

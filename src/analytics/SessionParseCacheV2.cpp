@@ -309,7 +309,7 @@ void mapLargeBlocks()
 #endif
 }
 
-// Every read of the cache's own files goes through here.
+// The journal is read whole through here; the cache file in pieces (ensureLoaded).
 // A cache file that is missing, refused (not a regular file, over its limit, unreadable) or read.
 enum class CacheRead { missing, refused, read };
 
@@ -366,30 +366,38 @@ void SessionParseCacheV2::ensureLoaded()
     if (m_loaded)
         return;
     m_loaded = true; // a missing or broken file is looked at once per process
-    QByteArray bytes;
-    const CacheRead cacheRead = readCacheFile(m_cachePath, bytes);
-    if (cacheRead == CacheRead::missing) {
+    BoundedFile::Opened opened = BoundedFile::open(m_cachePath, BoundedFile::Limit::parseCache);
+    if (opened.result.missing()) {
         FileLog::info(Category, QStringLiteral("LOAD path=%1 status=missing").arg(m_cachePath));
         return;
     }
-    if (cacheRead == CacheRead::refused)
-        return;
-    auto envelope = decodeCacheEnvelope(bytes, &m_strings);
-    if (!envelope) {
-        FileLog::warn(Category, QStringLiteral("LOAD bytes=%1 decode-failed, discarding").arg(bytes.size()));
+    if (!opened.result.ok()) {
+        FileLog::error(Category, QStringLiteral("LOAD refused: %1").arg(opened.result.error));
         return;
     }
-    if (envelope->version != CacheFormatVersion) {
+    const int fd = opened.fd;
+    const ReadAt readAt = [fd](char* to, size_t bytes, qint64 offset) -> qint64 {
+        for (;;) {
+            const ssize_t n = ::pread(fd, to, bytes, off_t(offset));
+            if (n >= 0 || errno != EINTR)
+                return qint64(n);
+        }
+    };
+    CacheFileRead read = readCacheEnvelope(readAt, opened.size, &m_strings, parallelFor);
+    if (read.status == CacheFileRead::Status::otherVersion) {
         FileLog::info(Category, QStringLiteral("LOAD version=%1 != current=%2, discarding")
-                                    .arg(envelope->version)
+                                    .arg(read.envelope.version)
                                     .arg(CacheFormatVersion));
         return;
     }
-    m_files = std::move(envelope->files);
-    m_pricingMeta = std::move(envelope->pricing);
-    m_fileBytes = bytes.size();
+    if (read.status != CacheFileRead::Status::read) {
+        FileLog::warn(Category, QStringLiteral("LOAD bytes=%1 decode-failed, discarding").arg(opened.size));
+        return;
+    }
+    m_files = std::move(read.envelope.files);
+    m_pricingMeta = std::move(read.envelope.pricing);
+    m_fileBytes = opened.size;
     m_wholeFile = false;
-    bytes = QByteArray();
 
     // Each journal line is a record as parsed for its own modification time, so a journal
     // that stops early (a write cut short) leaves records that are at worst parsed again.
@@ -436,10 +444,13 @@ bool SessionParseCacheV2::saveWhole()
     const bool saved = PrivateFile::writeAtomically(
         m_cachePath,
         [&](const PrivateFile::Sink& sink) {
-            outcome = writeCacheEnvelope(m_clock->now(), m_pricingMeta, m_files, [&](std::string_view piece) {
-                written += qint64(piece.size());
-                return sink(piece);
-            });
+            outcome = writeCacheEnvelope(
+                m_clock->now(), m_pricingMeta, m_files,
+                [&](std::string_view piece) {
+                    written += qint64(piece.size());
+                    return sink(piece);
+                },
+                CacheFormatVersion, parallelFor);
             return outcome == CacheWrite::written;
         },
         &why, {.durable = false});

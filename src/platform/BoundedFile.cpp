@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vondrel::BoundedFile {
 
@@ -33,11 +34,16 @@ Result tooLarge(const QString& path, qint64 limit)
 
 } // namespace
 
-Result read(const QString& path, qint64 limit, qsizetype padding)
+Opened open(const QString& path, qint64 limit)
 {
+    Opened opened;
+    const auto fail = [&opened](Result r) {
+        opened.result = std::move(r);
+        return std::move(opened);
+    };
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty())
-        return failure(Result::Status::missing, QStringLiteral("no file named"));
+        return fail(failure(Result::Status::missing, QStringLiteral("no file named")));
     // Non-blocking so that a FIFO cannot hold the open; the kind is checked on the open file,
     // so a file swapped in between cannot slip past.
     int fd = -1;
@@ -47,30 +53,49 @@ Result read(const QString& path, qint64 limit, qsizetype padding)
     if (fd < 0) {
         const int code = errno;
         if (code == ENOENT)
-            return failure(Result::Status::missing, path + QStringLiteral(" does not exist"));
+            return fail(failure(Result::Status::missing, path + QStringLiteral(" does not exist")));
         if (code == ENXIO)
-            return failure(Result::Status::notRegular, path + QStringLiteral(" is not a regular file"));
-        return failure(Result::Status::unreadable,
-                       QStringLiteral("%1 cannot be read: %2").arg(path, systemReason(code)));
+            return fail(failure(Result::Status::notRegular, path + QStringLiteral(" is not a regular file")));
+        return fail(failure(Result::Status::unreadable,
+                            QStringLiteral("%1 cannot be read: %2").arg(path, systemReason(code))));
     }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-
+    opened.fd = fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return failure(Result::Status::unreadable,
-                       QStringLiteral("%1 cannot be read: %2").arg(path, systemReason(errno)));
+        return fail(failure(Result::Status::unreadable,
+                            QStringLiteral("%1 cannot be read: %2").arg(path, systemReason(errno))));
     if (!S_ISREG(st.st_mode))
-        return failure(Result::Status::notRegular, path + QStringLiteral(" is not a regular file"));
+        return fail(failure(Result::Status::notRegular, path + QStringLiteral(" is not a regular file")));
     if (st.st_size > limit)
-        return tooLarge(path, limit);
+        return fail(tooLarge(path, limit));
+    opened.size = st.st_size;
+    opened.result.status = Result::Status::ok;
+    return opened;
+}
+
+Opened::~Opened()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+Opened::Opened(Opened&& other) noexcept
+    : result(std::move(other.result)), fd(std::exchange(other.fd, -1)), size(other.size)
+{
+}
+
+Result read(const QString& path, qint64 limit, qsizetype padding)
+{
+    Opened opened = open(path, limit);
+    if (!opened.result.ok())
+        return std::move(opened.result);
+    const int fd = opened.fd;
+    const qint64 size = opened.size;
 
     // The file may grow after the fstat; reading one byte past the limit tells.
     QByteArray bytes;
-    bytes.reserve(qsizetype(std::min<qint64>(st.st_size, limit)) + 1 + padding);
-    bytes.resize(qsizetype(std::min<qint64>(st.st_size, limit)) + 1);
+    bytes.reserve(qsizetype(std::min<qint64>(size, limit)) + 1 + padding);
+    bytes.resize(qsizetype(std::min<qint64>(size, limit)) + 1);
     qint64 total = 0;
     for (;;) {
         if (total == bytes.size()) {

@@ -38,4 +38,17 @@ struct Result {
 // capacity are kept behind the content (for parsers that read past the end).
 Result read(const QString& path, qint64 limit, qsizetype padding = 0);
 
+// The same checks without the reading, for a file read in pieces: `fd` is open (and closed
+// with this) when `result` is ok.
+struct Opened {
+    Result result;
+    int fd = -1;
+    qint64 size = 0; // at the open
+    Opened() = default;
+    Opened(Opened&& other) noexcept;
+    Opened& operator=(Opened&&) = delete;
+    ~Opened();
+};
+Opened open(const QString& path, qint64 limit);
+
 } // namespace vondrel::BoundedFile

@@ -13,7 +13,9 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,15 @@ using namespace vondrel;
 using namespace vondrel::test;
 
 namespace {
+
+// Each index on a thread of its own, as the pool would at worst.
+const ParallelFor onThreads = [](size_t count, const std::function<void(size_t)>& fn) {
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < count; ++i)
+        threads.emplace_back(fn, i);
+    for (std::thread& t : threads)
+        t.join();
+};
 
 const QString T0 = QStringLiteral("2025-01-31T08:00:00.000Z");
 
@@ -79,7 +90,8 @@ CachedFileV2 sampleFile(bool withOptionals)
 
 // The cache file as the writer hands it out, with the number of pieces it came in.
 std::string envelopeText(const QDateTime& date, const PricingMeta& meta, const QHash<QString, CachedFileV2>& files,
-                         qint64 version = 3, int* pieces = nullptr)
+                         qint64 version = CacheFormatVersion, int* pieces = nullptr,
+                         const ParallelFor& parallel = {})
 {
     std::string text;
     const CacheWrite outcome = writeCacheEnvelope(
@@ -90,12 +102,12 @@ std::string envelopeText(const QDateTime& date, const PricingMeta& meta, const Q
                 ++*pieces;
             return true;
         },
-        version);
+        version, parallel);
     return outcome == CacheWrite::written ? text : std::string();
 }
 
 QByteArray envelopeBytes(const QHash<QString, CachedFileV2>& files, const PricingMeta& meta = {},
-                         qint64 version = 3)
+                         qint64 version = CacheFormatVersion)
 {
     const std::string bytes = envelopeText(QDateTime(QDate(2025, 1, 31), QTime(8, 0), Qt::UTC), meta, files, version);
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
@@ -163,7 +175,7 @@ private Q_SLOTS:
                                QDateTime(QDate(2025, 1, 31), QTime(8, 0), Qt::UTC)};
         const auto decoded = decodeCacheEnvelope(envelopeBytes(files, meta));
         QVERIFY(decoded);
-        QCOMPARE(decoded->version, 3);
+        QCOMPARE(decoded->version, CacheFormatVersion);
         QCOMPARE(decoded->pricing, meta);
         QCOMPARE(decoded->files, files);
         QCOMPARE(decoded->files.value("/h/.claude/projects/p/b.jsonl").earliestTimestampUnix,
@@ -190,11 +202,20 @@ private Q_SLOTS:
             files.insert(QStringLiteral("/h/.claude/projects/p/%1.jsonl").arg(i), big);
         const QDateTime date(QDate(2025, 1, 31), QTime(8, 0), Qt::UTC);
         int pieces = 0;
-        const std::string text = envelopeText(date, PricingMeta{}, files, 3, &pieces);
+        const std::string text = envelopeText(date, PricingMeta{}, files, CacheFormatVersion, &pieces);
         QVERIFY(pieces >= 3);
         const auto decoded = decodeCacheEnvelope(QByteArray(text.data(), qsizetype(text.size())));
         QVERIFY(decoded);
         QCOMPARE(decoded->files, files);
+        // Encoded side by side, the pieces still come out in order: the same records.
+        for (int i = 0; i < 40; ++i)
+            files.insert(QStringLiteral("/h/.claude/projects/q/%1.jsonl").arg(i), sampleFile(i % 2));
+        pieces = 0;
+        const std::string side = envelopeText(date, PricingMeta{}, files, CacheFormatVersion, &pieces, onThreads);
+        QVERIFY(pieces >= 3);
+        const auto sideDecoded = decodeCacheEnvelope(QByteArray(side.data(), qsizetype(side.size())));
+        QVERIFY(sideDecoded);
+        QCOMPARE(sideDecoded->files, files);
 
         int calls = 0;
         QCOMPARE(writeCacheEnvelope(date, PricingMeta{}, files,
@@ -210,6 +231,52 @@ private Q_SLOTS:
         files.insert(QStringLiteral("/h/.claude/projects/p/nan.jsonl"), unwritable);
         QCOMPARE(writeCacheEnvelope(date, PricingMeta{}, files, [](std::string_view) { return true; }),
                  CacheWrite::unencodable);
+        QCOMPARE(writeCacheEnvelope(
+                     date, PricingMeta{}, files, [](std::string_view) { return true; }, CacheFormatVersion,
+                     onThreads),
+                 CacheWrite::unencodable);
+    }
+
+    // The loader reads the records in pieces on several threads, a piece's first line being
+    // the first that starts in it: at any piece size it takes back what was written, and a
+    // file cut short or torn anywhere fails as a whole.
+    void decodesInPieces_data()
+    {
+        QTest::addColumn<size_t>("pieceBytes");
+        for (const size_t bytes : {size_t(1), size_t(2), size_t(7), size_t(300), size_t(4096), size_t(1) << 20})
+            QTest::newRow(qPrintable(QStringLiteral("%1 bytes").arg(bytes))) << bytes;
+    }
+    void decodesInPieces()
+    {
+        QFETCH(size_t, pieceBytes);
+        QHash<QString, CachedFileV2> files;
+        for (int i = 0; i < 9; ++i)
+            files.insert(QStringLiteral("/h/.claude/projects/p/%1.jsonl").arg(i), sampleFile(i % 2));
+        const PricingMeta meta{QStringLiteral("bundle:abc"), std::nullopt};
+        const QByteArray whole = envelopeBytes(files, meta);
+        const auto read = [pieceBytes](const QByteArray& bytes) {
+            const ReadAt readAt = [&bytes](char* to, size_t n, qint64 offset) -> qint64 {
+                const qint64 count = std::min<qint64>(qint64(n), bytes.size() - offset);
+                std::memcpy(to, bytes.constData() + offset, size_t(std::max<qint64>(count, 0)));
+                return std::max<qint64>(count, 0);
+            };
+            return readCacheEnvelope(readAt, bytes.size(), nullptr, onThreads, pieceBytes);
+        };
+        const CacheFileRead back = read(whole);
+        QCOMPARE(back.status, CacheFileRead::Status::read);
+        QCOMPARE(back.envelope.files, files);
+        QCOMPARE(back.envelope.pricing, meta);
+
+        // Cut at every line end but the last, and inside each line.
+        const qsizetype headerEnd = whole.indexOf('\n') + 1;
+        for (qsizetype lf = whole.indexOf('\n'); lf >= 0 && lf + 1 < whole.size(); lf = whole.indexOf('\n', lf + 1)) {
+            QVERIFY2(read(whole.left(lf + 1)).status == CacheFileRead::Status::malformed, qPrintable(QString::number(lf)));
+            QVERIFY(read(whole.left(lf + 40)).status == CacheFileRead::Status::malformed);
+        }
+        // A block that never reached the disk reads back as zeros.
+        QByteArray torn = whole;
+        torn.replace(headerEnd + 500, 300, QByteArray(300, '\0'));
+        QCOMPARE(read(torn).status, CacheFileRead::Status::malformed);
     }
 
     void journalLinesShareOneDecoder()
@@ -829,7 +896,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("logLine");
         CachedFileV2 stale = sampleFile(true);
         QTest::newRow("other version") << envelopeBytes({{"/x/a.jsonl", stale}}, {}, 2)
-                                       << "[INFO] [CacheV2] LOAD version=2 != current=3, discarding";
+                                       << QStringLiteral("[INFO] [CacheV2] LOAD version=2 != current=%1, discarding")
+                                              .arg(CacheFormatVersion);
+        // Version 3 was one JSON document; its records are not taken for this layout's.
+        const QByteArray previous = "{\"version\":3,\"lastUpdated\":\"2025-01-31T08:00:00Z\",\"pricing\":{\"source\":"
+                                    "\"unknown\"},\"files\":{\"/x/a.jsonl\":" +
+                                    QByteArray::fromStdString(*encodeCachedFile(stale)) + "}}";
+        QTest::newRow("previous layout") << previous
+                                         << QStringLiteral("[INFO] [CacheV2] LOAD version=3 != current=%1, discarding")
+                                                .arg(CacheFormatVersion);
+        const QByteArray two = envelopeBytes({{"/x/a.jsonl", stale}, {"/x/b.jsonl", sampleFile(false)}});
+        QByteArray lineLost = two;
+        lineLost.chop(lineLost.size() - lineLost.lastIndexOf('\n', lineLost.size() - 2) - 1);
+        QTest::newRow("cut at a line end") << lineLost
+                                           << QStringLiteral("[WARN] [CacheV2] LOAD bytes=%1 decode-failed, discarding")
+                                                  .arg(lineLost.size());
+        QByteArray torn = two;
+        torn.replace(torn.indexOf('\n') + 20, 100, QByteArray(100, '\0'));
+        QTest::newRow("torn") << torn << "decode-failed, discarding";
         QByteArray missingKey = envelopeBytes({{"/x/a.jsonl", stale}});
         missingKey.replace(",\"cw1h\":4", "");
         QTest::newRow("entry lacks a key") << missingKey << "decode-failed, discarding";
