@@ -94,7 +94,6 @@ AppStateFixture::AppStateFixture() : m_tokenAnswer(HttpResponse::json(R"({"error
     installToolBody(claude, QString::fromUtf8(claudeScript));
     installToolBody(codex, QStringLiteral("exit 0"));
     installToolBody(agy, QStringLiteral("exit 0"));
-    installToolBody(ps, QStringLiteral("exit 0"));
 
     server.setHandler([this](const HttpRequest& request) {
         if (request.target.contains("/api/oauth/usage")) {
