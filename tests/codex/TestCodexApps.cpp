@@ -63,7 +63,7 @@ private Q_SLOTS:
     void sessionCountReadsTheProcessTable()
     {
         TempHome home;
-        FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
         proc.setListing(
             "  100 pts/1    codex\n  101 ?        codex app-server\n  102 pts/2    /usr/bin/codex --yolo\n");
         QCOMPARE(QCoro::waitFor(CodexProcesses::runningSessionCount(proc.path())), 2);
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, listing);
         QFETCH(bool, running);
         TempHome home;
-        FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
         proc.setListing(listing);
         LinuxDesktopApps apps;
         SystemCodexDesktop desktop(apps, DesktopAppSpec{}, proc.path());
