@@ -1,9 +1,10 @@
 // The app's whole refresh cycle (the state object over every real service) as it runs all
 // day, with stored accounts of the three tools and a given history; prints one JSON object:
-//   refresh-bench --home DIR [--cycles N] [--accounts N] [--app] [--unchanged-only] [--perf-control CTL[,ACK]]
+//   refresh-bench --home DIR [--cycles N] [--accounts N] [--app] [--unchanged-only]
+//                 [--perf-control CTL[,ACK]]
 // DIR/.claude/projects holds the logs (see the corpus generator) and is only read: the bench
-// works in a throw-away HOME (its own XDG folders, fake `claude`, `codex`, `agy` and `ps`,
-// memory keyrings, every vendor host on a loopback server that answers each usage request),
+// works in a throw-away HOME (its own XDG folders, fake `claude`, `codex` and `agy`, a fake
+// /proc, memory keyrings, every vendor host on a loopback server that answers each usage request),
 // links every log into it and copies the live one (the log changed last), which it appends to.
 // Accounts (default 20) are split 8:7:5 over Claude, Codex and Antigravity, one live per tool.
 //
@@ -55,9 +56,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,7 +84,8 @@ public:
         AppState* state = f.state.get();
         UserDefaults* defaults = &f.ServiceFixture::defaults;
         Clock* clock = &f.clock;
-        QObject::connect(state, &AppState::changed, &m_controller, &StatusItemController::scheduleStripRefresh);
+        QObject::connect(state, &AppState::changed, &m_controller,
+                         &StatusItemController::scheduleStripRefresh);
         m_controller.setTrayProbe([] { return true; });
         m_controller.install(
             m_config, [state, defaults] { return MenuBarState::from(*state, *defaults); },
@@ -459,7 +461,8 @@ private:
 int main(int argc, char** argv)
 {
     std::unique_ptr<QCoreApplication> application;
-    g_appMode = std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--app") == 0; });
+    g_appMode =
+        std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--app") == 0; });
     if (g_appMode) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -572,7 +575,8 @@ int main(int argc, char** argv)
         next.setProcessEnvironment(env);
         next.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         next.start(QCoreApplication::applicationFilePath(),
-                   QStringList{QStringLiteral("--restart"), QStringLiteral("--accounts"), QString::number(accounts)} +
+                   QStringList{QStringLiteral("--restart"), QStringLiteral("--accounts"),
+                               QString::number(accounts)} +
                        (g_appMode ? QStringList{QStringLiteral("--app")} : QStringList()));
         next.waitForFinished(-1);
         const QJsonObject restarted = QJsonDocument::fromJson(next.readAllStandardOutput()).object();

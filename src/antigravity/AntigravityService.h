@@ -28,9 +28,9 @@ class TerminalLauncher;
 // Settable so tests can shorten waits and point at fake tools.
 struct AntigravityServiceOptions {
     std::optional<QString> binaryPathOverride;
-    QStringList agySearchPaths; // empty: the usual install places
-    QString shellPath;          // empty: the user's login shell
-    QString searchPath;         // PATH-style folders looked in first; empty: none
+    QStringList agySearchPaths;                 // empty: the usual install places
+    QString shellPath;                          // empty: the user's login shell
+    QString searchPath;                         // PATH-style folders looked in first; empty: none
     QString procRoot = QStringLiteral("/proc"); // where the process listing is read
     double shellTimeoutSecs = 3;
     double usageTimeoutSecs = 30;

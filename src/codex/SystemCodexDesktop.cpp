@@ -78,7 +78,7 @@ QCoro::Task<bool> SystemCodexDesktop::embeddedServerRunning()
     const QString root = m_procRoot;
     auto reading = QtConcurrent::run([root] { return ProcessTable::commandLines(root); });
     const std::optional<QString> listing = co_await reading;
-    co_return listing && CodexProcesses::hasEmbeddedServer(*listing);
+    co_return listing&& CodexProcesses::hasEmbeddedServer(*listing);
 }
 
 QCoro::Task<std::optional<QString>> SystemCodexDesktop::reopen(CodexDesktopApp app)

@@ -14,8 +14,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QVBoxLayout>
 #include <QShowEvent>
+#include <QVBoxLayout>
 #include <cmath>
 #include <utility>
 
@@ -84,13 +84,14 @@ MainMenuView::MainMenuView(const PopoverEnvironment& environment, QWidget* paren
 
     // A closed popover redrawing its rows on every change of the state was most of a refresh
     // cycle's own work.
-    connect(&environment.actions, &PopoverActions::snapshotChanged, this, [this](const PopoverSnapshot& next) {
-        if (!isVisible()) {
-            m_snapshotPending = true;
-            return;
-        }
-        setSnapshot(next);
-    });
+    connect(&environment.actions, &PopoverActions::snapshotChanged, this,
+            [this](const PopoverSnapshot& next) {
+                if (!isVisible()) {
+                    m_snapshotPending = true;
+                    return;
+                }
+                setSnapshot(next);
+            });
     if (environment.actions.state())
         setSnapshot(environment.actions.snapshot());
 }

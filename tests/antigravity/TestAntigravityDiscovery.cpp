@@ -119,14 +119,14 @@ private slots:
     {
         AntigravityFixture f;
         f.proc.setListing("  101 pts/0    agy\n"
-                     "  102 ??       /usr/local/bin/agy --daemon\n"
-                     "  103 ?        agy usage --json\n"
-                     "  104 pts/3    /home/u/.local/bin/agy chat\n"
-                     "  105 pts/1    agyle\n"
-                     "  106 pts/2    /bin/zsh agy\n"
-                     "  107 pts/2\n"
-                     "\n"
-                     "  108 ttys001  /opt/homebrew/bin/agy   --resume\n");
+                          "  102 ??       /usr/local/bin/agy --daemon\n"
+                          "  103 ?        agy usage --json\n"
+                          "  104 pts/3    /home/u/.local/bin/agy chat\n"
+                          "  105 pts/1    agyle\n"
+                          "  106 pts/2    /bin/zsh agy\n"
+                          "  107 pts/2\n"
+                          "\n"
+                          "  108 ttys001  /opt/homebrew/bin/agy   --resume\n");
         QCOMPARE(await(f.service->runningSessionCount()).value, std::optional(3));
     }
 

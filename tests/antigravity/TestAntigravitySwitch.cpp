@@ -333,8 +333,9 @@ private slots:
     {
         AntigravityFixture f;
         // The helper shows in the listing until it exits.
-        f.proc.setListing("/Applications/Other/Antigravity.app/Contents/Resources/bin/language_server_macos --x\n"
-                          "/usr/bin/bash\n");
+        f.proc.setListing(
+            "/Applications/Other/Antigravity.app/Contents/Resources/bin/language_server_macos --x\n"
+            "/usr/bin/bash\n");
         f.setBackup(kBob, bob());
         f.startApp();
         QTimer::singleShot(400, [&f] { f.proc.removeProcess(90000); });

@@ -76,8 +76,8 @@ private Q_SLOTS:
     void sessionCountWithoutProcessTable()
     {
         TempHome home;
-        QCOMPARE(QCoro::waitFor(CodexProcesses::runningSessionCount(home.filePath(QStringLiteral("no/proc")))),
-                 0);
+        QCOMPARE(
+            QCoro::waitFor(CodexProcesses::runningSessionCount(home.filePath(QStringLiteral("no/proc")))), 0);
         QVERIFY(home.logText().contains("WARN") &&
                 home.logText().contains("[processCount] the process listing could not be read"));
     }
@@ -158,7 +158,8 @@ private Q_SLOTS:
             << QByteArray("/Applications/Codex.app/Contents/Resources/codex-cli/codex app-server\n") << true;
         QTest::newRow("marker without app-server")
             << QByteArray("/opt/Codex/resources/codex-cli/codex exec\n") << false;
-        QTest::newRow("app-server without marker") << QByteArray("/usr/bin/codex app-server daemon\n") << false;
+        QTest::newRow("app-server without marker")
+            << QByteArray("/usr/bin/codex app-server daemon\n") << false;
         QTest::newRow("nothing") << QByteArray() << false;
     }
     void embeddedServer()

@@ -230,7 +230,8 @@ private Q_SLOTS:
             QCOMPARE(LocaleFormat::weekdayTime(t, L10n::locale(), plusOne), "Mo., 20:05");
             QCOMPARE(LocaleFormat::weekdayTime(t, L10n::locale(), tokyo), "Di., 04:05");
             QCOMPARE(LocaleFormat::shortDuration(125, L10n::locale()), "2 Min., 5 Sek.");
-            QCOMPARE(LocaleFormat::relativeTime(t, hourLater, L10n::locale(), QTimeZone::utc()), "vor 1 Std.");
+            QCOMPARE(LocaleFormat::relativeTime(t, hourLater, L10n::locale(), QTimeZone::utc()),
+                     "vor 1 Std.");
 
             pref::set(defaults, pref::appLanguage, QStringLiteral("en"));
             QCOMPARE(LocaleFormat::weekdayTime(t, L10n::locale(), QTimeZone::utc()), nb("Mon 7:05~PM"));
@@ -244,7 +245,8 @@ private Q_SLOTS:
                 QVERIFY(!LocaleFormat::shortDuration(125, L10n::locale()).isEmpty());
             }
             pref::set(defaults, pref::appLanguage, QStringLiteral("fr"));
-            QCOMPARE(LocaleFormat::shortDuration(125, L10n::locale()), QString::fromUtf8("2\u00A0min et 5\u202Fs"));
+            QCOMPARE(LocaleFormat::shortDuration(125, L10n::locale()),
+                     QString::fromUtf8("2\u00A0min et 5\u202Fs"));
         }
     }
 };

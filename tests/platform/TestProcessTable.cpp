@@ -66,8 +66,8 @@ private slots:
                               "77 pts/1 agy chat", "88 ? sh -c echo 1?echo 2",
                               QString::fromUtf8("99 ? /opt/Grüne/app")}));
         QCOMPARE(sortedLines(ProcessTable::commandLines(proc.path()).value_or("<none>")),
-                 (QStringList{"/opt/Grüne/app", "/sbin/init splash", "/usr/bin/codex --full-auto",
-                              "agy chat", "sh -c echo 1?echo 2", "vim"}));
+                 (QStringList{"/opt/Grüne/app", "/sbin/init splash", "/usr/bin/codex --full-auto", "agy chat",
+                              "sh -c echo 1?echo 2", "vim"}));
     }
 
     void unreadableFolderGivesNothing()

@@ -37,8 +37,8 @@ void FakeProcFolder::addProcess(qint64 pid, const QByteArray& commandLine, quint
     const QString dir = m_path + QLatin1Char('/') + QString::number(pid);
     QDir().mkpath(dir);
     writeFile(dir + QStringLiteral("/cmdline"), commandLine);
-    const QByteArray stat = QByteArray::number(pid) + " (" + name + ") S 1 " + QByteArray::number(pid) +
-                            ' ' + QByteArray::number(pid) + ' ' + QByteArray::number(ttyNumber) +
+    const QByteArray stat = QByteArray::number(pid) + " (" + name + ") S 1 " + QByteArray::number(pid) + ' ' +
+                            QByteArray::number(pid) + ' ' + QByteArray::number(ttyNumber) +
                             " -1 4194304 0 0 0 0 0 0 0 0 20 0 1 0 100 0 0\n";
     writeFile(dir + QStringLiteral("/stat"), stat);
 }
