@@ -1,9 +1,10 @@
 // The app's whole refresh cycle (the state object over every real service) as it runs all
 // day, with stored accounts of the three tools and a given history; prints one JSON object:
-//   refresh-bench --home DIR [--cycles N] [--accounts N] [--unchanged-only] [--perf-control CTL[,ACK]]
+//   refresh-bench --home DIR [--cycles N] [--accounts N] [--app] [--unchanged-only]
+//                 [--perf-control CTL[,ACK]]
 // DIR/.claude/projects holds the logs (see the corpus generator) and is only read: the bench
-// works in a throw-away HOME (its own XDG folders, fake `claude`, `codex`, `agy` and `ps`,
-// memory keyrings, every vendor host on a loopback server that answers each usage request),
+// works in a throw-away HOME (its own XDG folders, fake `claude`, `codex` and `agy`, a fake
+// /proc, memory keyrings, every vendor host on a loopback server that answers each usage request),
 // links every log into it and copies the live one (the log changed last), which it appends to.
 // Accounts (default 20) are split 8:7:5 over Claude, Codex and Antigravity, one live per tool.
 //
@@ -20,6 +21,10 @@
 // fakes), keyring reads and writes, HTTP requests, and RSS afterwards; for nothing changed also
 // the analytics part alone (parse-cache refresh, cost summary, today's activity). Baselines in the same
 // run: listing and stat-ing the logs, and reading them all once.
+// --app runs the cycles in the whole composition the app runs (a widgets application on the
+// offscreen platform, the status item with its tray icon, tooltip and popover, which follow the
+// state object's changes), each cycle as the app's timer starts it and until the events it
+// queued are handled: the figures a user's process shows.
 // --unchanged-only stops after the nothing-changed cycles (to profile them, with many
 // --cycles); --perf-control names the control FIFO (and the acknowledging one) of
 // `perf record --control fifo:CTL[,ACK] -D -1`, enabled around those cycles alone.
@@ -28,9 +33,17 @@
 #include "BenchSupport.h"
 #include "ToolLogins.h"
 
+#include "app/StatusItemController.h"
 #include "base/FileLog.h"
 #include "claude/KeychainService.h"
+#include "popover/MainMenuView.h"
+#include "popover/PopoverActions.h"
+#include "popover/PopoverEnvironment.h"
+#include "ui/MenuBarConfig.h"
+#include "ui/MenuBarState.h"
+#include "ui/OpenSettingsRequest.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -41,8 +54,11 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,8 +70,52 @@ using namespace vondrel::test::tools;
 
 namespace {
 
-constexpr auto usage =
-    "refresh-bench --home DIR [--cycles N] [--accounts N] [--unchanged-only] [--perf-control CTL[,ACK]]";
+constexpr auto usage = "refresh-bench --home DIR [--cycles N] [--accounts N] [--app] [--unchanged-only] "
+                       "[--perf-control CTL[,ACK]]";
+
+// The status item, its popover and the actions behind them over the state object, put
+// together as the application entry does (a tray is taken to be there, as on a desktop).
+class AppShell {
+public:
+    explicit AppShell(AppStateFixture& f)
+        : m_config(f.ServiceFixture::defaults), m_openSettings(f.ServiceFixture::defaults),
+          m_controller(f.clock, f.ServiceFixture::defaults), m_actions(f.state.get(), &m_openSettings)
+    {
+        AppState* state = f.state.get();
+        UserDefaults* defaults = &f.ServiceFixture::defaults;
+        Clock* clock = &f.clock;
+        QObject::connect(state, &AppState::changed, &m_controller,
+                         &StatusItemController::scheduleStripRefresh);
+        m_controller.setTrayProbe([] { return true; });
+        m_controller.install(
+            m_config, [state, defaults] { return MenuBarState::from(*state, *defaults); },
+            [this, clock, defaults] {
+                return new MainMenuView(PopoverEnvironment{m_actions, *clock, *defaults, m_config});
+            });
+    }
+
+private:
+    MenuBarConfig m_config;
+    OpenSettingsRequest m_openSettings;
+    StatusItemController m_controller;
+    PopoverActions m_actions;
+};
+
+// Set in --app mode: a cycle is the timer's (with the automatic-switch evaluation) and ends
+// once the events it queued (the status item's rebuild) are handled.
+bool g_appMode = false;
+
+bool runCycle(AppStateFixture& f)
+{
+    if (!g_appMode)
+        return f.run(f.state->refreshData());
+    // Each cycle starts on a later clock (see cycle()), so a new start time says it ran.
+    const QDateTime before = f.state->lastCycleStart();
+    f.run(f.state->refreshAndEvaluateAutoSwitch());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return f.state->lastCycleStart() != before;
+}
 
 double rssMb()
 {
@@ -118,7 +178,7 @@ struct Counts {
 Counts counts(AppStateFixture& f)
 {
     Counts c;
-    for (const FakeTool* tool : {&f.claude, &f.codex, &f.agy, &f.ps, &f.shell}) {
+    for (const FakeTool* tool : {&f.claude, &f.codex, &f.agy, &f.shell}) {
         c.runs.insert(QFileInfo(tool->path()).fileName(), tool->callCount());
         c.processes += tool->callCount();
     }
@@ -157,7 +217,7 @@ Sample cycle(AppStateFixture& f)
     const double children = bench::cpuMs(RUSAGE_CHILDREN);
     const double wchar = bench::procField("/proc/self/io", "wchar:", 1.0);
     const double writeBytes = bench::procField("/proc/self/io", "write_bytes:", 1.0);
-    const bool ran = f.run(f.state->refreshData());
+    const bool ran = runCycle(f);
     const double cpuAfter = bench::cpuMs(RUSAGE_SELF);
     const double serverAfter = f.server.ownThreadCpuMs();
     const double childrenAfter = bench::cpuMs(RUSAGE_CHILDREN);
@@ -354,10 +414,12 @@ int restart(int accounts)
     persistKeyrings(f);
     answer(f, split(accounts));
     f.makeState();
+    std::unique_ptr<AppShell> shell(g_appMode ? new AppShell(f) : nullptr);
     const std::vector<Sample> first{cycle(f)};
     QThread::msleep(50);
     const QJsonObject out{{QStringLiteral("restart_cycle"), summary(first, rssMb())}};
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
+    shell.reset();
     f.destroyState();
     return 0;
 }
@@ -398,8 +460,17 @@ private:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    std::unique_ptr<QCoreApplication> application;
+    g_appMode =
+        std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--app") == 0; });
+    if (g_appMode) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    const QStringList args = QCoreApplication::arguments();
     const int accounts = bench::intOption(args, QStringLiteral("--accounts"), 20);
     if (args.contains(QStringLiteral("--restart")))
         return restart(accounts);
@@ -443,6 +514,7 @@ int main(int argc, char** argv)
         seed(f, s);
         answer(f, s);
         f.makeState();
+        std::unique_ptr<AppShell> shell(g_appMode ? new AppShell(f) : nullptr);
 
         const std::vector<Sample> cold{cycle(f)};
         QThread::msleep(50);
@@ -461,6 +533,7 @@ int main(int argc, char** argv)
                               {QStringLiteral("cycles_per_case"), cycles},
                               {QStringLiteral("list_and_stat_cpu_ms"), bench::median(listing)},
                               {QStringLiteral("nothing_changed"), summary(unchanged, rssUnchanged)}};
+            shell.reset();
             f.destroyState();
             std::fputs(QJsonDocument(out).toJson(QJsonDocument::Indented).constData(), stdout);
             FileLog::flush();
@@ -493,6 +566,7 @@ int main(int argc, char** argv)
             added.push_back(cycle(f));
         }
         const double rssAdded = rssMb();
+        shell.reset();
         f.destroyState();
 
         QProcess next;
@@ -501,7 +575,9 @@ int main(int argc, char** argv)
         next.setProcessEnvironment(env);
         next.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         next.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--restart"), QStringLiteral("--accounts"), QString::number(accounts)});
+                   QStringList{QStringLiteral("--restart"), QStringLiteral("--accounts"),
+                               QString::number(accounts)} +
+                       (g_appMode ? QStringList{QStringLiteral("--app")} : QStringList()));
         next.waitForFinished(-1);
         const QJsonObject restarted = QJsonDocument::fromJson(next.readAllStandardOutput()).object();
         if (next.exitStatus() != QProcess::NormalExit || next.exitCode() != 0 || restarted.isEmpty()) {
@@ -511,6 +587,7 @@ int main(int argc, char** argv)
 
         out = QJsonObject{
             {QStringLiteral("files"), floor.files},
+            {QStringLiteral("whole_app"), g_appMode},
             {QStringLiteral("bytes"), floor.bytes},
             {QStringLiteral("live_log_bytes"), QFileInfo(liveSource).size()},
             {QStringLiteral("accounts"), QJsonObject{{QStringLiteral("claude"), s.claude},

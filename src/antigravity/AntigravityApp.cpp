@@ -1,7 +1,10 @@
 #include "antigravity/AntigravityApp.h"
 
 #include "core/L10n.h"
-#include "platform/CapturedProcess.h"
+#include "platform/ProcessTable.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <QFileInfo>
 
@@ -18,8 +21,8 @@ DesktopAppSpec SystemAntigravityApp::defaultSpec()
             {QStringLiteral("antigravity.desktop")}};
 }
 
-SystemAntigravityApp::SystemAntigravityApp(DesktopApps& apps, DesktopAppSpec spec, QString psPath)
-    : m_apps(apps), m_spec(std::move(spec)), m_psPath(std::move(psPath))
+SystemAntigravityApp::SystemAntigravityApp(DesktopApps& apps, DesktopAppSpec spec, QString procRoot)
+    : m_apps(apps), m_spec(std::move(spec)), m_procRoot(std::move(procRoot))
 {
 }
 
@@ -49,15 +52,13 @@ QCoro::Task<bool> SystemAntigravityApp::helpersRunning()
     QStringList markers = helperMarkers;
     for (const QString& exe : m_spec.executablePaths)
         markers << QFileInfo(exe).absolutePath() + QStringLiteral("/resources/");
-    const QStringList arguments{QStringLiteral("-axo"), QStringLiteral("command=")};
-    CapturedProcess process;
-    const auto result =
-        co_await process.run(m_psPath, arguments, 5, false, CapturedProcess::processListingLimit);
-    if (!result)
+    const QString root = m_procRoot;
+    auto reading = QtConcurrent::run([root] { return ProcessTable::commandLines(root); });
+    const std::optional<QString> listing = co_await reading;
+    if (!listing)
         co_return false;
-    const QString listing = QString::fromUtf8(result->output);
     for (const QString& marker : markers) {
-        if (listing.contains(marker))
+        if (listing->contains(marker))
             co_return true;
     }
     co_return false;

@@ -38,7 +38,7 @@ public:
     static DesktopAppSpec defaultSpec();
 
     SystemAntigravityApp(DesktopApps& apps, DesktopAppSpec spec = defaultSpec(),
-                         QString psPath = QStringLiteral("/bin/ps"));
+                         QString procRoot = QStringLiteral("/proc"));
 
     QCoro::Task<QList<AntigravityApp>> runningApps() override;
     QCoro::Task<> quit(QList<AntigravityApp> apps) override;
@@ -50,7 +50,7 @@ public:
 private:
     DesktopApps& m_apps;
     DesktopAppSpec m_spec;
-    QString m_psPath;
+    QString m_procRoot;
 };
 
 } // namespace vondrel

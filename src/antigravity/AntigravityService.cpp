@@ -6,6 +6,7 @@
 #include "platform/ExecutableFile.h"
 #include "platform/LoginShell.h"
 #include "platform/Paths.h"
+#include "platform/ProcessTable.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -75,13 +76,10 @@ bool AntigravityService::isAppInstalled() const
 
 QCoro::Task<int> AntigravityService::runningSessionCount()
 {
-    const QStringList arguments{QStringLiteral("-axo"), QStringLiteral("pid=,tty=,command=")};
-    CapturedProcess process;
-    const auto result = co_await process.run(m_options.psPath, arguments, m_options.psTimeoutSecs, false,
-                                             CapturedProcess::processListingLimit);
-    if (!result)
-        co_return 0;
-    co_return sessionCountIn(QString::fromUtf8(result->output));
+    const QString root = m_options.procRoot;
+    auto reading = QtConcurrent::run([root] { return ProcessTable::listing(root); });
+    const std::optional<QString> listing = co_await reading;
+    co_return listing ? sessionCountIn(*listing) : 0;
 }
 
 int AntigravityService::sessionCountIn(const QString& listing) const

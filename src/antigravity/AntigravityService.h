@@ -29,12 +29,11 @@ class TerminalLauncher;
 // Settable so tests can shorten waits and point at fake tools.
 struct AntigravityServiceOptions {
     std::optional<QString> binaryPathOverride;
-    QStringList agySearchPaths; // empty: the usual install places
-    QString shellPath;          // empty: the user's login shell
-    QString searchPath;         // PATH-style folders looked in first; empty: none
-    QString psPath = QStringLiteral("/bin/ps");
+    QStringList agySearchPaths;                 // empty: the usual install places
+    QString shellPath;                          // empty: the user's login shell
+    QString searchPath;                         // PATH-style folders looked in first; empty: none
+    QString procRoot = QStringLiteral("/proc"); // where the process listing is read
     double shellTimeoutSecs = 3;
-    double psTimeoutSecs = 5;
     double usageTimeoutSecs = 30;
     qint64 shellRetryAfterSecs = 600;
     int quitTimeoutMs = 15000;
@@ -83,9 +82,9 @@ public:
     QCoro::Task<> discardPendingLogin() override;
     QCoro::Task<AntigravityUsage> fetchLiveUsage(QString expectedKey);
     QCoro::Task<int> runningSessionCount();
-    // The same count from a listing of `ps -axo pid=,tty=,command=` taken by the caller.
+    // The same count from a process listing (ProcessTable::listing) taken by the caller.
     int sessionCountIn(const QString& listing) const;
-    QString psPath() const { return m_options.psPath; }
+    QString procRoot() const { return m_options.procRoot; }
     QCoro::Task<bool> isAppRunning();
 
     // Settles a switch a crash cut short (the live item is replaced whole, so only its note

@@ -8,7 +8,7 @@ namespace vondrel {
 
 // How the Codex service watches and restarts the tool's running forms. Tests shorten the waits.
 struct CodexAppsOptions {
-    QString psPath = QStringLiteral("/bin/ps");
+    QString procRoot = QStringLiteral("/proc");          // where the process listing is read
     std::chrono::milliseconds desktopQuitTimeout{15000}; // desktop apps and their embedded server
     std::chrono::milliseconds daemonExitTimeout{10000};  // after `daemon stop` succeeded
     std::chrono::milliseconds pollInterval{200};

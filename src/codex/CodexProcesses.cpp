@@ -2,9 +2,12 @@
 #include "platform/BoundedFile.h"
 
 #include "base/FileLog.h"
-#include "platform/CapturedProcess.h"
 #include "platform/DesktopApps.h"
 #include "platform/ProcessExists.h"
+#include "platform/ProcessTable.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -120,17 +123,16 @@ std::optional<qint32> pidFromPidFile(const QByteArray& content)
     return qint32(number);
 }
 
-QCoro::Task<int> runningSessionCount(QString psPath)
+QCoro::Task<int> runningSessionCount(QString procRoot)
 {
-    const QStringList arguments{QStringLiteral("-axo"), QStringLiteral("pid=,tty=,command=")};
-    CapturedProcess ps;
-    const auto result = co_await ps.run(psPath, arguments, 5, false, CapturedProcess::processListingLimit);
-    if (!result) {
+    auto reading = QtConcurrent::run([procRoot] { return ProcessTable::listing(procRoot); });
+    const std::optional<QString> listing = co_await reading;
+    if (!listing) {
         FileLog::warn(QStringLiteral("CodexService"),
-                      QStringLiteral("[processCount] ps failed or timed out"));
+                      QStringLiteral("[processCount] the process listing could not be read"));
         co_return 0;
     }
-    co_return countSessions(QString::fromUtf8(result->output), ::getpid());
+    co_return countSessions(*listing, ::getpid());
 }
 
 std::optional<qint32> appServerDaemonPid(const QString& codexHome)

@@ -22,8 +22,9 @@ bool hasEmbeddedServer(const QString& listing);
 // The "pid" number of the daemon's pid file; nothing unless it is above 1.
 std::optional<qint32> pidFromPidFile(const QByteArray& content);
 
-// Runs `psPath` (5 s) and counts the sessions; a listing that fails counts none.
-QCoro::Task<int> runningSessionCount(QString psPath);
+// Reads the process listing below `procRoot` on the thread pool and counts the sessions; a
+// listing that fails counts none.
+QCoro::Task<int> runningSessionCount(QString procRoot);
 // The daemon named by "app-server-daemon/daemon.pid" below `codexHome`, when it runs and
 // its command line still contains "app-server" (the pid may have been reused).
 std::optional<qint32> appServerDaemonPid(const QString& codexHome);

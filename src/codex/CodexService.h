@@ -117,9 +117,9 @@ public:
 
     // Interactive codex sessions in terminals.
     QCoro::Task<int> runningCodexProcessCount();
-    // The same count from a listing of `ps -axo pid=,tty=,command=` taken by the caller.
+    // The same count from a process listing (ProcessTable::listing) taken by the caller.
     int codexProcessCountIn(const QString& listing) const;
-    QString psPath() const { return m_apps.psPath; }
+    QString procRoot() const { return m_apps.procRoot; }
     QCoro::Task<bool> isAppServerDaemonRunning();
     QCoro::Task<bool> isDesktopAppRunning();
 

@@ -62,7 +62,7 @@ CodexDesktopControlling& CodexService::desktop()
 
 QCoro::Task<int> CodexService::runningCodexProcessCount()
 {
-    const int count = co_await CodexProcesses::runningSessionCount(m_apps.psPath);
+    const int count = co_await CodexProcesses::runningSessionCount(m_apps.procRoot);
     co_return count;
 }
 

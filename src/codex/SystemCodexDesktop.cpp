@@ -2,8 +2,8 @@
 
 #include "codex/CodexProcesses.h"
 #include "core/L10n.h"
-#include "platform/CapturedProcess.h"
 #include "platform/Paths.h"
+#include "platform/ProcessTable.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent>
@@ -58,8 +58,8 @@ DesktopAppSpec SystemCodexDesktop::defaultSpec()
     };
 }
 
-SystemCodexDesktop::SystemCodexDesktop(DesktopApps& apps, DesktopAppSpec spec, QString psPath)
-    : m_apps(apps), m_spec(std::move(spec)), m_psPath(std::move(psPath))
+SystemCodexDesktop::SystemCodexDesktop(DesktopApps& apps, DesktopAppSpec spec, QString procRoot)
+    : m_apps(apps), m_spec(std::move(spec)), m_procRoot(std::move(procRoot))
 {
 }
 
@@ -76,12 +76,10 @@ QCoro::Task<void> SystemCodexDesktop::quit(QList<CodexDesktopApp> apps)
 
 QCoro::Task<bool> SystemCodexDesktop::embeddedServerRunning()
 {
-    const QStringList arguments{QStringLiteral("-axo"), QStringLiteral("command=")};
-    CapturedProcess ps;
-    const auto result = co_await ps.run(m_psPath, arguments, 5, false, CapturedProcess::processListingLimit);
-    if (!result)
-        co_return false;
-    co_return CodexProcesses::hasEmbeddedServer(QString::fromUtf8(result->output));
+    const QString root = m_procRoot;
+    auto reading = QtConcurrent::run([root] { return ProcessTable::commandLines(root); });
+    const std::optional<QString> listing = co_await reading;
+    co_return listing&& CodexProcesses::hasEmbeddedServer(*listing);
 }
 
 QCoro::Task<std::optional<QString>> SystemCodexDesktop::reopen(CodexDesktopApp app)

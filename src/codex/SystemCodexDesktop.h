@@ -14,7 +14,7 @@ public:
     static DesktopAppSpec defaultSpec();
 
     explicit SystemCodexDesktop(DesktopApps& apps, DesktopAppSpec spec = defaultSpec(),
-                                QString psPath = QStringLiteral("/bin/ps"));
+                                QString procRoot = QStringLiteral("/proc"));
 
     QCoro::Task<QList<CodexDesktopApp>> runningApps() override;
     QCoro::Task<void> quit(QList<CodexDesktopApp> apps) override;
@@ -24,7 +24,7 @@ public:
 private:
     DesktopApps& m_apps;
     DesktopAppSpec m_spec;
-    QString m_psPath;
+    QString m_procRoot;
     // Last: destroyed first, so no /proc read outlives the apps it asks.
     mutable WorkerPool m_jobs;
 };

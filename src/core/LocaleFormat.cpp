@@ -1,6 +1,9 @@
 #include "core/LocaleFormat.h"
 
+#include <QHash>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <unicode/dtptngen.h>
 #include <unicode/measfmt.h>
 #include <unicode/measunit.h>
@@ -35,15 +38,74 @@ QString fromIcu(const icu::UnicodeString& text)
 }
 
 // ICU knows IANA ids; a zone it does not know (Qt's "UTC+01:00" offsets) keeps its offset.
-icu::TimeZone* icuZone(const QTimeZone& zone, const QDateTime& at)
+icu::TimeZone* icuZone(const QTimeZone& zone, const QDateTime& at, bool known)
 {
-    if (zone.isValid()) {
-        std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(toIcu(QString::fromUtf8(zone.id()))));
-        if (tz && *tz != icu::TimeZone::getUnknown())
-            return tz.release();
-    }
+    if (known)
+        return icu::TimeZone::createTimeZone(toIcu(QString::fromUtf8(zone.id())));
     const int offset = zone.isValid() ? zone.offsetFromUtc(at) : 0;
     return new icu::SimpleTimeZone(offset * 1000, toIcu(QStringLiteral("Custom")));
+}
+
+// What names a zone for the formatters: its id, or its offset at `at` when ICU does not know it.
+QByteArray zoneKey(const QTimeZone& zone, const QDateTime& at, bool known)
+{
+    if (known)
+        return zone.id();
+    return "offset:" + QByteArray::number(zone.isValid() ? zone.offsetFromUtc(at) : 0);
+}
+
+struct DateFormat {
+    std::unique_ptr<icu::SimpleDateFormat> format;
+    QByteArray zone; // the key of the zone it is set to
+};
+
+// ICU's formatters load the locale's data and build number formatters when made: far more
+// than a text costs. They are made once per language and kept.
+struct Formatters {
+    icu::Locale locale;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator;
+    std::map<QString, DateFormat> dates; // by skeleton
+    std::unique_ptr<icu::RelativeDateTimeFormatter> relative;
+    std::unique_ptr<icu::MeasureFormat> duration;
+};
+
+std::mutex g_mutex;
+QHash<QString, std::shared_ptr<Formatters>> g_formatters; // by locale
+QHash<QByteArray, bool> g_knownZones;                     // whether ICU knows an IANA id
+
+QString localeKey(const QLocale& locale)
+{
+    return locale.bcp47Name() + QLatin1Char('|') + locale.name();
+}
+
+// Under g_mutex. The formatters of the few languages in use; another language once more are
+// in use drops them all.
+Formatters& formattersFor(const QLocale& locale)
+{
+    const QString key = localeKey(locale);
+    auto it = g_formatters.find(key);
+    if (it == g_formatters.end()) {
+        if (g_formatters.size() >= 4)
+            g_formatters.clear();
+        auto made = std::make_shared<Formatters>();
+        made->locale = icuLocale(locale);
+        it = g_formatters.insert(key, std::move(made));
+    }
+    return **it;
+}
+
+bool knownZone(const QTimeZone& zone)
+{
+    if (!zone.isValid())
+        return false;
+    const QByteArray id = zone.id();
+    auto it = g_knownZones.constFind(id);
+    if (it != g_knownZones.constEnd())
+        return *it;
+    std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(toIcu(QString::fromUtf8(id))));
+    const bool known = tz && *tz != icu::TimeZone::getUnknown();
+    g_knownZones.insert(id, known);
+    return known;
 }
 
 } // namespace
@@ -53,19 +115,33 @@ QString withSkeleton(const QDateTime& date, const QString& skeleton, const QLoca
 {
     if (!date.isValid())
         return {};
-    const icu::Locale loc = icuLocale(locale);
+    const std::lock_guard lock(g_mutex);
+    Formatters& f = formattersFor(locale);
+    DateFormat& entry = f.dates[skeleton];
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(loc, status));
-    if (U_FAILURE(status))
-        return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
-    icu::SimpleDateFormat format(pattern, loc, status);
-    if (U_FAILURE(status))
-        return {};
-    format.adoptTimeZone(icuZone(zone, date));
+    if (!entry.format) {
+        if (!f.generator) {
+            f.generator.reset(icu::DateTimePatternGenerator::createInstance(f.locale, status));
+            if (U_FAILURE(status)) {
+                f.generator.reset();
+                return {};
+            }
+        }
+        const icu::UnicodeString pattern = f.generator->getBestPattern(toIcu(skeleton), status);
+        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, f.locale, status);
+        if (U_FAILURE(status))
+            return {};
+        entry.format = std::move(format);
+        entry.zone.clear();
+    }
+    const bool known = knownZone(zone);
+    const QByteArray key = zoneKey(zone, date, known);
+    if (entry.zone != key) {
+        entry.format->adoptTimeZone(icuZone(zone, date, known));
+        entry.zone = key;
+    }
     icu::UnicodeString out;
-    format.format(UDate(date.toMSecsSinceEpoch()), out);
+    entry.format->format(UDate(date.toMSecsSinceEpoch()), out);
     return fromIcu(out);
 }
 
@@ -128,13 +204,18 @@ QString relativeTime(const QDateTime& date, const QDateTime& now, const QLocale&
     }
 
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icuLocale(locale), nullptr, UDAT_STYLE_SHORT,
-                                             UDISPCTX_CAPITALIZATION_NONE, status);
-    if (U_FAILURE(status))
-        return {};
+    const std::lock_guard lock(g_mutex);
+    Formatters& f = formattersFor(locale);
+    if (!f.relative) {
+        auto made = std::make_unique<icu::RelativeDateTimeFormatter>(f.locale, nullptr, UDAT_STYLE_SHORT,
+                                                                     UDISPCTX_CAPITALIZATION_NONE, status);
+        if (U_FAILURE(status))
+            return {};
+        f.relative = std::move(made);
+    }
     // ICU reads the direction from the sign, so the present is written as -0 ("0 sec. ago").
     icu::UnicodeString out;
-    formatter.formatNumeric(past ? -amount : amount, unit, out, status);
+    f.relative->formatNumeric(past ? -amount : amount, unit, out, status);
     return U_SUCCESS(status) ? fromIcu(out) : QString();
 }
 
@@ -162,12 +243,17 @@ QString shortDuration(qint64 seconds, const QLocale& locale)
             break;
         measures.emplace_back(icu::Formattable(int64_t(parts[i].value)), parts[i].unit(status), status);
     }
-    icu::MeasureFormat format(icuLocale(locale), UMEASFMT_WIDTH_SHORT, status);
-    if (U_FAILURE(status))
-        return {};
+    const std::lock_guard lock(g_mutex);
+    Formatters& f = formattersFor(locale);
+    if (!f.duration) {
+        auto made = std::make_unique<icu::MeasureFormat>(f.locale, UMEASFMT_WIDTH_SHORT, status);
+        if (U_FAILURE(status))
+            return {};
+        f.duration = std::move(made);
+    }
     icu::UnicodeString out;
     icu::FieldPosition position(icu::FieldPosition::DONT_CARE);
-    format.formatMeasures(measures.data(), int32_t(measures.size()), out, position, status);
+    f.duration->formatMeasures(measures.data(), int32_t(measures.size()), out, position, status);
     return U_SUCCESS(status) ? fromIcu(out) : QString();
 }
 

@@ -43,7 +43,7 @@ public:
 // While one is open, listings of running instances share their reading of the processes:
 // each app is answered once from the latest reading, and a second ask for the same app reads
 // anew. A refresh cycle's desktop-app checks so read /proc once between them, as its session
-// counts read one `ps`. Open while any is; each closes at the latest when destroyed. A reading
+// counts read one listing. Open while any is; each closes at the latest when destroyed. A reading
 // older than `lifetime` (the first opener's) is not handed on, so a caller outside the cycle,
 // a switch quitting an app, gets no answer staler than a slow listing would be.
 class SharedProcessListing {

@@ -14,8 +14,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace vondrel {
 
@@ -80,7 +82,16 @@ MainMenuView::MainMenuView(const PopoverEnvironment& environment, QWidget* paren
     m_twoColumns = true; // so that the first arrangement below places the columns
     arrange(false);
 
-    connect(&environment.actions, &PopoverActions::snapshotChanged, this, &MainMenuView::setSnapshot);
+    // A closed popover redrawing its rows on every change of the state was most of a refresh
+    // cycle's own work.
+    connect(&environment.actions, &PopoverActions::snapshotChanged, this,
+            [this](const PopoverSnapshot& next) {
+                if (!isVisible()) {
+                    m_snapshotPending = true;
+                    return;
+                }
+                setSnapshot(next);
+            });
     if (environment.actions.state())
         setSnapshot(environment.actions.snapshot());
 }
@@ -150,6 +161,13 @@ void MainMenuView::scrollToTop()
 {
     for (QScrollArea* area : {m_single, m_left, m_right})
         area->verticalScrollBar()->setValue(0);
+}
+
+void MainMenuView::showEvent(QShowEvent* event)
+{
+    if (std::exchange(m_snapshotPending, false))
+        setSnapshot(m_environment.actions.snapshot());
+    QWidget::showEvent(event);
 }
 
 void MainMenuView::setSnapshot(const PopoverSnapshot& snapshot)

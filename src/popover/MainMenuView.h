@@ -39,7 +39,8 @@ public:
     // The arrangement for a popover `width` wide.
     static Columns columnWidths(double width);
 
-    // Follows the actions object's snapshots from then on.
+    // Follows the actions object's snapshots from then on; while hidden, only the latest is
+    // taken up, when shown.
     explicit MainMenuView(const PopoverEnvironment& environment, QWidget* parent = nullptr);
 
     void setSnapshot(const PopoverSnapshot& snapshot);
@@ -58,6 +59,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -69,6 +71,7 @@ private:
     PopoverEnvironment m_environment;
     PopoverSnapshot m_snapshot;
     bool m_hasSnapshot = false;
+    bool m_snapshotPending = false; // a change came while hidden
     QVBoxLayout* m_main;
     ProfileBarView* m_profileBar;
     QWidget* m_columns;

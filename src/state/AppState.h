@@ -551,7 +551,7 @@ private:
     UnstoredLiveLogins m_unstoredLiveLogins;
 
     // ---- Plain fields ------------------------------------------------------------------------
-    std::optional<QString> m_cycleProcessListing; // one `ps` for the session counts of a cycle
+    std::optional<QString> m_cycleProcessListing; // one process listing for the session counts of a cycle
     int m_codexFetchCursor = 0;
     UsageParking m_parking;
     UsagePoller m_usagePoller;

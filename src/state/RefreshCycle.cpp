@@ -7,9 +7,9 @@
 #include "base/FileLog.h"
 #include "claude/ClaudeBackupStore.h"
 #include "codex/CodexService.h"
-#include "platform/CapturedProcess.h"
 #include "platform/Clock.h"
 #include "platform/DesktopApps.h"
+#include "platform/ProcessTable.h"
 #include "state/StateHelpers.h"
 
 #include <QCoroFuture>
@@ -80,14 +80,12 @@ QCoro::Task<bool> RefreshCycle::run()
         if (self)
             self->m_hooks.setProcessListing(std::nullopt);
     });
-    if (m_services.codex.psPath() == m_services.antigravity.psPath()) {
-        CapturedProcess ps;
-        auto listing =
-            ps.run(m_services.codex.psPath(), {QStringLiteral("-axo"), QStringLiteral("pid=,tty=,command=")},
-                   5, false, CapturedProcess::processListingLimit);
-        const auto result = co_await listing;
-        if (result)
-            m_hooks.setProcessListing(QString::fromUtf8(result->output));
+    if (m_services.codex.procRoot() == m_services.antigravity.procRoot()) {
+        const QString root = m_services.codex.procRoot();
+        auto reading = QtConcurrent::run([root] { return ProcessTable::listing(root); });
+        std::optional<QString> listing = co_await reading;
+        // An unreadable listing counts nothing, as each count would on its own.
+        m_hooks.setProcessListing(listing ? std::move(listing) : std::optional<QString>(QString()));
     }
     // Their desktop-app checks read /proc once.
     SharedProcessListing processes;

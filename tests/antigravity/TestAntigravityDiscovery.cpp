@@ -118,23 +118,22 @@ private slots:
     void countsInteractiveSessions()
     {
         AntigravityFixture f;
-        f.ps.respond("  101 pts/0    agy\n"
-                     "  102 ??       /usr/local/bin/agy --daemon\n"
-                     "  103 ?        agy usage --json\n"
-                     "  104 pts/3    /home/u/.local/bin/agy chat\n"
-                     "  105 pts/1    agyle\n"
-                     "  106 pts/2    /bin/zsh agy\n"
-                     "  107 pts/2\n"
-                     "\n"
-                     "  108 ttys001  /opt/homebrew/bin/agy   --resume\n");
+        f.proc.setListing("  101 pts/0    agy\n"
+                          "  102 ??       /usr/local/bin/agy --daemon\n"
+                          "  103 ?        agy usage --json\n"
+                          "  104 pts/3    /home/u/.local/bin/agy chat\n"
+                          "  105 pts/1    agyle\n"
+                          "  106 pts/2    /bin/zsh agy\n"
+                          "  107 pts/2\n"
+                          "\n"
+                          "  108 ttys001  /opt/homebrew/bin/agy   --resume\n");
         QCOMPARE(await(f.service->runningSessionCount()).value, std::optional(3));
-        QCOMPARE(f.ps.invocations().first(), (QStringList{"-axo", "pid=,tty=,command="}));
     }
 
     void failedListingCountsNothing()
     {
         AntigravityFixture f;
-        f.options.psPath = f.home.filePath("no/ps");
+        f.options.procRoot = f.home.filePath("no/proc");
         f.make();
         QCOMPARE(await(f.service->runningSessionCount()).value, std::optional(0));
     }
@@ -143,15 +142,14 @@ private slots:
     {
         AntigravityFixture f;
         QCOMPARE(*await(f.app->helpersRunning()).value, false);
-        f.ps.respond(
+        f.proc.setListing(
             "/Somewhere/Else/Antigravity.app/Contents/Resources/bin/language_server_macos_arm --x\n");
         QCOMPARE(*await(f.app->helpersRunning()).value, true);
         // On Linux a helper runs from the resources beside the app's executable.
-        f.ps.respond(
+        f.proc.setListing(
             (QFileInfo(f.appPath()).absolutePath() + "/resources/app/bin/language_server_linux_x64\n")
                 .toUtf8());
         QCOMPARE(*await(f.app->helpersRunning()).value, true);
-        QCOMPARE(f.ps.invocations().last(), (QStringList{"-axo", "command="}));
     }
 };
 

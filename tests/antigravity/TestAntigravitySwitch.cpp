@@ -332,16 +332,13 @@ private slots:
     void waitsForLingeringHelpers()
     {
         AntigravityFixture f;
-        // The helper shows in the listing while its flag file exists.
-        const QString flag = f.home.filePath("helper-running");
-        f.home.writeFile("helper-running", "");
-        f.ps.setBody(
-            QString("[ -f '%1' ] && echo '/Applications/Other/Antigravity.app/Contents/Resources/bin/"
-                    "language_server_macos --x'; echo '/usr/bin/bash'; exit 0")
-                .arg(flag));
+        // The helper shows in the listing until it exits.
+        f.proc.setListing(
+            "/Applications/Other/Antigravity.app/Contents/Resources/bin/language_server_macos --x\n"
+            "/usr/bin/bash\n");
         f.setBackup(kBob, bob());
         f.startApp();
-        QTimer::singleShot(400, [flag] { QFile::remove(flag); });
+        QTimer::singleShot(400, [&f] { f.proc.removeProcess(90000); });
         QElapsedTimer took;
         took.start();
         const auto r = await(f.service->switchAccount(kBob, std::nullopt, true));

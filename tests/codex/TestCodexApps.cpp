@@ -1,5 +1,5 @@
 #include "CodexAppFixtures.h"
-#include "FakeTool.h"
+#include "FakeProcFolder.h"
 #include "TempHome.h"
 #include "codex/CodexProcesses.h"
 #include "codex/SystemCodexDesktop.h"
@@ -60,28 +60,26 @@ private Q_SLOTS:
         QCOMPARE(CodexProcesses::countSessions(listing, 777), count);
     }
 
-    void sessionCountRunsPs()
+    void sessionCountReadsTheProcessTable()
     {
         TempHome home;
-        FakeTool ps(home.filePath(QStringLiteral("bin")), QStringLiteral("ps"));
-        ps.respond(
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        proc.setListing(
             "  100 pts/1    codex\n  101 ?        codex app-server\n  102 pts/2    /usr/bin/codex --yolo\n");
-        QCOMPARE(QCoro::waitFor(CodexProcesses::runningSessionCount(ps.path())), 2);
-        QCOMPARE(ps.invocations(),
-                 (QList<QStringList>{{QStringLiteral("-axo"), QStringLiteral("pid=,tty=,command=")}}));
+        QCOMPARE(QCoro::waitFor(CodexProcesses::runningSessionCount(proc.path())), 2);
 
-        ps.respond("    1 ?        /sbin/init\n  200 pts/0    -bash\n");
-        QCOMPARE(QCoro::waitFor(CodexProcesses::runningSessionCount(ps.path())), 0);
+        proc.setListing("    1 ?        /sbin/init\n  200 pts/0    -bash\n");
+        QCOMPARE(QCoro::waitFor(CodexProcesses::runningSessionCount(proc.path())), 0);
         QVERIFY(!home.logText().contains("[processCount]"));
     }
 
-    void sessionCountWithoutPs()
+    void sessionCountWithoutProcessTable()
     {
         TempHome home;
-        QCOMPARE(QCoro::waitFor(CodexProcesses::runningSessionCount(home.filePath(QStringLiteral("no/ps")))),
-                 0);
+        QCOMPARE(
+            QCoro::waitFor(CodexProcesses::runningSessionCount(home.filePath(QStringLiteral("no/proc")))), 0);
         QVERIFY(home.logText().contains("WARN") &&
-                home.logText().contains("[processCount] ps failed or timed out"));
+                home.logText().contains("[processCount] the process listing could not be read"));
     }
 
     void pidFile_data()
@@ -153,42 +151,34 @@ private Q_SLOTS:
     void embeddedServer_data()
     {
         QTest::addColumn<QByteArray>("listing");
-        QTest::addColumn<int>("exit");
         QTest::addColumn<bool>("running");
         QTest::newRow("Linux app's server")
-            << QByteArray("/sbin/init\n/opt/Codex/resources/codex-cli/codex app-server --stdio\n") << 0
-            << true;
+            << QByteArray("/sbin/init\n/opt/Codex/resources/codex-cli/codex app-server --stdio\n") << true;
         QTest::newRow("macOS app's server")
-            << QByteArray("/Applications/Codex.app/Contents/Resources/codex-cli/codex app-server\n") << 0
-            << true;
+            << QByteArray("/Applications/Codex.app/Contents/Resources/codex-cli/codex app-server\n") << true;
         QTest::newRow("marker without app-server")
-            << QByteArray("/opt/Codex/resources/codex-cli/codex exec\n") << 0 << false;
+            << QByteArray("/opt/Codex/resources/codex-cli/codex exec\n") << false;
         QTest::newRow("app-server without marker")
-            << QByteArray("/usr/bin/codex app-server daemon\n") << 0 << false;
-        QTest::newRow("nothing") << QByteArray() << 0 << false;
-        QTest::newRow("listing with a failed status")
-            << QByteArray("/opt/Codex/resources/codex-cli/codex app-server\n") << 1 << true;
+            << QByteArray("/usr/bin/codex app-server daemon\n") << false;
+        QTest::newRow("nothing") << QByteArray() << false;
     }
     void embeddedServer()
     {
         QFETCH(QByteArray, listing);
-        QFETCH(int, exit);
         QFETCH(bool, running);
         TempHome home;
-        FakeTool ps(home.filePath(QStringLiteral("bin")), QStringLiteral("ps"));
-        ps.respond(listing, exit);
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        proc.setListing(listing);
         LinuxDesktopApps apps;
-        SystemCodexDesktop desktop(apps, DesktopAppSpec{}, ps.path());
+        SystemCodexDesktop desktop(apps, DesktopAppSpec{}, proc.path());
         QCOMPARE(QCoro::waitFor(desktop.embeddedServerRunning()), running);
-        QCOMPARE(ps.invocations(),
-                 (QList<QStringList>{{QStringLiteral("-axo"), QStringLiteral("command=")}}));
     }
 
-    void embeddedServerWithoutPs()
+    void embeddedServerWithoutProcessTable()
     {
         TempHome home;
         LinuxDesktopApps apps;
-        SystemCodexDesktop desktop(apps, DesktopAppSpec{}, home.filePath(QStringLiteral("no/ps")));
+        SystemCodexDesktop desktop(apps, DesktopAppSpec{}, home.filePath(QStringLiteral("no/proc")));
         QCOMPARE(QCoro::waitFor(desktop.embeddedServerRunning()), false);
     }
 

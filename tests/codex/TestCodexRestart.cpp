@@ -193,7 +193,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, listing);
         Restart r;
         r.env.options.desktopQuitTimeout = std::chrono::milliseconds(1000);
-        r.env.ps.respond(listing);
+        r.env.proc.setListing(listing);
         const qint64 quits = r.app.start();
         const qint64 stays = stuckApp ? r.app2.start({}, true) : 0;
         r.startDaemon();
@@ -329,7 +329,7 @@ private Q_SLOTS:
     void reportsRunningForms()
     {
         Restart r;
-        r.env.ps.respond(
+        r.env.proc.setListing(
             "  300 pts/1    codex\n  301 ?        codex app-server daemon\n  302 pts/2    vim\n");
         CodexService& service = r.service();
         QCOMPARE(QCoro::waitFor(service.isAppServerDaemonRunning()), false);
@@ -338,7 +338,7 @@ private Q_SLOTS:
 
         r.app.start();
         r.startDaemon();
-        r.env.ps.respond("  302 pts/2    vim\n");
+        r.env.proc.setListing("  302 pts/2    vim\n");
         QCOMPARE(QCoro::waitFor(service.isAppServerDaemonRunning()), true);
         QCOMPARE(QCoro::waitFor(service.isDesktopAppRunning()), true);
         QCOMPARE(QCoro::waitFor(service.runningCodexProcessCount()), 0);

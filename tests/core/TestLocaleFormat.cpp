@@ -1,4 +1,9 @@
+#include "LanguageScope.h"
+#include "TempHome.h"
+#include "core/L10n.h"
 #include "core/LocaleFormat.h"
+#include "core/Preferences.h"
+#include "platform/UserDefaults.h"
 
 #include <QTest>
 
@@ -204,6 +209,45 @@ private Q_SLOTS:
         QCOMPARE(LocaleFormat::shortDuration(125, QLocale(QStringLiteral("fr_FR"))),
                  QString::fromUtf8("2\u00A0min et 5\u202Fs"));
         QCOMPARE(LocaleFormat::weekdayTime(t, QLocale::c(), QTimeZone::utc()), nb("Mon 7:05~PM"));
+    }
+
+    // The formatters are kept between calls: each text still follows the app's language and
+    // the zone of its call, back and forth.
+    void followsLanguageAndZoneChanges()
+    {
+        test::TempHome home;
+        UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
+        test::LanguageScope scope(defaults);
+        const QDateTime t = utc(2026, 3, 9, 19, 5);
+        const QDateTime hourLater = utc(2026, 3, 9, 20, 5);
+        const QTimeZone plusFiveThirty(5 * 3600 + 30 * 60);
+        const QTimeZone plusOne(3600);
+        const QTimeZone tokyo("Asia/Tokyo");
+        for (int round = 0; round < 2; ++round) {
+            pref::set(defaults, pref::appLanguage, QStringLiteral("de"));
+            QCOMPARE(LocaleFormat::weekdayTime(t, L10n::locale(), QTimeZone::utc()), "Mo., 19:05");
+            QCOMPARE(LocaleFormat::weekdayTime(t, L10n::locale(), plusFiveThirty), "Di., 00:35");
+            QCOMPARE(LocaleFormat::weekdayTime(t, L10n::locale(), plusOne), "Mo., 20:05");
+            QCOMPARE(LocaleFormat::weekdayTime(t, L10n::locale(), tokyo), "Di., 04:05");
+            QCOMPARE(LocaleFormat::shortDuration(125, L10n::locale()), "2 Min., 5 Sek.");
+            QCOMPARE(LocaleFormat::relativeTime(t, hourLater, L10n::locale(), QTimeZone::utc()),
+                     "vor 1 Std.");
+
+            pref::set(defaults, pref::appLanguage, QStringLiteral("en"));
+            QCOMPARE(LocaleFormat::weekdayTime(t, L10n::locale(), QTimeZone::utc()), nb("Mon 7:05~PM"));
+            QCOMPARE(LocaleFormat::weekdayTime(t, L10n::locale(), tokyo), nb("Tue 4:05~AM"));
+            QCOMPARE(LocaleFormat::shortDuration(125, L10n::locale()), "2 min, 5 sec");
+            QCOMPARE(LocaleFormat::relativeTime(t, hourLater, L10n::locale(), QTimeZone::utc()), "1 hr. ago");
+
+            // More languages than are kept at once.
+            for (const char* code : {"fr", "ja", "zh_Hans", "es"}) {
+                pref::set(defaults, pref::appLanguage, QString::fromLatin1(code));
+                QVERIFY(!LocaleFormat::shortDuration(125, L10n::locale()).isEmpty());
+            }
+            pref::set(defaults, pref::appLanguage, QStringLiteral("fr"));
+            QCOMPARE(LocaleFormat::shortDuration(125, L10n::locale()),
+                     QString::fromUtf8("2\u00A0min et 5\u202Fs"));
+        }
     }
 };
 

@@ -193,6 +193,35 @@ private Q_SLOTS:
         QVERIFY(f.waitForFlows());
     }
 
+    // A closed popover does not redraw on every change; opened, it shows the latest state.
+    void closedRootCatchesUpWhenShown()
+    {
+        AppStateFixture f;
+        AppState& state = f.makeState();
+        OpenSettingsRequest settings(*f.defaults);
+        PopoverActions actions(&state, &settings);
+        MenuBarConfig menuBarConfig(*f.defaults);
+        MainMenuView view(PopoverEnvironment{actions, f.clock, *f.defaults, menuBarConfig, QTimeZone::utc()});
+        view.resize(760, 640);
+        const PopoverSnapshot before = view.snapshot();
+
+        QVERIFY(f.run(state.refreshData()));
+        QTRY_VERIFY(actions.snapshot().lastUsageRefresh.has_value());
+        QCOMPARE(view.snapshot(), before);
+        QVERIFY(!view.profileBar()->updatedLabel()->text().startsWith(QStringLiteral("Updated ")));
+
+        view.show();
+        QCOMPARE(view.snapshot(), actions.snapshot());
+        QTRY_VERIFY(view.profileBar()->updatedLabel()->text().startsWith(QStringLiteral("Updated ")));
+
+        // Shown, it follows each change at once.
+        f.clock.advance(std::chrono::minutes(1));
+        QVERIFY(f.run(state.refreshData()));
+        QTRY_COMPARE(view.snapshot(), actions.snapshot());
+        QCOMPARE(view.snapshot().lastUsageRefresh, std::optional(f.clock.now()));
+        QVERIFY(f.waitForFlows());
+    }
+
     void dismissingTheBannerClearsTheMessageOnce()
     {
         AppStateFixture f;

@@ -162,7 +162,7 @@ private Q_SLOTS:
         SettingsFixture f;
         ToolLoginPage page(f.context(), AIProviderType::antigravity);
         QVERIFY(page.sessionsWarning()->isHidden());
-        f.app.ps.respond("  101 pts/0    agy\n");
+        f.app.proc.setListing("  101 pts/0    agy\n");
         QVERIFY(f.app.run(f.app.state->refreshData()));
         QCOMPARE(f.app.state->runningAntigravitySessions(), 1);
         QCOMPARE(page.sessionsWarning()->text(), QStringLiteral("1 agy session(s) running now"));

@@ -185,7 +185,7 @@ private Q_SLOTS:
         SettingsFixture f;
         ToolLoginPage page(f.context(), AIProviderType::codex);
         QVERIFY(page.sessionsWarning()->isHidden());
-        f.app.ps.respond("  102 pts/1    /home/u/.local/bin/codex\n");
+        f.app.proc.setListing("  102 pts/1    /home/u/.local/bin/codex\n");
         QVERIFY(f.app.run(f.app.state->refreshData()));
         QCOMPARE(f.app.state->runningCodexSessions(), 1);
         QVERIFY(!page.sessionsWarning()->isHidden());

@@ -3,6 +3,7 @@
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -92,22 +93,21 @@ private slots:
         QVERIFY(QFile::exists(f.widgetChannel.filePath()));
     }
 
-    // The Codex and Antigravity session counts come from one listing of the processes.
-    void oneProcessListingPerCycle()
+    // The Codex and Antigravity session counts come from the process table, read without
+    // a child process.
+    void sessionCountsFromTheProcessTable()
     {
         AppStateFixture f;
-        f.ps.respond("  101 pts/0    agy\n"
-                     "  102 pts/1    /home/u/.local/bin/codex\n"
-                     "  103 pts/2    codex resume\n");
+        f.proc.setListing("  101 pts/0    agy\n"
+                          "  102 pts/1    /home/u/.local/bin/codex\n"
+                          "  103 pts/2    codex resume\n");
         AppState& state = f.makeState();
-        const int before = f.ps.callCount();
         QVERIFY(f.run(state.refreshData()));
-        QCOMPARE(f.ps.callCount() - before, 1);
         QCOMPARE(state.runningCodexSessions(), 2);
         QCOMPARE(state.runningAntigravitySessions(), 1);
 
-        // A listing that fails counts nothing, as each check would on its own.
-        f.ps.respond("", 1);
+        // A table that cannot be read counts nothing.
+        QVERIFY(QDir(f.proc.path()).removeRecursively());
         QVERIFY(f.run(state.refreshData()));
         QCOMPARE(state.runningCodexSessions(), 0);
         QCOMPARE(state.runningAntigravitySessions(), 0);

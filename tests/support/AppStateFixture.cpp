@@ -98,7 +98,6 @@ AppStateFixture::AppStateFixture() : m_tokenAnswer(HttpResponse::json(R"({"error
                     QStringLiteral("if [ \"$1\" = login ]; then\n") + codexLoginLogsOut() +
                         QStringLiteral("fi\n"));
     installToolBody(agy, QStringLiteral("exit 0"));
-    installToolBody(ps, QStringLiteral("exit 0"));
 
     server.setHandler([this](const HttpRequest& request) {
         if (request.target.contains("/api/oauth/usage")) {

@@ -63,7 +63,7 @@ bool ScriptTerminal::open(const QString& scriptPath)
 
 AntigravityFixture::AntigravityFixture()
     : agy(home.filePath(QStringLiteral("it's bin")), QStringLiteral("agy")),
-      ps(home.filePath(QStringLiteral("bin")), QStringLiteral("ps")),
+      proc(home.filePath(QStringLiteral("proc"))),
       shell(home.filePath(QStringLiteral("bin")), QStringLiteral("zsh"))
 {
     const QString installed = appPath();
@@ -73,11 +73,11 @@ AntigravityFixture::AntigravityFixture()
     spec = {QStringLiteral("com.google.antigravity"), {installed}, {}};
     // Reopened instances inherit this and note each start in the mark file.
     qputenv("VONDREL_FAKE_APP_MARK", home.filePath(QStringLiteral("app-starts")).toUtf8());
-    app = std::make_unique<SystemAntigravityApp>(apps, spec, ps.path());
+    app = std::make_unique<SystemAntigravityApp>(apps, spec, proc.path());
     options.binaryPathOverride = agy.path();
     options.agySearchPaths = {home.filePath(QStringLiteral("nowhere/agy"))};
     options.shellPath = shell.path();
-    options.psPath = ps.path();
+    options.procRoot = proc.path();
     options.quitTimeoutMs = 3000;
     options.quitPollMs = 50;
     options.loginTimeoutMs = 5000;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Await.h"
+#include "FakeProcFolder.h"
 #include "FakeTool.h"
 #include "MemoryKeychain.h"
 #include "TempHome.h"
@@ -58,7 +59,7 @@ private:
     std::unique_ptr<QProcess> m_process;
 };
 
-// A service over memory keychains, a fake `agy`, a fake `ps` and the stand-in desktop app
+// A service over memory keychains, a fake `agy`, a fake /proc folder and the stand-in desktop app
 // copied to a private install path.
 struct AntigravityFixture {
     AntigravityFixture();
@@ -68,7 +69,7 @@ struct AntigravityFixture {
     MemoryKeychain liveKeychain;
     MemoryKeychain backupKeychain;
     FakeTool agy;
-    FakeTool ps;
+    FakeProcFolder proc;
     FakeTool shell; // the login shell, for the lookup of `agy`
     LinuxDesktopApps apps;
     DesktopAppSpec spec;

@@ -14,7 +14,7 @@ namespace vondrel::test {
 
 CodexAppsEnv::CodexAppsEnv()
 {
-    options.psPath = ps.path();
+    options.procRoot = proc.path();
     // Long enough for a loaded machine; tests of a wait that runs out shorten it.
     options.desktopQuitTimeout = std::chrono::milliseconds(10000);
     options.daemonExitTimeout = std::chrono::milliseconds(10000);
@@ -26,7 +26,7 @@ CodexAppsEnv::CodexAppsEnv()
 CodexService& CodexAppsEnv::makeService(bool withTool)
 {
     desktop = std::make_unique<SystemCodexDesktop>(
-        platform, DesktopAppSpec{QStringLiteral("com.openai.codex"), appPaths, {}}, ps.path());
+        platform, DesktopAppSpec{QStringLiteral("com.openai.codex"), appPaths, {}}, proc.path());
     CodexToolLocations noTools;
     noTools.loginShell = QStringLiteral("/nonexistent/shell");
     appsService = std::make_unique<CodexService>(

@@ -2,6 +2,7 @@
 
 #include "CodexFixtures.h"
 #include "FakeAppInstall.h"
+#include "FakeProcFolder.h"
 #include "FakeTool.h"
 #include "codex/CodexService.h"
 #include "codex/SystemCodexDesktop.h"
@@ -15,12 +16,12 @@
 
 namespace vondrel::test {
 
-// The Codex test environment plus a fake `codex` and `ps`, and a second service that finds
+// The Codex test environment plus a fake `codex` and a fake /proc folder, and a second service that finds
 // that `codex` and reaches the desktop app through the platform layer. Set `appPaths` and
 // `options`, then call makeService().
 struct CodexAppsEnv : CodexEnv {
     FakeTool codex{home.filePath(QStringLiteral("bin")), QStringLiteral("codex")};
-    FakeTool ps{home.filePath(QStringLiteral("bin")), QStringLiteral("ps")};
+    FakeProcFolder proc{home.filePath(QStringLiteral("proc"))};
     LinuxDesktopApps platform;
     QStringList appPaths;
     CodexAppsOptions options;

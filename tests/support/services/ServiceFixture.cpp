@@ -22,7 +22,7 @@ ServiceFixture::ServiceFixture()
     : endpoints(Endpoints::allAt(server.url())),
       defaults(home.filePath(QStringLiteral(".config/Kestrovane/defaults.json"))),
       claude(binPath(home), QStringLiteral("claude")), codex(binPath(home), QStringLiteral("codex")),
-      agy(binPath(home), QStringLiteral("agy")), ps(binPath(home), QStringLiteral("ps")),
+      agy(binPath(home), QStringLiteral("agy")), proc(home.filePath(QStringLiteral("proc"))),
       shell(home.filePath(QStringLiteral("shell")), QStringLiteral("zsh")),
       keychainService(keychain, claudeCredential, &clock), claudeBackups(keychainService),
       codexStore(keychain, CodexCredentialStore::CodexService)
@@ -30,7 +30,6 @@ ServiceFixture::ServiceFixture()
     makeFakeClaude(claude);
     codex.respond({});
     agy.respond({});
-    ps.respond({});
     shell.respond({}, 1);
 
     ClaudeToolLocator locator;
@@ -40,14 +39,14 @@ ServiceFixture::ServiceFixture()
     claudeService =
         std::make_unique<ClaudeService>(keychainService, defaults, endpoints, &network, locator, &clock);
 
-    codexApps.psPath = ps.path();
+    codexApps.procRoot = proc.path();
     codexApps.pollInterval = std::chrono::milliseconds(20);
     rebuildCodex();
 
     antigravityOptions.binaryPathOverride = agy.path();
     antigravityOptions.agySearchPaths = {home.filePath(QStringLiteral("nowhere/agy"))};
     antigravityOptions.shellPath = shell.path();
-    antigravityOptions.psPath = ps.path();
+    antigravityOptions.procRoot = proc.path();
     rebuildAntigravity();
 
     pricing = std::make_unique<PricingService>(endpoints, QStringLiteral(":/litellm-pricing.json"),
@@ -70,7 +69,7 @@ void ServiceFixture::rebuildCodex()
     codexDesktop = std::make_unique<SystemCodexDesktop>(
         desktopApps,
         DesktopAppSpec{QStringLiteral("com.openai.codex"), {home.filePath(QStringLiteral("apps/codex"))}, {}},
-        ps.path());
+        proc.path());
     CodexToolLocations tools;
     tools.loginShell = shell.path();
     codexService = std::make_unique<CodexService>(codexStore, endpoints, *codexDesktop, codexApps,
@@ -85,7 +84,7 @@ void ServiceFixture::rebuildAntigravity()
         DesktopAppSpec{QStringLiteral("com.google.antigravity"),
                        {home.filePath(QStringLiteral("apps/antigravity"))},
                        {}},
-        ps.path());
+        proc.path());
     antigravityService = std::make_unique<AntigravityService>(
         keychain, AntigravityKeychain(liveKeychain), *antigravityApp, terminal, antigravityOptions, &clock);
 }

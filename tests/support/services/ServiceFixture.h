@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeProcFolder.h"
 #include "FakeTool.h"
 #include "LoopbackHttpServer.h"
 #include "MemoryKeychain.h"
@@ -50,10 +51,11 @@ public:
 };
 
 // Every service of the app built at once over fakes, in a fresh temp HOME:
-// - `claude`, `codex`, `agy` and `ps` are fake executables in HOME/bin. The fake `claude`
+// - `claude`, `codex` and `agy` are fake executables in HOME/bin; the process listing is read
+//   from `proc`, a fake /proc folder, empty until a test fills it. The fake `claude`
 //   behaves like the real one: `auth status` reads ~/.claude/.credentials.json and
 //   ~/.claude.json and exits 1 with its JSON when logged out; `--version` prints a version.
-//   `codex`, `agy` and `ps` answer with exit 0 and no output until a test scripts them.
+//   `codex` and `agy` answer with exit 0 and no output until a test scripts them.
 // - The login shell is a fake that finds nothing (exit 1): no lookup reaches the machine.
 // - The captured logins of all three tools live in `keychain`; the Antigravity tool's own
 //   live item in `liveKeychain`.
@@ -78,7 +80,7 @@ struct ServiceFixture {
     FakeTool claude;
     FakeTool codex;
     FakeTool agy;
-    FakeTool ps;
+    FakeProcFolder proc;
     FakeTool shell;
 
     MemoryKeychain keychain;
