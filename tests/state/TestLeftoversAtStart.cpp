@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QTest>
+#include <QThreadPool>
 
 namespace vondrel {
 
@@ -30,7 +31,8 @@ private slots:
         // Folders the recovery does not look after keep even what is named like a leftover.
         const QString elsewhere = f.home.writeFile(QStringLiteral("other/.x.kestrovane-") + uuid, "other");
 
-        const CrashRecovery recovery(f.keychainService, f.home.filePath(QStringLiteral("widget")));
+        QThreadPool jobs;
+        const CrashRecovery recovery(f.keychainService, f.home.filePath(QStringLiteral("widget")), jobs);
         QCoro::waitFor(recovery.run());
 
         QVERIFY(!QFile::exists(inHome));
@@ -51,7 +53,8 @@ private slots:
         QVERIFY(SwitchJournal::begin({QStringLiteral("antigravity"), uuid, uuid}));
         f.keychain.setUnavailable(true);
 
-        const CrashRecovery recovery(f.keychainService, f.home.filePath(QStringLiteral("widget")));
+        QThreadPool jobs;
+        const CrashRecovery recovery(f.keychainService, f.home.filePath(QStringLiteral("widget")), jobs);
         QCoro::waitFor(recovery.run());
 
         QVERIFY(SwitchJournal::pending(KeychainService::journalProvider));
@@ -63,7 +66,8 @@ private slots:
     void aCleanStartSaysNothing()
     {
         ServiceFixture f;
-        const CrashRecovery recovery(f.keychainService, f.home.filePath(QStringLiteral("widget")));
+        QThreadPool jobs;
+        const CrashRecovery recovery(f.keychainService, f.home.filePath(QStringLiteral("widget")), jobs);
         QCoro::waitFor(recovery.run());
         QVERIFY(!f.home.logText().contains("[recover]"));
     }
