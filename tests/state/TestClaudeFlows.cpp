@@ -62,6 +62,7 @@ struct Flows {
         hooks.setSwitching = [this](bool value) {
             calls << QStringLiteral("switching %1").arg(value);
         };
+        hooks.setSwitchWriting = [](bool) {};
         hooks.setLoggingIn = [this](bool value) {
             calls << QStringLiteral("logging in %1").arg(value);
         };

@@ -255,8 +255,8 @@ private slots:
         t.f.defaults->setValue(pref::appLanguage.key, "de");
         QCOMPARE(
             state.errorMessage(),
-            std::optional<QString>("Der Zugangsdatenspeicher ist vorübergehend nicht verfügbar. Versuchen "
-                                   "Sie es gleich noch einmal."));
+            std::optional<QString>("Der Zugangsdatenspeicher ist vorübergehend nicht verfügbar. Versuch es "
+                                   "gleich noch einmal."));
         state.dismissError();
         t.f.defaults->setValue(pref::appLanguage.key, "en");
         QCOMPARE(state.errorMessage(), std::nullopt);

@@ -748,10 +748,10 @@ private slots:
         QVERIFY(!added.isActive);
         QCOMPARE(storedCodexToken(f, added.id), QString("tok-new"));
         QCOMPARE(state.activeCodexAccount(), std::nullopt);
-        QCOMPARE(state.errorMessage(),
-                 std::optional(
-                     QString("new@example.com was added, but not made the live account: ") +
-                     CodexServiceError::unmanagedLogin(QString("stranger@example.com")).errorDescription()));
+        QCOMPARE(state.errorMessage().value_or(QString()),
+                 QString("new@example.com was added, but not made the live account: Codex is logged in as "
+                         "str*@*.com, which is not stored. Add it first (Add current login) so "
+                         "switching does not discard it."));
     }
 
     // Signing in again to the live account puts its new login live, not the older one back.

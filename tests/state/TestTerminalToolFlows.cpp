@@ -52,6 +52,7 @@ struct Flows {
         hooks.setSwitching = [this](bool value) {
             calls << QStringLiteral("switching %1").arg(value);
         };
+        hooks.setSwitchWriting = [](bool) {};
         hooks.setSigningIn = [this](bool value) {
             codex.isLoggingIn = value;
             calls << QStringLiteral("signing in %1").arg(value);
