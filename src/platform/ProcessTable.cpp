@@ -9,9 +9,6 @@
 
 namespace vondrel::ProcessTable {
 
-namespace {
-
-// The whole of a small /proc file; false when it cannot be opened.
 bool readAt(int dirFd, const char* path, QByteArray& out)
 {
     out.clear();
@@ -30,6 +27,9 @@ bool readAt(int dirFd, const char* path, QByteArray& out)
     ::close(fd);
     return true;
 }
+
+namespace {
+
 
 // tty_nr, the seventh field of "pid (comm) state ppid pgrp session tty_nr ..."; comm may hold
 // blanks and parentheses, so the fields are counted from its last ')'.

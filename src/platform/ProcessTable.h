@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -12,6 +13,10 @@ namespace vondrel::ProcessTable {
 std::optional<QString> listing(const QString& procRoot = QStringLiteral("/proc"));
 // The command lines alone, one a line, as `ps -axo command=` lists them.
 std::optional<QString> commandLines(const QString& procRoot = QStringLiteral("/proc"));
+
+// The whole of a small /proc file (at `path` below `dirFd`, or AT_FDCWD); false when it cannot be
+// opened.
+bool readAt(int dirFd, const char* path, QByteArray& out);
 
 // A terminal's name as ps writes it, from the tty_nr field of /proc/<pid>/stat.
 QString terminalName(quint32 ttyNumber);

@@ -2,6 +2,7 @@
 #include "platform/DesktopApps.h"
 
 #include "platform/Paths.h"
+#include "platform/ProcessTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,20 +139,9 @@ bool matchesApp(const Candidates& candidates, const QString& exe, const QString*
 // The raw command line, NUL-separated, without the final NUL; empty when unreadable.
 QByteArray commandLineBytes(qint64 pid)
 {
-    const int fd = ::open(procPath(pid, "cmdline").constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
     QByteArray data;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        data.append(chunk, qsizetype(n));
-    }
-    ::close(fd);
+    if (!ProcessTable::readAt(AT_FDCWD, procPath(pid, "cmdline").constData(), data))
+        return {};
     if (data.endsWith('\0'))
         data.chop(1);
     return data;
