@@ -126,11 +126,11 @@ void AppStateFixture::installToolBody(FakeTool& tool, const QString& body, const
     const QString releasePath = home.filePath(QStringLiteral("hold-release"));
     const QString prologue = QStringLiteral(R"SH(
 for f in "$FAKE_DIR"/hold.*; do
-  case "$f" in *.started) continue ;; esac
+  case "$f" in *.started|*.tmp) continue ;; esac
   [ -f "$f" ] || continue
   cmd=$(cat "$f")
   case "$*" in
-    "$cmd"*) echo $$ > "$f.started"; while [ ! -f '%1' ]; do sleep 0.05; done ;;
+    "$cmd"*) echo $$ > "$f.tmp"; mv "$f.tmp" "$f.started"; while [ ! -f '%1' ]; do sleep 0.05; done ;;
   esac
 done
 )SH")
