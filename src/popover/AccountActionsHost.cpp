@@ -1,7 +1,6 @@
 #include "popover/AccountActionsHost.h"
 
 #include "core/Colors.h"
-#include "core/EmailMasking.h"
 #include "core/L10n.h"
 #include "popover/AccountActionItems.h"
 #include "popover/AccountActionsModel.h"
@@ -10,6 +9,7 @@
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
 #include "ui/PopoverButton.h"
+#include "ui/RemovalText.h"
 #include "ui/TextLabel.h"
 
 #include <QContextMenuEvent>
@@ -142,31 +142,9 @@ QString AccountActionsHost::removalMessage(const Account& account, const Popover
 {
     const std::optional<Account>& liveAccount = snapshot.liveAccount(account.provider);
     const bool live = account.isActive || (liveAccount && liveAccount->id == account.id);
-    if (!live)
-        return L10n::text("Its stored login is deleted from Vondrel.");
-    // The tool's login goes to the account the removal switches to: for Claude Code the first
-    // other stored one, for Codex and Antigravity the first other one of the active profile,
-    // else of all.
-    const auto firstOther = [&account](const QList<Account>& list) -> std::optional<Account> {
-        for (const Account& other : list) {
-            if (other.id != account.id)
-                return other;
-        }
-        return std::nullopt;
-    };
     const PopoverSnapshot::ToolQueries& tool = snapshot.tool(account.provider);
-    std::optional<Account> successor;
-    if (account.provider != AIProviderType::claudeCode)
-        successor = firstOther(tool.profileAccounts);
-    if (!successor)
-        successor = firstOther(tool.accounts);
-    const QString toolName = L10n::text(ProviderGroupRules::title(account.provider));
-    if (successor)
-        return L10n::text("Its stored login is deleted from Vondrel, and %1 switches to %2.")
-            .arg(toolName, showFullEmail ? successor->email : maskedAsEmailAddress(successor->email));
-    return L10n::text("Its stored login is deleted from Vondrel; %1 stays logged in with it, without a "
-                      "stored copy.")
-        .arg(toolName);
+    return removalText(account, live, tool.profileAccounts, tool.accounts,
+                       L10n::text(ProviderGroupRules::title(account.provider)), showFullEmail);
 }
 
 void AccountActionsHost::sync()

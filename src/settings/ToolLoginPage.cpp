@@ -1,6 +1,5 @@
 #include "settings/ToolLoginPage.h"
 
-#include "core/EmailMasking.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
 #include "platform/Paths.h"
@@ -14,6 +13,7 @@
 #include "shared/TextStyles.h"
 #include "state/AppState.h"
 #include "state/ToolSetup.h"
+#include "ui/RemovalText.h"
 #include "ui/Spinner.h"
 
 #include <QCheckBox>
@@ -387,27 +387,9 @@ QString ToolLoginPage::removalBody(const Account& account) const
 {
     const AppState& state = m_context.state;
     const AppState::OptionalAccount& live = (state.*m_flows.activeAccount)();
-    if (!live || live->id != account.id)
-        return L10n::text("Its stored login is deleted from Vondrel.");
-    // The removal switches the tool to the first other account of the active profile, else of all.
-    const auto firstOther = [&account](const QList<Account>& list) -> std::optional<Account> {
-        for (const Account& other : list) {
-            if (other.id != account.id)
-                return other;
-        }
-        return std::nullopt;
-    };
-    std::optional<Account> successor = firstOther(state.profileAccounts(m_tool));
-    if (!successor)
-        successor = firstOther(state.accounts(m_tool));
     const QString tool = m_tool == AIProviderType::codex ? QStringLiteral("Codex") : QStringLiteral("Antigravity");
-    if (!successor)
-        return L10n::text("Its stored login is deleted from Vondrel; %1 stays logged in with it, without a "
-                          "stored copy.")
-            .arg(tool);
-    const bool full = pref::get(m_context.defaults, pref::showFullEmail);
-    return L10n::text("Its stored login is deleted from Vondrel, and %1 switches to %2.")
-        .arg(tool, full ? successor->email : maskedAsEmailAddress(successor->email));
+    return removalText(account, live && live->id == account.id, state.profileAccounts(m_tool),
+                       state.accounts(m_tool), tool, pref::get(m_context.defaults, pref::showFullEmail));
 }
 
 void ToolLoginPage::askRemoval(const Account& account)
