@@ -62,6 +62,14 @@ Endpoints offline()
     return Endpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9")));
 }
 
+// Minor page faults so far: fresh pages the process touched, each a trip into the kernel.
+long minorFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double msSince(Stopwatch::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Stopwatch::now() - start).count();
@@ -83,9 +91,11 @@ int main(int argc, char** argv)
         const auto start = Stopwatch::now();
         QCoro::waitFor(cache.refreshFromFilesystem());
         const double ms = msSince(start);
+        const double cpu = bench::cpuMs(RUSAGE_SELF);
         QCoro::waitFor(cache.costSummary());
         QCoro::waitFor(cache.activityStatsToday());
         const QJsonObject out{{QStringLiteral("restart_ms"), ms},
+                              {QStringLiteral("restart_cpu_ms"), cpu},
                               {QStringLiteral("restart_peak_rss_mb"), peakRssMb()},
                               {QStringLiteral("restart_idle_rss_mb"), idleRssMb()}};
         std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
@@ -99,6 +109,7 @@ int main(int argc, char** argv)
 
     double coldMs = 0;
     double coldCpuMs = 0;
+    long coldFaults = 0;
     double warmMs = 0;
     double summariesMs = 0; // cost and activity, which follow every refresh in the app
     double idleRss = 0;
@@ -110,9 +121,11 @@ int main(int argc, char** argv)
 
         start = Stopwatch::now();
         cpuStart = bench::cpuMs(RUSAGE_SELF);
+        const long faultsStart = minorFaults();
         QCoro::waitFor(cache.refreshFromFilesystem());
         coldMs = msSince(start);
         coldCpuMs = bench::cpuMs(RUSAGE_SELF) - cpuStart;
+        coldFaults = minorFaults() - faultsStart;
 
         start = Stopwatch::now();
         QCoro::waitFor(cache.refreshFromFilesystem());
@@ -149,9 +162,11 @@ int main(int argc, char** argv)
         {QStringLiteral("raw_read_cpu_ms"), floor.cpuMs},
         {QStringLiteral("cold_ms"), coldMs},
         {QStringLiteral("cold_cpu_ms"), coldCpuMs},
+        {QStringLiteral("cold_minor_faults"), double(coldFaults)},
         {QStringLiteral("warm_ms"), warmMs},
         {QStringLiteral("summaries_ms"), summariesMs},
         {QStringLiteral("restart_ms"), restartFigures.value(QStringLiteral("restart_ms"))},
+        {QStringLiteral("restart_cpu_ms"), restartFigures.value(QStringLiteral("restart_cpu_ms"))},
         {QStringLiteral("peak_rss_mb"), peakRss},
         {QStringLiteral("idle_rss_mb"), idleRss},
         {QStringLiteral("restart_idle_rss_mb"), restartFigures.value(QStringLiteral("restart_idle_rss_mb"))},
