@@ -5,7 +5,8 @@
 // cold: no cache file; warm: the same instance again, nothing changed; restart: the first
 // refresh of a new process that finds the saved cache file (run as a child, "--restart", so
 // each phase's peak RSS is its own). Idle RSS: after the refresh and both summaries, as the
-// app holds it between cycles.
+// app holds it between cycles. The peaks are taken after the summaries (the cost summary
+// rebuilds its tables over every entry) and, as "*_refresh_peak_rss_mb", before them.
 
 #include "BenchSupport.h"
 
@@ -92,10 +93,12 @@ int main(int argc, char** argv)
         QCoro::waitFor(cache.refreshFromFilesystem());
         const double ms = msSince(start);
         const double cpu = bench::cpuMs(RUSAGE_SELF);
+        const double refreshPeak = peakRssMb();
         QCoro::waitFor(cache.costSummary());
         QCoro::waitFor(cache.activityStatsToday());
         const QJsonObject out{{QStringLiteral("restart_ms"), ms},
                               {QStringLiteral("restart_cpu_ms"), cpu},
+                              {QStringLiteral("restart_refresh_peak_rss_mb"), refreshPeak},
                               {QStringLiteral("restart_peak_rss_mb"), peakRssMb()},
                               {QStringLiteral("restart_idle_rss_mb"), idleRssMb()}};
         std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
@@ -110,6 +113,7 @@ int main(int argc, char** argv)
     double coldMs = 0;
     double coldCpuMs = 0;
     long coldFaults = 0;
+    double coldPeak = 0; // at the end of the cold scan, before the summaries
     double warmMs = 0;
     double summariesMs = 0; // cost and activity, which follow every refresh in the app
     double idleRss = 0;
@@ -126,6 +130,7 @@ int main(int argc, char** argv)
         coldMs = msSince(start);
         coldCpuMs = bench::cpuMs(RUSAGE_SELF) - cpuStart;
         coldFaults = minorFaults() - faultsStart;
+        coldPeak = peakRssMb();
 
         start = Stopwatch::now();
         QCoro::waitFor(cache.refreshFromFilesystem());
@@ -168,9 +173,12 @@ int main(int argc, char** argv)
         {QStringLiteral("restart_ms"), restartFigures.value(QStringLiteral("restart_ms"))},
         {QStringLiteral("restart_cpu_ms"), restartFigures.value(QStringLiteral("restart_cpu_ms"))},
         {QStringLiteral("peak_rss_mb"), peakRss},
+        {QStringLiteral("cold_refresh_peak_rss_mb"), coldPeak},
         {QStringLiteral("idle_rss_mb"), idleRss},
         {QStringLiteral("restart_idle_rss_mb"), restartFigures.value(QStringLiteral("restart_idle_rss_mb"))},
         {QStringLiteral("restart_peak_rss_mb"), restartFigures.value(QStringLiteral("restart_peak_rss_mb"))},
+        {QStringLiteral("restart_refresh_peak_rss_mb"),
+         restartFigures.value(QStringLiteral("restart_refresh_peak_rss_mb"))},
         {QStringLiteral("cores"), QThread::idealThreadCount()},
         {QStringLiteral("daily_costs"), days}};
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Indented).constData(), stdout);
