@@ -113,41 +113,24 @@ void CostLedger::rebuild(const Files& files)
         return earlierFile(*a.file, *a.path, *b.file, *b.path);
     });
 
-    // Winners in first-seen order, then the entries without a hash.
-    struct Counted {
-        const CachedEntryV2* entry;
-        const Source* source;
-        qsizetype index;
-    };
-    std::vector<Counted> counted;
-    std::vector<Counted> unhashed;
-    counted.reserve(size_t(entryCount));
-    QHash<QStringView, size_t> positions; // in `counted`, + 1
-    positions.reserve(entryCount);
+    // The counted copy of each message: files in tie order, so on equal output the first
+    // seen stays. Kept in the winners table itself, which stays anyway: a table of places
+    // and a list of the counted entries beside it were the summary's peak on a restart,
+    // whose records leave no freed memory to reuse.
+    m_winners.reserve(entryCount);
     for (const Source& s : order) {
         for (qsizetype i = 0; i < s.file->entries.size(); ++i) {
             const CachedEntryV2& e = s.file->entries[i];
-            if (!e.hash) {
-                unhashed.push_back({&e, &s, i});
+            if (!e.hash)
                 continue;
-            }
-            size_t& slot = positions[QStringView(*e.hash)];
-            if (slot == 0) {
-                counted.push_back({&e, &s, i});
-                slot = counted.size();
-            } else if (counted[slot - 1].entry->output < e.output) {
-                counted[slot - 1] = {&e, &s, i};
-            }
+            Winner& w = m_winners[*e.hash]; // a new one has no path yet
+            if (w.path.isNull() || fileAt(files, w.path).entries[w.index].output < e.output)
+                w = {*s.path, i};
         }
     }
-    positions = {};
-    m_winners.reserve(qsizetype(counted.size()));
-    for (const Counted& c : counted)
-        m_winners.insert(*c.entry->hash, {*c.source->path, c.index});
-    counted.insert(counted.end(), unhashed.begin(), unhashed.end());
-    unhashed = {};
 
-    // Entries come in runs of one day, model and session: look the tables up only when one changes.
+    // The sums are whole picodollars, so any order gives the same totals. Entries come in
+    // runs of one day, model and session: look the tables up only when one changes.
     const QString* date = nullptr;
     Day* day = nullptr;
     const QString* model = nullptr;
@@ -155,35 +138,42 @@ void CostLedger::rebuild(const Files& files)
     const std::optional<LiteLLMModelPricing>* price = nullptr;
     const Source* session = nullptr;
     qint64* sessionEntries = nullptr;
-    for (const Counted& c : counted) {
-        const CachedEntryV2& e = *c.entry;
-        if (e.model == QLatin1String("<synthetic>"))
-            continue;
-        if (!date || *date != e.date) {
-            date = &e.date;
-            day = &m_days[e.date];
-            model = nullptr;
-            session = nullptr;
+    for (const Source& s : order) {
+        for (qsizetype i = 0; i < s.file->entries.size(); ++i) {
+            const CachedEntryV2& e = s.file->entries[i];
+            if (e.model == QLatin1String("<synthetic>"))
+                continue;
+            if (e.hash) {
+                const auto w = m_winners.constFind(*e.hash);
+                if (w->index != i || !(w->path.isSharedWith(*s.path) || w->path == *s.path))
+                    continue;
+            }
+            if (!date || *date != e.date) {
+                date = &e.date;
+                day = &m_days[e.date];
+                model = nullptr;
+                session = nullptr;
+            }
+            if (!model || *model != e.model) {
+                model = &e.model;
+                sums = &day->models[e.model];
+                auto found = m_prices.constFind(e.model);
+                if (found == m_prices.constEnd())
+                    found = m_prices.insert(e.model, std::nullopt);
+                price = &*found;
+            }
+            if (session != &s) {
+                session = &s;
+                sessionEntries = &day->sessions[s.key];
+            }
+            sums->input += e.input;
+            sums->output += e.output;
+            sums->cw += e.cw;
+            sums->cr += e.cr;
+            sums->picodollars += entryPicodollars(e, *price);
+            sums->entries += 1;
+            *sessionEntries += 1;
         }
-        if (!model || *model != e.model) {
-            model = &e.model;
-            sums = &day->models[e.model];
-            auto found = m_prices.constFind(e.model);
-            if (found == m_prices.constEnd())
-                found = m_prices.insert(e.model, std::nullopt);
-            price = &*found;
-        }
-        if (session != c.source) {
-            session = c.source;
-            sessionEntries = &day->sessions[c.source->key];
-        }
-        sums->input += e.input;
-        sums->output += e.output;
-        sums->cw += e.cw;
-        sums->cr += e.cr;
-        sums->picodollars += entryPicodollars(e, *price);
-        sums->entries += 1;
-        *sessionEntries += 1;
     }
 }
 
