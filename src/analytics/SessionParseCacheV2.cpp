@@ -383,6 +383,10 @@ void SessionParseCacheV2::ensureLoaded()
                 return qint64(n);
         }
     };
+    // The decoding threads' parsers and read buffers are mapped on their own and go back
+    // when freed: left in those threads' heaps, where the summary's tables (built on this
+    // one) cannot reuse them, they would stack on the tables' fresh pages.
+    mapLargeBlocks();
     CacheFileRead read = readCacheEnvelope(readAt, opened.size, &m_strings, parallelFor);
     if (read.status == CacheFileRead::Status::otherVersion) {
         FileLog::info(Category, QStringLiteral("LOAD version=%1 != current=%2, discarding")
