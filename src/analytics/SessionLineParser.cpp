@@ -174,7 +174,12 @@ void TextTable::place(quint64 hash, size_t at, qsizetype value)
 
 void TextTable::grow()
 {
-    std::vector<Slot> old(std::max<size_t>(16, m_slots.size() * 2));
+    rehash(std::max<size_t>(16, m_slots.size() * 2));
+}
+
+void TextTable::rehash(size_t capacity)
+{
+    std::vector<Slot> old(capacity);
     old.swap(m_slots);
     for (const Slot& slot : old) {
         if (slot.at != 0)
@@ -210,6 +215,18 @@ bool TextTable::add(std::string_view text)
     }
     m_slots[i] = Slot{hash, appendText(text), 0};
     return true;
+}
+
+void TextTable::reserve(size_t count, size_t textBytes)
+{
+    const size_t total = m_count + count;
+    if (total * 2 > m_slots.size()) {
+        size_t capacity = std::max<size_t>(16, m_slots.size());
+        while (total * 2 > capacity)
+            capacity *= 2;
+        rehash(capacity);
+    }
+    m_texts.reserve(m_texts.size() + textBytes);
 }
 
 void TextTable::dropSlots()
@@ -520,6 +537,22 @@ void FileParser::keepEntry(CachedEntryV2 entry, bool hashed, qsizetype position)
     if (hashed)
         m_positions.insert(m_hashKey, m_entries.size());
     m_entries.append(std::move(entry));
+}
+
+void FileParser::expectBytes(qint64 bytes)
+{
+    // A usage line comes with the user's turn and the tool results around it, several
+    // kilobytes of log: sized for that, the list and tables grow at most once or twice. What
+    // the list reserved beyond its entries is never written, and the record keeps none of it
+    // (finish); the tables' slots are cleared before use, so they are not reserved past it.
+    constexpr qint64 BytesPerEntry = 8192;
+    constexpr size_t KeyBytes = 64; // "msg_…:req_…" behind its length
+    const auto entries = size_t(std::clamp<qint64>(bytes / BytesPerEntry, 0, qint64(1) << 20));
+    if (entries < 16)
+        return;
+    m_entries.reserve(m_entries.size() + qsizetype(entries));
+    m_positions.reserve(entries, entries * KeyBytes);
+    m_countedRequests.reserve(entries, entries * KeyBytes / 2);
 }
 
 void FileParser::compact()

@@ -63,6 +63,8 @@ public:
     void insert(std::string_view text, qsizetype value);
     // Adds `text` (with the value 0) unless it is there: whether it was new.
     bool add(std::string_view text);
+    // Room for about `count` more texts of `textBytes` in all, so they go in without growing.
+    void reserve(size_t count, size_t textBytes);
     // Keeps the texts, packed, and drops the slots and values; restoreSlots() makes the texts
     // findable again (with the value 0).
     void dropSlots();
@@ -79,6 +81,7 @@ private:
     size_t appendText(std::string_view text);
     void place(quint64 hash, size_t at, qsizetype value);
     void grow();
+    void rehash(size_t capacity); // a power of two, at least twice the texts
 
     std::string m_texts;
     std::vector<Slot> m_slots; // a power of two of them, at most half in use
@@ -94,6 +97,9 @@ public:
         m_json = &json;
         m_strings = strings;
     }
+    // Before the first line: sizes the entry list and the look-up tables for about `bytes`
+    // of log, so they are not grown (and copied onto fresh pages) line by line.
+    void expectBytes(qint64 bytes);
     // False when the line is not valid UTF-8, which fails the whole file.
     bool line(const char* data, size_t size);
     // The record so far; the entries are shared with it, not copied.

@@ -290,6 +290,7 @@ std::optional<ParsedLog> parseLog(const QString& path, const QString& relativePa
         from->spent = true;
     }
     parser.use(s.json, strings);
+    parser.expectBytes(qint64(st.st_size) - (resumed ? from->lineStart : 0));
     qint64 skipped = 0;
     const ReadEnd end = readLines(fd.get(), resumed ? from->lineStart : 0, parser, s, maxLine, skipped);
 

@@ -604,6 +604,12 @@ private Q_SLOTS:
         manyMore << emptyRequest;
         QTest::newRow("many ids again after the old end")
             << jsonLines(many) << jsonLines(many) + jsonLines(manyMore) << "append" << true;
+        // So much added that the tables are sized for it before the first new line: what
+        // they held must still be found.
+        const QJsonObject bulky = userLine("2025-01-31T09:02:00.000Z", QString(300 * 1024, QLatin1Char('x')));
+        QTest::newRow("many ids again after a large growth")
+            << jsonLines(many) << jsonLines(many) + jsonLines(QList<QJsonObject>{bulky} + manyMore) << "append"
+            << true;
         const QByteArray turnsOnly = jsonLines({userLine(T0, "one"), userLine(T0, "two")});
         QTest::newRow("first messages after the old end")
             << turnsOnly << turnsOnly + base + more << "append" << true;
