@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace vondrel::logparse {
 
@@ -539,6 +541,74 @@ void FileParser::keepEntry(CachedEntryV2 entry, bool hashed, qsizetype position)
     m_entries.append(std::move(entry));
 }
 
+EntryList::EntryList(const EntryList& other)
+{
+    if (other.m_size == 0)
+        return;
+    resizeStorage(other.m_size, QArrayData::KeepSize);
+    std::uninitialized_copy(other.m_data, other.m_data + other.m_size, m_data);
+    m_size = other.m_size;
+}
+
+EntryList::~EntryList()
+{
+    if (!m_header)
+        return;
+    std::destroy(m_data, m_data + m_size);
+    Data::deallocate(m_header);
+}
+
+void EntryList::resizeStorage(qsizetype capacity, QArrayData::AllocationOption option)
+{
+    // The first block comes with its header set up; later ones keep it (relocation by realloc,
+    // as QList grows a list of relocatable entries).
+    const auto [header, data] = m_header ? Data::reallocateUnaligned(m_header, m_data, capacity, option)
+                                         : Data::allocate(capacity, option);
+    if (!header)
+        throw std::bad_alloc();
+    m_header = header;
+    m_data = data;
+}
+
+void EntryList::reserve(qsizetype capacity)
+{
+    if (capacity > this->capacity())
+        resizeStorage(capacity, QArrayData::KeepSize);
+}
+
+void EntryList::append(CachedEntryV2&& entry)
+{
+    if (m_size == capacity())
+        resizeStorage(m_size + 1, QArrayData::Grow);
+    new (m_data + m_size) CachedEntryV2(std::move(entry));
+    ++m_size;
+}
+
+QList<CachedEntryV2> EntryList::take()
+{
+    if (m_size == 0) {
+        *this = EntryList();
+        return {};
+    }
+    if (m_size < capacity())
+        resizeStorage(m_size, QArrayData::KeepSize);
+    QList<CachedEntryV2> list(QArrayDataPointer<CachedEntryV2>(std::exchange(m_header, nullptr),
+                                                               std::exchange(m_data, nullptr),
+                                                               std::exchange(m_size, 0)));
+    return list;
+}
+
+EntryList EntryList::copyOf(const QList<CachedEntryV2>& list)
+{
+    EntryList copy;
+    if (list.isEmpty())
+        return copy;
+    copy.resizeStorage(list.size(), QArrayData::KeepSize);
+    std::uninitialized_copy(list.cbegin(), list.cend(), copy.m_data);
+    copy.m_size = list.size();
+    return copy;
+}
+
 void FileParser::expectBytes(qint64 bytes)
 {
     // A usage line comes with the user's turn and the tool results around it, several
@@ -569,6 +639,9 @@ void FileParser::compact()
     m_countedRequests.dropSlots();
     m_texts.clear();
     m_texts.shrink_to_fit();
+    // Not finished (a copy read the partial last line): the entries go to a list of their size.
+    if (m_entries.size() > 0)
+        m_finished = m_entries.take();
     m_compact = true;
 }
 
@@ -576,6 +649,8 @@ void FileParser::expand()
 {
     if (!m_compact)
         return;
+    m_entries = EntryList::copyOf(m_finished);
+    m_finished = {};
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (const auto& hash = m_entries.at(i).hash)
             m_positions.insert(hash->toStdString(), i);
@@ -594,10 +669,8 @@ CachedFileV2 FileParser::finish(const QString& relativePath, double mtime)
     file.sessionId = m_sessionId;
     if (m_earliest)
         file.earliestTimestampUnix = double(*m_earliest) / 1000.0;
-    // Shared until either side changes; a list grown by appends keeps no slack in the record.
-    if (m_entries.capacity() > m_entries.size())
-        m_entries.squeeze();
-    file.entries = m_entries;
+    file.entries = m_entries.take(); // no slack kept in the record
+    m_finished = file.entries;
     for (const DayAcc& d : m_days) {
         ActivityDayContributionV2 c;
         c.turns = d.turns;

@@ -6,6 +6,7 @@
 #include "analytics/LocalCalendar.h"
 #include "analytics/ParseCacheRecords.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -88,6 +89,47 @@ private:
     size_t m_count = 0;
 };
 
+// The entries of the log at hand, in storage a QList takes over as it is: the record gets a
+// list of exactly its entries, trimmed where it lies (realloc) rather than copied onto fresh
+// pages as QList::squeeze does. Entries are relocatable, so growing moves them by realloc too.
+class EntryList {
+public:
+    EntryList() = default;
+    EntryList(const EntryList& other);
+    EntryList(EntryList&& other) noexcept { swap(other); }
+    EntryList& operator=(EntryList other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    ~EntryList();
+    void swap(EntryList& other) noexcept
+    {
+        std::swap(m_header, other.m_header);
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+    }
+
+    qsizetype size() const { return m_size; }
+    const CachedEntryV2& at(qsizetype i) const { return m_data[i]; }
+    CachedEntryV2& operator[](qsizetype i) { return m_data[i]; }
+    void reserve(qsizetype capacity);
+    void append(CachedEntryV2&& entry);
+    // Every entry, in a list of exactly their number; this is empty afterwards.
+    QList<CachedEntryV2> take();
+    // Copies of the entries of `list`, for parsing on after them.
+    static EntryList copyOf(const QList<CachedEntryV2>& list);
+
+private:
+    using Data = QTypedArrayData<CachedEntryV2>;
+    qsizetype capacity() const { return m_header ? m_header->constAllocatedCapacity() : 0; }
+    void resizeStorage(qsizetype capacity, QArrayData::AllocationOption option);
+
+    Data* m_header = nullptr;
+    CachedEntryV2* m_data = nullptr;
+    qsizetype m_size = 0;
+};
+
 class FileParser {
 public:
     // The state after a file's last complete line is where an append resumes: kept moved
@@ -102,7 +144,7 @@ public:
     void expectBytes(qint64 bytes);
     // False when the line is not valid UTF-8, which fails the whole file.
     bool line(const char* data, size_t size);
-    // The record so far; the entries are shared with it, not copied.
+    // The record; its entries are handed over, not copied, and kept shared for a resume.
     CachedFileV2 finish(const QString& relativePath, double mtime);
     // For a state that is kept: gives back the slack of lists grown line by line, and folds
     // the look-up tables into what rebuilds them; expand() makes it ready to parse again.
@@ -140,7 +182,9 @@ private:
     QString m_family; // of m_model, or null until asked for
     std::optional<qint64> m_earliest;
     std::optional<QString> m_sessionId;
-    QList<CachedEntryV2> m_entries;
+    EntryList m_entries;
+    // After finish: the record's list, which a kept state parses on from (expand() copies it).
+    QList<CachedEntryV2> m_finished;
     std::string m_hashKey; // scratch for the key of the line at hand
     // Entry keys ("id:requestId") to their place, and the requests already counted per model.
     TextTable m_positions;
