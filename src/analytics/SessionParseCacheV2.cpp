@@ -383,10 +383,6 @@ void SessionParseCacheV2::ensureLoaded()
                 return qint64(n);
         }
     };
-    // The decoding threads' parsers and read buffers are mapped on their own and go back
-    // when freed: left in those threads' heaps, where the summary's tables (built on this
-    // one) cannot reuse them, they would stack on the tables' fresh pages.
-    mapLargeBlocks();
     CacheFileRead read = readCacheEnvelope(readAt, opened.size, &m_strings, parallelFor);
     if (read.status == CacheFileRead::Status::otherVersion) {
         FileLog::info(Category, QStringLiteral("LOAD version=%1 != current=%2, discarding")
@@ -437,6 +433,11 @@ void SessionParseCacheV2::ensureLoaded()
                                 .arg(m_fileBytes)
                                 .arg(m_files.size())
                                 .arg(m_pricingMeta.source));
+    // The decoding threads' parsers and read buffers are free now, but in those threads'
+    // heaps, where the summary's tables (built on this one) cannot reuse them: handed back,
+    // they do not stack on the tables' fresh pages. Mapping them on their own instead cost a
+    // restart about a fifth more time.
+    giveBackMemory();
 }
 
 bool SessionParseCacheV2::saveWhole()
