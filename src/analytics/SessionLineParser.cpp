@@ -592,10 +592,8 @@ QList<CachedEntryV2> EntryList::take()
     }
     if (m_size < capacity())
         resizeStorage(m_size, QArrayData::KeepSize);
-    QList<CachedEntryV2> list(QArrayDataPointer<CachedEntryV2>(std::exchange(m_header, nullptr),
-                                                               std::exchange(m_data, nullptr),
-                                                               std::exchange(m_size, 0)));
-    return list;
+    return QList<CachedEntryV2>(QArrayDataPointer<CachedEntryV2>(
+        std::exchange(m_header, nullptr), std::exchange(m_data, nullptr), std::exchange(m_size, 0)));
 }
 
 EntryList EntryList::copyOf(const QList<CachedEntryV2>& list)

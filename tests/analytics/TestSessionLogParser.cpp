@@ -608,8 +608,8 @@ private Q_SLOTS:
         // they held must still be found.
         const QJsonObject bulky = userLine("2025-01-31T09:02:00.000Z", QString(300 * 1024, QLatin1Char('x')));
         QTest::newRow("many ids again after a large growth")
-            << jsonLines(many) << jsonLines(many) + jsonLines(QList<QJsonObject>{bulky} + manyMore) << "append"
-            << true;
+            << jsonLines(many) << jsonLines(many) + jsonLines(QList<QJsonObject>{bulky} + manyMore)
+            << "append" << true;
         const QByteArray turnsOnly = jsonLines({userLine(T0, "one"), userLine(T0, "two")});
         QTest::newRow("first messages after the old end")
             << turnsOnly << turnsOnly + base + more << "append" << true;
