@@ -7,6 +7,7 @@
 #include "core/FileWriteError.h"
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
+#include "platform/CapturedProcess.h"
 #include "platform/ProcessAwait.h"
 #include "platform/SwitchJournal.h"
 #include "platform/UserDefaults.h"
@@ -176,6 +177,30 @@ QCoro::Task<> ClaudeService::setPath(std::optional<QString> path)
     }
 }
 
+namespace {
+
+// A tool run as the app has always made them: the tool's environment, ended with its own
+// exit (a helper it leaves running does not hold the run up), and 200 ms between the
+// group's SIGTERM and SIGKILL at a limit.
+CapturedProcess::Setup toolRunSetup(const QString& path, bool withStandardError)
+{
+    CapturedProcess::Setup setup;
+    setup.environment = ClaudeToolLocator::runEnvironment(path);
+    setup.mergeStandardError = withStandardError;
+    setup.endsWithTheChild = true;
+    setup.killGraceMs = 200;
+    setup.quiet = true;
+    return setup;
+}
+
+// -1: no limit, which a few weeks stand for.
+double limitSeconds(int timeoutMs)
+{
+    return timeoutMs < 0 ? 2.0e6 : timeoutMs / 1000.0;
+}
+
+} // namespace
+
 QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args, int timeoutMs)
 {
     auto choose = usablePath();
@@ -188,32 +213,19 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args, in
         FileLog::error(kCategory, QStringLiteral("[runClaude] Process launch failed: ") + why);
         throw ClaudeServiceError::processLaunchFailed(why);
     }
-    QProcess process;
-    process.setProgram(path);
-    process.setArguments(args);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessEnvironment(ClaudeToolLocator::runEnvironment(path));
-    startInOwnProcessGroup(process);
-    CappedOutput output(process, outputLimit);
-    auto started = startProcess(process);
-    if (!co_await started) {
-        const QString why = process.errorString();
+    CapturedProcess process;
+    auto running = process.run(path, args, limitSeconds(timeoutMs), toolRunSetup(path, true), outputLimit);
+    const std::optional<CapturedProcess::Result> result = co_await running;
+    if (!result) {
+        if (process.failure() == CapturedProcess::Failure::timeout)
+            co_return Run{0, true, QString(), true, false};
+        if (process.failure() == CapturedProcess::Failure::outputLimit)
+            co_return Run{0, true, QString(), false, true};
+        const QString why = process.launchError();
         FileLog::error(kCategory, QStringLiteral("[runClaude] Process launch failed: ") + why);
         throw ClaudeServiceError::processLaunchFailed(why);
     }
-    auto ended = waitForEnd(process, timeoutMs);
-    if (!co_await ended) {
-        auto stopped = endProcessGroup(process);
-        co_await stopped;
-        co_return Run{process.exitCode(), true, QString(), true, false};
-    }
-    const QByteArray bytes = output.take();
-    if (output.overflowed())
-        co_return Run{process.exitCode(), true, QString(), false, true};
-    // On a signal, Qt reports the signal's number as the exit code.
-    co_return Run{process.exitCode(), process.exitStatus() != QProcess::NormalExit, strictUtf8(bytes), false,
-                  false};
+    co_return Run{result->status, result->signaled, strictUtf8(result->output), false, false};
 }
 
 QCoro::Task<ClaudeService::Run> ClaudeService::runLogin(int timeoutMs)
@@ -316,37 +328,25 @@ QCoro::Task<std::optional<QString>> ClaudeService::readVersion(QString path, int
 {
     if (!ClaudeToolLocator::isExecutableFile(path))
         co_return std::nullopt;
-    QProcess process;
-    process.setProgram(path);
-    process.setArguments({QStringLiteral("--version")});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.setProcessEnvironment(ClaudeToolLocator::runEnvironment(path));
-    startInOwnProcessGroup(process);
-    CappedOutput output(process, outputLimit);
-    auto started = startProcess(process);
-    if (!co_await started) {
-        FileLog::warn(kCategory, QStringLiteral("[readVersion] launch failed for ") + path +
-                                     QStringLiteral(": ") + process.errorString());
+    CapturedProcess process;
+    auto running = process.run(path, {QStringLiteral("--version")}, limitSeconds(timeoutMs),
+                               toolRunSetup(path, false), outputLimit);
+    const std::optional<CapturedProcess::Result> result = co_await running;
+    if (!result) {
+        if (process.failure() == CapturedProcess::Failure::timeout)
+            FileLog::warn(kCategory, QStringLiteral("[readVersion] timed out for ") + path);
+        else if (process.failure() == CapturedProcess::Failure::outputLimit)
+            FileLog::warn(kCategory, QStringLiteral("[readVersion] %1 wrote more than %2 bytes; ended it")
+                                         .arg(path)
+                                         .arg(outputLimit));
+        else
+            FileLog::warn(kCategory, QStringLiteral("[readVersion] launch failed for ") + path +
+                                         QStringLiteral(": ") + process.launchError());
         co_return std::nullopt;
     }
-    auto ended = waitForEnd(process, timeoutMs);
-    if (!co_await ended) {
-        auto stopped = endProcessGroup(process);
-        co_await stopped;
-        FileLog::warn(kCategory, QStringLiteral("[readVersion] timed out for ") + path);
+    if (result->signaled || result->status != 0)
         co_return std::nullopt;
-    }
-    const QByteArray bytes = output.take();
-    if (output.overflowed()) {
-        FileLog::warn(
-            kCategory,
-            QStringLiteral("[readVersion] %1 wrote more than %2 bytes; ended it").arg(path).arg(outputLimit));
-        co_return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        co_return std::nullopt;
-    co_return extractSemver(strictUtf8(bytes));
+    co_return extractSemver(strictUtf8(result->output));
 }
 
 QCoro::Task<bool> ClaudeService::isClaudeAvailable()

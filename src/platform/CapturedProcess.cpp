@@ -31,6 +31,7 @@ struct CapturedProcess::Shared {
     bool settled = false;
     std::optional<Result> result;
     Failure failure = Failure::none;
+    QString launchError;
     std::coroutine_handle<> waiter;
 
     void settle(std::optional<Result> r)
@@ -48,9 +49,6 @@ namespace {
 
 const QString kCategory = QStringLiteral("CodexService");
 
-// How long an abandoned group has to end after SIGTERM before it gets SIGKILL.
-constexpr int kKillGraceMs = 3000;
-
 class ProcessWatch;
 
 // Every watch not yet disposed of, so the application's end can settle them.
@@ -64,8 +62,10 @@ void endAbandonedWatches();
 // has been reaped, also after a time-out, so no zombie is left behind.
 class ProcessWatch : public QObject {
 public:
-    ProcessWatch(std::shared_ptr<CapturedProcess::Shared> shared, QString executable, qint64 outputLimit)
-        : m_shared(std::move(shared)), m_executable(std::move(executable)), m_outputLimit(outputLimit)
+    ProcessWatch(std::shared_ptr<CapturedProcess::Shared> shared, QString executable, qint64 outputLimit,
+                 CapturedProcess::Setup setup)
+        : m_shared(std::move(shared)), m_executable(std::move(executable)), m_outputLimit(outputLimit),
+          m_setup(std::move(setup))
     {
         const std::lock_guard lock(g_watchesMutex);
         g_watches.insert(this);
@@ -105,6 +105,17 @@ public:
             argv.push_back(a.data());
         argv.push_back(nullptr);
 
+        std::vector<QByteArray> envBytes;
+        std::vector<char*> envp;
+        const bool ownEnvironment = m_setup.environment && !m_setup.environment->inheritsFromParent();
+        if (ownEnvironment) {
+            for (const QString& entry : m_setup.environment->toStringList())
+                envBytes.push_back(entry.toLocal8Bit());
+            for (QByteArray& e : envBytes)
+                envp.push_back(e.data());
+            envp.push_back(nullptr);
+        }
+
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -112,7 +123,10 @@ public:
             posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         else
             posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (m_setup.mergeStandardError && !discard)
+            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
         // The child starts with default signal handling and an empty mask, whatever ours are.
         posix_spawnattr_t attr;
@@ -128,7 +142,8 @@ public:
                                  POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
         pid_t pid = -1;
-        const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), environ);
+        const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(),
+                                     ownEnvironment ? envp.data() : environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
         if (pipeFds[1] >= 0)
@@ -195,9 +210,10 @@ private:
             if (n > 0) {
                 m_data.append(buf, n);
                 if (m_data.size() > m_outputLimit) {
-                    FileLog::warn(kCategory, QStringLiteral("[process] %1 wrote more than %2 bytes; ended it")
-                                                 .arg(m_executable)
-                                                 .arg(m_outputLimit));
+                    if (!m_setup.quiet)
+                        FileLog::warn(kCategory, QStringLiteral("[process] %1 wrote more than %2 bytes; ended it")
+                                                     .arg(m_executable)
+                                                     .arg(m_outputLimit));
                     m_data = QByteArray();
                     abandon(CapturedProcess::Failure::outputLimit);
                     return;
@@ -238,11 +254,18 @@ private:
         else if (WIFEXITED(raw))
             m_status = WEXITSTATUS(raw);
         else if (WIFSIGNALED(raw))
-            m_status = WTERMSIG(raw);
+            m_status = WTERMSIG(raw), m_signaled = true;
         else
             return; // stopped or continued: still alive
         for (QTimer* t : findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
             t->stop();
+        if (m_setup.endsWithTheChild && m_outFd >= 0) {
+            readOutput(); // everything the child wrote is in the pipe by now
+            if (m_outFd >= 0) {
+                closeOutput();
+                m_eof = true;
+            }
+        }
         settleIfComplete();
         disposeIfDone();
     }
@@ -262,7 +285,7 @@ private:
             return;
         m_timer.stop();
         auto shared = m_shared; // resuming may release the caller's hold on us
-        shared->settle(CapturedProcess::Result{*m_status, m_data});
+        shared->settle(CapturedProcess::Result{*m_status, m_data, m_signaled});
     }
 
     // Past the time-out or the output limit: the group is ended and the run settles with nothing.
@@ -280,7 +303,7 @@ private:
                 if (!m_status)
                     ::kill(-m_pid, SIGKILL);
             });
-            grace->start(kKillGraceMs);
+            grace->start(m_setup.killGraceMs);
         }
         closeOutput();
         disposeIfDone();
@@ -305,6 +328,7 @@ private:
     std::shared_ptr<CapturedProcess::Shared> m_shared;
     const QString m_executable;
     const qint64 m_outputLimit;
+    const CapturedProcess::Setup m_setup;
     pid_t m_pid = -1;
     int m_outFd = -1;
     int m_pidFd = -1;
@@ -315,6 +339,7 @@ private:
     bool m_eof = false;
     bool m_disposing = false;
     bool m_abandoned = false;
+    bool m_signaled = false;
 };
 
 void endAbandonedWatches()
@@ -353,6 +378,11 @@ CapturedProcess::Failure CapturedProcess::failure() const
     return m_shared->failure;
 }
 
+QString CapturedProcess::launchError() const
+{
+    return m_shared->launchError;
+}
+
 CapturedProcess::~CapturedProcess()
 {
     // A caller that goes away mid-run must not be resumed later.
@@ -363,6 +393,14 @@ QCoro::Task<std::optional<CapturedProcess::Result>>
 CapturedProcess::run(QString executable, QStringList arguments, double timeoutSeconds, bool discardOutput,
                      qint64 outputLimit)
 {
+    return run(std::move(executable), std::move(arguments), timeoutSeconds, Setup{.discardOutput = discardOutput},
+               outputLimit);
+}
+
+QCoro::Task<std::optional<CapturedProcess::Result>>
+CapturedProcess::run(QString executable, QStringList arguments, double timeoutSeconds, Setup setup,
+                     qint64 outputLimit)
+{
     if (m_used) {
         FileLog::warn(kCategory, QStringLiteral("[process] a runner serves one run; refusing ") + executable);
         co_return std::nullopt;
@@ -370,15 +408,19 @@ CapturedProcess::run(QString executable, QStringList arguments, double timeoutSe
     m_used = true;
 
     QString error;
-    auto* watch = new ProcessWatch(m_shared, executable, outputLimit);
+    const bool discard = setup.discardOutput;
+    const bool quiet = setup.quiet;
+    auto* watch = new ProcessWatch(m_shared, executable, outputLimit, std::move(setup));
     const bool launched = executable.startsWith(QLatin1Char('/'))
-                              ? watch->start(executable, arguments, timeoutSeconds, discardOutput, &error)
+                              ? watch->start(executable, arguments, timeoutSeconds, discard, &error)
                               : (error = QStringLiteral("not an absolute path"), false);
     if (!launched) {
         delete watch;
         m_shared->failure = Failure::launch;
-        FileLog::warn(kCategory, QStringLiteral("[process] launch of ") + executable +
-                                     QStringLiteral(" failed: ") + error);
+        m_shared->launchError = error;
+        if (!quiet)
+            FileLog::warn(kCategory, QStringLiteral("[process] launch of ") + executable +
+                                         QStringLiteral(" failed: ") + error);
         co_return std::nullopt;
     }
     SettleAwaiter awaiter{m_shared.get()};

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTest>
+#include <csignal>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -150,6 +151,27 @@ private Q_SLOTS:
         QVERIFY(log.contains(logLine));
         QVERIFY(log.contains("[runClaude] Running: " + f.home.filePath(".local/bin/claude").toUtf8() +
                              " --version"));
+    }
+
+    // A tool that leaves a helper running, still holding the output, has answered when it
+    // exits: the run does not wait for the helper (nor time out on it).
+    void helperLeftRunningDoesNotHoldTheRunUp()
+    {
+        Fixture f;
+        const QString pidFile = f.claude.stateDir() + QStringLiteral("/helper.pid");
+        f.claude.setBody(QStringLiteral("sleep 60 & echo $! > '%1'\necho '2.1.346 (Claude Code)'").arg(pidFile));
+        f.service->setVersionTimeout(std::chrono::seconds(40));
+        const auto endHelper = [&pidFile] {
+            if (const int pid = readHelper(pidFile).toInt(); pid > 0)
+                ::kill(pid, SIGKILL);
+            QFile::remove(pidFile);
+        };
+        const bool available = QCoro::waitFor(f.service->isClaudeAvailable());
+        endHelper();
+        const auto version = QCoro::waitFor(ClaudeService::readVersion(f.claude.path(), 40000));
+        endHelper();
+        QVERIFY(available);
+        QCOMPARE(version, std::optional<QString>("2.1.346"));
     }
 
     // Nothing found: a file called "claude" in the working folder must not be run.

@@ -7,13 +7,17 @@
 
 #include <QFile>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <qcoro/qcorotask.h>
 
 using namespace vondrel;
 using vondrel::test::FakeTool;
 using vondrel::test::LimitGate;
 using vondrel::test::TempHome;
+
+Q_DECLARE_METATYPE(vondrel::CapturedProcess::Result)
 
 namespace {
 
@@ -202,6 +206,78 @@ private Q_SLOTS:
         QVERIFY(!runOnce(tool.path(), {}, kLimitSeconds).has_value());
     }
 
+    // Set up to end with the child, a run settles at its exit with what it wrote, though
+    // something it left running still holds the output open.
+    void endsWithTheChildDespiteHeldOutput()
+    {
+        TempHome home;
+        FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
+        const QString pidFile = home.filePath(QStringLiteral("helper"));
+        tool.setBody(QStringLiteral("sleep 30 &\necho $! > \"%1\"\necho hi\nexit 4").arg(pidFile));
+
+        CapturedProcess p;
+        CapturedProcess::Setup setup;
+        setup.endsWithTheChild = true;
+        const auto result = QCoro::waitFor(p.run(tool.path(), {}, 25, setup));
+        if (const pid_t helper = readPid(pidFile); helper > 0)
+            ::kill(helper, SIGKILL);
+
+        QVERIFY(result.has_value());
+        QCOMPARE(p.failure(), CapturedProcess::Failure::none);
+        QCOMPARE(result->status, 4);
+        QCOMPARE(result->output, QByteArray("hi\n"));
+    }
+
+    // What the setup gives the child: its own environment, standard error beside standard
+    // output; and how a signal's end is told from an exit status.
+    void setupOfTheChild_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("ownEnvironment");
+        QTest::addColumn<bool>("mergeStandardError");
+        QTest::addColumn<CapturedProcess::Result>("expected");
+        QTest::newRow("inherited environment")
+            << "echo \"${VONDREL_PROBE-unset}\"" << false << false
+            << CapturedProcess::Result{0, "inherited\n", false};
+        QTest::newRow("own environment")
+            << "echo \"${VONDREL_PROBE-unset} $VONDREL_OWN\"" << true << false
+            << CapturedProcess::Result{0, "unset own\n", false};
+        QTest::newRow("standard error merged")
+            << "echo out; echo err >&2; exit 2" << false << true << CapturedProcess::Result{2, "out\nerr\n", false};
+        QTest::newRow("ended by a signal")
+            << "echo before; kill -TERM $$" << false << false << CapturedProcess::Result{SIGTERM, "before\n", true};
+        QTest::newRow("status of a signal's number")
+            << "exit 15" << false << false << CapturedProcess::Result{15, {}, false};
+    }
+    void setupOfTheChild()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, ownEnvironment);
+        QFETCH(bool, mergeStandardError);
+        QFETCH(CapturedProcess::Result, expected);
+        TempHome home;
+        FakeTool tool(home.filePath(QStringLiteral("bin")), QStringLiteral("tool"));
+        tool.setBody(body);
+        qputenv("VONDREL_PROBE", "inherited");
+        CapturedProcess::Setup setup;
+        if (ownEnvironment) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("VONDREL_PROBE"));
+            env.insert(QStringLiteral("VONDREL_OWN"), QStringLiteral("own"));
+            setup.environment = env;
+        }
+        setup.mergeStandardError = mergeStandardError;
+
+        CapturedProcess p;
+        const auto result = QCoro::waitFor(p.run(tool.path(), {}, 20, setup));
+        qunsetenv("VONDREL_PROBE");
+
+        QVERIFY(result.has_value());
+        QCOMPARE(result->output, expected.output);
+        QCOMPARE(result->status, expected.status);
+        QCOMPARE(result->signaled, expected.signaled);
+    }
+
     void discardedOutputSettlesOnExit()
     {
         TempHome home;
@@ -274,6 +350,19 @@ private Q_SLOTS:
 
         QVERIFY(home.logText().contains("[CodexService] [process] launch of " + executable.toUtf8() +
                                         " failed: "));
+    }
+
+    // A quiet run leaves the report to its caller, who gets the reason.
+    void quietLaunchFailureIsNotLogged()
+    {
+        TempHome home;
+        CapturedProcess p;
+        CapturedProcess::Setup setup;
+        setup.quiet = true;
+        QVERIFY(!QCoro::waitFor(p.run(QStringLiteral("/nonexistent/vondrel-tool"), {}, 30, setup)).has_value());
+        QCOMPARE(p.failure(), CapturedProcess::Failure::launch);
+        QCOMPARE(p.launchError(), QString::fromLocal8Bit(std::strerror(ENOENT)));
+        QVERIFY(!home.logText().contains("[process]"));
     }
 
     void runnerServesOneRun()

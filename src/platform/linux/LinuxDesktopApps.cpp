@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -48,10 +49,10 @@ bool ownedByUs(qint64 pid)
 }
 
 // Read directly, with no file-info layer: every process of the user is looked at on each listing.
-QString exeOf(qint64 pid)
+QString exeAt(int dirFd, const char* path)
 {
     char target[4096];
-    const ssize_t n = ::readlink(procPath(pid, "exe").constData(), target, sizeof target);
+    const ssize_t n = ::readlinkat(dirFd, path, target, sizeof target);
     if (n <= 0 || size_t(n) >= sizeof target)
         return {};
     QString exe = QDir::cleanPath(QFile::decodeName(QByteArray(target, qsizetype(n))));
@@ -59,6 +60,11 @@ QString exeOf(qint64 pid)
     if (exe.endsWith(QStringLiteral(" (deleted)")))
         exe.chop(10);
     return exe;
+}
+
+QString exeOf(qint64 pid)
+{
+    return exeAt(AT_FDCWD, procPath(pid, "exe").constData());
 }
 
 // The Exec line of a desktop entry, first word only (no field codes, no shell).
@@ -147,13 +153,17 @@ QByteArray commandLineBytes(qint64 pid)
     return data;
 }
 
-// Every process: the numeric folders of /proc.
-std::vector<qint64> processIds()
+// Every process: the numeric folders of /proc (open as `procFd`).
+std::vector<qint64> processIds(int procFd)
 {
     std::vector<qint64> pids;
-    DIR* dir = ::opendir("/proc");
-    if (!dir)
+    const int listFd = ::openat(procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
         return pids;
+    }
     while (const dirent* e = ::readdir(dir)) {
         bool ok = false;
         const qint64 pid = QByteArrayView(e->d_name).toLongLong(&ok);
@@ -173,20 +183,51 @@ struct ProcessEntry {
 };
 using ProcessList = std::vector<ProcessEntry>;
 
+// Every process of the user is looked at on each listing: its names are taken relative to
+// one handle on /proc, which spares each look-up the walk from the root.
 ProcessList readProcesses()
 {
     ProcessList out;
+    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd < 0)
+        return out;
     const qint64 self = getpid();
-    for (const qint64 pid : processIds()) {
-        if (pid == self || !ownedByUs(pid))
+    const uid_t uid = getuid();
+    char name[64];
+    char chunk[4096];
+    for (const qint64 pid : processIds(procFd)) {
+        if (pid == self)
             continue;
-        QByteArray raw = commandLineBytes(pid);
+        // The folder's owner is the process's own even where its files say root (a process
+        // that is not dumpable).
+        const int digits = std::snprintf(name, sizeof name, "%lld", static_cast<long long>(pid));
+        struct stat st {};
+        if (::fstatat(procFd, name, &st, 0) != 0 || st.st_uid != uid)
+            continue;
+        std::snprintf(name + digits, sizeof name - size_t(digits), "/cmdline");
+        const int fd = ::openat(procFd, name, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        QByteArray raw;
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            raw.append(chunk, qsizetype(n));
+        }
+        ::close(fd);
+        if (raw.endsWith('\0'))
+            raw.chop(1);
         if (raw.isEmpty())
             continue;
+        std::snprintf(name, sizeof name, "%lld/exe", static_cast<long long>(pid));
         const qsizetype nul = raw.indexOf('\0');
         QString first = QString::fromLocal8Bit(nul < 0 ? raw : raw.left(nul));
-        out.push_back({pid, std::move(raw), std::move(first), exeOf(pid)});
+        out.push_back({pid, std::move(raw), std::move(first), exeAt(procFd, name)});
     }
+    ::close(procFd);
     return out;
 }
 
