@@ -1,6 +1,7 @@
 #include "platform/CapturedProcess.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "platform/ToolProcessGroups.h"
 
 #include <QCoreApplication>
@@ -45,8 +46,6 @@ struct CapturedProcess::Shared {
 };
 
 namespace {
-
-const QString kCategory = QStringLiteral("CodexService");
 
 // How long an abandoned group has to end after SIGTERM before it gets SIGKILL.
 constexpr int kKillGraceMs = 3000;
@@ -195,9 +194,10 @@ private:
             if (n > 0) {
                 m_data.append(buf, n);
                 if (m_data.size() > m_outputLimit) {
-                    FileLog::warn(kCategory, QStringLiteral("[process] %1 wrote more than %2 bytes; ended it")
-                                                 .arg(m_executable)
-                                                 .arg(m_outputLimit));
+                    FileLog::warn(logcat::kCodexService,
+                                  QStringLiteral("[process] %1 wrote more than %2 bytes; ended it")
+                                      .arg(m_executable)
+                                      .arg(m_outputLimit));
                     m_data = QByteArray();
                     abandon(CapturedProcess::Failure::outputLimit);
                     return;
@@ -364,7 +364,8 @@ CapturedProcess::run(QString executable, QStringList arguments, double timeoutSe
                      qint64 outputLimit)
 {
     if (m_used) {
-        FileLog::warn(kCategory, QStringLiteral("[process] a runner serves one run; refusing ") + executable);
+        FileLog::warn(logcat::kCodexService,
+                      QStringLiteral("[process] a runner serves one run; refusing ") + executable);
         co_return std::nullopt;
     }
     m_used = true;
@@ -377,8 +378,8 @@ CapturedProcess::run(QString executable, QStringList arguments, double timeoutSe
     if (!launched) {
         delete watch;
         m_shared->failure = Failure::launch;
-        FileLog::warn(kCategory, QStringLiteral("[process] launch of ") + executable +
-                                     QStringLiteral(" failed: ") + error);
+        FileLog::warn(logcat::kCodexService, QStringLiteral("[process] launch of ") + executable +
+                                                 QStringLiteral(" failed: ") + error);
         co_return std::nullopt;
     }
     SettleAwaiter awaiter{m_shared.get()};
