@@ -1,6 +1,7 @@
 #include "analytics/PricingService.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "core/DateCoding.h"
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
@@ -25,7 +26,6 @@ namespace vondrel {
 
 namespace {
 
-const QString Category = QStringLiteral("Pricing");
 constexpr qint64 FreshMaxAgeSeconds = 2592000; // 30 days
 constexpr qint64 NetworkThrottleMs = 60 * 1000;
 
@@ -39,7 +39,7 @@ std::optional<FreshMeta> readMeta(const QString& path)
     const BoundedFile::Result f = BoundedFile::read(path, BoundedFile::Limit::config);
     if (!f.ok()) {
         if (!f.missing())
-            FileLog::error(Category, f.error);
+            FileLog::error(logcat::kPricing, f.error);
         return std::nullopt;
     }
     QJsonParseError error;
@@ -138,7 +138,7 @@ std::optional<PricingService::Loaded> PricingService::loadFresh() const
     const BoundedFile::Result f = BoundedFile::read(m_freshPath, BoundedFile::Limit::priceTable);
     if (!f.ok()) {
         if (!f.missing())
-            FileLog::error(Category, f.error);
+            FileLog::error(logcat::kPricing, f.error);
         return std::nullopt;
     }
     auto models = claudeModelsFromJson(f.bytes);
@@ -168,7 +168,7 @@ std::optional<PricingService::Loaded> PricingService::loadBundled() const
         }
     }
     if (!models) {
-        FileLog::warn(Category, QStringLiteral("bundled pricing JSON not found or unparseable"));
+        FileLog::warn(logcat::kPricing, QStringLiteral("bundled pricing JSON not found or unparseable"));
         return std::nullopt;
     }
     return Loaded{std::move(*models), {}, commit};
@@ -203,20 +203,20 @@ void PricingService::loadOnceLocked()
         setTable(std::move(fresh->models));
         m_source = PricingSource::fresh(fresh->fetchedAt);
         m_loadedFreshMtime = fresh->fetchedAt;
-        FileLog::info(Category, QStringLiteral("loaded %1 models from fresh (%2)")
-                                    .arg(m_pricing.size())
-                                    .arg(logDate(fresh->fetchedAt)));
+        FileLog::info(logcat::kPricing, QStringLiteral("loaded %1 models from fresh (%2)")
+                                            .arg(m_pricing.size())
+                                            .arg(logDate(fresh->fetchedAt)));
         return;
     }
     if (auto bundled = loadBundled()) {
         setTable(std::move(bundled->models));
         m_source = PricingSource::bundle(bundled->commit);
-        FileLog::info(Category, QStringLiteral("loaded %1 models from bundle (commit %2)")
-                                    .arg(m_pricing.size())
-                                    .arg(bundled->commit));
+        FileLog::info(logcat::kPricing, QStringLiteral("loaded %1 models from bundle (commit %2)")
+                                            .arg(m_pricing.size())
+                                            .arg(bundled->commit));
         return;
     }
-    FileLog::error(Category, QStringLiteral("no pricing source available — cost calc will return 0"));
+    FileLog::error(logcat::kPricing, QStringLiteral("no pricing source available — cost calc will return 0"));
 }
 
 void PricingService::reloadIfFreshChanged()
@@ -236,7 +236,7 @@ void PricingService::reloadIfFreshChanged()
     setTable(std::move(fresh->models));
     m_source = PricingSource::fresh(fresh->fetchedAt);
     m_loadedFreshMtime = fresh->fetchedAt;
-    FileLog::info(Category,
+    FileLog::info(logcat::kPricing,
                   QStringLiteral("reloadIfFreshChanged: picked up newer fresh snapshot (%1), %2 models")
                       .arg(logDate(fresh->fetchedAt))
                       .arg(m_pricing.size()));
@@ -339,7 +339,8 @@ QCoro::Task<> PricingService::conditionalRefresh()
     const QNetworkReply::NetworkError error = reply->error();
     const bool transferFailed = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
     if (!status.isValid() || transferFailed) {
-        FileLog::warn(Category, QStringLiteral("conditionalRefresh: fetch failed — ") + reply->errorString());
+        FileLog::warn(logcat::kPricing,
+                      QStringLiteral("conditionalRefresh: fetch failed — ") + reply->errorString());
         co_return;
     }
     const double verifiedAt = double(m_clock().toMSecsSinceEpoch()) / 1000.0;
@@ -353,7 +354,7 @@ QCoro::Task<> PricingService::conditionalRefresh()
         QFuture<void> accept = QtConcurrent::run([=] {
             const auto models = claudeModelsFromJson(body);
             if (!models || models->size() < MinimumClaudeRows) {
-                FileLog::warn(Category,
+                FileLog::warn(logcat::kPricing,
                               QStringLiteral("conditionalRefresh: 200 body not a usable pricing table "
                                              "(claude rows=%1), keeping previous cache")
                                   .arg(models ? models->size() : -1));
@@ -361,11 +362,12 @@ QCoro::Task<> PricingService::conditionalRefresh()
             }
             QString error;
             if (!writeAtomically(freshPath, body, &error)) {
-                FileLog::warn(Category, QStringLiteral("conditionalRefresh: fetch failed — ") + error);
+                FileLog::warn(logcat::kPricing,
+                              QStringLiteral("conditionalRefresh: fetch failed — ") + error);
                 return;
             }
             writeMeta(metaPath, FreshMeta{etag, verifiedAt});
-            FileLog::info(Category,
+            FileLog::info(logcat::kPricing,
                           QStringLiteral("conditionalRefresh: 200 updated, wrote %1 bytes, %2 claude "
                                          "rows, etag=%3")
                               .arg(body.size())
@@ -377,12 +379,12 @@ QCoro::Task<> PricingService::conditionalRefresh()
         QFuture<void> restamp = QtConcurrent::run([metaPath, verifiedAt] {
             const auto current = readMeta(metaPath);
             writeMeta(metaPath, FreshMeta{current ? current->etag : std::nullopt, verifiedAt});
-            FileLog::debug(Category,
+            FileLog::debug(logcat::kPricing,
                            QStringLiteral("conditionalRefresh: 304 not-modified, re-stamped verifiedAt"));
         });
         co_await restamp;
     } else {
-        FileLog::warn(Category, QStringLiteral("conditionalRefresh: unexpected status %1").arg(code));
+        FileLog::warn(logcat::kPricing, QStringLiteral("conditionalRefresh: unexpected status %1").arg(code));
     }
 }
 

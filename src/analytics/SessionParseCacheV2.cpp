@@ -4,6 +4,7 @@
 #include "analytics/PricingService.h"
 #include "analytics/SessionLogParser.h"
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
@@ -37,8 +38,6 @@
 namespace vondrel {
 
 namespace {
-
-const QString Category = QStringLiteral("CacheV2");
 
 using Stopwatch = std::chrono::steady_clock;
 
@@ -320,7 +319,7 @@ CacheRead readCacheFile(const QString& path, QByteArray& bytes)
     if (read.missing())
         return CacheRead::missing;
     if (!read.ok()) {
-        FileLog::error(Category, QStringLiteral("LOAD refused: %1").arg(read.error));
+        FileLog::error(logcat::kCacheV2, QStringLiteral("LOAD refused: %1").arg(read.error));
         return CacheRead::refused;
     }
     bytes = std::move(read.bytes);
@@ -368,11 +367,11 @@ void SessionParseCacheV2::ensureLoaded()
     m_loaded = true; // a missing or broken file is looked at once per process
     BoundedFile::Opened opened = BoundedFile::open(m_cachePath, BoundedFile::Limit::parseCache);
     if (opened.result.missing()) {
-        FileLog::info(Category, QStringLiteral("LOAD path=%1 status=missing").arg(m_cachePath));
+        FileLog::info(logcat::kCacheV2, QStringLiteral("LOAD path=%1 status=missing").arg(m_cachePath));
         return;
     }
     if (!opened.result.ok()) {
-        FileLog::error(Category, QStringLiteral("LOAD refused: %1").arg(opened.result.error));
+        FileLog::error(logcat::kCacheV2, QStringLiteral("LOAD refused: %1").arg(opened.result.error));
         return;
     }
     const int fd = opened.fd;
@@ -385,13 +384,14 @@ void SessionParseCacheV2::ensureLoaded()
     };
     CacheFileRead read = readCacheEnvelope(readAt, opened.size, &m_strings, parallelFor);
     if (read.status == CacheFileRead::Status::otherVersion) {
-        FileLog::info(Category, QStringLiteral("LOAD version=%1 != current=%2, discarding")
-                                    .arg(read.envelope.version)
-                                    .arg(CacheFormatVersion));
+        FileLog::info(logcat::kCacheV2, QStringLiteral("LOAD version=%1 != current=%2, discarding")
+                                            .arg(read.envelope.version)
+                                            .arg(CacheFormatVersion));
         return;
     }
     if (read.status != CacheFileRead::Status::read) {
-        FileLog::warn(Category, QStringLiteral("LOAD bytes=%1 decode-failed, discarding").arg(opened.size));
+        FileLog::warn(logcat::kCacheV2,
+                      QStringLiteral("LOAD bytes=%1 decode-failed, discarding").arg(opened.size));
         return;
     }
     m_files = std::move(read.envelope.files);
@@ -415,7 +415,8 @@ void SessionParseCacheV2::ensureLoaded()
                     ? std::nullopt
                     : decoder.decode(std::string_view(journal.constData() + from, size_t(lf - from)), padded);
             if (!line) {
-                FileLog::warn(Category, QStringLiteral("LOAD journal stops at byte %1, rewriting").arg(from));
+                FileLog::warn(logcat::kCacheV2,
+                              QStringLiteral("LOAD journal stops at byte %1, rewriting").arg(from));
                 m_wholeFile = true;
                 break;
             }
@@ -426,13 +427,13 @@ void SessionParseCacheV2::ensureLoaded()
             ++applied;
             from = lf + 1;
         }
-        FileLog::debug(Category,
+        FileLog::debug(logcat::kCacheV2,
                        QStringLiteral("LOAD journal bytes=%1 changes=%2").arg(journal.size()).arg(applied));
     }
-    FileLog::info(Category, QStringLiteral("LOAD bytes=%1 entries=%2 pricing=%3")
-                                .arg(m_fileBytes)
-                                .arg(m_files.size())
-                                .arg(m_pricingMeta.source));
+    FileLog::info(logcat::kCacheV2, QStringLiteral("LOAD bytes=%1 entries=%2 pricing=%3")
+                                        .arg(m_fileBytes)
+                                        .arg(m_files.size())
+                                        .arg(m_pricingMeta.source));
     // The decoding threads' parsers and read buffers are free now, but in those threads'
     // heaps, where the summary's tables (built on this one) cannot reuse them: handed back,
     // they do not stack on the tables' fresh pages. Mapping them on their own instead cost a
@@ -460,20 +461,21 @@ bool SessionParseCacheV2::saveWhole()
         },
         &why, {.durable = false});
     if (!saved) {
-        FileLog::error(Category, outcome == CacheWrite::unencodable
-                                     ? QStringLiteral("SAVE failed to encode")
-                                     : QStringLiteral("SAVE failed: ") + why.text());
+        FileLog::error(logcat::kCacheV2, outcome == CacheWrite::unencodable
+                                             ? QStringLiteral("SAVE failed to encode")
+                                             : QStringLiteral("SAVE failed: ") + why.text());
         return false;
     }
     // The whole file now says what the journal said.
     if (QFile::exists(m_journalPath) && !QFile::remove(m_journalPath)) {
-        FileLog::error(Category,
+        FileLog::error(logcat::kCacheV2,
                        QStringLiteral("SAVE failed: the journal %1 cannot be removed").arg(m_journalPath));
         return false;
     }
     m_fileBytes = written;
     m_journalBytes = 0;
-    FileLog::info(Category, QStringLiteral("SAVE bytes=%1 entries=%2").arg(written).arg(m_files.size()));
+    FileLog::info(logcat::kCacheV2,
+                  QStringLiteral("SAVE bytes=%1 entries=%2").arg(written).arg(m_files.size()));
     return true;
 }
 
@@ -487,27 +489,29 @@ bool SessionParseCacheV2::appendJournal(const QHash<QString, std::string>& encod
     const int fd = ::open(QFile::encodeName(m_journalPath).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
-        FileLog::error(Category,
+        FileLog::error(logcat::kCacheV2,
                        QStringLiteral("SAVE failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     // Appended only to a regular file: never into a FIFO or a device someone put there.
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        FileLog::error(Category, QStringLiteral("SAVE failed: %1 is not a regular file").arg(m_journalPath));
+        FileLog::error(logcat::kCacheV2,
+                       QStringLiteral("SAVE failed: %1 is not a regular file").arg(m_journalPath));
         ::close(fd);
         return false;
     }
     if (const int error = PrivateFile::writeAll(fd, lines)) {
-        FileLog::error(Category,
+        FileLog::error(logcat::kCacheV2,
                        QStringLiteral("SAVE failed: ") + QString::fromLocal8Bit(std::strerror(error)));
         ::close(fd);
         return false;
     }
     ::close(fd);
     m_journalBytes += qint64(lines.size());
-    FileLog::info(Category, QStringLiteral("SAVE bytes=%1 entries=%2").arg(lines.size()).arg(m_files.size()));
-    FileLog::debug(Category, QStringLiteral("SAVE journal bytes=%1").arg(m_journalBytes));
+    FileLog::info(logcat::kCacheV2,
+                  QStringLiteral("SAVE bytes=%1 entries=%2").arg(lines.size()).arg(m_files.size()));
+    FileLog::debug(logcat::kCacheV2, QStringLiteral("SAVE journal bytes=%1").arg(m_journalBytes));
     return true;
 }
 
@@ -515,7 +519,8 @@ bool SessionParseCacheV2::save()
 {
     // Nothing new: rewriting megabytes every refresh only wears the disk.
     if (!m_wholeFile && m_changed.isEmpty() && QFile::exists(m_cachePath)) {
-        FileLog::debug(Category, QStringLiteral("SAVE skipped=unchanged entries=%1").arg(m_files.size()));
+        FileLog::debug(logcat::kCacheV2,
+                       QStringLiteral("SAVE skipped=unchanged entries=%1").arg(m_files.size()));
         return false;
     }
     if (!m_wholeFile && QFile::exists(m_cachePath)) {
@@ -527,7 +532,7 @@ bool SessionParseCacheV2::save()
                 continue;
             auto json = encodeCachedFile(*file);
             if (!json) {
-                FileLog::error(Category, QStringLiteral("SAVE failed to encode"));
+                FileLog::error(logcat::kCacheV2, QStringLiteral("SAVE failed to encode"));
                 return false;
             }
             size += qint64(json->size());
@@ -593,7 +598,7 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
     ScanResult result;
     const int dirFd = ::open(QFile::encodeName(projectsDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
-        FileLog::warn(Category, QStringLiteral("scan: cannot enumerate ") + projectsDir);
+        FileLog::warn(logcat::kCacheV2, QStringLiteral("scan: cannot enumerate ") + projectsDir);
         if (memo)
             *memo = WalkMemo{}; // whatever was cached is evicted now
         return result;
@@ -712,13 +717,15 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
         result.parseMillis += job.millis;
         result.skippedLines += job.skippedLines;
         if (job.skippedLines > 0)
-            FileLog::warn(Category, QStringLiteral("parse: skipped %1 over-long line(s) in %2")
-                                        .arg(job.skippedLines)
-                                        .arg(job.relative));
+            FileLog::warn(logcat::kCacheV2, QStringLiteral("parse: skipped %1 over-long line(s) in %2")
+                                                .arg(job.skippedLines)
+                                                .arg(job.relative));
         if (!job.failure.isEmpty())
-            FileLog::error(Category, QStringLiteral("parse: failed %1: %2").arg(job.relative, job.failure));
+            FileLog::error(logcat::kCacheV2,
+                           QStringLiteral("parse: failed %1: %2").arg(job.relative, job.failure));
         else if (!job.parsed)
-            FileLog::warn(Category, QStringLiteral("parse: skipped %1: %2").arg(job.path, job.skipped));
+            FileLog::warn(logcat::kCacheV2,
+                          QStringLiteral("parse: skipped %1: %2").arg(job.path, job.skipped));
         if (job.parsed) {
             result.resumedCount += job.parsed->resumed ? 1 : 0;
             result.parsedFiles.insert(job.path, std::move(job.parsed->file));
@@ -795,7 +802,7 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
         }
     }
     for (const QString& path : std::as_const(gone)) {
-        FileLog::debug(Category, QStringLiteral("EVICT %1 reason=file-deleted").arg(path));
+        FileLog::debug(logcat::kCacheV2, QStringLiteral("EVICT %1 reason=file-deleted").arg(path));
         store(path, std::nullopt);
         m_tails.remove(path);
         ++evicted;
@@ -809,20 +816,21 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
             ++it;
     }
 
-    FileLog::info(Category, QStringLiteral("refresh: scanned=%1 hit=%2 miss=%3 (new=%4, mtime=%5) evicted=%6 "
-                                           "parse_total=%7ms total=%8ms pricing=%9")
-                                .arg(scanned)
-                                .arg(scan.hitCount)
-                                .arg(scan.newCount + scan.changedCount)
-                                .arg(scan.newCount)
-                                .arg(scan.changedCount)
-                                .arg(evicted)
-                                .arg(scan.parseMillis)
-                                .arg(elapsedMs(start))
-                                .arg(m_pricingMeta.source));
+    FileLog::info(logcat::kCacheV2,
+                  QStringLiteral("refresh: scanned=%1 hit=%2 miss=%3 (new=%4, mtime=%5) evicted=%6 "
+                                 "parse_total=%7ms total=%8ms pricing=%9")
+                      .arg(scanned)
+                      .arg(scan.hitCount)
+                      .arg(scan.newCount + scan.changedCount)
+                      .arg(scan.newCount)
+                      .arg(scan.changedCount)
+                      .arg(evicted)
+                      .arg(scan.parseMillis)
+                      .arg(elapsedMs(start))
+                      .arg(m_pricingMeta.source));
     if (scan.resumedCount > 0)
         FileLog::debug(
-            Category,
+            logcat::kCacheV2,
             QStringLiteral("refresh: resumed=%1 (parsed from their old end)").arg(scan.resumedCount));
     // A log that cannot be parsed (not UTF-8, say) is tried again on every refresh: with
     // nothing stored and the scratch kept, there is nothing to give back for it.
@@ -890,9 +898,9 @@ QCoro::Task<CostSummary> SessionParseCacheV2::costSummary()
             m_summary = m_ledger.summary(today);
             m_summaryDay = today;
         }
-        FileLog::info(Category, QStringLiteral("costSummary: %1 days, today=$%2")
-                                    .arg(m_summary->dailyCosts.size())
-                                    .arg(QString::asprintf("%.2f", m_summary->todayCost)));
+        FileLog::info(logcat::kCacheV2, QStringLiteral("costSummary: %1 days, today=$%2")
+                                            .arg(m_summary->dailyCosts.size())
+                                            .arg(QString::asprintf("%.2f", m_summary->todayCost)));
         return *m_summary;
     });
     co_return co_await summary;
@@ -921,10 +929,10 @@ QCoro::Task<ActivityStats> SessionParseCacheV2::activityStatsToday()
             m_activity = std::move(stats);
             m_activityDay = today;
         }
-        FileLog::info(Category, QStringLiteral("activityStatsToday: turns=%1 active=%2m lines=%3")
-                                    .arg(m_activity->conversationTurns)
-                                    .arg(m_activity->activeCodingMinutes)
-                                    .arg(m_activity->linesWritten));
+        FileLog::info(logcat::kCacheV2, QStringLiteral("activityStatsToday: turns=%1 active=%2m lines=%3")
+                                            .arg(m_activity->conversationTurns)
+                                            .arg(m_activity->activeCodingMinutes)
+                                            .arg(m_activity->linesWritten));
         return *m_activity;
     });
     co_return co_await stats;

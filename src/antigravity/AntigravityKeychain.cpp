@@ -1,6 +1,7 @@
 #include "antigravity/AntigravityKeychain.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "platform/Keychain.h"
 #include "platform/ProcessAwait.h"
 
@@ -10,7 +11,6 @@ namespace vondrel {
 
 namespace {
 
-const QString kCategory = QStringLiteral("AntigravityService");
 constexpr int ExitItemNotFound = 44;
 
 // Keeps the value one word of the `security -i` command line.
@@ -67,7 +67,8 @@ AntigravityKeychain::Run AntigravityKeychain::run(const QStringList& arguments,
     startInOwnProcessGroup(p);
     p.start();
     if (!p.waitForStarted(-1)) {
-        FileLog::error(kCategory, QStringLiteral("[keychain] launch failed: ") + p.errorString());
+        FileLog::error(logcat::kAntigravityService,
+                       QStringLiteral("[keychain] launch failed: ") + p.errorString());
         return {};
     }
     if (input) {
@@ -89,7 +90,8 @@ AntigravityKeychain::Read AntigravityKeychain::read() const
     if (m_keychain) {
         const KeychainRead r = m_keychain->read(goItem(m_service, m_account));
         if (r.unavailable()) {
-            FileLog::error(kCategory, QStringLiteral("[keychain] read failed: ") + r.reason);
+            FileLog::error(logcat::kAntigravityService,
+                           QStringLiteral("[keychain] read failed: ") + r.reason);
             return {LookupStatus::unavailable, {}};
         }
         const QString value = r.found() ? QString::fromUtf8(r.secret).trimmed() : QString();
@@ -104,7 +106,7 @@ AntigravityKeychain::Read AntigravityKeychain::read() const
     }
     if (r.status == ExitItemNotFound)
         return {LookupStatus::notFound, {}};
-    FileLog::error(kCategory, QStringLiteral("[keychain] read exited %1").arg(r.status));
+    FileLog::error(logcat::kAntigravityService, QStringLiteral("[keychain] read exited %1").arg(r.status));
     return {LookupStatus::unavailable, {}};
 }
 
@@ -114,10 +116,11 @@ bool AntigravityKeychain::write(const QString& value) const
         // No command line here: the value is stored exactly as the tool wrote it.
         const KeychainWrite w = m_keychain->write(goItem(m_service, m_account), value.toUtf8());
         if (!w.ok)
-            FileLog::error(kCategory, QStringLiteral("[keychain] write failed: ") + w.reason);
+            FileLog::error(logcat::kAntigravityService,
+                           QStringLiteral("[keychain] write failed: ") + w.reason);
     } else {
         if (!safeForCommandLine(value)) {
-            FileLog::error(kCategory,
+            FileLog::error(logcat::kAntigravityService,
                            QStringLiteral("[keychain] refusing to write a value in an unexpected format"));
             return false;
         }
@@ -129,7 +132,7 @@ bool AntigravityKeychain::write(const QString& value) const
     const Read back = read();
     if (back.status == LookupStatus::found && back.value == value)
         return true;
-    FileLog::error(kCategory, QStringLiteral("[keychain] write did not stick"));
+    FileLog::error(logcat::kAntigravityService, QStringLiteral("[keychain] write did not stick"));
     return false;
 }
 
@@ -138,7 +141,8 @@ bool AntigravityKeychain::remove() const
     if (m_keychain) {
         const KeychainWrite w = m_keychain->remove(goItem(m_service, m_account));
         if (!w.ok)
-            FileLog::error(kCategory, QStringLiteral("[keychain] delete failed: ") + w.reason);
+            FileLog::error(logcat::kAntigravityService,
+                           QStringLiteral("[keychain] delete failed: ") + w.reason);
         return w.ok;
     }
     const Run r = run({QStringLiteral("delete-generic-password"), QStringLiteral("-s"), m_service,

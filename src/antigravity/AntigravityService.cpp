@@ -1,5 +1,6 @@
 #include "antigravity/AntigravityService.h"
 
+#include "base/LogCategories.h"
 #include "base/TextLines.h"
 #include "platform/CapturedProcess.h"
 #include "platform/CodexCredentialStore.h"
@@ -15,8 +16,6 @@
 namespace vondrel {
 
 namespace {
-
-const QString kCategory = QStringLiteral("AntigravityService");
 
 QStringList defaultSearchPaths()
 {
@@ -45,7 +44,7 @@ AntigravityService::AntigravityService(Keychain& backups, AntigravityKeychain li
     : m_store(std::make_unique<CodexCredentialStore>(backups, BackupService, BackupAccount)),
       m_keychain(std::move(live)), m_app(app), m_terminal(terminal), m_options(std::move(options)),
       m_clock(clock), m_cachedBinaryPath(m_options.binaryPathOverride),
-      m_shellLookup(QStringLiteral("agy"), kCategory, *m_clock,
+      m_shellLookup(QStringLiteral("agy"), logcat::kAntigravityService, *m_clock,
                     {m_options.shellPath, m_options.shellTimeoutSecs,
                      std::chrono::seconds(m_options.shellRetryAfterSecs)})
 {

@@ -1,6 +1,7 @@
 #include "antigravity/AntigravityService.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "platform/Paths.h"
@@ -23,7 +24,6 @@ namespace vondrel {
 
 namespace {
 
-const QString kCategory = QStringLiteral("AntigravityService");
 const char* const kScriptMessage =
     "Vondrel: sign in to Antigravity with the account you want to add. Vondrel picks "
     "it up automatically; then close this window.";
@@ -111,7 +111,7 @@ QCoro::Task<> AntigravityService::restoreIfLoggedOut(std::optional<QString> prev
         co_return;
     if (!co_await writeLive(*previous))
         throw AntigravityServiceError(Kind::keychainWriteFailed);
-    FileLog::info(kCategory, QStringLiteral("[login] previous login restored"));
+    FileLog::info(logcat::kAntigravityService, QStringLiteral("[login] previous login restored"));
 }
 
 QCoro::Task<AntigravityIdentity> AntigravityService::login()
@@ -187,7 +187,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
             scriptError.isEmpty() ? QStringLiteral("Could not open Terminal.") : scriptError);
     }
 
-    FileLog::info(kCategory, QStringLiteral("[login] waiting for a new sign-in"));
+    FileLog::info(logcat::kAntigravityService, QStringLiteral("[login] waiting for a new sign-in"));
     const auto deadline = m_clock->now().addMSecs(m_options.loginTimeoutMs);
     std::optional<AntigravityIdentity> found;
     std::optional<AntigravityServiceError> ended;
@@ -215,7 +215,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     if (found) {
         m_pendingLoginUndo = PendingLoginUndo{previousValue};
         co_await reopen(apps);
-        FileLog::info(kCategory, QStringLiteral("[login] new sign-in found"));
+        FileLog::info(logcat::kAntigravityService, QStringLiteral("[login] new sign-in found"));
         removeScriptFolder(script);
         m_loginInProgress = false;
         co_return *found;
@@ -226,7 +226,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     } catch (const AntigravityServiceError&) {
     }
     co_await reopen(apps);
-    FileLog::info(kCategory, QStringLiteral("[login] ended: ") + ended->errorDescription());
+    FileLog::info(logcat::kAntigravityService, QStringLiteral("[login] ended: ") + ended->errorDescription());
     removeScriptFolder(script);
     m_loginInProgress = false;
     throw *ended;
@@ -246,7 +246,8 @@ QCoro::Task<> AntigravityService::discardPendingLogin()
     if (!ok)
         throw AntigravityServiceError(Kind::keychainWriteFailed); // the undo is kept for another try
     m_pendingLoginUndo.reset();
-    FileLog::info(kCategory, QStringLiteral("discarded pending login; previous login restored"));
+    FileLog::info(logcat::kAntigravityService,
+                  QStringLiteral("discarded pending login; previous login restored"));
 }
 
 } // namespace vondrel

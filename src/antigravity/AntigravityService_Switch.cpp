@@ -1,6 +1,7 @@
 #include "antigravity/AntigravityService.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "core/FileWriteError.h"
 #include "core/JsonCoding.h"
 #include "platform/CodexCredentialStore.h"
@@ -14,7 +15,6 @@ namespace vondrel {
 
 namespace {
 
-const QString kCategory = QStringLiteral("AntigravityService");
 using Kind = AntigravityServiceError::Kind;
 
 QString idText(const QUuid& id)
@@ -32,7 +32,7 @@ bool sameEmail(const std::optional<AntigravityIdentity>& id, const QString& lowe
 QCoro::Task<> AntigravityService::saveBackup(QString raw, QUuid accountId)
 {
     if (m_removedAccountIds.contains(accountId)) {
-        FileLog::warn(kCategory,
+        FileLog::warn(logcat::kAntigravityService,
                       QStringLiteral("refusing to save a backup for removed account ") + idText(accountId));
         throw AntigravityServiceError(Kind::noStoredCredentials);
     }
@@ -59,7 +59,7 @@ QCoro::Task<> AntigravityService::saveBackup(QString raw, QUuid accountId)
     });
     const Result result = co_await pending;
     if (result == Result::storedForAnother) {
-        FileLog::error(kCategory,
+        FileLog::error(logcat::kAntigravityService,
                        QStringLiteral("refusing to file a login stored for another account under ") + key);
         throw AntigravityServiceError(Kind::loginChanged);
     }
@@ -90,9 +90,10 @@ bool AntigravityService::resolveInterruptedSwitch()
     const auto entry = SwitchJournal::pending(QStringLiteral("antigravity"));
     if (!entry || entry->provider != QStringLiteral("antigravity"))
         return true;
-    FileLog::warn(kCategory, QStringLiteral("[recover] switch from %1 to %2 was cut short; the live item is "
-                                            "one whole login")
-                                 .arg(entry->from, entry->to));
+    FileLog::warn(logcat::kAntigravityService,
+                  QStringLiteral("[recover] switch from %1 to %2 was cut short; the live item is "
+                                 "one whole login")
+                      .arg(entry->from, entry->to));
     return SwitchJournal::finish(QStringLiteral("antigravity"));
 }
 
@@ -110,15 +111,17 @@ QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId
             QStringLiteral("the keychain item does not hold a Google login"));
     // The login may have changed since the caller read it: never file it under another account.
     if (id->email.toLower() != expectedKey) {
-        FileLog::warn(kCategory, QStringLiteral("live login is not the expected one; not capturing it for ") +
-                                     idText(accountId));
+        FileLog::warn(logcat::kAntigravityService,
+                      QStringLiteral("live login is not the expected one; not capturing it for ") +
+                          idText(accountId));
         throw AntigravityServiceError(Kind::loginChanged);
     }
     co_await saveBackup(live.value, accountId);
     // Committed only once saved: a failed capture keeps the undo, or a previous login that
     // belongs to no stored account would be lost.
     m_pendingLoginUndo.reset();
-    FileLog::info(kCategory, QStringLiteral("captured live login for ") + idText(accountId));
+    FileLog::info(logcat::kAntigravityService,
+                  QStringLiteral("captured live login for ") + idText(accountId));
     co_return *id;
 }
 
@@ -147,7 +150,7 @@ QCoro::Task<bool> AntigravityService::refreshLiveBackupIfChanged(QUuid accountId
         co_return false;
 
     co_await saveBackup(live.value, accountId);
-    FileLog::info(kCategory,
+    FileLog::info(logcat::kAntigravityService,
                   QStringLiteral("refreshed backup of ") + key + QStringLiteral(" from the live login"));
     co_return true;
 }
@@ -157,7 +160,8 @@ QCoro::Task<std::optional<QUuid>> AntigravityService::recaptureLive(QString raw,
 {
     const auto liveId = identity(raw);
     if (!liveId) {
-        FileLog::warn(kCategory, QStringLiteral("live login unusable; nothing to re-capture"));
+        FileLog::warn(logcat::kAntigravityService,
+                      QStringLiteral("live login unusable; nothing to re-capture"));
         co_return std::nullopt;
     }
     CodexCredentialStore* store = m_store.get();
@@ -185,7 +189,7 @@ QCoro::Task<std::optional<QUuid>> AntigravityService::recaptureLive(QString raw,
         }
     }
     if (!owner) {
-        FileLog::warn(kCategory,
+        FileLog::warn(logcat::kAntigravityService,
                       QStringLiteral("live login belongs to no stored account; refusing to overwrite it"));
         throw AntigravityServiceError::unmanagedLogin(liveId->email);
     }
@@ -198,7 +202,8 @@ QCoro::Task<> AntigravityService::quit(QList<AntigravityApp> apps)
 {
     if (apps.isEmpty())
         co_return;
-    FileLog::info(kCategory, QStringLiteral("[app] quitting Antigravity before changing the login"));
+    FileLog::info(logcat::kAntigravityService,
+                  QStringLiteral("[app] quitting Antigravity before changing the login"));
     co_await m_app.quit(apps);
     const auto deadline = m_clock->now().addMSecs(m_options.quitTimeoutMs);
     for (;;) {
@@ -211,8 +216,9 @@ QCoro::Task<> AntigravityService::quit(QList<AntigravityApp> apps)
         if (!running)
             co_return;
         if (m_clock->now() >= deadline) {
-            FileLog::error(kCategory, QStringLiteral("[app] Antigravity still running after %1 s")
-                                          .arg(m_options.quitTimeoutMs / 1000));
+            FileLog::error(logcat::kAntigravityService,
+                           QStringLiteral("[app] Antigravity still running after %1 s")
+                               .arg(m_options.quitTimeoutMs / 1000));
             throw AntigravityServiceError(Kind::appStillRunning);
         }
         co_await m_clock->sleep(std::chrono::milliseconds(m_options.quitPollMs));
@@ -225,9 +231,9 @@ QCoro::Task<std::optional<QString>> AntigravityService::reopen(QList<Antigravity
     for (const AntigravityApp& app : apps) {
         const std::optional<QString> error = co_await m_app.reopen(app);
         if (!error) {
-            FileLog::info(kCategory, QStringLiteral("[app] reopened Antigravity"));
+            FileLog::info(logcat::kAntigravityService, QStringLiteral("[app] reopened Antigravity"));
         } else {
-            FileLog::error(kCategory, QStringLiteral("[app] reopen failed: ") + *error);
+            FileLog::error(logcat::kAntigravityService, QStringLiteral("[app] reopen failed: ") + *error);
             lastError = error;
         }
     }
@@ -265,8 +271,9 @@ AntigravityService::switchAccount(QUuid target, std::optional<QUuid> from, bool 
         if (live.status == LookupStatus::found)
             owner = co_await recaptureLive(live.value, from);
         if (owner == target) {
-            FileLog::info(kCategory, QStringLiteral("target ") + targetKey +
-                                         QStringLiteral(" is already live; backup refreshed"));
+            FileLog::info(logcat::kAntigravityService,
+                          QStringLiteral("target ") + targetKey +
+                              QStringLiteral(" is already live; backup refreshed"));
         } else {
             QString problem;
             if (!SwitchJournal::begin(
@@ -277,7 +284,8 @@ AntigravityService::switchAccount(QUuid target, std::optional<QUuid> from, bool 
             SwitchJournal::finish(QStringLiteral("antigravity"));
             if (!written)
                 throw AntigravityServiceError(Kind::keychainWriteFailed);
-            FileLog::info(kCategory, QStringLiteral("switched the live Antigravity login to ") + targetKey);
+            FileLog::info(logcat::kAntigravityService,
+                          QStringLiteral("switched the live Antigravity login to ") + targetKey);
         }
     } catch (...) {
         failure = std::current_exception();

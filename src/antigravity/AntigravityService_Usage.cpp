@@ -21,7 +21,7 @@ struct Bucket {
     std::optional<QString> resetTime;
 };
 
-struct Group {
+struct DecodedGroup {
     QString name;
     QList<Bucket> buckets;
 };
@@ -29,7 +29,7 @@ struct Group {
 struct Envelope {
     std::optional<QString> status;
     std::optional<QString> response;
-    std::optional<QList<Group>> groups;
+    std::optional<QList<DecodedGroup>> groups;
 };
 
 bool absent(const QJsonValue& v)
@@ -88,7 +88,7 @@ std::optional<Bucket> decodeBucket(const QJsonValue& value)
     return b;
 }
 
-std::optional<Group> decodeGroup(const QJsonValue& value)
+std::optional<DecodedGroup> decodeGroup(const QJsonValue& value)
 {
     if (!value.isObject())
         return std::nullopt;
@@ -97,7 +97,7 @@ std::optional<Group> decodeGroup(const QJsonValue& value)
     std::optional<QJsonArray> buckets;
     if (!name.isString() || !optionalArray(o, "buckets", buckets))
         return std::nullopt;
-    Group g{name.toString(), {}};
+    DecodedGroup g{name.toString(), {}};
     for (const QJsonValue& item : buckets.value_or(QJsonArray())) {
         const auto b = decodeBucket(item);
         if (!b)
@@ -125,7 +125,7 @@ std::optional<Envelope> decodeEnvelope(const QByteArray& data)
     if (payload && !optionalArray(*payload, "groups", groups))
         return std::nullopt;
     if (groups) {
-        QList<Group> list;
+        QList<DecodedGroup> list;
         for (const QJsonValue& item : *groups) {
             const auto g = decodeGroup(item);
             if (!g)
@@ -142,12 +142,12 @@ bool saysNotLoggedIn(const QString& text)
     return text.contains(QStringLiteral("not logged in"), Qt::CaseInsensitive);
 }
 
-AntigravityUsage mapGroups(const QList<Group>& groups)
+AntigravityUsage mapGroups(const QList<DecodedGroup>& groups)
 {
     // One day after the Unix epoch: anything earlier stands for "no reset time".
     const QDateTime floor = QDateTime::fromSecsSinceEpoch(86400, Qt::UTC);
     AntigravityUsage usage;
-    for (const Group& g : groups) {
+    for (const DecodedGroup& g : groups) {
         AntigravityUsage::Group out{g.name, {}};
         for (const Bucket& b : g.buckets) {
             if (!b.remainingFraction || !std::isfinite(*b.remainingFraction))

@@ -1,16 +1,13 @@
 #include "app/OrderlyQuit.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "platform/ToolProcessGroups.h"
 #include "platform/WorkerPool.h"
 
 #include <algorithm>
 
 namespace vondrel {
-
-namespace {
-const QString kCategory = QStringLiteral("App");
-}
 
 OrderlyQuit::OrderlyQuit(Busy busy, Quit quit, std::chrono::milliseconds limit, QObject* parent)
     : QObject(parent), m_busy(std::move(busy)), m_quit(std::move(quit))
@@ -27,13 +24,13 @@ void OrderlyQuit::request(const QString& reason)
 {
     if (m_done || m_waiting)
         return;
-    FileLog::info(kCategory, QStringLiteral("[quit] ") + reason);
+    FileLog::info(logcat::kApp, QStringLiteral("[quit] ") + reason);
     m_requestedAt = std::chrono::steady_clock::now();
     if (!m_busy()) {
         finish(QStringLiteral("quitting"));
         return;
     }
-    FileLog::info(kCategory, QStringLiteral("[quit] A switch runs; quitting once it is done"));
+    FileLog::info(logcat::kApp, QStringLiteral("[quit] A switch runs; quitting once it is done"));
     m_waiting = true;
     m_limit.start();
 }
@@ -56,7 +53,7 @@ bool OrderlyQuit::endBackgroundWork()
         std::clamp(left / 2, std::chrono::milliseconds(0), std::chrono::milliseconds(1000)));
     if (WorkerPool::waitForAll(deadline))
         return true;
-    FileLog::error(kCategory,
+    FileLog::error(logcat::kApp,
                    QStringLiteral("[quit] Background work still runs; ending without waiting for it"));
     FileLog::flush();
     return false;
@@ -67,7 +64,7 @@ void OrderlyQuit::finish(const QString& how)
     m_waiting = false;
     m_done = true;
     m_limit.stop();
-    FileLog::info(kCategory, QStringLiteral("[quit] ") + how);
+    FileLog::info(logcat::kApp, QStringLiteral("[quit] ") + how);
     FileLog::flush();
     m_quit();
 }

@@ -1,6 +1,7 @@
 #include "claude/ClaudeApi.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "base/TextLines.h"
 #include "claude/ClaudeVersion.h"
 #include "core/DecimalText.h"
@@ -21,8 +22,6 @@
 namespace vondrel {
 
 namespace {
-
-const QString kCategory = QStringLiteral("Claude");
 
 struct HttpAnswer {
     std::optional<int> status; // nothing when the answer is not an HTTP response
@@ -77,7 +76,7 @@ QCoro::Task<HttpAnswer> send(QNetworkAccessManager* network, QNetworkRequest req
         QString description = reply->errorString();
         if (error == QNetworkReply::OperationCanceledError)
             description = QStringLiteral("The request timed out.");
-        FileLog::warn(kCategory,
+        FileLog::warn(logcat::kClaude,
                       QStringLiteral("[send] ") + request.url().host() + QStringLiteral(": ") + description);
         throw HttpTransportError(error, description);
     }
@@ -205,7 +204,7 @@ QCoro::Task<UsageAPIResponse> ClaudeApi::getUsageLimits(QString accessToken)
     QNetworkRequest request = makeRequest(url, m_timeouts.usage, true);
     request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
     request.setRawHeader("anthropic-beta", "oauth-2025-04-20");
-    FileLog::debug(kCategory, QStringLiteral("[getUsageLimits] REQUEST URL: ") + url.toString());
+    FileLog::debug(logcat::kClaude, QStringLiteral("[getUsageLimits] REQUEST URL: ") + url.toString());
 
     const HttpAnswer answer = co_await send(m_network, request, "GET");
 
@@ -213,32 +212,32 @@ QCoro::Task<UsageAPIResponse> ClaudeApi::getUsageLimits(QString accessToken)
         QString error;
         std::optional<UsageAPIResponse> usage = UsageAPIResponse::decode(answer.body, &error);
         if (!usage) {
-            FileLog::error(kCategory, QStringLiteral("[getUsageLimits] Decode Error: ") + error);
+            FileLog::error(logcat::kClaude, QStringLiteral("[getUsageLimits] Decode Error: ") + error);
             throw UsageError::decode(error);
         }
-        FileLog::info(kCategory, QStringLiteral("[getUsageLimits] session=") +
-                                     utilizationText(usage->fiveHour) + QStringLiteral("%, weekly=") +
-                                     utilizationText(usage->sevenDay) + QStringLiteral("%"));
+        FileLog::info(logcat::kClaude, QStringLiteral("[getUsageLimits] session=") +
+                                           utilizationText(usage->fiveHour) + QStringLiteral("%, weekly=") +
+                                           utilizationText(usage->sevenDay) + QStringLiteral("%"));
         co_return *usage;
     }
 
     const QString bodyText = utf8OrEmpty(answer.body);
     const int status = answer.status.value_or(0);
-    FileLog::error(kCategory, QStringLiteral("[getUsageLimits] HTTP ") + QString::number(status));
+    FileLog::error(logcat::kClaude, QStringLiteral("[getUsageLimits] HTTP ") + QString::number(status));
     if (status == 401 || bodyText.contains(QLatin1String("token_expired")))
         throw UsageError::expired();
     if (!answer.status)
         throw UsageError::network(QStringLiteral("HTTP 0"));
     if (status == 429) {
         const std::optional<double> retryAfter = parseRetryAfter(answer.retryAfter);
-        FileLog::warn(kCategory, QStringLiteral("[getUsageLimits] 429, Retry-After: ") +
-                                     (retryAfter ? wholeSecondsText(*retryAfter) + QStringLiteral("s")
-                                                 : QStringLiteral("none")));
+        FileLog::warn(logcat::kClaude, QStringLiteral("[getUsageLimits] 429, Retry-After: ") +
+                                           (retryAfter ? wholeSecondsText(*retryAfter) + QStringLiteral("s")
+                                                       : QStringLiteral("none")));
         throw UsageError::rateLimited(retryAfter);
     }
     if (status == 403) {
-        FileLog::warn(kCategory, QStringLiteral("[getUsageLimits] 403 permission error: ") +
-                                     firstCharacters(bodyText, 200));
+        FileLog::warn(logcat::kClaude, QStringLiteral("[getUsageLimits] 403 permission error: ") +
+                                           firstCharacters(bodyText, 200));
         throw UsageError::forbidden(bodyText);
     }
     throw UsageError::network(QStringLiteral("HTTP ") + QString::number(status));
@@ -253,7 +252,8 @@ QCoro::Task<ClaudeApi::RefreshResult> ClaudeApi::refreshOAuthCredentials(QString
     const QUrl url = endpointUrl(m_endpoints.claudeConsole, QStringLiteral("/v1/oauth/token"));
     if (!stored.isObject() || !top.value(QLatin1String("claudeAiOauth")).isObject() ||
         !storedRefresh.isString() || storedRefresh.toString().isEmpty() || !url.isValid()) {
-        FileLog::warn(kCategory, QStringLiteral("[refreshOAuth] Stored credential has no refresh token"));
+        FileLog::warn(logcat::kClaude,
+                      QStringLiteral("[refreshOAuth] Stored credential has no refresh token"));
         co_return RefreshResult::rejected();
     }
 
@@ -268,7 +268,7 @@ QCoro::Task<ClaudeApi::RefreshResult> ClaudeApi::refreshOAuthCredentials(QString
         answer =
             co_await send(m_network, request, "POST", QJsonDocument(grant).toJson(QJsonDocument::Compact));
     } catch (const HttpTransportError& e) {
-        FileLog::warn(kCategory, QStringLiteral("[refreshOAuth] Refresh failed: ") + e.description());
+        FileLog::warn(logcat::kClaude, QStringLiteral("[refreshOAuth] Refresh failed: ") + e.description());
         co_return RefreshResult::transientFailure();
     }
 
@@ -288,7 +288,7 @@ QCoro::Task<ClaudeApi::RefreshResult> ClaudeApi::refreshOAuthCredentials(QString
                 oauth.insert(QLatin1String("refreshToken"), newRefresh);
             top.insert(QLatin1String("claudeAiOauth"), oauth);
             const qint64 whole = qint64(std::trunc(seconds));
-            FileLog::info(kCategory,
+            FileLog::info(logcat::kClaude,
                           QStringLiteral("[refreshOAuth] Access token refreshed, valid for %1h %2m")
                               .arg(whole / 3600)
                               .arg((whole % 3600) / 60));
@@ -298,7 +298,7 @@ QCoro::Task<ClaudeApi::RefreshResult> ClaudeApi::refreshOAuthCredentials(QString
     }
 
     const QString label = oauthErrorLabel(answer.body);
-    FileLog::warn(kCategory,
+    FileLog::warn(logcat::kClaude,
                   QStringLiteral("[refreshOAuth] Refresh not applied (HTTP %1, error=%2, %3 bytes)")
                       .arg(answer.status.value_or(0))
                       .arg(label)
@@ -318,11 +318,11 @@ QCoro::Task<std::optional<QString>> ClaudeApi::fetchLatestVersion()
     try {
         answer = co_await send(m_network, makeRequest(url, m_timeouts.latestVersion, false), "GET");
     } catch (const HttpTransportError& e) {
-        FileLog::warn(kCategory, QStringLiteral("[fetchLatestVersion] error: ") + e.description());
+        FileLog::warn(logcat::kClaude, QStringLiteral("[fetchLatestVersion] error: ") + e.description());
         co_return std::nullopt;
     }
     if (answer.status != 200) {
-        FileLog::warn(kCategory, QStringLiteral("[fetchLatestVersion] non-200 response"));
+        FileLog::warn(logcat::kClaude, QStringLiteral("[fetchLatestVersion] non-200 response"));
         co_return std::nullopt;
     }
     const QString version = utf8OrEmpty(answer.body).trimmed();

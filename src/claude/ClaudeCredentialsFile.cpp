@@ -1,6 +1,7 @@
 #include "claude/ClaudeCredentialsFile.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
@@ -13,10 +14,6 @@
 #include <QStringDecoder>
 
 namespace vondrel {
-
-namespace {
-const QString kCategory = QStringLiteral("Keychain");
-}
 
 ClaudeCredentialsFile::ClaudeCredentialsFile(QString path)
     : m_path(path.isEmpty() ? Paths::home() + QStringLiteral("/.claude/.credentials.json") : std::move(path))
@@ -32,7 +29,7 @@ std::optional<QString> ClaudeCredentialsFile::read()
     }
     if (!file.ok()) {
         if (!file.missing())
-            FileLog::error(kCategory, QStringLiteral("[readClaudeToken] ") + file.error);
+            FileLog::error(logcat::kKeychain, QStringLiteral("[readClaudeToken] ") + file.error);
         return std::nullopt;
     }
     // Bytes that are not UTF-8 are no credential: replacement characters would be captured
@@ -40,9 +37,10 @@ std::optional<QString> ClaudeCredentialsFile::read()
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = QString(utf8(file.bytes)).trimmed();
     if (utf8.hasError() || text.isEmpty()) {
-        FileLog::warn(kCategory, QStringLiteral("[readClaudeToken] %1 %2; read as no login")
-                                     .arg(m_path, utf8.hasError() ? QStringLiteral("is not UTF-8 text")
-                                                                  : QStringLiteral("is empty")));
+        FileLog::warn(logcat::kKeychain,
+                      QStringLiteral("[readClaudeToken] %1 %2; read as no login")
+                          .arg(m_path, utf8.hasError() ? QStringLiteral("is not UTF-8 text")
+                                                       : QStringLiteral("is empty")));
         return std::nullopt;
     }
     // Passed on as it is (the tool's own text), but a file the tool cannot read either is named.
@@ -50,7 +48,7 @@ std::optional<QString> ClaudeCredentialsFile::read()
     const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         FileLog::warn(
-            kCategory,
+            logcat::kKeychain,
             QStringLiteral("[readClaudeToken] %1 is not a JSON object (%2)")
                 .arg(m_path,
                      error.error != QJsonParseError::NoError
@@ -69,7 +67,7 @@ bool ClaudeCredentialsFile::write(const QString& credential, QString* problem)
 {
     const QString dir = QFileInfo(m_path).absolutePath();
     if (!Paths::ensureDir(dir)) {
-        FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Cannot create ") + dir);
+        FileLog::error(logcat::kKeychain, QStringLiteral("[writeClaudeToken] Cannot create ") + dir);
         if (problem)
             *problem = QStringLiteral("cannot create ") + dir;
         return false;
@@ -78,7 +76,7 @@ bool ClaudeCredentialsFile::write(const QString& credential, QString* problem)
     const FolderLock lock(dir + QStringLiteral("/.storage-write.lock"));
     PrivateFile::WriteError why;
     if (!PrivateFile::writeAtomically(m_path, credential.toUtf8(), &why)) {
-        FileLog::error(kCategory, QStringLiteral("[writeClaudeToken] Write failed: ") + why.text());
+        FileLog::error(logcat::kKeychain, QStringLiteral("[writeClaudeToken] Write failed: ") + why.text());
         if (problem)
             *problem = why.reason;
         return false;

@@ -2,6 +2,7 @@
 #include "platform/BoundedFile.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "core/JsonCoding.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@ namespace vondrel {
 
 namespace {
 
-const QString kCategory = QStringLiteral("ClaudeDesktop");
 const QString kDefaultFolder = QStringLiteral("Claude");
 
 bool isAlphanumeric(char32_t c)
@@ -242,13 +242,14 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
         co_return Outcome::alreadyOnFolder();
 
     for (const ClaudeDesktopInstance& instance : instances) {
-        FileLog::info(kCategory, QStringLiteral("[follow] Quitting desktop app pid %1 (folder %2)")
-                                     .arg(instance.pid)
-                                     .arg(instance.dataDir));
+        FileLog::info(logcat::kClaudeDesktop,
+                      QStringLiteral("[follow] Quitting desktop app pid %1 (folder %2)")
+                          .arg(instance.pid)
+                          .arg(instance.dataDir));
         if (!co_await self.m_controller->quit(instance, self.m_quitTimeout)) {
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(self.m_quitTimeout).count();
             FileLog::warn(
-                kCategory,
+                logcat::kClaudeDesktop,
                 QStringLiteral("[follow] Desktop app did not quit within %1s; skipped").arg(seconds));
             co_return Outcome::quitTimedOut();
         }
@@ -263,10 +264,11 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
         launchError = QString::fromUtf8(e.what());
     }
     if (!launched) {
-        FileLog::error(kCategory, QStringLiteral("[follow] Relaunch failed: ") + launchError);
+        FileLog::error(logcat::kClaudeDesktop, QStringLiteral("[follow] Relaunch failed: ") + launchError);
         co_return Outcome::failed(launchError);
     }
-    FileLog::info(kCategory, QStringLiteral("[follow] Relaunched desktop app on folder ") + dataDir);
+    FileLog::info(logcat::kClaudeDesktop,
+                  QStringLiteral("[follow] Relaunched desktop app on folder ") + dataDir);
     co_return Outcome::relaunched();
 }
 

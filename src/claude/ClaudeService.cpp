@@ -2,6 +2,7 @@
 
 #include "base/BoolText.h"
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "claude/ClaudeVersion.h"
 #include "claude/KeychainService.h"
 #include "core/FileWriteError.h"
@@ -30,8 +31,6 @@
 namespace vondrel {
 
 namespace {
-
-const QString kCategory = QStringLiteral("Claude");
 
 // Undecodable output counts as empty.
 QString strictUtf8(const QByteArray& bytes)
@@ -67,24 +66,24 @@ ClaudeService::ClaudeService(KeychainService& keychain, const UserDefaults& defa
                              const Endpoints& endpoints, QNetworkAccessManager* network,
                              ClaudeToolLocator locator, Clock* clock)
     : ClaudeApi(endpoints, network, clock), m_keychain(keychain), m_locator(std::move(locator)),
-      m_shellLookup(QStringLiteral("claude"), kCategory, *m_clock,
+      m_shellLookup(QStringLiteral("claude"), logcat::kClaude, *m_clock,
                     {m_locator.shell(), m_locator.shellTimeoutMs() / 1000.0, std::chrono::seconds(600)}),
       m_claudePath(ClaudeToolLocator::fallbackName)
 {
     const QString preference = pref::get(defaults, pref::claudeBinaryPath);
     if (!preference.isEmpty() && ClaudeToolLocator::isExecutableFile(preference)) {
         m_claudePath = preference;
-        FileLog::info(kCategory, QStringLiteral("Claude binary path: ") + preference +
-                                     QStringLiteral(" (user preference)"));
+        FileLog::info(logcat::kClaude, QStringLiteral("Claude binary path: ") + preference +
+                                           QStringLiteral(" (user preference)"));
         return;
     }
     if (!preference.isEmpty())
-        FileLog::warn(kCategory, QStringLiteral("Saved preference ") + preference +
-                                     QStringLiteral(" is no longer valid; falling back to auto"));
+        FileLog::warn(logcat::kClaude, QStringLiteral("Saved preference ") + preference +
+                                           QStringLiteral(" is no longer valid; falling back to auto"));
     if (const auto local = m_locator.localSelection()) {
         m_claudePath = local->path;
-        FileLog::info(kCategory, QStringLiteral("Claude binary path: ") + local->path + QStringLiteral(" (") +
-                                     local->source + QLatin1Char(')'));
+        FileLog::info(logcat::kClaude, QStringLiteral("Claude binary path: ") + local->path +
+                                           QStringLiteral(" (") + local->source + QLatin1Char(')'));
         return;
     }
     m_pathOpen = true;
@@ -143,8 +142,8 @@ QCoro::Task<QString> ClaudeService::usablePath()
     if (m_pathOpen && generation == m_setPathGeneration) {
         m_claudePath = selection.path;
         m_pathOpen = selection.source == QStringLiteral("fallback");
-        FileLog::info(kCategory, QStringLiteral("Claude binary path: ") + selection.path +
-                                     QStringLiteral(" (") + selection.source + ')');
+        FileLog::info(logcat::kClaude, QStringLiteral("Claude binary path: ") + selection.path +
+                                           QStringLiteral(" (") + selection.source + ')');
     }
     const QString chosen = m_claudePath;
     co_return chosen;
@@ -171,9 +170,10 @@ QCoro::Task<> ClaudeService::setPath(std::optional<QString> path)
     if (m_setPathGeneration == generation) {
         m_claudePath = chosen;
         m_pathOpen = open;
-        FileLog::info(kCategory, QStringLiteral("[setPath] ") + source + QStringLiteral(": ") + chosen);
+        FileLog::info(logcat::kClaude, QStringLiteral("[setPath] ") + source + QStringLiteral(": ") + chosen);
     } else {
-        FileLog::info(kCategory, QStringLiteral("[setPath] superseded by newer call, discarding ") + chosen);
+        FileLog::info(logcat::kClaude,
+                      QStringLiteral("[setPath] superseded by newer call, discarding ") + chosen);
     }
 }
 
@@ -205,12 +205,12 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args, in
 {
     auto choose = usablePath();
     const QString path = co_await choose;
-    FileLog::debug(kCategory,
+    FileLog::debug(logcat::kClaude,
                    QStringLiteral("[runClaude] Running: ") + path + ' ' + args.join(QLatin1Char(' ')));
     // Only an absolute path is run: the bare fallback name would be taken from the working folder.
     if (!QFileInfo(path).isAbsolute()) {
         const QString why = QStringLiteral("no claude executable was found");
-        FileLog::error(kCategory, QStringLiteral("[runClaude] Process launch failed: ") + why);
+        FileLog::error(logcat::kClaude, QStringLiteral("[runClaude] Process launch failed: ") + why);
         throw ClaudeServiceError::processLaunchFailed(why);
     }
     CapturedProcess process;
@@ -222,7 +222,7 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args, in
         if (process.failure() == CapturedProcess::Failure::outputLimit)
             co_return Run{0, true, QString(), false, true};
         const QString why = process.launchError();
-        FileLog::error(kCategory, QStringLiteral("[runClaude] Process launch failed: ") + why);
+        FileLog::error(logcat::kClaude, QStringLiteral("[runClaude] Process launch failed: ") + why);
         throw ClaudeServiceError::processLaunchFailed(why);
     }
     co_return Run{result->status, result->signaled, strictUtf8(result->output), false, false};
@@ -234,7 +234,7 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runLogin(int timeoutMs)
     const QString path = co_await choose;
     if (!QFileInfo(path).isAbsolute()) {
         const QString why = QStringLiteral("no claude executable was found");
-        FileLog::error(kCategory, QStringLiteral("[runClaude] Process launch failed: ") + why);
+        FileLog::error(logcat::kClaude, QStringLiteral("[runClaude] Process launch failed: ") + why);
         throw ClaudeServiceError::processLaunchFailed(why);
     }
     // Shared with endLoginNow(), which may end it while this waits.
@@ -254,7 +254,7 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runLogin(int timeoutMs)
     auto started = startProcess(*process);
     if (!co_await started) {
         const QString why = process->errorString();
-        FileLog::error(kCategory, QStringLiteral("[runClaude] Process launch failed: ") + why);
+        FileLog::error(logcat::kClaude, QStringLiteral("[runClaude] Process launch failed: ") + why);
         throw ClaudeServiceError::processLaunchFailed(why);
     }
     auto ended = waitForEnd(*process, timeoutMs);
@@ -276,7 +276,7 @@ void ClaudeService::endLoginNow(bool grace)
     const qint64 pid = process ? process->processId() : 0;
     if (pid <= 0 || process->state() == QProcess::NotRunning)
         return;
-    FileLog::info(kCategory, QStringLiteral("[login] ending `claude auth login`"));
+    FileLog::info(logcat::kClaude, QStringLiteral("[login] ending `claude auth login`"));
     if (grace) {
         signalProcessGroup(*process, SIGTERM);
         if (!process->waitForFinished(1000)) {
@@ -295,20 +295,21 @@ int ClaudeService::clampedMs(std::chrono::milliseconds timeout)
 void ClaudeService::requireFinished(const QStringList& args, const Run& run, int timeoutMs) const
 {
     if (run.tooMuchOutput) {
-        FileLog::error(kCategory, QStringLiteral("[runClaude] `claude %1` wrote more than %2 bytes; ended it")
-                                      .arg(args.join(QLatin1Char(' ')))
-                                      .arg(outputLimit));
+        FileLog::error(logcat::kClaude,
+                       QStringLiteral("[runClaude] `claude %1` wrote more than %2 bytes; ended it")
+                           .arg(args.join(QLatin1Char(' ')))
+                           .arg(outputLimit));
         throw ClaudeServiceError::cliError(QStringLiteral("output over %1 bytes").arg(outputLimit));
     }
     if (run.timedOut) {
         const QString seconds = QString::number(timeoutMs / 1000.0);
-        FileLog::error(kCategory,
+        FileLog::error(logcat::kClaude,
                        QStringLiteral("[runClaude] `claude %1` did not finish within %2 s; ended it")
                            .arg(args.join(QLatin1Char(' ')), seconds));
         throw ClaudeServiceError::cliError(QStringLiteral("timed out after %1 s").arg(seconds));
     }
     if (run.crashed || run.exitCode != 0) {
-        FileLog::error(kCategory, QStringLiteral("[runClaude] Failed (exit %1)").arg(run.exitCode));
+        FileLog::error(logcat::kClaude, QStringLiteral("[runClaude] Failed (exit %1)").arg(run.exitCode));
         throw ClaudeServiceError::cliError(QStringLiteral("exit %1").arg(run.exitCode));
     }
 }
@@ -319,7 +320,7 @@ QCoro::Task<QString> ClaudeService::runClaude(QStringList args, int timeoutMs)
     const Run result = co_await run;
     requireFinished(args, result, timeoutMs);
     FileLog::debug(
-        kCategory,
+        logcat::kClaude,
         QStringLiteral("[runClaude] Success (exit 0), output length: %1").arg(result.output.size()));
     co_return result.output;
 }
@@ -334,14 +335,15 @@ QCoro::Task<std::optional<QString>> ClaudeService::readVersion(QString path, int
     const std::optional<CapturedProcess::Result> result = co_await running;
     if (!result) {
         if (process.failure() == CapturedProcess::Failure::timeout)
-            FileLog::warn(kCategory, QStringLiteral("[readVersion] timed out for ") + path);
+            FileLog::warn(logcat::kClaude, QStringLiteral("[readVersion] timed out for ") + path);
         else if (process.failure() == CapturedProcess::Failure::outputLimit)
-            FileLog::warn(kCategory, QStringLiteral("[readVersion] %1 wrote more than %2 bytes; ended it")
-                                         .arg(path)
-                                         .arg(outputLimit));
+            FileLog::warn(logcat::kClaude,
+                          QStringLiteral("[readVersion] %1 wrote more than %2 bytes; ended it")
+                              .arg(path)
+                              .arg(outputLimit));
         else
-            FileLog::warn(kCategory, QStringLiteral("[readVersion] launch failed for ") + path +
-                                         QStringLiteral(": ") + process.launchError());
+            FileLog::warn(logcat::kClaude, QStringLiteral("[readVersion] launch failed for ") + path +
+                                               QStringLiteral(": ") + process.launchError());
         co_return std::nullopt;
     }
     if (result->signaled || result->status != 0)
@@ -355,17 +357,18 @@ QCoro::Task<bool> ClaudeService::isClaudeAvailable()
         const QStringList args{QStringLiteral("--version")};
         auto run = runClaude(args, clampedMs(m_versionTimeout));
         const QString output = co_await run;
-        FileLog::info(kCategory, QStringLiteral("[isClaudeAvailable] YES, version: ") + output.trimmed());
+        FileLog::info(logcat::kClaude,
+                      QStringLiteral("[isClaudeAvailable] YES, version: ") + output.trimmed());
         co_return true;
     } catch (const ClaudeServiceError& e) {
-        FileLog::error(kCategory, QStringLiteral("[isClaudeAvailable] NO, error: ") + e.description());
+        FileLog::error(logcat::kClaude, QStringLiteral("[isClaudeAvailable] NO, error: ") + e.description());
     }
     co_return false;
 }
 
 QCoro::Task<AuthStatus> ClaudeService::getAuthStatus()
 {
-    FileLog::info(kCategory, QStringLiteral("[getAuthStatus] Fetching auth status..."));
+    FileLog::info(logcat::kClaude, QStringLiteral("[getAuthStatus] Fetching auth status..."));
     const QStringList args{QStringLiteral("auth"), QStringLiteral("status")};
     const int timeoutMs = clampedMs(m_runTimeout);
     auto run = runClaudeRaw(args, timeoutMs);
@@ -381,11 +384,11 @@ QCoro::Task<AuthStatus> ClaudeService::getAuthStatus()
             throw;
     }
     if (!decoded) {
-        FileLog::error(kCategory, QStringLiteral("[runClaude] Failed (exit %1)").arg(result.exitCode));
+        FileLog::error(logcat::kClaude, QStringLiteral("[runClaude] Failed (exit %1)").arg(result.exitCode));
         throw ClaudeServiceError::cliError(QStringLiteral("exit %1").arg(result.exitCode));
     }
     const AuthStatus status = *decoded;
-    FileLog::info(kCategory,
+    FileLog::info(logcat::kClaude,
                   QStringLiteral("[getAuthStatus] loggedIn=") + boolText(status.loggedIn) +
                       QStringLiteral(", provider=") + status.apiProvider.value_or(QStringLiteral("nil")) +
                       QStringLiteral(", sub=") + status.subscriptionType.value_or(QStringLiteral("nil")));
@@ -394,27 +397,29 @@ QCoro::Task<AuthStatus> ClaudeService::getAuthStatus()
 
 QCoro::Task<> ClaudeService::login()
 {
-    FileLog::info(kCategory, QStringLiteral("[login] Starting `claude auth login`... (will open browser)"));
+    FileLog::info(logcat::kClaude,
+                  QStringLiteral("[login] Starting `claude auth login`... (will open browser)"));
     const QStringList args{QStringLiteral("auth"), QStringLiteral("login")};
     auto run = runLogin(clampedMs(m_loginTimeout));
     const Run result = co_await run;
     if (result.tooMuchOutput)
         requireFinished(args, result, clampedMs(m_loginTimeout));
     if (result.timedOut) {
-        FileLog::error(kCategory,
+        FileLog::error(logcat::kClaude,
                        QStringLiteral("[login] `claude auth login` did not finish within %1 s; ended it")
                            .arg(m_loginTimeout.count() / 1000.0));
         throw ClaudeServiceError::cliError(QStringLiteral("Timed out waiting for the browser login."));
     }
     if (result.crashed || result.exitCode != 0) {
-        FileLog::error(kCategory, QStringLiteral("[runClaude] Failed (exit %1)").arg(result.exitCode));
+        FileLog::error(logcat::kClaude, QStringLiteral("[runClaude] Failed (exit %1)").arg(result.exitCode));
         throw ClaudeServiceError::cliError(QStringLiteral("exit %1").arg(result.exitCode));
     }
-    FileLog::info(kCategory, QStringLiteral("[login] `claude auth login` process exited"));
+    FileLog::info(logcat::kClaude, QStringLiteral("[login] `claude auth login` process exited"));
     // Lets the tool's new credential settle before the caller captures it.
     auto settle = m_clock->sleep(std::chrono::seconds(1));
     co_await settle;
-    FileLog::info(kCategory, QStringLiteral("[login] Post-login delay complete, ready for token capture"));
+    FileLog::info(logcat::kClaude,
+                  QStringLiteral("[login] Post-login delay complete, ready for token capture"));
 }
 
 QCoro::Task<ClaudeService::SwitchOutcome>
@@ -423,10 +428,10 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
 {
     const QString fromId = json::uuidText(from.id);
     const QString toId = json::uuidText(to.id);
-    FileLog::info(kCategory,
+    FileLog::info(logcat::kClaude,
                   QStringLiteral("[switchAccount] Switching from ") + fromId + QStringLiteral(" to ") + toId);
 
-    FileLog::info(kCategory, QStringLiteral("[switchAccount] Step 1: Backing up current account..."));
+    FileLog::info(logcat::kClaude, QStringLiteral("[switchAccount] Step 1: Backing up current account..."));
     auto readToken = QtConcurrent::run(m_pool.pool(), [this]() -> std::optional<std::optional<QString>> {
         // A switch cut short earlier is settled first: its half-changed login is no account's.
         if (!m_keychain.resolveInterruptedSwitch())
@@ -435,8 +440,9 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
     });
     const std::optional<std::optional<QString>> liveRead = co_await readToken;
     if (!liveRead) {
-        FileLog::error(kCategory, QStringLiteral("[switchAccount] Step 1: An earlier switch is unfinished; "
-                                                 "nothing was switched"));
+        FileLog::error(logcat::kClaude,
+                       QStringLiteral("[switchAccount] Step 1: An earlier switch is unfinished; "
+                                      "nothing was switched"));
         throw ClaudeServiceError::keychainWriteFailed();
     }
     const std::optional<QString> liveToken = *liveRead;
@@ -446,7 +452,7 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
         liveAccount = co_await readAccount;
     }
     if (!liveToken || !liveAccount) {
-        FileLog::warn(kCategory,
+        FileLog::warn(logcat::kClaude,
                       QStringLiteral("[switchAccount] Step 1: Could not read current token or oauthAccount"));
     } else {
         const QString liveEmail = emailAddress(*liveAccount).value_or(QStringLiteral("?"));
@@ -456,31 +462,33 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
                     return m_keychain.saveAccountBackup(token, account, fromId);
                 });
             const bool saved = co_await save;
-            FileLog::info(kCategory,
+            FileLog::info(logcat::kClaude,
                           QStringLiteral("[switchAccount] Step 1: Backup saved: ") + boolText(saved));
             // The live login may hold a newer token than any stored copy: without its
             // backup, writing the target would lose it.
             if (!saved) {
-                FileLog::error(kCategory, QStringLiteral("[switchAccount] Step 1: Live login not backed up; "
-                                                         "nothing was switched"));
+                FileLog::error(logcat::kClaude,
+                               QStringLiteral("[switchAccount] Step 1: Live login not backed up; "
+                                              "nothing was switched"));
                 throw ClaudeServiceError::keychainWriteFailed();
             }
         } else if (storedEmails && emailAddress(*liveAccount) && !storedEmails->contains(liveEmail)) {
-            FileLog::error(kCategory, QStringLiteral("[switchAccount] Step 1: Live login (") + liveEmail +
-                                          QStringLiteral(") belongs to no stored account; nothing was "
-                                                         "switched"));
+            FileLog::error(logcat::kClaude, QStringLiteral("[switchAccount] Step 1: Live login (") +
+                                                liveEmail +
+                                                QStringLiteral(") belongs to no stored account; nothing was "
+                                                               "switched"));
             throw ClaudeServiceError::unmanagedLogin(liveEmail);
         } else {
-            FileLog::warn(kCategory, QStringLiteral("[switchAccount] Step 1: oauthAccount email (") +
-                                         liveEmail + QStringLiteral(") != source (") + from.email +
-                                         QStringLiteral("), skipping backup"));
+            FileLog::warn(logcat::kClaude, QStringLiteral("[switchAccount] Step 1: oauthAccount email (") +
+                                               liveEmail + QStringLiteral(") != source (") + from.email +
+                                               QStringLiteral("), skipping backup"));
         }
     }
 
-    FileLog::info(kCategory,
+    FileLog::info(logcat::kClaude,
                   QStringLiteral("[switchAccount] Step 2: Using caller-resolved backup for target account"));
 
-    FileLog::info(kCategory, QStringLiteral("[switchAccount] Step 3: Writing target credentials..."));
+    FileLog::info(logcat::kClaude, QStringLiteral("[switchAccount] Step 3: Writing target credentials..."));
     // The file that could not be written and why, when one was to blame.
     struct WriteFailure {
         QString path;
@@ -503,11 +511,11 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
     const std::optional<WriteFailure> tokenFailure = co_await writeToken;
     if (tokenFailure) {
         if (!tokenFailure->path.isEmpty() && !tokenFailure->problem.isEmpty()) {
-            FileLog::error(kCategory, QStringLiteral("[switchAccount] Step 3: Could not write %1: %2")
-                                          .arg(tokenFailure->path, tokenFailure->problem));
+            FileLog::error(logcat::kClaude, QStringLiteral("[switchAccount] Step 3: Could not write %1: %2")
+                                                .arg(tokenFailure->path, tokenFailure->problem));
             throw FileWriteError(tokenFailure->path, tokenFailure->problem);
         }
-        FileLog::error(kCategory,
+        FileLog::error(logcat::kClaude,
                        QStringLiteral("[switchAccount] Step 3: Failed to write token to keychain!"));
         throw ClaudeServiceError::keychainWriteFailed();
     }
@@ -520,7 +528,7 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
     const bool accountWritten = co_await writeAccount;
     if (!accountWritten) {
         FileLog::error(
-            kCategory,
+            logcat::kClaude,
             QStringLiteral("[switchAccount] Step 3: Failed to write oauthAccount to ~/.claude.json!"));
         // A half-switched login would make the next switch save the target's token as the
         // source's backup, so the credential that was live goes back first.
@@ -535,35 +543,38 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
             return back;
         });
         const bool restored = co_await restore;
-        FileLog::warn(kCategory, QStringLiteral("[switchAccount] Step 3: Previous credential restored: ") +
-                                     boolText(restored));
+        FileLog::warn(logcat::kClaude,
+                      QStringLiteral("[switchAccount] Step 3: Previous credential restored: ") +
+                          boolText(restored));
         throw ClaudeServiceError::oauthAccountWriteFailed();
     }
-    FileLog::info(kCategory, QStringLiteral("[switchAccount] Step 3: Both token and oauthAccount written"));
+    FileLog::info(logcat::kClaude,
+                  QStringLiteral("[switchAccount] Step 3: Both token and oauthAccount written"));
 
-    FileLog::info(kCategory,
+    FileLog::info(logcat::kClaude,
                   QStringLiteral("[switchAccount] Step 4: Verifying with `claude auth status`..."));
     auto verify = getAuthStatus();
     const AuthStatus status = co_await verify;
     if (!status.loggedIn) {
-        FileLog::error(kCategory, QStringLiteral("[switchAccount] Step 4: Not logged in after switch!"));
+        FileLog::error(logcat::kClaude,
+                       QStringLiteral("[switchAccount] Step 4: Not logged in after switch!"));
         throw ClaudeServiceError::switchVerificationFailed();
     }
     if (status.email) {
         if (*status.email == to.email) {
-            FileLog::info(kCategory,
+            FileLog::info(logcat::kClaude,
                           QStringLiteral("[switchAccount] Step 4: Switch verified — logged in as ") +
                               *status.email);
             co_return SwitchOutcome{};
         }
-        FileLog::error(kCategory, QStringLiteral("[switchAccount] Step 4: Logged in as ") + *status.email +
-                                      QStringLiteral(" instead of ") + to.email);
+        FileLog::error(logcat::kClaude, QStringLiteral("[switchAccount] Step 4: Logged in as ") +
+                                            *status.email + QStringLiteral(" instead of ") + to.email);
         throw ClaudeServiceError::switchWrongAccount(to.email, *status.email);
     }
     const QString method = !status.authMethod || *status.authMethod == webSubscriptionAuthMethod
                                ? QStringLiteral("unknown")
                                : *status.authMethod;
-    FileLog::warn(kCategory,
+    FileLog::warn(logcat::kClaude,
                   QStringLiteral("[switchAccount] Step 4: CLI reports authMethod=") + method +
                       QStringLiteral(" and omits the account identity; verifying against the credential "
                                      "store instead"));
@@ -573,7 +584,7 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
     const bool matches = co_await match;
     if (!matches)
         throw ClaudeServiceError::switchVerificationFailed();
-    FileLog::info(kCategory,
+    FileLog::info(logcat::kClaude,
                   QStringLiteral("[switchAccount] Step 4: Switch verified against the credential store "
                                  "(CLI identity hidden by ") +
                       method + ')');
@@ -587,13 +598,13 @@ bool ClaudeService::credentialsOnDiskMatch(const AccountBackup& backup, const QS
     const std::optional<QString> backupAccess = extractAccessToken(backup.token);
     if (!liveAccess || !backupAccess || *liveAccess != *backupAccess) {
         FileLog::error(
-            kCategory,
+            logcat::kClaude,
             QStringLiteral("[switchAccount] Keychain token does not match the target account's backup"));
         return false;
     }
     const std::optional<QJsonObject> account = m_keychain.readOAuthAccount();
     if (!account || emailAddress(*account) != email) {
-        FileLog::error(kCategory,
+        FileLog::error(logcat::kClaude,
                        QStringLiteral("[switchAccount] ~/.claude.json identity does not match ") + email);
         return false;
     }
@@ -602,24 +613,24 @@ bool ClaudeService::credentialsOnDiskMatch(const AccountBackup& backup, const QS
 
 bool ClaudeService::captureCurrentCredentials(const QString& accountId)
 {
-    FileLog::info(kCategory, QStringLiteral("[capture] Capturing credentials for account ") + accountId +
-                                 QStringLiteral("..."));
+    FileLog::info(logcat::kClaude, QStringLiteral("[capture] Capturing credentials for account ") +
+                                       accountId + QStringLiteral("..."));
     const std::optional<QString> token = m_keychain.readClaudeToken();
     if (!token) {
-        FileLog::error(kCategory, QStringLiteral("[capture] Failed: no token found in keychain"));
+        FileLog::error(logcat::kClaude, QStringLiteral("[capture] Failed: no token found in keychain"));
         return false;
     }
     const std::optional<QJsonObject> account = m_keychain.readOAuthAccount();
     if (!account) {
-        FileLog::error(kCategory,
+        FileLog::error(logcat::kClaude,
                        QStringLiteral("[capture] Failed: no oauthAccount found in ~/.claude.json"));
         return false;
     }
-    FileLog::info(kCategory, QStringLiteral("[capture] Token + oauthAccount found (email=") +
-                                 emailAddress(*account).value_or(QStringLiteral("?")) +
-                                 QStringLiteral("), saving backup..."));
+    FileLog::info(logcat::kClaude, QStringLiteral("[capture] Token + oauthAccount found (email=") +
+                                       emailAddress(*account).value_or(QStringLiteral("?")) +
+                                       QStringLiteral("), saving backup..."));
     const bool saved = m_keychain.saveAccountBackup(*token, *account, accountId);
-    FileLog::info(kCategory, QStringLiteral("[capture] Save result: ") + boolText(saved));
+    FileLog::info(logcat::kClaude, QStringLiteral("[capture] Save result: ") + boolText(saved));
     return saved;
 }
 

@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "base/TextLines.h"
 #include "platform/LoginShell.h"
 #include "platform/Paths.h"
@@ -18,10 +19,6 @@
 #include <QStringDecoder>
 
 namespace vondrel {
-
-namespace {
-const QString kCategory = QStringLiteral("Claude");
-}
 
 ClaudeToolLocator::ClaudeToolLocator()
     : m_system{{QStringLiteral("/usr/local/bin/claude"), QStringLiteral("/usr/local/bin")},
@@ -54,7 +51,7 @@ QList<LabeledPath> ClaudeToolLocator::nvmLabeledCandidates() const
     if (!info.exists())
         return {};
     if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
-        FileLog::warn(kCategory,
+        FileLog::warn(logcat::kClaude,
                       QStringLiteral("[nvmLabeledCandidates] NVM directory exists but could not be read: ") +
                           folder);
         return {};
@@ -88,8 +85,8 @@ std::optional<QString> ClaudeToolLocator::shellPathLookup() const
     startInOwnProcessGroup(shell);
     shell.start();
     if (!shell.waitForStarted(m_shellTimeoutMs)) {
-        FileLog::warn(kCategory, QStringLiteral("[shellPathLookup] Failed to launch ") + m_shell +
-                                     QStringLiteral(": ") + shell.errorString());
+        FileLog::warn(logcat::kClaude, QStringLiteral("[shellPathLookup] Failed to launch ") + m_shell +
+                                           QStringLiteral(": ") + shell.errorString());
         return std::nullopt;
     }
     if (!shell.waitForFinished(m_shellTimeoutMs) && shell.state() != QProcess::NotRunning) {
@@ -98,9 +95,9 @@ std::optional<QString> ClaudeToolLocator::shellPathLookup() const
             signalProcessGroup(shell, SIGKILL);
             shell.waitForFinished(200);
         }
-        FileLog::warn(kCategory, QStringLiteral("[shellPathLookup] %1 exceeded %2s timeout; aborting")
-                                     .arg(QFileInfo(m_shell).fileName())
-                                     .arg(m_shellTimeoutMs / 1000.0));
+        FileLog::warn(logcat::kClaude, QStringLiteral("[shellPathLookup] %1 exceeded %2s timeout; aborting")
+                                           .arg(QFileInfo(m_shell).fileName())
+                                           .arg(m_shellTimeoutMs / 1000.0));
         return std::nullopt;
     }
     if (shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)

@@ -3,6 +3,7 @@
 #include "claude/KeychainService.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "platform/SwitchJournal.h"
 
 #include <QJsonDocument>
@@ -10,8 +11,6 @@
 namespace vondrel {
 
 namespace {
-
-const QString kCategory = QStringLiteral("Keychain");
 
 // The same login: the whole credential, or the refresh token that outlives access tokens.
 bool sameLogin(const std::optional<QString>& live, const std::optional<AccountBackup>& stored)
@@ -56,13 +55,14 @@ bool KeychainService::resolveInterruptedSwitch()
     const std::optional<SwitchJournal::Entry> entry = SwitchJournal::pending(journalProvider);
     if (!entry || entry->provider != journalProvider)
         return true;
-    FileLog::warn(kCategory, QStringLiteral("[recover] Switch from %1 to %2 was cut short; resolving it")
-                                 .arg(entry->from, entry->to));
+    FileLog::warn(logcat::kKeychain,
+                  QStringLiteral("[recover] Switch from %1 to %2 was cut short; resolving it")
+                      .arg(entry->from, entry->to));
     const BackupStoreLoad store = readBackupStore();
     const BackupLookup target = lookupIn(store, entry->to);
     const BackupLookup source = entry->from.isEmpty() ? BackupLookup{} : lookupIn(store, entry->from);
     if (target.status == LookupStatus::unavailable || source.status == LookupStatus::unavailable) {
-        FileLog::error(kCategory, QStringLiteral("[recover] Store unreadable; trying again later"));
+        FileLog::error(logcat::kKeychain, QStringLiteral("[recover] Store unreadable; trying again later"));
         return false;
     }
     const std::optional<QString> live = m_liveCredential.read();
@@ -70,18 +70,20 @@ bool KeychainService::resolveInterruptedSwitch()
     // goes with it.
     std::optional<AccountBackup> owner;
     if (sameLogin(live, target.backup)) {
-        FileLog::info(kCategory, QStringLiteral("[recover] Target credential is live: finishing the switch"));
+        FileLog::info(logcat::kKeychain,
+                      QStringLiteral("[recover] Target credential is live: finishing the switch"));
         owner = target.backup;
     } else if (sameLogin(live, source.backup)) {
-        FileLog::info(kCategory, QStringLiteral("[recover] Source credential is live: undoing the switch"));
+        FileLog::info(logcat::kKeychain,
+                      QStringLiteral("[recover] Source credential is live: undoing the switch"));
         owner = source.backup;
     } else {
         FileLog::warn(
-            kCategory,
+            logcat::kKeychain,
             QStringLiteral("[recover] Live credential is neither account's stored one; left as it is"));
     }
     if (owner && readOAuthAccount() != owner->oauthAccount && !writeOAuthAccount(owner->oauthAccount)) {
-        FileLog::error(kCategory,
+        FileLog::error(logcat::kKeychain,
                        QStringLiteral("[recover] Could not write the identity; trying again later"));
         return false;
     }

@@ -1,6 +1,7 @@
 #include "claude/SecurityToolClaudeCredential.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "platform/ProcessAwait.h"
 #include "platform/mac/SecurityToolKeychain.h"
 
@@ -8,10 +9,6 @@
 #include <QStringDecoder>
 
 namespace vondrel {
-
-namespace {
-const QString kCategory = QStringLiteral("Keychain");
-}
 
 SecurityToolClaudeCredential::SecurityToolClaudeCredential(QString account, QString toolPath, int timeoutMs)
     : m_account(std::move(account)), m_tool(std::move(toolPath)), m_timeoutMs(timeoutMs)
@@ -40,7 +37,7 @@ SecurityToolClaudeCredential::Run SecurityToolClaudeCredential::run(const char* 
     startInOwnProcessGroup(p);
     p.start();
     if (!p.waitForStarted(m_timeoutMs)) {
-        FileLog::error(kCategory,
+        FileLog::error(logcat::kKeychain,
                        QStringLiteral("[%1] Launch failed: ").arg(QLatin1String(who)) + p.errorString());
         return r;
     }
@@ -53,10 +50,10 @@ SecurityToolClaudeCredential::Run SecurityToolClaudeCredential::run(const char* 
     const int status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     if (status != 0) {
         // Only the first three arguments: whatever comes later never reaches the log.
-        FileLog::debug(kCategory, QStringLiteral("[%1] Exit %2 for: security %3...")
-                                      .arg(QLatin1String(who))
-                                      .arg(status)
-                                      .arg(args.mid(0, 3).join(QLatin1Char(' '))));
+        FileLog::debug(logcat::kKeychain, QStringLiteral("[%1] Exit %2 for: security %3...")
+                                              .arg(QLatin1String(who))
+                                              .arg(status)
+                                              .arg(args.mid(0, 3).join(QLatin1Char(' '))));
         return r;
     }
     r.ok = true;

@@ -1,5 +1,6 @@
 #include "codex/CodexService.h"
 
+#include "base/LogCategories.h"
 #include "base/TextLines.h"
 #include "platform/ExecutableFile.h"
 #include "platform/LoginShell.h"
@@ -13,8 +14,6 @@
 namespace vondrel {
 
 namespace {
-
-const QString kCategory = QStringLiteral("CodexService");
 
 QString expandHome(const QString& path)
 {
@@ -49,7 +48,7 @@ CodexService::CodexService(CodexCredentialStore& store, Endpoints endpoints,
                            std::optional<QString> binaryPathOverride, CodexToolLocations tools, Clock* clock)
     : m_store(store), m_endpoints(std::move(endpoints)), m_tools(std::move(tools)), m_clock(clock),
       m_cachedBinaryPath(std::move(binaryPathOverride)),
-      m_shellLookup(QStringLiteral("codex"), kCategory, *m_clock, {m_tools.loginShell})
+      m_shellLookup(QStringLiteral("codex"), logcat::kCodexService, *m_clock, {m_tools.loginShell})
 {
     m_worker.setMaxThreadCount(1);
 }

@@ -2,6 +2,7 @@
 // and the switch that stops and restarts the last two around the plain switch.
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "codex/CodexProcesses.h"
 #include "codex/CodexService.h"
 #include "platform/CapturedProcess.h"
@@ -15,8 +16,6 @@
 namespace vondrel {
 
 namespace {
-
-const QString kCategory = QStringLiteral("CodexService");
 
 // Stands in when the service was made without a desktop app.
 class NoCodexDesktop : public CodexDesktopControlling {
@@ -104,12 +103,13 @@ CodexService::switchAccountRestartingAppServer(QUuid to, std::optional<QUuid> fr
 
     if (!apps.isEmpty()) {
         FileLog::info(
-            kCategory,
+            logcat::kCodexService,
             QStringLiteral("[desktop] quitting %1 Codex desktop app(s) before switching").arg(apps.size()));
         co_await desktop().quit(apps);
         if (!co_await waitForDesktopExit(apps, m_apps.desktopQuitTimeout)) {
-            FileLog::error(kCategory, QStringLiteral("[desktop] Codex desktop app still running after ") +
-                                          secondsText(m_apps.desktopQuitTimeout) + QStringLiteral(" s"));
+            FileLog::error(logcat::kCodexService,
+                           QStringLiteral("[desktop] Codex desktop app still running after ") +
+                               secondsText(m_apps.desktopQuitTimeout) + QStringLiteral(" s"));
             // The switch is refused and nothing changes, so the apps that did quit come back.
             QList<CodexDesktopApp> quit;
             for (const CodexDesktopApp& app : apps) {
@@ -124,7 +124,7 @@ CodexService::switchAccountRestartingAppServer(QUuid to, std::optional<QUuid> fr
     SwitchOutcome outcome;
     std::exception_ptr failure;
     if (daemon) {
-        FileLog::info(kCategory,
+        FileLog::info(logcat::kCodexService,
                       QStringLiteral("[appServer] stopping daemon (pid %1) before switching").arg(*daemon));
         try {
             co_await stopAppServer(binary, *daemon);
@@ -175,15 +175,17 @@ QCoro::Task<void> CodexService::stopAppServer(QString binary, qint32 pid)
     CapturedProcess process;
     const auto result = co_await process.run(binary, arguments, m_apps.daemonStopTimeoutSeconds, true);
     if (!result) {
-        FileLog::error(kCategory, QStringLiteral("[appServer] `daemon stop` failed to run or timed out"));
+        FileLog::error(logcat::kCodexService,
+                       QStringLiteral("[appServer] `daemon stop` failed to run or timed out"));
         throw CodexServiceError::appServerStopFailed(QStringLiteral("timed out"));
     }
     if (result->status != 0) {
-        FileLog::error(kCategory, QStringLiteral("[appServer] `daemon stop` exited %1").arg(result->status));
+        FileLog::error(logcat::kCodexService,
+                       QStringLiteral("[appServer] `daemon stop` exited %1").arg(result->status));
         throw CodexServiceError::appServerStopFailed(QStringLiteral("exit status %1").arg(result->status));
     }
     if (!co_await waitForExit(pid, m_apps.daemonExitTimeout)) {
-        FileLog::error(kCategory,
+        FileLog::error(logcat::kCodexService,
                        QStringLiteral("[appServer] daemon pid %1 still alive after stop").arg(pid));
         throw CodexServiceError::appServerStopFailed(QStringLiteral("the process did not exit"));
     }
@@ -196,14 +198,16 @@ QCoro::Task<std::optional<QString>> CodexService::startAppServer(QString binary)
     CapturedProcess process;
     const auto result = co_await process.run(binary, arguments, m_apps.daemonStartTimeoutSeconds, true);
     if (!result) {
-        FileLog::error(kCategory, QStringLiteral("[appServer] `daemon start` failed to run or timed out"));
+        FileLog::error(logcat::kCodexService,
+                       QStringLiteral("[appServer] `daemon start` failed to run or timed out"));
         co_return QStringLiteral("timed out");
     }
     if (result->status != 0) {
-        FileLog::error(kCategory, QStringLiteral("[appServer] `daemon start` exited %1").arg(result->status));
+        FileLog::error(logcat::kCodexService,
+                       QStringLiteral("[appServer] `daemon start` exited %1").arg(result->status));
         co_return QStringLiteral("exit status %1").arg(result->status);
     }
-    FileLog::info(kCategory, QStringLiteral("[appServer] daemon restarted"));
+    FileLog::info(logcat::kCodexService, QStringLiteral("[appServer] daemon restarted"));
     co_return std::nullopt;
 }
 
@@ -213,10 +217,10 @@ QCoro::Task<std::optional<QString>> CodexService::reopen(QList<CodexDesktopApp> 
     for (const CodexDesktopApp& app : apps) {
         const std::optional<QString> failure = co_await desktop().reopen(app);
         if (failure) {
-            FileLog::error(kCategory, QStringLiteral("[desktop] reopen failed: ") + *failure);
+            FileLog::error(logcat::kCodexService, QStringLiteral("[desktop] reopen failed: ") + *failure);
             lastFailure = failure;
         } else {
-            FileLog::info(kCategory,
+            FileLog::info(logcat::kCodexService,
                           QStringLiteral("[desktop] reopened ") + QFileInfo(app.bundleURL).fileName());
         }
     }

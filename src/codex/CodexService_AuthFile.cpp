@@ -1,6 +1,7 @@
 // The live login file, its tokens and identity, and the account copies in the store.
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "codex/CodexJWT.h"
 #include "codex/CodexService.h"
 #include "core/FileWriteError.h"
@@ -19,8 +20,6 @@ namespace vondrel {
 
 namespace {
 
-const QString kCategory = QStringLiteral("CodexService");
-
 QString authFilePath()
 {
     return CodexService::codexHome() + QStringLiteral("/auth.json");
@@ -34,7 +33,7 @@ std::optional<QByteArray> CodexService::readAuthFileData(QString* refused)
     if (read.ok())
         return std::move(read.bytes);
     if (!read.missing()) {
-        FileLog::error(kCategory, QStringLiteral("[readAuthFile] ") + read.error);
+        FileLog::error(logcat::kCodexService, QStringLiteral("[readAuthFile] ") + read.error);
         if (refused)
             *refused = read.error;
     }
@@ -57,7 +56,7 @@ bool CodexService::writeAuthFileLocked(const std::optional<QByteArray>& bytes,
     using namespace std::chrono_literals;
     const QString home = codexHome();
     const auto failed = [](const QString& why) {
-        FileLog::error(kCategory, QStringLiteral("[writeAuthFile] failed: ") + why);
+        FileLog::error(logcat::kCodexService, QStringLiteral("[writeAuthFile] failed: ") + why);
         return CodexServiceError::writeFailed(why);
     };
     if (!Paths::ensureDir(home))
@@ -67,7 +66,7 @@ bool CodexService::writeAuthFileLocked(const std::optional<QByteArray>& bytes,
     const QString resolved = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
     // A lock file that cannot even be created is no other process's doing.
     const auto cannotCreate = [](const QString& lockPath, const QString& why) {
-        FileLog::error(kCategory,
+        FileLog::error(logcat::kCodexService,
                        QStringLiteral("[writeAuthFile] failed: cannot create %1: %2").arg(lockPath, why));
         return FileWriteError(lockPath, why);
     };
@@ -85,7 +84,8 @@ bool CodexService::writeAuthFileLocked(const std::optional<QByteArray>& bytes,
         throw failed(QStringLiteral("auth.json.lock is held by another process"));
     // Read again under the locks: a token the tool renewed since the caller read it is never undone.
     if (expected && readAuthFileData() != *expected) {
-        FileLog::warn(kCategory, QStringLiteral("[writeAuthFile] auth.json changed meanwhile; not replaced"));
+        FileLog::warn(logcat::kCodexService,
+                      QStringLiteral("[writeAuthFile] auth.json changed meanwhile; not replaced"));
         return false;
     }
     PrivateFile::WriteError error;
@@ -101,7 +101,7 @@ bool CodexService::resolveInterruptedSwitch()
     if (!entry || entry->provider != QStringLiteral("codex"))
         return true;
     const auto live = readLiveLogin();
-    FileLog::warn(kCategory,
+    FileLog::warn(logcat::kCodexService,
                   QStringLiteral("[recover] switch from %1 to %2 was cut short; auth.json holds %3")
                       .arg(entry->from, entry->to,
                            accountKey(identity(live.root)) ? QStringLiteral("a whole login")
@@ -179,7 +179,8 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId)
 {
     const QString id = json::uuidText(accountId);
     if (m_removedAccountIds.contains(accountId)) {
-        FileLog::warn(kCategory, QStringLiteral("refusing to save a backup for removed account ") + id);
+        FileLog::warn(logcat::kCodexService,
+                      QStringLiteral("refusing to save a backup for removed account ") + id);
         throw CodexServiceError::noStoredCredentials();
     }
     // A login stored for another account is that account's: never filed under a second one.
@@ -195,8 +196,8 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId)
             // One account stored twice holds the same login twice; only another account's counts.
             if (it.key() != id && otherTokens && otherTokens->refreshToken == refresh &&
                 accountKey(identity(*other)) != key) {
-                FileLog::error(kCategory, QStringLiteral("refusing to file a login stored for ") + it.key() +
-                                              QStringLiteral(" under ") + id);
+                FileLog::error(logcat::kCodexService, QStringLiteral("refusing to file a login stored for ") +
+                                                          it.key() + QStringLiteral(" under ") + id);
                 throw CodexServiceError::loginMismatch();
             }
         }
@@ -215,8 +216,9 @@ void CodexService::saveUnsavedLogins()
         if (m_removedAccountIds.contains(it.key())) {
             it = m_unsavedLogins.erase(it);
         } else if (m_store.save(it.value(), id)) {
-            FileLog::info(kCategory, QStringLiteral("[refresh] ") + id +
-                                         QStringLiteral(" renewed login saved after an earlier refusal"));
+            FileLog::info(logcat::kCodexService,
+                          QStringLiteral("[refresh] ") + id +
+                              QStringLiteral(" renewed login saved after an earlier refusal"));
             it = m_unsavedLogins.erase(it);
         } else {
             ++it;

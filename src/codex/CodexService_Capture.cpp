@@ -2,18 +2,13 @@
 
 #include "base/BoolText.h"
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "codex/CodexService.h"
 #include "core/FileWriteError.h"
 #include "core/JsonCoding.h"
 #include "platform/SwitchJournal.h"
 
 namespace vondrel {
-
-namespace {
-
-const QString kCategory = QStringLiteral("CodexService");
-
-} // namespace
 
 QCoro::Task<std::optional<CodexIdentity>> CodexService::readCurrentIdentity()
 {
@@ -47,14 +42,16 @@ QCoro::Task<CodexIdentity> CodexService::captureCurrentCredentials(QUuid account
             throw CodexServiceError::notLoggedIn();
         // The login may have changed since the caller read it: never file it under another account.
         if (codexAccountKey(*id) != expectedKey) {
-            FileLog::warn(kCategory, QStringLiteral("live auth.json is not the expected login; not capturing "
-                                                    "it for ") +
-                                         json::uuidText(accountId));
+            FileLog::warn(logcat::kCodexService,
+                          QStringLiteral("live auth.json is not the expected login; not capturing "
+                                         "it for ") +
+                              json::uuidText(accountId));
             throw CodexServiceError::loginMismatch();
         }
         saveBackup(canonicalText(live.root), accountId);
-        FileLog::info(kCategory, QStringLiteral("captured credentials for ") + json::uuidText(accountId) +
-                                     QStringLiteral(" (apiKey=") + boolText(id->isApiKey) + QLatin1Char(')'));
+        FileLog::info(logcat::kCodexService, QStringLiteral("captured credentials for ") +
+                                                 json::uuidText(accountId) + QStringLiteral(" (apiKey=") +
+                                                 boolText(id->isApiKey) + QLatin1Char(')'));
         result = *id;
     };
     co_await onService(job);
@@ -83,8 +80,9 @@ QCoro::Task<bool> CodexService::refreshLiveBackupIfChanged(QUuid accountId)
         if (canonical == stored.text)
             return;
         saveBackup(canonical, accountId);
-        FileLog::info(kCategory, QStringLiteral("refreshed backup of ") + json::uuidText(accountId) +
-                                     QStringLiteral(" from live auth.json"));
+        FileLog::info(logcat::kCodexService, QStringLiteral("refreshed backup of ") +
+                                                 json::uuidText(accountId) +
+                                                 QStringLiteral(" from live auth.json"));
         refreshed = true;
     };
     co_await onService(job);
@@ -114,8 +112,9 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
         for (int attempt = 0; attempt < 3; ++attempt) {
             const auto liveBytes = readAuthFileData();
             if (liveBytes && recaptureLive(*liveBytes, from, fresh) == to && !fresh) {
-                FileLog::info(kCategory, QStringLiteral("target ") + target +
-                                             QStringLiteral(" is already live; backup refreshed"));
+                FileLog::info(logcat::kCodexService,
+                              QStringLiteral("target ") + target +
+                                  QStringLiteral(" is already live; backup refreshed"));
                 return;
             }
             QString problem;
@@ -131,7 +130,7 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
             }
             SwitchJournal::finish(QStringLiteral("codex"));
             if (written) {
-                FileLog::info(kCategory, QStringLiteral("switched live auth.json to ") + target);
+                FileLog::info(logcat::kCodexService, QStringLiteral("switched live auth.json to ") + target);
                 return;
             }
         }
@@ -147,7 +146,8 @@ std::optional<QUuid> CodexService::recaptureLive(const QByteArray& liveBytes,
     const auto root = json::parseObject(liveBytes);
     const auto liveIdentity = root ? identity(*root) : std::nullopt;
     if (!liveIdentity) {
-        FileLog::warn(kCategory, QStringLiteral("live auth.json unusable; nothing to re-capture"));
+        FileLog::warn(logcat::kCodexService,
+                      QStringLiteral("live auth.json unusable; nothing to re-capture"));
         return std::nullopt;
     }
     const auto all = m_store.loadAll();
@@ -155,7 +155,7 @@ std::optional<QUuid> CodexService::recaptureLive(const QByteArray& liveBytes,
         throw CodexServiceError::storeUnavailable();
     const auto liveKey = accountKey(liveIdentity);
     if (!liveKey) {
-        FileLog::warn(kCategory,
+        FileLog::warn(logcat::kCodexService,
                       QStringLiteral("live auth.json has no account key; refusing to overwrite it"));
         throw CodexServiceError::unmanagedLogin(liveIdentity->email);
     }
@@ -179,7 +179,7 @@ std::optional<QUuid> CodexService::recaptureLive(const QByteArray& liveBytes,
     }
     if (!owner) {
         FileLog::warn(
-            kCategory,
+            logcat::kCodexService,
             QStringLiteral("live auth.json belongs to no stored account; refusing to overwrite it"));
         throw CodexServiceError::unmanagedLogin(liveIdentity->email);
     }

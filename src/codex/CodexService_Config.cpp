@@ -1,6 +1,7 @@
 // Where the Codex tool keeps its login: read from its own configuration file.
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "codex/CodexService.h"
 #include "platform/BoundedFile.h"
 
@@ -9,10 +10,6 @@
 
 namespace vondrel {
 
-namespace {
-const QString kCategory = QStringLiteral("CodexService");
-}
-
 std::optional<QString> CodexService::credentialsStoreSetting()
 {
     const QString path = codexHome() + QStringLiteral("/config.toml");
@@ -20,7 +17,7 @@ std::optional<QString> CodexService::credentialsStoreSetting()
     if (file.missing())
         return std::nullopt;
     if (!file.ok()) {
-        FileLog::error(kCategory,
+        FileLog::error(logcat::kCodexService,
                        QStringLiteral("[config] %1; assuming the login is in auth.json").arg(file.error));
         return std::nullopt;
     }
@@ -36,7 +33,7 @@ std::optional<QString> CodexService::credentialsStoreSetting()
         node->visit([&out](const auto& value) { out << value; });
         return QString::fromStdString(out.str());
     } catch (const toml::parse_error& e) {
-        FileLog::warn(kCategory,
+        FileLog::warn(logcat::kCodexService,
                       QStringLiteral("[config] config.toml does not parse (%1); assuming the login "
                                      "is in auth.json")
                           .arg(QString::fromUtf8(e.description().data(), qsizetype(e.description().size()))));
@@ -54,9 +51,10 @@ void CodexService::requireAuthFileStore()
 {
     if (keepsLoginInAuthFile())
         return;
-    FileLog::error(kCategory, QStringLiteral("[config] cli_auth_credentials_store is ") +
-                                  credentialsStoreSetting().value_or(QString()) +
-                                  QStringLiteral("; the login is not in auth.json, nothing written"));
+    FileLog::error(logcat::kCodexService,
+                   QStringLiteral("[config] cli_auth_credentials_store is ") +
+                       credentialsStoreSetting().value_or(QString()) +
+                       QStringLiteral("; the login is not in auth.json, nothing written"));
     throw CodexServiceError::keyringStore();
 }
 

@@ -3,11 +3,12 @@
 
 #include "base/BoolText.h"
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "base/TextLines.h"
 #include "codex/CodexService.h"
+#include "core/FileWriteError.h"
 #include "core/JsonCoding.h"
 #include "platform/BoundedFile.h"
-#include "core/FileWriteError.h"
 #include "platform/Paths.h"
 #include "platform/ProcessAwait.h"
 
@@ -25,7 +26,6 @@ namespace vondrel {
 
 namespace {
 
-const QString kCategory = QStringLiteral("CodexService");
 constexpr qsizetype kTailLength = 2048;
 constexpr int kLastLineLength = 200;
 constexpr int kQuitGraceMs = 1000;
@@ -96,7 +96,8 @@ public:
         timer.stop();
 
         if (m_process.error() == QProcess::FailedToStart) {
-            FileLog::error(kCategory, QStringLiteral("[login] launch failed: ") + m_process.errorString());
+            FileLog::error(logcat::kCodexService,
+                           QStringLiteral("[login] launch failed: ") + m_process.errorString());
             co_return -1;
         }
         append(m_process.readAllStandardOutput());
@@ -212,11 +213,11 @@ QCoro::Task<CodexIdentity> CodexService::login()
     };
     co_await onService(prepare);
     if (!prepared) {
-        FileLog::error(kCategory, QStringLiteral("[login] could not create ") + home);
+        FileLog::error(logcat::kCodexService, QStringLiteral("[login] could not create ") + home);
         throw CodexServiceError::loginFailed(QStringLiteral("could not create ") + home);
     }
 
-    FileLog::info(kCategory, QStringLiteral("[login] starting `codex login`"));
+    FileLog::info(logcat::kCodexService, QStringLiteral("[login] starting `codex login`"));
     const int status = co_await process->run(*binary, home, m_apps.loginTimeout);
 
     if (process->cancelled())
@@ -224,7 +225,7 @@ QCoro::Task<CodexIdentity> CodexService::login()
     if (process->timedOut())
         throw CodexServiceError::loginFailed(QStringLiteral("Timed out waiting for the browser login."));
     if (status != 0) {
-        FileLog::error(kCategory, QStringLiteral("[login] codex exited %1").arg(status));
+        FileLog::error(logcat::kCodexService, QStringLiteral("[login] codex exited %1").arg(status));
         throw CodexServiceError::loginFailed(
             process->lastLine().value_or(QStringLiteral("codex exited with status %1").arg(status)));
     }
@@ -249,8 +250,8 @@ QCoro::Task<CodexIdentity> CodexService::login()
     if (!identityRead)
         throw CodexServiceError::loginFailed(
             QStringLiteral("Login finished but no credentials were written."));
-    FileLog::info(kCategory, QStringLiteral("[login] success (apiKey=") + boolText(identityRead->isApiKey) +
-                                 QLatin1Char(')'));
+    FileLog::info(logcat::kCodexService, QStringLiteral("[login] success (apiKey=") +
+                                             boolText(identityRead->isApiKey) + QLatin1Char(')'));
     co_return *identityRead;
 }
 
@@ -265,7 +266,8 @@ QCoro::Task<void> CodexService::storeSignedInLogin(QUuid accountId, std::optiona
         m_signedIn.reset();
         // Newer than a live login of the same account: the switch to it must not undo it.
         m_freshCopyOf = accountId;
-        FileLog::info(kCategory, QStringLiteral("stored the new login for ") + json::uuidText(accountId));
+        FileLog::info(logcat::kCodexService,
+                      QStringLiteral("stored the new login for ") + json::uuidText(accountId));
     };
     co_await onService(job);
 }
@@ -279,7 +281,7 @@ void CodexService::cancelLogin()
 void CodexService::endLoginNow(bool grace)
 {
     if (const std::shared_ptr<LoginProcess> running = m_loginProcess) {
-        FileLog::info(kCategory, QStringLiteral("[login] ending `codex login`"));
+        FileLog::info(logcat::kCodexService, QStringLiteral("[login] ending `codex login`"));
         running->endNow(grace);
     }
     removeSignInHome();
@@ -291,7 +293,7 @@ QCoro::Task<void> CodexService::discardPendingLogin()
         if (!m_signedIn)
             throw CodexServiceError::loginFailed(QStringLiteral("no pending login"));
         m_signedIn.reset();
-        FileLog::info(kCategory,
+        FileLog::info(logcat::kCodexService,
                       QStringLiteral("discarded the new login; the live auth.json was never touched"));
     };
     co_await onService(discard);

@@ -1,10 +1,11 @@
 // Token refresh of a stored account's login.
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "codex/CodexJWT.h"
 #include "codex/CodexService.h"
-#include "core/FileWriteError.h"
 #include "core/DateCoding.h"
+#include "core/FileWriteError.h"
 #include "core/JsonCoding.h"
 
 #include <QFuture>
@@ -16,7 +17,6 @@ namespace vondrel {
 
 namespace {
 
-const QString kCategory = QStringLiteral("CodexService");
 constexpr qint64 kExpiryMarginSeconds = 60;
 
 bool expiresBy(const std::optional<QDateTime>& expiry, const QDateTime& now)
@@ -123,9 +123,10 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
     const HttpAnswer answer = co_await send(request, body, true);
 
     if (answer.status < 200 || answer.status > 299) {
-        FileLog::error(kCategory, QStringLiteral("[refresh] ") + id + QStringLiteral(" failed: HTTP ") +
-                                      QString::number(answer.status) + QStringLiteral(" error=") +
-                                      oauthErrorCode(answer.body).value_or(QStringLiteral("unknown")));
+        FileLog::error(logcat::kCodexService,
+                       QStringLiteral("[refresh] ") + id + QStringLiteral(" failed: HTTP ") +
+                           QString::number(answer.status) + QStringLiteral(" error=") +
+                           oauthErrorCode(answer.body).value_or(QStringLiteral("unknown")));
         if (answer.status == 400 || answer.status == 401)
             throw CodexServiceError::unauthorized();
         throw CodexServiceError::http(answer.status, snippet(answer.body));
@@ -156,7 +157,7 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
     const auto persist = [this, &text, &accountId, &id, &spent] {
         try {
             saveBackup(text, accountId);
-            FileLog::info(kCategory,
+            FileLog::info(logcat::kCodexService,
                           QStringLiteral("[refresh] ") + id + QStringLiteral(" refreshed and persisted"));
         } catch (const CodexServiceError& e) {
             if (e.kind() != CodexServiceError::Kind::storeUnavailable)
@@ -164,9 +165,10 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
             // The stored copy's refresh token is spent now: dropping the renewed login would
             // leave the account with no usable login at all.
             m_unsavedLogins.insert(accountId, text);
-            FileLog::warn(kCategory, QStringLiteral("[refresh] ") + id +
-                                         QStringLiteral(" refreshed, but the store refused it; kept until it "
-                                                        "can be saved"));
+            FileLog::warn(logcat::kCodexService,
+                          QStringLiteral("[refresh] ") + id +
+                              QStringLiteral(" refreshed, but the store refused it; kept until it "
+                                             "can be saved"));
         }
         syncLiveIfStale(spent, text);
     };
@@ -193,7 +195,8 @@ void CodexService::syncLiveIfStale(const QString& oldRefreshToken, const QString
     } catch (const FileWriteError&) {
         return;
     }
-    FileLog::info(kCategory, QStringLiteral("[refresh] account became live mid-refresh; updated auth.json"));
+    FileLog::info(logcat::kCodexService,
+                  QStringLiteral("[refresh] account became live mid-refresh; updated auth.json"));
 }
 
 } // namespace vondrel

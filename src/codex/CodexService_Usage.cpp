@@ -1,6 +1,7 @@
 // The usage request.
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "codex/CodexService.h"
 #include "core/DecimalText.h"
 #include "core/JsonCoding.h"
@@ -14,7 +15,6 @@ namespace vondrel {
 
 namespace {
 
-const QString kCategory = QStringLiteral("CodexService");
 constexpr qint64 kFiveHourSeconds = 18000;
 constexpr qint64 kWeekSeconds = 604800;
 
@@ -183,8 +183,8 @@ QCoro::Task<CodexUsage> CodexService::fetchUsage(QUuid accountId, bool isLive)
             throw;
     }
     // A stored account's token was turned down: one refresh, one more try.
-    FileLog::info(kCategory, QStringLiteral("[usage] 401 for ") + json::uuidText(accountId) +
-                                 QStringLiteral("; refreshing once"));
+    FileLog::info(logcat::kCodexService, QStringLiteral("[usage] 401 for ") + json::uuidText(accountId) +
+                                             QStringLiteral("; refreshing once"));
     root = co_await refresh(root, accountId);
     const auto renewed = tokens(root);
     if (!renewed)

@@ -1,6 +1,7 @@
 #include "platform/CapturedProcess.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "platform/ToolProcessGroups.h"
 
 #include <QCoreApplication>
@@ -46,8 +47,6 @@ struct CapturedProcess::Shared {
 };
 
 namespace {
-
-const QString kCategory = QStringLiteral("CodexService");
 
 class ProcessWatch;
 
@@ -211,9 +210,10 @@ private:
                 m_data.append(buf, n);
                 if (m_data.size() > m_outputLimit) {
                     if (!m_setup.quiet)
-                        FileLog::warn(kCategory, QStringLiteral("[process] %1 wrote more than %2 bytes; ended it")
-                                                     .arg(m_executable)
-                                                     .arg(m_outputLimit));
+                        FileLog::warn(logcat::kCodexService,
+                                      QStringLiteral("[process] %1 wrote more than %2 bytes; ended it")
+                                          .arg(m_executable)
+                                          .arg(m_outputLimit));
                     m_data = QByteArray();
                     abandon(CapturedProcess::Failure::outputLimit);
                     return;
@@ -402,7 +402,8 @@ CapturedProcess::run(QString executable, QStringList arguments, double timeoutSe
                      qint64 outputLimit)
 {
     if (m_used) {
-        FileLog::warn(kCategory, QStringLiteral("[process] a runner serves one run; refusing ") + executable);
+        FileLog::warn(logcat::kCodexService,
+                      QStringLiteral("[process] a runner serves one run; refusing ") + executable);
         co_return std::nullopt;
     }
     m_used = true;
@@ -419,8 +420,8 @@ CapturedProcess::run(QString executable, QStringList arguments, double timeoutSe
         m_shared->failure = Failure::launch;
         m_shared->launchError = error;
         if (!quiet)
-            FileLog::warn(kCategory, QStringLiteral("[process] launch of ") + executable +
-                                         QStringLiteral(" failed: ") + error);
+            FileLog::warn(logcat::kCodexService, QStringLiteral("[process] launch of ") + executable +
+                                                     QStringLiteral(" failed: ") + error);
         co_return std::nullopt;
     }
     SettleAwaiter awaiter{m_shared.get()};

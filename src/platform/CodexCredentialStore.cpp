@@ -2,6 +2,7 @@
 
 #include "base/BoolText.h"
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,8 +12,6 @@
 namespace vondrel {
 
 namespace {
-
-const QString kCategory = QStringLiteral("CodexStore");
 
 // The item's value as JSON bytes: the text itself when it starts with "{", else an even
 // run of hexadecimal digits (the form some keychain tools print values in).
@@ -58,7 +57,7 @@ CodexCredentialStore::Load CodexCredentialStore::load()
     if (read.notFound())
         return {Load::Status::Empty, {}, {}};
     if (read.unavailable()) {
-        FileLog::error(kCategory, QStringLiteral("[load] keychain read failed: ") + read.reason);
+        FileLog::error(logcat::kCodexStore, QStringLiteral("[load] keychain read failed: ") + read.reason);
         return {Load::Status::Unreadable, {}, QStringLiteral("keychain read failed")};
     }
     const QByteArray trimmed = read.secret.trimmed();
@@ -66,8 +65,8 @@ CodexCredentialStore::Load CodexCredentialStore::load()
     if (const auto bytes = decodePayload(trimmed))
         map = decodeMap(*bytes);
     if (!map) {
-        FileLog::error(kCategory, QStringLiteral("[load] Item exists (%1 chars) but did not decode")
-                                      .arg(QString::fromUtf8(trimmed).size()));
+        FileLog::error(logcat::kCodexStore, QStringLiteral("[load] Item exists (%1 chars) but did not decode")
+                                                .arg(QString::fromUtf8(trimmed).size()));
         return {Load::Status::Unreadable, {}, QStringLiteral("undecodable store data")};
     }
     return {Load::Status::Loaded, *map, {}};
@@ -81,7 +80,8 @@ bool CodexCredentialStore::write(const QMap<QString, QString>& map)
     const QByteArray bytes = QJsonDocument(obj).toJson(QJsonDocument::Compact);
     const KeychainWrite result = m_keychain.write(m_item, bytes);
     if (!result.ok)
-        FileLog::error(kCategory, QStringLiteral("[write] keychain write failed: ") + result.reason);
+        FileLog::error(logcat::kCodexStore,
+                       QStringLiteral("[write] keychain write failed: ") + result.reason);
     return result.ok;
 }
 
@@ -90,19 +90,19 @@ CodexCredentialStore::Lookup CodexCredentialStore::lookup(const QString& account
     std::lock_guard lock(m_storeLock);
     const Load l = load();
     if (l.unreadable()) {
-        FileLog::error(kCategory, QStringLiteral("[lookup] Store unreadable (") + l.reason +
-                                      QStringLiteral("); ") + accountId +
-                                      QStringLiteral(" unavailable until it recovers"));
+        FileLog::error(logcat::kCodexStore, QStringLiteral("[lookup] Store unreadable (") + l.reason +
+                                                QStringLiteral("); ") + accountId +
+                                                QStringLiteral(" unavailable until it recovers"));
         return {LookupStatus::unavailable, {}};
     }
     if (l.empty()) {
-        FileLog::error(kCategory, QStringLiteral("[lookup] No backup for accountId=") + accountId +
-                                      QStringLiteral(" (store is empty)"));
+        FileLog::error(logcat::kCodexStore, QStringLiteral("[lookup] No backup for accountId=") + accountId +
+                                                QStringLiteral(" (store is empty)"));
         return {LookupStatus::notFound, {}};
     }
     const auto it = l.map.constFind(accountId);
     if (it == l.map.constEnd()) {
-        FileLog::error(kCategory, QStringLiteral("[lookup] No backup for accountId=") + accountId);
+        FileLog::error(logcat::kCodexStore, QStringLiteral("[lookup] No backup for accountId=") + accountId);
         return {LookupStatus::notFound, {}};
     }
     return {LookupStatus::found, *it};
@@ -113,15 +113,15 @@ bool CodexCredentialStore::save(const QString& rawAuth, const QString& accountId
     std::lock_guard lock(m_storeLock);
     Load l = load();
     if (l.unreadable()) {
-        FileLog::error(kCategory,
+        FileLog::error(logcat::kCodexStore,
                        QStringLiteral("[save] REFUSED: store unreadable (") + l.reason +
                            QStringLiteral("); writing now would destroy the other accounts' backups"));
         return false;
     }
     l.map.insert(accountId, rawAuth);
     const bool ok = write(l.map);
-    FileLog::info(kCategory, QStringLiteral("[save] accountId=") + accountId + QStringLiteral(" result=") +
-                                 boolText(ok));
+    FileLog::info(logcat::kCodexStore, QStringLiteral("[save] accountId=") + accountId +
+                                           QStringLiteral(" result=") + boolText(ok));
     return ok;
 }
 
@@ -130,7 +130,7 @@ bool CodexCredentialStore::remove(const QString& accountId)
     std::lock_guard lock(m_storeLock);
     Load l = load();
     if (l.unreadable()) {
-        FileLog::error(kCategory,
+        FileLog::error(logcat::kCodexStore,
                        QStringLiteral("[remove] REFUSED: store unreadable (") + l.reason + QLatin1Char(')'));
         return false;
     }

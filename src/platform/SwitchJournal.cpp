@@ -1,6 +1,7 @@
 #include "platform/SwitchJournal.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
@@ -11,10 +12,6 @@
 
 namespace vondrel::SwitchJournal {
 
-namespace {
-const QString kCategory = QStringLiteral("SwitchJournal");
-}
-
 QString path(const QString& provider)
 {
     return Paths::appDataDir() + QStringLiteral("/switch-journal-%1.json").arg(provider);
@@ -23,7 +20,7 @@ QString path(const QString& provider)
 bool begin(const Entry& entry, QString* problem)
 {
     if (!Paths::ensurePrivateDir(Paths::appDataDir())) {
-        FileLog::error(kCategory, QStringLiteral("cannot create ") + Paths::appDataDir());
+        FileLog::error(logcat::kSwitchJournal, QStringLiteral("cannot create ") + Paths::appDataDir());
         if (problem)
             *problem = QStringLiteral("cannot create ") + Paths::appDataDir();
         return false;
@@ -33,7 +30,8 @@ bool begin(const Entry& entry, QString* problem)
                         {QStringLiteral("to"), entry.to}};
     PrivateFile::WriteError why;
     if (!PrivateFile::writeAtomically(path(entry.provider), QJsonDocument(o).toJson(QJsonDocument::Compact), &why)) {
-        FileLog::error(kCategory, QStringLiteral("cannot write the switch journal: ") + why.text());
+        FileLog::error(logcat::kSwitchJournal,
+                       QStringLiteral("cannot write the switch journal: ") + why.text());
         if (problem)
             *problem = why.reason;
         return false;
@@ -47,16 +45,16 @@ std::optional<Entry> pending(const QString& provider)
     if (file.missing())
         return std::nullopt;
     if (!file.ok()) {
-        FileLog::warn(kCategory, QStringLiteral("skipped: ") + file.error);
+        FileLog::warn(logcat::kSwitchJournal, QStringLiteral("skipped: ") + file.error);
         return Entry{};
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
     if (!document.isObject()) {
-        FileLog::warn(kCategory, QStringLiteral("skipped: %1 is not a switch journal (%2)")
-                                     .arg(path(provider), error.error == QJsonParseError::NoError
-                                                              ? QStringLiteral("not an object")
-                                                              : error.errorString()));
+        FileLog::warn(logcat::kSwitchJournal, QStringLiteral("skipped: %1 is not a switch journal (%2)")
+                                                  .arg(path(provider), error.error == QJsonParseError::NoError
+                                                                           ? QStringLiteral("not an object")
+                                                                           : error.errorString()));
         return Entry{};
     }
     const QJsonObject o = document.object();
@@ -69,7 +67,7 @@ bool finish(const QString& provider)
     PrivateFile::WriteError why;
     if (PrivateFile::remove(path(provider), &why))
         return true;
-    FileLog::error(kCategory, QStringLiteral("cannot remove the switch journal: ") + why.text());
+    FileLog::error(logcat::kSwitchJournal, QStringLiteral("cannot remove the switch journal: ") + why.text());
     return false;
 }
 

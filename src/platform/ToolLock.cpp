@@ -1,6 +1,7 @@
 #include "platform/ToolLock.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "platform/StepHook.h"
 
 #include <QFile>
@@ -17,7 +18,6 @@ namespace vondrel {
 
 namespace {
 
-const QString kCategory = QStringLiteral("ToolLock");
 using Clock = std::chrono::steady_clock;
 
 bool olderThan(const QByteArray& path, std::chrono::seconds age)
@@ -43,19 +43,20 @@ FolderLock::FolderLock(QString path, std::chrono::milliseconds patience, std::ch
             return;
         }
         if (errno != EEXIST) {
-            FileLog::warn(kCategory,
+            FileLog::warn(logcat::kToolLock,
                           QStringLiteral("cannot create lock %1: %2").arg(m_path, qt_error_string(errno)));
             return;
         }
         // A stale lock that cannot be removed (not an empty folder) is waited out like a live one.
         if (olderThan(name, staleAfter)) {
-            FileLog::warn(kCategory, QStringLiteral("taking over stale lock ") + m_path);
+            FileLog::warn(logcat::kToolLock, QStringLiteral("taking over stale lock ") + m_path);
             if (::rmdir(name.constData()) == 0 || errno == ENOENT)
                 continue;
         }
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) {
-            FileLog::warn(kCategory, QStringLiteral("lock %1 still held; writing without it").arg(m_path));
+            FileLog::warn(logcat::kToolLock,
+                          QStringLiteral("lock %1 still held; writing without it").arg(m_path));
             return;
         }
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, left));
@@ -82,7 +83,7 @@ FileLock::FileLock(const QString& path, int mode, std::chrono::milliseconds pati
         fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) {
         m_openProblem = qt_error_string(errno);
-        FileLog::warn(kCategory, QStringLiteral("cannot open lock %1: %2").arg(path, m_openProblem));
+        FileLog::warn(logcat::kToolLock, QStringLiteral("cannot open lock %1: %2").arg(path, m_openProblem));
         return;
     }
     const auto deadline = Clock::now() + patience;
@@ -92,7 +93,7 @@ FileLock::FileLock(const QString& path, int mode, std::chrono::milliseconds pati
             return;
         }
         if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= deadline) {
-            FileLog::warn(kCategory,
+            FileLog::warn(logcat::kToolLock,
                           QStringLiteral("lock %1 not taken: %2").arg(path, qt_error_string(errno)));
             ::close(fd);
             return;

@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
@@ -25,8 +26,6 @@ UserDefaults::UserDefaults(QString path, QObject* parent) : QObject(parent), m_p
 }
 
 namespace {
-
-const QString kCategory = QStringLiteral("UserDefaults");
 
 // Moves `path` to a name beside it that no file holds yet, never replacing one. Returns the
 // new name, or nothing (with `why`) when it stays where it is.
@@ -130,9 +129,10 @@ void UserDefaults::saveLocked(std::unique_lock<std::mutex>& lock)
     lock.unlock();
     // Every save writes the whole document, so the next one after a failure retries it all.
     if (recovered)
-        FileLog::info(kCategory, QStringLiteral("[save] %1 saved again").arg(m_path));
+        FileLog::info(logcat::kUserDefaults, QStringLiteral("[save] %1 saved again").arg(m_path));
     if (!ok && !failure.isEmpty()) {
-        FileLog::error(kCategory, QStringLiteral("[save] Could not save %1: %2").arg(m_path, failure));
+        FileLog::error(logcat::kUserDefaults,
+                       QStringLiteral("[save] Could not save %1: %2").arg(m_path, failure));
         Q_EMIT saveFailed(failure);
     }
 }

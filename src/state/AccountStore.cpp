@@ -1,6 +1,7 @@
 #include "state/AccountStore.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "core/JsonCoding.h"
 #include "platform/UserDefaults.h"
 
@@ -8,10 +9,6 @@
 #include <QJsonObject>
 
 namespace vondrel {
-
-namespace {
-const QString category = QStringLiteral("AppState");
-} // namespace
 
 AccountStore::AccountStore(UserDefaults& defaults) : m_defaults(defaults) {}
 
@@ -22,11 +19,12 @@ void AccountStore::load()
         stored.isUndefined() ? std::nullopt : decodeAccounts(stored);
     if (decoded) {
         m_accounts = *decoded;
-        FileLog::info(category, QStringLiteral("[loadAccounts] Loaded %1 accounts").arg(m_accounts.size()));
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[loadAccounts] Loaded %1 accounts").arg(m_accounts.size()));
     } else {
         if (!stored.isUndefined())
             m_unreadableValues.insert(accountsKey, stored);
-        FileLog::info(category, QStringLiteral("[loadAccounts] No saved accounts found"));
+        FileLog::info(logcat::kAppState, QStringLiteral("[loadAccounts] No saved accounts found"));
     }
 
     const QJsonValue storedProfiles = m_defaults.value(profilesKey);
@@ -48,7 +46,7 @@ void AccountStore::load()
             }
         }
     }
-    FileLog::info(category,
+    FileLog::info(logcat::kAppState,
                   QStringLiteral("[loadProfiles] Loaded %1 profiles, active: %2")
                       .arg(m_profiles.size())
                       .arg(m_activeProfileId ? json::uuidText(*m_activeProfileId) : QStringLiteral("none")));
@@ -89,7 +87,7 @@ void AccountStore::keepUnreadableAside(const QString& key)
         return;
     m_defaults.setValue(unreadableKey(key), *it);
     FileLog::warn(
-        category,
+        logcat::kAppState,
         QStringLiteral("[save] The stored %1 could not be read; kept as %2").arg(key, unreadableKey(key)));
     m_unreadableValues.erase(it);
 }
@@ -108,10 +106,10 @@ void AccountStore::saveAccounts()
         writeRemovedClaudeLogins(removed);
     if (m_defaults.lastSaveSucceeded())
         FileLog::debug(
-            category,
+            logcat::kAppState,
             QStringLiteral("[saveAccounts] Saved %1 accounts to UserDefaults").arg(m_accounts.size()));
     else
-        FileLog::error(category,
+        FileLog::error(logcat::kAppState,
                        QStringLiteral("[saveAccounts] %1 accounts kept in memory only; the save failed")
                            .arg(m_accounts.size()));
 }

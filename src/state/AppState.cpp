@@ -2,6 +2,7 @@
 
 #include "antigravity/AntigravityService.h"
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "claude/ClaudeBackupStore.h"
 #include "claude/KeychainService.h"
 #include "codex/CodexService.h"
@@ -20,7 +21,6 @@
 namespace vondrel {
 
 namespace {
-const QString category = QStringLiteral("AppState");
 
 QString idText(const AppState::OptionalAccount& account)
 {
@@ -59,7 +59,7 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     // file that cannot be read at all, is shown, not only logged.
     connect(&m_defaults, &UserDefaults::saveFailed, this, [this] { setErrorMessage(storageProblem()); });
     setErrorMessage(storageProblem());
-    FileLog::info(category, QStringLiteral("[init] Loading accounts from UserDefaults..."));
+    FileLog::info(logcat::kAppState, QStringLiteral("[init] Loading accounts from UserDefaults..."));
     m_store.load();
     m_claude.live = m_store.liveAccount(AIProviderType::claudeCode);
     m_codex.live = m_store.liveAccount(AIProviderType::codex);
@@ -76,9 +76,9 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
             updateWidgetData();
         }
     });
-    FileLog::info(category, QStringLiteral("[init] Loaded %1 accounts, active: %2")
-                                .arg(m_store.accounts().size())
-                                .arg(idText(m_claude.live)));
+    FileLog::info(logcat::kAppState, QStringLiteral("[init] Loaded %1 accounts, active: %2")
+                                         .arg(m_store.accounts().size())
+                                         .arg(idText(m_claude.live)));
 }
 
 AppState::~AppState() = default;
@@ -431,8 +431,8 @@ void AppState::launch(QCoro::Task<void> flow)
         try {
             co_await std::move(task);
         } catch (const std::exception& error) {
-            FileLog::error(category, QStringLiteral("[launch] A flow ended with an error: %1")
-                                         .arg(QString::fromUtf8(error.what())));
+            FileLog::error(logcat::kAppState, QStringLiteral("[launch] A flow ended with an error: %1")
+                                                  .arg(QString::fromUtf8(error.what())));
         }
         if (self)
             --self->m_launchedFlows;

@@ -3,6 +3,7 @@
 #include "antigravity/AntigravityService.h"
 #include "base/BoolText.h"
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "claude/ClaudeBackupStore.h"
 #include "claude/KeychainService.h"
 #include "codex/CodexService.h"
@@ -19,7 +20,6 @@
 namespace vondrel {
 
 namespace {
-const QString category = QStringLiteral("AppState");
 
 bool isNarrowSpace(QChar c)
 {
@@ -64,7 +64,7 @@ void AppState::removeAccount(const Account& removed)
     // A copy: callers may pass an element of `accounts`, which the removal replaces.
     const Account account = removed;
     const QString idText = json::uuidText(account.id);
-    FileLog::info(category, QStringLiteral("[removeAccount] Removing account ") + idText);
+    FileLog::info(logcat::kAppState, QStringLiteral("[removeAccount] Removing account ") + idText);
 
     QList<Account> list = m_store.accounts();
     list.removeIf([&](const Account& stored) { return stored.id == account.id; });
@@ -103,7 +103,7 @@ void AppState::removeAccount(const Account& removed)
         }
         const Account first = remaining.first();
         markClaudeLive(first.id);
-        FileLog::info(category,
+        FileLog::info(logcat::kAppState,
                       QStringLiteral("[removeAccount] Removed active account, switching to first remaining"));
         launch([](QPointer<AppState> self, Account target, QString removedEmail) -> QCoro::Task<void> {
             auto turn = nextTurn();
@@ -129,7 +129,7 @@ void AppState::removeAccount(const Account& removed)
             scoped = accounts(account.provider);
         if (scoped.isEmpty())
             break;
-        FileLog::info(category,
+        FileLog::info(logcat::kAppState,
                       QStringLiteral("[removeAccount] Removed live %1 account, switching to next remaining")
                           .arg(codex ? QStringLiteral("Codex") : QStringLiteral("Antigravity")));
         successor = scoped.first();
@@ -157,7 +157,7 @@ void AppState::removeAccount(const Account& removed)
 
     saveAccounts(false);
     FileLog::info(
-        category,
+        logcat::kAppState,
         QStringLiteral("[removeAccount] Done. Remaining accounts: %1").arg(m_store.accounts().size()));
 }
 
@@ -175,8 +175,8 @@ void AppState::updateAccountLabel(const Account& target, const std::optional<QSt
         setLive(m_store.accounts().at(index));
     saveAccounts(false);
     updateWidgetData();
-    FileLog::info(category, QStringLiteral("[updateAccountLabel] Set label for %1: %2")
-                                .arg(account.email, trimmed.value_or(QStringLiteral("nil"))));
+    FileLog::info(logcat::kAppState, QStringLiteral("[updateAccountLabel] Set label for %1: %2")
+                                         .arg(account.email, trimmed.value_or(QStringLiteral("nil"))));
 }
 
 void AppState::setExcludedFromAutoSwitch(const Account& target, bool excluded)
@@ -191,8 +191,8 @@ void AppState::setExcludedFromAutoSwitch(const Account& target, bool excluded)
     if (m_store.accounts().at(index).isActive)
         setLive(m_store.accounts().at(index));
     saveAccounts(false);
-    FileLog::info(category, QStringLiteral("[setExcludedFromAutoSwitch] %1 excluded=%2")
-                                .arg(json::uuidText(account.id), boolText(excluded)));
+    FileLog::info(logcat::kAppState, QStringLiteral("[setExcludedFromAutoSwitch] %1 excluded=%2")
+                                         .arg(json::uuidText(account.id), boolText(excluded)));
 }
 
 // ---- Stored logins of removed accounts ------------------------------------------------------
@@ -205,7 +205,7 @@ QCoro::Task<void> AppState::deleteStoredLogin(AIProviderType provider, QUuid id,
     if (!self || gone)
         co_return;
     FileLog::warn(
-        category,
+        logcat::kAppState,
         QStringLiteral("[removeAccount] Stored login of %1 not deleted; will retry").arg(json::uuidText(id)));
     m_store.addPendingRemoval(provider, id);
     setErrorMessage([shown = shownEmail(email)] {
@@ -237,7 +237,7 @@ QCoro::Task<void> AppState::retryPendingRemovals()
         auto removal = removeStoredLogin(provider, id);
         const bool gone = co_await removal;
         if (!gone) {
-            FileLog::warn(category,
+            FileLog::warn(logcat::kAppState,
                           QStringLiteral("[removeAccount] Stored login of %1 still not deleted; will retry")
                               .arg(json::uuidText(id)));
             continue;
@@ -247,7 +247,7 @@ QCoro::Task<void> AppState::retryPendingRemovals()
         now.removeAll(std::pair(provider, id));
         m_store.writePendingRemovals(now);
         FileLog::info(
-            category,
+            logcat::kAppState,
             QStringLiteral("[removeAccount] Stored login of %1 deleted on retry").arg(json::uuidText(id)));
     }
 }

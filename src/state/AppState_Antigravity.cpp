@@ -3,6 +3,7 @@
 #include "antigravity/AntigravityService.h"
 #include "antigravity/AntigravityServiceError.h"
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "core/DateCoding.h"
 #include "core/DecimalText.h"
 #include "core/JsonCoding.h"
@@ -18,7 +19,6 @@
 namespace vondrel {
 
 namespace {
-const QString category = QStringLiteral("AppState+Antigravity");
 
 std::optional<AntigravityServiceError::Kind> agyKind(const std::exception& error)
 {
@@ -68,7 +68,7 @@ QCoro::Task<void> AppState::refreshAntigravity()
         }
     }
     if (failure) {
-        FileLog::warn(category, QStringLiteral("[usage] %1: %2").arg(id, *failure));
+        FileLog::warn(logcat::kAppStateAntigravity, QStringLiteral("[usage] %1: %2").arg(id, *failure));
         if (m_store.indexOf(live.id) < 0)
             co_return; // removed while its request ran: nothing of it is kept
         setAntigravityUsageErrors(
@@ -92,7 +92,7 @@ QCoro::Task<void> AppState::refreshAntigravity()
         state::withEntry(m_antigravity.errors, live.id, std::optional<UsageErrorState>()));
     if (newReading)
         saveAntigravityUsageCache();
-    FileLog::info(category,
+    FileLog::info(logcat::kAppStateAntigravity,
                   QStringLiteral("[usage] %1: session=%2%, weekly=%3%")
                       .arg(id, percentText(usage->tightestSession()), percentText(usage->tightestWeekly())));
 }
@@ -219,7 +219,7 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
     }
     if (failure) {
         setErrorMessage(failure);
-        FileLog::error(category, QStringLiteral("[adopt] Capture failed: ") + failure());
+        FileLog::error(logcat::kAppStateAntigravity, QStringLiteral("[adopt] Capture failed: ") + failure());
         co_return false;
     }
 
@@ -235,13 +235,14 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
         list.append(account);
         setAccounts(std::move(list));
         joinActiveProfile(account);
-        FileLog::info(category, QStringLiteral("[adopt] Created Antigravity account ") + json::uuidText(id));
+        FileLog::info(logcat::kAppStateAntigravity,
+                      QStringLiteral("[adopt] Created Antigravity account ") + json::uuidText(id));
     } else {
         QList<Account> list = m_store.accounts();
         list[index].providerAccountId = key;
         setAccounts(std::move(list));
         FileLog::info(
-            category,
+            logcat::kAppStateAntigravity,
             QStringLiteral("[adopt] Existing account %1; backup refreshed").arg(json::uuidText(id)));
     }
     markLive(AIProviderType::antigravity, id, true);
@@ -259,7 +260,7 @@ void AppState::endSwitchToRemoved(AIProviderType provider, const Account& remove
     const QString tool =
         provider == AIProviderType::codex ? QStringLiteral("Codex") : QStringLiteral("Antigravity");
     FileLog::warn(
-        category,
+        logcat::kAppStateAntigravity,
         QStringLiteral("[switch] %1 target %2 was removed during the switch; its login stays live, unstored")
             .arg(tool, json::uuidText(removed.id)));
     setErrorMessage([shown = shownEmail(removed.email), tool] {

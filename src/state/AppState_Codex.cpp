@@ -1,6 +1,7 @@
 #include "state/AppState.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "codex/CodexService.h"
 #include "codex/CodexServiceError.h"
 #include "core/DecimalText.h"
@@ -14,7 +15,6 @@
 namespace vondrel {
 
 namespace {
-const QString category = QStringLiteral("AppState");
 const QString loginCategory = QStringLiteral("AppState+Profiles");
 constexpr std::chrono::milliseconds usageSpacing{1500};
 
@@ -85,7 +85,7 @@ QCoro::Task<void> AppState::refreshCodex()
     for (int i = 0; i < targets.size(); ++i) {
         if (m_isSwitching) {
             FileLog::info(
-                category,
+                logcat::kAppState,
                 QStringLiteral("[codexUsage] Switch started mid-refresh; skipping remaining fetches"));
             co_return;
         }
@@ -100,7 +100,7 @@ QCoro::Task<void> AppState::refreshCodex()
         }
         const QString id = json::uuidText(target.id);
         if (m_store.indexOf(target.id) < 0) {
-            FileLog::info(category,
+            FileLog::info(logcat::kAppState,
                           QStringLiteral("[codexUsage] %1: removed while its request ran; dropped").arg(id));
         } else if (usage) {
             setCodexUsage(state::withEntry(m_codex.usage, target.id, usage));
@@ -108,8 +108,9 @@ QCoro::Task<void> AppState::refreshCodex()
                 state::withEntry(m_codex.sampledAt, target.id, OptionalTime(m_clock.now())));
             setCodexUsageErrors(
                 state::withEntry(m_codex.errors, target.id, std::optional<UsageErrorState>()));
-            FileLog::info(category, QStringLiteral("[codexUsage] %1: primary=%2%, secondary=%3%")
-                                        .arg(id, percentText(usage->primary), percentText(usage->secondary)));
+            FileLog::info(logcat::kAppState,
+                          QStringLiteral("[codexUsage] %1: primary=%2%, secondary=%3%")
+                              .arg(id, percentText(usage->primary), percentText(usage->secondary)));
         } else if (failure) {
             handleCodexUsageError(*failure, target, isLive);
         }
@@ -135,7 +136,8 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
         return;
     case Kind::notInstalled:
     case Kind::notImplemented:
-        FileLog::info(category, QStringLiteral("[codexUsage] %1: skipped (%2)").arg(idText, description));
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[codexUsage] %1: skipped (%2)").arg(idText, description));
         return;
     case Kind::unauthorized:
         if (isLive) {
@@ -144,7 +146,7 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
                     return L10n::text("Waiting for the Codex CLI to refresh its session");
                 }))));
             FileLog::info(
-                category,
+                logcat::kAppState,
                 QStringLiteral("[codexUsage] %1: live account unauthorized, waiting for the CLI to refresh")
                     .arg(idText));
             return;
@@ -158,14 +160,14 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
                                              std::optional(UsageErrorState::rendered(true, false, [error] {
                                                  return error.errorDescription();
                                              }))));
-        FileLog::warn(category, QStringLiteral("[codexUsage] %1: %2").arg(idText, description));
+        FileLog::warn(logcat::kAppState, QStringLiteral("[codexUsage] %1: %2").arg(idText, description));
         return;
     default: {
         UsageErrorState failure =
             UsageErrorState::rendered(false, false, [error] { return error.errorDescription(); });
         failure.isNetwork = error.kind() == Kind::network;
         setCodexUsageErrors(state::withEntry(m_codex.errors, id, std::optional(failure)));
-        FileLog::warn(category, QStringLiteral("[codexUsage] %1: %2").arg(idText, description));
+        FileLog::warn(logcat::kAppState, QStringLiteral("[codexUsage] %1: %2").arg(idText, description));
         return;
     }
     }

@@ -1,14 +1,11 @@
 #include "state/AppState.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "claude/ClaudeBackupStore.h"
 #include "core/JsonCoding.h"
 
 namespace vondrel {
-
-namespace {
-const QString category = QStringLiteral("AppState");
-} // namespace
 
 UsagePoller::Hooks AppState::usagePollerHooks()
 {
@@ -135,17 +132,17 @@ QCoro::Task<void> AppState::updateActiveAccount(AuthStatus status)
         markClaudeLive(m_store.accounts().at(index).id);
         saveAccounts(false);
         FileLog::info(
-            category,
+            logcat::kAppState,
             QStringLiteral("[updateActiveAccount] Matched existing account at index %1").arg(index));
         co_return;
     }
     if (!accounts(AIProviderType::claudeCode).isEmpty()) {
         FileLog::info(
-            category,
+            logcat::kAppState,
             QStringLiteral("[updateActiveAccount] Logged-in account not in our list (might be new)"));
         // Changed outside Vondrel: the previous account is no longer the tool's login.
         if (m_claude.live)
-            FileLog::info(category,
+            FileLog::info(logcat::kAppState,
                           QStringLiteral("[updateActiveAccount] %1 is no longer live; %2 is not stored")
                               .arg(m_claude.live->email, email));
         markUnstoredLive(AIProviderType::claudeCode, email);
@@ -153,9 +150,10 @@ QCoro::Task<void> AppState::updateActiveAccount(AuthStatus status)
     }
 
     if (m_store.isRemovedClaudeLogin(email)) {
-        FileLog::info(category, QStringLiteral("[updateActiveAccount] %1 was removed by the user; not "
-                                               "creating an account for it")
-                                    .arg(email));
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[updateActiveAccount] %1 was removed by the user; not "
+                                     "creating an account for it")
+                          .arg(email));
         markUnstoredLive(AIProviderType::claudeCode, email);
         co_return;
     }
@@ -171,8 +169,9 @@ QCoro::Task<void> AppState::updateActiveAccount(AuthStatus status)
     // The capture is a pool job: another flow may have stored this login meanwhile.
     const bool captured = co_await captureClaudeCredentials(account.id);
     if (matching() >= 0 || !accounts(AIProviderType::claudeCode).isEmpty()) {
-        FileLog::info(category, QStringLiteral("[updateActiveAccount] A Claude account was stored meanwhile; "
-                                               "not creating another"));
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[updateActiveAccount] A Claude account was stored meanwhile; "
+                                     "not creating another"));
         // The copy just taken is a whole login filed under an id no account has.
         if (captured) {
             auto dropOrphan = m_claudeBackups.remove(account.id);
@@ -186,8 +185,8 @@ QCoro::Task<void> AppState::updateActiveAccount(AuthStatus status)
     setActiveAccount(account);
     joinActiveProfile(account);
     saveAccounts(false);
-    FileLog::info(category, QStringLiteral("[updateActiveAccount] Auto-created first account, id=") +
-                                json::uuidText(account.id));
+    FileLog::info(logcat::kAppState, QStringLiteral("[updateActiveAccount] Auto-created first account, id=") +
+                                         json::uuidText(account.id));
 }
 
 } // namespace vondrel

@@ -1,6 +1,7 @@
 #include "state/AutoSwitcher.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "claude/ClaudeBackupStore.h"
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
@@ -16,7 +17,6 @@
 namespace vondrel {
 
 namespace {
-const QString category = QStringLiteral("AppState");
 constexpr double hysteresisPct = 10;
 constexpr qint64 idleSeconds = 300;
 
@@ -89,7 +89,7 @@ QCoro::Task<void> AutoSwitcher::evaluate()
     const std::optional<double> shown = AutoSwitchEngine::bindingUtilization(
         m_claude.usage.contains(active.id) ? std::optional(m_claude.usage.value(active.id)) : std::nullopt,
         m_clock.now(), false);
-    FileLog::info(category,
+    FileLog::info(logcat::kAppState,
                   QStringLiteral("[autoSwitch] Active %1 at %2% (threshold %3%); %4 candidate(s)")
                       .arg(json::uuidText(active.id), percentText(shown.value_or(-1)), percentText(threshold))
                       .arg(ranked.size()));
@@ -99,17 +99,19 @@ QCoro::Task<void> AutoSwitcher::evaluate()
     auto verification = firstVerifiedTarget(ranked, verificationLimit);
     const std::optional<std::pair<Account, double>> verified = co_await verification;
     if (!verified) {
-        FileLog::info(category, QStringLiteral(
-                                    "[autoSwitch] Threshold reached but no candidate verified; staying put"));
+        FileLog::info(
+            logcat::kAppState,
+            QStringLiteral("[autoSwitch] Threshold reached but no candidate verified; staying put"));
         co_return;
     }
     if (m_hooks.busyBeforeSwitch() || !m_claude.live || m_claude.live->id != active.id) {
-        FileLog::info(category,
+        FileLog::info(logcat::kAppState,
                       QStringLiteral("[autoSwitch] State changed during verification; standing down"));
         co_return;
     }
-    FileLog::info(category, QStringLiteral("[autoSwitch] Switching to %1, verified at %2%")
-                                .arg(json::uuidText(verified->first.id), percentText(verified->second)));
+    FileLog::info(logcat::kAppState,
+                  QStringLiteral("[autoSwitch] Switching to %1, verified at %2%")
+                      .arg(json::uuidText(verified->first.id), percentText(verified->second)));
     m_lastSwitchAt = m_clock.now();
     auto switchTask = m_hooks.switchTo(verified->first);
     co_await switchTask;
@@ -136,8 +138,9 @@ AutoSwitcher::firstVerifiedTarget(QList<Account> ranked, double limit)
     for (const Account& target : std::as_const(ranked)) {
         // Nothing marks the evaluation busy, so the user may remove a candidate meanwhile.
         if (m_store.indexOf(target.id) < 0) {
-            FileLog::info(category, QStringLiteral("[autoSwitch] Candidate %1 was removed; trying next")
-                                        .arg(json::uuidText(target.id)));
+            FileLog::info(logcat::kAppState,
+                          QStringLiteral("[autoSwitch] Candidate %1 was removed; trying next")
+                              .arg(json::uuidText(target.id)));
             continue;
         }
         std::optional<UsageAPIResponse> reading;
@@ -152,7 +155,7 @@ AutoSwitcher::firstVerifiedTarget(QList<Account> ranked, double limit)
                 m_hooks.storeReading(target, *reading);
         }
         if (m_store.indexOf(target.id) < 0) {
-            FileLog::info(category,
+            FileLog::info(logcat::kAppState,
                           QStringLiteral("[autoSwitch] Candidate %1 was removed during its verification; "
                                          "trying next")
                               .arg(json::uuidText(target.id)));
@@ -164,7 +167,7 @@ AutoSwitcher::firstVerifiedTarget(QList<Account> ranked, double limit)
             std::optional<std::pair<Account, double>> verified = std::pair(target, *utilization);
             co_return verified;
         }
-        FileLog::info(category,
+        FileLog::info(logcat::kAppState,
                       QStringLiteral("[autoSwitch] Candidate %1 failed verification (%2); trying next")
                           .arg(json::uuidText(target.id), utilization
                                                               ? percentText(*utilization) + QLatin1Char('%')

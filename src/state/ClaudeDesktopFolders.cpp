@@ -1,6 +1,7 @@
 #include "state/ClaudeDesktopFolders.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "claude/ClaudeBackupStore.h"
 #include "core/L10n.h"
 #include "state/AccountStore.h"
@@ -15,7 +16,6 @@
 namespace vondrel {
 
 namespace {
-const QString category = QStringLiteral("AppState");
 const QString defaultFolder = QStringLiteral("Claude");
 } // namespace
 
@@ -80,7 +80,7 @@ QCoro::Task<void> ClaudeDesktopFolders::autoMap()
         co_return;
     m_publish(std::move(list));
     FileLog::info(
-        category,
+        logcat::kAppState,
         QStringLiteral("[claudeDesktop] Auto-mapped %1 account(s) to desktop folders").arg(assigned.size()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/BoolText.h"
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "claude/AccountBackup.h"
 #include "claude/ClaudeBackupStore.h"
 #include "claude/KeychainService.h"
@@ -24,10 +25,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vondrel {
-
-namespace {
-const QString category = QStringLiteral("AppState");
-} // namespace
 
 ClaudeFlows::ClaudeFlows(ClaudeService& claude, ClaudeBackupStore& backups,
                          ClaudeDesktopFolders& desktopFolders, Clock& clock, UserDefaults& defaults,
@@ -65,22 +62,22 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
     // No stored account is live because the tool holds a login nobody stored: writing the
     // target would lose it.
     if (const std::optional<QString> unstored = m_hooks.unstoredLiveLogin(); !live && unstored) {
-        FileLog::warn(category,
+        FileLog::warn(logcat::kAppState,
                       QStringLiteral("[switchTo] Refused: the live login (%1) is not stored").arg(*unstored));
         m_hooks.banner.set(unstoredLoginMessage(*unstored));
         co_return false;
     }
     if (!live || (live->id == target.id && !successorOfRemoved)) {
-        FileLog::info(category,
+        FileLog::info(logcat::kAppState,
                       QStringLiteral("[switchTo] No switch needed (same account or no active account)"));
         co_return live.has_value();
     }
     const Account from = *live;
     FileLog::info(
-        category,
+        logcat::kAppState,
         QStringLiteral("[switchTo] ===== Switching from %1 to %2 =====").arg(from.email, target.email));
     if (m_hooks.switchOrLoginRunning()) {
-        FileLog::warn(category,
+        FileLog::warn(logcat::kAppState,
                       QStringLiteral("[switchTo] Skipped: another switch or a login is in progress"));
         co_return false;
     }
@@ -97,13 +94,14 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
     const KeychainService::BackupLookup lookup = co_await lookupTask;
     switch (lookup.status) {
     case KeychainService::BackupLookupStatus::notFound:
-        FileLog::error(category, QStringLiteral("[switchTo] ABORT: no backup for target account"));
+        FileLog::error(logcat::kAppState, QStringLiteral("[switchTo] ABORT: no backup for target account"));
         m_hooks.banner.set([shown = shownEmail(target.email)] {
             return L10n::text("No stored credentials for %1. Use re-authenticate to fix.").arg(shown);
         });
         co_return false;
     case KeychainService::BackupLookupStatus::unavailable:
-        FileLog::error(category, QStringLiteral("[switchTo] ABORT: backup store unreadable right now"));
+        FileLog::error(logcat::kAppState,
+                       QStringLiteral("[switchTo] ABORT: backup store unreadable right now"));
         m_hooks.banner.set(
             [] { return L10n::text("Credential storage is temporarily unavailable. Try again shortly."); });
         co_return false;
@@ -139,7 +137,7 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
     if (failure) {
         m_hooks.banner.set(failure);
         m_hooks.setLoading(false);
-        FileLog::error(category, QStringLiteral("[switchTo] Switch failed: ") + failure());
+        FileLog::error(logcat::kAppState, QStringLiteral("[switchTo] Switch failed: ") + failure());
         co_return false;
     }
 
@@ -147,7 +145,7 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
     // in the list as it is now.
     const int index = m_store.indexOf(target.id);
     if (index < 0) {
-        FileLog::warn(category, QStringLiteral("[switchTo] Target was removed during the switch"));
+        FileLog::warn(logcat::kAppState, QStringLiteral("[switchTo] Target was removed during the switch"));
         auto undo = undoSwitchToRemoved(from, target);
         co_await undo;
         m_hooks.setLoading(false);
@@ -189,7 +187,7 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
             return parts.join(QLatin1Char('\n'));
         });
     }
-    FileLog::info(category, QStringLiteral("[switchTo] ===== Switch completed ====="));
+    FileLog::info(logcat::kAppState, QStringLiteral("[switchTo] ===== Switch completed ====="));
     co_return true;
 }
 
@@ -199,7 +197,8 @@ QCoro::Task<bool> ClaudeFlows::settleIfTargetRemoved(Account from, Account targe
 {
     if (m_store.indexOf(target.id) >= 0)
         co_return false;
-    FileLog::warn(category, QStringLiteral("[switchTo] Target was removed after its login went live"));
+    FileLog::warn(logcat::kAppState,
+                  QStringLiteral("[switchTo] Target was removed after its login went live"));
     auto undo = undoSwitchToRemoved(std::move(from), std::move(target));
     co_await undo;
     m_hooks.setLoading(false);
@@ -225,13 +224,14 @@ QCoro::Task<void> ClaudeFlows::undoSwitchToRemoved(Account from, Account removed
             }
             restored = !failure && m_store.indexOf(from.id) >= 0;
             if (failure)
-                FileLog::error(category, QStringLiteral("[switchTo] Switching back failed: ") + *failure);
+                FileLog::error(logcat::kAppState,
+                               QStringLiteral("[switchTo] Switching back failed: ") + *failure);
         }
     }
     if (restored) {
         m_hooks.markLive(from.id);
         m_hooks.saveAccounts();
-        FileLog::info(category, QStringLiteral("[switchTo] Switched back to ") + from.email);
+        FileLog::info(logcat::kAppState, QStringLiteral("[switchTo] Switched back to ") + from.email);
         m_hooks.banner.set([removedShown = shownEmail(removed.email), fromShown = shownEmail(from.email)] {
             return L10n::text("%1 was removed during the switch. The Claude CLI uses %2 again.")
                 .arg(removedShown, fromShown);
@@ -239,7 +239,7 @@ QCoro::Task<void> ClaudeFlows::undoSwitchToRemoved(Account from, Account removed
         co_return;
     }
     m_hooks.markUnstoredLive(removed.email);
-    FileLog::warn(category,
+    FileLog::warn(logcat::kAppState,
                   QStringLiteral("[switchTo] Live login belongs to no stored account; marked as unstored"));
     m_hooks.banner.set([shown = shownEmail(removed.email)] {
         return L10n::text("%1 was removed during the switch. The %2 login now in use belongs to no stored "
@@ -337,8 +337,9 @@ QCoro::Task<bool> ClaudeFlows::captureLiveLoginOf(Account account, QString flow)
     const std::optional<QString> liveEmail = live ? emailAddress(*live) : std::nullopt;
     // A login changed outside the app to another address must not overwrite this copy.
     if (liveEmail != account.email) {
-        FileLog::warn(category, QStringLiteral("%1 Live login (%2) is not %3's; skipping backup")
-                                    .arg(flow, liveEmail.value_or(QStringLiteral("?")), account.email));
+        FileLog::warn(logcat::kAppState,
+                      QStringLiteral("%1 Live login (%2) is not %3's; skipping backup")
+                          .arg(flow, liveEmail.value_or(QStringLiteral("?")), account.email));
         co_return false;
     }
     auto capture = captureCredentials(account.id);
@@ -392,11 +393,12 @@ std::unique_ptr<ClaudeFlows::LoginFlag> ClaudeFlows::startLogin(const QString& t
     if (!m_state.available) {
         m_hooks.banner.set([] { return L10n::text("Claude CLI not found"); });
         if (logMissingTool)
-            FileLog::error(category, tag + QStringLiteral(" Aborted: Claude CLI not found"));
+            FileLog::error(logcat::kAppState, tag + QStringLiteral(" Aborted: Claude CLI not found"));
         return nullptr;
     }
     if (m_hooks.switchOrLoginRunning()) {
-        FileLog::warn(category, tag + QStringLiteral(" Skipped: a switch or another login is in progress"));
+        FileLog::warn(logcat::kAppState,
+                      tag + QStringLiteral(" Skipped: a switch or another login is in progress"));
         return nullptr;
     }
     auto flag = std::make_unique<LoginFlag>(*this);
@@ -406,7 +408,8 @@ std::unique_ptr<ClaudeFlows::LoginFlag> ClaudeFlows::startLogin(const QString& t
 
 QCoro::Task<void> ClaudeFlows::loginNewAccount()
 {
-    FileLog::info(category, QStringLiteral("[loginNewAccount] ===== Starting login new account flow ====="));
+    FileLog::info(logcat::kAppState,
+                  QStringLiteral("[loginNewAccount] ===== Starting login new account flow ====="));
     const std::unique_ptr<LoginFlag> signingIn = startLogin(QStringLiteral("[loginNewAccount]"), true);
     if (!signingIn)
         co_return;
@@ -414,29 +417,31 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
     if (m_state.live) {
         const Account live = *m_state.live;
         FileLog::info(
-            category,
+            logcat::kAppState,
             QStringLiteral("[loginNewAccount] Step 1: Backing up current account (%1)...").arg(live.email));
         auto capture = captureLiveLoginOf(live, QStringLiteral("[loginNewAccount] Step 1:"));
         const bool backedUp = co_await capture;
-        FileLog::info(category,
+        FileLog::info(logcat::kAppState,
                       QStringLiteral("[loginNewAccount] Step 1: Backup result: ") + boolText(backedUp));
     } else {
-        FileLog::info(category,
+        FileLog::info(logcat::kAppState,
                       QStringLiteral("[loginNewAccount] Step 1: No active account, skipping backup"));
     }
 
-    FileLog::info(category, QStringLiteral("[loginNewAccount] Step 2: Running `claude auth login`..."));
+    FileLog::info(logcat::kAppState,
+                  QStringLiteral("[loginNewAccount] Step 2: Running `claude auth login`..."));
     auto signIn = runLogin(QStringLiteral("[loginNewAccount]"), true);
     const std::optional<AuthStatus> signedIn = co_await signIn;
     if (!signedIn)
         co_return;
     const AuthStatus status = *signedIn;
     const QString email = *status.email;
-    FileLog::info(category, QStringLiteral("[loginNewAccount] Step 3: Logged in as ") + email);
+    FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 3: Logged in as ") + email);
 
     if (const int index = indexOfEmail(email); index >= 0) {
-        FileLog::info(category, QStringLiteral("[loginNewAccount] Step 4: Account already exists, refreshing "
-                                               "backup and marking it active"));
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[loginNewAccount] Step 4: Account already exists, refreshing "
+                                     "backup and marking it active"));
         const QUuid id = m_store.accounts().at(index).id;
         auto capture = captureCredentials(id);
         const bool captured = co_await capture;
@@ -445,7 +450,7 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
             m_hooks.banner.set([] { return L10n::text("Account already exists - credentials refreshed"); });
         } else {
             FileLog::error(
-                category,
+                logcat::kAppState,
                 QStringLiteral("[loginNewAccount] Step 4: Backup capture FAILED for existing account"));
             m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
         }
@@ -453,13 +458,13 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
     }
 
     const Account account = accountFrom(status, true);
-    FileLog::info(category, QStringLiteral("[loginNewAccount] Step 5: Created account, id=") +
-                                json::uuidText(account.id));
+    FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 5: Created account, id=") +
+                                         json::uuidText(account.id));
     auto capture = captureCredentials(account.id);
     const bool captured = co_await capture;
     if (!captured) {
         m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
-        FileLog::error(category, QStringLiteral("[loginNewAccount] Step 5: Capture failed!"));
+        FileLog::error(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 5: Capture failed!"));
         co_return;
     }
     QList<Account> list = m_store.accounts();
@@ -474,21 +479,21 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
     m_hooks.joinActiveProfile(account);
     m_lastSwitchAt = m_clock.now();
     m_hooks.saveAccounts();
-    FileLog::info(category, QStringLiteral("[loginNewAccount] Step 6: New account active. Total: %1")
-                                .arg(m_store.accounts().size()));
+    FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 6: New account active. Total: %1")
+                                         .arg(m_store.accounts().size()));
     signingIn->end(); // another login may start once the flag is down
 
     auto refresh = m_hooks.refreshAfter();
     co_await refresh;
-    FileLog::info(category, QStringLiteral("[loginNewAccount] ===== Login completed ====="));
+    FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] ===== Login completed ====="));
 }
 
 QCoro::Task<void> ClaudeFlows::addCurrentLogin()
 {
-    FileLog::info(category, QStringLiteral("[addAccount] Starting add current account flow..."));
+    FileLog::info(logcat::kAppState, QStringLiteral("[addAccount] Starting add current account flow..."));
     if (!m_state.available) {
         m_hooks.banner.set([] { return L10n::text("Claude CLI not found"); });
-        FileLog::error(category, QStringLiteral("[addAccount] Aborted: Claude CLI not found"));
+        FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Aborted: Claude CLI not found"));
         co_return;
     }
     AuthStatus status;
@@ -501,28 +506,28 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
     }
     if (failure) {
         m_hooks.banner.set(failure);
-        FileLog::error(category, QStringLiteral("[addAccount] Error: ") + failure());
+        FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Error: ") + failure());
         co_return;
     }
     if (!status.loggedIn) {
         m_hooks.banner.set(
             [] { return L10n::text("Not logged in to Claude. Run 'claude auth login' first."); });
-        FileLog::error(category, QStringLiteral("[addAccount] Aborted: not logged in"));
+        FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Aborted: not logged in"));
         co_return;
     }
     if (!status.email) {
         m_hooks.banner.set(shadowedIdentityMessage(status));
         FileLog::error(
-            category,
+            logcat::kAppState,
             QStringLiteral("[addAccount] Aborted: CLI reports authMethod=%1 without an account identity")
                 .arg(status.authMethod.value_or(QStringLiteral("nil"))));
         co_return;
     }
-    FileLog::info(category, QStringLiteral("[addAccount] Current auth: logged in, sub=") +
-                                status.subscriptionType.value_or(QStringLiteral("nil")));
+    FileLog::info(logcat::kAppState, QStringLiteral("[addAccount] Current auth: logged in, sub=") +
+                                         status.subscriptionType.value_or(QStringLiteral("nil")));
     const auto duplicate = [this](const QString& email) {
         m_hooks.banner.set([] { return L10n::text("Account already exists"); });
-        FileLog::warn(category, QStringLiteral("[addAccount] Aborted: duplicate account"));
+        FileLog::warn(logcat::kAppState, QStringLiteral("[addAccount] Aborted: duplicate account"));
         // The tool's login is that account's: the live mark follows it now, not at the next cycle.
         if (const int index = indexOfEmail(email); index >= 0) {
             m_hooks.markLive(m_store.accounts().at(index).id);
@@ -536,14 +541,14 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
 
     const bool first = m_store.accounts(AIProviderType::claudeCode).isEmpty();
     Account account = accountFrom(status, first);
-    FileLog::info(category,
+    FileLog::info(logcat::kAppState,
                   QStringLiteral("[addAccount] Created account model, id=") + json::uuidText(account.id));
-    FileLog::info(category, QStringLiteral("[addAccount] Capturing token from keychain..."));
+    FileLog::info(logcat::kAppState, QStringLiteral("[addAccount] Capturing token from keychain..."));
     auto capture = captureCredentials(account.id);
     const bool captured = co_await capture;
     if (!captured) {
         m_hooks.banner.set([] { return L10n::text("Could not capture auth token from keychain"); });
-        FileLog::error(category, QStringLiteral("[addAccount] Token capture failed!"));
+        FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Token capture failed!"));
         co_return;
     }
     // The capture ran on the pool: a refresh cycle or login may have stored this login meanwhile.
@@ -554,12 +559,14 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
         co_return;
     }
     const bool stillFirst = m_store.accounts(AIProviderType::claudeCode).isEmpty();
-    FileLog::info(category, QStringLiteral("[addAccount] Token captured successfully"));
+    FileLog::info(logcat::kAppState, QStringLiteral("[addAccount] Token captured successfully"));
     if (stillFirst)
-        FileLog::info(category, QStringLiteral("[addAccount] First Claude account, setting as active"));
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[addAccount] First Claude account, setting as active"));
     else
-        FileLog::info(category, QStringLiteral("[addAccount] The added login is the tool's live one, "
-                                               "setting as active"));
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[addAccount] The added login is the tool's live one, "
+                                     "setting as active"));
     QList<Account> list = m_store.accounts();
     list.append(account);
     m_hooks.setAccounts(std::move(list));
@@ -568,7 +575,7 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
     m_hooks.saveAccounts();
     m_hooks.joinActiveProfile(account);
     FileLog::info(
-        category,
+        logcat::kAppState,
         QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_store.accounts().size()));
 }
 
@@ -582,8 +589,9 @@ QCoro::Task<void> ClaudeFlows::followLiveLogin()
         auto read = m_claude.getAuthStatus();
         status = co_await read;
     } catch (const std::exception& error) {
-        FileLog::warn(category, QStringLiteral("[followLiveLogin] Could not read the login state: ") +
-                                    QString::fromUtf8(error.what()));
+        FileLog::warn(logcat::kAppState,
+                      QStringLiteral("[followLiveLogin] Could not read the login state: ") +
+                          QString::fromUtf8(error.what()));
         co_return;
     }
     if (m_hooks.switchOrLoginRunning() || !status.loggedIn || !status.email)
@@ -592,14 +600,15 @@ QCoro::Task<void> ClaudeFlows::followLiveLogin()
         const Account& matched = m_store.accounts().at(index);
         if (m_state.live && m_state.live->id == matched.id)
             co_return;
-        FileLog::info(category, QStringLiteral("[followLiveLogin] %1 is live now").arg(matched.email));
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[followLiveLogin] %1 is live now").arg(matched.email));
         m_hooks.markLive(matched.id);
         m_hooks.saveAccounts();
         co_return;
     }
     if (m_hooks.unstoredLiveLogin() == status.email)
         co_return;
-    FileLog::info(category,
+    FileLog::info(logcat::kAppState,
                   QStringLiteral("[followLiveLogin] %1 is live now; it is not stored").arg(*status.email));
     m_hooks.markUnstoredLive(*status.email);
 }
@@ -612,8 +621,8 @@ QCoro::Task<std::optional<AuthStatus>> ClaudeFlows::runLogin(QString tag, bool n
         auto login = m_claude.login();
         co_await login;
         if (numberedSteps) {
-            FileLog::info(category, tag + QStringLiteral(" Step 2: Login process completed"));
-            FileLog::info(category, tag + QStringLiteral(" Step 3: Reading post-login state..."));
+            FileLog::info(logcat::kAppState, tag + QStringLiteral(" Step 2: Login process completed"));
+            FileLog::info(logcat::kAppState, tag + QStringLiteral(" Step 3: Reading post-login state..."));
         }
         auto read = m_claude.getAuthStatus();
         status = co_await read;
@@ -623,21 +632,22 @@ QCoro::Task<std::optional<AuthStatus>> ClaudeFlows::runLogin(QString tag, bool n
     if (failure) {
         m_hooks.banner.set(failure);
         m_hooks.setLoggingIn(false);
-        FileLog::error(category, tag + QStringLiteral(" Error: ") + failure());
+        FileLog::error(logcat::kAppState, tag + QStringLiteral(" Error: ") + failure());
         co_return std::nullopt;
     }
     if (!status.loggedIn) {
         m_hooks.banner.set([] { return L10n::text("Login did not complete"); });
         if (numberedSteps)
-            FileLog::error(category, tag + QStringLiteral(" Step 3: Not logged in after login!"));
+            FileLog::error(logcat::kAppState, tag + QStringLiteral(" Step 3: Not logged in after login!"));
         co_return std::nullopt;
     }
     if (!status.email) {
         m_hooks.banner.set(shadowedIdentityMessage(status));
         const QString step = numberedSteps ? QStringLiteral(" Step 3:") : QString();
-        FileLog::error(category, tag + step +
-                                     QStringLiteral(" CLI reports authMethod=%1 without an account identity")
-                                         .arg(status.authMethod.value_or(QStringLiteral("nil"))));
+        FileLog::error(logcat::kAppState,
+                       tag + step +
+                           QStringLiteral(" CLI reports authMethod=%1 without an account identity")
+                               .arg(status.authMethod.value_or(QStringLiteral("nil"))));
         co_return std::nullopt;
     }
     std::optional<AuthStatus> signedIn = status;
@@ -651,19 +661,20 @@ void ClaudeFlows::endSignInNow()
 
 QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)
 {
-    FileLog::info(category, QStringLiteral("[reauth] ===== Re-authenticating account %1 (%2) =====")
-                                .arg(json::uuidText(account.id), account.email));
+    FileLog::info(logcat::kAppState, QStringLiteral("[reauth] ===== Re-authenticating account %1 (%2) =====")
+                                         .arg(json::uuidText(account.id), account.email));
     const std::unique_ptr<LoginFlag> signingIn = startLogin(QStringLiteral("[reauth]"), false);
     if (!signingIn)
         co_return;
 
     if (m_state.live && m_state.live->id != account.id) {
-        FileLog::info(category, QStringLiteral("[reauth] Backing up current account before login..."));
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[reauth] Backing up current account before login..."));
         auto capture = captureLiveLoginOf(*m_state.live, QStringLiteral("[reauth]"));
         co_await capture;
     }
 
-    FileLog::info(category, QStringLiteral("[reauth] Running `claude auth login`..."));
+    FileLog::info(logcat::kAppState, QStringLiteral("[reauth] Running `claude auth login`..."));
     auto signIn = runLogin(QStringLiteral("[reauth]"), false);
     const std::optional<AuthStatus> signedIn = co_await signIn;
     if (!signedIn)
@@ -678,14 +689,14 @@ QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)
                 .arg(got, expected);
         });
         FileLog::error(
-            category,
+            logcat::kAppState,
             QStringLiteral("[reauth] Email mismatch: got %1, expected %2").arg(email, account.email));
         co_return;
     }
 
     auto capture = captureCredentials(account.id);
     const bool captured = co_await capture;
-    FileLog::info(category, QStringLiteral("[reauth] Token capture result: ") + boolText(captured));
+    FileLog::info(logcat::kAppState, QStringLiteral("[reauth] Token capture result: ") + boolText(captured));
     makeStoredLive(account.id, [&status](Account& stored) {
         stored.orgName = status.orgName;
         stored.subscriptionType = status.subscriptionType;
@@ -694,11 +705,11 @@ QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)
     auto refresh = m_hooks.refreshAfter();
     co_await refresh;
     if (captured) {
-        FileLog::info(category, QStringLiteral("[reauth] ===== Re-authentication completed ====="));
+        FileLog::info(logcat::kAppState, QStringLiteral("[reauth] ===== Re-authentication completed ====="));
     } else {
         m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
         FileLog::error(
-            category,
+            logcat::kAppState,
             QStringLiteral("[reauth] ===== Re-authentication finished, but the backup capture FAILED ====="));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "antigravity/AntigravityService.h"
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "claude/KeychainService.h"
 #include "codex/CodexService.h"
 #include "platform/Paths.h"
@@ -13,10 +14,6 @@
 #include <qcoro/qcorofuture.h>
 
 namespace vondrel {
-
-namespace {
-const QString category = QStringLiteral("AppState");
-} // namespace
 
 CrashRecovery::CrashRecovery(KeychainService& keychain, QString widgetFolder, QThreadPool& jobs)
     : m_keychain(keychain), m_widgetFolder(std::move(widgetFolder)), m_jobs(jobs)
@@ -39,11 +36,11 @@ QCoro::Task<void> CrashRecovery::run() const
             removed += PrivateFile::removeStaleTemporaries(folder);
     }
     if (removed > 0)
-        FileLog::warn(category,
+        FileLog::warn(logcat::kAppState,
                       QStringLiteral("[recover] Removed %1 temporary files left by a crash").arg(removed));
     // A sign-in's private CODEX_HOME: the login in it was never stored, and a new sign-in starts empty.
     if (CodexService::removeSignInHome())
-        FileLog::warn(category,
+        FileLog::warn(logcat::kAppState,
                       QStringLiteral("[recover] Removed the folder of a Codex sign-in that did not end"));
 
     KeychainService* keychain = &m_keychain;
@@ -56,7 +53,8 @@ QCoro::Task<void> CrashRecovery::run() const
     });
     const bool settled = co_await job;
     if (!settled)
-        FileLog::error(category, QStringLiteral("[recover] An interrupted switch could not be settled yet"));
+        FileLog::error(logcat::kAppState,
+                       QStringLiteral("[recover] An interrupted switch could not be settled yet"));
 }
 
 } // namespace vondrel

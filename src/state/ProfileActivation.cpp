@@ -1,6 +1,7 @@
 #include "state/ProfileActivation.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "core/L10n.h"
 #include "state/AccountStore.h"
 
@@ -11,10 +12,6 @@
 
 namespace vondrel {
 
-namespace {
-const QString category = QStringLiteral("AppState+Profiles");
-} // namespace
-
 ProfileActivation::ProfileActivation(const AccountStore& store, Hooks hooks)
     : m_store(store), m_hooks(std::move(hooks))
 {
@@ -23,7 +20,7 @@ ProfileActivation::ProfileActivation(const AccountStore& store, Hooks hooks)
 QCoro::Task<void> ProfileActivation::activate(std::optional<Profile> profile)
 {
     if (m_hooks.busy()) {
-        FileLog::warn(category,
+        FileLog::warn(logcat::kAppStateProfiles,
                       QStringLiteral("[activateProfile] Skipped: a switch or login is in progress"));
         co_return;
     }

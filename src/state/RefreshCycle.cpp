@@ -5,6 +5,7 @@
 #include "antigravity/AntigravityService.h"
 #include "base/BoolText.h"
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "claude/ClaudeBackupStore.h"
 #include "codex/CodexService.h"
 #include "platform/Clock.h"
@@ -22,10 +23,6 @@
 
 namespace vondrel {
 
-namespace {
-const QString category = QStringLiteral("AppState");
-} // namespace
-
 RefreshCycle::RefreshCycle(Services services, Hooks hooks)
     : m_services(services), m_hooks(std::move(hooks)), m_lastStart(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
 {
@@ -34,11 +31,12 @@ RefreshCycle::RefreshCycle(Services services, Hooks hooks)
 QCoro::Task<bool> RefreshCycle::run()
 {
     if (m_hooks.loginOrActivationRunning()) {
-        FileLog::info(category, QStringLiteral("[refresh] Skipping: login or profile switch in progress"));
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[refresh] Skipping: login or profile switch in progress"));
         co_return false;
     }
     if (m_isRunning) {
-        FileLog::info(category, QStringLiteral("[refresh] Skipping: refresh already in progress"));
+        FileLog::info(logcat::kAppState, QStringLiteral("[refresh] Skipping: refresh already in progress"));
         co_return false;
     }
     m_isRunning = true;
@@ -56,7 +54,7 @@ QCoro::Task<bool> RefreshCycle::run()
 
     const bool available = co_await m_services.claude.isClaudeAvailable();
     m_hooks.setClaudeAvailable(available);
-    FileLog::info(category, QStringLiteral("[refresh] Claude available: ") + boolText(available));
+    FileLog::info(logcat::kAppState, QStringLiteral("[refresh] Claude available: ") + boolText(available));
 
     if (available) {
         std::optional<AuthStatus> status;
@@ -64,7 +62,7 @@ QCoro::Task<bool> RefreshCycle::run()
             status = co_await m_services.claude.getAuthStatus();
         } catch (const std::exception&) {
             const TextRender failure = state::failureWording(std::current_exception());
-            FileLog::error(category, QStringLiteral("[refresh] getAuthStatus failed: ") + failure());
+            FileLog::error(logcat::kAppState, QStringLiteral("[refresh] getAuthStatus failed: ") + failure());
             m_hooks.setBanner(failure);
         }
         if (status) {
@@ -130,7 +128,7 @@ QCoro::Task<bool> RefreshCycle::run()
     const auto turns = activity.conversationTurns;
     m_hooks.publishCost(std::move(cost), std::move(activity));
 
-    FileLog::info(category,
+    FileLog::info(logcat::kAppState,
                   QStringLiteral("[refresh] Usage: weekly=%1 msgs, %2 active sessions, today=$%3 turns=%4")
                       .arg(statistics.summary.weeklyMessages)
                       .arg(statistics.sessions.size())
@@ -161,8 +159,9 @@ void RefreshCycle::startTimer(double seconds)
         m_timer = nullptr;
     }
     if (!std::isfinite(seconds) || seconds <= 0) {
-        FileLog::warn(category, QStringLiteral("[startAutoRefresh] Interval %1 is not usable; using 300 s")
-                                    .arg(QString::number(seconds)));
+        FileLog::warn(logcat::kAppState,
+                      QStringLiteral("[startAutoRefresh] Interval %1 is not usable; using 300 s")
+                          .arg(QString::number(seconds)));
         seconds = 300;
     }
     // QTimer counts whole milliseconds in an int.

@@ -1,6 +1,7 @@
 #include "state/UsagePoller.h"
 
 #include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "claude/AccountBackup.h"
 #include "claude/ClaudeApi.h"
 #include "claude/ClaudeBackupStore.h"
@@ -20,7 +21,6 @@
 namespace vondrel {
 
 namespace {
-const QString category = QStringLiteral("AppState");
 constexpr std::chrono::milliseconds spacing{1500};
 constexpr std::chrono::milliseconds storeRetryPause{1000};
 
@@ -47,29 +47,29 @@ QCoro::Task<void> UsagePoller::diagnoseTokenHealth()
     const QList<Account> claude = m_store.accounts(AIProviderType::claudeCode);
     if (claude.isEmpty())
         co_return;
-    FileLog::info(category, QStringLiteral("[diagnose] === Health Check ==="));
-    FileLog::info(category, QStringLiteral("[diagnose] Accounts: %1, active: %2")
-                                .arg(claude.size())
-                                .arg(m_claude.live ? m_claude.live->email : QStringLiteral("none")));
+    FileLog::info(logcat::kAppState, QStringLiteral("[diagnose] === Health Check ==="));
+    FileLog::info(logcat::kAppState, QStringLiteral("[diagnose] Accounts: %1, active: %2")
+                                         .arg(claude.size())
+                                         .arg(m_claude.live ? m_claude.live->email : QStringLiteral("none")));
     const std::optional<QJsonObject> live = co_await m_claudeBackups.readLiveAccount();
     if (live)
-        FileLog::info(category, QStringLiteral("[diagnose] Live oauthAccount: ") +
-                                    emailAddress(*live).value_or(QStringLiteral("?")));
+        FileLog::info(logcat::kAppState, QStringLiteral("[diagnose] Live oauthAccount: ") +
+                                             emailAddress(*live).value_or(QStringLiteral("?")));
     else
-        FileLog::warn(category, QStringLiteral("[diagnose] Live oauthAccount: MISSING"));
+        FileLog::warn(logcat::kAppState, QStringLiteral("[diagnose] Live oauthAccount: MISSING"));
     for (const Account& account : claude) {
         const KeychainService::BackupLookup lookup = co_await m_claudeBackups.lookup(account.id);
         if (lookup.status == KeychainService::BackupLookupStatus::found)
-            FileLog::info(category,
+            FileLog::info(logcat::kAppState,
                           QStringLiteral("[diagnose] Backup [%1]: OK (email=%2)")
                               .arg(account.email,
                                    emailAddress(lookup.backup->oauthAccount).value_or(QStringLiteral("?"))));
         else
             FileLog::warn(
-                category,
+                logcat::kAppState,
                 QStringLiteral("[diagnose] Backup [%1]: MISSING — switch will fail").arg(account.email));
     }
-    FileLog::info(category, QStringLiteral("[diagnose] === End Health Check ==="));
+    FileLog::info(logcat::kAppState, QStringLiteral("[diagnose] === End Health Check ==="));
 }
 
 // ---- Polling ------------------------------------------------------------------------------------
@@ -136,7 +136,7 @@ QCoro::Task<void> UsagePoller::fetchAllAccountUsage()
 
         const std::optional<QString> token = co_await accessToken(target);
         if (!token) {
-            FileLog::warn(category,
+            FileLog::warn(logcat::kAppState,
                           QStringLiteral("[fetchUsage] No token for %1, skipping").arg(target.email));
             // A credential file the app refused to read is the user's to mend: say so on the card.
             const bool isLive = m_claude.live && m_claude.live->id == target.id;
@@ -166,9 +166,9 @@ QCoro::Task<void> UsagePoller::fetchAllAccountUsage()
 
         if (usage) {
             storeReading(target, *usage);
-            FileLog::info(category, QStringLiteral("[fetchUsage] %1: session=%2%, weekly=%3%")
-                                        .arg(target.email, utilizationText(usage->fiveHour),
-                                             utilizationText(usage->sevenDay)));
+            FileLog::info(logcat::kAppState, QStringLiteral("[fetchUsage] %1: session=%2%, weekly=%3%")
+                                                 .arg(target.email, utilizationText(usage->fiveHour),
+                                                      utilizationText(usage->sevenDay)));
             continue;
         }
         if (usageError) {
@@ -182,7 +182,7 @@ QCoro::Task<void> UsagePoller::fetchAllAccountUsage()
                 continue;
             case UsageError::Kind::Forbidden:
                 FileLog::warn(
-                    category,
+                    logcat::kAppState,
                     QStringLiteral("[fetchUsage] %1 forbidden (no active subscription?)").arg(target.email));
                 dropReading(target.id);
                 m_hooks.setError(target.id, UsageErrorState::rendered(false, false, [] {
@@ -191,7 +191,7 @@ QCoro::Task<void> UsagePoller::fetchAllAccountUsage()
                                  }));
                 continue;
             case UsageError::Kind::Expired:
-                FileLog::warn(category,
+                FileLog::warn(logcat::kAppState,
                               QStringLiteral("[fetchUsage] Token expired for %1").arg(target.email));
                 if (m_claude.live && m_claude.live->id == target.id)
                     co_await recoverLiveExpiry(target, *token);
@@ -204,7 +204,7 @@ QCoro::Task<void> UsagePoller::fetchAllAccountUsage()
             }
         }
         FileLog::error(
-            category,
+            logcat::kAppState,
             QStringLiteral("[fetchUsage] Failed to get usage for %1: %2").arg(target.email, *otherFailure));
         dropReading(target.id);
         m_hooks.setError(
@@ -225,7 +225,7 @@ QCoro::Task<void> UsagePoller::recoverLiveExpiry(Account account, QString expire
     try {
         co_await m_claudeService.getAuthStatus();
     } catch (const std::exception& error) {
-        FileLog::error(category,
+        FileLog::error(logcat::kAppState,
                        QStringLiteral("[fetchUsage] Delegated refresh failed for active account: ") +
                            userFacingText(error));
         if (m_store.indexOf(account.id) >= 0)
@@ -239,20 +239,21 @@ QCoro::Task<void> UsagePoller::recoverLiveExpiry(Account account, QString expire
         co_return;
     // The tool renews nothing offline on Linux: an unchanged credential would only be refused again.
     if (token == expiredToken) {
-        FileLog::error(category,
+        FileLog::error(logcat::kAppState,
                        QStringLiteral("[fetchUsage] Delegated refresh failed for active account: the "
                                       "credential did not change"));
         markExpired();
         co_return;
     }
-    FileLog::info(category, QStringLiteral("[fetchUsage] Delegated refresh completed for active account."));
+    FileLog::info(logcat::kAppState,
+                  QStringLiteral("[fetchUsage] Delegated refresh completed for active account."));
     if (!token)
         co_return;
     auto reading = readAndStore(*token, account);
     const std::optional<UsageAPIResponse> usage = co_await reading;
     if (!usage)
         co_return;
-    FileLog::info(category,
+    FileLog::info(logcat::kAppState,
                   QStringLiteral("[fetchUsage] Recovered %1 via delegated refresh.").arg(account.email));
 }
 
@@ -263,7 +264,7 @@ QCoro::Task<void> UsagePoller::recoverStoredExpiry(Account account)
         co_return;
     switch (outcome.kind) {
     case BackupRefreshOutcome::Kind::rotated: {
-        FileLog::info(category,
+        FileLog::info(logcat::kAppState,
                       QStringLiteral("[fetchUsage] Silently refreshed backup for %1; retrying usage")
                           .arg(account.email));
         const std::optional<QString> token = ClaudeService::extractAccessToken(outcome.credential);
@@ -273,9 +274,9 @@ QCoro::Task<void> UsagePoller::recoverStoredExpiry(Account account)
         const std::optional<UsageAPIResponse> usage = co_await reading;
         if (!usage)
             co_return;
-        FileLog::info(category, QStringLiteral("[fetchUsage] %1: session=%2%, weekly=%3%")
-                                    .arg(account.email, utilizationText(usage->fiveHour),
-                                         utilizationText(usage->sevenDay)));
+        FileLog::info(logcat::kAppState, QStringLiteral("[fetchUsage] %1: session=%2%, weekly=%3%")
+                                             .arg(account.email, utilizationText(usage->fiveHour),
+                                                  utilizationText(usage->sevenDay)));
         co_return;
     }
     case BackupRefreshOutcome::Kind::retryLater:
@@ -309,7 +310,7 @@ QCoro::Task<UsageAPIResponse> UsagePoller::fetchUsageWithRetry(QString accessTok
         retryAfter = wait;
     }
     const double seconds = std::max(*retryAfter, 3.0);
-    FileLog::warn(category,
+    FileLog::warn(logcat::kAppState,
                   QStringLiteral("[fetchUsage] Rate-limited, retrying in %1s...").arg(secondsText(seconds)));
     co_await m_clock.sleep(std::chrono::milliseconds(qint64(std::llround(seconds * 1000.0))));
     co_return co_await m_claudeService.getUsageLimits(accessToken);
@@ -334,11 +335,11 @@ QCoro::Task<std::optional<UsageAPIResponse>> UsagePoller::usageRespectingParking
             m_parking.park(account, error.retryAfter());
             co_return std::nullopt;
         }
-        FileLog::warn(category, QStringLiteral("[fetchUsage] Post-refresh retry failed for %1: %2")
-                                    .arg(json::uuidText(account.id), userFacingText(error)));
+        FileLog::warn(logcat::kAppState, QStringLiteral("[fetchUsage] Post-refresh retry failed for %1: %2")
+                                             .arg(json::uuidText(account.id), userFacingText(error)));
     } catch (const std::exception& error) {
-        FileLog::warn(category, QStringLiteral("[fetchUsage] Post-refresh retry failed for %1: %2")
-                                    .arg(json::uuidText(account.id), userFacingText(error)));
+        FileLog::warn(logcat::kAppState, QStringLiteral("[fetchUsage] Post-refresh retry failed for %1: %2")
+                                             .arg(json::uuidText(account.id), userFacingText(error)));
     }
     co_return std::nullopt;
 }
@@ -349,12 +350,12 @@ QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::refreshBackupInPlace
     const QString id = json::uuidText(account.id);
     const KeychainService::BackupLookup lookup = co_await m_claudeBackups.lookup(account.id);
     if (lookup.status == KeychainService::BackupLookupStatus::notFound) {
-        FileLog::warn(category, QStringLiteral("[refreshBackup] No stored backup for ") + id);
+        FileLog::warn(logcat::kAppState, QStringLiteral("[refreshBackup] No stored backup for ") + id);
         co_return BackupRefreshOutcome{Kind::noBackup, {}};
     }
     if (lookup.status == KeychainService::BackupLookupStatus::unavailable) {
         FileLog::warn(
-            category,
+            logcat::kAppState,
             QStringLiteral("[refreshBackup] Store unreadable for %1; trying again next cycle").arg(id));
         co_return BackupRefreshOutcome{Kind::retryLater, {}};
     }
@@ -362,7 +363,7 @@ QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::refreshBackupInPlace
     const bool writable =
         co_await m_claudeBackups.save(lookup.backup->token, lookup.backup->oauthAccount, account.id);
     if (!writable) {
-        FileLog::error(category,
+        FileLog::error(logcat::kAppState,
                        QStringLiteral("[refreshBackup] Store not writable; skipping refresh for %1 so its "
                                       "refresh token stays valid")
                            .arg(id));
@@ -373,14 +374,15 @@ QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::refreshBackupInPlace
     switch (result.kind) {
     case ClaudeApi::RefreshResult::Kind::Rejected:
         FileLog::warn(
-            category,
+            logcat::kAppState,
             QStringLiteral("[refreshBackup] Refresh grant rejected for %1; the refresh token is dead")
                 .arg(id));
         co_return BackupRefreshOutcome{Kind::grantRejected, {}};
     case ClaudeApi::RefreshResult::Kind::TransientFailure:
-        FileLog::warn(category, QStringLiteral("[refreshBackup] Refresh attempt for %1 failed transiently "
-                                               "(network/server); will retry")
-                                    .arg(id));
+        FileLog::warn(logcat::kAppState,
+                      QStringLiteral("[refreshBackup] Refresh attempt for %1 failed transiently "
+                                     "(network/server); will retry")
+                          .arg(id));
         co_return BackupRefreshOutcome{Kind::retryLater, {}};
     case ClaudeApi::RefreshResult::Kind::Refreshed:
         break;
@@ -394,7 +396,7 @@ QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::refreshBackupInPlace
         co_await m_claudeBackups.save(result.credential, lookup.backup->oauthAccount, account.id);
     if (savedOnRetry)
         co_return BackupRefreshOutcome{Kind::rotated, result.credential};
-    FileLog::error(category,
+    FileLog::error(logcat::kAppState,
                    QStringLiteral("[refreshBackup] Rotation succeeded but the store write failed twice for "
                                   "%1; the account needs re-authentication")
                        .arg(id));
@@ -406,7 +408,7 @@ QCoro::Task<std::optional<UsageAPIResponse>> UsagePoller::fetchUsageNow(Account 
     const QString id = json::uuidText(account.id);
     if (m_parking.isParked(account.id)) {
         FileLog::info(
-            category,
+            logcat::kAppState,
             QStringLiteral("[fetchUsageNow] %1 is rate-limit parked; no fresh reading available").arg(id));
         co_return std::nullopt;
     }
@@ -420,7 +422,8 @@ QCoro::Task<std::optional<UsageAPIResponse>> UsagePoller::fetchUsageNow(Account 
     } catch (const UsageError& error) {
         usageError = error;
     } catch (const std::exception& error) {
-        FileLog::warn(category, QStringLiteral("[fetchUsageNow] %1: %2").arg(id, userFacingText(error)));
+        FileLog::warn(logcat::kAppState,
+                      QStringLiteral("[fetchUsageNow] %1: %2").arg(id, userFacingText(error)));
         co_return std::nullopt;
     }
     if (usageError->kind() == UsageError::Kind::RateLimited) {
@@ -450,7 +453,8 @@ QCoro::Task<std::optional<UsageAPIResponse>> UsagePoller::fetchUsageNow(Account 
             co_return std::nullopt;
         }
     }
-    FileLog::warn(category, QStringLiteral("[fetchUsageNow] %1: %2").arg(id, userFacingText(*usageError)));
+    FileLog::warn(logcat::kAppState,
+                  QStringLiteral("[fetchUsageNow] %1: %2").arg(id, userFacingText(*usageError)));
     co_return std::nullopt;
 }
 

@@ -26,7 +26,7 @@
 namespace vondrel {
 
 namespace {
-constexpr double kRadius = 10;
+constexpr double kBannerRadius = 10;
 constexpr int kPadding = 12;
 
 // A child popup, not a dialog: a modal window would close the popover at once.
@@ -154,7 +154,7 @@ void PopoverErrorBanner::paintEvent(QPaintEvent*)
     fill.setAlphaF(0.12);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    p.drawRoundedRect(QRectF(rect()), kBannerRadius, kBannerRadius);
 }
 
 } // namespace vondrel

@@ -8,9 +8,6 @@ namespace vondrel {
 
 namespace {
 
-const WidgetFont kCaption{WidgetTextStyle::Caption};
-const WidgetFont kCaptionSemibold{WidgetTextStyle::Caption, QFont::DemiBold, true};
-const WidgetFont kCaption2{WidgetTextStyle::Caption2};
 const WidgetFont kReset{WidgetTextStyle::Caption2, QFont::Normal, false, 9};
 const WidgetFont kTitle3{WidgetTextStyle::Title3};
 constexpr qreal kLineWidth = 6;

@@ -11,14 +11,9 @@ namespace vondrel {
 
 namespace {
 
-const WidgetFont kSubheadline{WidgetTextStyle::Subheadline};
 const WidgetFont kSubheadlineSemibold{WidgetTextStyle::Subheadline, QFont::DemiBold};
 const WidgetFont kCallout{WidgetTextStyle::Callout, QFont::DemiBold, true};
-const WidgetFont kCaptionSemibold{WidgetTextStyle::Caption, QFont::DemiBold, true};
-const WidgetFont kCaptionMedium{WidgetTextStyle::Caption, QFont::Medium};
-const WidgetFont kCaption2{WidgetTextStyle::Caption2};
 const WidgetFont kCaption2Medium{WidgetTextStyle::Caption2, QFont::Medium};
-const WidgetFont kCaption2Value{WidgetTextStyle::Caption2, QFont::Medium, true};
 const WidgetFont kActiveBadge{WidgetTextStyle::Caption2, QFont::Bold, false, 9};
 // A card's padding and the space between its rows: roomy, or tight when the cards share
 // less room.

@@ -8,11 +8,7 @@ namespace vondrel {
 
 namespace {
 
-const WidgetFont kCaption{WidgetTextStyle::Caption};
-const WidgetFont kCaptionMedium{WidgetTextStyle::Caption, QFont::Medium};
 const WidgetFont kCaptionValue{WidgetTextStyle::Caption, QFont::Medium, true};
-const WidgetFont kCaption2{WidgetTextStyle::Caption2};
-const WidgetFont kCaption2Medium{WidgetTextStyle::Caption2, QFont::Medium, true};
 
 struct Stat {
     const char* icon;
@@ -31,9 +27,9 @@ void drawUsageBar(WidgetCanvas& canvas, const QRectF& rect, const char* label, s
 {
     const qreal lh = canvas.lineHeight(kCaption2);
     const QString percent = WidgetRules::percentText(u);
-    const qreal percentWidth = std::min(canvas.measure(percent, kCaption2Medium).width(), rect.width() / 2);
+    const qreal percentWidth = std::min(canvas.measure(percent, kCaption2Value).width(), rect.width() / 2);
     qreal right = rect.right() - percentWidth;
-    canvas.drawText(QRectF(right, rect.top(), percentWidth, lh), percent, kCaption2Medium,
+    canvas.drawText(QRectF(right, rect.top(), percentWidth, lh), percent, kCaption2Value,
                     WidgetDrawing::usageColor(u), Qt::AlignRight | Qt::AlignVCenter);
     const QString labelText = WidgetText::text(label);
     const qreal labelWidth = canvas.measure(labelText, kCaption2).width();

@@ -8,11 +8,7 @@ namespace vondrel {
 
 namespace {
 
-const WidgetFont kCaption{WidgetTextStyle::Caption};
-const WidgetFont kCaption2{WidgetTextStyle::Caption2};
-const WidgetFont kCaption2Medium{WidgetTextStyle::Caption2, QFont::Medium, true};
 const WidgetFont kCost{WidgetTextStyle::Title3, QFont::DemiBold, true};
-const WidgetFont kSubheadline{WidgetTextStyle::Subheadline};
 constexpr qreal kSpacing = 6;
 
 qreal compactBarHeight(const WidgetCanvas& canvas)
@@ -24,11 +20,11 @@ void drawCompactBar(WidgetCanvas& canvas, const QRectF& rect, const char* label,
 {
     const qreal lh = canvas.lineHeight(kCaption2);
     const QString percent = WidgetRules::percentText(u);
-    const qreal percentWidth = std::min(canvas.measure(percent, kCaption2Medium).width(), rect.width() / 2);
+    const qreal percentWidth = std::min(canvas.measure(percent, kCaption2Value).width(), rect.width() / 2);
     const QRectF row(rect.left(), rect.top(), rect.width(), lh);
     canvas.drawText(row.adjusted(0, 0, -(percentWidth + WidgetDrawing::kDefaultSpacing), 0),
                     WidgetText::text(label), kCaption2, WidgetColor::Secondary);
-    canvas.drawText(QRectF(row.right() - percentWidth, row.top(), percentWidth, lh), percent, kCaption2Medium,
+    canvas.drawText(QRectF(row.right() - percentWidth, row.top(), percentWidth, lh), percent, kCaption2Value,
                     WidgetDrawing::usageColor(u), Qt::AlignRight | Qt::AlignVCenter);
     WidgetDrawing::drawUsageBar(
         canvas, QRectF(rect.left(), row.bottom() + 3, rect.width(), WidgetDrawing::kBarHeight), u);

@@ -38,6 +38,14 @@ struct WidgetFont {
     int pixelSize = 0; // a fixed size instead of the style's, when set
 };
 
+// The fonts more than one widget uses.
+inline constexpr WidgetFont kCaption{WidgetTextStyle::Caption};
+inline constexpr WidgetFont kCaptionMedium{WidgetTextStyle::Caption, QFont::Medium};
+inline constexpr WidgetFont kCaptionSemibold{WidgetTextStyle::Caption, QFont::DemiBold, true};
+inline constexpr WidgetFont kCaption2{WidgetTextStyle::Caption2};
+inline constexpr WidgetFont kCaption2Value{WidgetTextStyle::Caption2, QFont::Medium, true};
+inline constexpr WidgetFont kSubheadline{WidgetTextStyle::Subheadline};
+
 // What the canvas drew, for tests: the text as shown (elided) and its source.
 struct CanvasText {
     QString text;

@@ -7,7 +7,7 @@ namespace vondrel::test {
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& data)
+void writeWhole(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -33,8 +33,8 @@ FakeTool::FakeTool(const QString& dir, const QString& name)
 
 void FakeTool::respond(const QByteArray& stdoutText, int exitCode, const QByteArray& stderrText)
 {
-    writeFile(m_stateDir + QStringLiteral("/stdout"), stdoutText);
-    writeFile(m_stateDir + QStringLiteral("/stderr"), stderrText);
+    writeWhole(m_stateDir + QStringLiteral("/stdout"), stdoutText);
+    writeWhole(m_stateDir + QStringLiteral("/stderr"), stderrText);
     m_body =
         QStringLiteral("cat \"$FAKE_DIR/stdout\"\ncat \"$FAKE_DIR/stderr\" >&2\nexit %1\n").arg(exitCode);
     rewrite();
@@ -70,7 +70,7 @@ void FakeTool::rewrite()
     if (m_delay > 0)
         script += QStringLiteral("sleep %1\n").arg(m_delay);
     script += m_body;
-    writeFile(m_path, script.toUtf8());
+    writeWhole(m_path, script.toUtf8());
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
