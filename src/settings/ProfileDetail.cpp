@@ -8,6 +8,7 @@
 #include "settings/ProfileSymbolButton.h"
 #include "settings/SettingsForm.h"
 #include "settings/ToolAccountList.h"
+#include "settings/ToolPageParts.h"
 #include "shared/Symbols.h"
 #include "shared/SystemColors.h"
 #include "state/AppState.h"
@@ -36,13 +37,6 @@ constexpr int statusIconSide = 14;
 int sectionIndex(AIProviderType provider)
 {
     return provider == AIProviderType::claudeCode ? 0 : provider == AIProviderType::codex ? 1 : 2;
-}
-
-void setSecondary(QLabel* label)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, SystemColors::secondary().resolve(pal));
-    label->setPalette(pal);
 }
 
 // Started, never awaited: the activation goes on when the editor goes away.
@@ -201,7 +195,7 @@ ProfileDetail::ProfileDetail(AppState& state, Profile profile, bool showFullEmai
         section.layout->setSpacing(6);
         m_form->groupLayout(section.group)->addLayout(section.layout);
         section.empty = new QLabel(section.group);
-        setSecondary(section.empty);
+        ToolPageParts::setSecondary(section.empty);
         m_form->groupLayout(section.group)->addWidget(section.empty);
     }
     m_form->finish();

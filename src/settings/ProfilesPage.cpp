@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/ProfileDetail.h"
 #include "settings/ProfileRowDelegate.h"
+#include "settings/ToolPageParts.h"
 #include "shared/Symbols.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
@@ -48,13 +49,6 @@ QString trimBlanks(const QString& text)
 Profile newProfile(const QString& name, const QString& symbol, std::optional<QString> colorHex)
 {
     return Profile{QUuid::createUuid(), name, symbol, std::move(colorHex), {}, {}};
-}
-
-void setSecondary(QWidget* widget)
-{
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, SystemColors::secondary().resolve(pal));
-    widget->setPalette(pal);
 }
 
 QFrame* divider(QFrame::Shape shape, QWidget* parent)
@@ -129,7 +123,7 @@ QWidget* ProfilesPage::buildEmptyState()
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
     m_emptyText->setFixedWidth(380);
-    setSecondary(m_emptyText);
+    ToolPageParts::setSecondary(m_emptyText);
     // Centred through stretches: an aligned item would lose the wrapped label's height.
     auto* textRow = new QHBoxLayout;
     textRow->addStretch(1);
@@ -189,7 +183,7 @@ QWidget* ProfilesPage::buildMasterDetail()
     m_detailStack = new QStackedWidget(m_masterDetail);
     m_prompt = new QLabel(m_detailStack);
     m_prompt->setAlignment(Qt::AlignCenter);
-    setSecondary(m_prompt);
+    ToolPageParts::setSecondary(m_prompt);
     m_detailStack->addWidget(m_prompt);
 
     row->addWidget(sidebar);

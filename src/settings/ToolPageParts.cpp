@@ -30,10 +30,15 @@ QLabel* secondaryLabel(QWidget* parent, bool caption)
     label->setWordWrap(true);
     if (caption)
         label->setFont(TextStyles::font(TextStyle::Caption));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, SystemColors::secondary().resolve(pal));
-    label->setPalette(pal);
+    setSecondary(label);
     return label;
+}
+
+void setSecondary(QWidget* widget)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, SystemColors::secondary().resolve(pal));
+    widget->setPalette(pal);
 }
 
 QHBoxLayout* labelledRow(QLabel* title, QWidget* value)

@@ -23,6 +23,8 @@ QString homeAbbreviated(const QString& path, const QString& home);
 QLabel* pathLabel(QWidget* parent);
 // A plain text in the secondary colour (caption font when `caption`).
 QLabel* secondaryLabel(QWidget* parent, bool caption);
+// Gives `widget`'s text the secondary colour of its palette.
+void setSecondary(QWidget* widget);
 
 // A title on the leading side and a value on the trailing side of one row.
 QHBoxLayout* labelledRow(QLabel* title, QWidget* value);
