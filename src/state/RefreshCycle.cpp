@@ -24,31 +24,6 @@ namespace vondrel {
 
 namespace {
 const QString category = QStringLiteral("AppState");
-
-struct Figures {
-    RefreshCycle::Statistics statistics;
-    CostSummary cost;
-    ActivityStats activity;
-};
-
-// The tool's statistics file and the session logs: nothing the tool steps write, so they are
-// read while those run (a restart's cache load, a cold scan) and published in their place.
-QCoro::Task<Figures> readFigures(StatsParser* parser, SessionParseCacheV2* cache, QThreadPool* pool)
-{
-    Figures figures;
-    QFuture job = QtConcurrent::run(pool, [parser] {
-        RefreshCycle::Statistics result;
-        result.summary = parser->getUsageSummary();
-        result.recent = parser->getRecentActivity(7);
-        result.sessions = parser->getActiveSessions();
-        return result;
-    });
-    figures.statistics = co_await job;
-    co_await cache->refreshFromFilesystem();
-    figures.cost = co_await cache->costSummary();
-    figures.activity = co_await cache->activityStatsToday();
-    co_return figures;
-}
 } // namespace
 
 RefreshCycle::RefreshCycle(Services services, Hooks hooks)
@@ -69,7 +44,6 @@ QCoro::Task<bool> RefreshCycle::run()
     m_isRunning = true;
     m_lastStart = m_services.clock.now();
     m_hooks.begin();
-    auto figures = readFigures(&m_services.stats, &m_services.parseCache, m_jobs.pool());
     // Every step handles its own failures; should one not, the refresh flag must still
     // clear, or every later cycle would be refused for the rest of the run.
     auto endCycle = qScopeGuard([self = QPointer<RefreshCycle>(this)] {
@@ -134,22 +108,32 @@ QCoro::Task<bool> RefreshCycle::run()
     m_services.claudeBackups.endSharedReads();
     m_hooks.setLastUsageRefresh(m_services.clock.now());
 
+    StatsParser* parser = &m_services.stats;
     const QPointer<RefreshCycle> alive(this);
-    Figures read = co_await figures;
-    // A quit destroys the cycle after waiting for the statistics read.
+    QFuture job = QtConcurrent::run(m_jobs.pool(), [parser] {
+        Statistics result;
+        result.summary = parser->getUsageSummary();
+        result.recent = parser->getRecentActivity(7);
+        result.sessions = parser->getActiveSessions();
+        return result;
+    });
+    const Statistics statistics = co_await job;
+    // A quit destroys the cycle after waiting for the read.
     if (!alive)
         co_return false;
-    const auto weeklyMessages = read.statistics.summary.weeklyMessages;
-    const auto sessions = read.statistics.sessions.size();
-    m_hooks.publishStatistics(std::move(read.statistics));
-    const double todayCost = read.cost.todayCost;
-    const auto turns = read.activity.conversationTurns;
-    m_hooks.publishCost(std::move(read.cost), std::move(read.activity));
+    m_hooks.publishStatistics(statistics);
+
+    co_await m_services.parseCache.refreshFromFilesystem();
+    CostSummary cost = co_await m_services.parseCache.costSummary();
+    ActivityStats activity = co_await m_services.parseCache.activityStatsToday();
+    const double todayCost = cost.todayCost;
+    const auto turns = activity.conversationTurns;
+    m_hooks.publishCost(std::move(cost), std::move(activity));
 
     FileLog::info(category,
                   QStringLiteral("[refresh] Usage: weekly=%1 msgs, %2 active sessions, today=$%3 turns=%4")
-                      .arg(weeklyMessages)
-                      .arg(sessions)
+                      .arg(statistics.summary.weeklyMessages)
+                      .arg(statistics.sessions.size())
                       .arg(QString::asprintf("%.2f", todayCost))
                       .arg(turns));
 

@@ -132,33 +132,6 @@ private slots:
         QVERIFY(!state.isRefreshing());
     }
 
-    // The figures come from the logs and the tool's statistics file alone: they are read while
-    // a tool step runs, and shown in their place, after the tool steps.
-    void figuresAreReadWhileAToolRuns()
-    {
-        AppStateFixture f;
-        f.home.writeFile(".claude/projects/p/a.jsonl",
-                         R"({"type":"assistant","timestamp":"2025-01-31T08:00:00.000Z","requestId":"r1",)"
-                         R"("message":{"id":"m1","model":"claude-sonnet-4-5","content":[],)"
-                         R"("usage":{"input_tokens":10,"output_tokens":5}}})"
-                         "\n");
-        AppState& state = f.makeState();
-        f.holdTool(f.claude, "--version");
-        auto held = state.refreshData();
-        QTRY_VERIFY(f.isHeld(f.claude, "--version"));
-        QTRY_VERIFY2(f.home.logText().contains("[CacheV2] activityStatsToday:"), f.home.logText().constData());
-        QVERIFY(f.home.logText().contains("[CacheV2] costSummary: 1 days"));
-        QVERIFY(state.costSummary().dailyCosts.isEmpty());
-
-        f.release();
-        QVERIFY(f.run(std::move(held)));
-        QCOMPARE(state.costSummary().dailyCosts.size(), 1);
-        QCOMPARE(state.costSummary().dailyCosts.first().date, QStringLiteral("2025-01-31"));
-        const QList<qsizetype> order =
-            positions(f.home.logText(), {"[refresh] Claude available: true", "[refresh] Usage: weekly=0 msgs"});
-        QVERIFY(order.first() >= 0 && order.first() < order.last());
-    }
-
     void fixtureHoldsACycle()
     {
         AppStateFixture f;
