@@ -14,6 +14,7 @@
 #   (to the first cycle's "[refresh] Usage:") rss_mib=... (VmRSS --settle seconds after that)
 #   anon_mib=... file_mib=... (its anonymous and file-backed parts)
 # APP_MEMORY_LOG=FILE keeps the app's log, APP_MEMORY_SMAPS=PREFIX each run's /proc/PID/smaps.
+# APP_MEMORY_WRAP="CMD ..." starts the app under CMD (env, perf); the RSS is then CMD's unless it execs.
 # Needs root or user namespaces for `unshare -n`; runs on the cores it is given (taskset).
 set -euo pipefail
 
