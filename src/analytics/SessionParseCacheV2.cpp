@@ -843,6 +843,30 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
         giveBackMemory();
 }
 
+void SessionParseCacheV2::startLoading()
+{
+    m_executor.start([this] {
+        ensureLoaded();
+        m_pricing.ensureLoaded();
+        // Without saved records the first refresh parses every log: its costs are summed once
+        // after it rather than log by log.
+        if (!m_files.isEmpty())
+            ensureLedger();
+    });
+}
+
+void SessionParseCacheV2::ensureLedger()
+{
+    const quint64 prices = m_pricing.tableGeneration();
+    if (m_ledgerValid && prices == m_ledgerPrices)
+        return;
+    m_ledger.rebuild(m_files);
+    m_ledgerValid = true;
+    m_ledgerPrices = prices;
+    m_summary.reset();
+    giveBackMemory(); // the rebuild's look-up tables over every entry
+}
+
 QCoro::Task<> SessionParseCacheV2::refreshFromFilesystem()
 {
     QFuture<void> load = QtConcurrent::run(m_executor.pool(), [this] { ensureLoaded(); });
@@ -886,14 +910,7 @@ QCoro::Task<CostSummary> SessionParseCacheV2::costSummary()
     QFuture<CostSummary> summary = QtConcurrent::run(m_executor.pool(), [this, now = m_clock->now()] {
         const QString today = localDateString(now);
         // The sums follow each parsed or evicted log; a new price table prices them all anew.
-        const quint64 prices = m_pricing.tableGeneration();
-        if (!m_ledgerValid || prices != m_ledgerPrices) {
-            m_ledger.rebuild(m_files);
-            m_ledgerValid = true;
-            m_ledgerPrices = prices;
-            m_summary.reset();
-            giveBackMemory(); // the rebuild's look-up tables over every entry
-        }
+        ensureLedger();
         if (!m_summary || m_summaryDay != today) {
             m_summary = m_ledger.summary(today);
             m_summaryDay = today;

@@ -35,6 +35,9 @@ public:
     SessionParseCacheV2(const SessionParseCacheV2&) = delete;
     SessionParseCacheV2& operator=(const SessionParseCacheV2&) = delete;
 
+    // Reads the saved cache and sums its costs on the cache's worker, so that the first refresh
+    // finds them done: started while the rest of the application comes up.
+    void startLoading();
     // Parses new and changed logs, evicts deleted ones, stamps the price source, saves.
     QCoro::Task<> refreshFromFilesystem();
     // Read what the cache holds; they never refresh it.
@@ -82,6 +85,8 @@ public:
 
 private:
     void ensureLoaded();
+    // The ledger follows the records and the current price table.
+    void ensureLedger();
     // True when it wrote (or tried to write) the whole file.
     bool save();
     void refreshStretch(const PricingSource& source);

@@ -39,6 +39,8 @@ AppServices::AppServices(UserDefaults& defaults, Clock& clock) : m_clock(clock)
     m_pricing = std::make_unique<PricingService>(endpoints, QStringLiteral(":/litellm-pricing.json"),
                                                  [&clock] { return clock.now(); });
     m_parseCache = std::make_unique<SessionParseCacheV2>(*m_pricing, &clock);
+    // A restart's first figures wait on this, not on the window system and the first tool runs.
+    m_parseCache->startLoading();
     m_desktopApps = std::make_unique<LinuxDesktopApps>();
     m_codexStore = std::make_unique<CodexCredentialStore>(*m_keychain, CodexCredentialStore::CodexService);
     m_codexDesktop = std::make_unique<SystemCodexDesktop>(*m_desktopApps);

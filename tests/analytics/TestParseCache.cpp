@@ -592,6 +592,42 @@ private Q_SLOTS:
         QVERIFY(file->files.isEmpty());
     }
 
+    // A new process reads the saved cache before its first refresh is asked for: the refresh
+    // then reads nothing again and parses nothing, and the figures are the ones the cache held.
+    void loadingStartsBeforeTheFirstRefresh()
+    {
+        TempHome home;
+        const QString table = home.writeFile(
+            "table.json", pricingEnvelope({{"claude-sonnet-4-5", QJsonObject{{"input_cost_per_token", 3.0}}}}));
+        home.writeFile(".claude/projects/p1/a.jsonl", logWith(3));
+        auto services = std::make_unique<Services>(table);
+        services->refresh();
+        const CostSummary held = QCoro::waitFor(services->cache.costSummary());
+        QVERIFY(held.dailyCosts.size() == 1 && held.dailyCosts.first().totalCost > 0);
+
+        services = std::make_unique<Services>(table);
+        const qsizetype loads = home.logText().count("[CacheV2] LOAD bytes=");
+        services->cache.startLoading();
+        QTRY_COMPARE(home.logText().count("[CacheV2] LOAD bytes="), loads + 1);
+        services->refresh();
+        QCOMPARE(home.logText().count("[CacheV2] LOAD bytes="), loads + 1);
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=1 hit=1 miss=0 (new=0, mtime=0) evicted=0"));
+        QCOMPARE(QCoro::waitFor(services->cache.costSummary()), held);
+
+        // Without a saved cache there is nothing to read; the refresh parses every log.
+        QVERIFY(QFile::remove(services->cache.cachePath()));
+        QFile::remove(services->cache.journalPath());
+        services = std::make_unique<Services>(table);
+        services->cache.startLoading();
+        QTRY_VERIFY(home.logText().contains("[CacheV2] LOAD path=" + services->cache.cachePath().toUtf8() +
+                                            " status=missing"));
+        services->refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()),
+                 QByteArray("refresh: scanned=1 hit=0 miss=1 (new=1, mtime=0) evicted=0"));
+        QCOMPARE(QCoro::waitFor(services->cache.costSummary()), held);
+    }
+
     // Only regular files are logs: a link to an endless device or a FIFO named like one is
     // passed over, and the refresh finishes with the real logs beside them.
     void onlyRegularFilesAreRead_data()
