@@ -393,8 +393,9 @@ QCoro::Task<std::optional<CapturedProcess::Result>>
 CapturedProcess::run(QString executable, QStringList arguments, double timeoutSeconds, bool discardOutput,
                      qint64 outputLimit)
 {
-    return run(std::move(executable), std::move(arguments), timeoutSeconds, Setup{.discardOutput = discardOutput},
-               outputLimit);
+    Setup setup;
+    setup.discardOutput = discardOutput;
+    return run(std::move(executable), std::move(arguments), timeoutSeconds, std::move(setup), outputLimit);
 }
 
 QCoro::Task<std::optional<CapturedProcess::Result>>
