@@ -194,7 +194,6 @@ ProcessList readProcesses()
     const qint64 self = getpid();
     const uid_t uid = getuid();
     char name[64];
-    char chunk[4096];
     for (const qint64 pid : processIds(procFd)) {
         if (pid == self)
             continue;
@@ -205,19 +204,9 @@ ProcessList readProcesses()
         if (::fstatat(procFd, name, &st, 0) != 0 || st.st_uid != uid)
             continue;
         std::snprintf(name + digits, sizeof name - size_t(digits), "/cmdline");
-        const int fd = ::openat(procFd, name, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
         QByteArray raw;
-        for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            raw.append(chunk, qsizetype(n));
-        }
-        ::close(fd);
+        if (!ProcessTable::readAt(procFd, name, raw))
+            continue;
         if (raw.endsWith('\0'))
             raw.chop(1);
         if (raw.isEmpty())
