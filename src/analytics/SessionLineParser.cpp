@@ -434,9 +434,25 @@ void FileParser::assistantLine(const object& message, const LineFacts& facts, Da
     acc.lines += tools.lines;
 }
 
-QMap<QString, qint64> ToolUse::map() const
+QMap<QString, qint64> FileParser::toolMap(const NameCounts& counts)
 {
-    return countsMap(counts);
+    if (counts.empty())
+        return {};
+    const auto same = [](const NameCounts& a, const NameCounts& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+            return x.second == y.second && (x.first.isSharedWith(y.first) || x.first == y.first);
+        });
+    };
+    for (const auto& [known, map] : m_toolMaps) {
+        if (same(known, counts))
+            return map;
+    }
+    // A log of many different calls per line is looked through no further.
+    constexpr size_t KeptMaps = 32;
+    if (m_toolMaps.size() >= KeptMaps)
+        return countsMap(counts);
+    m_toolMaps.emplace_back(counts, countsMap(counts));
+    return m_toolMaps.back().second;
 }
 
 const ToolUse& FileParser::toolUses(const std::optional<element>& content)
@@ -522,7 +538,7 @@ bool FileParser::usageEntry(const object& usage, const std::optional<element>& i
         entry.costUSDRow = cost;
     entry.date = dayText(facts.dayNumber);
     entry.hour = facts.hour;
-    entry.tools = tools.map();
+    entry.tools = toolMap(tools.counts);
     entry.linesWritten = tools.lines;
     keepEntry(std::move(entry), hashed, position);
     return true;
@@ -632,6 +648,7 @@ void FileParser::compact()
         d.toolCounts.shrink_to_fit();
     }
     m_lineTools = {};
+    m_toolMaps = {};
     // Every keyed entry is in the table under its key, at its place, and nothing else is.
     m_positions = {};
     m_countedRequests.dropSlots();
