@@ -56,7 +56,9 @@ struct ActivityDayContributionV2 {
 
 // One assistant message's token usage.
 struct CachedEntryV2 {
-    std::optional<QString> hash; // message id + ":" + request id
+    // Message id + ":" + request id, as the log's UTF-8: one per entry, so its bytes are half
+    // what the same text takes as UTF-16.
+    std::optional<QByteArray> hash;
     QString date;                // local day, "yyyy-MM-dd"
     qint64 hour = 0;
     QString model;

@@ -532,7 +532,7 @@ bool FileParser::usageEntry(const object& usage, const std::optional<element>& i
     if (const auto breakdown = objectOf(cacheBreakdown))
         entry.cw1h = integerOf(member(*breakdown, "ephemeral_1h_input_tokens")).value_or(0);
     if (hashed)
-        entry.hash = toQString(m_hashKey);
+        entry.hash = QByteArray(m_hashKey.data(), qsizetype(m_hashKey.size()));
     double cost = 0;
     if (facts.costUSD && facts.costUSD->is_number() && !facts.costUSD->get_double().get(cost))
         entry.costUSDRow = cost;
@@ -668,7 +668,7 @@ void FileParser::expand()
     m_finished = {};
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (const auto& hash = m_entries.at(i).hash)
-            m_positions.insert(hash->toStdString(), i);
+            m_positions.insert(std::string_view(hash->constData(), size_t(hash->size())), i);
     }
     m_countedRequests.restoreSlots();
     m_compact = false;

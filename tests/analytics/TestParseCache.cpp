@@ -73,7 +73,7 @@ CachedFileV2 sampleFile(bool withOptionals)
     if (withOptionals) {
         f.earliestTimestampUnix = 1738310400.25;
         f.sessionId = QStringLiteral("s-\u00e9\U0001F680");
-        e.hash = QStringLiteral("msg:req");
+        e.hash = QByteArrayLiteral("msg:req");
         e.speed = QStringLiteral("fast");
         e.costUSDRow = 0.125;
     }
@@ -338,7 +338,8 @@ private Q_SLOTS:
         const auto withText = [](const QString& t) {
             CachedFileV2 f = sampleFile(true);
             f.project = f.entries[0].model = f.entries[0].date = t;
-            f.sessionId = f.entries[0].hash = f.entries[0].speed = t;
+            f.sessionId = f.entries[0].speed = t;
+            f.entries[0].hash = t.toUtf8();
             f.entries[0].tools.insert(t, 1);
             f.activityByDate.insert(t, f.activityByDate.first());
             return f;

@@ -187,12 +187,12 @@ private Q_SLOTS:
                               assistantLine(T0, model, "msg_3", "req_4", Usage{1, 7}, {toolUse("Glob")})});
         QVERIFY(file);
         QCOMPARE(file->entries.size(), 6);
-        QCOMPARE(file->entries[0].hash, std::optional<QString>(QStringLiteral("msg_1:req_1")));
+        QCOMPARE(file->entries[0].hash, std::optional<QByteArray>("msg_1:req_1"));
         QCOMPARE(file->entries[0].output, 40);
         QCOMPARE(file->entries[0].tools, (QMap<QString, qint64>{{"Bash", 1}}));
-        QCOMPARE(file->entries[1].hash, std::optional<QString>(QStringLiteral("msg_2:req_2")));
+        QCOMPARE(file->entries[1].hash, std::optional<QByteArray>("msg_2:req_2"));
         QVERIFY(!file->entries[2].hash);
-        QCOMPARE(file->entries[4].hash, std::optional<QString>(QStringLiteral("msg_2:req_3")));
+        QCOMPARE(file->entries[4].hash, std::optional<QByteArray>("msg_2:req_3"));
         QCOMPARE(file->entries[5].tools, (QMap<QString, qint64>{{"Grep", 1}}));
 
         const auto day = file->activityByDate.value(QStringLiteral("2025-01-31"));
