@@ -169,6 +169,28 @@ private Q_SLOTS:
         QCOMPARE(file->activityByDate.value(QStringLiteral("2025-01-31")).activeMinutes, 2);
     }
 
+    // Entries that call the same tools hold one map between them; other calls, or the same
+    // tool called another number of times, have their own.
+    void entriesCallingTheSameToolsShareOneMap()
+    {
+        TempHome home;
+        const QString model = QStringLiteral("claude-opus-4-1");
+        const auto file = parseLines(
+            home, {assistantLine(T0, model, "msg_1", "req_1", Usage{1, 1}, {toolUse("Read"), toolUse("Bash")}),
+                   assistantLine(T0, model, "msg_2", "req_2", Usage{1, 1}, {toolUse("Read"), toolUse("Bash")}),
+                   assistantLine(T0, model, "msg_3", "req_3", Usage{1, 1}, {toolUse("Read")}),
+                   assistantLine(T0, model, "msg_4", "req_4", Usage{1, 1}, {toolUse("Read"), toolUse("Read")}),
+                   assistantLine(T0, model, "msg_5", "req_5", Usage{1, 1})});
+        QVERIFY(file);
+        QCOMPARE(file->entries.size(), 5);
+        const auto& e = file->entries;
+        QCOMPARE(e[0].tools, (QMap<QString, qint64>{{"Bash", 1}, {"Read", 1}}));
+        QVERIFY(e[1].tools.isSharedWith(e[0].tools));
+        QCOMPARE(e[2].tools, (QMap<QString, qint64>{{"Read", 1}}));
+        QCOMPARE(e[3].tools, (QMap<QString, qint64>{{"Read", 2}}));
+        QVERIFY(e[4].tools.isEmpty());
+    }
+
     void duplicateLinesKeepTheLargestOutput()
     {
         TempHome home;
