@@ -48,6 +48,34 @@ QString StringPool::get(const QString& text)
     return text;
 }
 
+QMap<QString, qint64> StringPool::get(const QMap<QString, qint64>& counts)
+{
+    if (counts.isEmpty())
+        return counts;
+    // Each name behind its length, each count in its bytes: no two maps give the same key.
+    std::string key;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const QByteArray name = it.key().toUtf8();
+        const auto size = quint32(name.size());
+        const qint64 count = it.value();
+        key.append(reinterpret_cast<const char*>(&size), sizeof size).append(name.constData(), size);
+        key.append(reinterpret_cast<const char*>(&count), sizeof count);
+    }
+    {
+        const std::shared_lock reading(m_lock);
+        if (const auto it = m_counts.find(key); it != m_counts.end())
+            return it->second;
+    }
+    // Calls that vary without end (counts of every size) are not all kept.
+    constexpr size_t KeptMaps = 4096;
+    const std::lock_guard guard(m_lock);
+    if (const auto it = m_counts.find(key); it != m_counts.end())
+        return it->second;
+    if (m_counts.size() >= KeptMaps)
+        return counts;
+    return m_counts.emplace(std::move(key), counts).first->second;
+}
+
 namespace {
 
 // --- writing -----------------------------------------------------------------------------

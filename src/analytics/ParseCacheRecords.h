@@ -36,11 +36,15 @@ class StringPool {
 public:
     QString get(std::string_view utf8);
     QString get(const QString& text);
+    // The same for counts by name (an entry's tool calls): a few distinct maps stand for
+    // many entries.
+    QMap<QString, qint64> get(const QMap<QString, qint64>& counts);
 
 private:
     std::shared_mutex m_lock;
     std::unordered_map<std::string, QString, TextViewHash, std::equal_to<>> m_byUtf8;
     QSet<QString> m_texts;
+    std::unordered_map<std::string, QMap<QString, qint64>, TextViewHash, std::equal_to<>> m_counts;
 };
 
 // One log file's activity on one local day.

@@ -451,7 +451,8 @@ QMap<QString, qint64> FileParser::toolMap(const NameCounts& counts)
     constexpr size_t KeptMaps = 32;
     if (m_toolMaps.size() >= KeptMaps)
         return countsMap(counts);
-    m_toolMaps.emplace_back(counts, countsMap(counts));
+    const QMap<QString, qint64> built = countsMap(counts);
+    m_toolMaps.emplace_back(counts, m_strings ? m_strings->get(built) : built);
     return m_toolMaps.back().second;
 }
 

@@ -192,6 +192,20 @@ private Q_SLOTS:
 
     // A large history's file goes out in pieces, each record encoded as it is reached; the
     // first record that cannot be written, or piece that is refused, ends it.
+    // Equal counts come back as one shared map, whatever order they were built in; counts that
+    // only differ where names end are not taken for each other.
+    void poolSharesEqualCountsOnly()
+    {
+        using Counts = QMap<QString, qint64>;
+        StringPool pool;
+        const Counts first = pool.get(Counts{{"a", 1}, {"b", 2}});
+        QVERIFY(pool.get(Counts{{"b", 2}, {"a", 1}}).isSharedWith(first));
+        const Counts oneName{{QString::fromUtf8("a\0001\000b", 5), 2}};
+        QCOMPARE(pool.get(oneName), oneName);
+        QCOMPARE(pool.get(Counts{{"a", 2}, {"b", 2}}), (Counts{{"a", 2}, {"b", 2}}));
+        QVERIFY(pool.get(Counts()).isEmpty());
+    }
+
     void largeFilesAreWrittenInPieces()
     {
         QHash<QString, CachedFileV2> files;

@@ -464,7 +464,7 @@ private Q_SLOTS:
         const CachedEntryV2& e3 = second->file.entries[2];
         QVERIFY(e1.date.isSharedWith(e3.date));
         QVERIFY(e1.model.isSharedWith(e3.model));
-        QVERIFY(e1.tools.firstKey().isSharedWith(e3.tools.firstKey()));
+        QVERIFY(e1.tools.isSharedWith(e3.tools));
         QVERIFY(first->file.activityByDate.firstKey().isSharedWith(e3.date));
 
         // A record read back from the cache's text shares with the pool too.
