@@ -63,7 +63,7 @@ struct CachedEntryV2 {
     // Message id + ":" + request id, as the log's UTF-8: one per entry, so its bytes are half
     // what the same text takes as UTF-16.
     std::optional<QByteArray> hash;
-    QString date;                // local day, "yyyy-MM-dd"
+    QString date; // local day, "yyyy-MM-dd"
     qint64 hour = 0;
     QString model;
     std::optional<QString> speed;
