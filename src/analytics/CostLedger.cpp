@@ -182,7 +182,7 @@ bool CostLedger::replace(const QString& path, const CachedFileV2* before, const 
 {
     // Where `after` holds each hash: a copy it counted must still be there, at least as large,
     // with the file's place in the tie order unchanged, or the next best copy is unknown here.
-    QHash<QStringView, qsizetype> afterIndex;
+    QHash<QByteArrayView, qsizetype> afterIndex;
     if (after) {
         afterIndex.reserve(after->entries.size());
         for (qsizetype i = 0; i < after->entries.size(); ++i) {
@@ -200,7 +200,7 @@ bool CostLedger::replace(const QString& path, const CachedFileV2* before, const 
                 continue;
             if (!after || after->earliestTimestampUnix != before->earliestTimestampUnix)
                 return false;
-            const auto now = afterIndex.constFind(QStringView(*e.hash));
+            const auto now = afterIndex.constFind(QByteArrayView(*e.hash));
             if (now == afterIndex.constEnd() || after->entries[*now].output < e.output)
                 return false;
         }

@@ -53,7 +53,7 @@ private:
                       const Winner& winner, const Files& files);
 
     PricingService& m_pricing;
-    QHash<QString, Winner> m_winners; // hash -> the counted copy
+    QHash<QByteArray, Winner> m_winners; // hash -> the counted copy
     QMap<QString, Day> m_days;
     QHash<QString, std::optional<LiteLLMModelPricing>> m_prices;
 };

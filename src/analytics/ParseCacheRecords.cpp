@@ -48,6 +48,34 @@ QString StringPool::get(const QString& text)
     return text;
 }
 
+QMap<QString, qint64> StringPool::get(const QMap<QString, qint64>& counts)
+{
+    if (counts.isEmpty())
+        return counts;
+    // Each name behind its length, each count in its bytes: no two maps give the same key.
+    std::string key;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const QByteArray name = it.key().toUtf8();
+        const auto size = quint32(name.size());
+        const qint64 count = it.value();
+        key.append(reinterpret_cast<const char*>(&size), sizeof size).append(name.constData(), size);
+        key.append(reinterpret_cast<const char*>(&count), sizeof count);
+    }
+    {
+        const std::shared_lock reading(m_lock);
+        if (const auto it = m_counts.find(key); it != m_counts.end())
+            return it->second;
+    }
+    // Calls that vary without end (counts of every size) are not all kept.
+    constexpr size_t KeptMaps = 4096;
+    const std::lock_guard guard(m_lock);
+    if (const auto it = m_counts.find(key); it != m_counts.end())
+        return it->second;
+    if (m_counts.size() >= KeptMaps)
+        return counts;
+    return m_counts.emplace(std::move(key), counts).first->second;
+}
+
 namespace {
 
 // --- writing -----------------------------------------------------------------------------
@@ -106,6 +134,34 @@ void appendUtf8Escaped(std::string& out, const QString& s)
     out.push_back('"');
 }
 
+// The same as appendUtf8Escaped for text that is UTF-8 already.
+void appendEscapedUtf8(std::string& out, std::string_view s)
+{
+    out.push_back('"');
+    static constexpr char hex[] = "0123456789abcdef";
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p < end) {
+        const char* plain = p;
+        while (plain < end && static_cast<unsigned char>(*plain) >= 0x20 && *plain != '"' && *plain != '\\')
+            ++plain;
+        out.append(p, plain);
+        p = plain;
+        if (p == end)
+            break;
+        const auto c = static_cast<unsigned char>(*p++);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(char(c));
+        } else {
+            out.append("\\u00");
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0xF]);
+        }
+    }
+    out.push_back('"');
+}
+
 void appendInt(std::string& out, qint64 v)
 {
     char buf[24];
@@ -154,7 +210,7 @@ bool appendEntry(std::string& out, const CachedEntryV2& e)
     out.push_back('{');
     if (e.hash) {
         appendKey(out, "hash");
-        appendUtf8Escaped(out, *e.hash);
+        appendEscapedUtf8(out, std::string_view(e.hash->constData(), size_t(e.hash->size())));
         out.push_back(',');
     }
     appendKey(out, "date");
@@ -289,6 +345,19 @@ struct Reader {
         }
         return share ? shared(v) : toQString(v);
     }
+    std::optional<QByteArray> optionalBytes(const object& o, std::string_view key)
+    {
+        bool present = false;
+        const element e = field(o, key, present);
+        if (!present)
+            return std::nullopt;
+        std::string_view v;
+        if (e.get_string().get(v)) {
+            ok = false;
+            return std::nullopt;
+        }
+        return QByteArray(v.data(), qsizetype(v.size()));
+    }
     object obj(const object& o, std::string_view key)
     {
         object v;
@@ -324,7 +393,7 @@ std::optional<CachedEntryV2> readEntry(const element& value, SharedTexts* pool)
     Reader r;
     r.pool = pool;
     CachedEntryV2 e;
-    e.hash = r.optionalText(o, "hash");
+    e.hash = r.optionalBytes(o, "hash");
     e.date = r.sharedText(o, "date");
     e.hour = r.integer(o, "hour");
     e.model = r.sharedText(o, "model");

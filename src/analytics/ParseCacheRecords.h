@@ -36,11 +36,15 @@ class StringPool {
 public:
     QString get(std::string_view utf8);
     QString get(const QString& text);
+    // The same for counts by name (an entry's tool calls): a few distinct maps stand for
+    // many entries.
+    QMap<QString, qint64> get(const QMap<QString, qint64>& counts);
 
 private:
     std::shared_mutex m_lock;
     std::unordered_map<std::string, QString, TextViewHash, std::equal_to<>> m_byUtf8;
     QSet<QString> m_texts;
+    std::unordered_map<std::string, QMap<QString, qint64>, TextViewHash, std::equal_to<>> m_counts;
 };
 
 // One log file's activity on one local day.
@@ -56,8 +60,10 @@ struct ActivityDayContributionV2 {
 
 // One assistant message's token usage.
 struct CachedEntryV2 {
-    std::optional<QString> hash; // message id + ":" + request id
-    QString date;                // local day, "yyyy-MM-dd"
+    // Message id + ":" + request id, as the log's UTF-8: one per entry, so its bytes are half
+    // what the same text takes as UTF-16.
+    std::optional<QByteArray> hash;
+    QString date; // local day, "yyyy-MM-dd"
     qint64 hour = 0;
     QString model;
     std::optional<QString> speed;

@@ -434,9 +434,26 @@ void FileParser::assistantLine(const object& message, const LineFacts& facts, Da
     acc.lines += tools.lines;
 }
 
-QMap<QString, qint64> ToolUse::map() const
+QMap<QString, qint64> FileParser::toolMap(const NameCounts& counts)
 {
-    return countsMap(counts);
+    if (counts.empty())
+        return {};
+    const auto same = [](const NameCounts& a, const NameCounts& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+            return x.second == y.second && (x.first.isSharedWith(y.first) || x.first == y.first);
+        });
+    };
+    for (const auto& [known, map] : m_toolMaps) {
+        if (same(known, counts))
+            return map;
+    }
+    // A log of many different calls per line is looked through no further.
+    constexpr size_t KeptMaps = 32;
+    if (m_toolMaps.size() >= KeptMaps)
+        return countsMap(counts);
+    const QMap<QString, qint64> built = countsMap(counts);
+    m_toolMaps.emplace_back(counts, m_strings ? m_strings->get(built) : built);
+    return m_toolMaps.back().second;
 }
 
 const ToolUse& FileParser::toolUses(const std::optional<element>& content)
@@ -516,13 +533,13 @@ bool FileParser::usageEntry(const object& usage, const std::optional<element>& i
     if (const auto breakdown = objectOf(cacheBreakdown))
         entry.cw1h = integerOf(member(*breakdown, "ephemeral_1h_input_tokens")).value_or(0);
     if (hashed)
-        entry.hash = toQString(m_hashKey);
+        entry.hash = QByteArray(m_hashKey.data(), qsizetype(m_hashKey.size()));
     double cost = 0;
     if (facts.costUSD && facts.costUSD->is_number() && !facts.costUSD->get_double().get(cost))
         entry.costUSDRow = cost;
     entry.date = dayText(facts.dayNumber);
     entry.hour = facts.hour;
-    entry.tools = tools.map();
+    entry.tools = toolMap(tools.counts);
     entry.linesWritten = tools.lines;
     keepEntry(std::move(entry), hashed, position);
     return true;
@@ -632,6 +649,7 @@ void FileParser::compact()
         d.toolCounts.shrink_to_fit();
     }
     m_lineTools = {};
+    m_toolMaps = {};
     // Every keyed entry is in the table under its key, at its place, and nothing else is.
     m_positions = {};
     m_countedRequests.dropSlots();
@@ -651,7 +669,7 @@ void FileParser::expand()
     m_finished = {};
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (const auto& hash = m_entries.at(i).hash)
-            m_positions.insert(hash->toStdString(), i);
+            m_positions.insert(std::string_view(hash->constData(), size_t(hash->size())), i);
     }
     m_countedRequests.restoreSlots();
     m_compact = false;

@@ -40,8 +40,6 @@ struct DayAcc {
 struct ToolUse {
     NameCounts counts;
     qint64 lines = 0;
-
-    QMap<QString, qint64> map() const;
 };
 
 // What an assistant line brings besides its message.
@@ -163,6 +161,7 @@ private:
     void userLine(const std::optional<object>& message, DayAcc& day);
     void assistantLine(const object& message, const LineFacts& facts, DayAcc& day);
     const ToolUse& toolUses(const std::optional<element>& content);
+    QMap<QString, qint64> toolMap(const NameCounts& counts);
     bool usageEntry(const object& usage, const std::optional<element>& id,
                     const std::optional<std::string_view>& model, const LineFacts& facts,
                     const ToolUse& tools);
@@ -178,6 +177,9 @@ private:
     std::string m_modelKey;
     std::vector<std::pair<std::string, QString>> m_texts; // tool names and speeds: a handful a log
     ToolUse m_lineTools;
+    // The tool maps of this log's entries: a handful of distinct ones, each shared by every
+    // entry that calls the same tools, rather than built anew (and paged in) per entry.
+    std::vector<std::pair<NameCounts, QMap<QString, qint64>>> m_toolMaps;
     QString m_model;
     QString m_family; // of m_model, or null until asked for
     std::optional<qint64> m_earliest;

@@ -23,7 +23,9 @@ using logparse::FileParser;
 
 namespace {
 
-constexpr size_t ReadChunk = 1 << 20;
+// A piece is still in the core's cache when the parser reads it, and each thread's buffer
+// pages in a quarter of what a megabyte did.
+constexpr size_t ReadChunk = 256 << 10;
 constexpr size_t KeepCapacity = 4 << 20; // buffers grown beyond this for one huge line are dropped
 
 // Scratch of one parse: the read buffer and the JSON parser, reused by the next file.

@@ -73,7 +73,7 @@ CachedFileV2 sampleFile(bool withOptionals)
     if (withOptionals) {
         f.earliestTimestampUnix = 1738310400.25;
         f.sessionId = QStringLiteral("s-\u00e9\U0001F680");
-        e.hash = QStringLiteral("msg:req");
+        e.hash = QByteArrayLiteral("msg:req");
         e.speed = QStringLiteral("fast");
         e.costUSDRow = 0.125;
     }
@@ -192,6 +192,20 @@ private Q_SLOTS:
 
     // A large history's file goes out in pieces, each record encoded as it is reached; the
     // first record that cannot be written, or piece that is refused, ends it.
+    // Equal counts come back as one shared map, whatever order they were built in; counts that
+    // only differ where names end are not taken for each other.
+    void poolSharesEqualCountsOnly()
+    {
+        using Counts = QMap<QString, qint64>;
+        StringPool pool;
+        const Counts first = pool.get(Counts{{"a", 1}, {"b", 2}});
+        QVERIFY(pool.get(Counts{{"b", 2}, {"a", 1}}).isSharedWith(first));
+        const Counts oneName{{QString::fromUtf8("a\0001\000b", 5), 2}};
+        QCOMPARE(pool.get(oneName), oneName);
+        QCOMPARE(pool.get(Counts{{"a", 2}, {"b", 2}}), (Counts{{"a", 2}, {"b", 2}}));
+        QVERIFY(pool.get(Counts()).isEmpty());
+    }
+
     void largeFilesAreWrittenInPieces()
     {
         QHash<QString, CachedFileV2> files;
@@ -338,7 +352,8 @@ private Q_SLOTS:
         const auto withText = [](const QString& t) {
             CachedFileV2 f = sampleFile(true);
             f.project = f.entries[0].model = f.entries[0].date = t;
-            f.sessionId = f.entries[0].hash = f.entries[0].speed = t;
+            f.sessionId = f.entries[0].speed = t;
+            f.entries[0].hash = t.toUtf8();
             f.entries[0].tools.insert(t, 1);
             f.activityByDate.insert(t, f.activityByDate.first());
             return f;

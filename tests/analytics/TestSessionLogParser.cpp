@@ -169,6 +169,28 @@ private Q_SLOTS:
         QCOMPARE(file->activityByDate.value(QStringLiteral("2025-01-31")).activeMinutes, 2);
     }
 
+    // Entries that call the same tools hold one map between them; other calls, or the same
+    // tool called another number of times, have their own.
+    void entriesCallingTheSameToolsShareOneMap()
+    {
+        TempHome home;
+        const QString model = QStringLiteral("claude-opus-4-1");
+        const auto file = parseLines(
+            home, {assistantLine(T0, model, "msg_1", "req_1", Usage{1, 1}, {toolUse("Read"), toolUse("Bash")}),
+                   assistantLine(T0, model, "msg_2", "req_2", Usage{1, 1}, {toolUse("Read"), toolUse("Bash")}),
+                   assistantLine(T0, model, "msg_3", "req_3", Usage{1, 1}, {toolUse("Read")}),
+                   assistantLine(T0, model, "msg_4", "req_4", Usage{1, 1}, {toolUse("Read"), toolUse("Read")}),
+                   assistantLine(T0, model, "msg_5", "req_5", Usage{1, 1})});
+        QVERIFY(file);
+        QCOMPARE(file->entries.size(), 5);
+        const auto& e = file->entries;
+        QCOMPARE(e[0].tools, (QMap<QString, qint64>{{"Bash", 1}, {"Read", 1}}));
+        QVERIFY(e[1].tools.isSharedWith(e[0].tools));
+        QCOMPARE(e[2].tools, (QMap<QString, qint64>{{"Read", 1}}));
+        QCOMPARE(e[3].tools, (QMap<QString, qint64>{{"Read", 2}}));
+        QVERIFY(e[4].tools.isEmpty());
+    }
+
     void duplicateLinesKeepTheLargestOutput()
     {
         TempHome home;
@@ -187,12 +209,12 @@ private Q_SLOTS:
                               assistantLine(T0, model, "msg_3", "req_4", Usage{1, 7}, {toolUse("Glob")})});
         QVERIFY(file);
         QCOMPARE(file->entries.size(), 6);
-        QCOMPARE(file->entries[0].hash, std::optional<QString>(QStringLiteral("msg_1:req_1")));
+        QCOMPARE(file->entries[0].hash, std::optional<QByteArray>("msg_1:req_1"));
         QCOMPARE(file->entries[0].output, 40);
         QCOMPARE(file->entries[0].tools, (QMap<QString, qint64>{{"Bash", 1}}));
-        QCOMPARE(file->entries[1].hash, std::optional<QString>(QStringLiteral("msg_2:req_2")));
+        QCOMPARE(file->entries[1].hash, std::optional<QByteArray>("msg_2:req_2"));
         QVERIFY(!file->entries[2].hash);
-        QCOMPARE(file->entries[4].hash, std::optional<QString>(QStringLiteral("msg_2:req_3")));
+        QCOMPARE(file->entries[4].hash, std::optional<QByteArray>("msg_2:req_3"));
         QCOMPARE(file->entries[5].tools, (QMap<QString, qint64>{{"Grep", 1}}));
 
         const auto day = file->activityByDate.value(QStringLiteral("2025-01-31"));
@@ -442,7 +464,7 @@ private Q_SLOTS:
         const CachedEntryV2& e3 = second->file.entries[2];
         QVERIFY(e1.date.isSharedWith(e3.date));
         QVERIFY(e1.model.isSharedWith(e3.model));
-        QVERIFY(e1.tools.firstKey().isSharedWith(e3.tools.firstKey()));
+        QVERIFY(e1.tools.isSharedWith(e3.tools));
         QVERIFY(first->file.activityByDate.firstKey().isSharedWith(e3.date));
 
         // A record read back from the cache's text shares with the pool too.
