@@ -185,8 +185,12 @@ void StatusItemController::rebuild()
     m_isStripRefreshScheduled = false;
     if (!m_installed || !m_config)
         return;
-    m_state = m_readState ? m_readState() : MenuBarState();
-    renderIcon();
+    MenuBarState state = m_readState ? m_readState() : MenuBarState();
+    // Most cycles change nothing the tray shows; the tick keeps its countdowns moving.
+    const bool same = state == m_state && m_drawnConfig == m_config->values();
+    m_state = std::move(state);
+    if (!same)
+        renderIcon();
     ++m_rebuildCount;
     Q_EMIT rebuilt();
 }
@@ -197,6 +201,8 @@ void StatusItemController::renderIcon()
         return;
     const QDateTime now = m_clock.now();
     const bool filled = DoubleUsagePromo::isActive(now);
+    m_drawnConfig = m_config->values();
+    ++m_drawCount;
     const QImage image =
         TrayIconPainter::image(m_state, m_config->values(), now, filled, comparedIconSize, 1, currentPanel());
     // Every icon sent is a round trip through the panel's host: only new pixels are worth one.
@@ -228,6 +234,7 @@ void StatusItemController::updateLocale()
     retranslateMenu();
     if (!m_installed)
         return;
+    m_drawnConfig.reset(); // the texts change with the language
     rebuild();
     if (m_popover)
         m_popover->rebuildContent();

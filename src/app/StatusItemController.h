@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PopoverHost.h"
+#include "ui/LimitBarColors.h"
 #include "ui/MenuBarState.h"
 
 #include <QIcon>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -46,6 +48,8 @@ public:
     int rebuildCount() const { return m_rebuildCount; }
     // Icons handed to the tray so far.
     int iconSendCount() const { return m_iconSendCount; }
+    // Times the icon and tooltip were drawn (a rebuild that changes nothing they show draws none).
+    int drawCount() const { return m_drawCount; }
     const MenuBarState& state() const { return m_state; }
     QString toolTip() const { return m_toolTip; }
     QImage iconImage() const { return m_iconImage; }
@@ -83,10 +87,12 @@ private:
     PopoverHost::ContentFactory m_contentFactory;
     TrayProbe m_trayProbe;
     MenuBarState m_state;
+    std::optional<MenuBarConfigValues> m_drawnConfig; // what the icon and tooltip were last drawn with
     bool m_installed = false;
     bool m_isStripRefreshScheduled = false;
     int m_rebuildCount = 0;
     int m_iconSendCount = 0;
+    int m_drawCount = 0;
     QString m_toolTip;
     QImage m_iconImage;
     QSystemTrayIcon* m_tray = nullptr;

@@ -133,6 +133,39 @@ private Q_SLOTS:
         QCOMPARE(f.controller.iconImage(), before);
     }
 
+    // Each refresh cycle announces a change; one that alters nothing the tray shows draws
+    // nothing (the tick moves the countdowns).
+    void aRebuildDrawsOnlyWhenWhatTheTrayShowsChanged()
+    {
+        Fixture f;
+        f.install();
+        const int drawn = f.controller.drawCount();
+        QCOMPARE(drawn, 1);
+        const auto rebuildAndCount = [&f] {
+            const int before = f.controller.rebuildCount();
+            f.controller.scheduleStripRefresh();
+            QCoreApplication::processEvents();
+            QCOMPARE(f.controller.rebuildCount(), before + 1);
+        };
+        rebuildAndCount();
+        rebuildAndCount();
+        QCOMPARE(f.controller.drawCount(), drawn);
+
+        f.cost = 2.5;
+        rebuildAndCount();
+        QCOMPARE(f.controller.drawCount(), drawn + 1);
+        rebuildAndCount();
+        QCOMPARE(f.controller.drawCount(), drawn + 1);
+
+        f.config.setLowRemainingWarningThreshold(42);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.controller.drawCount(), drawn + 2);
+
+        // The same state in another language: the texts are new.
+        f.controller.updateLocale();
+        QCOMPARE(f.controller.drawCount(), drawn + 3);
+    }
+
     void aChangeDuringARebuildSchedulesAnother()
     {
         Fixture f;
