@@ -217,8 +217,9 @@ private Q_SLOTS:
         // Shown, it follows each change at once.
         f.clock.advance(std::chrono::minutes(1));
         QVERIFY(f.run(state.refreshData()));
+        // The earlier snapshots are equal too: wait for the new one before comparing.
+        QTRY_COMPARE(view.snapshot().lastUsageRefresh, std::optional(f.clock.now()));
         QTRY_COMPARE(view.snapshot(), actions.snapshot());
-        QCOMPARE(view.snapshot().lastUsageRefresh, std::optional(f.clock.now()));
         QVERIFY(f.waitForFlows());
     }
 
