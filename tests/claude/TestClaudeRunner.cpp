@@ -379,6 +379,28 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(folder));
     }
 
+    // On quit, without waiting on anything: the tool's group is killed and the folder with
+    // whatever login it holds is gone at once; the sign-in then fails.
+    void endLoginNowRemovesTheFolder()
+    {
+        Fixture f;
+        const QString ready = f.claude.stateDir() + QStringLiteral("/ready");
+        makeFakeClaude(f.claude, QStringLiteral(R"SH(
+  printf '%s' '{"claudeAiOauth":{"accessToken":"tok-new"}}' > "$CLAUDE_CONFIG_DIR/.credentials.json"
+  echo $$ > '%1'; exec sleep 600)SH")
+                                     .arg(ready));
+        QCoro::Task<ClaudeService::SignIn> signIn = f.service->login();
+        QTRY_VERIFY(QFile::exists(ready));
+        const QString pid = readHelper(ready);
+        QVERIFY(QFileInfo(ClaudeService::signInFolder()).isDir());
+
+        f.service->endLoginNow(false);
+
+        QVERIFY(!QFileInfo::exists(ClaudeService::signInFolder()));
+        QTRY_VERIFY(!helperRunning(pid));
+        QVERIFY(awaitTask(std::move(signIn)).threw());
+    }
+
     // A sign-in that wrote half a login, or none, leaves nothing to store.
     void loginWithoutACompleteLogin_data()
     {
