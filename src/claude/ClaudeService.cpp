@@ -3,12 +3,15 @@
 #include "base/BoolText.h"
 #include "base/FileLog.h"
 #include "base/LogCategories.h"
+#include "claude/ClaudeCredentialsFile.h"
 #include "claude/ClaudeVersion.h"
 #include "claude/KeychainService.h"
 #include "core/FileWriteError.h"
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
+#include "platform/BoundedFile.h"
 #include "platform/CapturedProcess.h"
+#include "platform/Paths.h"
 #include "platform/ProcessAwait.h"
 #include "platform/SwitchJournal.h"
 #include "platform/UserDefaults.h"
@@ -182,10 +185,14 @@ namespace {
 // A tool run as the app has always made them: the tool's environment, ended with its own
 // exit (a helper it leaves running does not hold the run up), and 200 ms between the
 // group's SIGTERM and SIGKILL at a limit.
-CapturedProcess::Setup toolRunSetup(const QString& path, bool withStandardError)
+CapturedProcess::Setup toolRunSetup(const QString& path, bool withStandardError,
+                                    const QString& configFolder = {})
 {
     CapturedProcess::Setup setup;
-    setup.environment = ClaudeToolLocator::runEnvironment(path);
+    QProcessEnvironment environment = ClaudeToolLocator::runEnvironment(path);
+    if (!configFolder.isEmpty())
+        environment.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), configFolder);
+    setup.environment = environment;
     setup.mergeStandardError = withStandardError;
     setup.endsWithTheChild = true;
     setup.killGraceMs = 200;
@@ -201,7 +208,8 @@ double limitSeconds(int timeoutMs)
 
 } // namespace
 
-QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args, int timeoutMs)
+QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args, int timeoutMs,
+                                                            QString configFolder)
 {
     auto choose = usablePath();
     const QString path = co_await choose;
@@ -214,7 +222,8 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args, in
         throw ClaudeServiceError::processLaunchFailed(why);
     }
     CapturedProcess process;
-    auto running = process.run(path, args, limitSeconds(timeoutMs), toolRunSetup(path, true), outputLimit);
+    auto running =
+        process.run(path, args, limitSeconds(timeoutMs), toolRunSetup(path, true, configFolder), outputLimit);
     const std::optional<CapturedProcess::Result> result = co_await running;
     if (!result) {
         if (process.failure() == CapturedProcess::Failure::timeout)
@@ -228,7 +237,7 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runClaudeRaw(QStringList args, in
     co_return Run{result->status, result->signaled, strictUtf8(result->output), false, false};
 }
 
-QCoro::Task<ClaudeService::Run> ClaudeService::runLogin(int timeoutMs)
+QCoro::Task<ClaudeService::Run> ClaudeService::runLogin(int timeoutMs, QString configFolder)
 {
     auto choose = usablePath();
     const QString path = co_await choose;
@@ -243,7 +252,9 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runLogin(int timeoutMs)
     process->setArguments({QStringLiteral("auth"), QStringLiteral("login")});
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessEnvironment(ClaudeToolLocator::runEnvironment(path));
+    QProcessEnvironment environment = ClaudeToolLocator::runEnvironment(path);
+    environment.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), configFolder);
+    process->setProcessEnvironment(environment);
     startInOwnProcessGroup(*process);
     CappedOutput output(*process, outputLimit);
     m_loginProcess = process;
@@ -266,25 +277,53 @@ QCoro::Task<ClaudeService::Run> ClaudeService::runLogin(int timeoutMs)
     const QByteArray bytes = output.take();
     if (output.overflowed())
         co_return Run{process->exitCode(), true, QString(), false, true};
-    co_return Run{process->exitCode(), process->exitStatus() != QProcess::NormalExit, strictUtf8(bytes), false,
-                  false};
+    co_return Run{process->exitCode(), process->exitStatus() != QProcess::NormalExit, strictUtf8(bytes),
+                  false, false};
 }
 
 void ClaudeService::endLoginNow(bool grace)
 {
     const std::shared_ptr<QProcess> process = m_loginProcess;
     const qint64 pid = process ? process->processId() : 0;
-    if (pid <= 0 || process->state() == QProcess::NotRunning)
-        return;
-    FileLog::info(logcat::kClaude, QStringLiteral("[login] ending `claude auth login`"));
-    if (grace) {
-        signalProcessGroup(*process, SIGTERM);
-        if (!process->waitForFinished(1000)) {
-            signalProcessGroup(*process, SIGKILL);
-            process->waitForFinished(1000);
+    if (pid > 0 && process->state() != QProcess::NotRunning) {
+        FileLog::info(logcat::kClaude, QStringLiteral("[login] ending `claude auth login`"));
+        if (grace) {
+            signalProcessGroup(*process, SIGTERM);
+            if (!process->waitForFinished(1000)) {
+                signalProcessGroup(*process, SIGKILL);
+                process->waitForFinished(1000);
+            }
         }
+        ::kill(-pid_t(pid), SIGKILL); // what the tool started and left behind
     }
-    ::kill(-pid_t(pid), SIGKILL); // what the tool started and left behind
+    removeSignInFolder();
+}
+
+QString ClaudeService::signInFolder()
+{
+    return Paths::appDataDir() + QStringLiteral("/claude-sign-in");
+}
+
+bool ClaudeService::removeSignInFolder()
+{
+    return Paths::removeSignInFolder(signInFolder());
+}
+
+std::optional<AccountBackup> ClaudeService::readSignedInLogin(const QString& folder)
+{
+    const std::optional<QString> token =
+        ClaudeCredentialsFile(folder + QStringLiteral("/.credentials.json")).read();
+    if (!token || !extractAccessToken(*token))
+        return std::nullopt;
+    const BoundedFile::Result file =
+        BoundedFile::read(folder + QStringLiteral("/.claude.json"), BoundedFile::Limit::claudeState);
+    if (!file.ok())
+        return std::nullopt;
+    const QJsonValue account =
+        QJsonDocument::fromJson(file.bytes).object().value(QStringLiteral("oauthAccount"));
+    if (!account.isObject())
+        return std::nullopt;
+    return AccountBackup{*token, account.toObject()};
 }
 
 int ClaudeService::clampedMs(std::chrono::milliseconds timeout)
@@ -368,10 +407,15 @@ QCoro::Task<bool> ClaudeService::isClaudeAvailable()
 
 QCoro::Task<AuthStatus> ClaudeService::getAuthStatus()
 {
+    return readAuthStatus(QString());
+}
+
+QCoro::Task<AuthStatus> ClaudeService::readAuthStatus(QString configFolder)
+{
     FileLog::info(logcat::kClaude, QStringLiteral("[getAuthStatus] Fetching auth status..."));
     const QStringList args{QStringLiteral("auth"), QStringLiteral("status")};
     const int timeoutMs = clampedMs(m_runTimeout);
-    auto run = runClaudeRaw(args, timeoutMs);
+    auto run = runClaudeRaw(args, timeoutMs, configFolder);
     const Run result = co_await run;
     if (result.timedOut || result.tooMuchOutput)
         requireFinished(args, result, timeoutMs);
@@ -395,12 +439,21 @@ QCoro::Task<AuthStatus> ClaudeService::getAuthStatus()
     co_return status;
 }
 
-QCoro::Task<> ClaudeService::login()
+QCoro::Task<ClaudeService::SignIn> ClaudeService::login()
 {
     FileLog::info(logcat::kClaude,
                   QStringLiteral("[login] Starting `claude auth login`... (will open browser)"));
     const QStringList args{QStringLiteral("auth"), QStringLiteral("login")};
-    auto run = runLogin(clampedMs(m_loginTimeout));
+    const QString folder = signInFolder();
+    // The login in it is kept in memory until it is stored: the folder goes as the sign-in ends.
+    struct Remove {
+        ~Remove() { removeSignInFolder(); }
+    } remove;
+    if (!Paths::makeSignInFolder(folder)) {
+        FileLog::error(logcat::kClaude, QStringLiteral("[login] could not create ") + folder);
+        throw ClaudeServiceError::cliError(QStringLiteral("could not create ") + folder);
+    }
+    auto run = runLogin(clampedMs(m_loginTimeout), folder);
     const Run result = co_await run;
     if (result.tooMuchOutput)
         requireFinished(args, result, clampedMs(m_loginTimeout));
@@ -420,6 +473,11 @@ QCoro::Task<> ClaudeService::login()
     co_await settle;
     FileLog::info(logcat::kClaude,
                   QStringLiteral("[login] Post-login delay complete, ready for token capture"));
+    auto read = readAuthStatus(folder);
+    SignIn signedIn;
+    signedIn.status = co_await read;
+    signedIn.login = readSignedInLogin(folder);
+    co_return signedIn;
 }
 
 QCoro::Task<ClaudeService::SwitchOutcome>
@@ -456,7 +514,11 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
                       QStringLiteral("[switchAccount] Step 1: Could not read current token or oauthAccount"));
     } else {
         const QString liveEmail = emailAddress(*liveAccount).value_or(QStringLiteral("?"));
-        if (liveEmail == from.email) {
+        if (from.id == to.id && liveEmail == from.email) {
+            FileLog::info(logcat::kClaude,
+                          QStringLiteral("[switchAccount] Step 1: Target's stored login is the newer one; "
+                                         "skipping backup"));
+        } else if (liveEmail == from.email) {
             auto save =
                 QtConcurrent::run(m_pool.pool(), [this, token = *liveToken, account = *liveAccount, fromId] {
                     return m_keychain.saveAccountBackup(token, account, fromId);

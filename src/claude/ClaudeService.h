@@ -58,13 +58,25 @@ public:
     QCoro::Task<bool> isClaudeAvailable();
 
     QCoro::Task<AuthStatus> getAuthStatus();
-    // The tool keeps waiting when the browser sign-in is abandoned: past `loginTimeout()` its
-    // process group is ended and cliError("Timed out waiting for the browser login.") thrown.
-    QCoro::Task<> login();
+
+    // What a sign-in left: who the tool says is logged in, and the login it wrote, when it
+    // wrote both halves. Held in memory only: its folder is gone once login() returns.
+    struct SignIn {
+        AuthStatus status;
+        std::optional<AccountBackup> login;
+    };
+    // `claude auth login` over the private folder signInFolder() (CLAUDE_CONFIG_DIR), so the
+    // live login is never touched; then `auth status` over the same folder. The tool keeps
+    // waiting when the browser sign-in is abandoned: past `loginTimeout()` its process group
+    // is ended and cliError("Timed out waiting for the browser login.") thrown.
+    QCoro::Task<SignIn> login();
     static constexpr std::chrono::milliseconds defaultLoginTimeout{300000};
+    static QString signInFolder();
+    // False when there was none.
+    static bool removeSignInFolder();
     // On quit: ends a running `claude auth login` and everything it started, without the event
-    // loop. With `grace` the tool gets a second to end and the sign-in's flow may end
-    // meanwhile; without, it is killed and nothing waits.
+    // loop, and removes its folder. With `grace` the tool gets a second to end and the
+    // sign-in's flow may end meanwhile; without, it is killed and nothing waits.
     void endLoginNow(bool grace = true);
     std::chrono::milliseconds loginTimeout() const { return m_loginTimeout; }
     void setLoginTimeout(std::chrono::milliseconds timeout) { m_loginTimeout = timeout; }
@@ -85,6 +97,8 @@ public:
 
     // With `storedEmails`, a live login whose e-mail is neither `from`'s nor among them stops
     // the switch before anything is written (`unmanagedLogin`); without, it is overwritten.
+    // With `from` the same account as `to`, its stored copy is newer than the live login
+    // (a sign-in just stored it), so the live login is not captured over it.
     QCoro::Task<SwitchOutcome> switchAccount(Account from, Account to, AccountBackup targetBackup,
                                              std::optional<QStringList> storedEmails = std::nullopt);
     // Blocking: saves whatever is live under `accountId`.
@@ -102,9 +116,13 @@ private:
         bool tooMuchOutput = false; // ended by us past `outputLimit`
     };
     // `timeoutMs` -1: no limit.
-    QCoro::Task<Run> runClaudeRaw(QStringList args, int timeoutMs = -1);
+    // `configFolder`: the tool's CLAUDE_CONFIG_DIR; empty for its own.
+    QCoro::Task<Run> runClaudeRaw(QStringList args, int timeoutMs = -1, QString configFolder = {});
+    QCoro::Task<AuthStatus> readAuthStatus(QString configFolder);
     // `claude auth login`, kept in `m_loginProcess` while it runs.
-    QCoro::Task<Run> runLogin(int timeoutMs);
+    QCoro::Task<Run> runLogin(int timeoutMs, QString configFolder);
+    // The login a sign-in wrote into `folder`; none without both halves.
+    static std::optional<AccountBackup> readSignedInLogin(const QString& folder);
     QCoro::Task<QString> runClaude(QStringList args, int timeoutMs);
     QCoro::Task<QString> usablePath();
     QCoro::Task<std::optional<QString>> shellPath();

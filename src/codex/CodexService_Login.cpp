@@ -12,7 +12,6 @@
 #include "platform/Paths.h"
 #include "platform/ProcessAwait.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -20,7 +19,6 @@
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
-#include <sys/stat.h>
 
 namespace vondrel {
 
@@ -49,15 +47,6 @@ QProcessEnvironment loginEnvironment(const QString& binary, const QString& codex
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("CODEX_HOME"), codexHome);
     return env;
-}
-
-// A fresh, empty folder only this user can enter.
-bool makeSignInHome(const QString& path)
-{
-    CodexService::removeSignInHome();
-    if (!Paths::ensurePrivateDir(QFileInfo(path).absolutePath()))
-        return false;
-    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0;
 }
 
 } // namespace
@@ -172,16 +161,7 @@ QString CodexService::signInHome()
 
 bool CodexService::removeSignInHome()
 {
-    const QString path = signInHome();
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return false;
-    // A link is removed itself, never the folder it points to.
-    if (info.isSymLink() || !info.isDir())
-        QFile::remove(path);
-    else
-        QDir(path).removeRecursively();
-    return true;
+    return Paths::removeSignInFolder(signInHome());
 }
 
 QCoro::Task<CodexIdentity> CodexService::login()
@@ -209,7 +189,7 @@ QCoro::Task<CodexIdentity> CodexService::login()
         // The new login goes live through a switch, which writes auth.json.
         requireAuthFileStore();
         m_signedIn.reset();
-        prepared = makeSignInHome(home);
+        prepared = Paths::makeSignInFolder(home);
     };
     co_await onService(prepare);
     if (!prepared) {

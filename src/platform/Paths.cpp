@@ -5,8 +5,11 @@
 #include "platform/BuildInfo.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vondrel::Paths {
@@ -97,6 +100,27 @@ bool ensurePrivateDir(const QString& path)
 bool ensureDir(const QString& path)
 {
     return UserDirs::ensureDir(path);
+}
+
+bool removeSignInFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    if (info.isSymLink() || !info.isDir())
+        QFile::remove(path);
+    else
+        QDir(path).removeRecursively();
+    return true;
+}
+
+bool makeSignInFolder(const QString& path)
+{
+    removeSignInFolder(path);
+    if (!ensurePrivateDir(QFileInfo(path).absolutePath()))
+        return false;
+    // mkdir fails on anything that came back meanwhile, so nobody else's folder is used.
+    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0;
 }
 
 } // namespace vondrel::Paths

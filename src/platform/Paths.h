@@ -31,5 +31,12 @@ bool ensurePrivateDir(const QString& path);
 // For a tool's own folder: created owner-only when missing; one that exists keeps its mode.
 bool ensureDir(const QString& path);
 
+// A sign-in's own folder, where a tool writes a login before the app stores it: removed with
+// what is in it; a link or file in its place is removed itself, never followed. False when
+// nothing was there.
+bool removeSignInFolder(const QString& path);
+// The same folder made anew, empty and only this user's; whatever was there removed first.
+bool makeSignInFolder(const QString& path);
+
 } // namespace Paths
 } // namespace vondrel

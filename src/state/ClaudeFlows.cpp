@@ -53,7 +53,7 @@ ClaudeFlows::TextRender ClaudeFlows::unstoredLoginMessage(const QString& email) 
 }
 
 QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
-                                        std::optional<QString> removedEmail)
+                                        std::optional<QString> removedEmail, bool evenIfLive)
 {
     const bool successorOfRemoved = removedEmail.has_value();
     // The removal marked its successor live; a cycle that ran since may have unmarked it
@@ -67,12 +67,13 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
         m_hooks.banner.set(unstoredLoginMessage(*unstored));
         co_return false;
     }
-    if (!live || (live->id == target.id && !successorOfRemoved)) {
+    if (!evenIfLive && (!live || (live->id == target.id && !successorOfRemoved))) {
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[switchTo] No switch needed (same account or no active account)"));
         co_return live.has_value();
     }
-    const Account from = *live;
+    // With no stored account live the target starts from itself: nothing is captured over it.
+    const Account from = live ? *live : target;
     FileLog::info(
         logcat::kAppState,
         QStringLiteral("[switchTo] ===== Switching from %1 to %2 =====").arg(from.email, target.email));
@@ -248,20 +249,6 @@ QCoro::Task<void> ClaudeFlows::undoSwitchToRemoved(Account from, Account removed
     });
 }
 
-void ClaudeFlows::makeStoredLive(const QUuid& id, const std::function<void(Account&)>& edit)
-{
-    // Looked up now: the list may have changed while the capture ran.
-    const int index = m_store.indexOf(id);
-    if (index < 0)
-        return;
-    QList<Account> list = m_store.accounts();
-    edit(list[index]);
-    m_hooks.setAccounts(std::move(list));
-    m_hooks.markLive(id);
-    m_lastSwitchAt = m_clock.now();
-    m_hooks.saveAccounts();
-}
-
 QCoro::Task<ClaudeFlows::TextRender> ClaudeFlows::followDesktop(Account account)
 {
     if (!pref::get(m_defaults, pref::claudeDesktopFollow))
@@ -328,22 +315,6 @@ QCoro::Task<bool> ClaudeFlows::captureCredentials(QUuid id)
     QFuture job =
         QtConcurrent::run(m_jobs.pool(), [service, key] { return service->captureCurrentCredentials(key); });
     co_return co_await job;
-}
-
-QCoro::Task<bool> ClaudeFlows::captureLiveLoginOf(Account account, QString flow)
-{
-    auto readLive = m_backups.readLiveAccount();
-    const std::optional<QJsonObject> live = co_await readLive;
-    const std::optional<QString> liveEmail = live ? emailAddress(*live) : std::nullopt;
-    // A login changed outside the app to another address must not overwrite this copy.
-    if (liveEmail != account.email) {
-        FileLog::warn(logcat::kAppState,
-                      QStringLiteral("%1 Live login (%2) is not %3's; skipping backup")
-                          .arg(flow, liveEmail.value_or(QStringLiteral("?")), account.email));
-        co_return false;
-    }
-    auto capture = captureCredentials(account.id);
-    co_return co_await capture;
 }
 
 // ---- Sign-in and adding the live login --------------------------------------------------------
@@ -414,78 +385,81 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
     if (!signingIn)
         co_return;
 
-    if (m_state.live) {
-        const Account live = *m_state.live;
-        FileLog::info(
-            logcat::kAppState,
-            QStringLiteral("[loginNewAccount] Step 1: Backing up current account (%1)...").arg(live.email));
-        auto capture = captureLiveLoginOf(live, QStringLiteral("[loginNewAccount] Step 1:"));
-        const bool backedUp = co_await capture;
-        FileLog::info(logcat::kAppState,
-                      QStringLiteral("[loginNewAccount] Step 1: Backup result: ") + boolText(backedUp));
-    } else {
-        FileLog::info(logcat::kAppState,
-                      QStringLiteral("[loginNewAccount] Step 1: No active account, skipping backup"));
-    }
-
     FileLog::info(logcat::kAppState,
                   QStringLiteral("[loginNewAccount] Step 2: Running `claude auth login`..."));
     auto signIn = runLogin(QStringLiteral("[loginNewAccount]"), true);
-    const std::optional<AuthStatus> signedIn = co_await signIn;
+    const std::optional<ClaudeService::SignIn> signedIn = co_await signIn;
     if (!signedIn)
         co_return;
-    const AuthStatus status = *signedIn;
+    const AuthStatus status = signedIn->status;
     const QString email = *status.email;
     FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 3: Logged in as ") + email);
 
-    if (const int index = indexOfEmail(email); index >= 0) {
+    const int existing = indexOfEmail(email);
+    Account account;
+    if (existing >= 0) {
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[loginNewAccount] Step 4: Account already exists, refreshing "
                                      "backup and marking it active"));
-        const QUuid id = m_store.accounts().at(index).id;
-        auto capture = captureCredentials(id);
-        const bool captured = co_await capture;
-        makeStoredLive(id, [now = m_clock.now()](Account& stored) { stored.lastUsed = now; });
-        if (captured) {
-            m_hooks.banner.set([] { return L10n::text("Account already exists - credentials refreshed"); });
-        } else {
-            FileLog::error(
-                logcat::kAppState,
-                QStringLiteral("[loginNewAccount] Step 4: Backup capture FAILED for existing account"));
-            m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
-        }
-        co_return;
+        account = m_store.accounts().at(existing);
+    } else {
+        account = accountFrom(status, false);
+        FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 5: Created account, id=") +
+                                             json::uuidText(account.id));
     }
-
-    const Account account = accountFrom(status, true);
-    FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 5: Created account, id=") +
-                                         json::uuidText(account.id));
-    auto capture = captureCredentials(account.id);
-    const bool captured = co_await capture;
-    if (!captured) {
+    auto storing = storeSignIn(account.id, email, signedIn->login);
+    const bool stored = co_await storing;
+    if (!stored) {
         m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
-        FileLog::error(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 5: Capture failed!"));
+        FileLog::error(
+            logcat::kAppState,
+            existing >= 0
+                ? QStringLiteral("[loginNewAccount] Step 4: Backup capture FAILED for existing account")
+                : QStringLiteral("[loginNewAccount] Step 5: Capture failed!"));
         co_return;
     }
-    QList<Account> list = m_store.accounts();
-    for (Account& stored : list) {
-        if (stored.provider == AIProviderType::claudeCode)
-            stored.isActive = false;
+    if (existing < 0) {
+        // Stored, not live yet: the switch that follows makes it live or says why not.
+        QList<Account> list = m_store.accounts();
+        list.append(account);
+        m_hooks.setAccounts(std::move(list));
+        m_hooks.joinActiveProfile(account);
+        m_hooks.saveAccounts();
     }
-    list.append(account);
-    m_hooks.setAccounts(std::move(list));
-    // The list holds it as the one live Claude account already: only the live field follows.
-    m_hooks.markLive(account.id);
-    m_hooks.joinActiveProfile(account);
-    m_lastSwitchAt = m_clock.now();
-    m_hooks.saveAccounts();
-    FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 6: New account active. Total: %1")
-                                         .arg(m_store.accounts().size()));
-    signingIn->end(); // another login may start once the flag is down
+    signingIn->end(); // the switch starts at once, before any other flow can
 
-    auto refresh = m_hooks.refreshAfter();
-    co_await refresh;
+    auto switching = switchTo(account, existing < 0, std::nullopt, true);
+    if (!co_await switching) {
+        if (m_store.indexOf(account.id) >= 0) {
+            const TextRender reason = m_hooks.banner.render();
+            m_hooks.banner.set([shown = shownEmail(account.email), reason] {
+                return L10n::text("%1 was added, but not made the live account: %2")
+                    .arg(shown, reason ? reason() : QString());
+            });
+        }
+        FileLog::warn(logcat::kAppState,
+                      QStringLiteral("[loginNewAccount] ===== Stored, but not made live ====="));
+        co_return;
+    }
+    if (existing >= 0)
+        m_hooks.banner.set([] { return L10n::text("Account already exists - credentials refreshed"); });
+    else
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[loginNewAccount] Step 6: New account active. Total: %1")
+                          .arg(m_store.accounts().size()));
     FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] ===== Login completed ====="));
+}
+
+QCoro::Task<bool> ClaudeFlows::storeSignIn(QUuid id, QString email, std::optional<AccountBackup> login)
+{
+    // Both halves, of the account the tool named: anything less is no login to switch to.
+    if (!login || emailAddress(login->oauthAccount) != email) {
+        FileLog::error(logcat::kAppState,
+                       QStringLiteral("[login] The sign-in left no complete login of ") + email);
+        co_return false;
+    }
+    auto save = m_backups.save(login->token, login->oauthAccount, id);
+    co_return co_await save;
 }
 
 QCoro::Task<void> ClaudeFlows::addCurrentLogin()
@@ -613,19 +587,17 @@ QCoro::Task<void> ClaudeFlows::followLiveLogin()
     m_hooks.markUnstoredLive(*status.email);
 }
 
-QCoro::Task<std::optional<AuthStatus>> ClaudeFlows::runLogin(QString tag, bool numberedSteps)
+QCoro::Task<std::optional<ClaudeService::SignIn>> ClaudeFlows::runLogin(QString tag, bool numberedSteps)
 {
-    AuthStatus status;
+    ClaudeService::SignIn signedIn;
     TextRender failure;
     try {
         auto login = m_claude.login();
-        co_await login;
+        signedIn = co_await login;
         if (numberedSteps) {
             FileLog::info(logcat::kAppState, tag + QStringLiteral(" Step 2: Login process completed"));
             FileLog::info(logcat::kAppState, tag + QStringLiteral(" Step 3: Reading post-login state..."));
         }
-        auto read = m_claude.getAuthStatus();
-        status = co_await read;
     } catch (const std::exception&) {
         failure = state::failureWording(std::current_exception());
     }
@@ -635,6 +607,7 @@ QCoro::Task<std::optional<AuthStatus>> ClaudeFlows::runLogin(QString tag, bool n
         FileLog::error(logcat::kAppState, tag + QStringLiteral(" Error: ") + failure());
         co_return std::nullopt;
     }
+    const AuthStatus& status = signedIn.status;
     if (!status.loggedIn) {
         m_hooks.banner.set([] { return L10n::text("Login did not complete"); });
         if (numberedSteps)
@@ -650,8 +623,7 @@ QCoro::Task<std::optional<AuthStatus>> ClaudeFlows::runLogin(QString tag, bool n
                                .arg(status.authMethod.value_or(QStringLiteral("nil"))));
         co_return std::nullopt;
     }
-    std::optional<AuthStatus> signedIn = status;
-    co_return signedIn;
+    co_return std::optional<ClaudeService::SignIn>(std::move(signedIn));
 }
 
 void ClaudeFlows::endSignInNow()
@@ -667,19 +639,12 @@ QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)
     if (!signingIn)
         co_return;
 
-    if (m_state.live && m_state.live->id != account.id) {
-        FileLog::info(logcat::kAppState,
-                      QStringLiteral("[reauth] Backing up current account before login..."));
-        auto capture = captureLiveLoginOf(*m_state.live, QStringLiteral("[reauth]"));
-        co_await capture;
-    }
-
     FileLog::info(logcat::kAppState, QStringLiteral("[reauth] Running `claude auth login`..."));
     auto signIn = runLogin(QStringLiteral("[reauth]"), false);
-    const std::optional<AuthStatus> signedIn = co_await signIn;
+    const std::optional<ClaudeService::SignIn> signedIn = co_await signIn;
     if (!signedIn)
         co_return;
-    const AuthStatus status = *signedIn;
+    const AuthStatus status = signedIn->status;
     const QString email = *status.email;
     if (email != account.email) {
         const bool full = pref::get(m_defaults, pref::showFullEmail);
@@ -694,24 +659,34 @@ QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)
         co_return;
     }
 
-    auto capture = captureCredentials(account.id);
-    const bool captured = co_await capture;
+    auto storing = storeSignIn(account.id, email, signedIn->login);
+    const bool captured = co_await storing;
     FileLog::info(logcat::kAppState, QStringLiteral("[reauth] Token capture result: ") + boolText(captured));
-    makeStoredLive(account.id, [&status](Account& stored) {
-        stored.orgName = status.orgName;
-        stored.subscriptionType = status.subscriptionType;
-    });
-    signingIn->end();
-    auto refresh = m_hooks.refreshAfter();
-    co_await refresh;
-    if (captured) {
-        FileLog::info(logcat::kAppState, QStringLiteral("[reauth] ===== Re-authentication completed ====="));
-    } else {
+    if (!captured) {
         m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
         FileLog::error(
             logcat::kAppState,
             QStringLiteral("[reauth] ===== Re-authentication finished, but the backup capture FAILED ====="));
+        co_return;
     }
+    // Looked up now: the list may have changed while the login was stored.
+    const int index = m_store.indexOf(account.id);
+    if (index < 0)
+        co_return;
+    {
+        QList<Account> list = m_store.accounts();
+        list[index].orgName = status.orgName;
+        list[index].subscriptionType = status.subscriptionType;
+        account = list.at(index);
+        m_hooks.setAccounts(std::move(list));
+        m_hooks.saveAccounts();
+    }
+    signingIn->end(); // the switch starts at once, before any other flow can
+    auto switching = switchTo(account, true, std::nullopt, true);
+    if (co_await switching)
+        FileLog::info(logcat::kAppState, QStringLiteral("[reauth] ===== Re-authentication completed ====="));
+    else
+        FileLog::warn(logcat::kAppState, QStringLiteral("[reauth] ===== Stored, but not made live ====="));
 }
 
 } // namespace vondrel

@@ -72,14 +72,17 @@ public:
     // True when the target is the tool's live account at the end. `removedEmail`: the removal
     // of the live account (of that e-mail) already marked the target live; the switch still
     // writes its login, starting from it, and may overwrite the removed account's live login.
-    QCoro::Task<bool> switchTo(Account target, bool refreshAfter, std::optional<QString> removedEmail);
+    // `evenIfLive`: a sign-in just stored the target's login, which goes live even when the
+    // target is the live account or none is.
+    QCoro::Task<bool> switchTo(Account target, bool refreshAfter, std::optional<QString> removedEmail,
+                               bool evenIfLive = false);
     QCoro::Task<void> loginNewAccount();
     // The tool's live login, stored as an account.
     QCoro::Task<void> addCurrentLogin();
     // Reads the tool's login now and moves the live mark (or the unstored login) onto it.
     QCoro::Task<void> followLiveLogin();
     QCoro::Task<void> reauthenticate(Account account);
-    // On quit: the sign-in's `claude auth login` and all it started end now.
+    // On quit: the sign-in's `claude auth login` and all it started end now, its folder removed.
     void endSignInNow();
     // The desktop app on the account's data folder, one assigned first when it has none.
     QCoro::Task<void> openDesktop(Account account);
@@ -104,20 +107,17 @@ private:
     std::unique_ptr<LoginFlag> startLogin(const QString& tag, bool logMissingTool);
     // The banner of a login that hides its account identity behind another way of signing in.
     static TextRender shadowedIdentityMessage(const AuthStatus& status);
-    // Captures the live login into the account's copy only while the live `oauthAccount`
-    // carries the account's address; `flow` starts the log lines.
-    QCoro::Task<bool> captureLiveLoginOf(Account account, QString flow);
     // After a switch whose target was removed while it ran: the state and the tool's login
     // agree again, and the banner says what happened.
     QCoro::Task<void> undoSwitchToRemoved(Account from, Account removed);
     QCoro::Task<bool> settleIfTargetRemoved(Account from, Account target);
-    // `claude auth login`, then who is logged in: none, with the banner set, when the login
+    // The private sign-in, then who is logged in: none, with the banner set, when the login
     // failed or left no account identity. `tag` starts the log lines; the sign-in of a new
     // account logs its numbered steps.
-    QCoro::Task<std::optional<AuthStatus>> runLogin(QString tag, bool numberedSteps);
-    // A stored account whose login was just captured becomes the live one, changed by `edit`
-    // and saved; nothing when it was removed while the capture ran.
-    void makeStoredLive(const QUuid& id, const std::function<void(Account&)>& edit);
+    QCoro::Task<std::optional<ClaudeService::SignIn>> runLogin(QString tag, bool numberedSteps);
+    // The signed-in login as the account's stored copy; false when it is incomplete, not
+    // `email`'s, or could not be stored.
+    QCoro::Task<bool> storeSignIn(QUuid id, QString email, std::optional<AccountBackup> login);
     // The banner of a switch refused because the tool's live login is not stored.
     TextRender unstoredLoginMessage(const QString& email) const;
     // The desktop app follows the account when the user asked for it; what to tell about it.

@@ -3,6 +3,7 @@
 #include "antigravity/AntigravityService.h"
 #include "base/FileLog.h"
 #include "base/LogCategories.h"
+#include "claude/ClaudeService.h"
 #include "claude/KeychainService.h"
 #include "codex/CodexService.h"
 #include "platform/Paths.h"
@@ -42,6 +43,9 @@ QCoro::Task<void> CrashRecovery::run() const
     if (CodexService::removeSignInHome())
         FileLog::warn(logcat::kAppState,
                       QStringLiteral("[recover] Removed the folder of a Codex sign-in that did not end"));
+    if (ClaudeService::removeSignInFolder())
+        FileLog::warn(logcat::kAppState,
+                      QStringLiteral("[recover] Removed the folder of a Claude sign-in that did not end"));
 
     KeychainService* keychain = &m_keychain;
     auto job = QtConcurrent::run(&m_jobs, [keychain] {

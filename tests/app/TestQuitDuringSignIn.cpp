@@ -3,10 +3,12 @@
 
 #include "AppStateFixture.h"
 #include "app/OrderlyQuit.h"
+#include "claude/ClaudeService.h"
 #include "codex/CodexService.h"
 #include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QTest>
 #include <cerrno>
@@ -52,12 +54,15 @@ private Q_SLOTS:
         const QString liveFile =
             codex ? QStringLiteral(".codex/auth.json") : QStringLiteral(".claude/.credentials.json");
         const QByteArray liveBefore = f.home.readFile(liveFile);
+        const QByteArray claudeStateBefore = f.home.readFile(QStringLiteral(".claude.json"));
         AppState& state = f.makeState();
         QVERIFY(codex ? f.startHeldCodexSignIn() : f.startHeldClaudeLogin());
         const FakeTool& fake = codex ? f.codex : f.claude;
         const QString command = codex ? QStringLiteral("login") : QStringLiteral("auth login");
         const qint64 pgid = f.heldPid(fake, command); // the tool leads its own group
         QVERIFY(groupExists(pgid));
+        const QString folder = codex ? CodexService::signInHome() : ClaudeService::signInFolder();
+        QVERIFY(QFileInfo(folder).isDir());
 
         // As main() wires it: every quit goes through the orderly quit to the application's.
         TerminationSignals termination;
@@ -77,9 +82,11 @@ private Q_SLOTS:
 
         QTRY_VERIFY2(!groupExists(pgid), "the sign-in's tool or a process it started outlived the quit");
         QCOMPARE(f.home.readFile(liveFile), liveBefore);
-        QVERIFY(!QFile::exists(CodexService::signInHome()));
+        QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(f.endHeld());
         QCOMPARE(f.home.readFile(liveFile), liveBefore);
+        QCOMPARE(f.home.readFile(QStringLiteral(".claude.json")), claudeStateBefore);
+        QVERIFY(!QFileInfo::exists(folder));
         if (codex)
             QVERIFY(state.accounts().isEmpty());
     }

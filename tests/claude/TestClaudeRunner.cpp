@@ -159,7 +159,8 @@ private Q_SLOTS:
     {
         Fixture f;
         const QString pidFile = f.claude.stateDir() + QStringLiteral("/helper.pid");
-        f.claude.setBody(QStringLiteral("sleep 60 & echo $! > '%1'\necho '2.1.346 (Claude Code)'").arg(pidFile));
+        f.claude.setBody(
+            QStringLiteral("sleep 60 & echo $! > '%1'\necho '2.1.346 (Claude Code)'").arg(pidFile));
         f.service->setVersionTimeout(std::chrono::seconds(40));
         const auto endHelper = [&pidFile] {
             if (const int pid = readHelper(pidFile).toInt(); pid > 0)
@@ -186,7 +187,7 @@ private Q_SLOTS:
         QDir::setCurrent(f.home.filePath(QStringLiteral("work")));
         const bool available = QCoro::waitFor(f.service->isClaudeAvailable());
         const auto status = await(f.service->getAuthStatus());
-        const auto login = awaitVoid(f.service->login());
+        const auto login = await(f.service->login()).error;
         QDir::setCurrent(cwd);
         QVERIFY(!available);
         QCOMPARE(status.error, QStringLiteral("Failed to launch Claude: no claude executable was found"));
@@ -310,23 +311,115 @@ private Q_SLOTS:
         Fixture f;
         f.claude.setBody(QStringLiteral("kill -TERM $$"));
         QCOMPARE(await(f.service->getAuthStatus()).error, QStringLiteral("Claude CLI error: exit 15"));
-        QCOMPARE(awaitVoid(f.service->login()), QStringLiteral("Claude CLI error: exit 15"));
+        QCOMPARE(await(f.service->login()).error, QStringLiteral("Claude CLI error: exit 15"));
         QVERIFY(f.home.logText().contains("[runClaude] Failed (exit 15)"));
     }
 
-    void loginWaitsForTheCredentialToSettle()
+    // The tool signs in over a folder of its own, made fresh and private, whatever was in its
+    // place: the live login stays as it was, and the new one is read from there before the
+    // folder goes.
+    void loginRunsInAPrivateFolder_data()
     {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("nothing there") << "";
+        QTest::newRow("a leftover folder") << "folder";
+        QTest::newRow("a link in its place") << "link";
+    }
+    void loginRunsInAPrivateFolder()
+    {
+        QFETCH(QString, before);
         Fixture f;
-        f.claude.respond("Opening browser...\n");
-        QCOMPARE(awaitVoid(f.service->login()), std::nullopt);
+        const QByteArray liveCredential = R"({"claudeAiOauth":{"accessToken":"tok-live"}})";
+        const QByteArray liveState = R"({"oauthAccount":{"emailAddress":"live@example.com"}})";
+        f.home.writeFile(QStringLiteral(".claude/.credentials.json"), liveCredential);
+        f.home.writeFile(QStringLiteral(".claude.json"), liveState);
+        const QString folder = f.home.filePath(QStringLiteral(".local/share/Kestrovane/claude-sign-in"));
+        QCOMPARE(ClaudeService::signInFolder(), folder);
+        const QString elsewhere = f.home.writeFile(QStringLiteral("elsewhere/keep.txt"), "keep");
+        if (before == "folder")
+            f.home.writeFile(QStringLiteral(".local/share/Kestrovane/claude-sign-in/.credentials.json"),
+                             "old");
+        if (before == "link") {
+            QDir().mkpath(QFileInfo(folder).absolutePath());
+            QVERIFY(QFile::link(QFileInfo(elsewhere).absolutePath(), folder));
+        }
+        makeFakeClaude(f.claude, QStringLiteral(R"SH(
+  { echo "$CLAUDE_CONFIG_DIR"; stat -c %a "$CLAUDE_CONFIG_DIR"; ls -A "$CLAUDE_CONFIG_DIR" | tr '\n' ' '; echo; } > "$FAKE_DIR/seen"
+  printf '%s' '{"claudeAiOauth":{"accessToken":"tok-new"}}' > "$CLAUDE_CONFIG_DIR/.credentials.json"
+  printf '%s' '{"userID":"u","oauthAccount":{"emailAddress":"new@example.com"}}' > "$CLAUDE_CONFIG_DIR/.claude.json"
+  echo "Opening browser..."
+)SH"));
+
+        const auto signedIn = await(f.service->login());
+        QCOMPARE(signedIn.error, std::nullopt);
+        QVERIFY(signedIn.value);
+        QCOMPARE(signedIn.value->status.email, std::optional<QString>("new@example.com"));
+        QVERIFY(signedIn.value->login);
+        QCOMPARE(signedIn.value->login->token,
+                 QStringLiteral(R"({"claudeAiOauth":{"accessToken":"tok-new"}})"));
+        QCOMPARE(emailAddress(signedIn.value->login->oauthAccount),
+                 std::optional<QString>("new@example.com"));
+        QCOMPARE(f.claude.invocations(), (QList<QStringList>{{"auth", "login"}, {"auth", "status"}}));
+        QFile seen(f.claude.stateDir() + QStringLiteral("/seen"));
+        QVERIFY(seen.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(seen.readAll()).split('\n').mid(0, 3),
+                 (QStringList{folder, QStringLiteral("700"), QString()}));
+        QVERIFY(!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink());
+        QCOMPARE(f.home.readFile(QStringLiteral("elsewhere/keep.txt")), QByteArray("keep"));
+        QCOMPARE(f.home.readFile(QStringLiteral(".claude/.credentials.json")), liveCredential);
+        QCOMPARE(f.home.readFile(QStringLiteral(".claude.json")), liveState);
         QCOMPARE(f.clock.sleeps(), QList<std::chrono::milliseconds>{std::chrono::seconds(1)});
-        QCOMPARE(f.claude.invocations(), (QList<QStringList>{{"auth", "login"}}));
         const QByteArray log = f.home.logText();
         QVERIFY(log.contains("[login] `claude auth login` process exited"));
         QVERIFY(log.contains("[login] Post-login delay complete, ready for token capture"));
+        QVERIFY(!log.contains("tok-new"));
 
         f.claude.respond({}, 1);
-        QCOMPARE(awaitVoid(f.service->login()), QStringLiteral("Claude CLI error: exit 1"));
+        QCOMPARE(await(f.service->login()).error, QStringLiteral("Claude CLI error: exit 1"));
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // On quit, without waiting on anything: the tool's group is killed and the folder with
+    // whatever login it holds is gone at once; the sign-in then fails.
+    void endLoginNowRemovesTheFolder()
+    {
+        Fixture f;
+        const QString ready = f.claude.stateDir() + QStringLiteral("/ready");
+        makeFakeClaude(f.claude, QStringLiteral(R"SH(
+  printf '%s' '{"claudeAiOauth":{"accessToken":"tok-new"}}' > "$CLAUDE_CONFIG_DIR/.credentials.json"
+  echo $$ > '%1'; exec sleep 600)SH")
+                                     .arg(ready));
+        QCoro::Task<ClaudeService::SignIn> signIn = f.service->login();
+        QTRY_VERIFY(QFile::exists(ready));
+        const QString pid = readHelper(ready);
+        QVERIFY(QFileInfo(ClaudeService::signInFolder()).isDir());
+
+        f.service->endLoginNow(false);
+
+        QVERIFY(!QFileInfo::exists(ClaudeService::signInFolder()));
+        QTRY_VERIFY(!helperRunning(pid));
+        QVERIFY(awaitTask(std::move(signIn)).threw());
+    }
+
+    // A sign-in that wrote half a login, or none, leaves nothing to store.
+    void loginWithoutACompleteLogin_data()
+    {
+        QTest::addColumn<QString>("writes");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("no account") << "printf '%s' '{\"claudeAiOauth\":{\"accessToken\":\"t\"}}' > "
+                                       "\"$CLAUDE_CONFIG_DIR/.credentials.json\"";
+        QTest::newRow("no credential") << "printf '%s' '{\"oauthAccount\":{\"emailAddress\":\"n@x\"}}' > "
+                                          "\"$CLAUDE_CONFIG_DIR/.claude.json\"";
+    }
+    void loginWithoutACompleteLogin()
+    {
+        QFETCH(QString, writes);
+        Fixture f;
+        makeFakeClaude(f.claude, writes);
+        const auto signedIn = await(f.service->login());
+        QCOMPARE(signedIn.error, std::nullopt);
+        QVERIFY(signedIn.value);
+        QVERIFY(!signedIn.value->login);
     }
 
     // Abandoned in the browser, the tool waits on: the limit ends it and everything it started.
@@ -337,7 +430,7 @@ private Q_SLOTS:
         const QString pidFile = startsAHelper(f.claude);
         f.service->setLoginTimeout(std::chrono::milliseconds(300));
         const LimitGate gate(std::chrono::milliseconds(300), pidFile);
-        QCOMPARE(awaitVoid(f.service->login()),
+        QCOMPARE(await(f.service->login()).error,
                  QStringLiteral("Claude CLI error: Timed out waiting for the browser login."));
         QVERIFY(gate.heldALimit());
         QVERIFY(f.clock.sleeps().isEmpty()); // no settling after a failed login

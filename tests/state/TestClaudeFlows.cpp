@@ -62,7 +62,8 @@ struct Flows {
         hooks.setSwitching = [this](bool value) {
             calls << QStringLiteral("switching %1").arg(value);
         };
-        hooks.setSwitchWriting = [](bool) {};
+        hooks.setSwitchWriting = [](bool) {
+        };
         hooks.setLoggingIn = [this](bool value) {
             calls << QStringLiteral("logging in %1").arg(value);
         };
@@ -173,8 +174,11 @@ private slots:
         QCOMPARE(t.claude.live, std::optional(carol));
         QCOMPARE(t.backupToken(carol.id), std::optional(AppStateFixture::credential("tok-C")));
         QCOMPARE(t.backupToken(t.a.id), std::optional(AppStateFixture::credential("tok-A")));
-        QCOMPARE(t.calls, (QStringList{"logging in 1", "clear banner", "live carol@example.com",
-                                       "join carol@example.com", "save", "logging in 0", "refresh"}));
+        // Stored first, then made live through the switch, once the sign-in's flag is down.
+        QCOMPARE(t.calls, (QStringList{"logging in 1", "clear banner", "join carol@example.com", "save",
+                                       "logging in 0", "switching 1", "loading 1", "live carol@example.com",
+                                       "save", "last active carol@example.com", "refresh", "switching 0"}));
+        QVERIFY(t.liveCredential().contains("tok-C"));
         QCOMPARE(t.lastSwitchAt, std::optional(t.f.clock.now()));
     }
 

@@ -1,7 +1,10 @@
 #include "AppStateFixture.h"
 
+#include "claude/ClaudeService.h"
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
+
+#include <QFileInfo>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -92,7 +95,11 @@ private slots:
         QVERIFY(!state.isLoggingIn());
         QCOMPARE(l.cycles(), 2);
         const QByteArray log = l.f.home.logText();
-        QVERIFY(log.contains("[loginNewAccount] Step 1: Backup result: true"));
+        // The live login is captured by the switch that makes the new one live.
+        QVERIFY(log.contains("[switchAccount] Step 1: Backup saved: true"));
+        QCOMPARE(l.f.home.readFile(".claude/.credentials.json"),
+                 AppStateFixture::credential("tok-C").toUtf8());
+        QVERIFY(!QFileInfo::exists(ClaudeService::signInFolder()));
         QVERIFY(log.contains("[loginNewAccount] ===== Login completed ====="));
     }
 
@@ -128,11 +135,13 @@ private slots:
     {
         Logins l;
         l.a.isActive = false;
-        AppState& state = l.make({l.b});
         l.f.clearLiveClaudeLogin();
+        AppState& state = l.make({l.b});
         l.f.setLoginResult("carol@example.com", "tok-C");
         l.f.run(state.loginNewAccount());
-        QVERIFY(l.f.home.logText().contains("[loginNewAccount] Step 1: No active account, skipping backup"));
+        const QByteArray log = l.f.home.logText();
+        QVERIFY(log.contains("[switchAccount] Step 1: Could not read current token or oauthAccount"));
+        QVERIFY(!log.contains("[switchAccount] Step 1: Backup saved"));
         QCOMPARE(state.activeAccount()->email, QString("carol@example.com"));
     }
 
@@ -182,12 +191,12 @@ private slots:
             l.f.setClaudeLoginHook("sleep 30");
         }
         if (situation == "logged out")
-            l.f.setClaudeLoginHook("rm -f \"$HOME/.claude/.credentials.json\"");
+            l.f.setClaudeLoginHook("rm -f \"$cfg/.credentials.json\"");
         if (situation == "hidden")
             l.f.setClaudeStatus(hiddenIdentity);
         if (situation == "capture fails") {
             l.f.setLoginResult("carol@example.com", "tok-C");
-            l.f.keychain.failWritesAt({2}); // the live account's backup goes through, the new one's not
+            l.f.keychain.failWritesAt({1}); // the new login's, before anything else is written
         }
         QSignalSpy loggingIn(&state, &AppState::isLoggingInChanged);
 
@@ -372,11 +381,15 @@ private slots:
         l.f.setLoginResult(l.a.email, "tok-A2");
         const QDateTime start = l.f.clock.now();
         l.f.run(state.reauthenticateAccount(l.a));
-        QVERIFY(!l.f.home.logText().contains("[reauth] Backing up current account before login..."));
+        // The new login goes live; the older live one is not captured over it.
+        QVERIFY(l.f.home.logText().contains(
+            "[switchAccount] Step 1: Target's stored login is the newer one; skipping backup"));
         QCOMPARE(l.backupToken(l.a.id), std::optional(AppStateFixture::credential("tok-A2")));
+        QCOMPARE(l.f.home.readFile(".claude/.credentials.json"),
+                 AppStateFixture::credential("tok-A2").toUtf8());
         QCOMPARE(state.activeAccount()->id, l.a.id);
         QCOMPARE(state.activeAccount()->orgName, std::nullopt); // the tool reports none
-        QCOMPARE(state.activeAccount()->lastUsed, l.a.lastUsed);
+        QVERIFY(stampedBetween(state.activeAccount()->lastUsed, start, l.f.clock.now()));
         QVERIFY(stampedBetween(state.lastAutoSwitchAt(), start, l.f.clock.now()));
         QCOMPARE(state.errorMessage(), std::nullopt);
         QVERIFY(l.f.home.logText().contains("[reauth] ===== Re-authentication completed ====="));
@@ -389,7 +402,7 @@ private slots:
         AppState& state = l.make();
         l.f.setLoginResult(l.b.email, "tok-B-new");
         l.f.run(state.reauthenticateAccount(l.b));
-        QVERIFY(l.f.home.logText().contains("[reauth] Backing up current account before login..."));
+        QVERIFY(l.f.home.logText().contains("[switchAccount] Step 1: Backup saved: true"));
         QCOMPARE(l.backupToken(l.a.id), std::optional(AppStateFixture::credential("tok-A")));
         QCOMPARE(l.backupToken(l.b.id), std::optional(AppStateFixture::credential("tok-B-new")));
         QCOMPARE(state.activeAccount()->id, l.b.id);
@@ -397,7 +410,8 @@ private slots:
     }
 
     // The tool's login was changed outside the app to an address nobody stored: that login
-    // never goes into the live account's copy.
+    // never goes into the live account's copy, and is not overwritten either. The new login is
+    // stored, not live, and the banner says why.
     void foreignLiveLoginIsNotCaptured_data()
     {
         QTest::addColumn<bool>("reauthenticate");
@@ -409,21 +423,77 @@ private slots:
     {
         QFETCH(bool, reauthenticate);
         Logins l;
+        l.f.defaults->setValue(pref::showFullEmail.key, true);
         QVERIFY(l.f.storeBackup(l.a, "tok-A"));
         AppState& state = l.make();
         const std::optional<QString> kept = l.backupToken(l.a.id);
         QVERIFY(kept);
         l.f.setLiveClaudeLogin("mallory@example.com", "tok-M");
-        l.f.setLoginResult(reauthenticate ? l.b.email : QStringLiteral("carol@example.com"), "tok-new");
+        const QString signedIn = reauthenticate ? l.b.email : QStringLiteral("carol@example.com");
+        l.f.setLoginResult(signedIn, "tok-new");
 
         l.f.run(reauthenticate ? state.reauthenticateAccount(l.b) : state.loginNewAccount());
 
         QCOMPARE(l.backupToken(l.a.id), kept);
-        QVERIFY(l.f.home.logText().contains("Live login (mallory@example.com) is not alice@example.com's; "
-                                            "skipping backup"));
+        QCOMPARE(l.f.home.readFile(".claude/.credentials.json"),
+                 AppStateFixture::credential("tok-M").toUtf8());
+        QVERIFY(
+            l.f.home.logText().contains("[switchAccount] Step 1: Live login (mallory@example.com) belongs "
+                                        "to no stored account; nothing was switched"));
         QVERIFY(!state.isLoggingIn());
-        QCOMPARE(state.activeAccount()->email,
-                 reauthenticate ? l.b.email : QStringLiteral("carol@example.com"));
+        const std::optional<Account> stored = l.find(signedIn);
+        QVERIFY(stored);
+        QVERIFY(!stored->isActive);
+        QCOMPARE(l.backupToken(stored->id), std::optional(AppStateFixture::credential("tok-new")));
+        QCOMPARE(state.activeAccount(), std::nullopt);
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode),
+                 std::optional<QString>("mallory@example.com"));
+    }
+
+    // A sign-in over a live login nobody stored leaves that login as it was, byte for byte:
+    // the new login is stored, not made live, and the banner says why.
+    void signInKeepsAnUnstoredLiveLogin_data()
+    {
+        QTest::addColumn<bool>("reauthenticate");
+        QTest::newRow("login of a new account") << false;
+        QTest::newRow("re-authentication") << true;
+    }
+
+    void signInKeepsAnUnstoredLiveLogin()
+    {
+        QFETCH(bool, reauthenticate);
+        Logins l;
+        l.f.defaults->setValue(pref::showFullEmail.key, true);
+        l.a.isActive = false;
+        l.f.setLiveClaudeLogin("dave@example.com", "tok-D");
+        AppState& state = l.make(); // its cycle saw dave's login, which nobody stored
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode),
+                 std::optional<QString>("dave@example.com"));
+        const QByteArray liveCredential = l.f.home.readFile(".claude/.credentials.json");
+        const QByteArray liveState = l.f.home.readFile(".claude.json");
+        const QString signedIn = reauthenticate ? l.b.email : QStringLiteral("carol@example.com");
+        l.f.setLoginResult(signedIn, "tok-new");
+
+        l.f.run(reauthenticate ? state.reauthenticateAccount(l.b) : state.loginNewAccount());
+
+        QCOMPARE(l.f.home.readFile(".claude/.credentials.json"), liveCredential);
+        QCOMPARE(l.f.home.readFile(".claude.json"), liveState);
+        const std::optional<Account> stored = l.find(signedIn);
+        QVERIFY(stored);
+        QVERIFY(!stored->isActive);
+        QCOMPARE(l.backupToken(stored->id), std::optional(AppStateFixture::credential("tok-new")));
+        QCOMPARE(state.activeAccount(), std::nullopt);
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode),
+                 std::optional<QString>("dave@example.com"));
+        const QString refusal = "Claude Code is logged in as dave@example.com, which is not stored. Add it "
+                                "first (Add current login) so switching does not discard it.";
+        QCOMPARE(
+            state.errorMessage(),
+            std::optional(reauthenticate
+                              ? refusal
+                              : "carol@example.com was added, but not made the live account: " + refusal));
+        QVERIFY(!state.isLoggingIn());
+        QVERIFY(!QFileInfo::exists(ClaudeService::signInFolder()));
     }
 
     void reauthenticationMismatch_data()
@@ -456,16 +526,21 @@ private slots:
         QVERIFY(!state.isLoggingIn());
     }
 
-    void reauthenticationCaptureFailureStillMakesItLive()
+    // The new login could not be stored: nothing changes, the live login included.
+    void reauthenticationCaptureFailureChangesNothing()
     {
         Logins l;
         AppState& state = l.make();
         l.f.setLoginResult(l.b.email, "tok-B-new");
-        l.f.keychain.failWritesAt({2}); // the live account's backup goes through, b's does not
+        l.f.keychain.failWritesAt({1});
         l.f.run(state.reauthenticateAccount(l.b));
-        QCOMPARE(state.activeAccount()->id, l.b.id);
+        QCOMPARE(state.activeAccount()->id, l.a.id);
+        QCOMPARE(l.backupToken(l.b.id), std::optional(AppStateFixture::credential("tok-B-old")));
+        QCOMPARE(l.f.home.readFile(".claude/.credentials.json"),
+                 AppStateFixture::credential("tok-A").toUtf8());
         QCOMPARE(state.errorMessage(), std::optional<QString>("Could not capture credentials"));
-        QCOMPARE(l.cycles(), 2); // the banner came after the cycle
+        QCOMPARE(l.cycles(), 1);
+        QVERIFY(!state.isLoggingIn());
         QVERIFY(l.f.home.logText().contains(
             "[reauth] ===== Re-authentication finished, but the backup capture FAILED ====="));
     }
@@ -500,7 +575,7 @@ private slots:
             l.f.setClaudeLoginHook("sleep 30");
         }
         if (situation == "logged out")
-            l.f.setClaudeLoginHook("rm -f \"$HOME/.claude/.credentials.json\"");
+            l.f.setClaudeLoginHook("rm -f \"$cfg/.credentials.json\"");
         if (situation == "hidden")
             l.f.setClaudeStatus(hiddenIdentity);
         l.f.run(state.reauthenticateAccount(l.b));

@@ -1,4 +1,4 @@
-// A real switch of each tool, and the adoption of a Codex sign-in, in a child process, ended by
+// A real switch of each tool, and the adoption of a Claude or Codex sign-in, in a child process, ended by
 // SIGKILL before each of its file and store operations in turn, or with a full disk from each
 // write on; then a new process over the same HOME and store starts, runs a cycle and the next
 // switch. No stored login may change owner or go missing, the live login must be one whole
@@ -214,10 +214,10 @@ void TestCrashRecovery::sweep_data()
         QTest::addRow("%s killed", tool) << QString::fromLatin1(tool) << "switch" << true;
         QTest::addRow("%s disk full", tool) << QString::fromLatin1(tool) << "switch" << false;
     }
-    QTest::addRow("codex sign-in killed") << "codex"
-                                          << "signin" << true;
-    QTest::addRow("codex sign-in disk full") << "codex"
-                                             << "signin" << false;
+    for (const char* tool : {"claude", "codex"}) {
+        QTest::addRow("%s sign-in killed", tool) << QString::fromLatin1(tool) << "signin" << true;
+        QTest::addRow("%s sign-in disk full", tool) << QString::fromLatin1(tool) << "signin" << false;
+    }
 }
 
 void TestCrashRecovery::sweep()
@@ -292,8 +292,10 @@ void TestCrashRecovery::sweep()
         if (action == QLatin1String("signin")) {
             const qint64 child = readAll(home + QStringLiteral("/signin.pid")).trimmed().toLongLong();
             if (child > 0 && processExists(child))
-                wrong << QStringLiteral("the sign-in's `codex login` (%1) is left").arg(child);
-            if (QFileInfo::exists(home + QStringLiteral("/.local/share/Kestrovane/codex-sign-in")))
+                wrong << QStringLiteral("the sign-in's `%1` (%2) is left")
+                             .arg(tool == QLatin1String("codex") ? "codex login" : "claude auth login")
+                             .arg(child);
+            if (QFileInfo::exists(home + QStringLiteral("/.local/share/Kestrovane/%1-sign-in").arg(tool)))
                 wrong << QStringLiteral("the sign-in's folder is left");
             // The fake `codex login` notes each login it logged out, as the real one revokes it.
             const QByteArray revoked = readAll(home + QStringLiteral("/bin/.fake-codex/revoked"));

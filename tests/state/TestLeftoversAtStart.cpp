@@ -1,11 +1,15 @@
 #include "ServiceFixture.h"
 
+#include "claude/ClaudeService.h"
 #include "claude/KeychainService.h"
+#include "codex/CodexService.h"
 #include "platform/SwitchJournal.h"
 #include "state/CrashRecovery.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QThreadPool>
 
@@ -42,6 +46,44 @@ private slots:
         QVERIFY(QFile::exists(elsewhere));
         QVERIFY(f.home.logText().contains(
             "[WARN] [AppState] [recover] Removed 2 temporary files left by a crash"));
+    }
+
+    // A sign-in's folder holds a login nobody stored: it goes at start, and a link in its place
+    // goes without what it points to.
+    void signInFoldersOfADeadProcessGo_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("claude") << "Claude" << false;
+        QTest::newRow("claude, a link") << "Claude" << true;
+        QTest::newRow("codex") << "Codex" << false;
+    }
+    void signInFoldersOfADeadProcessGo()
+    {
+        QFETCH(QString, tool);
+        QFETCH(bool, link);
+        ServiceFixture f;
+        const QString folder = tool == "Claude" ? ClaudeService::signInFolder() : CodexService::signInHome();
+        const QString kept = f.home.writeFile(QStringLiteral("elsewhere/.credentials.json"), "other");
+        if (link) {
+            QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+            QVERIFY(QFile::link(QFileInfo(kept).absolutePath(), folder));
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QFile login(folder + QStringLiteral("/.credentials.json"));
+            QVERIFY(login.open(QIODevice::WriteOnly));
+        }
+
+        QThreadPool jobs;
+        const CrashRecovery recovery(f.keychainService, f.home.filePath(QStringLiteral("widget")), jobs);
+        QCoro::waitFor(recovery.run());
+
+        QVERIFY(!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink());
+        QCOMPARE(f.home.readFile(QStringLiteral("elsewhere/.credentials.json")), QByteArray("other"));
+        QVERIFY(f.home.logText().contains(
+            QStringLiteral("[recover] Removed the folder of a %1 sign-in that did not end")
+                .arg(tool)
+                .toUtf8()));
     }
 
     // A Claude switch that cannot be settled yet (its store is locked) holds up no other tool.

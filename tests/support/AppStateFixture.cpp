@@ -17,18 +17,32 @@
 namespace vondrel::test {
 
 namespace {
-// Like the real tool on Linux: `auth status` reads the live login files (exit 1 and loggedIn
-// false without a credential).
+// Like the real tool on Linux: every command reads and writes the login of its config folder
+// alone, CLAUDE_CONFIG_DIR when set (its .credentials.json and .claude.json), else ~/.claude
+// and ~/.claude.json; hooks see them as $cfg and $state. `auth status` reads them (exit 1 and
+// loggedIn false without a credential).
+const char* const claudeConfig = R"SH(
+if [ -n "$CLAUDE_CONFIG_DIR" ]; then cfg=$CLAUDE_CONFIG_DIR; state=$CLAUDE_CONFIG_DIR/.claude.json
+else cfg=$HOME/.claude; state=$HOME/.claude.json; fi
+export cfg state
+if [ "$1 $2" = "auth login" ]; then
+  # At once, before the browser: housekeeping keys into .claude.json, its login kept.
+  mkdir -p "$cfg"
+  if [ ! -f "$state" ]; then printf '{\n  "firstStartTime": "2026-01-01T00:00:00.000Z",\n  "userID": "fake-user"\n}\n' > "$state"
+  elif ! grep -q '"userID"' "$state"; then sed '1s/{/{ "userID": "fake-user",/' "$state" > "$state.tmp" && mv "$state.tmp" "$state"; fi
+fi
+)SH";
+
 const char* const claudeScript = R"SH(
 case "$1 $2" in
   "auth status")
     if [ -f "$FAKE_DIR/status-hook" ]; then sh "$FAKE_DIR/status-hook"; fi
     if [ -f "$FAKE_DIR/status" ]; then cat "$FAKE_DIR/status"; exit "$(cat "$FAKE_DIR/status-exit" 2>/dev/null || echo 0)"; fi
-    if [ ! -s "$HOME/.claude/.credentials.json" ]; then
-      printf '{\n  "loggedIn": false,\n  "authMethod": "none",\n  "apiProvider": "firstParty"\n}\n'; exit 1
+    if [ ! -s "$cfg/.credentials.json" ]; then
+      printf '{\n  "loggedIn": false,\n  "authMethod": "none",\n  "apiProvider": "firstParty",\n  "configDirectory": "%s"\n}\n' "$cfg"; exit 1
     fi
-    email=$(sed -n 's/.*"emailAddress": *"\([^"]*\)".*/\1/p' "$HOME/.claude.json" | head -n 1)
-    printf '{\n  "loggedIn": true,\n  "authMethod": "claude.ai",\n  "apiProvider": "firstParty",\n  "email": "%s",\n  "subscriptionType": "max"\n}\n' "$email"
+    email=$(sed -n 's/.*"emailAddress": *"\([^"]*\)".*/\1/p' "$state" 2>/dev/null | head -n 1)
+    printf '{\n  "loggedIn": true,\n  "authMethod": "claude.ai",\n  "apiProvider": "firstParty",\n  "email": "%s",\n  "subscriptionType": "max",\n  "configDirectory": "%s"\n}\n' "$email" "$cfg"
     ;;
   "--version ")
     if [ -f "$FAKE_DIR/absent" ]; then exit 127; fi
@@ -92,7 +106,7 @@ QCoro::Task<void> FakeClaudeDesktop::launch(QString appURL, QStringList argument
 
 AppStateFixture::AppStateFixture() : m_tokenAnswer(HttpResponse::json(R"({"error":"invalid_grant"})", 400))
 {
-    installToolBody(claude, QString::fromUtf8(claudeScript));
+    installToolBody(claude, QString::fromUtf8(claudeScript), QString::fromUtf8(claudeConfig));
     // `codex login` logs out the login of its CODEX_HOME at once, as the real one does.
     installToolBody(codex, QStringLiteral("exit 0"),
                     QStringLiteral("if [ \"$1\" = login ]; then\n") + codexLoginLogsOut() +
@@ -244,9 +258,8 @@ void AppStateFixture::setLoginResult(const QString& email, const QString& access
     QFile account(dir + QStringLiteral("/login-claude.json"));
     if (account.open(QIODevice::WriteOnly))
         account.write(QJsonDocument(QJsonObject{{"numStartups", 3}, {"oauthAccount", oauth}}).toJson());
-    setClaudeLoginHook(R"SH(mkdir -p "$HOME/.claude"
-cp "$FAKE_DIR/login-credentials.json" "$HOME/.claude/.credentials.json"
-cp "$FAKE_DIR/login-claude.json" "$HOME/.claude.json"
+    setClaudeLoginHook(R"SH(cp "$FAKE_DIR/login-credentials.json" "$cfg/.credentials.json"
+cp "$FAKE_DIR/login-claude.json" "$state"
 )SH");
 }
 

@@ -10,10 +10,11 @@
 
 namespace vondrel::test {
 
-// A `claude` that behaves like the real one on Linux: `auth status` reads the live login
-// files below $HOME (exit 1 and loggedIn false without a credential) unless the test put a
-// canned answer into "status"; `--version` prints the version line.
-void makeFakeClaude(FakeTool& claude);
+// A `claude` that behaves like the real one on Linux: `auth status` reads the login files of
+// CLAUDE_CONFIG_DIR, or without it the live ones below $HOME (exit 1 and loggedIn false
+// without a credential) unless the test put a canned answer into "status"; `--version` prints
+// the version line; `auth login` runs `login` and succeeds.
+void makeFakeClaude(FakeTool& claude, const QString& login = {});
 
 // A canned `auth status` answer and exit status.
 void setFakeStatus(const FakeTool& claude, const QByteArray& output, int exitCode = 0);

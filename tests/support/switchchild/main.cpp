@@ -5,11 +5,12 @@
 //   vondrel-switch-child TOOL setup    two accounts of TOOL, the first live, both stored
 //   vondrel-switch-child TOOL switch   start-up, then a switch to the account that is not live
 //   vondrel-switch-child TOOL verify   start-up, a refresh cycle, then the next switch
-//   vondrel-switch-child codex signin  start-up, then a sign-in of a third account, made live
+//   vondrel-switch-child TOOL signin   start-up, then a sign-in of a third account, made live
+//                                      (claude or codex)
 // TOOL is claude, codex or antigravity. "switch", "verify" and "signin" print one line of JSON:
 // {"ok": switched, "from": e-mail, "to": e-mail, "error": text, "unstored": [e-mails of
-// the tool's accounts without a stored login]}. The fake `codex login` of "signin" notes its
-// process id in HOME/signin.pid.
+// the tool's accounts without a stored login]}. The fake `codex login` or `claude auth login`
+// of "signin" notes its process id in HOME/signin.pid.
 
 #include "AppStateFixture.h"
 #include "FakeCodexLogin.h"
@@ -112,7 +113,25 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
     const QString fromEmail = live ? live->email : QString();
     Account target = account(tool, fromEmail == emailA ? emailB : emailA, false);
     bool ok = false;
-    if (mode == QLatin1String("signin")) {
+    if (mode == QLatin1String("signin") && tool == QLatin1String("claude")) {
+        const QString credential =
+            f.home.writeFile(QStringLiteral("signin-credentials.json"),
+                             AppStateFixture::credential("access-c", "refresh-c").toUtf8());
+        const QJsonObject config{
+            {"oauthAccount", ServiceFixture::claudeOAuthAccount(QStringLiteral("c@example.com"))}};
+        const QString identity =
+            f.home.writeFile(QStringLiteral("signin-claude.json"), QJsonDocument(config).toJson());
+        f.setClaudeLoginHook(QStringLiteral("echo $PPID > \"$HOME/signin.pid\"\n"
+                                            "cp '%1' \"$cfg/.credentials.json\"\ncp '%2' \"$state\"\n")
+                                 .arg(credential, identity)
+                                 .toUtf8());
+        if (!state.claudeAvailable())
+            f.run(state.refreshData());
+        f.run(state.loginNewAccount());
+        target.email = QStringLiteral("c@example.com");
+        const std::optional<Account> now = liveAccount(state, tool);
+        ok = now && now->email == target.email;
+    } else if (mode == QLatin1String("signin")) {
         const QString login = f.home.writeFile(
             QStringLiteral("signin.json"),
             QJsonDocument(tools::codexLogin(QStringLiteral("c@example.com"), QStringLiteral("access-c")))
