@@ -902,57 +902,75 @@ double entryCost(const CachedEntryV2& e, const std::optional<LiteLLMModelPricing
     return cost;
 }
 
+const CostSummary& SessionParseCacheV2::summaryFor(const QString& today)
+{
+    // The sums follow each parsed or evicted log; a new price table prices them all anew.
+    ensureLedger();
+    if (!m_summary || m_summaryDay != today) {
+        m_summary = m_ledger.summary(today);
+        m_summaryDay = today;
+    }
+    FileLog::info(logcat::kCacheV2, QStringLiteral("costSummary: %1 days, today=$%2")
+                                        .arg(m_summary->dailyCosts.size())
+                                        .arg(QString::asprintf("%.2f", m_summary->todayCost)));
+    return *m_summary;
+}
+
+const ActivityStats& SessionParseCacheV2::activityFor(const QString& today)
+{
+    if (!m_activity || m_activityDay != today) {
+        ActivityStats stats;
+        for (const CachedFileV2& file : std::as_const(m_files)) {
+            if (file.isSidechain)
+                continue;
+            const auto it = file.activityByDate.constFind(today);
+            if (it == file.activityByDate.constEnd())
+                continue;
+            stats.conversationTurns += it->turns;
+            stats.activeCodingMinutes += it->activeMinutes;
+            stats.linesWritten += it->linesWritten;
+            for (auto t = it->toolCounts.cbegin(); t != it->toolCounts.cend(); ++t)
+                stats.toolUsage[t.key()] += t.value();
+            for (auto m = it->modelCounts.cbegin(); m != it->modelCounts.cend(); ++m)
+                stats.modelUsage[m.key()] += m.value();
+        }
+        m_activity = std::move(stats);
+        m_activityDay = today;
+    }
+    FileLog::info(logcat::kCacheV2, QStringLiteral("activityStatsToday: turns=%1 active=%2m lines=%3")
+                                        .arg(m_activity->conversationTurns)
+                                        .arg(m_activity->activeCodingMinutes)
+                                        .arg(m_activity->linesWritten));
+    return *m_activity;
+}
+
 QCoro::Task<CostSummary> SessionParseCacheV2::costSummary()
 {
     PricingService* pricing = &m_pricing;
     QFuture<void> load = QtConcurrent::run(m_executor.pool(), [pricing] { pricing->ensureLoaded(); });
     co_await load;
-    QFuture<CostSummary> summary = QtConcurrent::run(m_executor.pool(), [this, now = m_clock->now()] {
-        const QString today = localDateString(now);
-        // The sums follow each parsed or evicted log; a new price table prices them all anew.
-        ensureLedger();
-        if (!m_summary || m_summaryDay != today) {
-            m_summary = m_ledger.summary(today);
-            m_summaryDay = today;
-        }
-        FileLog::info(logcat::kCacheV2, QStringLiteral("costSummary: %1 days, today=$%2")
-                                            .arg(m_summary->dailyCosts.size())
-                                            .arg(QString::asprintf("%.2f", m_summary->todayCost)));
-        return *m_summary;
-    });
+    QFuture<CostSummary> summary = QtConcurrent::run(
+        m_executor.pool(), [this, now = m_clock->now()] { return summaryFor(localDateString(now)); });
     co_return co_await summary;
 }
 
 QCoro::Task<ActivityStats> SessionParseCacheV2::activityStatsToday()
 {
-    QFuture<ActivityStats> stats = QtConcurrent::run(m_executor.pool(), [this, now = m_clock->now()] {
-        const QString today = localDateString(now);
-        if (!m_activity || m_activityDay != today) {
-            ActivityStats stats;
-            for (const CachedFileV2& file : std::as_const(m_files)) {
-                if (file.isSidechain)
-                    continue;
-                const auto it = file.activityByDate.constFind(today);
-                if (it == file.activityByDate.constEnd())
-                    continue;
-                stats.conversationTurns += it->turns;
-                stats.activeCodingMinutes += it->activeMinutes;
-                stats.linesWritten += it->linesWritten;
-                for (auto t = it->toolCounts.cbegin(); t != it->toolCounts.cend(); ++t)
-                    stats.toolUsage[t.key()] += t.value();
-                for (auto m = it->modelCounts.cbegin(); m != it->modelCounts.cend(); ++m)
-                    stats.modelUsage[m.key()] += m.value();
-            }
-            m_activity = std::move(stats);
-            m_activityDay = today;
-        }
-        FileLog::info(logcat::kCacheV2, QStringLiteral("activityStatsToday: turns=%1 active=%2m lines=%3")
-                                            .arg(m_activity->conversationTurns)
-                                            .arg(m_activity->activeCodingMinutes)
-                                            .arg(m_activity->linesWritten));
-        return *m_activity;
-    });
+    QFuture<ActivityStats> stats = QtConcurrent::run(
+        m_executor.pool(), [this, now = m_clock->now()] { return activityFor(localDateString(now)); });
     co_return co_await stats;
+}
+
+QFuture<std::optional<SessionParseCacheV2::Figures>> SessionParseCacheV2::savedFigures()
+{
+    return QtConcurrent::run(m_executor.pool(), [this, now = m_clock->now()]() -> std::optional<Figures> {
+        ensureLoaded();
+        if (m_files.isEmpty())
+            return std::nullopt;
+        m_pricing.ensureLoaded();
+        const QString today = localDateString(now);
+        return Figures{summaryFor(today), activityFor(today)};
+    });
 }
 
 } // namespace vondrel

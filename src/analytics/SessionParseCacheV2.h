@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vondrel {
 
@@ -43,6 +45,13 @@ public:
     // Read what the cache holds; they never refresh it.
     QCoro::Task<CostSummary> costSummary();
     QCoro::Task<ActivityStats> activityStatsToday();
+    struct Figures {
+        CostSummary cost;
+        ActivityStats activity;
+    };
+    // The figures of the records the cache holds, after what startLoading() reads (none when
+    // it holds none): one job, so a caller that goes meanwhile only drops the future.
+    QFuture<std::optional<Figures>> savedFigures();
 
     struct ScanResult {
         QStringList seenPaths;       // every log found, each once unless ambiguousNames
@@ -87,6 +96,9 @@ private:
     void ensureLoaded();
     // The ledger follows the records and the current price table.
     void ensureLedger();
+    // On the worker, for the day "yyyy-MM-dd"; kept until the records or the day change.
+    const CostSummary& summaryFor(const QString& today);
+    const ActivityStats& activityFor(const QString& today);
     // True when it wrote (or tried to write) the whole file.
     bool save();
     void refreshStretch(const PricingSource& source);
