@@ -357,6 +357,8 @@ SessionParseCacheV2::SessionParseCacheV2(PricingService& pricing, Clock* clock)
 
 SessionParseCacheV2::~SessionParseCacheV2()
 {
+    // A process that ends at once (a second instance) need not wait for a whole load.
+    m_ending = true;
     m_executor.waitForDone();
 }
 
@@ -375,7 +377,9 @@ void SessionParseCacheV2::ensureLoaded()
         return;
     }
     const int fd = opened.fd;
-    const ReadAt readAt = [fd](char* to, size_t bytes, qint64 offset) -> qint64 {
+    const ReadAt readAt = [this, fd](char* to, size_t bytes, qint64 offset) -> qint64 {
+        if (m_ending)
+            return -1;
         for (;;) {
             const ssize_t n = ::pread(fd, to, bytes, off_t(offset));
             if (n >= 0 || errno != EINTR)
@@ -383,6 +387,8 @@ void SessionParseCacheV2::ensureLoaded()
         }
     };
     CacheFileRead read = readCacheEnvelope(readAt, opened.size, &m_strings, parallelFor);
+    if (m_ending)
+        return;
     if (read.status == CacheFileRead::Status::otherVersion) {
         FileLog::info(logcat::kCacheV2, QStringLiteral("LOAD version=%1 != current=%2, discarding")
                                             .arg(read.envelope.version)
@@ -850,7 +856,7 @@ void SessionParseCacheV2::startLoading()
         m_pricing.ensureLoaded();
         // Without saved records the first refresh parses every log: its costs are summed once
         // after it rather than log by log.
-        if (!m_files.isEmpty())
+        if (!m_files.isEmpty() && !m_ending)
             ensureLedger();
     });
 }

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,6 +129,7 @@ private:
     QString m_summaryDay;
     std::optional<ActivityStats> m_activity;
     QString m_activityDay;
+    std::atomic<bool> m_ending = false;
     WorkerPool m_executor; // last: destroyed first, so running work ends before the state
 };
 
