@@ -266,9 +266,10 @@ private Q_SLOTS:
             return;
         }
         QCoro::Task<bool> cycle = f->state->refreshData();
+        QTRY_VERIFY_WITH_TIMEOUT(f->isHeld(f->claude, QStringLiteral("--version")), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(f->state->costSummary(), cost, 5000);
+        // Not the run limit: the tool step still waits.
         QVERIFY(!f->home.logText().mid(restart).contains("[refresh] Claude available"));
-        QVERIFY(f->isHeld(f->claude, QStringLiteral("--version")));
         quit.request(QStringLiteral("Received SIGTERM"));
         QCOMPARE(quits, 1);
         // Ends the held tool; the cycle goes on without it.
