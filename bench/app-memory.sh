@@ -10,8 +10,10 @@
 # private D-Bus session bus and gnome-keyring, and fake `claude`, `codex` and `agy` first on
 # PATH (`claude` answers its version and a logged-out status, each run after --tool-delay
 # seconds, as the real tool's start-up takes). Per run, one line:
-#   cold|restart first_ms=... (process start to the log's first "costSummary:") cycle_ms=...
-#   (to the first cycle's "[refresh] Usage:") rss_mib=... (VmRSS --settle seconds after that)
+#   cold|restart first_ms=... (process start to the log's first "costSummary:") shown_ms=...
+#   (to the first figures published: those of the saved cache, or else the first cycle's)
+#   cycle_ms=... (to the first cycle's "[refresh] Usage:") rss_mib=... (VmRSS --settle seconds
+#   after that)
 #   anon_mib=... file_mib=... (its anonymous and file-backed parts)
 # APP_MEMORY_LOG=FILE keeps the app's log, APP_MEMORY_SMAPS=PREFIX each run's /proc/PID/smaps.
 # APP_MEMORY_WRAP="CMD ..." starts the app under CMD (env, perf); the RSS is then CMD's unless it execs.
@@ -100,18 +102,20 @@ for _ in $(seq 150); do [ -f "$XDG_DATA_HOME/keyrings/login.keyring" ] && break;
 
 log=$XDG_STATE_HOME/Kestrovane/Kestrovane-app.log
 now() { date +%s.%N; }
-# Milliseconds from `start` (seconds) to the first log line after `from` that holds `text`.
-msTo() { # start from text
-  local stamp
-  stamp=$(tail -n +"$2" "$log" | grep -m1 -F -- "$3" | cut -d' ' -f1 | tr -d '[]') || return 1
+# Milliseconds from `start` (seconds) to the first log line after `from` that holds a `text`.
+msTo() { # start from text...
+  local stamp start=$1 from=$2 patterns=()
+  shift 2
+  for text in "$@"; do patterns+=(-e "$text"); done
+  stamp=$(tail -n +"$from" "$log" | grep -m1 -F "${patterns[@]}" | cut -d' ' -f1 | tr -d '[]') || return 1
   [ -n "$stamp" ] || return 1
   python3 -c "import sys,datetime as d;t=d.datetime.fromisoformat(sys.argv[1].replace('Z','+00:00')).timestamp();print(round((t-float(sys.argv[2]))*1000))" \
-    "$stamp" "$1"
+    "$stamp" "$start"
 }
 kib() { awk -v k="$2" '$1 == k { print $2 }' "/proc/$1/$3"; }
 
 one() { # label
-  local from=1 start pid first cycle rss anon file
+  local from=1 start pid first shown cycle rss anon file
   [ -f "$log" ] && from=$(($(wc -l <"$log") + 1))
   start=$(now)
   ${APP_MEMORY_WRAP:-} "$app" >"$root/app.out" 2>&1 &
@@ -122,6 +126,7 @@ one() { # label
     sleep 0.05
   done
   first=$(msTo "$start" "$from" 'costSummary:')
+  shown=$(msTo "$start" "$from" '[init] Figures from the saved parse cache' '[refresh] Usage:')
   cycle=$(msTo "$start" "$from" '[refresh] Usage:')
   sleep "$settle"
   rss=$(kib "$pid" VmRSS: status)
@@ -130,7 +135,8 @@ one() { # label
   [ -n "${APP_MEMORY_SMAPS:-}" ] && cp "/proc/$pid/smaps" "$APP_MEMORY_SMAPS.$1"
   kill -TERM "$pid"
   wait "$pid" || true
-  printf '%s first_ms=%s cycle_ms=%s rss_mib=%.1f anon_mib=%.1f file_mib=%.1f\n' "$1" "$first" "$cycle" \
+  printf '%s first_ms=%s shown_ms=%s cycle_ms=%s rss_mib=%.1f anon_mib=%.1f file_mib=%.1f\n' "$1" "$first" \
+    "$shown" "$cycle" \
     "$(echo "$rss/1024" | bc -l)" "$(echo "$anon/1024" | bc -l)" "$(echo "$file/1024" | bc -l)"
 }
 

@@ -357,6 +357,8 @@ SessionParseCacheV2::SessionParseCacheV2(PricingService& pricing, Clock* clock)
 
 SessionParseCacheV2::~SessionParseCacheV2()
 {
+    // A process that ends at once (a second instance) need not wait for a whole load.
+    m_ending = true;
     m_executor.waitForDone();
 }
 
@@ -375,7 +377,9 @@ void SessionParseCacheV2::ensureLoaded()
         return;
     }
     const int fd = opened.fd;
-    const ReadAt readAt = [fd](char* to, size_t bytes, qint64 offset) -> qint64 {
+    const ReadAt readAt = [this, fd](char* to, size_t bytes, qint64 offset) -> qint64 {
+        if (m_ending)
+            return -1;
         for (;;) {
             const ssize_t n = ::pread(fd, to, bytes, off_t(offset));
             if (n >= 0 || errno != EINTR)
@@ -383,6 +387,8 @@ void SessionParseCacheV2::ensureLoaded()
         }
     };
     CacheFileRead read = readCacheEnvelope(readAt, opened.size, &m_strings, parallelFor);
+    if (m_ending)
+        return;
     if (read.status == CacheFileRead::Status::otherVersion) {
         FileLog::info(logcat::kCacheV2, QStringLiteral("LOAD version=%1 != current=%2, discarding")
                                             .arg(read.envelope.version)
@@ -850,7 +856,7 @@ void SessionParseCacheV2::startLoading()
         m_pricing.ensureLoaded();
         // Without saved records the first refresh parses every log: its costs are summed once
         // after it rather than log by log.
-        if (!m_files.isEmpty())
+        if (!m_files.isEmpty() && !m_ending)
             ensureLedger();
     });
 }
@@ -902,57 +908,75 @@ double entryCost(const CachedEntryV2& e, const std::optional<LiteLLMModelPricing
     return cost;
 }
 
+const CostSummary& SessionParseCacheV2::summaryFor(const QString& today)
+{
+    // The sums follow each parsed or evicted log; a new price table prices them all anew.
+    ensureLedger();
+    if (!m_summary || m_summaryDay != today) {
+        m_summary = m_ledger.summary(today);
+        m_summaryDay = today;
+    }
+    FileLog::info(logcat::kCacheV2, QStringLiteral("costSummary: %1 days, today=$%2")
+                                        .arg(m_summary->dailyCosts.size())
+                                        .arg(QString::asprintf("%.2f", m_summary->todayCost)));
+    return *m_summary;
+}
+
+const ActivityStats& SessionParseCacheV2::activityFor(const QString& today)
+{
+    if (!m_activity || m_activityDay != today) {
+        ActivityStats stats;
+        for (const CachedFileV2& file : std::as_const(m_files)) {
+            if (file.isSidechain)
+                continue;
+            const auto it = file.activityByDate.constFind(today);
+            if (it == file.activityByDate.constEnd())
+                continue;
+            stats.conversationTurns += it->turns;
+            stats.activeCodingMinutes += it->activeMinutes;
+            stats.linesWritten += it->linesWritten;
+            for (auto t = it->toolCounts.cbegin(); t != it->toolCounts.cend(); ++t)
+                stats.toolUsage[t.key()] += t.value();
+            for (auto m = it->modelCounts.cbegin(); m != it->modelCounts.cend(); ++m)
+                stats.modelUsage[m.key()] += m.value();
+        }
+        m_activity = std::move(stats);
+        m_activityDay = today;
+    }
+    FileLog::info(logcat::kCacheV2, QStringLiteral("activityStatsToday: turns=%1 active=%2m lines=%3")
+                                        .arg(m_activity->conversationTurns)
+                                        .arg(m_activity->activeCodingMinutes)
+                                        .arg(m_activity->linesWritten));
+    return *m_activity;
+}
+
 QCoro::Task<CostSummary> SessionParseCacheV2::costSummary()
 {
     PricingService* pricing = &m_pricing;
     QFuture<void> load = QtConcurrent::run(m_executor.pool(), [pricing] { pricing->ensureLoaded(); });
     co_await load;
-    QFuture<CostSummary> summary = QtConcurrent::run(m_executor.pool(), [this, now = m_clock->now()] {
-        const QString today = localDateString(now);
-        // The sums follow each parsed or evicted log; a new price table prices them all anew.
-        ensureLedger();
-        if (!m_summary || m_summaryDay != today) {
-            m_summary = m_ledger.summary(today);
-            m_summaryDay = today;
-        }
-        FileLog::info(logcat::kCacheV2, QStringLiteral("costSummary: %1 days, today=$%2")
-                                            .arg(m_summary->dailyCosts.size())
-                                            .arg(QString::asprintf("%.2f", m_summary->todayCost)));
-        return *m_summary;
-    });
+    QFuture<CostSummary> summary = QtConcurrent::run(
+        m_executor.pool(), [this, now = m_clock->now()] { return summaryFor(localDateString(now)); });
     co_return co_await summary;
 }
 
 QCoro::Task<ActivityStats> SessionParseCacheV2::activityStatsToday()
 {
-    QFuture<ActivityStats> stats = QtConcurrent::run(m_executor.pool(), [this, now = m_clock->now()] {
-        const QString today = localDateString(now);
-        if (!m_activity || m_activityDay != today) {
-            ActivityStats stats;
-            for (const CachedFileV2& file : std::as_const(m_files)) {
-                if (file.isSidechain)
-                    continue;
-                const auto it = file.activityByDate.constFind(today);
-                if (it == file.activityByDate.constEnd())
-                    continue;
-                stats.conversationTurns += it->turns;
-                stats.activeCodingMinutes += it->activeMinutes;
-                stats.linesWritten += it->linesWritten;
-                for (auto t = it->toolCounts.cbegin(); t != it->toolCounts.cend(); ++t)
-                    stats.toolUsage[t.key()] += t.value();
-                for (auto m = it->modelCounts.cbegin(); m != it->modelCounts.cend(); ++m)
-                    stats.modelUsage[m.key()] += m.value();
-            }
-            m_activity = std::move(stats);
-            m_activityDay = today;
-        }
-        FileLog::info(logcat::kCacheV2, QStringLiteral("activityStatsToday: turns=%1 active=%2m lines=%3")
-                                            .arg(m_activity->conversationTurns)
-                                            .arg(m_activity->activeCodingMinutes)
-                                            .arg(m_activity->linesWritten));
-        return *m_activity;
-    });
+    QFuture<ActivityStats> stats = QtConcurrent::run(
+        m_executor.pool(), [this, now = m_clock->now()] { return activityFor(localDateString(now)); });
     co_return co_await stats;
+}
+
+QFuture<std::optional<SessionParseCacheV2::Figures>> SessionParseCacheV2::savedFigures()
+{
+    return QtConcurrent::run(m_executor.pool(), [this, now = m_clock->now()]() -> std::optional<Figures> {
+        ensureLoaded();
+        if (m_files.isEmpty())
+            return std::nullopt;
+        m_pricing.ensureLoaded();
+        const QString today = localDateString(now);
+        return Figures{summaryFor(today), activityFor(today)};
+    });
 }
 
 } // namespace vondrel

@@ -12,13 +12,16 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vondrel {
 
@@ -43,6 +46,13 @@ public:
     // Read what the cache holds; they never refresh it.
     QCoro::Task<CostSummary> costSummary();
     QCoro::Task<ActivityStats> activityStatsToday();
+    struct Figures {
+        CostSummary cost;
+        ActivityStats activity;
+    };
+    // The figures of the records the cache holds, after what startLoading() reads (none when
+    // it holds none): one job, so a caller that goes meanwhile only drops the future.
+    QFuture<std::optional<Figures>> savedFigures();
 
     struct ScanResult {
         QStringList seenPaths;       // every log found, each once unless ambiguousNames
@@ -87,6 +97,9 @@ private:
     void ensureLoaded();
     // The ledger follows the records and the current price table.
     void ensureLedger();
+    // On the worker, for the day "yyyy-MM-dd"; kept until the records or the day change.
+    const CostSummary& summaryFor(const QString& today);
+    const ActivityStats& activityFor(const QString& today);
     // True when it wrote (or tried to write) the whole file.
     bool save();
     void refreshStretch(const PricingSource& source);
@@ -116,6 +129,7 @@ private:
     QString m_summaryDay;
     std::optional<ActivityStats> m_activity;
     QString m_activityDay;
+    std::atomic<bool> m_ending = false;
     WorkerPool m_executor; // last: destroyed first, so running work ends before the state
 };
 

@@ -24,13 +24,15 @@
 #include <QApplication>
 #include <QIcon>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 using namespace vondrel;
 
-int main(int argc, char** argv)
+namespace {
+
+int runApplication(QApplication& app, Clock& clock, CostServices& costs)
 {
-    QApplication app(argc, argv);
     TerminationSignals terminationSignals;
     QApplication::setApplicationName(QStringLiteral("Vondrel"));
     QApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::version));
@@ -55,12 +57,11 @@ int main(int argc, char** argv)
     AutostartLoginItem loginItem(applicationPath);
     AppDelegate delegate(defaults, loginItem, applicationPath);
 
-    SystemClock clock;
     MenuBarConfig menuBarConfig(defaults);
     OpenSettingsRequest openSettings(defaults);
     StatusItemController controller(clock, defaults);
     // The one set of services and the one state object, kept for the life of the process.
-    AppServices services(defaults, clock);
+    AppServices services(defaults, clock, costs);
     AppState state(services.services(), defaults);
     AppState* appState = &state;
     std::unique_ptr<SettingsWindow> settingsWindow;
@@ -116,6 +117,21 @@ int main(int argc, char** argv)
     // find its objects destroyed under it.
     if (!orderlyQuit.endBackgroundWork())
         ::_exit(rc);
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SystemClock clock;
+    // Before the application object: its start (the window system, the platform plugin) is a
+    // large part of a restart, and the saved parse cache needs none of it.
+    std::optional<CostServices> costs(std::in_place, clock);
+    QApplication app(argc, argv);
+    const int rc = runApplication(app, clock, *costs);
+    // Like every other service, gone before the application object.
+    costs.reset();
     FileLog::flush();
     return rc;
 }

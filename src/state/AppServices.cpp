@@ -25,7 +25,18 @@
 
 namespace vondrel {
 
-AppServices::AppServices(UserDefaults& defaults, Clock& clock) : m_clock(clock)
+CostServices::CostServices(Clock& clock)
+{
+    m_pricing = std::make_unique<PricingService>(
+        Endpoints::defaults(), QStringLiteral(":/litellm-pricing.json"), [&clock] { return clock.now(); });
+    m_parseCache = std::make_unique<SessionParseCacheV2>(*m_pricing, &clock);
+    m_parseCache->startLoading();
+}
+
+CostServices::~CostServices() = default;
+
+AppServices::AppServices(UserDefaults& defaults, Clock& clock, CostServices& costs)
+    : m_clock(clock), m_costs(costs)
 {
     const Endpoints endpoints = Endpoints::defaults();
     m_keychain = std::make_unique<LibsecretKeychain>();
@@ -36,11 +47,6 @@ AppServices::AppServices(UserDefaults& defaults, Clock& clock) : m_clock(clock)
     m_claude = std::make_unique<ClaudeService>(*m_keychainService, defaults, endpoints, m_network.get(),
                                                ClaudeToolLocator{}, &clock);
     m_stats = std::make_unique<StatsParser>();
-    m_pricing = std::make_unique<PricingService>(endpoints, QStringLiteral(":/litellm-pricing.json"),
-                                                 [&clock] { return clock.now(); });
-    m_parseCache = std::make_unique<SessionParseCacheV2>(*m_pricing, &clock);
-    // A restart's first figures wait on this, not on the window system and the first tool runs.
-    m_parseCache->startLoading();
     m_desktopApps = std::make_unique<LinuxDesktopApps>();
     m_codexStore = std::make_unique<CodexCredentialStore>(*m_keychain, CodexCredentialStore::CodexService);
     m_codexDesktop = std::make_unique<SystemCodexDesktop>(*m_desktopApps);
@@ -66,7 +72,7 @@ AppState::Services AppServices::services()
                               *m_keychainService,
                               *m_claudeBackups,
                               *m_stats,
-                              *m_parseCache,
+                              m_costs.parseCache(),
                               *m_codex,
                               *m_antigravity,
                               m_clock,

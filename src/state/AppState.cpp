@@ -67,6 +67,7 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     loadAntigravityUsageCache();
     launch(recoverFromCrash());
     launch(autoMapClaudeDesktopFolders());
+    launch(publishSavedFigures());
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &AppState::endSignIns);
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {

@@ -433,6 +433,9 @@ private:
 
     // Starts a flow nobody awaits; counted in launchedFlowsRunning().
     void launch(QCoro::Task<void> flow);
+    // A restart's costs and activity as the saved parse cache has them, shown while the first
+    // cycle's tool steps run; a cycle that published first wins.
+    QCoro::Task<void> publishSavedFigures();
     // The Claude tool's live login into the account's stored copy, off the main thread.
     QCoro::Task<bool> captureClaudeCredentials(QUuid id);
     void endSwitchToRemoved(AIProviderType provider, const Account& removed);
@@ -543,6 +546,7 @@ private:
     OptionalTime m_lastUsageRefresh;
     CostSummary m_costSummary = CostSummary::empty();
     ActivityStats m_activityStats = ActivityStats::empty();
+    bool m_cyclePublishedCost = false;
     bool m_isSwitchingProfile = false;
     bool m_codexAppServerRunning = false;
     bool m_codexDesktopRunning = false;

@@ -1,9 +1,13 @@
 #include "state/AppState.h"
 
+#include "analytics/SessionParseCacheV2.h"
 #include "base/FileLog.h"
 #include "base/LogCategories.h"
 #include "claude/ClaudeBackupStore.h"
 #include "core/JsonCoding.h"
+
+#include <QCoroFuture>
+#include <QPointer>
 
 namespace vondrel {
 
@@ -68,6 +72,7 @@ RefreshCycle::Hooks AppState::refreshCycleHooks()
         setActiveSessions(std::move(statistics.sessions));
     };
     hooks.publishCost = [this](CostSummary cost, ActivityStats activity) {
+        m_cyclePublishedCost = true;
         setCostSummary(std::move(cost));
         setActivityStats(std::move(activity));
     };
@@ -82,6 +87,23 @@ RefreshCycle::Hooks AppState::refreshCycleHooks()
         launch(std::move(flow));
     };
     return hooks;
+}
+
+QCoro::Task<void> AppState::publishSavedFigures()
+{
+    const QPointer<AppState> self(this);
+    // One job on the cache's worker, which its owner waits for: a quit meanwhile only drops
+    // what it gives.
+    QFuture<std::optional<SessionParseCacheV2::Figures>> job = m_parseCache.savedFigures();
+    std::optional<SessionParseCacheV2::Figures> figures = co_await job;
+    if (!self || !figures || m_cyclePublishedCost)
+        co_return;
+    FileLog::info(logcat::kAppState,
+                  QStringLiteral("[init] Figures from the saved parse cache: today=$%1 turns=%2")
+                      .arg(QString::asprintf("%.2f", figures->cost.todayCost))
+                      .arg(figures->activity.conversationTurns));
+    setCostSummary(std::move(figures->cost));
+    setActivityStats(std::move(figures->activity));
 }
 
 QCoro::Task<void> AppState::pollClaudeUsage()

@@ -643,6 +643,38 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(services->cache.costSummary()), held);
     }
 
+    // A cache that goes while it still reads its file (a second instance ending at once)
+    // stops reading: nothing is taken from it, and nothing is logged as a broken file.
+    void aCacheThatGoesStopsReading()
+    {
+        TempHome home;
+        const QString table = home.writeFile("table.json", pricingEnvelope({}, "abc"));
+        QHash<QString, CachedFileV2> files;
+        CachedFileV2 file = sampleFile(true);
+        for (int i = 0; i < 4; ++i)
+            file.entries += file.entries;
+        for (int i = 0; i < 2000; ++i)
+            files.insert(QStringLiteral("/x/%1.jsonl").arg(i), file);
+        const QByteArray bytes = envelopeBytes(files);
+        QVERIFY(bytes.size() > (8 << 20));
+        {
+            Services services(table);
+            QFile saved(services.cache.cachePath());
+            QVERIFY(saved.open(QIODevice::WriteOnly) && saved.write(bytes) == bytes.size());
+            saved.close();
+            services.cache.startLoading();
+        }
+        const QByteArray log = home.logText();
+        QVERIFY2(!log.contains("[CacheV2] LOAD bytes="), log.constData());
+        QVERIFY(!log.contains("decode-failed"));
+
+        // The next process reads it whole.
+        Services services(table);
+        services.cache.startLoading();
+        QTRY_VERIFY(home.logText().contains("[CacheV2] LOAD bytes="));
+        QVERIFY(home.logText().contains(" entries=2000 "));
+    }
+
     // Only regular files are logs: a link to an endless device or a FIFO named like one is
     // passed over, and the refresh finishes with the real logs beside them.
     void onlyRegularFilesAreRead_data()

@@ -1,6 +1,7 @@
 #include "AppStateFixture.h"
 #include "FakeTool.h"
 #include "TempHome.h"
+#include "analytics/SessionParseCacheV2.h"
 #include "app/OrderlyQuit.h"
 #include "claude/ClaudeService.h"
 #include "platform/CapturedProcess.h"
@@ -68,6 +69,25 @@ QByteArray bigStatsCache()
         rows += row;
     rows.chop(1);
     return R"({"version": 2, "dailyActivity": [)" + rows + "]}";
+}
+
+// Logs enough that reading their saved cache takes a while.
+void writeManyLogs(test::TempHome& home)
+{
+    QByteArray log;
+    for (int i = 0; i < 40; ++i)
+        log +=
+            QStringLiteral(R"({"type":"assistant","timestamp":"2026-03-0%1T08:00:%2.000Z","requestId":"r%3",)"
+                           R"("message":{"id":"m%3","model":"claude-sonnet-4-5","content":[],)"
+                           R"("usage":{"input_tokens":%4,"output_tokens":5}}})")
+                .arg(1 + i % 9)
+                .arg(10 + i)
+                .arg(i)
+                .arg(100 + i)
+                .toUtf8() +
+            "\n";
+    for (int i = 0; i < 400; ++i)
+        home.writeFile(QStringLiteral(".claude/projects/p%1/s%2.jsonl").arg(i % 20).arg(i), log);
 }
 
 } // namespace
@@ -205,6 +225,58 @@ private Q_SLOTS:
         f->state.reset();
         f.reset();
         QVERIFY(!QCoro::waitFor(std::move(cycle)));
+    }
+
+    // A restart shows the saved parse cache's figures while the first cycle waits on a tool.
+    // A quit before they are shown or while the cycle waits holds nothing: the read ends with
+    // the background work, and figures that come after the state is gone are dropped.
+    void quitWhileARestartShowsTheSavedFigures_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("before they are shown") << false;
+        QTest::newRow("once they are shown, a tool step running") << true;
+    }
+    void quitWhileARestartShowsTheSavedFigures()
+    {
+        QFETCH(bool, shown);
+        auto f = std::make_unique<test::AppStateFixture>();
+        writeManyLogs(f->home);
+        QVERIFY(f->run(f->makeState().refreshData()));
+        const CostSummary cost = f->state->costSummary();
+        QCOMPARE(cost.dailyCosts.size(), 9);
+        f->destroyState();
+        f->parseCache.reset();
+        f->parseCache = std::make_unique<SessionParseCacheV2>(*f->pricing, &f->clock);
+        const qsizetype restart = f->home.logText().size();
+        f->holdTool(f->claude, QStringLiteral("--version"));
+        f->state = std::make_unique<AppState>(f->services(), *f->defaults);
+        int quits = 0;
+        OrderlyQuit quit([&] { return f->state->isSwitchWriting(); }, [&] { ++quits; });
+
+        if (!shown) {
+            // As after the event loop: nothing is delivered until the state is gone.
+            quit.request(QStringLiteral("Received SIGTERM"));
+            QCOMPARE(quits, 1);
+            QVERIFY(quit.endBackgroundWork());
+            QCOMPARE(f->state->costSummary(), CostSummary::empty());
+            f->state.reset();
+            f.reset();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            return;
+        }
+        QCoro::Task<bool> cycle = f->state->refreshData();
+        QTRY_VERIFY_WITH_TIMEOUT(f->isHeld(f->claude, QStringLiteral("--version")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(f->state->costSummary(), cost, 5000);
+        // Not the run limit: the tool step still waits.
+        QVERIFY(!f->home.logText().mid(restart).contains("[refresh] Claude available"));
+        quit.request(QStringLiteral("Received SIGTERM"));
+        QCOMPARE(quits, 1);
+        // Ends the held tool; the cycle goes on without it.
+        QVERIFY(quit.endBackgroundWork());
+        QVERIFY(QCoro::waitFor(std::move(cycle)));
+        QVERIFY(!f->state->claudeAvailable());
+        QCOMPARE(f->state->costSummary(), cost);
     }
 
     // Quitting while a tool runs ends its whole process group: the tool and what it

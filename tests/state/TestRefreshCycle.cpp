@@ -26,6 +26,22 @@ QList<qsizetype> positions(const QByteArray& log, const QList<QByteArray>& lines
 }
 
 const QByteArray loggedOut = R"({"loggedIn": false, "authMethod": "none"})";
+
+// A prompt and its answer on the virtual clock's day.
+const QByteArray todaysLog =
+    R"({"type":"user","timestamp":"2026-03-10T08:00:00.000Z","message":{"role":"user","content":"hi"}})"
+    "\n"
+    R"({"type":"assistant","timestamp":"2026-03-10T08:00:05.000Z","requestId":"r1",)"
+    R"("message":{"id":"m1","model":"claude-sonnet-4-5","content":[],)"
+    R"("usage":{"input_tokens":1000,"output_tokens":500}}})"
+    "\n";
+
+// The counts of the last "refresh:" line of the cache.
+QByteArray lastRefreshCounts(const QByteArray& log)
+{
+    const qsizetype at = log.lastIndexOf("refresh: scanned=");
+    return at < 0 ? QByteArray() : log.mid(at, log.indexOf(" parse_total=", at) - at);
+}
 } // namespace
 
 class TestRefreshCycle : public QObject {
@@ -130,6 +146,75 @@ private slots:
         QVERIFY(f.run(std::move(held)));
         QVERIFY(f.waitForFlows());
         QVERIFY(!state.isRefreshing());
+    }
+
+    // After a restart the saved parse cache's figures are shown while the first cycle's tool
+    // steps still run, and the cycle then publishes the same. A cache that cannot be read shows
+    // nothing early; the cycle parses the logs again.
+    void restartShowsTheSavedFiguresDuringTheToolSteps_data()
+    {
+        QTest::addColumn<QString>("cache");
+        QTest::newRow("saved") << "saved";
+        QTest::newRow("torn") << "torn";
+        QTest::newRow("another layout") << "another layout";
+        QTest::newRow("missing") << "missing";
+    }
+    void restartShowsTheSavedFiguresDuringTheToolSteps()
+    {
+        QFETCH(QString, cache);
+        AppStateFixture f;
+        f.home.writeFile(".claude/projects/p/a.jsonl", todaysLog);
+        QVERIFY(f.run(f.makeState().refreshData()));
+        const CostSummary cost = f.state->costSummary();
+        const ActivityStats activity = f.state->activityStats();
+        QCOMPARE(cost.dailyCosts.size(), 1);
+        QVERIFY(cost.todayCost > 0);
+        QCOMPARE(activity.conversationTurns, 1);
+        f.destroyState();
+
+        // The process ends and a new one starts over what the first one saved.
+        f.parseCache.reset();
+        const QString path = f.home.filePath(".local/share/Kestrovane/session-parse-cache-v2.json");
+        QByteArray saved = f.home.readFile(".local/share/Kestrovane/session-parse-cache-v2.json");
+        QVERIFY(saved.startsWith("{\"version\":4,"));
+        if (cache == "torn")
+            saved.chop(saved.size() / 2);
+        else if (cache == "another layout")
+            saved.replace(0, 13, "{\"version\":2,");
+        if (cache == "missing")
+            QVERIFY(QFile::remove(path));
+        else
+            f.home.writeFile(".local/share/Kestrovane/session-parse-cache-v2.json", saved);
+        f.parseCache = std::make_unique<SessionParseCacheV2>(*f.pricing, &f.clock);
+        const qsizetype restart = f.home.logText().size();
+        f.holdTool(f.claude, "--version");
+        f.state = std::make_unique<AppState>(f.services(), *f.defaults);
+        AppState& state = *f.state;
+        auto held = state.refreshData();
+        QTRY_VERIFY(f.isHeld(f.claude, "--version"));
+        const bool early = cache == "saved";
+        if (early) {
+            QTRY_COMPARE(state.costSummary(), cost);
+            QCOMPARE(state.activityStats(), activity);
+            QVERIFY(
+                f.home.logText().mid(restart).contains("[init] Figures from the saved parse cache: today=$"));
+        } else {
+            QTRY_COMPARE(state.launchedFlowsRunning(), 0);
+            QCOMPARE(state.costSummary(), CostSummary::empty());
+            QCOMPARE(state.activityStats(), ActivityStats::empty());
+        }
+        // Not the run limit: the tool step still waits.
+        QVERIFY(!f.home.logText().mid(restart).contains("[refresh] Claude available"));
+        QVERIFY(f.isHeld(f.claude, "--version"));
+        QVERIFY(state.isRefreshing());
+
+        f.release();
+        QVERIFY(f.run(std::move(held)));
+        QCOMPARE(state.costSummary(), cost);
+        QCOMPARE(state.activityStats(), activity);
+        QCOMPARE(lastRefreshCounts(f.home.logText()),
+                 early ? QByteArray("refresh: scanned=1 hit=1 miss=0 (new=0, mtime=0) evicted=0")
+                       : QByteArray("refresh: scanned=1 hit=0 miss=1 (new=1, mtime=0) evicted=0"));
     }
 
     void fixtureHoldsACycle()
