@@ -332,7 +332,7 @@ struct Reader {
         }
         return shared(v);
     }
-    std::optional<QString> optionalText(const object& o, std::string_view key, bool share = false)
+    std::optional<std::string_view> optionalString(const object& o, std::string_view key)
     {
         bool present = false;
         const element e = field(o, key, present);
@@ -343,20 +343,21 @@ struct Reader {
             ok = false;
             return std::nullopt;
         }
-        return share ? shared(v) : toQString(v);
+        return v;
+    }
+    std::optional<QString> optionalText(const object& o, std::string_view key, bool share = false)
+    {
+        const std::optional<std::string_view> v = optionalString(o, key);
+        if (!v)
+            return std::nullopt;
+        return share ? shared(*v) : toQString(*v);
     }
     std::optional<QByteArray> optionalBytes(const object& o, std::string_view key)
     {
-        bool present = false;
-        const element e = field(o, key, present);
-        if (!present)
+        const std::optional<std::string_view> v = optionalString(o, key);
+        if (!v)
             return std::nullopt;
-        std::string_view v;
-        if (e.get_string().get(v)) {
-            ok = false;
-            return std::nullopt;
-        }
-        return QByteArray(v.data(), qsizetype(v.size()));
+        return QByteArray(v->data(), qsizetype(v->size()));
     }
     object obj(const object& o, std::string_view key)
     {
