@@ -7,6 +7,7 @@
 #include "ui/TextLabel.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vondrel {
 
@@ -35,11 +36,16 @@ void CostHistoryCard::setData(const QList<DailyCost>& dailyCosts, bool isLoading
 
     qDeleteAll(m_rows);
     m_rows.clear();
+    int labelWidth = CostHistoryRowView::kLabelWidth;
     for (const CostHistoryRow& row : model.rows) {
         auto* view = new CostHistoryRowView(row, model.maxCost, locale, zone, m_rowsBox);
+        labelWidth = std::max(labelWidth, view->naturalLabelWidth());
+        m_rows.append(view);
+    }
+    for (CostHistoryRowView* view : std::as_const(m_rows)) {
+        view->setLabelWidth(labelWidth);
         m_rowsBox->layout()->addWidget(view);
         view->show();
-        m_rows.append(view);
     }
     m_rowsBox->setVisible(!model.rows.isEmpty());
 

@@ -7,7 +7,9 @@
 #include "ui/EscapedToolTip.h"
 
 #include <QPainter>
+#include <QFontMetrics>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace vondrel {
 
@@ -24,14 +26,33 @@ CostHistoryRowView::CostHistoryRowView(const CostHistoryRow& row, double maxCost
     setToolTip(unwrappedToolTip(m_callout));
 }
 
+QFont CostHistoryRowView::labelFont()
+{
+    return TextStyles::font(TextStyle::Caption2, std::nullopt, true);
+}
+
+int CostHistoryRowView::naturalLabelWidth() const
+{
+    return std::max(kLabelWidth, QFontMetrics(labelFont()).horizontalAdvance(m_label));
+}
+
+void CostHistoryRowView::setLabelWidth(int width)
+{
+    if (width == m_labelWidth)
+        return;
+    m_labelWidth = width;
+    updateGeometry();
+    update();
+}
+
 QSize CostHistoryRowView::sizeHint() const
 {
-    return {kLabelWidth + kCostWidth + 2 * kSpacing + 100, kHeight};
+    return {m_labelWidth + kCostWidth + 2 * kSpacing + 100, kHeight};
 }
 
 QRectF CostHistoryRowView::barArea() const
 {
-    const double x = kLabelWidth + kSpacing;
+    const double x = m_labelWidth + kSpacing;
     const double w = std::max(0.0, double(width()) - x - kSpacing - kCostWidth);
     return {x, (height() - kBarHeight) / 2.0, w, double(kBarHeight)};
 }
@@ -62,13 +83,12 @@ void CostHistoryRowView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFont font = TextStyles::font(TextStyle::Caption2, std::nullopt, true);
-    p.setFont(font);
+    p.setFont(labelFont());
 
     p.setPen(Colors::textSecondary().resolve(palette()));
-    const QRectF labelRect(0, 0, kLabelWidth, height());
+    const QRectF labelRect(0, 0, m_labelWidth, height());
     p.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(m_label, Qt::ElideRight, kLabelWidth));
+               p.fontMetrics().elidedText(m_label, Qt::ElideRight, m_labelWidth));
 
     QPainterPath bar;
     bar.addRoundedRect(barRect(), 2, 2);

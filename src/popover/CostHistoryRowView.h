@@ -29,6 +29,12 @@ public:
     QColor barColor() const;
     QColor costColor() const;
 
+    // The date column: at least kLabelWidth, as wide as the card's widest date, so a longer
+    // date form (15.12.) is not cut and every row's bar starts at one place.
+    int labelWidth() const { return m_labelWidth; }
+    void setLabelWidth(int width);
+    int naturalLabelWidth() const;
+
     QSize sizeHint() const override;
 
 protected:
@@ -36,9 +42,11 @@ protected:
 
 private:
     QRectF barArea() const;
+    static QFont labelFont();
 
     CostHistoryRow m_row;
     double m_maxCost;
+    int m_labelWidth = kLabelWidth;
     QString m_label;
     QString m_costText;
     QString m_callout;

@@ -162,6 +162,42 @@ private Q_SLOTS:
         QVERIFY(hasColor(image, QRect(int(bar.center().x()), int(bar.center().y()), 1, 1), Colors::brand()));
     }
 
+    // A longer date form than "3/14" (German "15.12.") widens the date column for every row,
+    // so no date is cut and the bars start at one place.
+    void historyDatesAreNotCut_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en_US") << "en_US";
+        QTest::newRow("de_DE") << "de_DE";
+        QTest::newRow("ja_JP") << "ja_JP";
+    }
+
+    void historyDatesAreNotCut()
+    {
+        QFETCH(QString, locale);
+        const QDateTime now(QDate(2026, 12, 15), QTime(12, 0), kUtc);
+        CostHistoryCard card;
+        card.setData({day("2026-12-15", 3), day("2026-12-13", 1), day("2026-12-09", 2)}, false, now, kUtc,
+                     QLocale(locale));
+        card.resize(300, card.sizeHint().height());
+        card.show();
+        QCOMPARE(card.rows().size(), 3);
+        int widest = 0;
+        for (CostHistoryRowView* row : card.rows())
+            widest = std::max(widest, row->naturalLabelWidth());
+        const double barStart = card.rows().at(0)->barRect().x();
+        for (CostHistoryRowView* row : card.rows()) {
+            QCOMPARE(row->labelWidth(), widest);
+            QCOMPARE(row->barRect().x(), barStart);
+        }
+        QVERIFY(widest >= CostHistoryRowView::kLabelWidth);
+        if (locale == QStringLiteral("de_DE")) {
+            QCOMPARE(card.rows().at(0)->label(), QStringLiteral("15.12."));
+            QVERIFY(widest > CostHistoryRowView::kLabelWidth); // the case this guards
+        }
+        test::saveRendering(card.grab().toImage(), QStringLiteral("cost-history-") + locale);
+    }
+
     void historyToolTipShowsModelNamesAsText()
     {
         CostHistoryCard card;
