@@ -79,6 +79,9 @@ public:
     QCoro::Task<SwitchOutcome> switchAccount(QUuid target, std::optional<QUuid> from, bool restartApp);
     QCoro::Task<AntigravityIdentity> login();
     void cancelLogin() override;
+    // As the app quits, without its event loop: the login the sign-in took out of the item goes
+    // back (unless a new one is there while it waits), bounded in time.
+    void endLoginNow();
     QCoro::Task<> discardPendingLogin() override;
     QCoro::Task<AntigravityUsage> fetchLiveUsage(QString expectedKey);
     QCoro::Task<int> runningSessionCount();
@@ -123,6 +126,8 @@ private:
     bool m_loginInProgress = false;
     bool m_loginCancelRequested = false;
     std::optional<PendingLoginUndo> m_pendingLoginUndo;
+    // While a sign-in waits: the login it took out of the item, kept for a quit.
+    std::optional<QString> m_loginTakenOut;
     QSet<QUuid> m_removedAccountIds;
     // Last: destroyed first, so a keyring job ends before the store it uses goes.
     mutable WorkerPool m_jobs;

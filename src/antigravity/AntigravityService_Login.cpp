@@ -10,7 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QThread>
 #include <QUuid>
+#include <QtConcurrent>
 #include <qcoro/qcorotimer.h>
 
 #include <cerrno>
@@ -23,6 +27,9 @@
 namespace vondrel {
 
 namespace {
+
+// What a quit gives the keyring to take the previous login back.
+constexpr qint64 kRestoreOnQuitMs = 3000;
 
 const char* const kScriptMessage =
     "Vondrel: sign in to Antigravity with the account you want to add. Vondrel picks "
@@ -153,12 +160,14 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
             previousValue = live.value;
             co_await recaptureLive(live.value, std::nullopt);
         }
+        m_loginTakenOut = previousValue;
         if (!co_await deleteLive())
             throw AntigravityServiceError(Kind::keychainWriteFailed);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
+        m_loginTakenOut.reset();
         co_await reopen(apps);
         m_loginInProgress = false;
         std::rethrow_exception(failure);
@@ -175,6 +184,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     if (scriptError.isEmpty())
         opened = m_terminal.open(script);
     if (!opened) {
+        m_loginTakenOut.reset();
         try {
             co_await restoreIfLoggedOut(previousValue);
         } catch (const AntigravityServiceError&) {
@@ -212,6 +222,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
         }
     }
 
+    m_loginTakenOut.reset();
     if (found) {
         m_pendingLoginUndo = PendingLoginUndo{previousValue};
         co_await reopen(apps);
@@ -235,6 +246,47 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
 void AntigravityService::cancelLogin()
 {
     m_loginCancelRequested = true;
+}
+
+void AntigravityService::endLoginNow()
+{
+    m_loginCancelRequested = true;
+    const bool waiting = m_loginTakenOut.has_value();
+    if (!waiting && !m_pendingLoginUndo)
+        return;
+    // Waiting, the item is empty unless a new login came; found and not yet stored, the undo
+    // puts back what was there before.
+    const std::optional<QString> restore = waiting ? m_loginTakenOut : m_pendingLoginUndo->restore;
+    const AntigravityKeychain keychain = m_keychain;
+    enum Outcome { restored, leftAlone, failed };
+    QFuture<Outcome> job = QtConcurrent::run(m_jobs.pool(), [keychain, restore, waiting] {
+        if (waiting) {
+            const AntigravityKeychain::Read live = keychain.read();
+            if (live.status == LookupStatus::found)
+                return leftAlone; // somebody signed in meanwhile
+            if (live.status == LookupStatus::unavailable)
+                return failed;
+        }
+        return (restore ? keychain.write(*restore) : keychain.remove()) ? restored : failed;
+    });
+    // A hung keyring must not hold the quit: the job is left to the pool's own end.
+    QElapsedTimer waited;
+    waited.start();
+    while (!job.isFinished() && waited.elapsed() < kRestoreOnQuitMs)
+        QThread::msleep(10);
+    const Outcome outcome = job.isFinished() ? job.result() : failed;
+    m_loginTakenOut.reset();
+    if (outcome != failed)
+        m_pendingLoginUndo.reset();
+    if (outcome == restored)
+        FileLog::info(logcat::kAntigravityService,
+                      QStringLiteral("[login] quit during the sign-in; previous login restored"));
+    else if (outcome == leftAlone)
+        FileLog::info(logcat::kAntigravityService,
+                      QStringLiteral("[login] quit during the sign-in; a new login is live, left as it is"));
+    else
+        FileLog::error(logcat::kAntigravityService,
+                       QStringLiteral("[login] quit during the sign-in; the previous login could not be restored"));
 }
 
 QCoro::Task<> AntigravityService::discardPendingLogin()

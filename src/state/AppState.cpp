@@ -88,6 +88,7 @@ void AppState::endSignIns()
 {
     m_codexService.endLoginNow();
     m_claudeFlows.endSignInNow();
+    m_antigravityService.endLoginNow();
 }
 
 void AppState::retranslateErrors()

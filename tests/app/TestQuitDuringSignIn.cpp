@@ -2,6 +2,7 @@
 // the live login is left as it was before the sign-in.
 
 #include "AppStateFixture.h"
+#include "../state/ToolLogins.h"
 #include "app/OrderlyQuit.h"
 #include "claude/ClaudeService.h"
 #include "codex/CodexService.h"
@@ -16,6 +17,7 @@
 
 using namespace vondrel;
 using namespace vondrel::test;
+using namespace vondrel::test::tools;
 
 namespace {
 
@@ -89,6 +91,50 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(folder));
         if (codex)
             QVERIFY(state.accounts().isEmpty());
+    }
+
+    // The Antigravity sign-in takes the live login out of the keyring while it waits (after
+    // storing it): a quit then puts it back, so the tool is still signed in as before.
+    void quitPutsBackTheAntigravityLogin_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("SIGTERM") << "SIGTERM";
+        QTest::newRow("Quit from the menu") << "menu";
+    }
+    void quitPutsBackTheAntigravityLogin()
+    {
+        QFETCH(QString, how);
+        AppStateFixture f;
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        f.seedAccounts({ann});
+        const QString before = agyLogin("ann@example.com");
+        setAgyLive(f, before);
+        QVERIFY(storeAgy(f, ann, before));
+        f.terminal.onOpen = [](const QString&) {}; // nobody signs in
+        AppState& state = f.makeState();
+        QVERIFY(f.startHeldAntigravitySignIn());
+        QVERIFY(!f.liveKeychain.contains(agyLiveItem));
+
+        TerminationSignals termination;
+        OrderlyQuit quit([&] { return state.isSwitching(); }, [] { QCoreApplication::quit(); });
+        QObject::connect(&termination, &TerminationSignals::received, &quit,
+                         [&](int) { quit.request(QStringLiteral("Received SIGTERM")); });
+        QMetaObject::invokeMethod(
+            &quit,
+            [&] {
+                if (how == QLatin1String("SIGTERM"))
+                    ::raise(SIGTERM);
+                else
+                    quit.request(QStringLiteral("Quit from the menu"));
+            },
+            Qt::QueuedConnection);
+        QCoreApplication::exec();
+
+        QCOMPARE(agyLive(f), before);
+        QVERIFY(f.home.logText().contains("[login] quit during the sign-in; previous login restored"));
+        QVERIFY(f.endHeld());
+        QCOMPARE(agyLive(f), before);
+        QCOMPARE(state.accounts().size(), 1);
     }
 };
 
