@@ -390,7 +390,8 @@ private Q_SLOTS:
   echo $$ > '%1'; exec sleep 600)SH")
                                      .arg(ready));
         QCoro::Task<ClaudeService::SignIn> signIn = f.service->login();
-        QTRY_VERIFY(QFile::exists(ready));
+        // The shell makes the file before it writes the number into it.
+        QTRY_VERIFY(!readHelper(ready).isEmpty());
         const QString pid = readHelper(ready);
         QVERIFY(QFileInfo(ClaudeService::signInFolder()).isDir());
 
