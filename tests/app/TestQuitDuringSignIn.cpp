@@ -26,6 +26,26 @@ bool groupExists(qint64 pgid)
     return pgid > 0 && (::kill(-pid_t(pgid), 0) == 0 || errno != ESRCH);
 }
 
+// As main() wires it: every quit goes through the orderly quit to the application's. `how`
+// is "SIGTERM" or "menu".
+void quitAsTheAppDoes(AppState& state, const QString& how)
+{
+    TerminationSignals termination;
+    OrderlyQuit quit([&] { return state.isSwitching(); }, [] { QCoreApplication::quit(); });
+    QObject::connect(&termination, &TerminationSignals::received, &quit,
+                     [&](int) { quit.request(QStringLiteral("Received SIGTERM")); });
+    QMetaObject::invokeMethod(
+        &quit,
+        [&] {
+            if (how == QLatin1String("SIGTERM"))
+                ::raise(SIGTERM);
+            else
+                quit.request(QStringLiteral("Quit from the menu"));
+        },
+        Qt::QueuedConnection);
+    QCoreApplication::exec();
+}
+
 } // namespace
 
 class TestQuitDuringSignIn : public QObject {
@@ -66,21 +86,7 @@ private Q_SLOTS:
         const QString folder = codex ? CodexService::signInHome() : ClaudeService::signInFolder();
         QVERIFY(QFileInfo(folder).isDir());
 
-        // As main() wires it: every quit goes through the orderly quit to the application's.
-        TerminationSignals termination;
-        OrderlyQuit quit([&] { return state.isSwitching(); }, [] { QCoreApplication::quit(); });
-        QObject::connect(&termination, &TerminationSignals::received, &quit,
-                         [&](int) { quit.request(QStringLiteral("Received SIGTERM")); });
-        QMetaObject::invokeMethod(
-            &quit,
-            [&] {
-                if (how == QLatin1String("SIGTERM"))
-                    ::raise(SIGTERM);
-                else
-                    quit.request(QStringLiteral("Quit from the menu"));
-            },
-            Qt::QueuedConnection);
-        QCoreApplication::exec();
+        quitAsTheAppDoes(state, how);
 
         QTRY_VERIFY2(!groupExists(pgid), "the sign-in's tool or a process it started outlived the quit");
         QCOMPARE(f.home.readFile(liveFile), liveBefore);
@@ -115,20 +121,7 @@ private Q_SLOTS:
         QVERIFY(f.startHeldAntigravitySignIn());
         QVERIFY(!f.liveKeychain.contains(agyLiveItem));
 
-        TerminationSignals termination;
-        OrderlyQuit quit([&] { return state.isSwitching(); }, [] { QCoreApplication::quit(); });
-        QObject::connect(&termination, &TerminationSignals::received, &quit,
-                         [&](int) { quit.request(QStringLiteral("Received SIGTERM")); });
-        QMetaObject::invokeMethod(
-            &quit,
-            [&] {
-                if (how == QLatin1String("SIGTERM"))
-                    ::raise(SIGTERM);
-                else
-                    quit.request(QStringLiteral("Quit from the menu"));
-            },
-            Qt::QueuedConnection);
-        QCoreApplication::exec();
+        quitAsTheAppDoes(state, how);
 
         QCOMPARE(agyLive(f), before);
         QVERIFY(f.home.logText().contains("[login] quit during the sign-in; previous login restored"));
