@@ -276,6 +276,9 @@ bool isAbsent(const element& e)
 struct SharedTexts {
     StringPool* pool = nullptr;
     std::unordered_map<std::string, QString, TextViewHash, std::equal_to<>> seen;
+    // The entries' tool calls: a handful of distinct maps stand for many entries, as when the
+    // logs were parsed, rather than a map of its own per entry kept for the process's life.
+    std::vector<QMap<QString, qint64>> counts;
 
     QString get(std::string_view v)
     {
@@ -284,6 +287,20 @@ struct SharedTexts {
         if (const auto it = seen.find(v); it != seen.end())
             return it->second;
         return seen.emplace(std::string(v), pool->get(v)).first->second;
+    }
+    QMap<QString, qint64> get(QMap<QString, qint64> map)
+    {
+        if (!pool || map.isEmpty())
+            return map;
+        for (const QMap<QString, qint64>& known : counts) {
+            if (known == map)
+                return known;
+        }
+        constexpr size_t KeptMaps = 32; // calls that vary without end are looked through no further
+        if (counts.size() >= KeptMaps)
+            return pool->get(map);
+        counts.push_back(pool->get(map));
+        return counts.back();
     }
 };
 
@@ -412,7 +429,7 @@ std::optional<CachedEntryV2> readEntry(const element& value, SharedTexts* pool)
             return std::nullopt;
         e.costUSDRow = v;
     }
-    e.tools = r.counts(o, "tools");
+    e.tools = pool ? pool->get(r.counts(o, "tools")) : r.counts(o, "tools");
     e.linesWritten = r.integer(o, "linesWritten");
     if (!r.ok)
         return std::nullopt;

@@ -206,6 +206,26 @@ private Q_SLOTS:
         QVERIFY(pool.get(Counts()).isEmpty());
     }
 
+    // Read back through a pool, entries that call the same tools share one map, within a
+    // record and across records, as they did when their logs were parsed.
+    void decodedEntriesShareEqualToolMaps()
+    {
+        CachedFileV2 a = sampleFile(true);
+        CachedFileV2 b = sampleFile(false);
+        b.entries[1].tools = {{QStringLiteral("Edit"), 2}, {QStringLiteral("Read"), 1}};
+        const QHash<QString, CachedFileV2> files{{"/h/.claude/projects/p/a.jsonl", a},
+                                                 {"/h/.claude/projects/p/b.jsonl", b}};
+        StringPool pool;
+        const auto decoded = decodeCacheEnvelope(envelopeBytes(files, PricingMeta{}), &pool);
+        QVERIFY(decoded);
+        QCOMPARE(decoded->files, files);
+        const auto& ea = decoded->files.value("/h/.claude/projects/p/a.jsonl").entries;
+        const auto& eb = decoded->files.value("/h/.claude/projects/p/b.jsonl").entries;
+        QVERIFY(ea[1].tools.isSharedWith(ea[0].tools));
+        QVERIFY(eb[0].tools.isSharedWith(ea[0].tools));
+        QVERIFY(!eb[1].tools.isSharedWith(ea[0].tools));
+    }
+
     void largeFilesAreWrittenInPieces()
     {
         QHash<QString, CachedFileV2> files;
