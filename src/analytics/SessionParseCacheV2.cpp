@@ -1,5 +1,6 @@
 #include "analytics/SessionParseCacheV2.h"
 
+#include "analytics/KeptFigures.h"
 #include "analytics/LocalCalendar.h"
 #include "analytics/PricingService.h"
 #include "analytics/SessionLogParser.h"
@@ -12,6 +13,7 @@
 #include <QCoroFuture>
 #include <QFile>
 #include <QSemaphore>
+#include <QTimeZone>
 #include <QtConcurrent>
 #include <simdjson.h>
 
@@ -349,6 +351,7 @@ SessionParseCacheV2::SessionParseCacheV2(PricingService& pricing, Clock* clock)
     : m_pricing(pricing), m_clock(clock), m_projectsDir(Paths::home() + QStringLiteral("/.claude/projects")),
       m_cachePath(Paths::appDataDir() + QStringLiteral("/session-parse-cache-v2.json")),
       m_journalPath(Paths::appDataDir() + QStringLiteral("/session-parse-cache-v2.journal")),
+      m_figuresPath(Paths::appDataDir() + QStringLiteral("/session-parse-cache-v2.figures.json")),
       m_ledger(pricing)
 {
     Paths::ensurePrivateDir(Paths::appDataDir()); // a failure shows later as failed reads and writes
@@ -851,9 +854,14 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
 
 void SessionParseCacheV2::startLoading()
 {
-    m_executor.start([this] {
-        ensureLoaded();
+    m_kept.reportStarted();
+    m_keptStarted = true;
+    m_executor.start([this, kept = m_kept, now = m_clock->now()]() mutable {
         m_pricing.ensureLoaded();
+        // First, so a restart shows them while the cache itself is read.
+        kept.reportResult(readKeptFigures(now));
+        kept.reportFinished();
+        ensureLoaded();
         // Without saved records the first refresh parses every log: its costs are summed once
         // after it rather than log by log.
         if (!m_files.isEmpty() && !m_ending)
@@ -962,9 +970,63 @@ QCoro::Task<CostSummary> SessionParseCacheV2::costSummary()
 
 QCoro::Task<ActivityStats> SessionParseCacheV2::activityStatsToday()
 {
-    QFuture<ActivityStats> stats = QtConcurrent::run(
-        m_executor.pool(), [this, now = m_clock->now()] { return activityFor(localDateString(now)); });
+    QFuture<ActivityStats> stats = QtConcurrent::run(m_executor.pool(), [this, now = m_clock->now()] {
+        const QString today = localDateString(now);
+        ActivityStats activity = activityFor(today);
+        keepFigures(today);
+        return activity;
+    });
     co_return co_await stats;
+}
+
+QFuture<std::optional<SessionParseCacheV2::Figures>> SessionParseCacheV2::keptFigures()
+{
+    if (!m_keptStarted)
+        return QtFuture::makeReadyFuture(std::optional<Figures>());
+    return m_kept.future();
+}
+
+std::optional<SessionParseCacheV2::Figures> SessionParseCacheV2::readKeptFigures(const QDateTime& now)
+{
+    const BoundedFile::Result read = BoundedFile::read(m_figuresPath, BoundedFile::Limit::config);
+    if (!read.ok())
+        return std::nullopt;
+    std::optional<keptfigures::Figures> kept = keptfigures::decode(read.bytes);
+    if (!kept)
+        return std::nullopt;
+    const std::optional<QByteArray> files = keptfigures::filesOnDisk(m_cachePath, m_journalPath);
+    const keptfigures::Basis basis{files.value_or(QByteArray()), stampFor(m_pricing.currentSource()).source,
+                                   localDateString(now), QTimeZone::systemTimeZoneId()};
+    if (!files || kept->basis != basis)
+        return std::nullopt;
+    m_keptText = read.bytes;
+    return Figures{std::move(kept->cost), std::move(kept->activity)};
+}
+
+void SessionParseCacheV2::keepFigures(const QString& today)
+{
+    // Only figures of what the files hold: unsaved records, or sums of another day or of an
+    // older price table, would show as the files' at the next start. No records, no figures,
+    // as a cache that holds none gives none.
+    if (!m_summary || m_summaryDay != today || !m_activity || m_activityDay != today || m_wholeFile ||
+        !m_changed.isEmpty() || !m_ledgerValid || m_ledgerPrices != m_pricing.tableGeneration() ||
+        m_files.isEmpty())
+        return;
+    const std::optional<QByteArray> files = keptfigures::filesOnDisk(m_cachePath, m_journalPath);
+    if (!files)
+        return;
+    const QByteArray text = keptfigures::encode(
+        {{*files, stampFor(m_pricing.currentSource()).source, today, QTimeZone::systemTimeZoneId()},
+         *m_summary,
+         *m_activity});
+    // An unchanged cycle writes nothing.
+    if (text == m_keptText)
+        return;
+    PrivateFile::WriteError error;
+    if (PrivateFile::writeAtomically(m_figuresPath, text, &error))
+        m_keptText = text;
+    else
+        FileLog::warn(logcat::kCacheV2, QStringLiteral("figures not kept: ") + error.text());
 }
 
 QFuture<std::optional<SessionParseCacheV2::Figures>> SessionParseCacheV2::savedFigures()

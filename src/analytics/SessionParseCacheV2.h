@@ -53,6 +53,10 @@ public:
     // The figures of the records the cache holds, after what startLoading() reads (none when
     // it holds none): one job, so a caller that goes meanwhile only drops the future.
     QFuture<std::optional<Figures>> savedFigures();
+    // The figures a cycle kept beside the cache, when they are still those of the cache files,
+    // the price table, the day and the time zone: known as startLoading() begins, before the
+    // cache is read. None without startLoading().
+    QFuture<std::optional<Figures>> keptFigures();
 
     struct ScanResult {
         QStringList seenPaths;       // every log found, each once unless ambiguousNames
@@ -92,6 +96,8 @@ public:
     QString cachePath() const { return m_cachePath; }
     // Changes since the whole file was last written, appended: a cycle writes what changed.
     QString journalPath() const { return m_journalPath; }
+    // The figures of the last cycle, while the cache files hold what they were summed from.
+    QString figuresPath() const { return m_figuresPath; }
 
 private:
     void ensureLoaded();
@@ -106,12 +112,19 @@ private:
     void store(const QString& path, std::optional<CachedFileV2> file);
     bool saveWhole();
     bool appendJournal(const QHash<QString, std::string>& encoded);
+    std::optional<Figures> readKeptFigures(const QDateTime& now);
+    // After a cycle's summaries of `today`: keeps them when the files hold these records.
+    void keepFigures(const QString& today);
 
     PricingService& m_pricing;
     ClockRef m_clock;
     const QString m_projectsDir;
     const QString m_cachePath;
     const QString m_journalPath;
+    const QString m_figuresPath;
+    QByteArray m_keptText; // the kept figures' file as last written or read
+    QFutureInterface<std::optional<Figures>> m_kept;
+    bool m_keptStarted = false;
     StringPool m_strings; // days, models and tool names, shared by every record
     QHash<QString, CachedFileV2> m_files;
     QHash<QString, std::shared_ptr<LogTail>> m_tails; // logs still being written

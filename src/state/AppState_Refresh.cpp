@@ -92,10 +92,17 @@ RefreshCycle::Hooks AppState::refreshCycleHooks()
 QCoro::Task<void> AppState::publishSavedFigures()
 {
     const QPointer<AppState> self(this);
-    // One job on the cache's worker, which its owner waits for: a quit meanwhile only drops
-    // what it gives.
-    QFuture<std::optional<SessionParseCacheV2::Figures>> job = m_parseCache.savedFigures();
-    std::optional<SessionParseCacheV2::Figures> figures = co_await job;
+    // Those the last cycle kept come at once; otherwise the cache's own, once it is read and
+    // summed. Each is one job on the cache's worker, which its owner waits for: a quit
+    // meanwhile only drops what it gives.
+    QFuture<std::optional<SessionParseCacheV2::Figures>> kept = m_parseCache.keptFigures();
+    std::optional<SessionParseCacheV2::Figures> figures = co_await kept;
+    if (!self)
+        co_return;
+    if (!figures) {
+        QFuture<std::optional<SessionParseCacheV2::Figures>> job = m_parseCache.savedFigures();
+        figures = co_await job;
+    }
     if (!self || !figures || m_cyclePublishedCost)
         co_return;
     FileLog::info(logcat::kAppState,

@@ -2,6 +2,7 @@
 #include "LogFixtures.h"
 #include "LoopbackHttpServer.h"
 #include "TempHome.h"
+#include "VirtualClock.h"
 #include "analytics/PricingService.h"
 #include "analytics/SessionLogParser.h"
 #include "analytics/SessionParseCacheV2.h"
@@ -147,7 +148,8 @@ struct Services {
     LoopbackHttpServer server; // answers the background price check
     PricingService pricing;
     SessionParseCacheV2 cache;
-    explicit Services(const QString& table) : pricing(Endpoints::allAt(server.url()), table), cache(pricing)
+    explicit Services(const QString& table, Clock* clock = nullptr)
+        : pricing(Endpoints::allAt(server.url()), table), cache(pricing, clock)
     {
         server.setHandler([](const HttpRequest&) {
             HttpResponse r;
@@ -661,6 +663,83 @@ private Q_SLOTS:
         QCOMPARE(lastRefreshCounts(home.logText()),
                  QByteArray("refresh: scanned=1 hit=0 miss=1 (new=1, mtime=0) evicted=0"));
         QCOMPARE(QCoro::waitFor(services->cache.costSummary()), held);
+    }
+
+    // A cycle keeps its figures beside the cache, and a new process has them as it starts
+    // loading; only while the cache files and the price table are those they were summed from.
+    // An unchanged cycle does not write them again.
+    void keptFiguresCountForTheirFilesOnly_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("none") << "none";
+        QTest::newRow("records changed after") << "records changed after";
+        QTest::newRow("cache cut short") << "cache cut short";
+        QTest::newRow("journal gone") << "journal gone";
+        QTest::newRow("figures cut short") << "figures cut short";
+        QTest::newRow("other prices") << "other prices";
+        QTest::newRow("next day") << "next day";
+    }
+    void keptFiguresCountForTheirFilesOnly()
+    {
+        QFETCH(QString, change);
+        TempHome home;
+        const QJsonObject rows{{"claude-sonnet-4-5", QJsonObject{{"input_cost_per_token", 3.0}}}};
+        const QString table = home.writeFile("table.json", pricingEnvelope(rows, "abc"));
+        const QString log = home.writeFile(".claude/projects/p1/a.jsonl", logWith(3));
+        VirtualClock clock(QDateTime(QDate(2025, 1, 31), QTime(12, 0), Qt::UTC)); // T0's day
+        auto services = std::make_unique<Services>(table, &clock);
+        services->refresh();
+        // A second log goes to the journal, so there is one to lose.
+        home.writeFile(".claude/projects/p1/b.jsonl", logWith(2));
+        services->refresh();
+        const CostSummary cost = QCoro::waitFor(services->cache.costSummary());
+        const ActivityStats activity = QCoro::waitFor(services->cache.activityStatsToday());
+        QVERIFY(cost.todayCost > 0);
+        QVERIFY(activity.conversationTurns > 0);
+        const QString kept = services->cache.figuresPath();
+        const auto inode = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t written = inode(kept);
+        QVERIFY(written != 0);
+        services->refresh();
+        QCOMPARE(QCoro::waitFor(services->cache.costSummary()), cost);
+        QCOMPARE(QCoro::waitFor(services->cache.activityStatsToday()), activity);
+        QCOMPARE(inode(kept), written);
+
+        QString nextTable = table;
+        if (change == "records changed after") {
+            QFile f(log);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write(jsonLine(assistantLine(T0, "claude-sonnet-4-5", "m-new", "r-new", Usage{5, 5})) + '\n');
+            f.close();
+            services->refresh(); // saved, but not summed before the process ends
+        } else if (change == "cache cut short") {
+            QFile f(services->cache.cachePath());
+            QVERIFY(f.resize(f.size() / 2));
+        } else if (change == "journal gone") {
+            QVERIFY(QFile::remove(services->cache.journalPath()));
+        } else if (change == "figures cut short") {
+            QFile f(kept);
+            QVERIFY(f.resize(f.size() - 2));
+        } else if (change == "other prices") {
+            nextTable = home.writeFile("other.json", pricingEnvelope(rows, "def"));
+        } else if (change == "next day") {
+            clock.advance(std::chrono::hours(24));
+        }
+        services = std::make_unique<Services>(nextTable, &clock);
+        services->cache.startLoading();
+        QFuture<std::optional<SessionParseCacheV2::Figures>> read = services->cache.keptFigures();
+        read.waitForFinished();
+        const auto figures = read.result();
+        if (change == "none") {
+            QVERIFY(figures);
+            QCOMPARE(figures->cost, cost);
+            QCOMPARE(figures->activity, activity);
+        } else {
+            QVERIFY(!figures);
+        }
     }
 
     // A cache that goes while it still reads its file (a second instance ending at once)

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
 #include <cmath>
@@ -149,12 +151,15 @@ private slots:
     }
 
     // After a restart the saved parse cache's figures are shown while the first cycle's tool
-    // steps still run, and the cycle then publishes the same. A cache that cannot be read shows
+    // steps still run, and the cycle then publishes the same. Those the last cycle kept beside
+    // the cache come first; without them the cache's own. A cache that cannot be read shows
     // nothing early; the cycle parses the logs again.
     void restartShowsTheSavedFiguresDuringTheToolSteps_data()
     {
         QTest::addColumn<QString>("cache");
         QTest::newRow("saved") << "saved";
+        QTest::newRow("kept figures") << "kept figures";
+        QTest::newRow("kept figures cut short") << "kept figures cut short";
         QTest::newRow("torn") << "torn";
         QTest::newRow("another layout") << "another layout";
         QTest::newRow("missing") << "missing";
@@ -183,18 +188,32 @@ private slots:
             saved.replace(0, 13, "{\"version\":2,");
         if (cache == "missing")
             QVERIFY(QFile::remove(path));
-        else
+        else if (cache != "saved" && !cache.startsWith("kept"))
             f.home.writeFile(".local/share/Kestrovane/session-parse-cache-v2.json", saved);
+        // What the last cycle kept: its cost told apart from the cache's, or the file cut short.
+        const QString keptFile = ".local/share/Kestrovane/session-parse-cache-v2.figures.json";
+        QByteArray kept = f.home.readFile(keptFile);
+        QVERIFY(kept.contains("\"todayCost\":"));
+        CostSummary keptCost = cost;
+        if (cache == "kept figures") {
+            QJsonObject o = QJsonDocument::fromJson(kept).object();
+            o.insert("todayCost", 1234.5);
+            f.home.writeFile(keptFile, QJsonDocument(o).toJson(QJsonDocument::Compact));
+            keptCost.todayCost = 1234.5;
+        } else if (cache == "kept figures cut short") {
+            f.home.writeFile(keptFile, kept.left(kept.size() / 2));
+        }
         f.parseCache = std::make_unique<SessionParseCacheV2>(*f.pricing, &f.clock);
+        f.parseCache->startLoading(); // as the application does
         const qsizetype restart = f.home.logText().size();
         f.holdTool(f.claude, "--version");
         f.state = std::make_unique<AppState>(f.services(), *f.defaults);
         AppState& state = *f.state;
         auto held = state.refreshData();
         QTRY_VERIFY(f.isHeld(f.claude, "--version"));
-        const bool early = cache == "saved";
+        const bool early = cache == "saved" || cache.startsWith("kept");
         if (early) {
-            QTRY_COMPARE(state.costSummary(), cost);
+            QTRY_COMPARE(state.costSummary(), keptCost);
             QCOMPARE(state.activityStats(), activity);
             QVERIFY(
                 f.home.logText().mid(restart).contains("[init] Figures from the saved parse cache: today=$"));

@@ -1,0 +1,39 @@
+#pragma once
+
+// The parse cache's cost and activity figures, kept beside it after a cycle, so a restart can
+// show them before the cache itself is read. They count only while the cache files, the price
+// table, the day and the time zone are those they were summed from.
+
+#include "core/ActivityStats.h"
+#include "core/CostSummary.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace vondrel::keptfigures {
+
+struct Basis {
+    QByteArray files; // what the cache file and its journal are on disk (filesOnDisk)
+    QString pricing;  // the price table's stamp
+    QString day;      // "yyyy-MM-dd"
+    QByteArray zone;  // the system time zone's id
+    bool operator==(const Basis&) const = default;
+};
+
+struct Figures {
+    Basis basis;
+    CostSummary cost;
+    ActivityStats activity;
+};
+
+// The cache file's place, size, times and first line, and the journal's place, size and
+// times (or its absence): any write to either changes it. Nothing when the cache file is not
+// a regular file that can be read.
+std::optional<QByteArray> filesOnDisk(const QString& cachePath, const QString& journalPath);
+
+QByteArray encode(const Figures& figures);
+// Nothing unless the text is whole and of this layout.
+std::optional<Figures> decode(const QByteArray& text);
+
+} // namespace vondrel::keptfigures
