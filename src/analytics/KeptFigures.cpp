@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace vondrel::keptfigures {
@@ -50,18 +51,10 @@ std::optional<QByteArray> cacheOnDisk(const QString& path)
     return statText(st) + ':' + hash;
 }
 
-QJsonObject countsObject(const QMap<QString, qint64>& counts)
+template <typename T> QJsonObject objectOf(const QMap<QString, T>& values)
 {
     QJsonObject o;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        o.insert(it.key(), it.value());
-    return o;
-}
-
-QJsonObject amountsObject(const QMap<QString, double>& amounts)
-{
-    QJsonObject o;
-    for (auto it = amounts.cbegin(); it != amounts.cend(); ++it)
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
         o.insert(it.key(), it.value());
     return o;
 }
@@ -107,20 +100,16 @@ struct Reader {
             ok = false;
         return v.toObject();
     }
-    QMap<QString, qint64> counts(const QJsonObject& o, const char* key)
+    template <typename T> QMap<QString, T> map(const QJsonObject& o, const char* key)
     {
-        QMap<QString, qint64> out;
+        QMap<QString, T> out;
         const QJsonObject c = object(o, key);
-        for (auto it = c.constBegin(); it != c.constEnd(); ++it)
-            out.insert(it.key(), integer(it.value()));
-        return out;
-    }
-    QMap<QString, double> amounts(const QJsonObject& o, const char* key)
-    {
-        QMap<QString, double> out;
-        const QJsonObject c = object(o, key);
-        for (auto it = c.constBegin(); it != c.constEnd(); ++it)
-            out.insert(it.key(), number(it.value()));
+        for (auto it = c.constBegin(); it != c.constEnd(); ++it) {
+            if constexpr (std::is_same_v<T, qint64>)
+                out.insert(it.key(), integer(it.value()));
+            else
+                out.insert(it.key(), number(it.value()));
+        }
         return out;
     }
 };
@@ -148,7 +137,7 @@ QByteArray encode(const Figures& figures)
     for (const DailyCost& day : figures.cost.dailyCosts) {
         days.append(QJsonObject{{QStringLiteral("date"), day.date},
                                 {QStringLiteral("totalCost"), day.totalCost},
-                                {QStringLiteral("modelBreakdown"), amountsObject(day.modelBreakdown)},
+                                {QStringLiteral("modelBreakdown"), objectOf(day.modelBreakdown)},
                                 {QStringLiteral("sessionCount"), day.sessionCount},
                                 {QStringLiteral("inputTokens"), day.inputTokens},
                                 {QStringLiteral("outputTokens"), day.outputTokens},
@@ -167,9 +156,9 @@ QByteArray encode(const Figures& figures)
         {QStringLiteral("activity"),
          QJsonObject{{QStringLiteral("conversationTurns"), a.conversationTurns},
                      {QStringLiteral("activeCodingMinutes"), a.activeCodingMinutes},
-                     {QStringLiteral("toolUsage"), countsObject(a.toolUsage)},
+                     {QStringLiteral("toolUsage"), objectOf(a.toolUsage)},
                      {QStringLiteral("linesWritten"), a.linesWritten},
-                     {QStringLiteral("modelUsage"), countsObject(a.modelUsage)}}},
+                     {QStringLiteral("modelUsage"), objectOf(a.modelUsage)}}},
     };
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
@@ -200,7 +189,7 @@ std::optional<Figures> decode(const QByteArray& text)
         DailyCost day;
         day.date = r.text(o, "date");
         day.totalCost = r.number(o, "totalCost");
-        day.modelBreakdown = r.amounts(o, "modelBreakdown");
+        day.modelBreakdown = r.map<double>(o, "modelBreakdown");
         day.sessionCount = r.integer(o, "sessionCount");
         day.inputTokens = r.integer(o, "inputTokens");
         day.outputTokens = r.integer(o, "outputTokens");
@@ -211,9 +200,9 @@ std::optional<Figures> decode(const QByteArray& text)
     const QJsonObject a = r.object(root, "activity");
     f.activity.conversationTurns = r.integer(a, "conversationTurns");
     f.activity.activeCodingMinutes = r.integer(a, "activeCodingMinutes");
-    f.activity.toolUsage = r.counts(a, "toolUsage");
+    f.activity.toolUsage = r.map<qint64>(a, "toolUsage");
     f.activity.linesWritten = r.integer(a, "linesWritten");
-    f.activity.modelUsage = r.counts(a, "modelUsage");
+    f.activity.modelUsage = r.map<qint64>(a, "modelUsage");
     if (!r.ok)
         return std::nullopt;
     return f;
