@@ -858,15 +858,29 @@ void SessionParseCacheV2::startLoading()
     m_keptStarted = true;
     m_executor.start([this, kept = m_kept, now = m_clock->now()]() mutable {
         m_pricing.ensureLoaded();
-        // First, so a restart shows them while the cache itself is read.
-        kept.reportResult(readKeptFigures(now));
+        // First, so a restart shows them before the cache itself is read; then the cache
+        // waits for continueLoading(), as its read on every core slows the start that shows them.
+        std::optional<Figures> figures = readKeptFigures(now);
+        const bool shown = figures.has_value();
+        kept.reportResult(std::move(figures));
         kept.reportFinished();
-        ensureLoaded();
-        // Without saved records the first refresh parses every log: its costs are summed once
-        // after it rather than log by log.
-        if (!m_files.isEmpty() && !m_ending)
-            ensureLedger();
+        if (!shown)
+            loadAndSum();
     });
+}
+
+void SessionParseCacheV2::continueLoading()
+{
+    m_executor.start([this] { loadAndSum(); });
+}
+
+void SessionParseCacheV2::loadAndSum()
+{
+    ensureLoaded();
+    // Without saved records the first refresh parses every log: its costs are summed once
+    // after it rather than log by log.
+    if (!m_files.isEmpty() && !m_ending)
+        ensureLedger();
 }
 
 void SessionParseCacheV2::ensureLedger()

@@ -57,6 +57,9 @@ public:
     // the price table, the day and the time zone: known as startLoading() begins, before the
     // cache is read. None without startLoading().
     QFuture<std::optional<Figures>> keptFigures();
+    // Once kept figures are shown: reads and sums the cache, which startLoading() then left
+    // for later (a refresh reads it in any case).
+    void continueLoading();
 
     struct ScanResult {
         QStringList seenPaths;       // every log found, each once unless ambiguousNames
@@ -101,6 +104,7 @@ public:
 
 private:
     void ensureLoaded();
+    void loadAndSum();
     // The ledger follows the records and the current price table.
     void ensureLedger();
     // On the worker, for the day "yyyy-MM-dd"; kept until the records or the day change.

@@ -99,18 +99,24 @@ QCoro::Task<void> AppState::publishSavedFigures()
     std::optional<SessionParseCacheV2::Figures> figures = co_await kept;
     if (!self)
         co_return;
-    if (!figures) {
+    const bool keptOnes = figures.has_value();
+    if (!keptOnes) {
         QFuture<std::optional<SessionParseCacheV2::Figures>> job = m_parseCache.savedFigures();
         figures = co_await job;
+        if (!self)
+            co_return;
     }
-    if (!self || !figures || m_cyclePublishedCost)
-        co_return;
-    FileLog::info(logcat::kAppState,
-                  QStringLiteral("[init] Figures from the saved parse cache: today=$%1 turns=%2")
-                      .arg(QString::asprintf("%.2f", figures->cost.todayCost))
-                      .arg(figures->activity.conversationTurns));
-    setCostSummary(std::move(figures->cost));
-    setActivityStats(std::move(figures->activity));
+    if (figures && !m_cyclePublishedCost) {
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[init] Figures from the saved parse cache: today=$%1 turns=%2")
+                          .arg(QString::asprintf("%.2f", figures->cost.todayCost))
+                          .arg(figures->activity.conversationTurns));
+        setCostSummary(std::move(figures->cost));
+        setActivityStats(std::move(figures->activity));
+    }
+    // The cache itself waited for the kept figures to be shown.
+    if (keptOnes)
+        m_parseCache.continueLoading();
 }
 
 QCoro::Task<void> AppState::pollClaudeUsage()

@@ -729,16 +729,25 @@ private Q_SLOTS:
             clock.advance(std::chrono::hours(24));
         }
         services = std::make_unique<Services>(nextTable, &clock);
+        const qsizetype loads = home.logText().count("[CacheV2] LOAD bytes=");
         services->cache.startLoading();
         QFuture<std::optional<SessionParseCacheV2::Figures>> read = services->cache.keptFigures();
         read.waitForFinished();
         const auto figures = read.result();
+        // A job queued behind the start's: whether that one read the cache shows by then.
+        QCoro::waitFor(services->cache.activityStatsToday());
+        const qsizetype loadsAtStart = home.logText().count("[CacheV2] LOAD bytes=");
         if (change == "none") {
             QVERIFY(figures);
             QCOMPARE(figures->cost, cost);
             QCOMPARE(figures->activity, activity);
+            // The cache itself is read once they are shown, not beside the start that shows them.
+            QCOMPARE(loadsAtStart, loads);
+            services->cache.continueLoading();
+            QTRY_COMPARE(home.logText().count("[CacheV2] LOAD bytes="), loads + 1);
         } else {
             QVERIFY(!figures);
+            QCOMPARE(loadsAtStart, loads + 1); // read at once, as before
         }
     }
 
