@@ -39,7 +39,8 @@ public:
     SessionParseCacheV2& operator=(const SessionParseCacheV2&) = delete;
 
     // Reads the saved cache and sums its costs on the cache's worker, so that the first refresh
-    // finds them done: started while the rest of the application comes up.
+    // finds them done: started while the rest of the application comes up. With kept figures
+    // (keptFigures()) it reads those first and leaves the cache to continueLoading().
     void startLoading();
     // Parses new and changed logs, evicts deleted ones, stamps the price source, saves.
     QCoro::Task<> refreshFromFilesystem();
