@@ -62,6 +62,17 @@ struct Logins {
         }
         return std::nullopt;
     }
+    // A sign-in whose login ("tok-new") could not be made live: stored under its account,
+    // nothing live, and the live login nobody stored still named.
+    void storedNotLive(const QString& signedIn, const QString& unstoredLive)
+    {
+        const std::optional<Account> stored = find(signedIn);
+        QVERIFY(stored);
+        QVERIFY(!stored->isActive);
+        QCOMPARE(backupToken(stored->id), std::optional(AppStateFixture::credential("tok-new")));
+        QCOMPARE(f.state->activeAccount(), std::nullopt);
+        QCOMPARE(f.state->unstoredLiveLogin(AIProviderType::claudeCode), std::optional(unstoredLive));
+    }
 };
 } // namespace
 
@@ -441,13 +452,9 @@ private slots:
             l.f.home.logText().contains("[switchAccount] Step 1: Live login (mallory@example.com) belongs "
                                         "to no stored account; nothing was switched"));
         QVERIFY(!state.isLoggingIn());
-        const std::optional<Account> stored = l.find(signedIn);
-        QVERIFY(stored);
-        QVERIFY(!stored->isActive);
-        QCOMPARE(l.backupToken(stored->id), std::optional(AppStateFixture::credential("tok-new")));
-        QCOMPARE(state.activeAccount(), std::nullopt);
-        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode),
-                 std::optional<QString>("mallory@example.com"));
+        l.storedNotLive(signedIn, "mallory@example.com");
+        if (QTest::currentTestFailed())
+            return;
     }
 
     // A sign-in over a live login nobody stored leaves that login as it was, byte for byte:
@@ -478,13 +485,9 @@ private slots:
 
         QCOMPARE(l.f.home.readFile(".claude/.credentials.json"), liveCredential);
         QCOMPARE(l.f.home.readFile(".claude.json"), liveState);
-        const std::optional<Account> stored = l.find(signedIn);
-        QVERIFY(stored);
-        QVERIFY(!stored->isActive);
-        QCOMPARE(l.backupToken(stored->id), std::optional(AppStateFixture::credential("tok-new")));
-        QCOMPARE(state.activeAccount(), std::nullopt);
-        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode),
-                 std::optional<QString>("dave@example.com"));
+        l.storedNotLive(signedIn, "dave@example.com");
+        if (QTest::currentTestFailed())
+            return;
         const QString refusal = "Claude Code is logged in as dave@example.com, which is not stored. Add it "
                                 "first (Add current login) so switching does not discard it.";
         QCOMPARE(
