@@ -395,7 +395,7 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
     const QString email = *status.email;
     FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 3: Logged in as ") + email);
 
-    const int existing = indexOfEmail(email);
+    int existing = indexOfEmail(email);
     Account account;
     if (existing >= 0) {
         FileLog::info(logcat::kAppState,
@@ -408,7 +408,24 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
                                              json::uuidText(account.id));
     }
     auto storing = storeSignIn(account.id, email, signedIn->login);
-    const bool stored = co_await storing;
+    bool stored = co_await storing;
+    // An adoption or a cycle may have stored this address while that store ran: the sign-in
+    // then refreshes that account. Its copy under the new id goes first, as the store keeps
+    // one login under one id only.
+    if (const int now = existing < 0 && stored ? indexOfEmail(email) : -1; now >= 0) {
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[loginNewAccount] Step 4: Account already exists, refreshing "
+                                     "backup and marking it active"));
+        auto dropOrphan = m_backups.remove(account.id);
+        co_await dropOrphan;
+        // Removed again meanwhile: the sign-in stores its own account after all.
+        if (const int again = indexOfEmail(email); again >= 0) {
+            existing = again;
+            account = m_store.accounts().at(again);
+        }
+        auto restoring = storeSignIn(account.id, email, signedIn->login);
+        stored = co_await restoring;
+    }
     if (!stored) {
         m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
         FileLog::error(

@@ -5,6 +5,10 @@
 #include "core/Preferences.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -319,6 +323,55 @@ private slots:
         l.f.keychain.setWritesFail(false);
         QCOMPARE(state.errorMessage(), std::optional(banner));
         QCOMPARE(state.accounts(), before);
+    }
+
+    // Adopting the live login while a sign-in of the same address stores its own: the
+    // adoption's store ends first and adds the address, then the sign-in's ends. The sign-in
+    // refreshes that account instead of adding the address twice.
+    void addDuringASignInOfTheSameAddress()
+    {
+        Logins l;
+        AppState& state = l.make({l.b}); // alice live, not stored
+        l.f.setLoginResult(l.a.email, "tok-new");
+        l.f.holdTool(l.f.claude, "auth login");
+        QCoro::Task<void> signIn = state.loginNewAccount();
+        QTRY_VERIFY(l.f.isHeld(l.f.claude, "auth login"));
+        l.f.keychain.holdWrites();
+        // A failed check must not leave the flows waiting, or the fixture's end would too.
+        const auto unhold = qScopeGuard([&l] {
+            l.f.keychain.releaseWrites();
+            l.f.release();
+        });
+        QCoro::Task<void> add = state.addAccount();
+        QTRY_VERIFY(l.f.keychain.hasHeldWrite()); // the adoption's capture
+        l.f.release();
+        // The sign-in has looked the address up; its store waits behind the adoption's.
+        QTRY_VERIFY(l.f.home.logText().contains("[loginNewAccount] Step 3: Logged in as alice@example.com"));
+        l.f.keychain.releaseOneWrite();
+        l.f.run(std::move(add));
+        QVERIFY(l.find(l.a.email));
+        QTRY_VERIFY(l.f.keychain.hasHeldWrite()); // the sign-in's store
+        l.f.keychain.releaseWrites();
+        l.f.run(std::move(signIn));
+        QVERIFY(l.f.waitForFlows());
+
+        int stored = 0;
+        for (const Account& account : state.accounts())
+            stored += account.email == l.a.email ? 1 : 0;
+        QCOMPARE(stored, 1);
+        QCOMPARE(state.accounts().size(), 2);
+        // The sign-in's login is kept and made live; no copy is left under another id.
+        const Account alice = *l.find(l.a.email);
+        QCOMPARE(l.backupToken(alice.id), std::optional(AppStateFixture::credential("tok-new")));
+        QCOMPARE(state.activeAccount()->id, alice.id);
+        QCOMPARE(l.f.home.readFile(".claude/.credentials.json"),
+                 AppStateFixture::credential("tok-new").toUtf8());
+        const QStringList ids =
+            QJsonDocument::fromJson(l.f.keychain.secret(KeychainService::backupItem())).object().keys();
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()),
+                 (QSet<QString>{json::uuidText(alice.id), json::uuidText(l.b.id)}));
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("Account already exists - credentials refreshed"));
     }
 
     void addAdoptsAnAddressThatDiffersInCase()

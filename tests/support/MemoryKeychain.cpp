@@ -68,6 +68,16 @@ void MemoryKeychain::releaseWrites()
     {
         std::lock_guard lock(m_mutex);
         m_held = false;
+        m_passes = 0;
+    }
+    m_release.notify_all();
+}
+
+void MemoryKeychain::releaseOneWrite()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_passes;
     }
     m_release.notify_all();
 }
@@ -110,7 +120,9 @@ KeychainWrite MemoryKeychain::write(const KeychainItem& item, const QByteArray& 
     std::unique_lock lock(m_mutex);
     if (m_held) {
         ++m_writesWaiting;
-        m_release.wait(lock, [this] { return !m_held; });
+        m_release.wait(lock, [this] { return !m_held || m_passes > 0; });
+        if (m_held)
+            --m_passes;
         --m_writesWaiting;
     }
     ++m_attempts;

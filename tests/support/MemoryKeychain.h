@@ -32,6 +32,7 @@ public:
     // Writes wait while held, so a test can act while a store job is surely under way.
     void holdWrites();
     void releaseWrites();
+    void releaseOneWrite(); // the write waiting now goes through; later ones stay held
     bool hasHeldWrite() const;
     // Reads wait while held; waitForHeldRead() returns once one is waiting.
     void holdReads();
@@ -53,6 +54,7 @@ private:
     int m_attempts = 0; // writes tried, failed ones included
     QList<int> m_failingAttempts;
     bool m_held = false;
+    int m_passes = 0; // held writes let through by releaseOneWrite()
     bool m_readsHeld = false;
     int m_readsWaiting = 0;
     int m_writesWaiting = 0;
