@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QUuid>
 #include <QTest>
 
 #include <csignal>
@@ -43,18 +44,6 @@ const char* kindName(Outcome::Kind kind)
         return "quitTimedOut";
     }
     return "?";
-}
-
-bool ignoresSigterm(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigIgn:"))
-            return line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (SIGTERM - 1));
-    }
-    return false;
 }
 
 } // namespace
@@ -113,19 +102,18 @@ class TestClaudeDesktopFollow : public QObject {
         env.remove(QStringLiteral("VONDREL_FAKE_APP_MARK"));
         if (ignoreTerm)
             env.insert(QStringLiteral("VONDREL_FAKE_APP_IGNORE_TERM"), QStringLiteral("1"));
+        // Started is not yet listed: the exec is reported before /proc shows the new command
+        // line. The stand-in says when it runs, its SIGTERM handler set.
+        const QString ready = m_home->filePath(QStringLiteral("ready-") + QUuid::createUuid().toString(QUuid::Id128));
+        env.insert(QStringLiteral("VONDREL_FAKE_APP_READY"), ready);
         process->setProcessEnvironment(env);
         process->start(m_appPath, arguments);
         if (!process->waitForStarted())
             return 0;
         const qint64 pid = process->processId();
-        if (ignoreTerm) {
-            // The stand-in installs its handler just after start.
-            QElapsedTimer t;
-            t.start();
-            while (!ignoresSigterm(pid) && t.elapsed() < 5000)
-                QTest::qWait(5);
-        }
         m_started.push_back(std::move(process));
+        if (!QTest::qWaitFor([&ready] { return QFile::exists(ready); }, 60000))
+            return 0;
         return pid;
     }
 
