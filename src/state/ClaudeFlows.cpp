@@ -409,9 +409,9 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
     }
     auto storing = storeSignIn(account.id, email, signedIn->login);
     bool stored = co_await storing;
-    // An adoption or a cycle may have stored this address while that store ran: the sign-in
-    // then refreshes that account. Its copy under the new id goes first, as the store keeps
-    // one login under one id only.
+    // Adding the live login waits for no flag, so it may have stored this address while that
+    // store ran: the sign-in then refreshes that account. Its copy under the new id goes first,
+    // as the store keeps one login under one id only.
     if (const int now = existing < 0 && stored ? indexOfEmail(email) : -1; now >= 0) {
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[loginNewAccount] Step 4: Account already exists, refreshing "

@@ -13,8 +13,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QUuid>
 #include <QTest>
+#include <QUuid>
 
 #include <csignal>
 #include <memory>
@@ -102,9 +102,11 @@ class TestClaudeDesktopFollow : public QObject {
         env.remove(QStringLiteral("VONDREL_FAKE_APP_MARK"));
         if (ignoreTerm)
             env.insert(QStringLiteral("VONDREL_FAKE_APP_IGNORE_TERM"), QStringLiteral("1"));
-        // Started is not yet listed: the exec is reported before /proc shows the new command
-        // line. The stand-in says when it runs, its SIGTERM handler set.
-        const QString ready = m_home->filePath(QStringLiteral("ready-") + QUuid::createUuid().toString(QUuid::Id128));
+        // Started is not yet listed: the start is reported while the exec is under way, and
+        // /proc may not show the new command line yet. The stand-in says when it runs, its
+        // SIGTERM handler set.
+        const QString ready =
+            m_home->filePath(QStringLiteral("ready-") + QUuid::createUuid().toString(QUuid::Id128));
         env.insert(QStringLiteral("VONDREL_FAKE_APP_READY"), ready);
         process->setProcessEnvironment(env);
         process->start(m_appPath, arguments);
