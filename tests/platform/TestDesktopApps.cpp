@@ -1,6 +1,7 @@
 #include "platform/DesktopApps.h"
 #include "platform/Paths.h"
 
+#include "ProcessListed.h"
 #include "TempHome.h"
 
 #include <QDir>
@@ -53,6 +54,7 @@ private Q_SLOTS:
         QProcess running;
         running.start(app, {QStringLiteral("--user-data-dir=/x")});
         QVERIFY(running.waitForStarted());
+        QVERIFY(test::waitUntilListed(running.processId(), app));
         const QList<AppInstance> instances = apps.runningInstances(spec);
         QCOMPARE(instances.size(), 1);
         QCOMPARE(instances.first().pid, running.processId());
@@ -124,7 +126,7 @@ private Q_SLOTS:
         QProcess processes[4];
         const auto start = [&](int i, const QString& program) {
             processes[i].start(program, {});
-            return processes[i].waitForStarted();
+            return processes[i].waitForStarted() && test::waitUntilListed(processes[i].processId(), program);
         };
 
         QVERIFY(start(0, desk));

@@ -1,4 +1,5 @@
 #include "FakeProcFolder.h"
+#include "ProcessListed.h"
 #include "TempHome.h"
 #include "platform/ProcessTable.h"
 
@@ -85,6 +86,7 @@ private slots:
         QProcess child;
         child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("300"), QStringLiteral("17")});
         QVERIFY(child.waitForStarted());
+        QVERIFY(waitUntilListed(child.processId(), QStringLiteral("/bin/sleep")));
         const QString pid = QString::number(child.processId());
         const std::optional<QString> listing = ProcessTable::listing();
         child.kill();
@@ -103,6 +105,7 @@ private slots:
         QProcess again;
         again.start(QStringLiteral("/bin/sleep"), {QStringLiteral("300"), QStringLiteral("18")});
         QVERIFY(again.waitForStarted());
+        QVERIFY(waitUntilListed(again.processId(), QStringLiteral("/bin/sleep")));
         const QString againPid = QString::number(again.processId());
         const std::optional<QString> fresh = ProcessTable::listing();
         QProcess ps;

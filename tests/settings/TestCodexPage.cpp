@@ -1,3 +1,4 @@
+#include "ProcessListed.h"
 #include "SettingsFixture.h"
 #include "ToolLogins.h"
 
@@ -111,6 +112,7 @@ private Q_SLOTS:
         QProcess daemon;
         daemon.start(QStringLiteral(VONDREL_FAKE_APP), {QStringLiteral("app-server")});
         QVERIFY(daemon.waitForStarted());
+        QVERIFY(test::waitUntilListed(daemon.processId(), QStringLiteral(VONDREL_FAKE_APP)));
         f.app.home.writeFile(QStringLiteral(".codex/app-server-daemon/daemon.pid"),
                              QStringLiteral("{\"pid\": %1}").arg(daemon.processId()).toUtf8());
         auto page = shownPage(f);

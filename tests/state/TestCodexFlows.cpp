@@ -1,5 +1,6 @@
 #include "AppStateFixture.h"
 #include "FakeCodexLogin.h"
+#include "ProcessListed.h"
 #include "ToolLogins.h"
 
 #include "codex/CodexServiceError.h"
@@ -47,6 +48,7 @@ struct RunningDaemon {
     {
         process.start(VONDREL_FAKE_APP, {"app-server"});
         process.waitForStarted();
+        waitUntilListed(process.processId(), VONDREL_FAKE_APP);
         f.home.writeFile(".codex/app-server-daemon/daemon.pid",
                          R"({"pid": )" + QByteArray::number(process.processId()) + "}");
     }
