@@ -43,17 +43,5 @@
         <source>Quit</source>
         <translation>Beenden</translation>
     </message>
-    <message>
-        <source>5H</source>
-        <translation>5 STD</translation>
-    </message>
-    <message>
-        <source>7D</source>
-        <translation>7 T</translation>
-    </message>
-    <message>
-        <source>TODAY</source>
-        <translation>HEUTE</translation>
-    </message>
 </context>
 </TS>

@@ -43,17 +43,5 @@
         <source>Quit</source>
         <translation>Quitter</translation>
     </message>
-    <message>
-        <source>5H</source>
-        <translation>5 H</translation>
-    </message>
-    <message>
-        <source>7D</source>
-        <translation>7 J</translation>
-    </message>
-    <message>
-        <source>TODAY</source>
-        <translation>AUJ.</translation>
-    </message>
 </context>
 </TS>

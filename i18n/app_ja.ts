@@ -43,17 +43,5 @@
         <source>Quit</source>
         <translation>終了</translation>
     </message>
-    <message>
-        <source>5H</source>
-        <translation>5時間</translation>
-    </message>
-    <message>
-        <source>7D</source>
-        <translation>7日</translation>
-    </message>
-    <message>
-        <source>TODAY</source>
-        <translation>今日</translation>
-    </message>
 </context>
 </TS>

@@ -43,17 +43,5 @@
         <source>Quit</source>
         <translation>退出</translation>
     </message>
-    <message>
-        <source>5H</source>
-        <translation>5小时</translation>
-    </message>
-    <message>
-        <source>7D</source>
-        <translation>7天</translation>
-    </message>
-    <message>
-        <source>TODAY</source>
-        <translation>今日</translation>
-    </message>
 </context>
 </TS>

@@ -28,11 +28,6 @@ bool isWayland()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-TrayIconPainter::Panel currentPanel()
-{
-    return TrayIconPainter::panelOf(QGuiApplication::palette());
-}
-
 } // namespace
 
 StatusItemController::StatusItemController(const Clock& clock, UserDefaults& defaults, QObject* parent)
@@ -43,16 +38,6 @@ StatusItemController::StatusItemController(const Clock& clock, UserDefaults& def
     connect(&m_tick, &QTimer::timeout, this, &StatusItemController::renderIcon);
     m_trayWait.setInterval(trayProbeMilliseconds);
     connect(&m_trayWait, &QTimer::timeout, this, &StatusItemController::probeTray);
-    // The panel follows the desktop's colour scheme; so does the chip's rim.
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->installEventFilter(this);
-}
-
-bool StatusItemController::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
-        renderIcon();
-    return QObject::eventFilter(watched, event);
 }
 
 StatusItemController::~StatusItemController()
@@ -204,7 +189,7 @@ void StatusItemController::renderIcon()
     m_drawnConfig = m_config->values();
     ++m_drawCount;
     const QImage image =
-        TrayIconPainter::image(m_state, m_config->values(), now, filled, comparedIconSize, 1, currentPanel());
+        TrayIconPainter::image(m_state, m_config->values(), now, filled, comparedIconSize, 1);
     // Every icon sent is a round trip through the panel's host: only new pixels are worth one.
     if (image != m_iconImage) {
         m_iconImage = image;
@@ -224,8 +209,7 @@ void StatusItemController::sendIcon()
     if (!m_tray)
         return;
     const QDateTime now = m_clock.now();
-    m_tray->setIcon(TrayIconPainter::icon(m_state, m_config->values(), now, DoubleUsagePromo::isActive(now),
-                                          currentPanel()));
+    m_tray->setIcon(TrayIconPainter::icon(m_state, m_config->values(), now, DoubleUsagePromo::isActive(now)));
     ++m_iconSendCount;
 }
 

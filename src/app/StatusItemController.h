@@ -62,9 +62,6 @@ public Q_SLOTS:
     void showPopover();
     void closePopover();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 Q_SIGNALS:
     void settingsRequested();
     void quitRequested();

@@ -1,20 +1,21 @@
 #include "app/TrayIconPainter.h"
 
 #include "core/Colors.h"
-#include "shared/AdaptiveColor.h"
 #include "ui/HeadGlyph.h"
 #include "ui/MenuBarModuleView.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 
 namespace vondrel::TrayIconPainter {
 
 namespace {
 
 const QColor chipColor(28, 28, 30, 235);
-// Light enough to stand out from a dark panel, soft enough not to outshine the glyph.
-const QColor rimColor(255, 255, 255, 150);
+// Half-way between the lightest and the darkest panels, so it stands out from both; dimmer
+// than the glyph.
+const QColor rimColor(150, 150, 154);
 
 bool isSession(MenuBarModule m)
 {
@@ -77,13 +78,8 @@ bool showsGlyph(const MenuBarConfigValues& config)
     return config.showsHeadIcon || gauges(config).isEmpty();
 }
 
-Panel panelOf(const QPalette& palette)
-{
-    return isDarkPalette(palette) ? Panel::dark : Panel::light;
-}
-
 QImage image(const MenuBarState& state, const MenuBarConfigValues& config, const QDateTime& now,
-             bool filledGlyph, int size, qreal devicePixelRatio, Panel panel)
+             bool filledGlyph, int size, qreal devicePixelRatio)
 {
     const int pixels = std::max(1, int(std::lround(size * devicePixelRatio)));
     QImage out(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
@@ -97,13 +93,11 @@ QImage image(const MenuBarState& state, const MenuBarConfigValues& config, const
     QPainterPath chip;
     chip.addRoundedRect(QRectF(0, 0, s, s), radius, radius);
     painter.fillPath(chip, chipColor);
-    if (panel == Panel::dark) {
-        // One device pixel at least, inside the chip so the host does not clip it.
-        const qreal rim = std::max(1 / devicePixelRatio, s / 24);
-        QPainterPath edge;
-        edge.addRoundedRect(QRectF(rim / 2, rim / 2, s - rim, s - rim), radius - rim / 2, radius - rim / 2);
-        painter.strokePath(edge, QPen(rimColor, rim));
-    }
+    // One device pixel at least, inside the chip so the host does not clip it.
+    const qreal rim = std::max(1 / devicePixelRatio, s / 24);
+    QPainterPath edge;
+    edge.addRoundedRect(QRectF(rim / 2, rim / 2, s - rim, s - rim), radius - rim / 2, radius - rim / 2);
+    painter.strokePath(edge, QPen(rimColor, rim));
 
     const qreal margin = s * 0.09;
     const QRectF inner(margin, margin, s - 2 * margin, s - 2 * margin);
@@ -147,12 +141,12 @@ QImage image(const MenuBarState& state, const MenuBarConfigValues& config, const
 }
 
 QIcon icon(const MenuBarState& state, const MenuBarConfigValues& config, const QDateTime& now,
-           bool filledGlyph, Panel panel)
+           bool filledGlyph)
 {
     QIcon result;
     for (int size : {16, 22, 24, 32, 48}) {
         for (qreal dpr : {1.0, 2.0}) {
-            const QImage img = image(state, config, now, filledGlyph, size, dpr, panel);
+            const QImage img = image(state, config, now, filledGlyph, size, dpr);
             QPixmap pixmap = QPixmap::fromImage(img);
             pixmap.setDevicePixelRatio(dpr);
             result.addPixmap(pixmap);

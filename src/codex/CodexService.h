@@ -95,9 +95,10 @@ public:
     // Tests shorten the request time-outs (usage 60 s, token endpoint 10 s).
     void setRequestTimeouts(std::chrono::milliseconds usage, std::chrono::milliseconds token);
 
-    // Runs `codex login` over a private, empty CODEX_HOME (the tool logs out whatever login
-    // its home holds) and returns the identity of the new login, kept here until it is stored
-    // or discarded. The live login is never touched.
+    // Runs `codex login` over a private CODEX_HOME that holds no login (the tool logs out
+    // whatever login its home holds), only a copy of the user's config.toml, so a forced
+    // workspace or login method applies. Returns the identity of the new login, kept here
+    // until it is stored or discarded. The live login is never touched.
     QCoro::Task<CodexIdentity> login();
     void cancelLogin() override;
     // Stores the new login of the last `login()` as the account's copy; a login whose account
@@ -158,6 +159,10 @@ private:
     // Throws `keyringStore` when the tool keeps its login elsewhere: a write to auth.json
     // would then report success and change nothing.
     static void requireAuthFileStore();
+    // The user's config.toml for a sign-in's private home (none without one), read once and
+    // bounded. Throws `keyringStore` as above, and `loginFailed` naming the file when one is
+    // there but cannot be read: the tool would not run without it.
+    static std::optional<QByteArray> configForSignIn();
     // None when absent or refused (an ERROR line; `refused` says why, naming the file).
     static std::optional<QByteArray> readAuthFileData(QString* refused = nullptr);
     static void writeAuthFile(const QByteArray& bytes);

@@ -10,18 +10,16 @@
 
 namespace vondrel {
 
-std::optional<QString> CodexService::credentialsStoreSetting()
+namespace {
+
+QString configPath()
 {
-    const QString path = codexHome() + QStringLiteral("/config.toml");
-    const BoundedFile::Result file = BoundedFile::read(path, BoundedFile::Limit::config);
-    if (file.missing())
-        return std::nullopt;
-    if (!file.ok()) {
-        FileLog::error(logcat::kCodexService,
-                       QStringLiteral("[config] %1; assuming the login is in auth.json").arg(file.error));
-        return std::nullopt;
-    }
-    const QByteArray& bytes = file.bytes;
+    return CodexService::codexHome() + QStringLiteral("/config.toml");
+}
+
+// `cli_auth_credentials_store` in the bytes of a config.toml that was read.
+std::optional<QString> settingIn(const QByteArray& bytes)
+{
     try {
         const toml::table config = toml::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
         const toml::node* node = config.get("cli_auth_credentials_store");
@@ -41,6 +39,31 @@ std::optional<QString> CodexService::credentialsStoreSetting()
     }
 }
 
+void refuseUnlessInAuthFile(const std::optional<QString>& setting)
+{
+    if (!setting || *setting == QStringLiteral("file"))
+        return;
+    FileLog::error(logcat::kCodexService,
+                   QStringLiteral("[config] cli_auth_credentials_store is ") + *setting +
+                       QStringLiteral("; the login is not in auth.json, nothing written"));
+    throw CodexServiceError::keyringStore();
+}
+
+} // namespace
+
+std::optional<QString> CodexService::credentialsStoreSetting()
+{
+    const BoundedFile::Result file = BoundedFile::read(configPath(), BoundedFile::Limit::config);
+    if (file.missing())
+        return std::nullopt;
+    if (!file.ok()) {
+        FileLog::error(logcat::kCodexService,
+                       QStringLiteral("[config] %1; assuming the login is in auth.json").arg(file.error));
+        return std::nullopt;
+    }
+    return settingIn(file.bytes);
+}
+
 bool CodexService::keepsLoginInAuthFile()
 {
     const std::optional<QString> setting = credentialsStoreSetting();
@@ -49,13 +72,23 @@ bool CodexService::keepsLoginInAuthFile()
 
 void CodexService::requireAuthFileStore()
 {
-    if (keepsLoginInAuthFile())
-        return;
-    FileLog::error(logcat::kCodexService,
-                   QStringLiteral("[config] cli_auth_credentials_store is ") +
-                       credentialsStoreSetting().value_or(QString()) +
-                       QStringLiteral("; the login is not in auth.json, nothing written"));
-    throw CodexServiceError::keyringStore();
+    refuseUnlessInAuthFile(credentialsStoreSetting());
+}
+
+std::optional<QByteArray> CodexService::configForSignIn()
+{
+    const BoundedFile::Result file = BoundedFile::read(configPath(), BoundedFile::Limit::config);
+    if (file.missing())
+        return std::nullopt;
+    // The tool itself stops on a configuration it cannot read; signing in without it would
+    // drop the user's restrictions (a forced workspace or login method).
+    if (!file.ok()) {
+        FileLog::error(logcat::kCodexService, QStringLiteral("[login] ") + file.error);
+        throw CodexServiceError::loginFailed(file.error);
+    }
+    // The bytes checked are the bytes the sign-in gets.
+    refuseUnlessInAuthFile(settingIn(file.bytes));
+    return file.bytes;
 }
 
 } // namespace vondrel

@@ -1,5 +1,6 @@
 // Adding an account through `codex login`, run over a private CODEX_HOME so the live login
-// is never touched: the tool logs out (and revokes) whatever login its home holds first.
+// is never touched: the tool logs out (and revokes) whatever login its home holds first. The
+// user's config.toml goes along, as the tool's sign-in obeys it.
 
 #include "base/BoolText.h"
 #include "base/FileLog.h"
@@ -10,6 +11,7 @@
 #include "core/JsonCoding.h"
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 #include "platform/ProcessAwait.h"
 
 #include <QFile>
@@ -184,17 +186,25 @@ QCoro::Task<CodexIdentity> CodexService::login()
     } clear{m_loginProcess};
 
     const QString home = signInHome();
-    bool prepared = false;
-    const auto prepare = [this, &home, &prepared] {
+    std::optional<QString> unprepared;
+    const auto prepare = [this, &home, &unprepared] {
         // The new login goes live through a switch, which writes auth.json.
-        requireAuthFileStore();
+        const std::optional<QByteArray> config = configForSignIn();
         m_signedIn.reset();
-        prepared = Paths::makeSignInFolder(home);
+        if (!Paths::makeSignInFolder(home)) {
+            unprepared = QStringLiteral("could not create ") + home;
+            return;
+        }
+        // 0600 in the fresh 0700 folder, which nothing else has written to.
+        PrivateFile::WriteError error;
+        if (config && !PrivateFile::writeAtomically(home + QStringLiteral("/config.toml"), *config, &error,
+                                                    PrivateFile::Options{.durable = false}))
+            unprepared = QStringLiteral("could not copy config.toml: ") + error.text();
     };
     co_await onService(prepare);
-    if (!prepared) {
-        FileLog::error(logcat::kCodexService, QStringLiteral("[login] could not create ") + home);
-        throw CodexServiceError::loginFailed(QStringLiteral("could not create ") + home);
+    if (unprepared) {
+        FileLog::error(logcat::kCodexService, QStringLiteral("[login] ") + *unprepared);
+        throw CodexServiceError::loginFailed(*unprepared);
     }
 
     FileLog::info(logcat::kCodexService, QStringLiteral("[login] starting `codex login`"));

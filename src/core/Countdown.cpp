@@ -3,7 +3,6 @@
 #include "core/L10n.h"
 #include "core/LocaleFormat.h"
 
-#include <QLocale>
 #include <algorithm>
 
 namespace vondrel::Countdown {
@@ -16,10 +15,10 @@ QString full(const QDateTime& until, const QDateTime& now, const QTimeZone& zone
     const qint64 s = ms / 1000;
     if (s >= 90000)
         return LocaleFormat::weekdayTime(until, L10n::locale(), zone);
-    const QLocale numbers = QLocale::system();
+    // Plain decimal digits in every locale, as in the short form beside it.
     if (s < 3600)
-        return L10n::text("%1 min").arg(numbers.toString(s / 60));
-    return L10n::text("%1 hr %2 min").arg(numbers.toString(s / 3600), numbers.toString((s % 3600) / 60));
+        return L10n::text("%1 min").arg(s / 60);
+    return L10n::text("%1 hr %2 min").arg(s / 3600).arg((s % 3600) / 60);
 }
 
 QString compact(const QDateTime& until, const QDateTime& now)

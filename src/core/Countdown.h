@@ -7,7 +7,8 @@
 namespace vondrel {
 
 // Countdowns to a usage reset in the interface language chosen now, so the popover, the tray
-// strip and the widget snapshot read alike.
+// strip and the widget snapshot read alike. Their numbers are plain decimal digits whatever
+// the locale.
 namespace Countdown {
 
 // "now", minutes, hours and minutes, or from 25 hours on the weekday and time in `zone`.

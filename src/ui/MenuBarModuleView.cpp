@@ -2,7 +2,6 @@
 
 #include "core/Colors.h"
 #include "core/DateCoding.h"
-#include "core/L10n.h"
 #include "shared/TextStyles.h"
 
 #include <QFontMetricsF>
@@ -126,22 +125,22 @@ QString MenuBarModuleView::weeklyResetText() const
 
 QString MenuBarModuleView::caption() const
 {
-    // Short and upper-case in every language: the strip's caption row is a few pixels high.
+    // Short technical texts, the same in every language, as the bars' "5h" and "7d".
     switch (m_module) {
     case MenuBarModule::account:
         return {};
     case MenuBarModule::sessionBar:
     case MenuBarModule::sessionBarPlain:
-        return L10n::text("5H");
+        return QStringLiteral("5H");
     case MenuBarModule::weeklyBar:
     case MenuBarModule::weeklyBarPlain:
-        return L10n::text("7D");
+        return QStringLiteral("7D");
     case MenuBarModule::dailyCost:
-        return L10n::text("TODAY");
+        return QStringLiteral("TODAY");
     case MenuBarModule::sessionReset:
-        return L10n::text("5H") + QChar(0x21BB);
+        return QStringLiteral("5H\u21BB");
     case MenuBarModule::weeklyReset:
-        return L10n::text("7D") + QChar(0x21BB);
+        return QStringLiteral("7D\u21BB");
     }
     return {};
 }

@@ -135,39 +135,29 @@ private Q_SLOTS:
         L10n::setDefaults(nullptr);
     }
 
-    void captionsFollowTheLanguage_data()
+    // The captions are short technical texts, the same in every language; the countdowns
+    // beside them speak the chosen language, as the popover's do.
+    void captionsAreTheSameInEveryLanguage_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("session");
-        QTest::addColumn<QString>("weekly");
-        QTest::addColumn<QString>("today");
         QTest::addColumn<QString>("sessionReset");
         QTest::addColumn<QString>("weeklyReset");
         QTest::newRow("en") << "en"
-                            << "5H"
-                            << "7D"
-                            << "TODAY"
                             << "2h 0m"
                             << "3d 0h";
         QTest::newRow("de") << "de"
-                            << "5 STD"
-                            << "7 T"
-                            << "HEUTE"
                             << "2 h 0 min"
                             << "3 T 0 h";
-        QTest::newRow("ja") << "ja" << QString::fromUtf8("5時間") << QString::fromUtf8("7日")
-                            << QString::fromUtf8("今日") << QString::fromUtf8("2時間0分")
-                            << QString::fromUtf8("3日0時間");
+        QTest::newRow("ja") << "ja" << QString::fromUtf8("2時間0分") << QString::fromUtf8("3日0時間");
     }
 
-    void captionsFollowTheLanguage()
+    void captionsAreTheSameInEveryLanguage()
     {
         QFETCH(QString, language);
-        QFETCH(QString, session);
-        QFETCH(QString, weekly);
-        QFETCH(QString, today);
         QFETCH(QString, sessionReset);
         QFETCH(QString, weeklyReset);
+        const QString session = QStringLiteral("5H");
+        const QString weekly = QStringLiteral("7D");
         TempHome home;
         UserDefaults defaults(Paths::defaultsFile());
         defaults.setValue(pref::appLanguage.key, language);
@@ -175,10 +165,9 @@ private Q_SLOTS:
         const MenuBarState state = stateWithUsage(42, 55, now);
         QCOMPARE(view(MenuBarModule::sessionBar, state).caption(), session);
         QCOMPARE(view(MenuBarModule::weeklyBarPlain, state).caption(), weekly);
-        QCOMPARE(view(MenuBarModule::dailyCost, state).caption(), today);
+        QCOMPARE(view(MenuBarModule::dailyCost, state).caption(), QStringLiteral("TODAY"));
         QCOMPARE(view(MenuBarModule::sessionReset, state).caption(), session + QChar(0x21BB));
         QCOMPARE(view(MenuBarModule::weeklyReset, state).caption(), weekly + QChar(0x21BB));
-        // The countdowns speak the chosen language too, as the popover's do.
         QCOMPARE(view(MenuBarModule::sessionReset, state).sessionResetText(), sessionReset);
         QCOMPARE(view(MenuBarModule::weeklyReset, state).weeklyResetText(), weeklyReset);
         const QString tip = TrayIconPainter::toolTip(
@@ -189,9 +178,9 @@ private Q_SLOTS:
         VirtualClock clock(now);
         MenuBarStripWidget strip(clock);
         strip.setPalette(lightPalette());
-        strip.setValues(state, configWith({MenuBarModule::sessionBar, MenuBarModule::weeklyBar,
-                                           MenuBarModule::dailyCost, MenuBarModule::sessionReset,
-                                           MenuBarModule::weeklyReset}));
+        strip.setValues(
+            state, configWith({MenuBarModule::sessionBar, MenuBarModule::weeklyBar, MenuBarModule::dailyCost,
+                               MenuBarModule::sessionReset, MenuBarModule::weeklyReset}));
         strip.resize(strip.sizeHint());
         QImage image(strip.size() * 2, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);

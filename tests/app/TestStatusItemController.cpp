@@ -123,14 +123,14 @@ private Q_SLOTS:
         QCOMPARE(f.controller.iconImage(), before);
         QCOMPARE(f.controller.iconSendCount(), 1);
 
-        // A dark scheme gives the chip its rim at once, and back.
+        // The app's palette says nothing of the panel's colour: the icon does not follow it.
         const QPalette original = QGuiApplication::palette();
         QGuiApplication::setPalette(QPalette(QColor(0x30, 0x30, 0x30)));
-        QTRY_COMPARE(f.controller.iconSendCount(), 2);
-        QVERIFY(f.controller.iconImage() != before);
+        f.controller.scheduleStripRefresh();
+        QTRY_COMPARE(f.controller.rebuildCount(), 10);
         QGuiApplication::setPalette(original);
-        QTRY_COMPARE(f.controller.iconSendCount(), 3);
         QCOMPARE(f.controller.iconImage(), before);
+        QCOMPARE(f.controller.iconSendCount(), 1);
     }
 
     // Each refresh cycle announces a change; one that alters nothing the tray shows draws

@@ -97,8 +97,9 @@ private Q_SLOTS:
         const QImage red =
             TrayIconPainter::image(stateWithUsage(95, std::nullopt, now), config, now, false, 22, 1);
         QVERIFY(shareOfColor(red, red.rect(), QColor("#FF453A"), 60) > 0.01);
-        saveRendering(TrayIconPainter::image(stateWithUsage(85, std::nullopt, now), config, now, false, 22, 2),
-                 headIcon ? QStringLiteral("tray-upright") : QStringLiteral("tray-flat"));
+        saveRendering(
+            TrayIconPainter::image(stateWithUsage(85, std::nullopt, now), config, now, false, 22, 2),
+            headIcon ? QStringLiteral("tray-upright") : QStringLiteral("tray-flat"));
     }
 
     void twoBarsAndFilledGlyph()
@@ -114,37 +115,55 @@ private Q_SLOTS:
                      .isEmpty());
     }
 
-    // A dark panel would swallow the dark chip: there it gets a light rim; a light panel needs none.
-    void rimFollowsThePanel()
+    // The panel's colour cannot be known: on light and dark panels alike the rim stands out
+    // from the panel, and the chip's body from a light one.
+    void rimStandsOutOnEveryPanel_data()
     {
-        const auto config = configWith({MenuBarModule::sessionBar, MenuBarModule::weeklyBar}, true);
+        QTest::addColumn<QColor>("panel");
+        QTest::addColumn<bool>("light");
+        QTest::newRow("white") << QColor(Qt::white) << true;
+        QTest::newRow("light grey") << QColor(0xF2, 0xF2, 0xF2) << true;
+        QTest::newRow("dark grey") << QColor(0x30, 0x30, 0x30) << false;
+        QTest::newRow("near black") << QColor(0x1E, 0x1E, 0x1E) << false;
+        QTest::newRow("black") << QColor(Qt::black) << false;
+    }
+    void rimStandsOutOnEveryPanel()
+    {
+        QFETCH(QColor, panel);
+        QFETCH(bool, light);
+        const auto gauges = configWith({MenuBarModule::sessionBar, MenuBarModule::weeklyBar}, true);
         const MenuBarState state = stateWithUsage(42, 99, now);
-        const QColor panels[] = {QColor(0xF2, 0xF2, 0xF2), QColor(0x30, 0x30, 0x30)};
         for (int size : {16, 22, 24, 32}) {
-            for (const auto panel : {TrayIconPainter::Panel::light, TrayIconPainter::Panel::dark}) {
-                const QImage icon = TrayIconPainter::image(state, config, now, false, size, 1, panel);
-                const QColor background = panels[int(panel)];
+            for (const bool readings : {true, false}) {
+                const QImage icon =
+                    TrayIconPainter::image(readings ? state : MenuBarState(), gauges, now, false, size, 1);
                 QImage onPanel(icon.size(), QImage::Format_ARGB32);
-                onPanel.fill(background);
+                onPanel.fill(panel);
                 QPainter(&onPanel).drawImage(0, 0, icon);
-                // The middle of the left edge: the rim, or the chip itself.
-                const QColor edge = onPanel.pixelColor(0, size / 2);
-                const int contrast = std::abs(edge.lightness() - background.lightness());
-                if (panel == TrayIconPainter::Panel::dark)
-                    QVERIFY2(edge.lightness() > 100 && contrast > 60, qPrintable(edge.name()));
-                else
-                    QVERIFY2(edge.lightness() < 60, qPrintable(edge.name()));
+                const QByteArray where =
+                    QByteArray::number(size) + (readings ? " with readings" : " without");
+                // The middle of each edge: the rim.
+                for (const QPoint edge : {QPoint(0, size / 2), QPoint(size - 1, size / 2),
+                                          QPoint(size / 2, 0), QPoint(size / 2, size - 1)}) {
+                    const QColor rim = onPanel.pixelColor(edge);
+                    QVERIFY2(std::abs(rim.lightness() - panel.lightness()) > 60,
+                             where + " rim " + rim.name().toUtf8() + " on " + panel.name().toUtf8());
+                }
+                // Just inside it, the dark chip.
+                if (light) {
+                    const QColor body = onPanel.pixelColor(std::max(2, size / 12), size * 3 / 4);
+                    QVERIFY2(body.lightness() < 60, where + " body " + body.name().toUtf8());
+                }
                 // Four times as large, pixel for pixel, to be looked at.
-                const QString tone = panel == TrayIconPainter::Panel::dark ? QStringLiteral("dark")
-                                                                           : QStringLiteral("light");
                 QImage shown(onPanel.width() + 8, onPanel.height() + 8, QImage::Format_ARGB32);
-                shown.fill(background);
+                shown.fill(panel);
                 QPainter(&shown).drawImage(4, 4, onPanel);
-                saveRendering(shown.scaled(shown.size() * 4), QStringLiteral("tray-%1-panel-%2").arg(tone).arg(size));
+                saveRendering(shown.scaled(shown.size() * 4), QStringLiteral("tray-on-%1-panel-%2%3")
+                                                                  .arg(panel.name().mid(1))
+                                                                  .arg(size)
+                                                                  .arg(readings ? "" : "-no-readings"));
             }
         }
-        QCOMPARE(TrayIconPainter::panelOf(QPalette(QColor(0x30, 0x30, 0x30))), TrayIconPainter::Panel::dark);
-        QCOMPARE(TrayIconPainter::panelOf(QPalette(QColor(0xF2, 0xF2, 0xF2))), TrayIconPainter::Panel::light);
     }
 
     // At 16 pixels beside two gauges the glyph still has solid strokes, not a grey smudge.
@@ -157,6 +176,19 @@ private Q_SLOTS:
             for (int x = 0; x < 8; ++x)
                 solid += icon.pixelColor(x, y).lightness() > 190;
         QVERIFY2(solid >= 8, qPrintable(QString::number(solid)));
+    }
+
+    // Alone on the 16-pixel chip the glyph is the bold V: the thin ring would blur there.
+    void glyphAloneIsBoldAtSixteenPixels()
+    {
+        const QImage icon = TrayIconPainter::image(MenuBarState(), configWith({}, true), now, false, 16, 1);
+        int solid = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                solid += icon.pixelColor(x, y).lightness() > 190;
+        // The ring and thin V give about 20 such pixels, the bold V about 50.
+        QVERIFY2(solid >= 40, qPrintable(QString::number(solid)));
+        saveRendering(icon.scaled(64, 64), QStringLiteral("tray-16-glyph-alone"));
     }
 
     // Gauges without any reading would be faint dashes: the glyph stands alone instead.
@@ -176,8 +208,9 @@ private Q_SLOTS:
             QCOMPARE(TrayIconPainter::image(MenuBarState(), bars, now, false, size, 1),
                      TrayIconPainter::image(MenuBarState(), glyphOnly, now, false, size, 1));
             // One reading is enough for the gauges to stand.
-            QVERIFY(TrayIconPainter::image(stateWithUsage(42, std::nullopt, now), bars, now, false, size, 1) !=
-                    TrayIconPainter::image(MenuBarState(), glyphOnly, now, false, size, 1));
+            QVERIFY(
+                TrayIconPainter::image(stateWithUsage(42, std::nullopt, now), bars, now, false, size, 1) !=
+                TrayIconPainter::image(MenuBarState(), glyphOnly, now, false, size, 1));
         }
     }
 

@@ -1,7 +1,9 @@
 #include "CodexAppFixtures.h"
 #include "CodexFixtures.h"
 #include "FakeCodexLogin.h"
+#include "HostileFile.h"
 #include "codex/CodexProcesses.h"
+#include "platform/BoundedFile.h"
 #include "platform/ProcessExists.h"
 
 #include <QDir>
@@ -114,6 +116,85 @@ private Q_SLOTS:
         QCOMPARE(env.home.readFile(QStringLiteral("elsewhere/keep.txt")), QByteArray("keep"));
         QVERIFY(!QFileInfo(CodexService::signInHome()).isSymLink());
         QCOMPARE(seenHome(env).value(1), QStringLiteral("700"));
+    }
+
+    // The tool's sign-in obeys its config.toml (a forced workspace or login method, another
+    // base address): the private home holds a private copy of the user's.
+    void signInGetsTheUsersConfig_data()
+    {
+        QTest::addColumn<QByteArray>("config"); // empty: none
+        QTest::addColumn<bool>("asLink");
+        QTest::addColumn<std::optional<CodexServiceError>>("error");
+        const QByteArray workspace("forced_chatgpt_workspace_id = \"ws-invented-1234\"\n"
+                                   "chatgpt_base_url = \"https://chatgpt.invalid/backend-api/\"\n"
+                                   "cli_auth_credentials_store = \"file\"\n");
+        QTest::newRow("no config") << QByteArray() << false << std::optional<CodexServiceError>();
+        QTest::newRow("forced workspace") << workspace << false << std::optional<CodexServiceError>();
+        QTest::newRow("config is a link") << workspace << true << std::optional<CodexServiceError>();
+        QTest::newRow("forced API-key login")
+            << QByteArray("forced_login_method = \"api\"\n") << false
+            << std::optional(CodexServiceError::loginFailed(
+                   QStringLiteral("ChatGPT login is disabled. Use API key login instead.")));
+    }
+    void signInGetsTheUsersConfig()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(bool, asLink);
+        QFETCH(std::optional<CodexServiceError>, error);
+        CodexAppsEnv env;
+        CodexService& service = env.makeService();
+        env.writeLive(pretty(kPrevious));
+        const QString userConfig = env.home.filePath(QStringLiteral(".codex/config.toml"));
+        if (asLink)
+            QVERIFY(
+                QFile::link(env.home.writeFile(QStringLiteral("dotfiles/codex.toml"), config), userConfig));
+        else if (!config.isEmpty())
+            env.home.writeFile(QStringLiteral(".codex/config.toml"), config);
+        env.codex.setBody(codexLoginReadsConfig() + writesLogin(env, pretty(kNew)));
+
+        QCOMPARE(errorOf(service.login()), error);
+        const std::optional<SeenCodexConfig> seen = seenCodexConfig(env.codex);
+        QCOMPARE(seen.has_value(), !config.isEmpty());
+        if (seen) {
+            QCOMPARE(seen->content, config);
+            QCOMPARE(seen->mode, QStringLiteral("600"));
+            QVERIFY(!seen->link);
+        }
+        QCOMPARE(QFileInfo(userConfig).isSymLink(), asLink);
+        QCOMPARE(env.home.readFile(QStringLiteral(".codex/config.toml")), config);
+        QCOMPARE(env.live(), std::optional(pretty(kPrevious)));
+        QVERIFY(!QFileInfo::exists(CodexService::signInHome()));
+    }
+
+    // A config.toml that cannot be read stops the sign-in before the tool runs, as the tool
+    // would stop on it.
+    void unreadableConfigStopsTheSignIn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : hostileKinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void unreadableConfigStopsTheSignIn()
+    {
+        QFETCH(QString, kind);
+        // Made before the service, whose worker thread then lacks root's power too.
+        std::optional<WithoutPermissionOverride> asAnyUser;
+        if (kind == QLatin1String("unreadable"))
+            asAnyUser.emplace();
+        CodexAppsEnv env;
+        CodexService& service = env.makeService();
+        const QString userConfig = env.home.filePath(QStringLiteral(".codex/config.toml"));
+        if (!makeHostile(userConfig, kind, BoundedFile::Limit::config + 1))
+            QSKIP("this kind of file cannot be made here");
+        env.codex.setBody(codexLoginReadsConfig() + writesLogin(env, pretty(kNew)));
+
+        const std::optional<CodexServiceError> error = errorOf(service.login());
+        QVERIFY(error.has_value());
+        QCOMPARE(error->kind(), CodexServiceError::Kind::loginFailed);
+        QVERIFY2(error->errorDescription().contains(userConfig), qPrintable(error->errorDescription()));
+        QCOMPARE(env.codex.callCount(), 0);
+        QVERIFY(!QFileInfo::exists(CodexService::signInHome()));
+        QVERIFY(env.home.logText().contains("[login] " + QFile::encodeName(userConfig)));
     }
 
     void toolGetsHomeAndPath()

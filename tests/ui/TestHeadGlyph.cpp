@@ -45,8 +45,8 @@ private Q_SLOTS:
             first.append(HeadGlyph::image(a.filled, a.color, a.size));
         for (qsizetype i = 0; i < asks.size(); ++i) {
             const Ask& a = asks.at(i);
-            const QByteArray what = QByteArray::number(a.size) + (a.filled ? " filled " : " plain ") +
-                                    a.color.name().toUtf8();
+            const QByteArray what =
+                QByteArray::number(a.size) + (a.filled ? " filled " : " plain ") + a.color.name().toUtf8();
             const QImage again = HeadGlyph::image(a.filled, a.color, a.size);
             QVERIFY2(again == first.at(i), what);
             QVERIFY2(again.size() == QSize(a.size, a.size), what);
@@ -56,6 +56,28 @@ private Q_SLOTS:
                 QVERIFY2(filled != again, what);
             }
         }
+    }
+
+    // Below 16 pixels the ring and the thin V blur: the bold V alone is drawn, which leaves the
+    // middle of the left edge, where the ring runs, empty.
+    void smallSizesDrawTheBoldGlyph_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("ring");
+        for (const int size : {12, 14, 15})
+            QTest::addRow("%d px", size) << size << false;
+        for (const int size : {16, 19, 32})
+            QTest::addRow("%d px", size) << size << true;
+    }
+    void smallSizesDrawTheBoldGlyph()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, ring);
+        const QImage glyph = HeadGlyph::image(false, Qt::white, size);
+        int leftEdge = 0;
+        for (int x = 0; x < size / 4; ++x)
+            leftEdge += glyph.pixelColor(x, size / 2).alpha();
+        QCOMPARE(leftEdge > 100, ring);
     }
 };
 

@@ -15,6 +15,33 @@ fi
 )SH");
 }
 
+QString codexLoginReadsConfig()
+{
+    return QStringLiteral(R"SH(codex_config=${CODEX_HOME:-$HOME/.codex}/config.toml
+rm -f "$FAKE_DIR/config-mode" "$FAKE_DIR/config-link" "$FAKE_DIR/config"
+if [ -e "$codex_config" ]; then
+  stat -L -c %a "$codex_config" > "$FAKE_DIR/config-mode"
+  [ -L "$codex_config" ] && : > "$FAKE_DIR/config-link"
+  cat "$codex_config" > "$FAKE_DIR/config"
+  if grep -q '^forced_login_method *= *"api"' "$codex_config"; then
+    echo 'ChatGPT login is disabled. Use API key login instead.' >&2
+    exit 1
+  fi
+fi
+)SH");
+}
+
+std::optional<SeenCodexConfig> seenCodexConfig(const FakeTool& codex)
+{
+    const QString dir = codex.stateDir();
+    QFile mode(dir + QStringLiteral("/config-mode"));
+    QFile content(dir + QStringLiteral("/config"));
+    if (!mode.open(QIODevice::ReadOnly) || !content.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return SeenCodexConfig{QString::fromUtf8(mode.readAll()).trimmed(),
+                           QFile::exists(dir + QStringLiteral("/config-link")), content.readAll()};
+}
+
 QString codexLoginWrites(const QString& loginFile)
 {
     QString quoted = loginFile;

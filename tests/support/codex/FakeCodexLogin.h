@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace vondrel::test {
 
@@ -11,6 +12,18 @@ namespace vondrel::test {
 // its browser flow: the login in $CODEX_HOME (default ~/.codex) is logged out, its refresh
 // token recorded as revoked in $FAKE_DIR/revoked, and auth.json deleted.
 QString codexLoginLogsOut();
+// Shell lines a fake `codex login` runs first, reading $CODEX_HOME/config.toml as the real
+// one does: what it found is noted in $FAKE_DIR (see seenCodexConfig), and under
+// `forced_login_method = "api"` it refuses the browser sign-in with the real tool's line.
+QString codexLoginReadsConfig();
+// What the last fake `codex login` found at $CODEX_HOME/config.toml: nothing when there was
+// no file, else its mode ("600"), whether it was a link, and its content.
+struct SeenCodexConfig {
+    QString mode;
+    bool link = false;
+    QByteArray content;
+};
+std::optional<SeenCodexConfig> seenCodexConfig(const FakeTool& codex);
 // Shell lines that write the file `loginFile` as the new login in $CODEX_HOME.
 QString codexLoginWrites(const QString& loginFile);
 // The refresh tokens of the logins a fake `codex login` revoked, oldest first.
