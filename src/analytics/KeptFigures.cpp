@@ -139,7 +139,7 @@ QByteArray logsOnDisk(std::vector<Log> logs)
     std::sort(logs.begin(), logs.end(), [](const Log& a, const Log& b) { return a.name < b.name; });
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (const Log& log : logs) {
-        // Names hold no NUL, so one ends each.
+        // A NUL after each name, which no name holds: no two lists hash alike by running on.
         hash.addData(QByteArrayView(log.name.data(), qsizetype(log.name.size())));
         hash.addData(QByteArrayView("", 1));
         const quint64 fields[] = {quint64(log.size), std::bit_cast<quint64>(log.mtime)};

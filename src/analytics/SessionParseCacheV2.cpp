@@ -1095,8 +1095,8 @@ void SessionParseCacheV2::keepFigures(const QString& today)
     const std::optional<QByteArray> files = keptfigures::filesOnDisk(m_cachePath, m_journalPath);
     if (!files)
         return;
-    // The logs as the last refresh found them, which the records follow: listed again only
-    // once a record changed.
+    // The logs as a refresh found them since a record last changed: the records are theirs.
+    // Digested again only after the next change.
     if (m_keptLogs.isEmpty())
         m_keptLogs = logsOnDisk(m_walkMemo->found);
     const QByteArray text = keptfigures::encode({{*files, stampFor(m_pricing.currentSource()).source, today,
