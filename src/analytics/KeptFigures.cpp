@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +18,7 @@ namespace vondrel::keptfigures {
 
 namespace {
 
-constexpr qint64 Version = 1;
+constexpr qint64 Version = 2;
 
 QByteArray statText(const struct stat& st)
 {
@@ -131,6 +133,21 @@ std::optional<QByteArray> filesOnDisk(const QString& cachePath, const QString& j
     return files;
 }
 
+QByteArray logsOnDisk(std::vector<Log> logs)
+{
+    // Sorted, as two walks over the same folders need not read them in the same order.
+    std::sort(logs.begin(), logs.end(), [](const Log& a, const Log& b) { return a.name < b.name; });
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const Log& log : logs) {
+        // A NUL after each name, which no name holds: no two lists hash alike by running on.
+        hash.addData(QByteArrayView(log.name.data(), qsizetype(log.name.size())));
+        hash.addData(QByteArrayView("", 1));
+        const quint64 fields[] = {quint64(log.size), std::bit_cast<quint64>(log.mtime)};
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(fields), sizeof fields));
+    }
+    return QByteArray::number(qulonglong(logs.size())) + ':' + hash.result().toHex();
+}
+
 QByteArray encode(const Figures& figures)
 {
     QJsonArray days;
@@ -151,6 +168,7 @@ QByteArray encode(const Figures& figures)
         {QStringLiteral("pricing"), figures.basis.pricing},
         {QStringLiteral("day"), figures.basis.day},
         {QStringLiteral("zone"), QString::fromUtf8(figures.basis.zone)},
+        {QStringLiteral("logs"), QString::fromLatin1(figures.basis.logs)},
         {QStringLiteral("todayCost"), figures.cost.todayCost},
         {QStringLiteral("dailyCosts"), days},
         {QStringLiteral("activity"),
@@ -178,6 +196,7 @@ std::optional<Figures> decode(const QByteArray& text)
     f.basis.pricing = r.text(root, "pricing");
     f.basis.day = r.text(root, "day");
     f.basis.zone = r.text(root, "zone").toUtf8();
+    f.basis.logs = r.text(root, "logs").toLatin1();
     f.cost.todayCost = r.number(root, "todayCost");
     const QJsonValue days = r.value(root, "dailyCosts");
     if (!days.isArray())

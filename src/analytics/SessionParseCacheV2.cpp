@@ -244,6 +244,30 @@ void walk(int dirFd, std::string& prefix, Walk& w)
     ::close(dirFd);
 }
 
+// Every log below `projectsDir` (walk()), the folders unchanged since `before` (if any) not
+// read again. False when the folder cannot be opened.
+bool findLogs(const QString& projectsDir, FolderListings* before, FoundLogs& found, FolderListings& folders)
+{
+    const int dirFd = ::open(QFile::encodeName(projectsDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::string prefix;
+    Walk w{found, before, folders, nanoseconds(now) - SettledNs};
+    walk(dirFd, prefix, w);
+    return true;
+}
+
+QByteArray logsOnDisk(const FoundLogs& found)
+{
+    std::vector<keptfigures::Log> logs;
+    logs.reserve(found.entries.size());
+    for (const FoundLogs::Entry& e : found.entries)
+        logs.push_back({found.name(e), e.size, e.mtime});
+    return keptfigures::logsOnDisk(std::move(logs));
+}
+
 // Runs fn(0..count-1) on the global pool and this thread. Helpers that cannot start at
 // once are not waited for: this thread finishes whatever they leave.
 void parallelFor(size_t count, const std::function<void(size_t)>& fn)
@@ -605,23 +629,15 @@ SessionParseCacheV2::scanAndParse(const QString& projectsDir, const CachedMtime&
                                   double keepTailsSince, StringPool* strings, WalkMemo* memo)
 {
     ScanResult result;
-    const int dirFd = ::open(QFile::encodeName(projectsDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
-        FileLog::warn(logcat::kCacheV2, QStringLiteral("scan: cannot enumerate ") + projectsDir);
-        if (memo)
-            *memo = WalkMemo{}; // whatever was cached is evicted now
-        return result;
-    }
     if (memo && memo->projectsDir != projectsDir)
         *memo = WalkMemo{};
     FoundLogs found;
     FolderListings folders;
-    {
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        std::string prefix;
-        Walk w{found, memo ? &memo->folders : nullptr, folders, nanoseconds(now) - SettledNs};
-        walk(dirFd, prefix, w);
+    if (!findLogs(projectsDir, memo ? &memo->folders : nullptr, found, folders)) {
+        FileLog::warn(logcat::kCacheV2, QStringLiteral("scan: cannot enumerate ") + projectsDir);
+        if (memo)
+            *memo = WalkMemo{}; // whatever was cached is evicted now
+        return result;
     }
     std::vector<QString> paths(found.entries.size());
     std::vector<double> cachedMtimes(found.entries.size(), std::numeric_limits<double>::quiet_NaN());
@@ -757,6 +773,7 @@ void SessionParseCacheV2::store(const QString& path, std::optional<CachedFileV2>
     m_changed.insert(path);
     m_summary.reset();
     m_activity.reset();
+    m_keptLogs.clear();
 }
 
 void SessionParseCacheV2::refreshStretch(const PricingSource& source)
@@ -781,8 +798,10 @@ void SessionParseCacheV2::refreshStretch(const PricingSource& source)
 
     // Only logs written lately are likely to grow again; the others keep no parser state.
     const double keepTailsSince = double(m_clock->now().toSecsSinceEpoch()) - TailKeepSeconds;
+    // The first one starts from the logs the start listed, if it did.
     if (!m_walkMemo)
-        m_walkMemo = std::make_unique<WalkMemo>();
+        m_walkMemo = m_startWalk ? std::move(m_startWalk) : std::make_unique<WalkMemo>();
+    m_startWalk.reset();
     ScanResult scan = scanAndParse(m_projectsDir, cachedMtime, DefaultMaxLineBytes, m_tails, keepTailsSince,
                                    &m_strings, m_walkMemo.get());
     // Not before: the scan's own large blocks are many and short-lived, cheaper from the heap.
@@ -1010,11 +1029,58 @@ std::optional<SessionParseCacheV2::Figures> SessionParseCacheV2::readKeptFigures
         return std::nullopt;
     const std::optional<QByteArray> files = keptfigures::filesOnDisk(m_cachePath, m_journalPath);
     const keptfigures::Basis basis{files.value_or(QByteArray()), stampFor(m_pricing.currentSource()).source,
-                                   localDateString(now), QTimeZone::systemTimeZoneId()};
+                                   localDateString(now), QTimeZone::systemTimeZoneId(), kept->basis.logs};
     if (!files || kept->basis != basis)
         return std::nullopt;
+    // Last, as it lists every log: figures of logs that changed while the app was not running
+    // are a guess; the first cycle's parse gives the real ones.
+    const WalkMemo* logs = logsAtStart();
+    if (!logs || logsOnDisk(logs->found) != kept->basis.logs) {
+        FileLog::info(logcat::kCacheV2, QStringLiteral("figures kept: not shown, the logs changed since"));
+        return std::nullopt;
+    }
     m_keptText = read.bytes;
     return Figures{std::move(kept->cost), std::move(kept->activity)};
+}
+
+SessionParseCacheV2::WalkMemo* SessionParseCacheV2::logsAtStart()
+{
+    if (!m_startWalk) {
+        auto logs = std::make_unique<WalkMemo>();
+        if (!findLogs(m_projectsDir, nullptr, logs->found, logs->folders))
+            return nullptr;
+        logs->projectsDir = m_projectsDir;
+        logs->paths.resize(logs->found.entries.size());
+        logs->cachedMtimes.assign(logs->found.entries.size(), std::numeric_limits<double>::quiet_NaN());
+        m_startWalk = std::move(logs);
+    }
+    return m_startWalk.get();
+}
+
+bool SessionParseCacheV2::recordsMatchLogsAtStart()
+{
+    WalkMemo* logs = logsAtStart();
+    if (!logs)
+        return false;
+    const FoundLogs& found = logs->found;
+    if (qsizetype(found.entries.size()) != m_files.size())
+        return false;
+    // As the refresh looks them up; each log found has a record of its time, and as many logs
+    // as records leave no record without its log.
+    for (size_t i = 0; i < found.entries.size(); ++i) {
+        const FoundLogs::Entry& log = found.entries[i];
+        const std::string_view name = found.name(log);
+        const QString relative = QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
+        if (relative.contains(QChar::ReplacementCharacter))
+            return false; // two such names may decode alike
+        const auto it = m_files.constFind(m_projectsDir + QLatin1Char('/') + relative);
+        if (it == m_files.constEnd() || it->mtimeUnix != log.mtime)
+            return false;
+        // The refresh that starts from this walk finds it matched.
+        logs->paths[i] = it.key();
+        logs->cachedMtimes[i] = log.mtime;
+    }
+    return true;
 }
 
 void SessionParseCacheV2::keepFigures(const QString& today)
@@ -1024,15 +1090,19 @@ void SessionParseCacheV2::keepFigures(const QString& today)
     // as a cache that holds none gives none.
     if (!m_summary || m_summaryDay != today || !m_activity || m_activityDay != today || m_wholeFile ||
         !m_changed.isEmpty() || !m_ledgerValid || m_ledgerPrices != m_pricing.tableGeneration() ||
-        m_files.isEmpty())
+        m_files.isEmpty() || !m_walkMemo)
         return;
     const std::optional<QByteArray> files = keptfigures::filesOnDisk(m_cachePath, m_journalPath);
     if (!files)
         return;
-    const QByteArray text = keptfigures::encode(
-        {{*files, stampFor(m_pricing.currentSource()).source, today, QTimeZone::systemTimeZoneId()},
-         *m_summary,
-         *m_activity});
+    // The logs as a refresh found them since a record last changed: the records are theirs.
+    // Digested again only after the next change.
+    if (m_keptLogs.isEmpty())
+        m_keptLogs = logsOnDisk(m_walkMemo->found);
+    const QByteArray text = keptfigures::encode({{*files, stampFor(m_pricing.currentSource()).source, today,
+                                                  QTimeZone::systemTimeZoneId(), m_keptLogs},
+                                                 *m_summary,
+                                                 *m_activity});
     // An unchanged cycle writes nothing.
     if (text == m_keptText)
         return;
@@ -1047,7 +1117,9 @@ QFuture<std::optional<SessionParseCacheV2::Figures>> SessionParseCacheV2::savedF
 {
     return QtConcurrent::run(m_executor.pool(), [this, now = m_clock->now()]() -> std::optional<Figures> {
         ensureLoaded();
-        if (m_files.isEmpty())
+        // Before the first refresh the records may be older than the logs: then nothing, as at
+        // a first start, rather than figures the refresh will correct.
+        if (m_files.isEmpty() || (!m_walkMemo && !recordsMatchLogsAtStart()))
             return std::nullopt;
         m_pricing.ensureLoaded();
         const QString today = localDateString(now);

@@ -52,11 +52,13 @@ public:
         ActivityStats activity;
     };
     // The figures of the records the cache holds, after what startLoading() reads (none when
-    // it holds none): one job, so a caller that goes meanwhile only drops the future.
+    // it holds none, or, before the first refresh, when they are not those of the logs on
+    // disk): one job, so a caller that goes meanwhile only drops the future.
     QFuture<std::optional<Figures>> savedFigures();
-    // The figures a cycle kept beside the cache, when they are still those of the cache files,
-    // the price table, the day and the time zone: known as startLoading() begins, before the
-    // cache is read. None without startLoading().
+    // The figures a cycle kept beside the cache, when they are still those of the logs (each
+    // one's size and modification time), the cache files, the price table, the day and the time
+    // zone: known as startLoading() begins, before the cache is read. None without
+    // startLoading().
     QFuture<std::optional<Figures>> keptFigures();
     // Once kept figures are shown: reads and sums the cache, which startLoading() then left
     // for later (a refresh reads it in any case).
@@ -118,6 +120,11 @@ private:
     bool saveWhole();
     bool appendJournal(const QHash<QString, std::string>& encoded);
     std::optional<Figures> readKeptFigures(const QDateTime& now);
+    // The logs on disk, listed once before the first refresh, which then starts from them;
+    // null when the projects folder cannot be read.
+    WalkMemo* logsAtStart();
+    // Whether every log has its record, of its modification time, and every record its log.
+    bool recordsMatchLogsAtStart();
     // After a cycle's summaries of `today`: keeps them when the files hold these records.
     void keepFigures(const QString& today);
 
@@ -130,10 +137,12 @@ private:
     QByteArray m_keptText; // the kept figures' file as last written or read
     QFutureInterface<std::optional<Figures>> m_kept;
     bool m_keptStarted = false;
-    StringPool m_strings; // days, models and tool names, shared by every record
+    QByteArray m_keptLogs; // the records' logs as kept with the figures; empty once one changes
+    StringPool m_strings;  // days, models and tool names, shared by every record
     QHash<QString, CachedFileV2> m_files;
     QHash<QString, std::shared_ptr<LogTail>> m_tails; // logs still being written
     std::unique_ptr<WalkMemo> m_walkMemo;             // follows m_files between refreshes
+    std::unique_ptr<WalkMemo> m_startWalk;            // logsAtStart(), until the first refresh
     PricingMeta m_pricingMeta;
     bool m_loaded = false;
     QSet<QString> m_changed; // paths stored or dropped since the last save

@@ -3,11 +3,13 @@
 #include "LoopbackHttpServer.h"
 #include "TempHome.h"
 #include "VirtualClock.h"
+#include "analytics/KeptFigures.h"
 #include "analytics/PricingService.h"
 #include "analytics/SessionLogParser.h"
 #include "analytics/SessionParseCacheV2.h"
 #include "core/DateCoding.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +122,14 @@ QByteArray lastRefreshCounts(const QByteArray& log)
     const qsizetype at = log.lastIndexOf("refresh: scanned=");
     const QByteArray line = log.mid(at, log.indexOf('\n', at) - at);
     return line.left(line.indexOf(" parse_total="));
+}
+
+// Awaited, not waited for: a wait would run the job on this thread if it has not started,
+// beside the one the cache's worker still runs.
+QCoro::Task<std::optional<SessionParseCacheV2::Figures>> savedFiguresOf(SessionParseCacheV2& cache)
+{
+    QFuture<std::optional<SessionParseCacheV2::Figures>> job = cache.savedFigures();
+    co_return co_await job;
 }
 
 // What a new process would read: the whole file and the journal of changes since.
@@ -666,12 +676,17 @@ private Q_SLOTS:
     }
 
     // A cycle keeps its figures beside the cache, and a new process has them as it starts
-    // loading; only while the cache files and the price table are those they were summed from.
-    // An unchanged cycle does not write them again.
+    // loading; only while the logs, the cache files and the price table are those they were
+    // summed from. An unchanged cycle does not write them again.
     void keptFiguresCountForTheirFilesOnly_data()
     {
         QTest::addColumn<QString>("change");
         QTest::newRow("none") << "none";
+        QTest::newRow("log grew while off") << "log grew while off";
+        QTest::newRow("new log while off") << "new log while off";
+        QTest::newRow("log removed while off") << "log removed while off";
+        QTest::newRow("log of the same size, touched") << "log touched";
+        QTest::newRow("figures that name no logs") << "figures that name no logs";
         QTest::newRow("records changed after") << "records changed after";
         QTest::newRow("cache cut short") << "cache cut short";
         QTest::newRow("journal gone") << "journal gone";
@@ -727,6 +742,26 @@ private Q_SLOTS:
             nextTable = home.writeFile("other.json", pricingEnvelope(rows, "def"));
         } else if (change == "next day") {
             clock.advance(std::chrono::hours(24));
+        } else if (change == "log grew while off") {
+            QFile f(log);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write(jsonLine(assistantLine(T0, "claude-sonnet-4-5", "m-new", "r-new", Usage{5, 5})) + '\n');
+        } else if (change == "new log while off") {
+            home.writeFile(".claude/projects/p2/c.jsonl", logWith(1));
+        } else if (change == "log removed while off") {
+            QVERIFY(QFile::remove(home.filePath(".claude/projects/p1/b.jsonl")));
+        } else if (change == "log touched") {
+            setMtime(log, QFileInfo(log).lastModified().addSecs(-3600));
+        } else if (change == "figures that name no logs") {
+            // As an older version kept them.
+            QFile f(kept);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            QVERIFY(o.contains("logs"));
+            o.remove("logs");
+            o.insert("version", 1);
+            QVERIFY(f.resize(0) && f.seek(0));
+            f.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
         }
         services = std::make_unique<Services>(nextTable, &clock);
         const qsizetype loads = home.logText().count("[CacheV2] LOAD bytes=");
@@ -749,6 +784,108 @@ private Q_SLOTS:
             QVERIFY(!figures);
             QCOMPARE(loadsAtStart, loads + 1); // read at once, as before
         }
+    }
+
+    // A log is told by its name, size and time, whatever order a walk finds the logs in.
+    void keptLogsTellEachLog()
+    {
+        using keptfigures::Log;
+        const std::vector<Log> logs{{"p/a.jsonl", 10, 1738310400.5}, {"p/b.jsonl", 20, 1738310401.25}};
+        const QByteArray text = keptfigures::logsOnDisk(logs);
+        QVERIFY(text.startsWith("2:"));
+        QCOMPARE(keptfigures::logsOnDisk({logs[1], logs[0]}), text);
+        const std::vector<std::vector<Log>> others{
+            {{"p/a.jsonl", 11, 1738310400.5}, logs[1]},
+            {{"p/a.jsonl", 10, 1738310400.500001}, logs[1]},
+            {{"p/c.jsonl", 10, 1738310400.5}, logs[1]},
+            {logs[1]},
+            {logs[0], logs[1], {"p/subagents/c.jsonl", 0, 0}},
+            {},
+        };
+        QSet<QByteArray> texts{text};
+        for (const std::vector<Log>& other : others)
+            texts.insert(keptfigures::logsOnDisk(other));
+        QCOMPARE(texts.size(), qsizetype(others.size()) + 1);
+    }
+
+    // Before a process's first refresh the saved records' own figures count only while each log
+    // has its record, of its time, and each record its log; otherwise there are none, as at a
+    // first start, until the refresh has parsed the logs. Its walk starts from the start's.
+    void savedFiguresOnlyOfTheLogsOnDisk_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("keptShown");
+        QTest::addColumn<bool>("savedShown");
+        QTest::addColumn<QByteArray>("refreshed");
+        QTest::newRow("none") << "none" << true << true
+                              << QByteArray("refresh: scanned=2 hit=2 miss=0 (new=0, mtime=0) evicted=0");
+        QTest::newRow("no kept figures")
+            << "no kept figures" << false << true
+            << QByteArray("refresh: scanned=2 hit=2 miss=0 (new=0, mtime=0) evicted=0");
+        QTest::newRow("log grew") << "log grew" << false << false
+                                  << QByteArray("refresh: scanned=2 hit=1 miss=1 (new=0, mtime=1) evicted=0");
+        QTest::newRow("new log") << "new log" << false << false
+                                 << QByteArray("refresh: scanned=3 hit=2 miss=1 (new=1, mtime=0) evicted=0");
+        QTest::newRow("log removed") << "log removed" << false << false
+                                     << QByteArray(
+                                            "refresh: scanned=1 hit=1 miss=0 (new=0, mtime=0) evicted=1");
+        QTest::newRow("logs gone") << "logs gone" << false << false
+                                   << QByteArray(
+                                          "refresh: scanned=0 hit=0 miss=0 (new=0, mtime=0) evicted=2");
+    }
+    void savedFiguresOnlyOfTheLogsOnDisk()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, keptShown);
+        QFETCH(bool, savedShown);
+        QFETCH(QByteArray, refreshed);
+        TempHome home;
+        const QJsonObject rows{{"claude-sonnet-4-5", QJsonObject{{"input_cost_per_token", 3.0}}}};
+        const QString table = home.writeFile("table.json", pricingEnvelope(rows, "abc"));
+        const QString log = home.writeFile(".claude/projects/p1/a.jsonl", logWith(3));
+        home.writeFile(".claude/projects/p1/b.jsonl", logWith(2));
+        VirtualClock clock(QDateTime(QDate(2025, 1, 31), QTime(12, 0), Qt::UTC));
+        auto services = std::make_unique<Services>(table, &clock);
+        services->refresh();
+        const CostSummary cost = QCoro::waitFor(services->cache.costSummary());
+        const ActivityStats activity = QCoro::waitFor(services->cache.activityStatsToday());
+        QVERIFY(cost.todayCost > 0);
+        QVERIFY(QFile::exists(services->cache.figuresPath()));
+
+        if (change == "no kept figures") {
+            QVERIFY(QFile::remove(services->cache.figuresPath()));
+        } else if (change == "log grew") {
+            QFile f(log);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write(jsonLine(assistantLine(T0, "claude-sonnet-4-5", "m-new", "r-new", Usage{5, 5})) + '\n');
+        } else if (change == "new log") {
+            home.writeFile(".claude/projects/p2/c.jsonl", logWith(1));
+        } else if (change == "log removed") {
+            QVERIFY(QFile::remove(home.filePath(".claude/projects/p1/b.jsonl")));
+        } else if (change == "logs gone") {
+            QVERIFY(QDir(home.filePath(".claude/projects")).removeRecursively());
+        }
+        services = std::make_unique<Services>(table, &clock);
+        services->cache.startLoading();
+        QFuture<std::optional<SessionParseCacheV2::Figures>> kept = services->cache.keptFigures();
+        kept.waitForFinished();
+        QCOMPARE(kept.result().has_value(), keptShown);
+        auto saved = QCoro::waitFor(savedFiguresOf(services->cache));
+        QCOMPARE(saved.has_value(), savedShown);
+        if (savedShown) {
+            QCOMPARE(saved->cost, cost);
+            QCOMPARE(saved->activity, activity);
+        }
+
+        services->refresh();
+        QCOMPARE(lastRefreshCounts(home.logText()), refreshed);
+        const CostSummary now = QCoro::waitFor(services->cache.costSummary());
+        saved = QCoro::waitFor(savedFiguresOf(services->cache));
+        QCOMPARE(saved.has_value(), change != "logs gone");
+        if (saved)
+            QCOMPARE(saved->cost, now);
+        if (change == "log grew")
+            QVERIFY(now.todayCost > cost.todayCost);
     }
 
     // A cache that goes while it still reads its file (a second instance ending at once)

@@ -236,6 +236,72 @@ private slots:
                        : QByteArray("refresh: scanned=1 hit=0 miss=1 (new=1, mtime=0) evicted=0"));
     }
 
+    // Logs that changed while the app was not running make what the last process saved stale:
+    // neither its kept figures nor the cache's own are shown, so the popover shows loading, as
+    // at a first start, until the first cycle's parse gives the logs' own figures.
+    void restartOverChangedLogsShowsNoStaleFigures_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("log grew") << "log grew";
+        QTest::newRow("new log") << "new log";
+        QTest::newRow("log removed") << "log removed";
+    }
+    void restartOverChangedLogsShowsNoStaleFigures()
+    {
+        QFETCH(QString, change);
+        const auto otherMessage = [](QByteArray log, const QByteArray& tag) {
+            return log.replace("\"m1\"", "\"m" + tag + "\"").replace("\"r1\"", "\"r" + tag + "\"");
+        };
+        AppStateFixture f;
+        const QString a = f.home.writeFile(".claude/projects/p/a.jsonl", todaysLog);
+        f.home.writeFile(".claude/projects/q/b.jsonl", otherMessage(todaysLog, "2"));
+        QVERIFY(f.run(f.makeState().refreshData()));
+        const CostSummary before = f.state->costSummary();
+        QVERIFY(before.todayCost > 0);
+        f.destroyState();
+        f.parseCache.reset();
+
+        if (change == "log grew") {
+            QFile log(a);
+            QVERIFY(log.open(QIODevice::Append));
+            log.write(otherMessage(todaysLog, "3").split('\n').at(1) + '\n');
+        } else if (change == "new log") {
+            f.home.writeFile(".claude/projects/r/c.jsonl", otherMessage(todaysLog, "3"));
+        } else if (change == "log removed") {
+            QVERIFY(QFile::remove(f.home.filePath(".claude/projects/q/b.jsonl")));
+        }
+        f.parseCache = std::make_unique<SessionParseCacheV2>(*f.pricing, &f.clock);
+        f.parseCache->startLoading();
+        const qsizetype restart = f.home.logText().size();
+        f.holdTool(f.claude, "--version");
+        f.state = std::make_unique<AppState>(f.services(), *f.defaults);
+        AppState& state = *f.state;
+        auto held = state.refreshData();
+        QTRY_VERIFY(f.isHeld(f.claude, "--version"));
+        // Whatever the start had to show is shown by now.
+        QTRY_COMPARE(state.launchedFlowsRunning(), 0);
+        QCOMPARE(state.costSummary(), CostSummary::empty());
+        QCOMPARE(state.activityStats(), ActivityStats::empty());
+        QVERIFY(state.isLoading());
+        QVERIFY(!f.home.logText().mid(restart).contains("[init] Figures from the saved parse cache"));
+
+        f.release();
+        QVERIFY(f.run(std::move(held)));
+        const CostSummary after = state.costSummary();
+        QVERIFY(change == "log removed" ? after.todayCost < before.todayCost
+                                        : after.todayCost > before.todayCost);
+        // The same as a first start's parse of the logs.
+        f.destroyState();
+        f.parseCache.reset();
+        for (const char* file : {"session-parse-cache-v2.json", "session-parse-cache-v2.journal",
+                                 "session-parse-cache-v2.figures.json"})
+            QFile::remove(f.home.filePath(QStringLiteral(".local/share/Kestrovane/") + file));
+        SessionParseCacheV2 cold(*f.pricing, &f.clock);
+        QCoro::waitFor(cold.refreshFromFilesystem());
+        QVERIFY(lastRefreshCounts(f.home.logText()).contains(" hit=0 "));
+        QCOMPARE(QCoro::waitFor(cold.costSummary()), after);
+    }
+
     void fixtureHoldsACycle()
     {
         AppStateFixture f;
