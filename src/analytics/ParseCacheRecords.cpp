@@ -749,9 +749,11 @@ public:
 
     // Hands `onLine` each line that starts in [begin, end) (`lineStart`: one does at `begin`)
     // with its end, in place. False on a read error, a line without its end or a false from
-    // onLine.
+    // onLine. A line found to be longer than `leaveBeyond` bytes stops it early: `leftAt` is
+    // where that line starts, and the rest of the range is the caller's.
     template <typename OnLine>
-    bool lines(qint64 begin, qint64 end, bool lineStart, OnLine onLine)
+    bool lines(qint64 begin, qint64 end, bool lineStart, OnLine onLine,
+               size_t leaveBeyond = std::numeric_limits<size_t>::max(), qint64* leftAt = nullptr)
     {
         // The byte before tells whether a line starts at `begin`.
         m_base = lineStart ? begin : begin - 1;
@@ -775,6 +777,10 @@ public:
                     break;
                 if (m_base + qint64(m_have) >= m_size)
                     return false; // the last line has no end: the file was cut short
+                if (m_have - at > leaveBeyond) {
+                    *leftAt = m_base + qint64(at);
+                    return true;
+                }
                 searched = m_have;
                 // Doubling what the line has so far: a piece reads little past its end.
                 if (!fill(m_have + std::max(m_have - at, size_t(64) << 10)))
@@ -786,6 +792,14 @@ public:
             at += length + 1;
         }
         return true;
+    }
+
+    // Gives the buffer back: it may have grown to hold a long line.
+    void release()
+    {
+        m_buffer.reset();
+        m_capacity = 0;
+        m_have = 0;
     }
 
 private:
@@ -820,8 +834,8 @@ private:
 
 } // namespace
 
-CacheFileRead readCacheEnvelope(const ReadAt& readAt, qint64 size, StringPool* pool, const ParallelFor& parallel,
-                                size_t pieceBytes)
+CacheFileRead readCacheEnvelope(const ReadAt& readAt, qint64 size, StringPool* pool,
+                                const ParallelFor& parallel, size_t pieceBytes, size_t longLineBytes)
 {
     constexpr size_t LargeLine = 512 << 10;
     CacheFileRead result;
@@ -867,12 +881,27 @@ CacheFileRead readCacheEnvelope(const ReadAt& readAt, qint64 size, StringPool* p
     struct Worker {
         std::vector<std::pair<QString, CachedFileV2>> files;
         qint64 lines = 0;
+        std::vector<std::pair<qint64, qint64>> left; // from a long line to its piece's end
     };
     const size_t workers =
         parallel ? std::min<size_t>(pieces, std::max(1u, std::thread::hardware_concurrency())) : 1;
     std::vector<Worker> done(std::max<size_t>(workers, 1));
     std::atomic<size_t> nextPiece{0};
     std::atomic<bool> failed{false};
+    const auto decodeInto = [pool, failed = &failed](Worker* worker, std::optional<JournalDecoder>* decoder) {
+        return [=](std::string_view line) {
+            auto record = (*decoder)->decode(line, true);
+            // The parser keeps room for the longest line it met: a few large logs on
+            // every thread would hold more than the records of many small ones.
+            if (line.size() > LargeLine)
+                decoder->emplace(pool);
+            if (!record || !record->file)
+                return false;
+            worker->files.emplace_back(std::move(record->path), std::move(*record->file));
+            ++worker->lines;
+            return !failed->load(std::memory_order_relaxed);
+        };
+    };
     const auto work = [&](size_t w) {
         Worker& worker = done[w];
         PieceReader reader(readAt, size);
@@ -880,26 +909,34 @@ CacheFileRead readCacheEnvelope(const ReadAt& readAt, qint64 size, StringPool* p
         for (size_t i = nextPiece++; i < pieces && !failed; i = nextPiece++) {
             const qint64 begin = recordsFrom + qint64(i * pieceBytes);
             const qint64 end = std::min(size, begin + qint64(pieceBytes));
-            const bool ok = reader.lines(begin, end, i == 0, [&](std::string_view line) {
-                auto record = decoder->decode(line, true);
-                // The parser keeps room for the longest line it met: a few large logs on
-                // every thread would hold more than the records of many small ones.
-                if (line.size() > LargeLine)
-                    decoder.emplace(pool);
-                if (!record || !record->file)
-                    return false;
-                worker.files.emplace_back(std::move(record->path), std::move(*record->file));
-                ++worker.lines;
-                return !failed.load(std::memory_order_relaxed);
-            });
-            if (!ok)
+            qint64 leftAt = -1;
+            if (!reader.lines(begin, end, i == 0, decodeInto(&worker, &decoder), longLineBytes, &leftAt))
                 failed = true;
+            else if (leftAt >= 0) {
+                worker.left.emplace_back(leftAt, end);
+                reader.release();
+            }
         }
     };
     if (parallel && workers > 1)
         parallel(workers, work);
     else
         work(0);
+    // A long line is held whole with its parser, several times its size: they are decoded
+    // here, one at a time once the pieces' threads are done, so that a cache of a few huge
+    // records costs about what the same records in short lines do.
+    {
+        std::vector<std::pair<qint64, qint64>> left;
+        for (Worker& worker : done)
+            left.insert(left.end(), worker.left.begin(), worker.left.end());
+        std::sort(left.begin(), left.end());
+        PieceReader reader(readAt, size);
+        std::optional<JournalDecoder> decoder(std::in_place, pool);
+        for (const auto& [from, end] : left) {
+            if (failed || !reader.lines(from, end, true, decodeInto(&done[0], &decoder)))
+                failed = true;
+        }
+    }
     if (failed)
         return result;
     qint64 lines = 0;

@@ -152,12 +152,15 @@ struct CacheFileRead {
 };
 // Reads `size` bytes through `readAt` (pread-like: bytes read, 0 at the end, negative on an
 // error). The records are decoded in pieces of about `pieceBytes` on `parallel`, each thread
-// with one small parser; the file is never held whole. Strict: a missing or mistyped required
-// key anywhere, a line cut short or a record count other than the header's fails it all.
-// Texts that repeat go through `pool` when one is given.
+// with one small parser; the file is never held whole. Lines longer than `longLineBytes` are
+// decoded after the pieces, on the calling thread, one at a time. Strict: a missing or
+// mistyped required key anywhere, a line cut short or a record count other than the header's
+// fails it all. Texts that repeat go through `pool` when one is given.
 using ReadAt = std::function<qint64(char* to, size_t bytes, qint64 offset)>;
+inline constexpr size_t LongCacheLine = size_t(4) << 20;
 CacheFileRead readCacheEnvelope(const ReadAt& readAt, qint64 size, StringPool* pool = nullptr,
-                                const ParallelFor& parallel = {}, size_t pieceBytes = size_t(256) << 10);
+                                const ParallelFor& parallel = {}, size_t pieceBytes = size_t(256) << 10,
+                                size_t longLineBytes = LongCacheLine);
 // The same over bytes in memory: nothing when malformed; an other version's envelope holds
 // its version only.
 std::optional<CacheEnvelopeV2> decodeCacheEnvelope(const QByteArray& data, StringPool* pool = nullptr);

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace vondrel {
 
@@ -15,9 +16,9 @@ namespace {
 
 const QString DayFormat = QStringLiteral("yyyy-MM-dd");
 
-std::optional<QByteArray> readFile(const QString& path)
+std::optional<QByteArray> readFile(const QString& path, qint64 limit)
 {
-    BoundedFile::Result read = BoundedFile::read(path, BoundedFile::Limit::claudeState);
+    BoundedFile::Result read = BoundedFile::read(path, limit);
     if (!read.ok()) {
         if (!read.missing())
             FileLog::error(QStringLiteral("StatsParser"), read.error);
@@ -32,10 +33,22 @@ StatsParser::StatsParser() : m_claudeDir(Paths::home() + QStringLiteral("/.claud
 
 std::optional<StatsCache> StatsParser::parseStatsCache() const
 {
-    const auto data = readFile(m_claudeDir + QStringLiteral("/stats-cache.json"));
-    if (!data)
-        return std::nullopt;
-    return StatsCache::fromJsonData(*data);
+    const QString path = m_claudeDir + QStringLiteral("/stats-cache.json");
+    // Taken before the read: a file that changes during it is read again next time.
+    Stamp stamp;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        stamp = {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
+    const std::lock_guard lock(m_lock);
+    if (m_stamp == stamp)
+        return m_cache;
+    m_stamp = stamp;
+    m_cache.reset();
+    if (stamp.exists) {
+        if (const auto data = readFile(path, BoundedFile::Limit::claudeStats))
+            m_cache = StatsCache::fromJsonData(*data);
+    }
+    return m_cache;
 }
 
 UsageSummary StatsParser::getUsageSummary() const
@@ -72,7 +85,7 @@ QList<SessionInfo> StatsParser::getActiveSessions() const
     for (const QString& name : names) {
         if (!name.endsWith(QLatin1String(".json")))
             continue;
-        const auto data = readFile(dir.filePath(name));
+        const auto data = readFile(dir.filePath(name), BoundedFile::Limit::claudeState);
         if (!data)
             continue;
         if (auto info = SessionInfo::fromJsonData(*data))

@@ -12,6 +12,9 @@ inline constexpr qint64 login = 4LL << 20;         // a tool's login or token fi
 inline constexpr qint64 config = 4LL << 20;        // a tool's or app's small configuration file
 inline constexpr qint64 defaults = 32LL << 20;     // the app's preference and data store
 inline constexpr qint64 claudeState = 256LL << 20; // ~/.claude.json: grows with projects and history
+// ~/.claude/stats-cache.json: a few hundred bytes a day of history, about 100 KB a year.
+// Decoding costs about eight times the file, so this also bounds what a read may take.
+inline constexpr qint64 claudeStats = 8LL << 20;
 inline constexpr qint64 priceTable = 64LL << 20;   // the downloaded price table
 inline constexpr qint64 parseCache = 1024LL << 20; // the session-log parse cache
 inline constexpr qint64 widgetFile = 1LL << 20;    // a widget's placement

@@ -16,11 +16,13 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
-#include <thread>
 #include <limits>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vondrel;
@@ -323,6 +325,63 @@ private Q_SLOTS:
         QByteArray torn = whole;
         torn.replace(headerEnd + 500, 300, QByteArray(300, '\0'));
         QCOMPARE(read(torn).status, CacheFileRead::Status::malformed);
+    }
+
+    // A record of a huge log is one long line, held whole with its parser while it decodes:
+    // the pieces' threads leave such lines to the calling thread, which decodes them after
+    // the pieces, one at a time, instead of one on every thread at once.
+    void longLinesAreDecodedOneAtATimeAfterThePieces()
+    {
+        QHash<QString, CachedFileV2> files;
+        for (int i = 0; i < 12; ++i) {
+            CachedFileV2 file = sampleFile(i % 2);
+            if (i % 3 == 0) {
+                const CachedEntryV2 entry = file.entries.first();
+                file.entries = QList<CachedEntryV2>(3000, entry); // about 600 KB of line
+            }
+            files.insert(QStringLiteral("/h/.claude/projects/p/%1.jsonl").arg(i), file);
+        }
+        const QByteArray whole = envelopeBytes(files);
+        constexpr size_t LongLine = 16 << 10;
+        // A piece's thread grows its buffer in steps of at least 64 KB: more than a piece, a
+        // long line's start and one step is more of a line than it may hold.
+        constexpr qint64 MostInAPiece = 4096 + 2 * LongLine + (64 << 10);
+
+        struct Read {
+            std::thread::id thread;
+            qint64 bytes;
+            bool afterPieces;
+        };
+        std::mutex lock;
+        std::vector<Read> reads;
+        std::atomic<bool> piecesDone = false;
+        const ReadAt readAt = [&](char* to, size_t n, qint64 offset) -> qint64 {
+            const qint64 count = std::max<qint64>(std::min<qint64>(qint64(n), whole.size() - offset), 0);
+            std::memcpy(to, whole.constData() + offset, size_t(count));
+            const std::lock_guard guard(lock);
+            reads.push_back({std::this_thread::get_id(), count, piecesDone.load()});
+            return count;
+        };
+        const ParallelFor pieces = [&](size_t count, const std::function<void(size_t)>& fn) {
+            onThreads(count, fn);
+            piecesDone = true;
+        };
+        const CacheFileRead back = readCacheEnvelope(readAt, whole.size(), nullptr, pieces, 4096, LongLine);
+        QCOMPARE(back.status, CacheFileRead::Status::read);
+        QCOMPARE(back.envelope.files, files);
+        QVERIFY(piecesDone);
+        qint64 longestInAPiece = 0;
+        qint64 readAfter = 0;
+        for (const Read& read : reads) {
+            if (!read.afterPieces) {
+                longestInAPiece = std::max(longestInAPiece, read.bytes);
+                continue;
+            }
+            QVERIFY(read.thread == std::this_thread::get_id());
+            readAfter += read.bytes;
+        }
+        QVERIFY2(longestInAPiece <= MostInAPiece, qPrintable(QString::number(longestInAPiece)));
+        QVERIFY2(readAfter >= 4 * 500000, qPrintable(QString::number(readAfter)));
     }
 
     void journalLinesShareOneDecoder()

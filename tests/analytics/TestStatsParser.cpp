@@ -1,11 +1,16 @@
 #include "TempHome.h"
 #include "analytics/StatsParser.h"
+#include "platform/BoundedFile.h"
 
 #include <QDate>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -31,6 +36,28 @@ void writeStats(TempHome& home, const QJsonArray& rows)
                                              {"totalSessions", 40},
                                              {"hourCounts", QJsonObject{{"9", 3}}}})
                        .toJson());
+}
+
+// The file's modification time to the nanosecond, and setting it back.
+timespec mtimeOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim;
+}
+
+bool setMtime(const QString& path, timespec mtime)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, mtime};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// A statistics file whose today's count is `messages`, padded to `size` bytes.
+QByteArray statsOf(int messages, qsizetype size)
+{
+    QByteArray text = QJsonDocument(QJsonObject{{"dailyActivity", QJsonArray{day(daysAgo(0), messages)}}})
+                          .toJson(QJsonDocument::Compact);
+    return text + QByteArray(size - text.size(), ' ');
 }
 
 } // namespace
@@ -88,6 +115,60 @@ private Q_SLOTS:
         QCOMPARE(parser.getUsageSummary(), UsageSummary::empty());
         QVERIFY(parser.getRecentActivity(7).isEmpty());
         QVERIFY(!home.logText().contains("stats"));
+    }
+
+    // A cycle asks for the summary and then the recent days: the file is decoded once, and
+    // not again until its size or modification time changes.
+    void decodedAgainOnlyWhenSizeOrTimeChange_data()
+    {
+        QTest::addColumn<bool>("sameSize");
+        QTest::addColumn<bool>("sameTime");
+        QTest::newRow("same size and time: kept") << true << true;
+        QTest::newRow("time changed") << true << false;
+        QTest::newRow("size changed") << false << true;
+    }
+    void decodedAgainOnlyWhenSizeOrTimeChange()
+    {
+        QFETCH(bool, sameSize);
+        QFETCH(bool, sameTime);
+        TempHome home;
+        const QString path = home.writeFile(".claude/stats-cache.json", statsOf(11, 200));
+        const timespec before = mtimeOf(path);
+        const StatsParser parser;
+        QCOMPARE(parser.getUsageSummary().todayMessages, 11);
+
+        home.writeFile(".claude/stats-cache.json", statsOf(22, sameSize ? 200 : 201));
+        timespec after = before;
+        if (!sameTime)
+            after.tv_sec += 1;
+        QVERIFY(setMtime(path, after));
+        const int expected = sameSize && sameTime ? 11 : 22;
+        const QList<DailyActivity> recent = parser.getRecentActivity(7);
+        QCOMPARE(recent.size(), 1);
+        QCOMPARE(recent[0].messageCount, expected);
+        QCOMPARE(parser.getUsageSummary().todayMessages, expected);
+
+        // Gone: nothing, whatever was decoded before.
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(parser.getUsageSummary(), UsageSummary::empty());
+    }
+
+    // A file over the limit is refused, named in one ERROR line while it stays as it is; once
+    // it is back within the limit it is read.
+    void anOverLargeFileIsRefusedOnce()
+    {
+        TempHome home;
+        const QString path =
+            home.writeFile(".claude/stats-cache.json", statsOf(5, BoundedFile::Limit::claudeStats + 1));
+        const StatsParser parser;
+        QCOMPARE(parser.getUsageSummary(), UsageSummary::empty());
+        QVERIFY(parser.getRecentActivity(7).isEmpty());
+        const QByteArray log = home.logText();
+        QCOMPARE(log.count("[ERROR]"), 1);
+        QVERIFY2(log.contains(QFile::encodeName(path) + " is larger than"), log.constData());
+
+        home.writeFile(".claude/stats-cache.json", statsOf(5, 300));
+        QCOMPARE(parser.getUsageSummary().todayMessages, 5);
     }
 
     void missingFiles()

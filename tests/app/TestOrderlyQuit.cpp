@@ -4,6 +4,7 @@
 #include "analytics/SessionParseCacheV2.h"
 #include "app/OrderlyQuit.h"
 #include "claude/ClaudeService.h"
+#include "platform/BoundedFile.h"
 #include "platform/CapturedProcess.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WorkerPool.h"
@@ -58,14 +59,15 @@ struct ClaudeSwitchFixture {
     bool cycleRan() { return f.waitForFlows() && f.run(state->refreshData()); }
 };
 
-// A valid statistics file big enough that reading it takes a while.
+// A valid statistics file big enough that reading it takes a while, yet within its limit.
 QByteArray bigStatsCache()
 {
     QByteArray rows;
     const QByteArray row =
         R"({"date": "2026-03-09", "messageCount": 12, "sessionCount": 2, "toolCallCount": 30},)";
-    rows.reserve(row.size() * 400000);
-    for (int i = 0; i < 400000; ++i)
+    const qsizetype count = BoundedFile::Limit::claudeStats / row.size() - 1;
+    rows.reserve(row.size() * count);
+    for (qsizetype i = 0; i < count; ++i)
         rows += row;
     rows.chop(1);
     return R"({"version": 2, "dailyActivity": [)" + rows + "]}";

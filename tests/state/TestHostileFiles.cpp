@@ -45,7 +45,7 @@ private slots:
         } files[] = {
             {".claude/.credentials.json", BoundedFile::Limit::login, Shown::claudeCard},
             {".claude.json", BoundedFile::Limit::claudeState, Shown::logOnly},
-            {".claude/stats-cache.json", BoundedFile::Limit::claudeState, Shown::logOnly},
+            {".claude/stats-cache.json", BoundedFile::Limit::claudeStats, Shown::logOnly},
             {".codex/auth.json", BoundedFile::Limit::login, Shown::codexCard},
             {"APPDATA/session-parse-cache-v2.json", BoundedFile::Limit::parseCache, Shown::logOnly},
             {"APPDATA/litellm-pricing-fresh.json", BoundedFile::Limit::priceTable, Shown::logOnly},
