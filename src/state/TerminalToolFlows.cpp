@@ -245,6 +245,9 @@ QCoro::Task<void> TerminalToolFlows<Identity, Usage>::importLive(std::optional<A
         failure = state::failureWording(std::current_exception());
     }
     if (!identity) {
+        // The login a card named is gone: the card no longer names it.
+        if (asked && !failure)
+            m_hooks.clearUnstoredLive();
         m_hooks.banner.set(failure ? failure : TextRender(words.notLoggedIn));
         co_return;
     }

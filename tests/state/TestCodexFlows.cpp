@@ -927,16 +927,18 @@ private slots:
     // A login of the same address under another workspace is another login.
     void importFromTheCardStoresOnlyTheLoginItNamed_data()
     {
-        QTest::addColumn<QJsonObject>("liveNow");
+        QTest::addColumn<std::optional<QJsonObject>>("liveNow");
         QTest::addColumn<bool>("nowStored");
-        QTest::newRow("another address") << codexLogin("bob@example.com", "tok-bob") << false;
+        QTest::newRow("another address") << std::optional(codexLogin("bob@example.com", "tok-bob")) << false;
         QTest::newRow("same address, another workspace")
-            << codexLogin("alice-team", "tok-team", QString("alice@example.com")) << false;
-        QTest::newRow("a stored account") << codexLogin("kept@example.com", "tok-kept") << true;
+            << std::optional(codexLogin("alice-team", "tok-team", QString("alice@example.com"))) << false;
+        QTest::newRow("a stored account")
+            << std::optional(codexLogin("kept@example.com", "tok-kept")) << true;
+        QTest::newRow("nobody") << std::optional<QJsonObject>() << false;
     }
     void importFromTheCardStoresOnlyTheLoginItNamed()
     {
-        QFETCH(QJsonObject, liveNow);
+        QFETCH(std::optional<QJsonObject>, liveNow);
         QFETCH(bool, nowStored);
         AppStateFixture f;
         f.setClaudeAbsent();
@@ -952,13 +954,21 @@ private slots:
             state.unstoredLiveLoginKeys().at(std::size_t(AIProviderType::codex));
         QCOMPARE(named, std::optional<QString>("alice@example.com"));
         QCOMPARE(namedKey, std::optional<QString>("user-alice@example.com:acct-alice@example.com"));
-        setCodexLive(f, liveNow);
+        if (liveNow)
+            setCodexLive(f, *liveNow);
+        else
+            QVERIFY(QFile::remove(codexAuthPath(f)));
 
         f.run(state.importCurrentCodexLogin(AskedLogin{named, namedKey}));
 
         QVERIFY(!state.isLoggingInCodex());
         QCOMPARE(state.accounts().size(), 1); // nothing imported
         QCOMPARE(storedCodexToken(f, kept.id), std::optional<QString>("tok-kept"));
+        if (!liveNow) {
+            QCOMPARE(state.errorMessage(), std::optional<QString>("Codex is not logged in."));
+            QCOMPARE(state.unstoredLiveLogin(AIProviderType::codex), std::nullopt);
+            return;
+        }
         QCOMPARE(state.errorMessage(), std::nullopt);
         QVERIFY(f.home.logText().contains(
             "[importCurrentCodexLogin] The live login changed since the card named it; not imported"));
@@ -977,7 +987,7 @@ private slots:
         QCOMPARE(state.accounts().size(), 2);
         QCOMPARE(state.activeCodexAccount()->providerAccountId, againKey);
         QCOMPARE(storedCodexToken(f, state.activeCodexAccount()->id),
-                 liveNow["tokens"].toObject()["access_token"].toString());
+                 (*liveNow)["tokens"].toObject()["access_token"].toString());
     }
 };
 
