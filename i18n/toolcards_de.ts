@@ -187,5 +187,9 @@
         <source>This will store the Claude Code login of %1, the one that is live now.</source>
         <translation>Dadurch wird die Claude-Code-Anmeldung von %1 gespeichert, die gerade aktiv ist.</translation>
     </message>
+    <message>
+        <source>Reading the live login…</source>
+        <translation>Die aktive Anmeldung wird gelesen…</translation>
+    </message>
 </context>
 </TS>

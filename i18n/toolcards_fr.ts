@@ -187,5 +187,9 @@
         <source>This will store the Claude Code login of %1, the one that is live now.</source>
         <translation>La connexion Claude Code de %1, active en ce moment, sera enregistrée.</translation>
     </message>
+    <message>
+        <source>Reading the live login…</source>
+        <translation>Lecture de la connexion active…</translation>
+    </message>
 </context>
 </TS>

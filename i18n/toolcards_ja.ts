@@ -187,5 +187,9 @@
         <source>This will store the Claude Code login of %1, the one that is live now.</source>
         <translation>現在アクティブな %1 の Claude Code ログインを保存します。</translation>
     </message>
+    <message>
+        <source>Reading the live login…</source>
+        <translation>アクティブなログインを読み取っています…</translation>
+    </message>
 </context>
 </TS>

@@ -187,5 +187,9 @@
         <source>This will store the Claude Code login of %1, the one that is live now.</source>
         <translation>这将保存 %1 当前处于活动状态的 Claude Code 登录。</translation>
     </message>
+    <message>
+        <source>Reading the live login…</source>
+        <translation>正在读取当前登录…</translation>
+    </message>
 </context>
 </TS>

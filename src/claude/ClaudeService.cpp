@@ -675,25 +675,41 @@ bool ClaudeService::credentialsOnDiskMatch(const AccountBackup& backup, const QS
 
 bool ClaudeService::captureCurrentCredentials(const QString& accountId)
 {
+    return capture(accountId, std::nullopt) == Capture::saved;
+}
+
+ClaudeService::Capture ClaudeService::captureLoginOf(const QString& accountId, const QString& email)
+{
+    return capture(accountId, email);
+}
+
+ClaudeService::Capture ClaudeService::capture(const QString& accountId, const std::optional<QString>& onlyOf)
+{
     FileLog::info(logcat::kClaude, QStringLiteral("[capture] Capturing credentials for account ") +
                                        accountId + QStringLiteral("..."));
     const std::optional<QString> token = m_keychain.readClaudeToken();
     if (!token) {
         FileLog::error(logcat::kClaude, QStringLiteral("[capture] Failed: no token found in keychain"));
-        return false;
+        return Capture::failed;
     }
     const std::optional<QJsonObject> account = m_keychain.readOAuthAccount();
     if (!account) {
         FileLog::error(logcat::kClaude,
                        QStringLiteral("[capture] Failed: no oauthAccount found in ~/.claude.json"));
-        return false;
+        return Capture::failed;
+    }
+    const std::optional<QString> email = emailAddress(*account);
+    if (onlyOf && email != onlyOf) {
+        FileLog::warn(logcat::kClaude, QStringLiteral("[capture] Refused: the live login is %1's, not %2's")
+                                           .arg(email.value_or(QStringLiteral("?")), *onlyOf));
+        return Capture::anotherLogin;
     }
     FileLog::info(logcat::kClaude, QStringLiteral("[capture] Token + oauthAccount found (email=") +
-                                       emailAddress(*account).value_or(QStringLiteral("?")) +
+                                       email.value_or(QStringLiteral("?")) +
                                        QStringLiteral("), saving backup..."));
     const bool saved = m_keychain.saveAccountBackup(*token, *account, accountId);
     FileLog::info(logcat::kClaude, QStringLiteral("[capture] Save result: ") + boolText(saved));
-    return saved;
+    return saved ? Capture::saved : Capture::failed;
 }
 
 std::optional<QString> ClaudeService::extractAccessToken(const QString& credential)

@@ -103,11 +103,15 @@ public:
                                              std::optional<QStringList> storedEmails = std::nullopt);
     // Blocking: saves whatever is live under `accountId`.
     bool captureCurrentCredentials(const QString& accountId);
+    enum class Capture { saved, failed, anotherLogin };
+    // Blocking: saves the live login under `accountId` only when it is `email`'s.
+    Capture captureLoginOf(const QString& accountId, const QString& email);
 
     static std::optional<QString> extractAccessToken(const QString& credential);
     static std::optional<QString> extractSemver(const QString& text);
 
 private:
+    Capture capture(const QString& accountId, const std::optional<QString>& onlyOf);
     struct Run {
         int exitCode = 0; // the signal number when a signal ended it
         bool crashed = false;

@@ -38,19 +38,25 @@ AddCurrentLoginConfirm::AddCurrentLoginConfirm(PopoverActions& actions, QWidget*
 
     connect(m_cancel, &QAbstractButton::clicked, this, &AddCurrentLoginConfirm::dismissed);
     connect(m_add, &QAbstractButton::clicked, this, [this] {
+        if (!m_asked)
+            return;
+        const AskedLogin asked = *m_asked;
         Q_EMIT dismissed();
-        m_actions.addAccount();
+        m_actions.addAccount(asked);
     });
 }
 
-void AddCurrentLoginConfirm::setMessage(const QString& text)
+void AddCurrentLoginConfirm::setQuestion(const QString& text, const std::optional<AskedLogin>& asked)
 {
     m_message->setText(text);
+    m_asked = asked;
+    m_add->setEnabled(!m_busy && m_asked);
 }
 
 void AddCurrentLoginConfirm::setBusy(bool busy)
 {
-    m_add->setEnabled(!busy);
+    m_busy = busy;
+    m_add->setEnabled(!m_busy && m_asked);
 }
 
 } // namespace vondrel

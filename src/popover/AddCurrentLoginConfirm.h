@@ -1,6 +1,9 @@
 #pragma once
 
+#include "state/AddLoginQuestion.h"
+
 #include <QWidget>
+#include <optional>
 
 namespace vondrel {
 
@@ -16,8 +19,9 @@ public:
 
     // Disables "Add Account" while a credential action runs; "Cancel" stays usable.
     void setBusy(bool busy);
-    // What the confirmation says it will store.
-    void setMessage(const QString& text);
+    // What the confirmation says it will store, and the login it read for that, handed back
+    // with "Add Account"; none while it is still reading ("Add Account" waits for it).
+    void setQuestion(const QString& text, const std::optional<AskedLogin>& asked);
 
     TextLabel* message() const { return m_message; }
     PopoverButton* cancelButton() const { return m_cancel; }
@@ -32,6 +36,8 @@ private:
     TextLabel* m_message;
     PopoverButton* m_cancel;
     PopoverButton* m_add;
+    std::optional<AskedLogin> m_asked;
+    bool m_busy = false;
 };
 
 } // namespace vondrel

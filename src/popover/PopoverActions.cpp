@@ -109,10 +109,16 @@ quint64 PopoverActions::loginNewAccount()
     });
 }
 
-quint64 PopoverActions::addAccount()
+quint64 PopoverActions::addAccount(const std::optional<AskedLogin>& asked)
 {
-    return runAsync(make(Operation::addAccount), [state = m_state]() -> QCoro::Task<void> {
-        if (state)
+    Request r = make(Operation::addAccount);
+    r.asked = asked;
+    return runAsync(r, [state = m_state, asked]() -> QCoro::Task<void> {
+        if (!state)
+            co_return;
+        if (asked)
+            co_await state->addAccount(*asked);
+        else
             co_await state->addAccount();
     });
 }
@@ -143,10 +149,16 @@ quint64 PopoverActions::loginNewCodexAccount()
     });
 }
 
-quint64 PopoverActions::importCurrentCodexLogin()
+quint64 PopoverActions::importCurrentCodexLogin(const std::optional<AskedLogin>& asked)
 {
-    return runAsync(make(Operation::importCurrentCodexLogin), [state = m_state]() -> QCoro::Task<void> {
-        if (state)
+    Request r = make(Operation::importCurrentCodexLogin);
+    r.asked = asked;
+    return runAsync(r, [state = m_state, asked]() -> QCoro::Task<void> {
+        if (!state)
+            co_return;
+        if (asked)
+            co_await state->importCurrentCodexLogin(*asked);
+        else
             co_await state->importCurrentCodexLogin();
     });
 }
@@ -159,10 +171,16 @@ quint64 PopoverActions::loginNewAntigravityAccount()
     });
 }
 
-quint64 PopoverActions::importCurrentAntigravityLogin()
+quint64 PopoverActions::importCurrentAntigravityLogin(const std::optional<AskedLogin>& asked)
 {
-    return runAsync(make(Operation::importCurrentAntigravityLogin), [state = m_state]() -> QCoro::Task<void> {
-        if (state)
+    Request r = make(Operation::importCurrentAntigravityLogin);
+    r.asked = asked;
+    return runAsync(r, [state = m_state, asked]() -> QCoro::Task<void> {
+        if (!state)
+            co_return;
+        if (asked)
+            co_await state->importCurrentAntigravityLogin(*asked);
+        else
             co_await state->importCurrentAntigravityLogin();
     });
 }

@@ -55,6 +55,8 @@ public:
         std::optional<Profile> profile = std::nullopt; // activateProfile: none is "All"
         std::optional<QString> text = std::nullopt;    // label, settings section
         bool flag = false;                             // excluded / included
+        // The login an add question named.
+        std::optional<AskedLogin> asked = std::nullopt;
     };
 
     // `state` and `settings` may be null (view tests); both must outlive this object.
@@ -72,14 +74,16 @@ public:
     quint64 activateProfile(const std::optional<Profile>& profile);
     quint64 refresh();
     quint64 loginNewAccount();
-    quint64 addAccount();
-    // Before the add-current-login question names the live login.
+    // `asked`: the login the question named (none: add whatever is live, no question asked).
+    quint64 addAccount(const std::optional<AskedLogin>& asked = std::nullopt);
+    // A new round of the add-current-login question: the live login read for it.
     quint64 readClaudeLiveLogin();
     quint64 reauthenticateAccount(const Account& account);
     quint64 loginNewCodexAccount();
-    quint64 importCurrentCodexLogin();
+    // `asked`: the unstored live login the card named.
+    quint64 importCurrentCodexLogin(const std::optional<AskedLogin>& asked = std::nullopt);
     quint64 loginNewAntigravityAccount();
-    quint64 importCurrentAntigravityLogin();
+    quint64 importCurrentAntigravityLogin(const std::optional<AskedLogin>& asked = std::nullopt);
     quint64 cancelCodexLogin();
     quint64 cancelAntigravityLogin();
     quint64 openClaudeDesktop(const Account& account);

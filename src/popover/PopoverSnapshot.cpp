@@ -41,6 +41,8 @@ PopoverSnapshot PopoverSnapshot::from(const AppState& state)
     s.claudeDesktopInstalled = state.claudeDesktopInstalled();
     s.antigravityAppRunning = state.antigravityAppRunning();
     s.unstoredLiveLogins = state.unstoredLiveLogins();
+    s.unstoredLiveLoginKeys = state.unstoredLiveLoginKeys();
+    s.claudeAddQuestion = state.claudeAddQuestion();
     s.isLoading = state.isLoading();
     s.isSwitching = state.isSwitching();
     s.isSwitchingProfile = state.isSwitchingProfile();
@@ -70,6 +72,14 @@ PopoverSnapshot::ToolQueries& PopoverSnapshot::tool(AIProviderType provider)
 const std::optional<QString>& PopoverSnapshot::unstoredLiveLogin(AIProviderType provider) const
 {
     return unstoredLiveLogins.at(index(provider));
+}
+
+std::optional<AskedLogin> PopoverSnapshot::unstoredLiveLoginAsked(AIProviderType provider) const
+{
+    const std::optional<QString>& email = unstoredLiveLogin(provider);
+    if (!email)
+        return std::nullopt;
+    return AskedLogin{email, unstoredLiveLoginKeys.at(index(provider))};
 }
 
 const std::optional<Account>& PopoverSnapshot::liveAccount(AIProviderType provider) const

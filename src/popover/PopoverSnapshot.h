@@ -59,6 +59,8 @@ struct PopoverSnapshot {
     bool antigravityAppRunning = false;
     bool claudeDesktopInstalled = false;
     AppState::UnstoredLiveLogins unstoredLiveLogins = {};
+    AppState::UnstoredLiveLogins unstoredLiveLoginKeys = {};
+    AddLoginQuestion claudeAddQuestion;
 
     bool isLoading = false;
     bool isSwitching = false;
@@ -85,6 +87,8 @@ struct PopoverSnapshot {
     bool isLoggingInTool(AIProviderType provider) const;
     // The e-mail of the tool's live login while no stored account holds it.
     const std::optional<QString>& unstoredLiveLogin(AIProviderType provider) const;
+    // That login as a card names it, to be handed back with the user's yes.
+    std::optional<AskedLogin> unstoredLiveLoginAsked(AIProviderType provider) const;
 
     // The profiles, in stored order, whose members hold the account (profiles(containing:)).
     QList<Profile> profilesContaining(const Account& account) const;

@@ -3,6 +3,8 @@
 #include "core/EmailMasking.h"
 #include "core/L10n.h"
 
+#include <algorithm>
+
 namespace vondrel::ProviderGroupRules {
 
 QString title(AIProviderType provider)
@@ -108,13 +110,22 @@ std::optional<QString> unstoredLoginText(const PopoverSnapshot& snapshot, AIProv
         .arg(showFullEmail ? *email : maskedAsEmailAddress(*email));
 }
 
-QString addCurrentLoginText(const PopoverSnapshot& snapshot, bool showFullEmail)
+AddQuestionLook addCurrentLoginLook(const PopoverSnapshot& snapshot, quint64 openedAtRound,
+                                    bool showFullEmail)
 {
-    const std::optional<QString>& email = snapshot.unstoredLiveLogin(AIProviderType::claudeCode);
-    if (!email)
-        return L10n::text("This will capture the currently logged-in Claude Code account.");
-    return L10n::text("This will store the Claude Code login of %1, the one that is live now.")
-        .arg(showFullEmail ? *email : maskedAsEmailAddress(*email));
+    const AddLoginQuestion& question = snapshot.claudeAddQuestion;
+    if (question.round <= openedAtRound || question.reading)
+        return {L10n::text(QStringLiteral("Reading the live login…")), std::nullopt};
+    const AskedLogin asked{question.email, std::nullopt};
+    const QList<Account>& stored = snapshot.tool(AIProviderType::claudeCode).accounts;
+    const bool isStored =
+        question.email && std::any_of(stored.cbegin(), stored.cend(),
+                                      [&](const Account& a) { return a.email == *question.email; });
+    if (!question.email || isStored)
+        return {L10n::text("This will capture the currently logged-in Claude Code account."), asked};
+    return {L10n::text("This will store the Claude Code login of %1, the one that is live now.")
+                .arg(showFullEmail ? *question.email : maskedAsEmailAddress(*question.email)),
+            asked};
 }
 
 HeaderLook headerLook(const PopoverSnapshot::PopoverAccount& headline, bool showFullEmail)

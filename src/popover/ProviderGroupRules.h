@@ -41,8 +41,17 @@ QString addYourAccountText(AIProviderType provider);
 // login is live and that it is not stored; nothing while a stored account is live.
 std::optional<QString> unstoredLoginText(const PopoverSnapshot& snapshot, AIProviderType provider,
                                          bool showFullEmail);
-// The add-current-login confirmation's text: names the login it would store when known.
-QString addCurrentLoginText(const PopoverSnapshot& snapshot, bool showFullEmail);
+// The add-current-login confirmation: its text, and the login it read, which "Add Account"
+// hands back. Until a round of the question newer than `openedAtRound` has read the live
+// login it only says it is reading, and names nothing. A login it read that no stored account
+// holds is named; otherwise the text names none.
+struct AddQuestionLook {
+    QString text;
+    std::optional<AskedLogin> asked;
+    bool operator==(const AddQuestionLook&) const = default;
+};
+AddQuestionLook addCurrentLoginLook(const PopoverSnapshot& snapshot, quint64 openedAtRound,
+                                    bool showFullEmail);
 
 struct HeaderLook {
     QString dotSymbol;

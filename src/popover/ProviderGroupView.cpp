@@ -93,6 +93,7 @@ ProviderGroupView::ProviderGroupView(AIProviderType provider, const PopoverEnvir
 void ProviderGroupView::openAddConfirm()
 {
     m_showingAddConfirm = true;
+    m_questionOpenedAt = m_snapshot.claudeAddQuestion.round;
     redraw();
     m_environment.actions.readClaudeLiveLogin();
 }
@@ -157,11 +158,13 @@ QWidget* ProviderGroupView::makeUnstoredLoginRow()
         case AIProviderType::claudeCode:
             openAddConfirm();
             break;
+        // The login the line names: the import stores no other.
         case AIProviderType::codex:
-            m_environment.actions.importCurrentCodexLogin();
+            m_environment.actions.importCurrentCodexLogin(m_snapshot.unstoredLiveLoginAsked(m_provider));
             break;
         case AIProviderType::antigravity:
-            m_environment.actions.importCurrentAntigravityLogin();
+            m_environment.actions.importCurrentAntigravityLogin(
+                m_snapshot.unstoredLiveLoginAsked(m_provider));
             break;
         }
     });
@@ -322,6 +325,14 @@ ProviderGroupView::~ProviderGroupView() = default;
 void ProviderGroupView::setSnapshot(const PopoverSnapshot& snapshot)
 {
     m_snapshot = snapshot;
+    // An add found another live login than the one its question named: ask about that one.
+    const AddLoginQuestion& question = snapshot.claudeAddQuestion;
+    if (m_provider == AIProviderType::claudeCode && m_questionSeen && question.round > *m_questionSeen &&
+        question.askAgain) {
+        m_showingAddConfirm = true;
+        m_questionOpenedAt = question.round - 1;
+    }
+    m_questionSeen = question.round;
     redraw();
 }
 
@@ -356,7 +367,9 @@ void ProviderGroupView::redraw()
     const bool fullEmail = pref::get(m_environment.defaults, pref::showFullEmail);
     m_confirmBox->setVisible(confirmShown);
     m_confirm->setBusy(busy);
-    m_confirm->setMessage(ProviderGroupRules::addCurrentLoginText(s, fullEmail));
+    const ProviderGroupRules::AddQuestionLook question =
+        ProviderGroupRules::addCurrentLoginLook(s, m_questionOpenedAt, fullEmail);
+    m_confirm->setQuestion(question.text, question.asked);
 
     m_toolMissing->setVisible(m_state == ContentState::toolMissing);
 

@@ -113,6 +113,10 @@ private:
     PopoverSnapshot m_snapshot;
     ProviderGroupRules::ContentState m_state = ProviderGroupRules::ContentState::empty;
     bool m_showingAddConfirm = false;
+    // The add question's round when the confirmation opened: it waits for a newer one.
+    quint64 m_questionOpenedAt = 0;
+    // The last round seen; none before the first snapshot.
+    std::optional<quint64> m_questionSeen;
     bool m_showAllRows = false;
     quint64 m_switchSerial = 0;
     bool m_inSwitchCall = false;

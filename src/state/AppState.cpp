@@ -189,6 +189,10 @@ VONDREL_PUBLISHED_SETTER(bool, m_antigravityAppRunning, antigravityAppRunningCha
 VONDREL_PUBLISHED_SETTER(bool, m_isSwitching, isSwitchingChanged, setIsSwitching)
 VONDREL_PUBLISHED_SETTER(UnstoredLiveLogins, m_unstoredLiveLogins, unstoredLiveLoginsChanged,
                          setUnstoredLiveLogins)
+VONDREL_PUBLISHED_SETTER(UnstoredLiveLogins, m_unstoredLiveLoginKeys, unstoredLiveLoginsChanged,
+                         setUnstoredLiveLoginKeys)
+VONDREL_PUBLISHED_SETTER(AddLoginQuestion, m_claudeAddQuestion, claudeAddQuestionChanged,
+                         setClaudeAddQuestion)
 
 #undef VONDREL_PUBLISHED_SETTER
 
@@ -249,10 +253,15 @@ const AppState::OptionalText& AppState::unstoredLiveLogin(AIProviderType provide
     return m_unstoredLiveLogins.at(static_cast<std::size_t>(provider));
 }
 
-void AppState::setUnstoredLiveLogin(AIProviderType provider, const OptionalText& email)
+void AppState::setUnstoredLiveLogin(AIProviderType provider, const OptionalText& email,
+                                    const OptionalText& key)
 {
+    const auto index = static_cast<std::size_t>(provider);
+    UnstoredLiveLogins keys = m_unstoredLiveLoginKeys;
+    keys.at(index) = email ? key : std::nullopt;
+    setUnstoredLiveLoginKeys(std::move(keys));
     UnstoredLiveLogins logins = m_unstoredLiveLogins;
-    logins.at(static_cast<std::size_t>(provider)) = email;
+    logins.at(index) = email;
     setUnstoredLiveLogins(std::move(logins));
 }
 
@@ -397,7 +406,7 @@ void AppState::markClaudeLive(const QUuid& id)
         setActiveAccount(live);
 }
 
-void AppState::markUnstoredLive(AIProviderType provider, const QString& email)
+void AppState::markUnstoredLive(AIProviderType provider, const QString& email, const OptionalText& key)
 {
     QList<Account> list = m_store.accounts();
     bool unmarked = false;
@@ -419,7 +428,7 @@ void AppState::markUnstoredLive(AIProviderType provider, const QString& email)
         setActiveAntigravityAccount(std::nullopt);
         break;
     }
-    setUnstoredLiveLogin(provider, email);
+    setUnstoredLiveLogin(provider, email, key);
     if (unmarked)
         saveAccounts(false);
 }

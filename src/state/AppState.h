@@ -17,6 +17,7 @@
 #include "platform/WorkerPool.h"
 #include "shared/WidgetData.h"
 #include "state/AccountStore.h"
+#include "state/AddLoginQuestion.h"
 #include "state/AutoSwitcher.h"
 #include "state/ClaudeDesktopFolders.h"
 #include "state/ClaudeFlows.h"
@@ -168,6 +169,11 @@ public:
     // The e-mail of each tool's live login while no stored account owns it (a login made
     // outside Vondrel); none while a stored account is live or nothing is known.
     Q_PROPERTY(UnstoredLiveLogins unstoredLiveLogins READ unstoredLiveLogins NOTIFY unstoredLiveLoginsChanged)
+    // Beside each of those: the key the tool matches the login by, where it has one (Codex).
+    Q_PROPERTY(
+        UnstoredLiveLogins unstoredLiveLoginKeys READ unstoredLiveLoginKeys NOTIFY unstoredLiveLoginsChanged)
+    // The Claude add confirmation's question: the live login as read for it.
+    Q_PROPERTY(AddLoginQuestion claudeAddQuestion READ claudeAddQuestion NOTIFY claudeAddQuestionChanged)
     // Computed from the five credential-action flags.
     Q_PROPERTY(bool isCredentialActionBusy READ isCredentialActionBusy NOTIFY isCredentialActionBusyChanged)
 
@@ -214,6 +220,8 @@ public:
     bool isSwitchWriting() const { return m_isSwitchWriting; }
     const UnstoredLiveLogins& unstoredLiveLogins() const { return m_unstoredLiveLogins; }
     const OptionalText& unstoredLiveLogin(AIProviderType provider) const;
+    const UnstoredLiveLogins& unstoredLiveLoginKeys() const { return m_unstoredLiveLoginKeys; }
+    const AddLoginQuestion& claudeAddQuestion() const { return m_claudeAddQuestion; }
 
     // ---- Writes from outside ----------------------------------------------------------
     // The popover's banner close button.
@@ -277,13 +285,21 @@ public:
     QCoro::Task<void> activateProfile(std::optional<Profile> profile);
     QCoro::Task<void> loginNewAccount();
     QCoro::Task<void> addAccount();
-    // The Claude tool's login as it is now: its account marked live, or shown as unstored.
+    // The add confirmation's yes: the live login is added only while it is still the one the
+    // question named; else the question is asked again, naming the login live now.
+    QCoro::Task<void> addAccount(AskedLogin asked);
+    // The Claude tool's login as it is now, for a new round of the add question: its account
+    // marked live, or shown as unstored.
     QCoro::Task<void> readClaudeLiveLogin();
     QCoro::Task<void> reauthenticateAccount(Account account);
     QCoro::Task<void> loginNewCodexAccount();
     QCoro::Task<void> importCurrentCodexLogin();
+    // From a card that named the unstored live login: imported only while it is still live;
+    // else the card follows the login live now.
+    QCoro::Task<void> importCurrentCodexLogin(AskedLogin asked);
     QCoro::Task<void> loginNewAntigravityAccount();
     QCoro::Task<void> importCurrentAntigravityLogin();
+    QCoro::Task<void> importCurrentAntigravityLogin(AskedLogin asked);
     // Return at once; the cancel request runs as a queued task.
     void cancelCodexLogin();
     void cancelAntigravityLogin();
@@ -349,6 +365,7 @@ Q_SIGNALS:
     void isSwitchingChanged();
     void isSwitchWritingChanged();
     void unstoredLiveLoginsChanged();
+    void claudeAddQuestionChanged();
     void isCredentialActionBusyChanged();
     // Once per event-loop turn in which any published field changed.
     void changed();
@@ -399,7 +416,11 @@ private:
     void setIsSwitching(bool value);
     void setIsSwitchWriting(bool value);
     void setUnstoredLiveLogins(UnstoredLiveLogins value);
-    void setUnstoredLiveLogin(AIProviderType provider, const OptionalText& email);
+    // `key`: see unstoredLiveLoginKeys; none where the tool matches by e-mail or it is unknown.
+    void setUnstoredLiveLogin(AIProviderType provider, const OptionalText& email,
+                              const OptionalText& key = std::nullopt);
+    void setUnstoredLiveLoginKeys(UnstoredLiveLogins value);
+    void setClaudeAddQuestion(AddLoginQuestion value);
 
     template <typename T> void publish(T& field, T&& value, void (AppState::*signal)());
     // publish() for a value kept by a part: `store` writes it there.
@@ -517,7 +538,8 @@ private:
     // The tool's live login belongs to no stored account: no stored account of the tool stays
     // marked live (its usage would be read with another account's token), and the login's
     // e-mail is published for the tool's card.
-    void markUnstoredLive(AIProviderType provider, const QString& email);
+    void markUnstoredLive(AIProviderType provider, const QString& email,
+                          const OptionalText& key = std::nullopt);
 
     // ---- Services --------------------------------------------------------------------------
     KeychainService& m_keychain;
@@ -553,6 +575,8 @@ private:
     bool m_claudeDesktopInstalled = false;
     bool m_antigravityAppRunning = false;
     UnstoredLiveLogins m_unstoredLiveLogins;
+    UnstoredLiveLogins m_unstoredLiveLoginKeys;
+    AddLoginQuestion m_claudeAddQuestion;
 
     // ---- Plain fields ------------------------------------------------------------------------
     std::optional<QString> m_cycleProcessListing; // one process listing for the session counts of a cycle

@@ -29,6 +29,9 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
         setIsLoading(value);
     };
     hooks.banner = bannerHooks();
+    hooks.setAddQuestion = [this](AddLoginQuestion question) {
+        setClaudeAddQuestion(std::move(question));
+    };
     hooks.setAccounts = [this](QList<Account> list) {
         setAccounts(std::move(list));
     };
@@ -92,6 +95,11 @@ QCoro::Task<void> AppState::loginNewAccount()
 QCoro::Task<void> AppState::addAccount()
 {
     return m_claudeFlows.addCurrentLogin();
+}
+
+QCoro::Task<void> AppState::addAccount(AskedLogin asked)
+{
+    return m_claudeFlows.addCurrentLogin(std::move(asked));
 }
 
 QCoro::Task<void> AppState::readClaudeLiveLogin()

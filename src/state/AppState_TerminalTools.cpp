@@ -40,8 +40,8 @@ template <typename Flows> typename Flows::Hooks AppState::terminalToolHooks(AIPr
     hooks.markLive = [this, provider](const QUuid& id, bool touchLastUsed) {
         markLive(provider, id, touchLastUsed);
     };
-    hooks.markUnstoredLive = [this, provider](const QString& email) {
-        markUnstoredLive(provider, email);
+    hooks.markUnstoredLive = [this, provider](const state::LiveLoginOwner& owner) {
+        markUnstoredLive(provider, owner.email, owner.key);
     };
     hooks.clearUnstoredLive = [this, provider] {
         setUnstoredLiveLogin(provider, std::nullopt);
@@ -111,6 +111,11 @@ QCoro::Task<void> AppState::importCurrentCodexLogin()
     return m_codexFlows.importLive();
 }
 
+QCoro::Task<void> AppState::importCurrentCodexLogin(AskedLogin asked)
+{
+    return m_codexFlows.importLive(std::move(asked));
+}
+
 QCoro::Task<void> AppState::loginNewAntigravityAccount()
 {
     return m_antigravityFlows.signIn();
@@ -119,6 +124,11 @@ QCoro::Task<void> AppState::loginNewAntigravityAccount()
 QCoro::Task<void> AppState::importCurrentAntigravityLogin()
 {
     return m_antigravityFlows.importLive();
+}
+
+QCoro::Task<void> AppState::importCurrentAntigravityLogin(AskedLogin asked)
+{
+    return m_antigravityFlows.importLive(std::move(asked));
 }
 
 } // namespace vondrel

@@ -479,7 +479,7 @@ QCoro::Task<bool> ClaudeFlows::storeSignIn(QUuid id, QString email, std::optiona
     co_return co_await save;
 }
 
-QCoro::Task<void> ClaudeFlows::addCurrentLogin()
+QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
 {
     FileLog::info(logcat::kAppState, QStringLiteral("[addAccount] Starting add current account flow..."));
     if (!m_state.available) {
@@ -516,6 +516,16 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
     }
     FileLog::info(logcat::kAppState, QStringLiteral("[addAccount] Current auth: logged in, sub=") +
                                          status.subscriptionType.value_or(QStringLiteral("nil")));
+    // The user said yes to the login the question named; another one is asked about first.
+    if (asked && asked->email != status.email) {
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[addAccount] The live login changed since the question (%1, now %2); "
+                                     "asking again")
+                          .arg(asked->email.value_or(QStringLiteral("none")), *status.email));
+        m_hooks.setAddQuestion(AddLoginQuestion{++m_questionRound, false, status.email, true});
+        followStatus(status);
+        co_return;
+    }
     const auto duplicate = [this](const QString& email) {
         m_hooks.banner.set([] { return L10n::text("Account already exists"); });
         FileLog::warn(logcat::kAppState, QStringLiteral("[addAccount] Aborted: duplicate account"));
@@ -535,9 +545,23 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
     FileLog::info(logcat::kAppState,
                   QStringLiteral("[addAccount] Created account model, id=") + json::uuidText(account.id));
     FileLog::info(logcat::kAppState, QStringLiteral("[addAccount] Capturing token from keychain..."));
-    auto capture = captureCredentials(account.id);
-    const bool captured = co_await capture;
-    if (!captured) {
+    // Only the login the tool named: one that changed since is no login of this account.
+    ClaudeService* service = &m_claude;
+    const QString idText = json::uuidText(account.id);
+    const QString email = account.email;
+    const auto captureWork = [service, idText, email] {
+        return service->captureLoginOf(idText, email);
+    };
+    QFuture<ClaudeService::Capture> capture = QtConcurrent::run(m_jobs.pool(), captureWork);
+    const ClaudeService::Capture captured = co_await capture;
+    if (captured == ClaudeService::Capture::anotherLogin && asked) {
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[addAccount] The live login changed while it was read; asking again"));
+        auto again = followLiveLogin(true);
+        co_await again;
+        co_return;
+    }
+    if (captured != ClaudeService::Capture::saved) {
         m_hooks.banner.set([] { return L10n::text("Could not capture auth token from keychain"); });
         FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Token capture failed!"));
         co_return;
@@ -570,35 +594,47 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
         QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_store.accounts().size()));
 }
 
-QCoro::Task<void> ClaudeFlows::followLiveLogin()
+QCoro::Task<void> ClaudeFlows::followLiveLogin(bool askAgain)
+{
+    const quint64 round = ++m_questionRound;
+    m_hooks.setAddQuestion(AddLoginQuestion{round, true, std::nullopt, askAgain});
+    std::optional<AuthStatus> status;
+    if (m_state.available) {
+        try {
+            auto read = m_claude.getAuthStatus();
+            status = co_await read;
+        } catch (const std::exception& error) {
+            FileLog::warn(logcat::kAppState,
+                          QStringLiteral("[followLiveLogin] Could not read the login state: ") +
+                              QString::fromUtf8(error.what()));
+        }
+    }
+    // A later round asks now: this read answers nothing.
+    if (round != m_questionRound)
+        co_return;
+    const std::optional<QString> email = status && status->loggedIn ? status->email : std::nullopt;
+    m_hooks.setAddQuestion(AddLoginQuestion{round, false, email, askAgain});
+    if (status)
+        followStatus(*status);
+}
+
+void ClaudeFlows::followStatus(const AuthStatus& status)
 {
     // Mid-switch or mid-login the tool's login is about to change: that flow settles the mark.
-    if (!m_state.available || m_hooks.switchOrLoginRunning())
-        co_return;
-    AuthStatus status;
-    try {
-        auto read = m_claude.getAuthStatus();
-        status = co_await read;
-    } catch (const std::exception& error) {
-        FileLog::warn(logcat::kAppState,
-                      QStringLiteral("[followLiveLogin] Could not read the login state: ") +
-                          QString::fromUtf8(error.what()));
-        co_return;
-    }
     if (m_hooks.switchOrLoginRunning() || !status.loggedIn || !status.email)
-        co_return;
+        return;
     if (const int index = indexOfEmail(*status.email); index >= 0) {
         const Account& matched = m_store.accounts().at(index);
         if (m_state.live && m_state.live->id == matched.id)
-            co_return;
+            return;
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[followLiveLogin] %1 is live now").arg(matched.email));
         m_hooks.markLive(matched.id);
         m_hooks.saveAccounts();
-        co_return;
+        return;
     }
     if (m_hooks.unstoredLiveLogin() == status.email)
-        co_return;
+        return;
     FileLog::info(logcat::kAppState,
                   QStringLiteral("[followLiveLogin] %1 is live now; it is not stored").arg(*status.email));
     m_hooks.markUnstoredLive(*status.email);

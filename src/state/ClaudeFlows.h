@@ -5,6 +5,7 @@
 #include "core/SessionInfo.h"
 #include "core/UsageAPIResponse.h"
 #include "platform/WorkerPool.h"
+#include "state/AddLoginQuestion.h"
 #include "state/BannerHooks.h"
 #include "state/ToolState.h"
 
@@ -51,6 +52,8 @@ public:
         std::function<void(bool)> setLoggingIn;
         std::function<void(bool)> setLoading;
         BannerHooks banner;
+        // The add confirmation's question, published.
+        std::function<void(AddLoginQuestion)> setAddQuestion;
         // The stored accounts: published (not saved); one Claude account live, the others not;
         // none live as the tool holds an unstored login of this e-mail; saved.
         std::function<void(QList<Account>)> setAccounts;
@@ -77,10 +80,12 @@ public:
     QCoro::Task<bool> switchTo(Account target, bool refreshAfter, std::optional<QString> removedEmail,
                                bool evenIfLive = false);
     QCoro::Task<void> loginNewAccount();
-    // The tool's live login, stored as an account.
-    QCoro::Task<void> addCurrentLogin();
-    // Reads the tool's login now and moves the live mark (or the unstored login) onto it.
-    QCoro::Task<void> followLiveLogin();
+    // The tool's live login, stored as an account. With `asked`, only while it is still the
+    // login the add question named; else the question is asked again, naming the live one.
+    QCoro::Task<void> addCurrentLogin(std::optional<AskedLogin> asked = std::nullopt);
+    // A new round of the add question: reads the tool's login now, answers the question with
+    // it and moves the live mark (or the unstored login) onto it.
+    QCoro::Task<void> followLiveLogin(bool askAgain = false);
     QCoro::Task<void> reauthenticate(Account account);
     // On quit: the sign-in's `claude auth login` and all it started end now, its folder removed.
     void endSignInNow();
@@ -118,6 +123,8 @@ private:
     // The signed-in login as the account's stored copy; false when it is incomplete, not
     // `email`'s, or could not be stored.
     QCoro::Task<bool> storeSignIn(QUuid id, QString email, std::optional<AccountBackup> login);
+    // The live mark (or the unstored login) onto the login the tool reported.
+    void followStatus(const AuthStatus& status);
     // The banner of a switch refused because the tool's live login is not stored.
     TextRender unstoredLoginMessage(const QString& email) const;
     // The desktop app follows the account when the user asked for it; what to tell about it.
@@ -136,6 +143,7 @@ private:
     const ClaudeState& m_state;
     std::optional<QDateTime>& m_lastSwitchAt;
     Hooks m_hooks;
+    quint64 m_questionRound = 0;
     // Last: destroyed first, so a capture ends before the service can go.
     WorkerPool m_jobs;
 };

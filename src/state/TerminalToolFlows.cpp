@@ -221,7 +221,7 @@ template <typename Identity, typename Usage> QCoro::Task<void> TerminalToolFlows
 }
 
 template <typename Identity, typename Usage>
-QCoro::Task<void> TerminalToolFlows<Identity, Usage>::importLive()
+QCoro::Task<void> TerminalToolFlows<Identity, Usage>::importLive(std::optional<AskedLogin> asked)
 {
     const state::TerminalSignInWords& words = m_steps.signInWords;
     if (m_hooks.switchOrLoginRunning()) {
@@ -245,8 +245,25 @@ QCoro::Task<void> TerminalToolFlows<Identity, Usage>::importLive()
         failure = state::failureWording(std::current_exception());
     }
     if (!identity) {
+        // The login a card named is gone: the card no longer names it.
+        if (asked && !failure)
+            m_hooks.clearUnstoredLive();
         m_hooks.banner.set(failure ? failure : TextRender(words.notLoggedIn));
         co_return;
+    }
+    // The card named another login than the one live now: it names the live one instead,
+    // and nothing is stored the user did not see.
+    if (const std::optional<state::LiveLoginOwner> owner = m_steps.ownerOf(*identity); asked && owner) {
+        const bool same =
+            asked->key && owner->key ? *asked->key == *owner->key : asked->email == owner->email;
+        if (!same) {
+            FileLog::info(words.category,
+                          words.import + QStringLiteral(" The live login changed since the card named it; "
+                                                        "not imported"));
+            auto follow = followLive(*identity);
+            co_await follow;
+            co_return;
+        }
     }
     auto adoption = m_hooks.adopt(*identity);
     const bool adopted = co_await adoption;
@@ -333,9 +350,6 @@ QCoro::Task<bool> TerminalToolFlows<Identity, Usage>::switchTo(Account target, b
 
 template <typename Identity, typename Usage> QCoro::Task<void> TerminalToolFlows<Identity, Usage>::syncLive()
 {
-    const state::TerminalToolWords& words = m_steps.toolWords;
-    const AIProviderType provider = words.provider;
-    const QString tag = words.syncTag + QLatin1Char(' ');
     if (m_hooks.switching() || m_state.isLoggingIn)
         co_return;
     std::optional<Identity> identity;
@@ -349,7 +363,20 @@ template <typename Identity, typename Usage> QCoro::Task<void> TerminalToolFlows
         m_hooks.clearUnstoredLive();
         co_return;
     }
-    const std::optional<state::LiveLoginOwner> owner = m_steps.ownerOf(*identity);
+    // The identity read let other flows run; a switch or a sign-in decides the live login now.
+    if (m_hooks.switching() || m_state.isLoggingIn)
+        co_return;
+    auto follow = followLive(*identity);
+    co_await follow;
+}
+
+template <typename Identity, typename Usage>
+QCoro::Task<void> TerminalToolFlows<Identity, Usage>::followLive(Identity identity)
+{
+    const state::TerminalToolWords& words = m_steps.toolWords;
+    const AIProviderType provider = words.provider;
+    const QString tag = words.syncTag + QLatin1Char(' ');
+    const std::optional<state::LiveLoginOwner> owner = m_steps.ownerOf(identity);
     if (!owner)
         co_return;
 
@@ -357,13 +384,10 @@ template <typename Identity, typename Usage> QCoro::Task<void> TerminalToolFlows
         return account.provider == provider && account.providerAccountId == owner->key;
     };
     const auto found = std::find_if(m_store.accounts().cbegin(), m_store.accounts().cend(), owns);
-    // The identity read let other flows run; a switch or a sign-in decides the live login now.
-    if (m_hooks.switching() || m_state.isLoggingIn)
-        co_return;
     if (found == m_store.accounts().cend()) {
         if (const std::optional<Account>& live = m_state.live)
             FileLog::info(words.category, tag + words.unownedLive.arg(json::uuidText(live->id)));
-        m_hooks.markUnstoredLive(owner->email);
+        m_hooks.markUnstoredLive(*owner);
         co_return;
     }
     const QUuid id = found->id;

@@ -5,6 +5,7 @@
 #include "codex/CodexIdentity.h"
 #include "codex/CodexUsage.h"
 #include "core/Account.h"
+#include "state/AddLoginQuestion.h"
 #include "state/BannerHooks.h"
 #include "state/TerminalSignInWords.h"
 #include "state/TerminalToolWords.h"
@@ -64,8 +65,9 @@ public:
         BannerHooks banner;
         // The account becomes the tool's live one (last used now when asked); published and saved.
         std::function<void(const QUuid&, bool)> markLive;
-        // The tool's live login is no stored account's: none stays marked live, its e-mail shown.
-        std::function<void(const QString&)> markUnstoredLive;
+        // The tool's live login is no stored account's: none stays marked live, its e-mail
+        // shown; with the key it is matched by.
+        std::function<void(const state::LiveLoginOwner&)> markUnstoredLive;
         // The tool has no live login at all.
         std::function<void()> clearUnstoredLive;
         // The target of a switch was removed while it ran.
@@ -92,8 +94,9 @@ public:
     // fails the login from before is put back. A login the tool keeps apart from the live one
     // is stored and then made live through the ordinary switch.
     QCoro::Task<void> signIn();
-    // The tool's live login, adopted as a stored account.
-    QCoro::Task<void> importLive();
+    // The tool's live login, adopted as a stored account. With `asked`, only while it is still
+    // the login a card named; else the card follows the login live now.
+    QCoro::Task<void> importLive(std::optional<AskedLogin> asked = std::nullopt);
     // Queued, so the caller returns at once.
     void cancelSignIn();
     // True when the target is the tool's live account at the end. `evenIfLive`: a target
@@ -108,6 +111,8 @@ private:
     // adoption saved nothing, so the sign-in's undo still holds it). None when that worked,
     // else why it did not.
     QCoro::Task<std::optional<QString>> discardPendingSignIn();
+    // The live marks follow the identity read: its stored account live, or it shown unstored.
+    QCoro::Task<void> followLive(Identity identity);
 
     TerminalSignInTool& m_tool;
     Steps m_steps;

@@ -312,8 +312,15 @@ private Q_SLOTS:
         QCOMPARE(dismissed.size(), 1);
         QVERIFY(requested.isEmpty());
 
-        // "Add Account": the panel goes first, then the account is added.
+        // Nothing read yet: "Add Account" waits for the login it would name.
         confirm.setBusy(false);
+        QVERIFY(!confirm.addButton()->isEnabled());
+        const AskedLogin read{QStringLiteral("a@example.com"), std::nullopt};
+        confirm.setQuestion(QStringLiteral("named"), read);
+        QCOMPARE(confirm.message()->text(), QStringLiteral("named"));
+        QVERIFY(confirm.addButton()->isEnabled());
+
+        // "Add Account": the panel goes first, then the account is added.
         QList<QString> order;
         connect(&confirm, &AddCurrentLoginConfirm::dismissed, this,
                 [&] { order << QStringLiteral("dismissed"); });
@@ -321,6 +328,7 @@ private Q_SLOTS:
         QTest::mouseClick(confirm.addButton(), Qt::LeftButton);
         QCOMPARE(order, (QList<QString>{"dismissed", "added"}));
         QCOMPARE(operations(requested), QList<Op>{Op::addAccount});
+        QCOMPARE(requested.last()[0].value<PopoverActions::Request>().asked, std::optional(read));
     }
 };
 

@@ -2,9 +2,12 @@
 #include "popover/PopoverActions.h"
 
 #include "AppStateFixture.h"
+#include "popover/AccountsColumnView.h"
+#include "popover/AddCurrentLoginConfirm.h"
 #include "popover/MainMenuView.h"
 #include "popover/PopoverSnapshot.h"
 #include "popover/ProfileBarView.h"
+#include "popover/ProviderGroupView.h"
 #include "ui/MenuBarConfig.h"
 #include "ui/OpenSettingsRequest.h"
 #include "ui/PopoverButton.h"
@@ -190,6 +193,66 @@ private Q_SLOTS:
         QVERIFY(state.lastUsageRefresh().has_value());
         QTRY_VERIFY(view.profileBar()->updatedLabel()->text().startsWith(QStringLiteral("Updated ")));
         QVERIFY(view.profileBar()->refreshButton()->isEnabled());
+        QVERIFY(f.waitForFlows());
+    }
+
+    // The card names alice, the last cycle's unstored login. The question it opens names
+    // nobody until its own read answers (carol by then); when dave is live by the click,
+    // nothing is stored and the question comes back naming dave, whose yes stores him.
+    void addConfirmationStoresOnlyTheLoginItNamed()
+    {
+        AppStateFixture f;
+        const Account bob = AppStateFixture::claudeAccount(QStringLiteral("bob@example.com"));
+        f.seedAccounts({bob});
+        QVERIFY(f.storeBackup(bob, QStringLiteral("tok-B")));
+        f.setLiveClaudeLogin(QStringLiteral("alice@example.com"), QStringLiteral("tok-A"));
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        OpenSettingsRequest settings(*f.defaults);
+        PopoverActions actions(&state, &settings);
+        MenuBarConfig menuBarConfig(*f.defaults);
+        MainMenuView view(PopoverEnvironment{actions, f.clock, *f.defaults, menuBarConfig, QTimeZone::utc()});
+        view.resize(760, 640);
+        view.show();
+        ProviderGroupView* card = view.accountsColumn()->card(AIProviderType::claudeCode);
+        QTRY_VERIFY(card->unstoredLoginRow()->isVisible());
+        QVERIFY(card->unstoredLoginLabel()->text().contains(QStringLiteral("ali*@*.com")));
+        QSignalSpy requested(&actions, &PopoverActions::requested);
+        const auto asked = [&requested] {
+            int adds = 0;
+            for (const auto& args : requested)
+                adds += args.first().value<Request>().operation == Operation::addAccount ? 1 : 0;
+            return adds;
+        };
+
+        f.holdTool(f.claude, QStringLiteral("auth status"));
+        card->addCurrentLoginButton()->click();
+        AddCurrentLoginConfirm* confirm = card->confirm();
+        QTRY_VERIFY(f.isHeld(f.claude, QStringLiteral("auth status")));
+        QTRY_VERIFY(actions.snapshot().claudeAddQuestion.reading);
+        QVERIFY(confirm->isVisible());
+        QCOMPARE(confirm->message()->text(), QStringLiteral("Reading the live login…"));
+        QVERIFY(!confirm->addButton()->isEnabled());
+        confirm->addButton()->click();
+        QCOMPARE(asked(), 0);
+
+        f.setLiveClaudeLogin(QStringLiteral("carol@example.com"), QStringLiteral("tok-C"));
+        f.release();
+        QTRY_VERIFY(confirm->message()->text().contains(QStringLiteral("car*@*.com")));
+        QVERIFY(confirm->addButton()->isEnabled());
+
+        f.setLiveClaudeLogin(QStringLiteral("dave@example.com"), QStringLiteral("tok-D"));
+        confirm->addButton()->click();
+        QCOMPARE(asked(), 1);
+        QTRY_VERIFY(confirm->isVisible() &&
+                    confirm->message()->text().contains(QStringLiteral("dav*@*.com")));
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(state.accounts(), QList<Account>{bob});
+
+        confirm->addButton()->click();
+        QTRY_COMPARE(state.accounts().size(), 2);
+        QCOMPARE(state.accounts().last().email, QStringLiteral("dave@example.com"));
+        QVERIFY(!confirm->isVisible());
         QVERIFY(f.waitForFlows());
     }
 

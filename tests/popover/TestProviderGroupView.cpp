@@ -62,11 +62,25 @@ QList<Op> operations(const QSignalSpy& spy)
     return ops;
 }
 
+// The state's add question answered with what its read found.
+void answerQuestion(PopoverSnapshot& s, const std::optional<QString>& email, bool askAgain = false)
+{
+    s.claudeAddQuestion = AddLoginQuestion{s.claudeAddQuestion.round + 1, false, email, askAgain};
+}
+
+PopoverActions::Request lastRequest(const QSignalSpy& spy)
+{
+    return spy.last()[0].value<PopoverActions::Request>();
+}
+
 void showCard(ProviderGroupView& card, const QString& shot)
 {
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
     QCoreApplication::processEvents();
+    // A text that wraps anew reaches the card one nested layout per posted request.
+    for (int i = 0; i < 8; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const int h = card.heightForWidth(360);
     card.resize(360, h > 0 ? h : card.sizeHint().height());
     QCoreApplication::processEvents();
@@ -463,6 +477,11 @@ private Q_SLOTS:
         QVERIFY(card.confirm()->isVisible());
         // The question names the login the tool holds now, not the last cycle's.
         QCOMPARE(operations(opening), QList<Op>{Op::readClaudeLiveLogin});
+        QCOMPARE(card.confirm()->message()->text(), QStringLiteral("Reading the live login…"));
+        QVERIFY(!card.confirm()->addButton()->isEnabled());
+        answerQuestion(f.s, QStringLiteral("alice@example.com"));
+        card.setSnapshot(f.s);
+        QVERIFY(card.confirm()->addButton()->isEnabled());
         showCard(card, QStringLiteral("card-claude-confirm"));
 
         // Busy: "Add Account" waits, "Cancel" does not.
@@ -478,6 +497,83 @@ private Q_SLOTS:
         QVERIFY(!card.showingAddConfirm());
         QVERIFY(!card.confirm()->isVisible());
         QCOMPARE(operations(requested), QList<Op>{Op::addAccount});
+        // It hands back the login it named.
+        QCOMPARE(lastRequest(requested).asked,
+                 std::optional(AskedLogin{QStringLiteral("alice@example.com"), std::nullopt}));
+    }
+
+    void addConfirmationShowsOnlyWhatItRead_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("en")
+            << "en"
+            << "Reading the live login…"
+            << "This will store the Claude Code login of bob*@*.com, the one that is live now.";
+        QTest::newRow("de") << "de"
+                            << "Die aktive Anmeldung wird gelesen…"
+                            << "Dadurch wird die Claude-Code-Anmeldung von bob*@*.com gespeichert, die "
+                               "gerade aktiv ist.";
+        QTest::newRow("ja") << "ja"
+                            << "アクティブなログインを読み取っています…"
+                            << "現在アクティブな bob*@*.com の Claude Code ログインを保存します。";
+    }
+    // The last cycle saw alice; the card opens the question while bob logs in. It names
+    // nobody until its own read answers; an add that finds yet another login asks again,
+    // naming that one, before anything is stored.
+    void addConfirmationShowsOnlyWhatItRead()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, reading);
+        QFETCH(QString, named);
+        PopoverTestEnvironment env;
+        env.chooseLanguage(language);
+        env.clock.setNow(kNow);
+        Fixture f;
+        const Account old = f.add(AIProviderType::claudeCode, QStringLiteral("old@example.com"));
+        f.headline(old, false);
+        f.s.unstoredLiveLogins.at(std::size_t(AIProviderType::claudeCode)) =
+            QStringLiteral("alice@example.com");
+        answerQuestion(f.s, QStringLiteral("alice@example.com")); // an earlier opening read alice
+        ProviderGroupView card(AIProviderType::claudeCode, env.environment);
+        card.setSnapshot(f.s);
+        QSignalSpy requested(&env.actions, &PopoverActions::requested);
+
+        QTest::mouseClick(card.addCurrentLoginButton(), Qt::LeftButton);
+        showCard(card, QStringLiteral("card-claude-confirm-reading-") + language);
+        QCOMPARE(card.confirm()->message()->text(), reading);
+        QVERIFY(!card.confirm()->addButton()->isEnabled());
+        QTest::mouseClick(card.confirm()->addButton(), Qt::LeftButton);
+        QCOMPARE(operations(requested), QList<Op>{Op::readClaudeLiveLogin}); // no add yet
+
+        // The round is under way, then answers with bob.
+        f.s.claudeAddQuestion = AddLoginQuestion{f.s.claudeAddQuestion.round + 1, true, std::nullopt, false};
+        card.setSnapshot(f.s);
+        QCOMPARE(card.confirm()->message()->text(), reading);
+        f.s.claudeAddQuestion.reading = false;
+        f.s.claudeAddQuestion.email = QStringLiteral("bob@example.com");
+        card.setSnapshot(f.s);
+        QCOMPARE(card.confirm()->message()->text(), named);
+        QTest::mouseClick(card.confirm()->addButton(), Qt::LeftButton);
+        QVERIFY(!card.showingAddConfirm());
+        QCOMPARE(lastRequest(requested).operation, Op::addAccount);
+        QCOMPARE(lastRequest(requested).asked,
+                 std::optional(AskedLogin{QStringLiteral("bob@example.com"), std::nullopt}));
+
+        // The add found carol live instead: the question is back, naming carol.
+        answerQuestion(f.s, QStringLiteral("carol@example.com"), true);
+        card.setSnapshot(f.s);
+        QVERIFY(card.showingAddConfirm());
+        QVERIFY(card.confirm()->isVisible());
+        QVERIFY(card.confirm()->message()->text().contains(QStringLiteral("car*@*.com")));
+        showCard(card, QStringLiteral("card-claude-confirm-again-") + language);
+        QTest::mouseClick(card.confirm()->addButton(), Qt::LeftButton);
+        QCOMPARE(lastRequest(requested).asked,
+                 std::optional(AskedLogin{QStringLiteral("carol@example.com"), std::nullopt}));
+        // A later snapshot of that same round opens nothing again.
+        card.setSnapshot(f.s);
+        QVERIFY(!card.showingAddConfirm());
     }
 
     void unstoredLiveLogin_data()
@@ -519,6 +615,7 @@ private Q_SLOTS:
         const Account old = f.add(provider, QStringLiteral("old@example.com"));
         f.headline(old, false);
         f.s.unstoredLiveLogins.at(std::size_t(provider)) = QStringLiteral("newcomer@example.com");
+        f.s.unstoredLiveLoginKeys.at(std::size_t(provider)) = QStringLiteral("key-of-newcomer");
         ProviderGroupView card(provider, env.environment);
         card.setSnapshot(f.s);
         showCard(card, QStringLiteral("card-unstored-") + QTest::currentDataTag());
@@ -537,9 +634,11 @@ private Q_SLOTS:
         QSignalSpy requested(&env.actions, &PopoverActions::requested);
         QTest::mouseClick(card.addCurrentLoginButton(), Qt::LeftButton);
         if (provider == AIProviderType::claudeCode) {
-            // Claude asks first, naming the login it will store.
+            // Claude asks first, naming the login its own read found.
             QVERIFY(card.showingAddConfirm());
             QVERIFY(!card.unstoredLoginRow()->isVisible());
+            answerQuestion(f.s, QStringLiteral("newcomer@example.com"));
+            card.setSnapshot(f.s);
             QVERIFY(card.confirm()->message()->text().contains(QStringLiteral("new*@*.com")));
             showCard(card, QStringLiteral("card-unstored-confirm-") + QTest::currentDataTag());
             QTest::mouseClick(card.confirm()->addButton(), Qt::LeftButton);
@@ -548,6 +647,12 @@ private Q_SLOTS:
             QCOMPARE(operations(requested), (QList<Op>{Op::readClaudeLiveLogin, Op(operation)}));
         else
             QCOMPARE(operations(requested), QList<Op>{Op(operation)});
+        // The add stores only the login the card named.
+        const std::optional<QString> key = provider == AIProviderType::claudeCode
+                                               ? std::nullopt
+                                               : std::optional<QString>(QStringLiteral("key-of-newcomer"));
+        QCOMPARE(lastRequest(requested).asked,
+                 std::optional(AskedLogin{QStringLiteral("newcomer@example.com"), key}));
 
         // A stored account is live again: the line goes.
         f.s.unstoredLiveLogins = {};
@@ -558,31 +663,37 @@ private Q_SLOTS:
 
     void addCurrentLoginNamesTheLogin_data()
     {
-        QTest::addColumn<std::optional<QString>>("unstored");
+        QTest::addColumn<std::optional<QString>>("read");
         QTest::addColumn<bool>("fullEmail");
         QTest::addColumn<QString>("text");
-        QTest::newRow("known, masked") << std::optional<QString>("newcomer@example.com") << false
-                                       << "This will store the Claude Code login of new*@*.com, the one that "
-                                          "is live now.";
-        QTest::newRow("known, full") << std::optional<QString>("newcomer@example.com") << true
-                                     << "This will store the Claude Code login of newcomer@example.com, the "
-                                        "one that is live now.";
-        QTest::newRow("not known") << std::optional<QString>() << false
-                                   << "This will capture the currently logged-in Claude Code account.";
+        QTest::newRow("unstored, masked") << std::optional<QString>("newcomer@example.com") << false
+                                          << "This will store the Claude Code login of new*@*.com, the one "
+                                             "that is live now.";
+        QTest::newRow("unstored, full")
+            << std::optional<QString>("newcomer@example.com") << true
+            << "This will store the Claude Code login of newcomer@example.com, the "
+               "one that is live now.";
+        QTest::newRow("stored") << std::optional<QString>("stored@example.com") << true
+                                << "This will capture the currently logged-in Claude Code account.";
+        QTest::newRow("no identity") << std::optional<QString>() << false
+                                     << "This will capture the currently logged-in Claude Code account.";
     }
     void addCurrentLoginNamesTheLogin()
     {
-        QFETCH(std::optional<QString>, unstored);
+        QFETCH(std::optional<QString>, read);
         QFETCH(bool, fullEmail);
         QFETCH(QString, text);
         PopoverTestEnvironment env;
         env.defaults.setValue(pref::showFullEmail.key, fullEmail);
         Fixture f;
-        f.s.unstoredLiveLogins.at(std::size_t(AIProviderType::claudeCode)) = unstored;
+        f.add(AIProviderType::claudeCode, QStringLiteral("stored@example.com"));
         ProviderGroupView card(AIProviderType::claudeCode, env.environment);
         card.setSnapshot(f.s);
         card.addMenu()->menu()->actions()[1]->trigger();
+        answerQuestion(f.s, read);
+        card.setSnapshot(f.s);
         QCOMPARE(card.confirm()->message()->text(), text);
+        QVERIFY(card.confirm()->addButton()->isEnabled());
     }
 
     void codexLimitsWithNotes()

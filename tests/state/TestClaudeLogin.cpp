@@ -421,6 +421,95 @@ private slots:
         QCOMPARE(l.cycles(), 1); // read alone, without a refresh cycle
     }
 
+    // Each opening of the add question is a new round: until its read answers, the question
+    // knows no login, not even the one the last cycle saw.
+    void theQuestionKnowsOnlyWhatItRead()
+    {
+        Logins l;
+        AppState& state = l.make({l.b}); // the cycle saw alice's login, not stored
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::optional(l.a.email));
+        const quint64 before = state.claudeAddQuestion().round;
+        l.f.holdTool(l.f.claude, "auth status");
+        const auto unhold = qScopeGuard([&l] { l.f.release(); });
+        QCoro::Task<void> reading = state.readClaudeLiveLogin();
+        QTRY_VERIFY(l.f.isHeld(l.f.claude, "auth status"));
+        QCOMPARE(state.claudeAddQuestion(), (AddLoginQuestion{before + 1, true, std::nullopt, false}));
+        l.f.setLiveClaudeLogin("carol@example.com", "tok-C");
+        l.f.release();
+        l.f.run(std::move(reading));
+        QCOMPARE(state.claudeAddQuestion(),
+                 (AddLoginQuestion{before + 1, false, std::optional<QString>("carol@example.com"), false}));
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode),
+                 std::optional<QString>("carol@example.com"));
+    }
+
+    // The question named alice; by the click another login is live. Nothing is stored: the
+    // question is asked again, naming the login live now, and the live mark follows it. Only
+    // the yes to that question stores it.
+    void addStoresOnlyTheLoginTheQuestionNamed_data()
+    {
+        QTest::addColumn<QString>("liveNow");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("another unstored login") << "carol@example.com" << false;
+        QTest::newRow("a stored account") << "bob@example.com" << true;
+    }
+    void addStoresOnlyTheLoginTheQuestionNamed()
+    {
+        QFETCH(QString, liveNow);
+        QFETCH(bool, stored);
+        Logins l;
+        AppState& state = l.make({l.b});
+        l.f.run(state.readClaudeLiveLogin());
+        const AddLoginQuestion asked = state.claudeAddQuestion();
+        QCOMPARE(asked.email, std::optional(l.a.email));
+        l.f.setLiveClaudeLogin(liveNow, "tok-now");
+
+        l.f.run(state.addAccount(AskedLogin{asked.email, std::nullopt}));
+
+        QCOMPARE(state.accounts().size(), 1);
+        QVERIFY(!l.find(l.a.email));
+        QCOMPARE(l.backupToken(l.b.id), std::optional(AppStateFixture::credential("tok-B-old")));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+        const AddLoginQuestion again = state.claudeAddQuestion();
+        QCOMPARE(again, (AddLoginQuestion{asked.round + 1, false, std::optional(liveNow), true}));
+        if (stored) {
+            QCOMPARE(state.activeAccount()->id, l.b.id);
+            return;
+        }
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::optional(liveNow));
+        l.f.run(state.addAccount(AskedLogin{again.email, std::nullopt}));
+        const std::optional<Account> added = l.find(liveNow);
+        QVERIFY(added);
+        QCOMPARE(l.backupToken(added->id), std::optional(AppStateFixture::credential("tok-now")));
+        QCOMPARE(state.activeAccount()->id, added->id);
+    }
+
+    // The tool still says alice, but the login the capture finds is carol's (it changed while
+    // the tool was asked): nothing is stored under alice's name, and the question is asked
+    // again from a fresh read.
+    void addRefusesALoginThatChangedWhileItWasRead()
+    {
+        Logins l;
+        AppState& state = l.make({l.b});
+        l.f.run(state.readClaudeLiveLogin());
+        const AddLoginQuestion asked = state.claudeAddQuestion();
+        l.f.setClaudeStatus(R"({"loggedIn": true, "authMethod": "claude.ai", "email": "alice@example.com"})");
+        l.f.setLiveClaudeLogin("carol@example.com", "tok-C");
+
+        l.f.run(state.addAccount(AskedLogin{asked.email, std::nullopt}));
+
+        QCOMPARE(state.accounts().size(), 1);
+        QVERIFY(l.f.home.logText().contains(
+            "[capture] Refused: the live login is carol@example.com's, not alice@example.com's"));
+        const QStringList ids =
+            QJsonDocument::fromJson(l.f.keychain.secret(KeychainService::backupItem())).object().keys();
+        QCOMPARE(ids, QStringList{json::uuidText(l.b.id)});
+        QCOMPARE(state.claudeAddQuestion().round, asked.round + 1);
+        QVERIFY(state.claudeAddQuestion().askAgain);
+        QVERIFY(!state.claudeAddQuestion().reading);
+        QCOMPARE(state.errorMessage(), std::nullopt);
+    }
+
     // "Already exists" after an outside change: the live mark follows the tool's login at once.
     void addOfAStoredLoginMarksItLive()
     {

@@ -920,6 +920,75 @@ private slots:
             QCOMPARE(QJsonDocument::fromJson(f.home.readFile(".codex/auth.json")).object(),
                      *live); // nothing undone
     }
+
+    // The card named the unstored live login the last cycle saw; by the click another one is
+    // live. The import stores nothing the card did not name: the card follows the login live
+    // now (named, or its stored account live), and only an import of that one stores it.
+    // A login of the same address under another workspace is another login.
+    void importFromTheCardStoresOnlyTheLoginItNamed_data()
+    {
+        QTest::addColumn<std::optional<QJsonObject>>("liveNow");
+        QTest::addColumn<bool>("nowStored");
+        QTest::newRow("another address") << std::optional(codexLogin("bob@example.com", "tok-bob")) << false;
+        QTest::newRow("same address, another workspace")
+            << std::optional(codexLogin("alice-team", "tok-team", QString("alice@example.com"))) << false;
+        QTest::newRow("a stored account")
+            << std::optional(codexLogin("kept@example.com", "tok-kept")) << true;
+        QTest::newRow("nobody") << std::optional<QJsonObject>() << false;
+    }
+    void importFromTheCardStoresOnlyTheLoginItNamed()
+    {
+        QFETCH(std::optional<QJsonObject>, liveNow);
+        QFETCH(bool, nowStored);
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        const Account kept = AppStateFixture::codexAccount("kept@example.com");
+        f.seedAccounts({kept});
+        QVERIFY(storeCodex(f, kept, codexLogin(kept.email, "tok-kept")));
+        setCodexLive(f, codexLogin("alice@example.com", "tok-alice"));
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        // What the card names and hands back with its button.
+        const std::optional<QString> named = state.unstoredLiveLogin(AIProviderType::codex);
+        const std::optional<QString> namedKey =
+            state.unstoredLiveLoginKeys().at(std::size_t(AIProviderType::codex));
+        QCOMPARE(named, std::optional<QString>("alice@example.com"));
+        QCOMPARE(namedKey, std::optional<QString>("user-alice@example.com:acct-alice@example.com"));
+        if (liveNow)
+            setCodexLive(f, *liveNow);
+        else
+            QVERIFY(QFile::remove(codexAuthPath(f)));
+
+        f.run(state.importCurrentCodexLogin(AskedLogin{named, namedKey}));
+
+        QVERIFY(!state.isLoggingInCodex());
+        QCOMPARE(state.accounts().size(), 1); // nothing imported
+        QCOMPARE(storedCodexToken(f, kept.id), std::optional<QString>("tok-kept"));
+        if (!liveNow) {
+            QCOMPARE(state.errorMessage(), std::optional<QString>("Codex is not logged in."));
+            QCOMPARE(state.unstoredLiveLogin(AIProviderType::codex), std::nullopt);
+            return;
+        }
+        QCOMPARE(state.errorMessage(), std::nullopt);
+        QVERIFY(f.home.logText().contains(
+            "[importCurrentCodexLogin] The live login changed since the card named it; not imported"));
+        if (nowStored) {
+            QCOMPARE(liveIds(state, AIProviderType::codex), QList<QUuid>{kept.id});
+            QCOMPARE(state.unstoredLiveLogin(AIProviderType::codex), std::nullopt);
+            return;
+        }
+        // The card names the login live now; the user's yes to that one imports it.
+        const std::optional<QString> again = state.unstoredLiveLogin(AIProviderType::codex);
+        const std::optional<QString> againKey =
+            state.unstoredLiveLoginKeys().at(std::size_t(AIProviderType::codex));
+        QVERIFY(again);
+        QVERIFY(againKey != namedKey);
+        f.run(state.importCurrentCodexLogin(AskedLogin{again, againKey}));
+        QCOMPARE(state.accounts().size(), 2);
+        QCOMPARE(state.activeCodexAccount()->providerAccountId, againKey);
+        QCOMPARE(storedCodexToken(f, state.activeCodexAccount()->id),
+                 (*liveNow)["tokens"].toObject()["access_token"].toString());
+    }
 };
 
 } // namespace vondrel

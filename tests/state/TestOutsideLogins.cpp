@@ -210,6 +210,38 @@ private slots:
 
     // ---- The whole road over the fake tools ----
 
+    // The Antigravity card named stranger's login; by the click carol is signed in. The import
+    // stores nothing the card did not name: the card names carol, and its yes stores her.
+    void antigravityImportStoresOnlyTheLoginTheCardNamed()
+    {
+        AppStateFixture f;
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        f.seedAccounts({ann});
+        QVERIFY(storeAgy(f, ann, agyLogin(ann.email)));
+        setAgyLive(f, agyLogin("stranger@example.com"));
+        f.agy.respond(agyUsageOutput(0.5, 0.5));
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        const auto named = [&state] {
+            const auto tool = std::size_t(AIProviderType::antigravity);
+            return AskedLogin{state.unstoredLiveLogins().at(tool), state.unstoredLiveLoginKeys().at(tool)};
+        };
+        const AskedLogin stranger = named();
+        QCOMPARE(stranger.email, std::optional<QString>("stranger@example.com"));
+        setAgyLive(f, agyLogin("carol@example.com"));
+
+        f.run(state.importCurrentAntigravityLogin(stranger));
+
+        QCOMPARE(state.accounts().size(), 1);
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::antigravity),
+                 std::optional<QString>("carol@example.com"));
+        QVERIFY(!state.isLoggingInAntigravity());
+        const AskedLogin carol = named();
+        f.run(state.importCurrentAntigravityLogin(carol));
+        QCOMPARE(state.accounts().size(), 2);
+        QCOMPARE(state.activeAntigravityAccount()->email, QString("carol@example.com"));
+    }
+
     void walkThroughOutsideChanges()
     {
         AppStateFixture f;

@@ -71,8 +71,8 @@ struct Flows {
             }
             store.setAccounts(std::move(list));
         };
-        hooks.markUnstoredLive = [this](const QString& email) {
-            calls << "unstored " + email;
+        hooks.markUnstoredLive = [this](const state::LiveLoginOwner& owner) {
+            calls << "unstored " + owner.email;
             codex.live.reset();
         };
         hooks.clearUnstoredLive = [this] {
