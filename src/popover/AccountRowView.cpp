@@ -115,6 +115,7 @@ AccountRowView::AccountRowView(const PopoverEnvironment& environment, const Acco
     m_errorText->setFont(TextStyles::font(TextStyle::Caption));
     m_errorText->setColor(Colors::textSecondary());
     m_errorText->setMaxLines(1);
+    m_errorText->setKeepsCause(true);
     m_errorText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     errorLine->addWidget(m_errorText, 1, Qt::AlignVCenter);
     m_errorBox->hide();

@@ -27,6 +27,7 @@ StatusLineView::StatusLineView(PopoverActions& actions, QWidget* parent) : QWidg
     m_label->setFont(caption);
     m_label->setColor(Colors::textSecondary());
     m_label->setMaxLines(2);
+    m_label->setKeepsCause(true);
     m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_relogin = new PopoverButton(PopoverButton::Kind::bordered, L10n::text("Re-login"), this);
     connect(m_relogin, &QAbstractButton::clicked, this,

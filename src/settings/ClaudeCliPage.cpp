@@ -77,8 +77,7 @@ ClaudeCliPage::ClaudeCliPage(SettingsContext context, QWidget* parent)
     QVBoxLayout* path = m_form->groupLayout(m_pathGroup);
     auto* pickerRow = new QHBoxLayout;
     m_pickerLabel = new QLabel(m_pathGroup);
-    m_picker = new QComboBox(m_pathGroup);
-    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_picker = SettingsForm::picker(m_pathGroup);
     m_picker->setMaximumWidth(440);
     pickerRow->addWidget(m_pickerLabel);
     pickerRow->addStretch(1);

@@ -115,8 +115,7 @@ void ClaudeDesktopPage::rebuildRows()
         row.account = account;
         row.label = new QLabel(account.effectiveDisplayName(!showFullEmail), rowWidget);
         row.label->setTextFormat(Qt::PlainText);
-        row.picker = new QComboBox(rowWidget);
-        row.picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        row.picker = SettingsForm::picker(rowWidget);
         row.picker->addItem(L10n::text("Automatic (new folder on first switch)"), autoTag);
         row.picker->insertSeparator(row.picker->count());
         for (const QString& name : folderNames(m_folders, account))

@@ -49,13 +49,13 @@ QList<std::pair<QString, int>> GeneralPage::refreshEntries()
 
 QList<std::pair<QString, QString>> GeneralPage::languageEntries()
 {
-    // Each language by its own name, in alphabetical order.
+    // Each language by its own name.
     return {{QStringLiteral("Automatic"), QStringLiteral("auto")},
-            {QStringLiteral("Deutsch"), QStringLiteral("de")},
             {QStringLiteral("English"), QStringLiteral("en")},
-            {QStringLiteral("Français"), QStringLiteral("fr")},
             {QStringLiteral("中文（简体）"), QStringLiteral("zh-Hans")},
-            {QStringLiteral("日本語"), QStringLiteral("ja")}};
+            {QStringLiteral("日本語"), QStringLiteral("ja")},
+            {QStringLiteral("Deutsch"), QStringLiteral("de")},
+            {QStringLiteral("Français"), QStringLiteral("fr")}};
 }
 
 QString GeneralPage::percentText(double value)
@@ -92,7 +92,7 @@ GeneralPage::GeneralPage(SettingsContext context, LoginItem& loginItem, QString 
     // Refresh
     m_refreshGroup = m_form->addGroup();
     m_refreshLabel = new QLabel(m_refreshGroup);
-    m_refresh = new QComboBox(m_refreshGroup);
+    m_refresh = SettingsForm::picker(m_refreshGroup);
     for (const auto& [key, seconds] : refreshEntries())
         m_refresh->addItem(key, seconds);
     m_form->groupLayout(m_refreshGroup)->addWidget(pickerRow(m_refreshLabel, m_refresh, m_refreshGroup));
@@ -133,7 +133,7 @@ GeneralPage::GeneralPage(SettingsContext context, LoginItem& loginItem, QString 
     // Appearance
     m_appearanceGroup = m_form->addGroup();
     m_languageLabel = new QLabel(m_appearanceGroup);
-    m_language = new QComboBox(m_appearanceGroup);
+    m_language = SettingsForm::picker(m_appearanceGroup);
     const auto languages = languageEntries();
     for (int i = 0; i < languages.size(); ++i) {
         m_language->addItem(languages[i].first, languages[i].second);

@@ -4,10 +4,32 @@
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
 
+#include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace vondrel {
+
+namespace {
+
+// Ignores the wheel over an unfocused picker; ignored, the wheel goes on to the scroll area.
+class FocusedWheel : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Wheel && !static_cast<QWidget*>(watched)->hasFocus()) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 SettingsForm::SettingsForm(QWidget* parent)
     : QScrollArea(parent), m_content(new QWidget), m_layout(new QVBoxLayout(m_content))
@@ -42,6 +64,16 @@ void SettingsForm::finish()
 QLabel* SettingsForm::footnote(QWidget* parent)
 {
     return ToolPageParts::secondaryLabel(parent, true);
+}
+
+QComboBox* SettingsForm::picker(QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    // The default keeps the width of the first showing, cutting entries after a change of language.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    combo->setFocusPolicy(Qt::StrongFocus);
+    combo->installEventFilter(new FocusedWheel(combo));
+    return combo;
 }
 
 QHBoxLayout* SettingsForm::valueRow(QWidget* parent, QLabel*& label, QLabel*& value)

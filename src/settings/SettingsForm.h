@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QString>
 
+class QComboBox;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -23,6 +24,9 @@ public:
     void finish();
 
     static QLabel* footnote(QWidget* parent);
+    // A pop-up picker for a form: as wide as its longest entry in the language shown now, and
+    // deaf to the wheel until it has the focus, so scrolling the form past it changes nothing.
+    static QComboBox* picker(QWidget* parent);
     // A slider's caption line: `label` at the left, the bold secondary `value` at the right.
     static QHBoxLayout* valueRow(QWidget* parent, QLabel*& label, QLabel*& value);
 

@@ -250,11 +250,18 @@ void ToolLoginPage::buildActions(QGroupBox* group)
     m_buttons = new QWidget(m_actionLine);
     auto* buttons = new QHBoxLayout(m_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    // The same order on every tool's page, so a button is where the user last saw it.
-    m_login = new QPushButton(m_buttons);
-    m_import = new QPushButton(m_buttons);
-    buttons->addWidget(m_login);
-    buttons->addWidget(m_import);
+    // Antigravity offers the import first: its app alone is enough to have a login to import.
+    if (m_tool == AIProviderType::codex) {
+        m_login = new QPushButton(m_buttons);
+        m_import = new QPushButton(m_buttons);
+        buttons->addWidget(m_login);
+        buttons->addWidget(m_import);
+    } else {
+        m_import = new QPushButton(m_buttons);
+        m_login = new QPushButton(m_buttons);
+        buttons->addWidget(m_import);
+        buttons->addWidget(m_login);
+    }
     buttons->addStretch(1);
     actionLayout->addWidget(m_buttons);
     m_waiting = new QWidget(m_actionLine);
@@ -387,7 +394,8 @@ QString ToolLoginPage::removalBody(const Account& account) const
 {
     const AppState& state = m_context.state;
     const AppState::OptionalAccount& live = (state.*m_flows.activeAccount)();
-    const QString tool = m_tool == AIProviderType::codex ? QStringLiteral("Codex") : QStringLiteral("Antigravity");
+    const QString tool =
+        m_tool == AIProviderType::codex ? QStringLiteral("Codex") : QStringLiteral("Antigravity");
     return removalText(account, live && live->id == account.id, state.profileAccounts(m_tool),
                        state.accounts(m_tool), tool, pref::get(m_context.defaults, pref::showFullEmail));
 }
@@ -399,10 +407,10 @@ void ToolLoginPage::askRemoval(const Account& account)
     AppState& state = m_context.state;
     m_removal = ToolPageParts::openRemovalDialog(this, textsOf(m_tool).removal, removalBody(account),
                                                  [self, &state, account] {
-        if (self)
-            Q_EMIT self->removeConfirmed(account);
-        state.removeAccount(account);
-    });
+                                                     if (self)
+                                                         Q_EMIT self->removeConfirmed(account);
+                                                     state.removeAccount(account);
+                                                 });
     connect(m_removal, &QMessageBox::finished, this, [this] {
         m_pendingRemoval.reset();
         m_removal = nullptr;

@@ -53,8 +53,9 @@ ClaudeFlows::TextRender ClaudeFlows::unstoredLoginMessage(const QString& email) 
 }
 
 QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
-                                        std::optional<QString> removedEmail, bool evenIfLive)
+                                        std::optional<QString> removedEmail, SwitchCause cause)
 {
+    const bool evenIfLive = cause != SwitchCause::pick;
     const bool successorOfRemoved = removedEmail.has_value();
     // The removal marked its successor live; a cycle that ran since may have unmarked it
     // again, as the tool still held the removed login.
@@ -154,11 +155,13 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
     }
     {
         QList<Account> list = m_store.accounts();
-        list[index].lastUsed = m_clock.now();
+        if (cause != SwitchCause::reauth)
+            list[index].lastUsed = m_clock.now();
         m_hooks.setAccounts(std::move(list));
         m_hooks.markLive(target.id);
         m_hooks.saveAccounts();
-        m_hooks.recordLastActive(m_store.accounts().at(index));
+        if (cause != SwitchCause::reauth)
+            m_hooks.recordLastActive(m_store.accounts().at(index));
     }
     m_hooks.setSwitchWriting(false);
 
@@ -445,7 +448,7 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
     }
     signingIn->end(); // the switch starts at once, before any other flow can
 
-    auto switching = switchTo(account, existing < 0, std::nullopt, true);
+    auto switching = switchTo(account, existing < 0, std::nullopt, SwitchCause::signIn);
     if (!co_await switching) {
         if (m_store.indexOf(account.id) >= 0) {
             const TextRender reason = m_hooks.banner.render();
@@ -735,7 +738,7 @@ QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)
         m_hooks.saveAccounts();
     }
     signingIn->end(); // the switch starts at once, before any other flow can
-    auto switching = switchTo(account, true, std::nullopt, true);
+    auto switching = switchTo(account, true, std::nullopt, SwitchCause::reauth);
     if (co_await switching)
         FileLog::info(logcat::kAppState, QStringLiteral("[reauth] ===== Re-authentication completed ====="));
     else

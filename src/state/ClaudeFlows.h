@@ -72,13 +72,16 @@ public:
                 Clock& clock, UserDefaults& defaults, const AccountStore& store, const ClaudeState& state,
                 std::optional<QDateTime>& lastSwitchAt, Hooks hooks);
 
+    // What a switch follows. A sign-in (`signIn`, `reauth`) just stored the target's login,
+    // which goes live even when the target is the live account or none is. A re-authentication
+    // mends a login and is no use of the account: its last use and the profile's last member stay.
+    enum class SwitchCause { pick, signIn, reauth };
+
     // True when the target is the tool's live account at the end. `removedEmail`: the removal
     // of the live account (of that e-mail) already marked the target live; the switch still
     // writes its login, starting from it, and may overwrite the removed account's live login.
-    // `evenIfLive`: a sign-in just stored the target's login, which goes live even when the
-    // target is the live account or none is.
     QCoro::Task<bool> switchTo(Account target, bool refreshAfter, std::optional<QString> removedEmail,
-                               bool evenIfLive = false);
+                               SwitchCause cause = SwitchCause::pick);
     QCoro::Task<void> loginNewAccount();
     // The tool's live login, stored as an account. With `asked`, only while it is still the
     // login the add question named; else the question is asked again, naming the live one.

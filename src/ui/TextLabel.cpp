@@ -54,6 +54,13 @@ void TextLabel::setMaxLines(int lines)
     update();
 }
 
+void TextLabel::setKeepsCause(bool keeps)
+{
+    m_keepsCause = keeps;
+    updateGeometry();
+    update();
+}
+
 void TextLabel::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
@@ -68,12 +75,107 @@ void TextLabel::setRedacted(bool redacted)
     update();
 }
 
+std::optional<std::pair<QString, QString>> TextLabel::leadAndCause(const QString& text)
+{
+    static const QList<QString> separators{QStringLiteral(": "), QStringLiteral("\uFF1A")};
+    qsizetype colon = -1;
+    for (const QString& separator : separators) {
+        const qsizetype at = text.indexOf(separator);
+        if (at > 0 && (colon < 0 || at < colon))
+            colon = at;
+    }
+    if (colon > 0 && colon + 2 < text.size())
+        return std::pair(text.left(colon), text.mid(colon));
+    // A closing parenthesis, perhaps followed by a full stop: "failed (HTTP 500)."
+    QString body = text;
+    while (body.endsWith(QLatin1Char('.')) || body.endsWith(QChar(0x3002)))
+        body.chop(1);
+    if (body.endsWith(QLatin1Char(')')) || body.endsWith(QChar(0xFF09))) {
+        const qsizetype open = std::max(body.lastIndexOf(QLatin1Char('(')), body.lastIndexOf(QChar(0xFF08)));
+        qsizetype start = open;
+        while (start > 0 && text.at(start - 1) == QLatin1Char(' '))
+            --start;
+        if (start > 0)
+            return std::pair(text.left(start), text.mid(start));
+    }
+    return std::nullopt;
+}
+
 TextLabel::Laid TextLabel::layoutFor(double width) const
+{
+    Laid whole = layoutText(m_text, width);
+    if (!m_keepsCause || !whole.truncated)
+        return whole;
+    const auto parts = leadAndCause(m_text);
+    if (!parts)
+        return wholeSentences(width).value_or(whole);
+    const auto& [lead, cause] = *parts;
+    // The longest start of the lead-in that leaves room for the whole cause, cut between
+    // words where the text has spaces.
+    const auto cut = [&](qsizetype kept) {
+        QString start = lead.left(kept);
+        // Inside a word of a script written with spaces (not between Japanese characters).
+        const auto wordLetter = [](QChar c) {
+            return c.isLetterOrNumber() && c.unicode() < 0x3000;
+        };
+        if (kept > 0 && kept < lead.size() && wordLetter(lead.at(kept - 1)) && wordLetter(lead.at(kept))) {
+            if (const qsizetype space = start.lastIndexOf(QLatin1Char(' ')); space > 0)
+                start.truncate(space);
+        }
+        while (start.endsWith(QLatin1Char(' ')))
+            start.chop(1);
+        return start + QChar(0x2026) + cause;
+    };
+    qsizetype low = 0;
+    qsizetype high = lead.size() - 1;
+    std::optional<Laid> best;
+    while (low <= high) {
+        const qsizetype mid = (low + high) / 2;
+        Laid laid = layoutText(cut(mid), width);
+        if (laid.truncated) {
+            high = mid - 1;
+        } else {
+            best = std::move(laid);
+            low = mid + 1;
+        }
+    }
+    // With no room for any of the lead-in, the cause alone, cut at its end when it must be.
+    if (!best || low < 3) {
+        QString alone = cause;
+        while (!alone.isEmpty() && (alone.front() == QLatin1Char(':') || alone.front() == QChar(0xFF1A) ||
+                                    alone.front() == QLatin1Char(' ')))
+            alone.remove(0, 1);
+        best = layoutText(alone, width);
+    }
+    best->truncated = true;
+    return *best;
+}
+
+std::optional<TextLabel::Laid> TextLabel::wholeSentences(double width) const
+{
+    // Sentence ends inside the text: a full stop and a space, or a Japanese full stop.
+    QList<qsizetype> ends;
+    for (qsizetype i = 0; i + 1 < m_text.size(); ++i) {
+        if ((m_text.at(i) == QLatin1Char('.') && m_text.at(i + 1) == QLatin1Char(' ')) ||
+            m_text.at(i) == QChar(0x3002))
+            ends.append(i);
+    }
+    for (qsizetype k = ends.size() - 1; k >= 0; --k) {
+        Laid laid = layoutText(m_text.left(ends.at(k)) + QChar(0x2026), width);
+        if (!laid.truncated) {
+            laid.truncated = true;
+            return laid;
+        }
+    }
+    return std::nullopt;
+}
+
+TextLabel::Laid TextLabel::layoutText(const QString& text, double width) const
 {
     Laid laid;
     const QFontMetricsF fm(font());
     if (m_maxLines == 1) {
-        const QString oneLine = QString(m_text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString oneLine = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
         const QString shown = fm.elidedText(oneLine, Qt::ElideRight, width);
         laid.truncated = shown != oneLine;
         laid.lines << shown;
@@ -81,7 +183,7 @@ TextLabel::Laid TextLabel::layoutFor(double width) const
         return laid;
     }
     // QTextLayout breaks lines only at the Unicode line separator.
-    QTextLayout layout(QString(m_text).replace(QLatin1Char('\n'), QChar::LineSeparator), font());
+    QTextLayout layout(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator), font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -94,9 +196,9 @@ TextLabel::Laid TextLabel::layoutFor(double width) const
         if (m_maxLines > 0 && laid.lines.size() == m_maxLines - 1) {
             // The last allowed line holds the rest of its paragraph, cut short when needed.
             const qsizetype start = line.textStart();
-            const qsizetype end = m_text.indexOf(QLatin1Char('\n'), start);
-            const QString paragraph = end < 0 ? m_text.mid(start) : m_text.mid(start, end - start);
-            const bool moreFollows = end >= 0 && end + 1 < m_text.size();
+            const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+            const QString paragraph = end < 0 ? text.mid(start) : text.mid(start, end - start);
+            const bool moreFollows = end >= 0 && end + 1 < text.size();
             QString shown = fm.elidedText(paragraph, Qt::ElideRight, width);
             if (moreFollows && shown == paragraph) {
                 // The ellipsis takes the place of a closing full stop: "done…", not "done.…".
@@ -111,7 +213,7 @@ TextLabel::Laid TextLabel::layoutFor(double width) const
             laid.widths << fm.horizontalAdvance(shown);
             break;
         }
-        QString piece = m_text.mid(line.textStart(), line.textLength());
+        QString piece = text.mid(line.textStart(), line.textLength());
         while (piece.endsWith(QLatin1Char('\n')) || piece.endsWith(QLatin1Char(' ')))
             piece.chop(1);
         laid.lines << piece;

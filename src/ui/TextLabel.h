@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 namespace vondrel {
 
@@ -26,6 +27,10 @@ public:
 
     void setMaxLines(int lines);
     int maxLines() const { return m_maxLines; }
+    // For messages: when the text does not fit, its lead-in is cut before its cause (what
+    // follows the first colon) or its closing parenthesis ("(HTTP 500)"), which stays whole
+    // while it fits on its own; a text of sentences shows the sentences that fit whole.
+    void setKeepsCause(bool keeps);
     void setAlignment(Qt::Alignment alignment);
 
     // While redacted the text keeps its space but is drawn as rounded placeholder blocks.
@@ -52,11 +57,18 @@ private:
         bool truncated = false;
     };
     Laid layoutFor(double width) const;
+    Laid layoutText(const QString& text, double width) const;
+    // The first sentences that fit whole, the last one's full stop giving way to "…"; none
+    // when not even the first fits.
+    std::optional<Laid> wholeSentences(double width) const;
+    // `text` split into its lead-in and its cause (with its separator); none when it has no cause.
+    static std::optional<std::pair<QString, QString>> leadAndCause(const QString& text);
 
     QString m_text;
     std::optional<AdaptiveColor> m_adaptive;
     std::optional<QColor> m_color;
     int m_maxLines = 1;
+    bool m_keepsCause = false;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool m_redacted = false;
 };

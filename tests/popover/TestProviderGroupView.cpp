@@ -12,7 +12,9 @@
 #include "popover/AddCurrentLoginConfirm.h"
 #include "popover/HeadlineLimitsView.h"
 #include "popover/NameLabel.h"
+#include "popover/StatusLineView.h"
 #include "ui/Badge.h"
+#include "ui/HoverTip.h"
 #include "ui/PopoverButton.h"
 #include "ui/Spinner.h"
 #include "ui/SymbolView.h"
@@ -727,6 +729,75 @@ private Q_SLOTS:
         for (const LimitItem& i : card.limits()->items())
             notices += i.kind == LimitItem::Kind::notice;
         QCOMPARE(notices, 1);
+    }
+
+    void errorRowsKeepTheirCause_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("de") << QStringLiteral("de");
+        QTest::newRow("ja") << QStringLiteral("ja");
+    }
+
+    // Where an error is cut, the lead-in goes first: the cause and the status code stay in
+    // sight, and the tip holds the whole text.
+    void errorRowsKeepTheirCause()
+    {
+        QFETCH(QString, language);
+        PopoverTestEnvironment env;
+        env.chooseLanguage(language);
+        env.clock.setNow(kNow);
+        const QString notFound = L10n::text("The server could not be found. Check the network connection.");
+        const QString timedOut = L10n::text("The request timed out.");
+        const QString fetchNotFound = L10n::text("Could not fetch usage: %1").arg(notFound);
+        const QString fetchTimedOut = L10n::text("Could not fetch usage: %1").arg(timedOut);
+        const QString http = L10n::text("Codex usage request failed (HTTP %1).").arg(503);
+
+        Fixture claude;
+        const Account live =
+            claude.add(AIProviderType::claudeCode, QStringLiteral("alice.wonder@example.com"));
+        const Account other = claude.add(AIProviderType::claudeCode, QStringLiteral("bob@example.org"));
+        claude.headline(live, true);
+        claude.s.accountUsageErrors.insert(live.id,
+                                           PopoverSnapshot::UsageErrorState{false, false, fetchNotFound});
+        claude.s.accountUsageErrors.insert(other.id,
+                                           PopoverSnapshot::UsageErrorState{false, false, fetchTimedOut});
+        const Account limited = claude.add(AIProviderType::claudeCode, QStringLiteral("erin@example.org"));
+        const QString rateLimited = L10n::text("API Rate Limited. Try again later.");
+        claude.s.accountUsageErrors.insert(limited.id,
+                                           PopoverSnapshot::UsageErrorState{false, true, rateLimited});
+        ProviderGroupView claudeCard(AIProviderType::claudeCode, env.environment);
+        claudeCard.setSnapshot(claude.s);
+        showCard(claudeCard, QStringLiteral("card-errors-claude-") + language);
+
+        const auto* status = claudeCard.limits()->findChild<StatusLineView*>();
+        QVERIFY(status);
+        const QString joint = language == QStringLiteral("ja") ? QString() : QStringLiteral(" ");
+        const QString statusShown = status->label()->visibleLines().join(joint);
+        // The cause's first sentence is in sight whole.
+        const QString firstSentence =
+            notFound.left(notFound.indexOf(language == "ja" ? QChar(0x3002) : QChar('.')));
+        QVERIFY2(statusShown.contains(firstSentence), qPrintable(statusShown));
+        QCOMPARE(status->tip()->tip(), fetchNotFound);
+
+        const QList<AccountRowView*> claudeRows = claudeCard.visibleRows();
+        QCOMPARE(claudeRows.size(), 2);
+        const QString rowShown = claudeRows[0]->errorText()->visibleLines().join(QString());
+        QVERIFY2(rowShown.contains(timedOut.left(timedOut.size() - 1)), qPrintable(rowShown));
+
+        Fixture codex;
+        const Account codexLive = codex.add(AIProviderType::codex, QStringLiteral("carol@example.org"));
+        const Account codexOther =
+            codex.add(AIProviderType::codex, QStringLiteral("dave.longname@example.org"));
+        codex.headline(codexLive, true);
+        codex.s.codexUsageErrors.insert(codexLive.id, PopoverSnapshot::UsageErrorState{false, false, http});
+        codex.s.codexUsageErrors.insert(codexOther.id, PopoverSnapshot::UsageErrorState{false, false, http});
+        ProviderGroupView codexCard(AIProviderType::codex, env.environment);
+        codexCard.setSnapshot(codex.s);
+        showCard(codexCard, QStringLiteral("card-errors-codex-") + language);
+        const QString codexRowShown =
+            codexCard.visibleRows().value(0)->errorText()->visibleLines().join(QString());
+        QVERIFY2(codexRowShown.contains(QStringLiteral("HTTP 503")), qPrintable(codexRowShown));
     }
 };
 

@@ -111,23 +111,36 @@ private Q_SLOTS:
         QVERIFY(f.app.endHeld());
     }
 
-    void actionButtonsInOneOrder_data()
+    void actionButtonOrder_data()
     {
         QTest::addColumn<AIProviderType>("tool");
-        QTest::newRow("codex") << AIProviderType::codex;
-        QTest::newRow("antigravity") << AIProviderType::antigravity;
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("importFirst");
+        QTest::newRow("codex") << AIProviderType::codex << QStringLiteral("en") << false;
+        for (const QString language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ja")})
+            QTest::addRow("antigravity-%s", qPrintable(language))
+                << AIProviderType::antigravity << language << true;
     }
 
-    // Codex and Antigravity pages sit side by side: their buttons stand in the same order.
-    void actionButtonsInOneOrder()
+    // Antigravity offers the import first (its app alone holds a login to import); Codex the
+    // sign-in. The keyboard goes through them in the order they stand.
+    void actionButtonOrder()
     {
         QFETCH(AIProviderType, tool);
+        QFETCH(QString, language);
+        QFETCH(bool, importFirst);
         SettingsFixture f;
+        f.defaults().setValue(pref::appLanguage.key, language);
         ToolLoginPage page(f.context(), tool);
         QLayout* row = page.loginButton()->parentWidget()->layout();
         QCOMPARE(page.importButton()->parentWidget()->layout(), row);
-        QCOMPARE(row->indexOf(page.loginButton()), 0);
-        QCOMPARE(row->indexOf(page.importButton()), 1);
+        QCOMPARE(row->indexOf(page.importButton()), importFirst ? 0 : 1);
+        QCOMPARE(row->indexOf(page.loginButton()), importFirst ? 1 : 0);
+        QWidget* first = importFirst ? static_cast<QWidget*>(page.importButton()) : page.loginButton();
+        QWidget* second = importFirst ? static_cast<QWidget*>(page.loginButton()) : page.importButton();
+        QCOMPARE(first->nextInFocusChain(), second);
+        page.resize(680, 480);
+        SettingsFixture::shoot(page, QStringLiteral("tool-actions-%1-%2").arg(rawValue(tool), language));
     }
 
     void accountsLiveAndMasking()

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace vondrel;
@@ -110,6 +111,36 @@ private Q_SLOTS:
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.first().at(0).value<Account>().id, gone.id);
         QCOMPARE(chosen.first().at(1).toString(), ClaudeDesktopPage::autoTag);
+    }
+
+    // Scrolling the page with the wheel passes over the account's folder picker without
+    // choosing another folder for the account.
+    void wheelOverAnUnfocusedFolderPickerChoosesNothing()
+    {
+        SettingsFixture f;
+        makeFolder(QStringLiteral("Claude-Work"), true);
+        Account account = AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"));
+        account.claudeDesktopDataDir = QStringLiteral("Claude-Work");
+        f.app.seedAccounts({account});
+        ClaudeDesktopPage page(f.context());
+        page.resize(680, 480);
+        QSignalSpy scanned(&page, &ClaudeDesktopPage::foldersScanned);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!scanned.isEmpty(), 10000);
+        QComboBox* picker = page.rows().first().picker;
+        QCOMPARE(picker->currentText(), QStringLiteral("Claude-Work"));
+        QVERIFY(!picker->hasFocus());
+        QSignalSpy chosen(&page, &ClaudeDesktopPage::folderChosen);
+        for (const int delta : {-120, 120, 120}) {
+            const QPoint at = picker->rect().center();
+            QWheelEvent wheel(at, picker->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(picker, &wheel);
+            QVERIFY(!wheel.isAccepted()); // a system wheel goes on to the scrolling page
+        }
+        QCOMPARE(picker->currentText(), QStringLiteral("Claude-Work"));
+        QCOMPARE(chosen.count(), 0);
+        QCOMPARE(f.app.state->accounts().first().claudeDesktopDataDir, QStringLiteral("Claude-Work"));
     }
 
     void aNewFolderIsNamedAndTheNextOneProposed()

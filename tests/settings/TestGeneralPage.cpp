@@ -7,14 +7,13 @@
 #include "state/AppState.h"
 
 #include <QCheckBox>
-#include <QCollator>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QSlider>
+#include <QWheelEvent>
 #include <QtTest>
-#include <algorithm>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -238,16 +237,14 @@ private Q_SLOTS:
         QCOMPARE(picker->currentData().toString(), QStringLiteral("auto"));
         QCOMPARE(page.launchAtLoginToggle()->text(), QStringLiteral("Launch at login"));
 
-        // "Automatic", a divider, then the languages by their own names in alphabetical order.
-        QCOMPARE(picker->itemData(0).toString(), QStringLiteral("auto"));
-        QCOMPARE(picker->count(), 7);
-        QStringList names;
-        for (int i = 2; i < picker->count(); ++i)
-            names << picker->itemText(i);
-        QStringList sorted = names;
-        const QCollator collator{QLocale(QLocale::English)};
-        std::sort(sorted.begin(), sorted.end(), collator);
-        QCOMPARE(names, sorted);
+        // "Automatic", a divider, then each language by its own name, in the app's own order.
+        const QStringList codes{"auto", "", "en", "zh-Hans", "ja", "de", "fr"};
+        const QStringList names{"Automatic", "", "English", "中文（简体）", "日本語", "Deutsch", "Français"};
+        QCOMPARE(picker->count(), codes.size());
+        for (int i = 0; i < picker->count(); ++i) {
+            QCOMPARE(picker->itemData(i).toString(), codes[i]);
+            QCOMPARE(picker->itemText(i), names[i]);
+        }
 
         picker->setCurrentIndex(picker->findData(QStringLiteral("de")));
         QCOMPARE(f.defaults().string(pref::appLanguage.key), QStringLiteral("de"));
@@ -259,6 +256,60 @@ private Q_SLOTS:
         QCOMPARE(f.defaults().string(pref::appLanguage.key), QStringLiteral("auto"));
         QVERIFY(!f.defaults().contains(pref::appleLanguages.key));
         QCOMPARE(page.launchAtLoginToggle()->text(), QStringLiteral("Launch at login"));
+    }
+
+    // The pickers take the width of their longest entry in the language shown now: after a
+    // change from Japanese to English, "5 minutes" is not cut to the Japanese width.
+    void pickersFollowTheLanguage()
+    {
+        SettingsFixture f;
+        f.defaults().setValue(pref::appLanguage.key, QStringLiteral("ja"));
+        GeneralPage page(f.context(), f.loginItem, {});
+        page.resize(600, 640);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QComboBox* refresh = page.refreshPicker();
+        QCOMPARE(refresh->currentText(), QStringLiteral("5分"));
+        const int japanese = refresh->width();
+
+        page.languagePicker()->setCurrentIndex(page.languagePicker()->findData(QStringLiteral("en")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(refresh->currentText(), QStringLiteral("5 minutes"));
+        const int needed = refresh->fontMetrics().horizontalAdvance(QStringLiteral("10 minutes"));
+        QVERIFY2(refresh->width() > needed && refresh->width() > japanese,
+                 qPrintable(QStringLiteral("%1 wide for text %2 wide").arg(refresh->width()).arg(needed)));
+        QCOMPARE(refresh->width(), refresh->sizeHint().width());
+        SettingsFixture::shoot(page, QStringLiteral("general-after-japanese-en"));
+    }
+
+    // Scrolling the page with the wheel over a picker scrolls the page; the picker changes
+    // only once it has the focus.
+    void wheelChangesOnlyAFocusedPicker()
+    {
+        SettingsFixture f;
+        GeneralPage page(f.context(), f.loginItem, {});
+        page.resize(600, 200);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QComboBox* picker = page.refreshPicker();
+        const int before = picker->currentIndex();
+        const QPoint at = picker->rect().center();
+        QWheelEvent down(at, picker->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(picker, &down);
+        QCOMPARE(picker->currentIndex(), before);
+        QCOMPARE(f.defaults().value(pref::refreshInterval.key), QJsonValue(QJsonValue::Undefined));
+        // Left unaccepted, a wheel from the system goes on to the scrolling form.
+        QVERIFY(!down.isAccepted());
+
+        picker->setFocus(Qt::OtherFocusReason);
+        QVERIFY(picker->hasFocus());
+        QWheelEvent again(at, picker->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(picker, &again);
+        QCOMPARE(picker->currentIndex(), before + 1);
+        QCOMPARE(f.defaults().value(pref::refreshInterval.key).toInteger(), 600);
     }
 
     void launchAtLogin_data()

@@ -541,12 +541,46 @@ private slots:
         QCOMPARE(l.f.home.readFile(".claude/.credentials.json"),
                  AppStateFixture::credential("tok-A2").toUtf8());
         QCOMPARE(state.activeAccount()->id, l.a.id);
-        QCOMPARE(state.activeAccount()->orgName, std::nullopt); // the tool reports none
-        QVERIFY(stampedBetween(state.activeAccount()->lastUsed, start, l.f.clock.now()));
+        QCOMPARE(state.activeAccount()->orgName, std::nullopt);  // the tool reports none
+        QCOMPARE(state.activeAccount()->lastUsed, std::nullopt); // a mended login is no use
         QVERIFY(stampedBetween(state.lastAutoSwitchAt(), start, l.f.clock.now()));
         QCOMPARE(state.errorMessage(), std::nullopt);
         QVERIFY(l.f.home.logText().contains("[reauth] ===== Re-authentication completed ====="));
         QVERIFY(!state.isLoggingIn());
+    }
+
+    void reauthenticationLeavesLastUseAndProfileMember_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::newRow("the live account") << true;
+        QTest::newRow("another account") << false;
+    }
+
+    // Re-authenticating mends an account's login; it is no use of the account. Its last use
+    // stays, and so does the member the active profile returns to.
+    void reauthenticationLeavesLastUseAndProfileMember()
+    {
+        QFETCH(bool, live);
+        Logins l;
+        const QDateTime used = l.f.clock.now().addDays(-3);
+        Account& mended = live ? l.a : l.b;
+        const Account& other = live ? l.b : l.a;
+        mended.lastUsed = used;
+        Profile work{QUuid::createUuid(), "Work", "briefcase", std::nullopt, {l.a.id, l.b.id}, {}};
+        work.lastActiveAccountIds.insert(rawValue(AIProviderType::claudeCode), other.id);
+        l.f.seedProfiles({work}, work.id);
+        AppState& state = l.make();
+        l.f.setLoginResult(mended.email, "tok-mended");
+
+        l.f.run(state.reauthenticateAccount(mended));
+
+        QCOMPARE(l.backupToken(mended.id), std::optional(AppStateFixture::credential("tok-mended")));
+        QCOMPARE(state.activeAccount()->id, mended.id);
+        QCOMPARE(l.find(mended.email)->lastUsed, std::optional(used));
+        QCOMPARE(l.find(other.email)->lastUsed, std::nullopt);
+        QCOMPARE(state.profiles().first().lastActiveAccountIds.value(rawValue(AIProviderType::claudeCode)),
+                 other.id);
+        QVERIFY(l.f.home.logText().contains("[reauth] ===== Re-authentication completed ====="));
     }
 
     void reauthenticateAnotherAccountKeepsTheLiveLoginFirst()

@@ -3,8 +3,10 @@
 #include "ui/TextLabel.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QTest>
+#include <cmath>
 
 using namespace vondrel;
 
@@ -72,6 +74,59 @@ private Q_SLOTS:
         label.resize(400, 100);
         QVERIFY(label.isTruncated());
         QCOMPARE(label.visibleLines().last(), lastLine);
+    }
+
+    // A message cut to its room keeps its cause or status code whole and gives up its lead-in
+    // (between words where it has spaces); a message of sentences keeps the ones that fit.
+    void messagesKeepTheirCause_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("room"); // the text that must just fit
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<QString>("shown"); // the lines joined by a space
+        const QString fetch = QStringLiteral("Could not fetch usage: The request timed out.");
+        QTest::newRow("cause after a colon") << fetch << QStringLiteral("Could not…: The request timed out.")
+                                             << 1 << QStringLiteral("Could not…: The request timed out.");
+        QTest::newRow("no room for the lead-in") << fetch << QStringLiteral("The request timed out.") << 1
+                                                 << QStringLiteral("The request timed out.");
+        QTest::newRow("status code in parentheses")
+            << QStringLiteral("Codex usage request failed (HTTP 503).")
+            << QStringLiteral("Codex usage… (HTTP 503).") << 1 << QStringLiteral("Codex usage… (HTTP 503).");
+        QTest::newRow("Japanese parentheses")
+            << QString::fromUtf8("Codex の使用量リクエストに失敗しました（HTTP 503）。")
+            << QString::fromUtf8("Codex の使用量…（HTTP 503）。") << 1
+            << QString::fromUtf8("Codex の使用量…（HTTP 503）。");
+        QTest::newRow("sentences") << QStringLiteral("API Rate Limited. Try again later.")
+                                   << QStringLiteral("API Rate Limited…") << 1
+                                   << QStringLiteral("API Rate Limited…");
+        QTest::newRow("Japanese sentences")
+            << QString::fromUtf8("レート制限に達しました。しばらくしてから再試行してください。")
+            << QString::fromUtf8("レート制限に達しました…") << 1
+            << QString::fromUtf8("レート制限に達しました…");
+        QTest::newRow("two lines")
+            << QStringLiteral("Could not fetch usage: The server could not be found. Check the network.")
+            << QStringLiteral("Could not fetch…: The server could") << 2
+            << QStringLiteral("Could not fetch…: The server could not be found. Check the network.");
+    }
+    void messagesKeepTheirCause()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, room);
+        QFETCH(int, maxLines);
+        QFETCH(QString, shown);
+        TextLabel label(text);
+        label.setMaxLines(maxLines);
+        const int width = int(std::ceil(QFontMetricsF(label.font()).horizontalAdvance(room))) + 1;
+        label.resize(width, 100);
+        // Without the request, the end of the message is what goes.
+        QVERIFY(label.isTruncated());
+        QVERIFY(label.visibleLines().last().endsWith(QChar(0x2026)));
+        label.setKeepsCause(true);
+        QVERIFY(label.isTruncated());
+        QCOMPARE(label.visibleLines().join(QLatin1Char(' ')), shown);
+        label.resize(2000, 100);
+        QVERIFY(!label.isTruncated());
+        QCOMPARE(label.visibleLines(), QStringList{text});
     }
 
     void redactionReplacesTextExceptWhereKeptReadable()
