@@ -9,6 +9,7 @@
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
+#include "core/SystemReasonText.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "state/StateHelpers.h"
@@ -348,7 +349,8 @@ AppState::TextRender AppState::storageProblem() const
     }
     if (!m_defaults.lastSaveSucceeded()) {
         return [problem = m_defaults.lastSaveError()] {
-            return L10n::text("The settings or accounts could not be saved: %1").arg(problem);
+            return L10n::text("The settings or accounts could not be saved: %1")
+                .arg(shownSystemReason(problem));
         };
     }
     return {};

@@ -538,7 +538,7 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin()
     auto capture = captureCredentials(account.id);
     const bool captured = co_await capture;
     if (!captured) {
-        m_hooks.banner.set([] { return L10n::text("Could not capture auth token from keychain"); });
+        m_hooks.banner.set([] { return L10n::text("Could not capture auth token from keyring"); });
         FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Token capture failed!"));
         co_return;
     }
