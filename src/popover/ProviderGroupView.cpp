@@ -150,7 +150,9 @@ QWidget* ProviderGroupView::makeUnstoredLoginRow()
     m_unstoredText->setMaxLines(0);
     row->addWidget(m_unstoredText, 1, Qt::AlignVCenter);
     row->addSpacing(8 - 6);
-    m_addCurrent = smallButton(PopoverButton::Kind::bordered, L10n::text("Add current login"), m_unstored);
+    // The job's one name, as the Add menu gives it: Claude Code adds, the others import.
+    m_addCurrent = smallButton(PopoverButton::Kind::bordered, AddAccountMenu::itemTexts(m_provider).value(1),
+                               m_unstored);
     m_addCurrent->setTint(Colors::brand());
     connect(m_addCurrent, &QAbstractButton::clicked, this, [this] {
         switch (m_provider) {
@@ -368,14 +370,15 @@ void ProviderGroupView::redraw()
 
     const bool empty = m_state == ContentState::empty;
     const auto emptyKind = ProviderGroupRules::emptyKind(s, m_provider);
-    m_emptyButtons->setVisible(empty && emptyKind == ProviderGroupRules::EmptyKind::twoButtons);
+    const bool emptyButtons = empty && emptyKind == ProviderGroupRules::EmptyKind::twoButtons;
+    m_emptyButtons->setVisible(emptyButtons);
+    // The card's own "Import current" below does the row's job: one button for it.
+    m_addCurrent->setVisible(!emptyButtons);
     m_emptyPlain->setVisible(empty && emptyKind == ProviderGroupRules::EmptyKind::plain);
     if (empty) {
         const bool usable = !busy && s.isAvailable(m_provider);
         m_emptyLogIn->setEnabled(usable);
         m_emptyImport->setEnabled(usable);
-        // The unstored-login row above already offers the same import.
-        m_emptyImport->setVisible(!unstoredShown);
         m_emptyText->setText(ProviderGroupRules::emptyText(s, m_provider));
         m_emptyLogin->setVisible(m_provider == AIProviderType::claudeCode);
         m_emptyLogin->setEnabled(!busy);

@@ -106,6 +106,12 @@ void AppState::retranslateErrors()
     setAccountUsageErrors(again(m_claude.errors));
     setCodexUsageErrors(again(m_codex.errors));
     setAntigravityUsageErrors(again(m_antigravity.errors));
+    std::array<OptionalText, 3> failures = m_importFailures;
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        if (m_importFailureRenders.at(i))
+            failures.at(i) = m_importFailureRenders.at(i)();
+    }
+    publish(m_importFailures, std::move(failures), &AppState::importFailuresChanged);
 }
 
 // ---- Published fields ---------------------------------------------------------------------
@@ -248,6 +254,20 @@ void AppState::setActiveAntigravityAccount(OptionalAccount value)
 const AppState::OptionalText& AppState::unstoredLiveLogin(AIProviderType provider) const
 {
     return m_unstoredLiveLogins.at(static_cast<std::size_t>(provider));
+}
+
+const AppState::OptionalText& AppState::importFailure(AIProviderType provider) const
+{
+    return m_importFailures.at(static_cast<std::size_t>(provider));
+}
+
+void AppState::setImportFailure(AIProviderType provider, TextRender render)
+{
+    const auto index = static_cast<std::size_t>(provider);
+    std::array<OptionalText, 3> failures = m_importFailures;
+    failures.at(index) = render ? OptionalText(render()) : std::nullopt;
+    m_importFailureRenders.at(index) = std::move(render);
+    publish(m_importFailures, std::move(failures), &AppState::importFailuresChanged);
 }
 
 void AppState::setUnstoredLiveLogin(AIProviderType provider, const OptionalText& email)

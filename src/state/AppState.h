@@ -214,6 +214,10 @@ public:
     bool isSwitchWriting() const { return m_isSwitchWriting; }
     const UnstoredLiveLogins& unstoredLiveLogins() const { return m_unstoredLiveLogins; }
     const OptionalText& unstoredLiveLogin(AIProviderType provider) const;
+    // Why the last import of the tool's live login failed, in the chosen language, for the
+    // page that offers the import (the banner says it too); none once the tool's next sign-in
+    // or import starts.
+    const OptionalText& importFailure(AIProviderType provider) const;
 
     // ---- Writes from outside ----------------------------------------------------------
     // The popover's banner close button.
@@ -349,6 +353,7 @@ Q_SIGNALS:
     void isSwitchingChanged();
     void isSwitchWritingChanged();
     void unstoredLiveLoginsChanged();
+    void importFailuresChanged();
     void isCredentialActionBusyChanged();
     // Once per event-loop turn in which any published field changed.
     void changed();
@@ -400,6 +405,7 @@ private:
     void setIsSwitchWriting(bool value);
     void setUnstoredLiveLogins(UnstoredLiveLogins value);
     void setUnstoredLiveLogin(AIProviderType provider, const OptionalText& email);
+    void setImportFailure(AIProviderType provider, TextRender render);
 
     template <typename T> void publish(T& field, T&& value, void (AppState::*signal)());
     // publish() for a value kept by a part: `store` writes it there.
@@ -553,6 +559,9 @@ private:
     bool m_claudeDesktopInstalled = false;
     bool m_antigravityAppRunning = false;
     UnstoredLiveLogins m_unstoredLiveLogins;
+    // Per tool, as unstoredLiveLogins: the shown text and how to word it again.
+    std::array<OptionalText, 3> m_importFailures;
+    std::array<TextRender, 3> m_importFailureRenders;
 
     // ---- Plain fields ------------------------------------------------------------------------
     std::optional<QString> m_cycleProcessListing; // one process listing for the session counts of a cycle

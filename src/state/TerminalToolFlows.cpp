@@ -245,11 +245,15 @@ QCoro::Task<void> TerminalToolFlows<Identity, Usage>::importLive()
         failure = state::failureWording(std::current_exception());
     }
     if (!identity) {
-        m_hooks.banner.set(failure ? failure : TextRender(words.notLoggedIn));
+        const TextRender shown = failure ? failure : TextRender(words.notLoggedIn);
+        m_hooks.banner.set(shown);
+        m_hooks.setImportFailure(shown);
         co_return;
     }
     auto adoption = m_hooks.adopt(*identity);
     const bool adopted = co_await adoption;
+    if (!adopted)
+        m_hooks.setImportFailure(m_hooks.banner.render()); // the adoption's reason
     m_hooks.setSigningIn(false);
     endImport.dismiss();
     if (adopted) {
