@@ -111,7 +111,18 @@ private Q_SLOTS:
         QCOMPARE(noRoute.errorDescription(),
                  QStringLiteral(
                      "Der Server ist aus diesem Netzwerk nicht erreichbar. Prüfe die Netzwerkverbindung."));
+        // A full disk in the chosen language too; the English form keeps the system's words.
+        const auto full = E::writeFailed(QStringLiteral("rename: No space left on device"));
+        QCOMPARE(
+            full.errorDescription(),
+            QStringLiteral("Codex-auth.json konnte nicht geschrieben werden: Auf dem Datenträger ist kein "
+                           "Speicherplatz mehr frei"));
+        QCOMPARE(QString::fromUtf8(full.what()),
+                 QStringLiteral("Could not write Codex auth.json: rename: No space left on device"));
         defaults.setValue(pref::appLanguage.key, QStringLiteral("ja"));
+        QCOMPARE(
+            full.errorDescription(),
+            QString::fromUtf8("Codex の auth.json を書き込めませんでした: ディスクの空き容量がありません"));
         QCOMPARE(noRoute.errorDescription(),
                  QString::fromUtf8(
                      "このネットワークからサーバーに到達できません。ネットワーク接続を確認してください。"));
