@@ -56,7 +56,7 @@
         <translation>Konto existiert bereits</translation>
     </message>
     <message>
-        <source>Could not capture auth token from keychain</source>
+        <source>Could not capture auth token from keyring</source>
         <translation>Das Anmeldetoken konnte nicht aus dem Schlüsselbund übernommen werden</translation>
     </message>
     <message>
@@ -66,26 +66,6 @@
     <message>
         <source>The stored login of %1 could not be deleted yet; Vondrel will try again.</source>
         <translation>Die gespeicherte Anmeldung von %1 konnte noch nicht gelöscht werden; Vondrel versucht es erneut.</translation>
-    </message>
-    <message>
-        <source>The server could not be found. Check the network connection.</source>
-        <translation>Der Server wurde nicht gefunden. Prüfe die Netzwerkverbindung.</translation>
-    </message>
-    <message>
-        <source>The server refused the connection.</source>
-        <translation>Der Server hat die Verbindung abgelehnt.</translation>
-    </message>
-    <message>
-        <source>The request timed out.</source>
-        <translation>Die Anfrage hat zu lange gedauert.</translation>
-    </message>
-    <message>
-        <source>A secure connection to the server could not be made.</source>
-        <translation>Es konnte keine sichere Verbindung zum Server hergestellt werden.</translation>
-    </message>
-    <message>
-        <source>No network connection.</source>
-        <translation>Keine Netzwerkverbindung.</translation>
     </message>
     <message>
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>

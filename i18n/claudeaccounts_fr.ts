@@ -56,7 +56,7 @@
         <translation>Le compte existe déjà</translation>
     </message>
     <message>
-        <source>Could not capture auth token from keychain</source>
+        <source>Could not capture auth token from keyring</source>
         <translation>Impossible de récupérer le jeton d’authentification dans le trousseau</translation>
     </message>
     <message>
@@ -66,26 +66,6 @@
     <message>
         <source>The stored login of %1 could not be deleted yet; Vondrel will try again.</source>
         <translation>La connexion enregistrée de %1 n’a pas encore pu être supprimée ; Vondrel réessaiera.</translation>
-    </message>
-    <message>
-        <source>The server could not be found. Check the network connection.</source>
-        <translation>Le serveur est introuvable. Vérifiez la connexion réseau.</translation>
-    </message>
-    <message>
-        <source>The server refused the connection.</source>
-        <translation>Le serveur a refusé la connexion.</translation>
-    </message>
-    <message>
-        <source>The request timed out.</source>
-        <translation>La requête a expiré.</translation>
-    </message>
-    <message>
-        <source>A secure connection to the server could not be made.</source>
-        <translation>Impossible d’établir une connexion sécurisée avec le serveur.</translation>
-    </message>
-    <message>
-        <source>No network connection.</source>
-        <translation>Aucune connexion réseau.</translation>
     </message>
     <message>
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>

@@ -56,8 +56,8 @@
         <translation>アカウントは既に存在します</translation>
     </message>
     <message>
-        <source>Could not capture auth token from keychain</source>
-        <translation>キーチェーンから認証トークンを取得できませんでした</translation>
+        <source>Could not capture auth token from keyring</source>
+        <translation>キーリングから認証トークンを取得できませんでした</translation>
     </message>
     <message>
         <source>Logged in as %1, but expected %2. Credentials not updated.</source>
@@ -66,26 +66,6 @@
     <message>
         <source>The stored login of %1 could not be deleted yet; Vondrel will try again.</source>
         <translation>%1 の保存済みログインをまだ削除できませんでした。Vondrel が再試行します。</translation>
-    </message>
-    <message>
-        <source>The server could not be found. Check the network connection.</source>
-        <translation>サーバーが見つかりません。ネットワーク接続を確認してください。</translation>
-    </message>
-    <message>
-        <source>The server refused the connection.</source>
-        <translation>サーバーが接続を拒否しました。</translation>
-    </message>
-    <message>
-        <source>The request timed out.</source>
-        <translation>リクエストがタイムアウトしました。</translation>
-    </message>
-    <message>
-        <source>A secure connection to the server could not be made.</source>
-        <translation>サーバーとの安全な接続を確立できませんでした。</translation>
-    </message>
-    <message>
-        <source>No network connection.</source>
-        <translation>ネットワークに接続されていません。</translation>
     </message>
     <message>
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>

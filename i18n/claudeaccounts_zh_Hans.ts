@@ -56,8 +56,8 @@
         <translation>账户已存在</translation>
     </message>
     <message>
-        <source>Could not capture auth token from keychain</source>
-        <translation>无法从钥匙串获取身份验证令牌</translation>
+        <source>Could not capture auth token from keyring</source>
+        <translation>无法从密钥环获取身份验证令牌</translation>
     </message>
     <message>
         <source>Logged in as %1, but expected %2. Credentials not updated.</source>
@@ -66,26 +66,6 @@
     <message>
         <source>The stored login of %1 could not be deleted yet; Vondrel will try again.</source>
         <translation>%1 的已存储登录暂时无法删除；Vondrel 将重试。</translation>
-    </message>
-    <message>
-        <source>The server could not be found. Check the network connection.</source>
-        <translation>找不到服务器。请检查网络连接。</translation>
-    </message>
-    <message>
-        <source>The server refused the connection.</source>
-        <translation>服务器拒绝了连接。</translation>
-    </message>
-    <message>
-        <source>The request timed out.</source>
-        <translation>请求超时。</translation>
-    </message>
-    <message>
-        <source>A secure connection to the server could not be made.</source>
-        <translation>无法与服务器建立安全连接。</translation>
-    </message>
-    <message>
-        <source>No network connection.</source>
-        <translation>没有网络连接。</translation>
     </message>
     <message>
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>

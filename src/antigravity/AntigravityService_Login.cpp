@@ -4,13 +4,14 @@
 #include "base/LogCategories.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
+#include "core/SystemReasonText.h"
 #include "platform/Paths.h"
 #include "platform/TerminalLauncher.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QFuture>
 #include <QThread>
 #include <QUuid>
@@ -45,8 +46,10 @@ QString shellQuoted(QString text)
 
 [[noreturn]] void throwWriteError(int err)
 {
-    const QString text =
-        L10n::text("Could not write the sign-in script: %1").arg(QString::fromLocal8Bit(std::strerror(err)));
+    const QString reason = QString::fromLocal8Bit(std::strerror(err));
+    FileLog::error(logcat::kAntigravityService,
+                   QStringLiteral("[login] Could not write the sign-in script: ") + reason);
+    const QString text = L10n::text("Could not write the sign-in script: %1").arg(shownSystemReason(reason));
     throw std::runtime_error(text.toStdString());
 }
 

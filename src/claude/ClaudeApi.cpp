@@ -5,7 +5,7 @@
 #include "base/TextLines.h"
 #include "claude/ClaudeVersion.h"
 #include "core/DecimalText.h"
-#include "core/L10n.h"
+#include "core/TransportFailureText.h"
 
 #include <QCoroNetworkReply>
 #include <QDateTime>
@@ -140,29 +140,9 @@ HttpTransportError::HttpTransportError(QNetworkReply::NetworkError code, QString
 {
 }
 
-std::optional<QString> HttpTransportError::failureText(QNetworkReply::NetworkError code)
-{
-    switch (code) {
-    case QNetworkReply::HostNotFoundError:
-        return L10n::text("The server could not be found. Check the network connection.");
-    case QNetworkReply::ConnectionRefusedError:
-        return L10n::text("The server refused the connection.");
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: // only our own transfer time-out cancels
-        return L10n::text("The request timed out.");
-    case QNetworkReply::SslHandshakeFailedError:
-        return L10n::text("A secure connection to the server could not be made.");
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-        return L10n::text("No network connection.");
-    default:
-        return std::nullopt;
-    }
-}
-
 QString HttpTransportError::userFacingText() const
 {
-    return failureText(m_code).value_or(m_description);
+    return transportFailureText(m_code);
 }
 
 QString ClaudeApi::UsageError::userFacingText() const

@@ -26,10 +26,8 @@ public:
     QNetworkReply::NetworkError code() const { return m_code; }
     // The HTTP client's own English text, for the log.
     const QString& description() const { return m_description; }
-    // The app's translated text for the failures it meets, in the language chosen when asked;
-    // the HTTP client's text for any other.
+    // Our text for the failure, in the language chosen when asked; never the client's own.
     QString userFacingText() const override;
-    static std::optional<QString> failureText(QNetworkReply::NetworkError code);
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:

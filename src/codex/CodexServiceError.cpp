@@ -2,6 +2,8 @@
 
 #include "codex/CodexErrorText.h"
 #include "core/L10n.h"
+#include "core/SystemReasonText.h"
+#include "core/TransportFailureText.h"
 
 namespace vondrel {
 
@@ -94,25 +96,10 @@ QString CodexServiceError::describe(bool localized) const
     case Kind::loginMismatch:
         return tr("This Codex login does not match the stored account.");
     case Kind::writeFailed:
-        return tr("Could not write Codex auth.json: %1").arg(payload);
+        return tr("Could not write Codex auth.json: %1")
+            .arg(localized ? shownSystemReason(payload) : payload);
     case Kind::network:
-        // The same texts as a Claude request that got no answer.
-        switch (QNetworkReply::NetworkError(m_status)) {
-        case QNetworkReply::HostNotFoundError:
-            return tr("The server could not be found. Check the network connection.");
-        case QNetworkReply::ConnectionRefusedError:
-            return tr("The server refused the connection.");
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::OperationCanceledError:
-            return tr("The request timed out.");
-        case QNetworkReply::SslHandshakeFailedError:
-            return tr("A secure connection to the server could not be made.");
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-            return tr("No network connection.");
-        default:
-            return payload;
-        }
+        return transportFailureText(QNetworkReply::NetworkError(m_status), localized);
     }
     return {};
 }

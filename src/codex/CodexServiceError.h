@@ -40,8 +40,8 @@ public:
     static CodexServiceError loginFailed(const QString& reason);
     static CodexServiceError rateLimited(std::optional<double> retryAfter);
     static CodexServiceError http(int status, const QString& body);
-    // No HTTP answer came at all; `detail` is the transport's own text, shown only for a
-    // failure without a plain text of ours.
+    // No HTTP answer came at all; `detail` is the transport's own text, kept for the log and
+    // never shown.
     static CodexServiceError network(QNetworkReply::NetworkError code, const QString& detail);
     static CodexServiceError appServerStopFailed(const QString& reason);
     static CodexServiceError notInstalled() { return CodexServiceError(Kind::notInstalled); }

@@ -1,5 +1,7 @@
 // The transport shared by the usage request and the token refresh.
 
+#include "base/FileLog.h"
+#include "base/LogCategories.h"
 #include "base/TextLines.h"
 #include "codex/CodexService.h"
 #include "core/JsonCoding.h"
@@ -55,6 +57,10 @@ QCoro::Task<CodexService::HttpAnswer> CodexService::send(QNetworkRequest request
     if (reply->error() == QNetworkReply::NoError)
         throw CodexServiceError::http(0, QStringLiteral("non-HTTP response"));
     // The transfer time-out is the only way a request of ours gets cancelled; it reads as one.
+    // The client's own text goes to the log only: the user reads ours.
+    FileLog::warn(logcat::kCodexService, QStringLiteral("[send] %1: %2 (%3)")
+                                             .arg(request.url().host(), reply->errorString())
+                                             .arg(int(reply->error())));
     throw CodexServiceError::network(reply->error(), reply->errorString());
 }
 

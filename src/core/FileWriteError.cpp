@@ -1,6 +1,7 @@
 #include "core/FileWriteError.h"
 
 #include "core/L10n.h"
+#include "core/SystemReasonText.h"
 
 #include <QDir>
 
@@ -27,7 +28,7 @@ FileWriteError::FileWriteError(QString path, QString reason)
 
 QString FileWriteError::userFacingText() const
 {
-    return L10n::text(kText).arg(shownPath(m_path), m_reason);
+    return L10n::text(kText).arg(shownPath(m_path), shownSystemReason(m_reason));
 }
 
 } // namespace vondrel

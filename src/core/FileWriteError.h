@@ -8,7 +8,8 @@
 namespace vondrel {
 
 // A file the app had to write (a tool's login file, its lock, a switch note) could not be
-// written: the banner names the file and the system's reason, such as a full disk.
+// written: the banner names the file and the system's reason, such as a full disk (the common
+// reasons translated); what() keeps the reason as the system gave it, for the log.
 class FileWriteError : public UserFacingError {
 public:
     FileWriteError(QString path, QString reason);

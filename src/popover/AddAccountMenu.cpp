@@ -67,7 +67,7 @@ AddAccountMenu::AddAccountMenu(AIProviderType provider, PopoverActions& actions,
     m_menu = new QMenu(m_button);
     const QStringList texts = itemTexts(provider);
     QAction* login = m_menu->addAction(texts[0]);
-    QAction* second = m_current = m_menu->addAction(texts[1]);
+    QAction* second = m_menu->addAction(texts[1]);
     connect(login, &QAction::triggered, this, [this] {
         switch (m_provider) {
         case AIProviderType::claudeCode:
@@ -149,8 +149,6 @@ void AddAccountMenu::setSnapshot(const PopoverSnapshot& snapshot)
     m_progress->setVisible(loggingIn);
     m_button->setVisible(!loggingIn);
     m_button->setEnabled(!snapshot.isCredentialActionBusy && snapshot.isAvailable(m_provider));
-    // A stored account is live: there is no other current login to add.
-    m_current->setVisible(!snapshot.liveAccount(m_provider));
     m_progressLabel->setText(progressText(m_provider));
     m_cancel->setText(L10n::text("Cancel"));
 }

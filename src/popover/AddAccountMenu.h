@@ -5,7 +5,6 @@
 
 #include <QWidget>
 
-class QAction;
 class QMenu;
 class QToolButton;
 
@@ -47,7 +46,6 @@ private:
     PopoverActions& m_actions;
     QToolButton* m_button;
     QMenu* m_menu;
-    QAction* m_current = nullptr;
     QWidget* m_progress;
     Spinner* m_spinner;
     TextLabel* m_progressLabel;

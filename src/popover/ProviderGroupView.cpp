@@ -138,20 +138,30 @@ QWidget* ProviderGroupView::makeToolMissingRow()
 QWidget* ProviderGroupView::makeUnstoredLoginRow()
 {
     m_unstored = new QWidget(this);
-    auto* row = new QHBoxLayout(m_unstored);
-    row->setContentsMargins(0, 0, 0, kBlockMargin);
-    row->setSpacing(6);
+    auto* column = new QVBoxLayout(m_unstored);
+    column->setContentsMargins(0, 0, 0, kBlockMargin);
+    column->setSpacing(6);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
     const QFont caption = TextStyles::font(TextStyle::Caption);
-    row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), SystemColors::yellow(),
-                                  Symbols::sideFor(caption), m_unstored),
-                   0, Qt::AlignVCenter);
+    const int iconSide = Symbols::sideFor(caption);
+    line->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), SystemColors::yellow(),
+                                   iconSide, m_unstored),
+                    0, Qt::AlignTop);
     m_unstoredText = new TextLabel(QString(), m_unstored);
     m_unstoredText->setFont(caption);
     m_unstoredText->setColor(Colors::textSecondary());
     m_unstoredText->setMaxLines(0);
-    row->addWidget(m_unstoredText, 1, Qt::AlignVCenter);
-    row->addSpacing(8 - 6);
-    m_addCurrent = smallButton(PopoverButton::Kind::bordered, L10n::text("Add current login"), m_unstored);
+    line->addWidget(m_unstoredText, 1, Qt::AlignVCenter);
+    column->addLayout(line);
+    // The button on a line of its own, below the text: the import's full name is long in
+    // some languages and would squeeze the text into a narrow column beside it.
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addSpacing(iconSide + 6);
+    // The job's one name, as the Add menu gives it: Claude Code adds, the others import.
+    m_addCurrent = smallButton(PopoverButton::Kind::bordered, AddAccountMenu::itemTexts(m_provider).value(1),
+                               m_unstored);
     m_addCurrent->setTint(Colors::brand());
     connect(m_addCurrent, &QAbstractButton::clicked, this, [this] {
         switch (m_provider) {
@@ -169,6 +179,8 @@ QWidget* ProviderGroupView::makeUnstoredLoginRow()
         }
     });
     row->addWidget(m_addCurrent, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    column->addLayout(row);
     return m_unstored;
 }
 
@@ -381,14 +393,15 @@ void ProviderGroupView::redraw()
 
     const bool empty = m_state == ContentState::empty;
     const auto emptyKind = ProviderGroupRules::emptyKind(s, m_provider);
-    m_emptyButtons->setVisible(empty && emptyKind == ProviderGroupRules::EmptyKind::twoButtons);
+    const bool emptyButtons = empty && emptyKind == ProviderGroupRules::EmptyKind::twoButtons;
+    m_emptyButtons->setVisible(emptyButtons);
+    // The card's own "Import current" below does the row's job: one button for it.
+    m_addCurrent->setVisible(!emptyButtons);
     m_emptyPlain->setVisible(empty && emptyKind == ProviderGroupRules::EmptyKind::plain);
     if (empty) {
         const bool usable = !busy && s.isAvailable(m_provider);
         m_emptyLogIn->setEnabled(usable);
         m_emptyImport->setEnabled(usable);
-        // The unstored-login row above already offers the same import.
-        m_emptyImport->setVisible(!unstoredShown);
         m_emptyText->setText(ProviderGroupRules::emptyText(s, m_provider));
         m_emptyLogin->setVisible(m_provider == AIProviderType::claudeCode);
         m_emptyLogin->setEnabled(!busy);

@@ -9,12 +9,14 @@
 #include "settings/ToolAccountList.h"
 #include "settings/ToolPageParts.h"
 #include "settings/WrappingCheckBox.h"
+#include "shared/Symbols.h"
 #include "shared/SystemColors.h"
 #include "shared/TextStyles.h"
 #include "state/AppState.h"
 #include "state/ToolSetup.h"
 #include "ui/RemovalText.h"
 #include "ui/Spinner.h"
+#include "ui/SymbolView.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -193,6 +195,7 @@ ToolLoginPage::ToolLoginPage(SettingsContext context, AIProviderType tool, QWidg
         connect(&state, signal, this, [this] { sync(); });
     for (auto signal : {&AppState::accountsChanged, m_flows.activeAccountChanged})
         connect(&state, signal, this, [this] { syncAccounts(); });
+    connect(&state, &AppState::importFailuresChanged, this, [this] { syncImportFailure(); });
     connect(&m_context.defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == pref::appLanguage.key)
             retranslate();
@@ -203,6 +206,7 @@ ToolLoginPage::ToolLoginPage(SettingsContext context, AIProviderType tool, QWidg
     });
 
     syncAccounts();
+    syncImportFailure();
     retranslate();
 }
 
@@ -276,6 +280,23 @@ void ToolLoginPage::buildActions(QGroupBox* group)
     waiting->addWidget(m_cancel);
     actionLayout->addWidget(m_waiting);
     actions->addWidget(m_actionLine);
+    // Outside the action line, which a running action disables: the reason stays readable.
+    m_importFailure = new QWidget(group);
+    auto* failure = new QHBoxLayout(m_importFailure);
+    failure->setContentsMargins(0, 0, 0, 0);
+    failure->setSpacing(4);
+    const QFont caption = TextStyles::font(TextStyle::Caption);
+    failure->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), SystemColors::orange(),
+                                      Symbols::sideFor(caption), m_importFailure),
+                       0, Qt::AlignTop);
+    m_importFailureText = new QLabel(m_importFailure);
+    m_importFailureText->setTextFormat(Qt::PlainText);
+    m_importFailureText->setWordWrap(true);
+    m_importFailureText->setFont(caption);
+    m_importFailureText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    failure->addWidget(m_importFailureText, 1);
+    m_importFailure->setVisible(false);
+    actions->addWidget(m_importFailure);
     auto* notes = new QVBoxLayout;
     notes->setSpacing(4);
     if (m_tool == AIProviderType::antigravity) {
@@ -386,8 +407,17 @@ void ToolLoginPage::syncAccounts()
     if (const AppState::OptionalAccount& active = (state.*m_flows.activeAccount)())
         live = active->id;
     m_accounts->setAccounts(state.accounts(m_tool), live, pref::get(m_context.defaults, pref::showFullEmail));
-    // A live login that is stored already has nothing left to import.
-    m_import->setEnabled(!live);
+}
+
+void ToolLoginPage::syncImportFailure()
+{
+    const std::optional<QString>& failure = m_context.state.importFailure(m_tool);
+    m_importFailureText->setText(failure.value_or(QString()));
+    // Orange as the page's other warnings; set here, as the palette may change meanwhile.
+    QPalette pal = m_importFailureText->palette();
+    pal.setColor(QPalette::WindowText, SystemColors::orange().resolve(palette()));
+    m_importFailureText->setPalette(pal);
+    m_importFailure->setVisible(failure.has_value());
 }
 
 QString ToolLoginPage::removalBody(const Account& account) const

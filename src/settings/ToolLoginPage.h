@@ -63,6 +63,8 @@ public:
     QWidget* waitingRow() const { return m_waiting; }
     QPushButton* cancelButton() const { return m_cancel; }
     StatusLabel* sessionsWarning() const { return m_sessions; }
+    QWidget* importFailureRow() const { return m_importFailure; }
+    QLabel* importFailureText() const { return m_importFailureText; }
     Spinner* appServerSpinner() const { return m_appServerSpinner; } // Codex
     StatusLabel* appServerStatus() const { return m_appServer; }     // Codex
     QCheckBox* restartToggle() const;
@@ -95,6 +97,7 @@ private:
     void syncCodexStatus();
     void syncAntigravityStatus();
     void syncAccounts();
+    void syncImportFailure();
     void askRemoval(const Account& account);
     // The removal question's body: what happens to the tool's login.
     QString removalBody(const Account& account) const;
@@ -137,6 +140,9 @@ private:
     QPushButton* m_cancel = nullptr;
     QLabel* m_loginNote = nullptr; // Antigravity
     QLabel* m_switchNote = nullptr;
+    // Why the last import failed, where it was asked for.
+    QWidget* m_importFailure = nullptr;
+    QLabel* m_importFailureText = nullptr;
     StatusLabel* m_sessions = nullptr;
     QLabel* m_appServerTitle = nullptr; // Codex
     Spinner* m_appServerSpinner = nullptr;

@@ -9,6 +9,7 @@
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
+#include "core/SystemReasonText.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "state/StateHelpers.h"
@@ -105,6 +106,12 @@ void AppState::retranslateErrors()
     setAccountUsageErrors(again(m_claude.errors));
     setCodexUsageErrors(again(m_codex.errors));
     setAntigravityUsageErrors(again(m_antigravity.errors));
+    std::array<OptionalText, 3> failures = m_importFailures;
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        if (m_importFailureRenders.at(i))
+            failures.at(i) = m_importFailureRenders.at(i)();
+    }
+    publish(m_importFailures, std::move(failures), &AppState::importFailuresChanged);
 }
 
 // ---- Published fields ---------------------------------------------------------------------
@@ -253,6 +260,20 @@ const AppState::OptionalText& AppState::unstoredLiveLogin(AIProviderType provide
     return m_unstoredLiveLogins.at(static_cast<std::size_t>(provider));
 }
 
+const AppState::OptionalText& AppState::importFailure(AIProviderType provider) const
+{
+    return m_importFailures.at(static_cast<std::size_t>(provider));
+}
+
+void AppState::setImportFailure(AIProviderType provider, TextRender render)
+{
+    const auto index = static_cast<std::size_t>(provider);
+    std::array<OptionalText, 3> failures = m_importFailures;
+    failures.at(index) = render ? OptionalText(render()) : std::nullopt;
+    m_importFailureRenders.at(index) = std::move(render);
+    publish(m_importFailures, std::move(failures), &AppState::importFailuresChanged);
+}
+
 void AppState::setUnstoredLiveLogin(AIProviderType provider, const OptionalText& email,
                                     const OptionalText& key)
 {
@@ -357,7 +378,8 @@ AppState::TextRender AppState::storageProblem() const
     }
     if (!m_defaults.lastSaveSucceeded()) {
         return [problem = m_defaults.lastSaveError()] {
-            return L10n::text("The settings or accounts could not be saved: %1").arg(problem);
+            return L10n::text("The settings or accounts could not be saved: %1")
+                .arg(shownSystemReason(problem));
         };
     }
     return {};

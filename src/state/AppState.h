@@ -222,6 +222,10 @@ public:
     const OptionalText& unstoredLiveLogin(AIProviderType provider) const;
     const UnstoredLiveLogins& unstoredLiveLoginKeys() const { return m_unstoredLiveLoginKeys; }
     const AddLoginQuestion& claudeAddQuestion() const { return m_claudeAddQuestion; }
+    // Why the last import of the tool's live login failed, in the chosen language, for the
+    // page that offers the import (the banner says it too); none once the tool's next sign-in
+    // or import starts.
+    const OptionalText& importFailure(AIProviderType provider) const;
 
     // ---- Writes from outside ----------------------------------------------------------
     // The popover's banner close button.
@@ -366,6 +370,7 @@ Q_SIGNALS:
     void isSwitchWritingChanged();
     void unstoredLiveLoginsChanged();
     void claudeAddQuestionChanged();
+    void importFailuresChanged();
     void isCredentialActionBusyChanged();
     // Once per event-loop turn in which any published field changed.
     void changed();
@@ -421,6 +426,7 @@ private:
                               const OptionalText& key = std::nullopt);
     void setUnstoredLiveLoginKeys(UnstoredLiveLogins value);
     void setClaudeAddQuestion(AddLoginQuestion value);
+    void setImportFailure(AIProviderType provider, TextRender render);
 
     template <typename T> void publish(T& field, T&& value, void (AppState::*signal)());
     // publish() for a value kept by a part: `store` writes it there.
@@ -577,6 +583,9 @@ private:
     UnstoredLiveLogins m_unstoredLiveLogins;
     UnstoredLiveLogins m_unstoredLiveLoginKeys;
     AddLoginQuestion m_claudeAddQuestion;
+    // Per tool, as unstoredLiveLogins: the shown text and how to word it again.
+    std::array<OptionalText, 3> m_importFailures;
+    std::array<TextRender, 3> m_importFailureRenders;
 
     // ---- Plain fields ------------------------------------------------------------------------
     std::optional<QString> m_cycleProcessListing; // one process listing for the session counts of a cycle

@@ -24,7 +24,7 @@ QString percentText(const std::optional<CodexUsage::Window>& window)
 }
 
 // A switch refused because the live login is stored nowhere: it names that login and points
-// at the card's "Add current login", as Claude's refusal does.
+// at the import, by the name the card and the Add menu give it.
 class UnstoredCodexLoginError : public UserFacingError {
 public:
     explicit UnstoredCodexLoginError(QString shownEmail)
@@ -37,8 +37,8 @@ public:
 private:
     static QString wording(const QString& email, bool localized)
     {
-        static const char* key = "Codex is logged in as %1, which is not stored. Add it first (Add current "
-                                 "login) so switching does not discard it.";
+        static const char* key = "Codex is logged in as %1, which is not stored. Import it first (Import "
+                                 "current Codex login) so switching does not discard it.";
         return (localized ? L10n::text(key) : QString::fromUtf8(key)).arg(email);
     }
     QString m_email;

@@ -28,6 +28,9 @@ template <typename Flows> typename Flows::Hooks AppState::terminalToolHooks(AIPr
         setIsSwitchWriting(value);
     };
     hooks.setSigningIn = [this, provider](bool value) {
+        // A new sign-in or import is the answer to the last import's failure.
+        if (value)
+            setImportFailure(provider, {});
         if (provider == AIProviderType::antigravity)
             setIsLoggingInAntigravity(value);
         else
@@ -37,6 +40,9 @@ template <typename Flows> typename Flows::Hooks AppState::terminalToolHooks(AIPr
         setIsLoading(value);
     };
     hooks.banner = bannerHooks();
+    hooks.setImportFailure = [this, provider](TextRender failure) {
+        setImportFailure(provider, std::move(failure));
+    };
     hooks.markLive = [this, provider](const QUuid& id, bool touchLastUsed) {
         markLive(provider, id, touchLastUsed);
     };

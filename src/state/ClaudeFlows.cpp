@@ -565,7 +565,7 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
         co_return;
     }
     if (captured != ClaudeService::Capture::saved) {
-        m_hooks.banner.set([] { return L10n::text("Could not capture auth token from keychain"); });
+        m_hooks.banner.set([] { return L10n::text("Could not capture auth token from keyring"); });
         FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Token capture failed!"));
         co_return;
     }

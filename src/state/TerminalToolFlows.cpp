@@ -248,7 +248,9 @@ QCoro::Task<void> TerminalToolFlows<Identity, Usage>::importLive(std::optional<A
         // The login a card named is gone: the card no longer names it.
         if (asked && !failure)
             m_hooks.clearUnstoredLive();
-        m_hooks.banner.set(failure ? failure : TextRender(words.notLoggedIn));
+        const TextRender shown = failure ? failure : TextRender(words.notLoggedIn);
+        m_hooks.banner.set(shown);
+        m_hooks.setImportFailure(shown);
         co_return;
     }
     // The card named another login than the one live now: it names the live one instead,
@@ -267,6 +269,8 @@ QCoro::Task<void> TerminalToolFlows<Identity, Usage>::importLive(std::optional<A
     }
     auto adoption = m_hooks.adopt(*identity);
     const bool adopted = co_await adoption;
+    if (!adopted)
+        m_hooks.setImportFailure(m_hooks.banner.render()); // the adoption's reason
     m_hooks.setSigningIn(false);
     endImport.dismiss();
     if (adopted) {

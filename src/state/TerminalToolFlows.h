@@ -63,6 +63,8 @@ public:
         std::function<void(bool)> setSigningIn;
         std::function<void(bool)> setLoading;
         BannerHooks banner;
+        // Why the import of the live login failed, for the page that asked for it.
+        std::function<void(TextRender)> setImportFailure;
         // The account becomes the tool's live one (last used now when asked); published and saved.
         std::function<void(const QUuid&, bool)> markLive;
         // The tool's live login is no stored account's: none stays marked live, its e-mail

@@ -1,4 +1,5 @@
 #include "claude/ClaudeApi.h"
+#include "core/TransportFailureText.h"
 
 #include "ClaudeApiFixture.h"
 #include "LanguageScope.h"
@@ -237,39 +238,40 @@ private Q_SLOTS:
         QCOMPARE(out.transportError->code(), QNetworkReply::ConnectionRefusedError);
     }
 
-    // The banner shows the app's own text in the chosen language; the HTTP client's
-    // English stays in the log.
+    // The banner shows the app's own text in the chosen language, for every failure; the HTTP
+    // client's English stays in the log.
     void transportFailuresInTheChosenLanguage_data()
     {
         QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("german");
-        QTest::newRow("host not found") << int(QNetworkReply::HostNotFoundError)
-                                        << "Der Server wurde nicht gefunden. Prüfe die Netzwerkverbindung.";
-        QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError)
-                                 << "Der Server hat die Verbindung abgelehnt.";
-        QTest::newRow("timed out") << int(QNetworkReply::TimeoutError)
-                                   << "Die Anfrage hat zu lange gedauert.";
+        QTest::addColumn<QString>("clientText");
+        QTest::newRow("host not found") << int(QNetworkReply::HostNotFoundError) << "Host x not found";
+        QTest::newRow("no route") << int(QNetworkReply::UnknownNetworkError) << "Network unreachable";
+        QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError) << "Connection refused";
+        QTest::newRow("timed out") << int(QNetworkReply::TimeoutError) << "Socket operation timed out";
         QTest::newRow("our time-out")
-            << int(QNetworkReply::OperationCanceledError) << "Die Anfrage hat zu lange gedauert.";
-        QTest::newRow("tls") << int(QNetworkReply::SslHandshakeFailedError)
-                             << "Es konnte keine sichere Verbindung zum Server hergestellt werden.";
-        QTest::newRow("no network") << int(QNetworkReply::TemporaryNetworkFailureError)
-                                    << "Keine Netzwerkverbindung.";
-        QTest::newRow("other: the client's text") << int(QNetworkReply::ProtocolFailure) << "client text";
+            << int(QNetworkReply::OperationCanceledError) << "The request timed out.";
+        QTest::newRow("tls") << int(QNetworkReply::SslHandshakeFailedError) << "SSL handshake failed";
+        QTest::newRow("no network") << int(QNetworkReply::TemporaryNetworkFailureError) << "Network down";
+        QTest::newRow("proxy") << int(QNetworkReply::ProxyConnectionRefusedError)
+                               << "Proxy connection refused";
+        QTest::newRow("other") << int(QNetworkReply::ProtocolFailure) << "Data corrupted";
     }
     void transportFailuresInTheChosenLanguage()
     {
         QFETCH(int, code);
-        QFETCH(QString, german);
+        QFETCH(QString, clientText);
         UserDefaults defaults(m_f->home.filePath(QStringLiteral("language.json")));
         defaults.setValue(pref::appLanguage.key, QStringLiteral("de"));
         LanguageScope scope(defaults);
-        const HttpTransportError error(QNetworkReply::NetworkError(code), QStringLiteral("client text"));
-        QCOMPARE(error.userFacingText(), german);
-        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("client text"));
+        const HttpTransportError error(QNetworkReply::NetworkError(code), clientText);
+        const QString german = error.userFacingText();
+        QCOMPARE(german, transportFailureText(QNetworkReply::NetworkError(code)));
+        QVERIFY2(!german.contains(clientText), qPrintable(german));
+        QCOMPARE(QString::fromUtf8(error.what()), clientText);
         // Rendered when asked: a later language change is followed.
-        defaults.setValue(pref::appLanguage.key, QStringLiteral("en"));
-        QVERIFY(german == QLatin1String("client text") || error.userFacingText() != german);
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("ja"));
+        QCOMPARE(error.userFacingText(), transportFailureText(QNetworkReply::NetworkError(code)));
+        QVERIFY(error.userFacingText() != german);
     }
 
     void refusedConnectionReadsInGerman()

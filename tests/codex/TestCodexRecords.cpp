@@ -35,18 +35,27 @@ private Q_SLOTS:
             << E::rateLimited(std::nullopt) << "Codex usage endpoint is rate limited.";
         QTest::newRow("http hides the body") << E::http(503, QStringLiteral("<html>secret</html>"))
                                              << "Codex usage request failed (HTTP 503).";
-        QTest::newRow("no server") << E::network(QNetworkReply::HostNotFoundError, QStringLiteral("Host x not found"))
+        QTest::newRow("no server") << E::network(QNetworkReply::HostNotFoundError,
+                                                 QStringLiteral("Host x not found"))
                                    << "The server could not be found. Check the network connection.";
-        QTest::newRow("refused") << E::network(QNetworkReply::ConnectionRefusedError, QStringLiteral("refused"))
+        QTest::newRow("refused") << E::network(QNetworkReply::ConnectionRefusedError,
+                                               QStringLiteral("refused"))
                                  << "The server refused the connection.";
-        QTest::newRow("time-out") << E::network(QNetworkReply::OperationCanceledError, QStringLiteral("cancelled"))
+        QTest::newRow("time-out") << E::network(QNetworkReply::OperationCanceledError,
+                                                QStringLiteral("cancelled"))
                                   << "The request timed out.";
-        QTest::newRow("no network")
-            << E::network(QNetworkReply::TemporaryNetworkFailureError, QStringLiteral("down"))
-            << "No network connection.";
+        QTest::newRow("no network") << E::network(QNetworkReply::TemporaryNetworkFailureError,
+                                                  QStringLiteral("down"))
+                                    << "No network connection.";
+        QTest::newRow("closed") << E::network(QNetworkReply::RemoteHostClosedError,
+                                              QStringLiteral("Connection closed"))
+                                << "The server closed the connection before it answered.";
+        QTest::newRow("no route")
+            << E::network(QNetworkReply::UnknownNetworkError, QStringLiteral("Network unreachable"))
+            << "The server cannot be reached from this network. Check the network connection.";
         QTest::newRow("other transport failure")
-            << E::network(QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed"))
-            << "Connection closed";
+            << E::network(QNetworkReply::ProtocolFailure, QStringLiteral("Data corrupted"))
+            << "The request failed before the server answered.";
         QTest::newRow("appServerStopFailed")
             << E::appServerStopFailed(QStringLiteral("timed out"))
             << "Could not stop the Codex app-server to switch accounts: timed out";
@@ -96,6 +105,27 @@ private Q_SLOTS:
         defaults.setValue(pref::appLanguage.key, QStringLiteral("de"));
         QCOMPARE(offline.errorDescription(),
                  QStringLiteral("Der Server wurde nicht gefunden. Prüfe die Netzwerkverbindung."));
+        // Also a failure the client words only in English: its text never shows.
+        const auto noRoute =
+            E::network(QNetworkReply::UnknownNetworkError, QStringLiteral("Network unreachable"));
+        QCOMPARE(noRoute.errorDescription(),
+                 QStringLiteral(
+                     "Der Server ist aus diesem Netzwerk nicht erreichbar. Prüfe die Netzwerkverbindung."));
+        // A full disk in the chosen language too; the English form keeps the system's words.
+        const auto full = E::writeFailed(QStringLiteral("rename: No space left on device"));
+        QCOMPARE(
+            full.errorDescription(),
+            QStringLiteral("Codex-auth.json konnte nicht geschrieben werden: Auf dem Datenträger ist kein "
+                           "Speicherplatz mehr frei"));
+        QCOMPARE(QString::fromUtf8(full.what()),
+                 QStringLiteral("Could not write Codex auth.json: rename: No space left on device"));
+        defaults.setValue(pref::appLanguage.key, QStringLiteral("ja"));
+        QCOMPARE(
+            full.errorDescription(),
+            QString::fromUtf8("Codex の auth.json を書き込めませんでした: ディスクの空き容量がありません"));
+        QCOMPARE(noRoute.errorDescription(),
+                 QString::fromUtf8(
+                     "このネットワークからサーバーに到達できません。ネットワーク接続を確認してください。"));
         L10n::setDefaults(nullptr);
     }
 

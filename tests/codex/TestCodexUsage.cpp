@@ -248,6 +248,8 @@ private Q_SLOTS:
         QVERIFY(timedOut);
         QCOMPARE(timedOut->kind(), CodexServiceError::Kind::network);
         QCOMPARE(timedOut->errorDescription(), QStringLiteral("The request timed out."));
+        // The client's own words are the log's.
+        QVERIFY(net.env.home.logText().contains("[WARN] [CodexService] [send] 127.0.0.1: "));
 
         // The network layer resends a GET after a dropped connection: every attempt hangs up.
         HttpResponse hangUp;

@@ -83,15 +83,16 @@ private Q_SLOTS:
         QCOMPARE(confirm.size(), provider == AIProviderType::claudeCode ? 1 : 0);
     }
 
-    // The second item adds the live login: offered only while no stored account is live.
-    void currentLoginItemOnlyWhenItCanAct_data()
+    // The second item adds the live login. It stays offered while a stored account is live:
+    // the tool may hold another login by now (one made in a terminal since the last refresh).
+    void currentLoginItemAlwaysOffered_data()
     {
         QTest::addColumn<AIProviderType>("provider");
         QTest::newRow("claude") << AIProviderType::claudeCode;
         QTest::newRow("codex") << AIProviderType::codex;
         QTest::newRow("antigravity") << AIProviderType::antigravity;
     }
-    void currentLoginItemOnlyWhenItCanAct()
+    void currentLoginItemAlwaysOffered()
     {
         QFETCH(AIProviderType, provider);
         PopoverTestEnvironment env;
@@ -99,7 +100,7 @@ private Q_SLOTS:
         const auto visibleTexts = [&menu] {
             QStringList shown;
             for (QAction* a : menu.menu()->actions()) {
-                if (a->isVisible())
+                if (a->isVisible() && a->isEnabled())
                     shown << a->text();
             }
             return shown;
@@ -107,7 +108,8 @@ private Q_SLOTS:
         PopoverSnapshot s = available();
         s.unstoredLiveLogins.at(std::size_t(provider)) = QStringLiteral("new@example.com");
         menu.setSnapshot(s);
-        QCOMPARE(visibleTexts().size(), 2);
+        const QStringList both = AddAccountMenu::itemTexts(provider);
+        QCOMPARE(visibleTexts(), both);
 
         Account live;
         live.id = QUuid::createUuid();
@@ -115,11 +117,11 @@ private Q_SLOTS:
         live.email = QStringLiteral("a@example.com");
         live.isActive = true;
         s.unstoredLiveLogins = {};
-        (provider == AIProviderType::claudeCode  ? s.activeAccount
-         : provider == AIProviderType::codex     ? s.activeCodexAccount
-                                                  : s.activeAntigravityAccount) = live;
+        (provider == AIProviderType::claudeCode ? s.activeAccount
+         : provider == AIProviderType::codex    ? s.activeCodexAccount
+                                                : s.activeAntigravityAccount) = live;
         menu.setSnapshot(s);
-        QCOMPARE(visibleTexts(), QStringList{QStringLiteral("Log in new account\u2026")});
+        QCOMPARE(visibleTexts(), both);
     }
 
     void progressRow_data()
@@ -132,8 +134,9 @@ private Q_SLOTS:
                                 << QList<Op>{};
         QTest::newRow("codex") << AIProviderType::codex << "Waiting for browser login..." << true
                                << QList<Op>{Op::cancelCodexLogin};
-        QTest::newRow("antigravity") << AIProviderType::antigravity << "Waiting for sign-in in the terminal..."
-                                     << true << QList<Op>{Op::cancelAntigravityLogin};
+        QTest::newRow("antigravity") << AIProviderType::antigravity
+                                     << "Waiting for sign-in in the terminal..." << true
+                                     << QList<Op>{Op::cancelAntigravityLogin};
     }
     void progressRow()
     {

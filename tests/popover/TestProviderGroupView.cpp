@@ -398,8 +398,9 @@ private Q_SLOTS:
             QVERIFY(!b->isEnabled());
     }
 
-    // An unstored live login and no stored account: the row's "Add current login" is the one
-    // import on the card; "Log in" stays.
+    // An unstored live login and no stored account: the card offers "Log in" and "Import
+    // current" as ever; the row above names the login, and its own import button, which does
+    // the same job, stands aside.
     void emptyWithUnstoredLoginOffersOneImport_data()
     {
         QTest::addColumn<int>("provider");
@@ -421,16 +422,18 @@ private Q_SLOTS:
         card.setSnapshot(f.s);
         showCard(card, QStringLiteral("card-empty-unstored-") + QTest::currentDataTag());
         QVERIFY(card.unstoredLoginRow()->isVisible());
-        QVERIFY(card.addCurrentLoginButton()->isVisible());
+        QVERIFY(!card.addCurrentLoginButton()->isVisible());
         QVERIFY(card.emptyButtonsState()->isVisible());
         QStringList shown;
         for (PopoverButton* b : card.emptyButtons()) {
             if (b->isVisible())
                 shown << b->text();
         }
-        QCOMPARE(shown, QStringList{L10n::text("Log in")});
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.contains(L10n::text("Log in")));
+        QVERIFY(shown.contains(L10n::text("Import current")));
 
-        // Once the login is stored elsewhere or gone, the import is back.
+        // Once the login is stored elsewhere or gone, the row goes; the buttons stay.
         f.s.unstoredLiveLogins = {};
         card.setSnapshot(f.s);
         QVERIFY(!card.unstoredLoginRow()->isVisible());
@@ -584,22 +587,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("name");
         QTest::newRow("Claude Code") << AIProviderType::claudeCode << "en"
                                      << "Live login new*@*.com is not stored in Vondrel."
-                                     << int(Op::addAccount);
+                                     << int(Op::addAccount) << "Add current login";
         QTest::newRow("Codex") << AIProviderType::codex << "en"
                                << "Live login new*@*.com is not stored in Vondrel."
-                               << int(Op::importCurrentCodexLogin);
+                               << int(Op::importCurrentCodexLogin) << "Import current Codex login";
         QTest::newRow("Antigravity") << AIProviderType::antigravity << "en"
                                      << "Live login new*@*.com is not stored in Vondrel."
-                                     << int(Op::importCurrentAntigravityLogin);
+                                     << int(Op::importCurrentAntigravityLogin)
+                                     << "Import current Antigravity login";
         QTest::newRow("Claude Code, German")
             << AIProviderType::claudeCode << "de"
-            << "Die aktive Anmeldung new*@*.com ist nicht in Vondrel gespeichert." << int(Op::addAccount);
+            << "Die aktive Anmeldung new*@*.com ist nicht in Vondrel gespeichert." << int(Op::addAccount)
+            << "Aktuelle Anmeldung hinzufügen";
+        QTest::newRow("Codex, German")
+            << AIProviderType::codex << "de"
+            << "Die aktive Anmeldung new*@*.com ist nicht in Vondrel gespeichert."
+            << int(Op::importCurrentCodexLogin) << "Aktuelle Codex-Anmeldung importieren";
         QTest::newRow("Codex, Japanese")
             << AIProviderType::codex << "ja"
             << "アクティブなログイン new*@*.com は Vondrel に保存されていません。"
-            << int(Op::importCurrentCodexLogin);
+            << int(Op::importCurrentCodexLogin) << "現在の Codex ログインを読み込む";
     }
 
     // The tool holds a login nobody stored: the card names it, says it is not stored and
@@ -610,6 +620,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(QString, text);
         QFETCH(int, operation);
+        QFETCH(QString, name);
         PopoverTestEnvironment env;
         env.chooseLanguage(language);
         env.clock.setNow(kNow);
@@ -625,6 +636,9 @@ private Q_SLOTS:
         QVERIFY(card.unstoredLoginRow()->isVisible());
         QCOMPARE(card.unstoredLoginLabel()->text(), text);
         QVERIFY(card.addCurrentLoginButton()->isEnabled());
+        // One job, one name: the row's button reads as the Add menu's item for it.
+        QCOMPARE(card.addCurrentLoginButton()->text(), card.addMenu()->menu()->actions().at(1)->text());
+        QCOMPARE(card.addCurrentLoginButton()->text(), name);
         QVERIFY(card.badge()->isVisible()); // the stored account reads "Not live"
 
         f.s.isCredentialActionBusy = true;

@@ -220,6 +220,79 @@ private Q_SLOTS:
         QTest::qWait(200);
         QVERIFY(f.app.waitForFlows());
     }
+
+    // An import with nothing to import fails where it was asked: on the page, in the chosen
+    // language (the banner says it too, and may be dismissed or cleared by a cycle). The
+    // next import clears it; one that works leaves nothing behind.
+    void importFailureShownOnThePage_data()
+    {
+        QTest::addColumn<AIProviderType>("tool");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("antigravity, en") << AIProviderType::antigravity << "en"
+                                         << "Antigravity is not logged in.";
+        QTest::newRow("antigravity, de") << AIProviderType::antigravity << "de"
+                                         << "Antigravity ist nicht angemeldet.";
+        QTest::newRow("antigravity, ja") << AIProviderType::antigravity << "ja"
+                                         << "Antigravity にログインしていません。";
+        QTest::newRow("codex, de") << AIProviderType::codex << "de"
+                                   << "Codex ist nicht angemeldet.";
+    }
+    void importFailureShownOnThePage()
+    {
+        QFETCH(AIProviderType, tool);
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        SettingsFixture f;
+        f.defaults().setValue(pref::appLanguage.key, language);
+        auto page = std::make_unique<ToolLoginPage>(f.context(), tool);
+        AppState& state = *f.app.state;
+        QVERIFY(f.app.run(state.refreshData())); // the tools are found
+        page->resize(680, 620);
+        QSignalSpy checked(page.get(), &ToolLoginPage::checked);
+        page->show();
+        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
+        QVERIFY(page->importFailureRow()->isHidden());
+
+        QVERIFY(page->importButton()->isEnabled());
+        page->importButton()->click();
+        QTRY_VERIFY(!page->importFailureRow()->isHidden());
+        QCOMPARE(page->importFailureText()->text(), text);
+        QCOMPARE(state.errorMessage(), std::optional(text));
+        // The page keeps it after the banner goes.
+        state.dismissError();
+        QVERIFY(f.app.run(state.refreshData()));
+        QVERIFY(!page->importFailureRow()->isHidden());
+        QTest::qWait(20); // the text relayouts on the next turn
+        SettingsFixture::shoot(*page, QStringLiteral("import-failure-") + QTest::currentDataTag());
+
+        // Logged in meanwhile in a terminal: the import is still offered and now works.
+        const QString email = QStringLiteral("new@example.com");
+        if (tool == AIProviderType::antigravity)
+            tools::setAgyLive(f.app, tools::agyLogin(email));
+        else
+            tools::setCodexLive(f.app, tools::codexLogin(email, "tok-new"));
+        QVERIFY(page->importButton()->isEnabled());
+        page->importButton()->click();
+        QTRY_COMPARE(state.accounts(tool).size(), 1);
+        QTRY_VERIFY(!state.isCredentialActionBusy());
+        QVERIFY(page->importFailureRow()->isHidden());
+        QCOMPARE(state.importFailure(tool), std::nullopt);
+        // With a stored account live, importing stays offered: the tool may hold another login by now.
+        QVERIFY(page->importButton()->isEnabled());
+    }
+
+    // Written when the failure happened, read in the language chosen now.
+    void importFailureFollowsTheLanguage()
+    {
+        SettingsFixture f;
+        ToolLoginPage page(f.context(), AIProviderType::antigravity);
+        f.app.run(f.app.state->importCurrentAntigravityLogin());
+        QCOMPARE(page.importFailureText()->text(), QStringLiteral("Antigravity is not logged in."));
+        f.defaults().setValue(pref::appLanguage.key, QStringLiteral("ja"));
+        QCOMPARE(page.importFailureText()->text(), QStringLiteral("Antigravity にログインしていません。"));
+        QVERIFY(!page.importFailureRow()->isHidden());
+    }
 };
 
 QTEST_MAIN(TestAntigravityPage)

@@ -242,19 +242,29 @@ private Q_SLOTS:
         SettingsFixture::shoot(page, QStringLiteral("codex-accounts-") + QTest::currentDataTag());
     }
 
-    // Importing the live login stores it and makes it live: the import has nothing left to do.
-    void importEndsWhenTheLiveLoginIsStored()
+    // The import stays offered once the live login is stored: the tool may hold another login
+    // by the next click (one made in a terminal since the last refresh), which it then adds.
+    void importStaysOfferedOnceTheLiveLoginIsStored()
     {
         SettingsFixture f;
-        tools::setCodexLive(f.app, tools::codexLogin(QStringLiteral("dana@example.com"), QStringLiteral("tok-d")));
+        tools::setCodexLive(f.app,
+                            tools::codexLogin(QStringLiteral("dana@example.com"), QStringLiteral("tok-d")));
         ToolLoginPage page(f.context(), AIProviderType::codex);
         // The button's own state: the whole action line waits for the tool check.
-        const auto ownEnabled = [](QWidget* w) { return w->isEnabledTo(w->parentWidget()); };
+        const auto ownEnabled = [](QWidget* w) {
+            return w->isEnabledTo(w->parentWidget());
+        };
         QVERIFY(ownEnabled(page.importButton()));
         f.app.run(f.app.state->importCurrentCodexLogin());
         QVERIFY(f.app.state->activeCodexAccount());
-        QVERIFY(!ownEnabled(page.importButton()));
+        QVERIFY(ownEnabled(page.importButton()));
         QVERIFY(ownEnabled(page.loginButton()));
+
+        tools::setCodexLive(f.app,
+                            tools::codexLogin(QStringLiteral("eve@example.com"), QStringLiteral("tok-e")));
+        f.app.run(f.app.state->importCurrentCodexLogin());
+        QCOMPARE(f.app.state->accounts(AIProviderType::codex).size(), 2);
+        QCOMPARE(f.app.state->activeCodexAccount()->email, QStringLiteral("eve@example.com"));
     }
 
     void noAccountsText()

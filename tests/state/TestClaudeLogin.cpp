@@ -301,7 +301,7 @@ private slots:
         QTest::newRow("duplicate") << "duplicate"
                                    << "Account already exists";
         QTest::newRow("capture fails") << "capture fails"
-                                       << "Could not capture auth token from keychain";
+                                       << "Could not capture auth token from keyring";
     }
 
     void addFailures()
@@ -323,6 +323,13 @@ private slots:
         l.f.keychain.setWritesFail(false);
         QCOMPARE(state.errorMessage(), std::optional(banner));
         QCOMPARE(state.accounts(), before);
+        if (situation == "capture fails") {
+            // The same store in every language: the keyring, as the other texts call it.
+            l.f.defaults->setValue(pref::appLanguage.key, "ja");
+            QCOMPARE(state.errorMessage(),
+                     std::optional<QString>("キーリングから認証トークンを取得できませんでした"));
+            l.f.defaults->setValue(pref::appLanguage.key, "en");
+        }
     }
 
     // Adopting the live login while a sign-in of the same address stores its own: the

@@ -752,8 +752,8 @@ private slots:
         QCOMPARE(state.activeCodexAccount(), std::nullopt);
         QCOMPARE(state.errorMessage().value_or(QString()),
                  QString("new@example.com was added, but not made the live account: Codex is logged in as "
-                         "str*@*.com, which is not stored. Add it first (Add current login) so "
-                         "switching does not discard it."));
+                         "str*@*.com, which is not stored. Import it first (Import current Codex login) "
+                         "so switching does not discard it."));
     }
 
     // Signing in again to the live account puts its new login live, not the older one back.

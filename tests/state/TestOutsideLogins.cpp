@@ -279,10 +279,11 @@ private slots:
         QCOMPARE(state.errorMessage(), std::optional(claudeUnstoredText("xav*@*.com")));
         QVERIFY(!f.run(state.switchCodex(c2, true)));
         QCOMPARE(codexLiveToken(f), std::optional<QString>("tok-y"));
-        // Named, and pointed at the card's "Add current login", as Claude's refusal is.
+        // Named, and pointed at the import by the name the card and the Add menu give it.
         QCOMPARE(state.errorMessage(),
-                 std::optional(QStringLiteral("Codex is logged in as yar*@*.com, which is not stored. Add it "
-                                              "first (Add current login) so switching does not discard it.")));
+                 std::optional(QStringLiteral("Codex is logged in as yar*@*.com, which is not stored. Import "
+                                              "it first (Import current Codex login) so switching does not "
+                                              "discard it.")));
         QCOMPARE(state.unstoredLiveLogin(AIProviderType::codex), std::optional<QString>("yara@example.com"));
 
         // Added: stored and live at once.

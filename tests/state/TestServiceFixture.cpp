@@ -72,12 +72,12 @@ private Q_SLOTS:
         QCOMPARE(userFacingText(ClaudeApi::UsageError::network(QStringLiteral("HTTP 0"))),
                  QStringLiteral("network: HTTP 0"));
         QCOMPARE(userFacingText(ClaudeApi::UsageError::expired()), QStringLiteral("expired"));
-        // A failure the app knows reads in its own words; any other in the HTTP client's.
+        // Every transport failure reads in the app's own words, never in the HTTP client's.
         QCOMPARE(userFacingText(HttpTransportError(QNetworkReply::TimeoutError, QStringLiteral("timed out"))),
                  QStringLiteral("The request timed out."));
         QCOMPARE(
             userFacingText(HttpTransportError(QNetworkReply::ProtocolFailure, QStringLiteral("garbled"))),
-            QStringLiteral("garbled"));
+            QStringLiteral("The request failed before the server answered."));
         QCOMPARE(userFacingText(CodexServiceError::notLoggedIn()),
                  CodexServiceError::notLoggedIn().errorDescription());
         const AntigravityServiceError agy(AntigravityServiceError::Kind::notInstalled);

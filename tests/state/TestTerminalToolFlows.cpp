@@ -52,7 +52,8 @@ struct Flows {
         hooks.setSwitching = [this](bool value) {
             calls << QStringLiteral("switching %1").arg(value);
         };
-        hooks.setSwitchWriting = [](bool) {};
+        hooks.setSwitchWriting = [](bool) {
+        };
         hooks.setSigningIn = [this](bool value) {
             codex.isLoggingIn = value;
             calls << QStringLiteral("signing in %1").arg(value);
@@ -61,6 +62,9 @@ struct Flows {
             calls << QStringLiteral("loading %1").arg(value);
         };
         hooks.banner = recordedBanner(calls, banner);
+        hooks.setImportFailure = [this](const TextRender& failure) {
+            calls << "import failure " + (failure ? failure() : QString());
+        };
         hooks.markLive = [this](const QUuid& id, bool touchLastUsed) {
             calls << QStringLiteral("live %1 %2").arg(emailOf(id)).arg(touchLastUsed);
             QList<Account> list = store.accounts();
