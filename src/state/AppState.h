@@ -308,6 +308,7 @@ public:
     QCoro::Task<void> autoMapClaudeDesktopFolders();
     // At start: deletes temporary files a crash left and settles a switch it cut short.
     QCoro::Task<void> recoverFromCrash();
+    QCoro::Task<void> settleInterruptedAntigravitySignIn();
 
 Q_SIGNALS:
     void accountsChanged();
