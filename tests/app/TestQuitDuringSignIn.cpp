@@ -49,7 +49,7 @@ bool quitAsTheAppDoes(AppState& state, const QString& how,
     return quit.endAfterEventLoop();
 }
 
-QStringList scriptFolders(AppStateFixture& f)
+QStringList scriptFolders()
 {
     return QDir(Paths::tempDir()).entryList({QStringLiteral("vondrel-agy-login-*")}, QDir::Dirs);
 }
@@ -135,14 +135,14 @@ private Q_SLOTS:
         AppState& state = f.makeState();
         QVERIFY(f.startHeldAntigravitySignIn());
         QVERIFY(!f.liveKeychain.contains(agyLiveItem));
-        QCOMPARE(scriptFolders(f).size(), 1);
+        QCOMPARE(scriptFolders().size(), 1);
         QVERIFY(QFileInfo::exists(signInNote()));
 
         QVERIFY(quitAsTheAppDoes(state, how));
 
         QCOMPARE(agyLive(f), before);
         QVERIFY(f.home.logText().contains("[login] quit during the sign-in; previous login restored"));
-        QCOMPARE(scriptFolders(f), QStringList());
+        QCOMPARE(scriptFolders(), QStringList());
         QVERIFY(!QFileInfo::exists(signInNote()));
         QVERIFY(f.endHeld());
         QCOMPARE(agyLive(f), before);
@@ -169,7 +169,7 @@ private Q_SLOTS:
         QVERIFY(!quitAsTheAppDoes(state, QStringLiteral("SIGTERM"), std::chrono::milliseconds(200)));
 
         QVERIFY(!f.liveKeychain.contains(agyLiveItem));
-        QCOMPARE(scriptFolders(f), QStringList());
+        QCOMPARE(scriptFolders(), QStringList());
         QVERIFY(QFileInfo::exists(signInNote()));
         QVERIFY(f.home.logText().contains(
             "[login] quit during the sign-in; the previous login goes back at the next start"));
