@@ -99,6 +99,8 @@ QCoro::Task<bool> AntigravityService::isAppRunning()
 
 QCoro::Task<AntigravityKeychain::Read> AntigravityService::readLive()
 {
+    // A login a cut-short sign-in took out is back before anyone looks at the item.
+    co_await settleInterruptedSignIn();
     const AntigravityKeychain keychain = m_keychain;
     auto pending = QtConcurrent::run(m_jobs.pool(), [keychain] { return keychain.read(); });
     co_return co_await pending;

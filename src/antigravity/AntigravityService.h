@@ -11,6 +11,7 @@
 #include "platform/WorkerPool.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -80,8 +81,11 @@ public:
     QCoro::Task<AntigravityIdentity> login();
     void cancelLogin() override;
     // As the app quits, without its event loop: the login the sign-in took out of the item goes
-    // back (unless a new one is there while it waits), bounded in time.
-    void endLoginNow();
+    // back (unless a new one is there while it waits) and its script goes, waiting for the
+    // keyring until `end` at most. A keyring that does not answer by then leaves the sign-in's
+    // note for the next start.
+    void
+    endLoginNow(std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
     QCoro::Task<> discardPendingLogin() override;
     QCoro::Task<AntigravityUsage> fetchLiveUsage(QString expectedKey);
     QCoro::Task<int> runningSessionCount();
@@ -93,6 +97,16 @@ public:
     // Settles a switch a crash cut short (the live item is replaced whole, so only its note
     // is left); true when none is pending.
     static bool resolveInterruptedSwitch();
+    // Settles a sign-in that a crash, a kill or a keyring silent at quit cut short: the login it
+    // took out goes back from its owner's stored copy unless another login is in the item, and
+    // the scripts of sign-ins that did not end go. Every read of the live item waits for it;
+    // false while the keyring does not answer (the note then stays, for a later try).
+    QCoro::Task<bool> settleInterruptedSignIn();
+    // The note a sign-in keeps while the item is empty (a SwitchJournal entry under this name:
+    // `from` is the account whose stored copy holds the login it took out).
+    static inline const QString SignInJournal = QStringLiteral("antigravity-sign-in");
+    // Removes the folders of sign-in scripts left in the temporary folder; how many went.
+    static int removeLeftLoginScripts();
     static std::optional<AntigravityIdentity> identity(const QString& raw);
     static std::optional<QByteArray> hexData(const QString& hex);
     // Writes the sign-in script into a new private folder; throws std::runtime_error.
@@ -111,6 +125,12 @@ private:
     QCoro::Task<bool> deleteLive();
     QCoro::Task<std::optional<QUuid>> recaptureLive(QString raw, std::optional<QUuid> preferring);
     QCoro::Task<> restoreIfLoggedOut(std::optional<QString> previous);
+    // Puts the login the sign-in took out back unless the item holds one; the note goes once
+    // that is so.
+    QCoro::Task<> putBackTakenOut(std::optional<QString> previous);
+    void finishSignInNote();
+    void removeLoginScript();
+    static bool settleSignInNote(const AntigravityKeychain& keychain, CodexCredentialStore& store);
     QCoro::Task<> quit(QList<AntigravityApp> apps);
     QCoro::Task<std::optional<QString>> reopen(QList<AntigravityApp> apps);
     QCoro::Task<> saveBackup(QString raw, QUuid accountId);
@@ -128,6 +148,10 @@ private:
     std::optional<PendingLoginUndo> m_pendingLoginUndo;
     // While a sign-in waits: the login it took out of the item, kept for a quit.
     std::optional<QString> m_loginTakenOut;
+    // The running sign-in wrote its note (SignInJournal) and has not settled it yet.
+    bool m_signInNoted = false;
+    std::optional<QString> m_loginScript;
+    std::optional<QFuture<bool>> m_signInSettle;
     QSet<QUuid> m_removedAccountIds;
     // Last: destroyed first, so a keyring job ends before the store it uses goes.
     mutable WorkerPool m_jobs;

@@ -2,10 +2,13 @@
 
 #include "base/FileLog.h"
 #include "base/LogCategories.h"
+#include "core/FileWriteError.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/SystemReasonText.h"
+#include "platform/CodexCredentialStore.h"
 #include "platform/Paths.h"
+#include "platform/SwitchJournal.h"
 #include "platform/TerminalLauncher.h"
 
 #include <QDir>
@@ -16,6 +19,7 @@
 #include <QThread>
 #include <QUuid>
 #include <QtConcurrent>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include <cerrno>
@@ -58,7 +62,129 @@ void removeScriptFolder(const QString& scriptPath)
     QDir(QFileInfo(scriptPath).absolutePath()).removeRecursively();
 }
 
+const QString kScriptFolderPrefix = QStringLiteral("vondrel-agy-login-");
+
 } // namespace
+
+int AntigravityService::removeLeftLoginScripts()
+{
+    const QDir parent(Paths::tempDir());
+    int removed = 0;
+    const QFileInfoList found = parent.entryInfoList({kScriptFolderPrefix + QLatin1Char('*')},
+                                                     QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& folder : found) {
+        // The temporary folder is shared: only real folders of this user's own go.
+        if (folder.isSymLink() || folder.ownerId() != ::getuid())
+            continue;
+        if (QDir(folder.absoluteFilePath()).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
+bool AntigravityService::settleSignInNote(const AntigravityKeychain& keychain, CodexCredentialStore& store)
+{
+    if (const int scripts = removeLeftLoginScripts(); scripts > 0)
+        FileLog::warn(
+            logcat::kAntigravityService,
+            QStringLiteral("[recover] removed %1 sign-in script folders left by a sign-in that did not end")
+                .arg(scripts));
+    const auto entry = SwitchJournal::pending(SignInJournal);
+    // An unreadable note names no stored login to put back; SwitchJournal has warned of it.
+    if (!entry || entry->provider != SignInJournal)
+        return true;
+    const AntigravityKeychain::Read live = keychain.read();
+    if (live.status == LookupStatus::unavailable) {
+        FileLog::error(logcat::kAntigravityService,
+                       QStringLiteral("[recover] a sign-in was cut short; the keyring does not answer, the "
+                                      "login it took out goes back later"));
+        return false;
+    }
+    if (live.status == LookupStatus::found) {
+        FileLog::info(logcat::kAntigravityService,
+                      QStringLiteral("[recover] a sign-in was cut short; a login is live, left as it is"));
+        return SwitchJournal::finish(SignInJournal);
+    }
+    const auto stored = store.lookup(entry->from);
+    if (stored.unavailable()) {
+        FileLog::error(logcat::kAntigravityService,
+                       QStringLiteral("[recover] a sign-in was cut short; the stored logins cannot be read, "
+                                      "the login it took out goes back later"));
+        return false;
+    }
+    if (stored.notFound()) {
+        FileLog::warn(logcat::kAntigravityService,
+                      QStringLiteral("[recover] a sign-in was cut short; the stored login of %1 is gone, "
+                                     "nothing to put back")
+                          .arg(entry->from));
+        return SwitchJournal::finish(SignInJournal);
+    }
+    if (!keychain.write(stored.text)) {
+        FileLog::error(
+            logcat::kAntigravityService,
+            QStringLiteral("[recover] a sign-in was cut short; the login of %1 could not be put back")
+                .arg(entry->from));
+        return false;
+    }
+    FileLog::info(
+        logcat::kAntigravityService,
+        QStringLiteral("[recover] a sign-in was cut short; the login of %1 is back").arg(entry->from));
+    return SwitchJournal::finish(SignInJournal);
+}
+
+QCoro::Task<bool> AntigravityService::settleInterruptedSignIn()
+{
+    // Once, and again after a try that failed; never while a sign-in of this process runs,
+    // whose own note that would be.
+    const bool failedBefore = m_signInSettle && m_signInSettle->isFinished() && !m_signInSettle->result();
+    if ((!m_signInSettle || failedBefore) && !m_loginInProgress) {
+        const AntigravityKeychain keychain = m_keychain;
+        CodexCredentialStore* store = m_store.get();
+        m_signInSettle = QtConcurrent::run(m_jobs.pool(),
+                                           [keychain, store] { return settleSignInNote(keychain, *store); });
+    }
+    if (!m_signInSettle)
+        co_return true;
+    const QFuture<bool> settling = *m_signInSettle;
+    const bool settled = co_await settling;
+    co_return settled;
+}
+
+void AntigravityService::finishSignInNote()
+{
+    if (!m_signInNoted)
+        return;
+    m_signInNoted = false;
+    SwitchJournal::finish(SignInJournal);
+}
+
+void AntigravityService::removeLoginScript()
+{
+    if (m_loginScript)
+        removeScriptFolder(*m_loginScript);
+    m_loginScript.reset();
+}
+
+QCoro::Task<> AntigravityService::putBackTakenOut(std::optional<QString> previous)
+{
+    bool settled = true;
+    try {
+        co_await restoreIfLoggedOut(previous);
+    } catch (const AntigravityServiceError&) {
+        settled = false;
+    }
+    if (settled) {
+        finishSignInNote();
+    } else if (m_signInNoted) {
+        // The note stays: the next read of the item once this sign-in is over, or the next
+        // start, puts the login back.
+        m_signInNoted = false;
+        m_signInSettle.reset();
+        FileLog::error(
+            logcat::kAntigravityService,
+            QStringLiteral("[login] the previous login could not be put back yet; it goes back later"));
+    }
+}
 
 QString AntigravityService::writeLoginScript(const QString& binary)
 {
@@ -129,6 +255,8 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     const std::optional<QString> binary = co_await agyBinaryPath();
     if (!binary)
         throw AntigravityServiceError(Kind::notInstalled);
+    // What a sign-in cut short before left is settled before this one notes its own.
+    co_await settleInterruptedSignIn();
     if (m_loginInProgress)
         throw AntigravityServiceError::loginFailed(QStringLiteral("A login is already in progress."));
     m_loginInProgress = true;
@@ -151,6 +279,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     // Save the current login into its owner's backup, then clear the item for the new one.
     std::optional<QString> previousValue;
     std::optional<AntigravityIdentity> previousIdentity;
+    bool takenOut = false;
     try {
         const AntigravityKeychain::Read live = co_await readLive();
         if (live.status == LookupStatus::unavailable)
@@ -161,9 +290,16 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
                 throw AntigravityServiceError::invalidCredentials(
                     QStringLiteral("the keychain item does not hold a Google login"));
             previousValue = live.value;
-            co_await recaptureLive(live.value, std::nullopt);
+            const std::optional<QUuid> owner = co_await recaptureLive(live.value, std::nullopt);
+            // Noted before the item is emptied: if this process ends while the browser is
+            // open, the next start puts the owner's stored copy back.
+            QString problem;
+            if (owner && !SwitchJournal::begin({SignInJournal, json::uuidText(*owner), QString()}, &problem))
+                throw FileWriteError(SwitchJournal::path(SignInJournal), problem);
+            m_signInNoted = owner.has_value();
         }
         m_loginTakenOut = previousValue;
+        takenOut = true;
         if (!co_await deleteLive())
             throw AntigravityServiceError(Kind::keychainWriteFailed);
     } catch (...) {
@@ -171,6 +307,11 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     }
     if (failure) {
         m_loginTakenOut.reset();
+        // A removal that failed may have gone through all the same.
+        if (takenOut)
+            co_await putBackTakenOut(previousValue);
+        else
+            finishSignInNote();
         co_await reopen(apps);
         m_loginInProgress = false;
         std::rethrow_exception(failure);
@@ -180,6 +321,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     QString scriptError;
     try {
         script = writeLoginScript(*binary);
+        m_loginScript = script;
     } catch (const std::exception& e) {
         scriptError = QString::fromStdString(e.what());
     }
@@ -188,13 +330,9 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
         opened = m_terminal.open(script);
     if (!opened) {
         m_loginTakenOut.reset();
-        try {
-            co_await restoreIfLoggedOut(previousValue);
-        } catch (const AntigravityServiceError&) {
-        }
+        co_await putBackTakenOut(previousValue);
         co_await reopen(apps);
-        if (scriptError.isEmpty())
-            removeScriptFolder(script);
+        removeLoginScript();
         m_loginInProgress = false;
         throw AntigravityServiceError::loginFailed(
             scriptError.isEmpty() ? QStringLiteral("Could not open Terminal.") : scriptError);
@@ -228,20 +366,18 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     m_loginTakenOut.reset();
     if (found) {
         m_pendingLoginUndo = PendingLoginUndo{previousValue};
+        finishSignInNote(); // a new login is in the item
         co_await reopen(apps);
         FileLog::info(logcat::kAntigravityService, QStringLiteral("[login] new sign-in found"));
-        removeScriptFolder(script);
+        removeLoginScript();
         m_loginInProgress = false;
         co_return *found;
     }
 
-    try {
-        co_await restoreIfLoggedOut(previousValue);
-    } catch (const AntigravityServiceError&) {
-    }
+    co_await putBackTakenOut(previousValue);
     co_await reopen(apps);
     FileLog::info(logcat::kAntigravityService, QStringLiteral("[login] ended: ") + ended->errorDescription());
-    removeScriptFolder(script);
+    removeLoginScript();
     m_loginInProgress = false;
     throw *ended;
 }
@@ -251,12 +387,15 @@ void AntigravityService::cancelLogin()
     m_loginCancelRequested = true;
 }
 
-void AntigravityService::endLoginNow()
+void AntigravityService::endLoginNow(std::chrono::steady_clock::time_point end)
 {
     m_loginCancelRequested = true;
+    removeLoginScript();
     const bool waiting = m_loginTakenOut.has_value();
-    if (!waiting && !m_pendingLoginUndo)
+    if (!waiting && !m_pendingLoginUndo) {
+        finishSignInNote(); // nothing was taken out
         return;
+    }
     // Waiting, the item is empty unless a new login came; found and not yet stored, the undo
     // puts back what was there before.
     const std::optional<QString> restore = waiting ? m_loginTakenOut : m_pendingLoginUndo->restore;
@@ -273,23 +412,34 @@ void AntigravityService::endLoginNow()
         return (restore ? keychain.write(*restore) : keychain.remove()) ? restored : failed;
     });
     // A hung keyring must not hold the quit: the job is left to the pool's own end.
-    QElapsedTimer waited;
-    waited.start();
-    while (!job.isFinished() && waited.elapsed() < kRestoreOnQuitMs)
+    const auto until =
+        std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(kRestoreOnQuitMs));
+    while (!job.isFinished() && std::chrono::steady_clock::now() < until)
         QThread::msleep(10);
     const Outcome outcome = job.isFinished() ? job.result() : failed;
+    const bool noted = m_signInNoted;
     m_loginTakenOut.reset();
-    if (outcome != failed)
+    // Failed, the note stays for the next start (or for this sign-in's own end, should the
+    // process live on).
+    if (outcome != failed) {
         m_pendingLoginUndo.reset();
+        finishSignInNote();
+    }
     if (outcome == restored)
         FileLog::info(logcat::kAntigravityService,
                       QStringLiteral("[login] quit during the sign-in; previous login restored"));
     else if (outcome == leftAlone)
         FileLog::info(logcat::kAntigravityService,
                       QStringLiteral("[login] quit during the sign-in; a new login is live, left as it is"));
+    else if (waiting && noted)
+        FileLog::error(
+            logcat::kAntigravityService,
+            QStringLiteral(
+                "[login] quit during the sign-in; the previous login goes back at the next start"));
     else
-        FileLog::error(logcat::kAntigravityService,
-                       QStringLiteral("[login] quit during the sign-in; the previous login could not be restored"));
+        FileLog::error(
+            logcat::kAntigravityService,
+            QStringLiteral("[login] quit during the sign-in; the previous login could not be restored"));
 }
 
 QCoro::Task<> AntigravityService::discardPendingLogin()

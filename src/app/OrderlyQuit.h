@@ -9,41 +9,68 @@
 
 namespace vondrel {
 
+// The bounds of one quit, all counted from its request, so that the process has ended `limit`
+// after it whatever runs: a switch may hold the event loop until `endLimit` before that, and
+// the work after the loop has `endLimit` at most and never goes past `limit`.
+struct QuitDeadline {
+    using TimePoint = std::chrono::steady_clock::time_point;
+    TimePoint requestedAt;
+    std::chrono::milliseconds limit;
+    std::chrono::milliseconds endLimit;
+
+    TimePoint end() const { return requestedAt + limit; }
+    // How long a running switch may still hold the event loop at `now`; never below zero.
+    std::chrono::milliseconds switchWaitLeft(TimePoint now) const;
+    // When the work after the event loop, begun at `loopEnded`, must be done.
+    TimePoint workEnd(TimePoint loopEnded) const;
+};
+
 // Ends the app on request, but not in the middle of a switch's writes: while `busy` says they
-// run, the quit waits for recheck() to find them done, or for the limit to pass. Once the
-// event loop has ended, endBackgroundWork() ends what still runs off the main thread.
+// run, the quit waits for recheck() to find them done, or for its deadline. Once the event
+// loop has ended, endBackgroundWork() ends what still runs off the main thread.
 class OrderlyQuit : public QObject {
     Q_OBJECT
 public:
     using Busy = std::function<bool()>;
     using Quit = std::function<void()>;
+    using Now = std::function<QuitDeadline::TimePoint()>;
+    // From the request to the end of the process.
     static constexpr std::chrono::milliseconds defaultLimit{15000};
     // The most the work after the event loop may take.
     static constexpr std::chrono::milliseconds endLimit{2500};
 
+    // `now`: the steady clock unless a test hands in its own.
     OrderlyQuit(Busy busy, Quit quit, std::chrono::milliseconds limit = defaultLimit,
-                QObject* parent = nullptr);
+                QObject* parent = nullptr, Now now = {});
 
     // Logs `reason` and quits now, or once the switch is done.
     void request(const QString& reason);
     // Called when the busy state may have changed.
     void recheck();
     bool isWaiting() const { return m_waiting; }
+    // The bounds of the quit requested (or, with none, of one requested now).
+    QuitDeadline deadline() const;
+    // When everything after the event loop must be done.
+    QuitDeadline::TimePoint workEnd() const;
 
     // Ends every outside tool still running (its whole process group) and waits for the
-    // worker pools, for `endLimit` at most and never past the limit counted from the request.
-    // False when a job still runs: the objects it uses must not be destroyed then.
+    // worker pools, until workEnd() at most. False when a job still runs: the objects it uses
+    // must not be destroyed then.
     bool endBackgroundWork();
 
 private:
+    void limitReached();
     void finish(const QString& how);
 
     Busy m_busy;
     Quit m_quit;
-    QTimer m_limit;
+    Now m_now;
+    std::chrono::milliseconds m_limitLength;
+    QTimer m_limit{this};
     bool m_waiting = false;
     bool m_done = false;
-    std::optional<std::chrono::steady_clock::time_point> m_requestedAt;
+    std::optional<QuitDeadline> m_deadline;
+    std::optional<QuitDeadline::TimePoint> m_loopEndedAt;
 };
 
 } // namespace vondrel

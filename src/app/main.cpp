@@ -1,6 +1,6 @@
 #include "app/AppBootstrap.h"
 #include "app/AppDelegate.h"
-#include "app/OrderlyQuit.h"
+#include "app/AppQuit.h"
 #include "app/SingleInstance.h"
 #include "app/StatusItemController.h"
 #include "base/FileLog.h"
@@ -84,14 +84,10 @@ int runApplication(QApplication& app, Clock& clock, CostServices& costs)
                      [&] { openSettings.request(QStringLiteral("general")); });
     // Every quit (the menu's, the popover's, a logout's SIGTERM, SIGINT, SIGHUP) goes in order:
     // the log is flushed and a running switch makes its last write first.
-    OrderlyQuit orderlyQuit([&] { return state.isSwitchWriting(); }, [] { QCoreApplication::quit(); });
-    QObject::connect(&state, &AppState::isSwitchWritingChanged, &orderlyQuit, &OrderlyQuit::recheck);
-    QObject::connect(&controller, &StatusItemController::quitRequested, &orderlyQuit,
-                     [&] { orderlyQuit.request(QStringLiteral("Quit from the menu")); });
-    popoverActions.setQuitHandler([&] { orderlyQuit.request(QStringLiteral("Quit from the popover")); });
-    QObject::connect(&terminationSignals, &TerminationSignals::received, &orderlyQuit, [&](int signal) {
-        orderlyQuit.request(QStringLiteral("Received SIG%1").arg(QString::fromLatin1(sigabbrev_np(signal))));
-    });
+    AppQuit appQuit(state, terminationSignals);
+    QObject::connect(&controller, &StatusItemController::quitRequested, &appQuit,
+                     [&] { appQuit.request(QStringLiteral("Quit from the menu")); });
+    popoverActions.setQuitHandler([&] { appQuit.request(QStringLiteral("Quit from the popover")); });
     QObject::connect(&instance, &SingleInstance::showRequested, &controller,
                      &StatusItemController::showPopover);
     QObject::connect(&defaults, &UserDefaults::changed, &controller, [&](const QString& key) {
@@ -115,7 +111,7 @@ int runApplication(QApplication& app, Clock& clock, CostServices& costs)
     const int rc = app.exec();
     // A job that hangs (a keyring call that never returns) must not hold the process, nor
     // find its objects destroyed under it.
-    if (!orderlyQuit.endBackgroundWork())
+    if (!appQuit.endAfterEventLoop())
         ::_exit(rc);
     return rc;
 }

@@ -69,8 +69,6 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     launch(recoverFromCrash());
     launch(autoMapClaudeDesktopFolders());
     launch(publishSavedFigures());
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &AppState::endSignIns);
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == pref::appLanguage.key) {
             retranslateErrors();
@@ -85,11 +83,14 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
 
 AppState::~AppState() = default;
 
-void AppState::endSignIns()
+void AppState::endSignIns(std::chrono::steady_clock::time_point end)
 {
-    m_codexService.endLoginNow();
-    m_claudeFlows.endSignInNow();
-    m_antigravityService.endLoginNow();
+    // A tool is given a moment to end only while the quit has time for it (two waits of a
+    // second at most); one sign-in runs at a time.
+    const bool grace = end - std::chrono::steady_clock::now() >= std::chrono::seconds(2);
+    m_codexService.endLoginNow(grace);
+    m_claudeFlows.endSignInNow(grace);
+    m_antigravityService.endLoginNow(end);
 }
 
 void AppState::retranslateErrors()
@@ -179,7 +180,8 @@ VONDREL_PUBLISHED_SETTER(int, m_codex.runningSessions, runningCodexSessionsChang
 VONDREL_PUBLISHED_SETTER(bool, m_codexAppServerRunning, codexAppServerRunningChanged,
                          setCodexAppServerRunning)
 VONDREL_PUBLISHED_SETTER(bool, m_codexDesktopRunning, codexDesktopRunningChanged, setCodexDesktopRunning)
-VONDREL_PUBLISHED_SETTER(bool, m_claudeDesktopInstalled, claudeDesktopInstalledChanged, setClaudeDesktopInstalled)
+VONDREL_PUBLISHED_SETTER(bool, m_claudeDesktopInstalled, claudeDesktopInstalledChanged,
+                         setClaudeDesktopInstalled)
 VONDREL_PUBLISHED_SETTER(AntigravityUsageMap, m_antigravity.usage, antigravityUsageChanged,
                          setAntigravityUsage)
 VONDREL_PUBLISHED_SETTER(SampleTimes, m_antigravity.sampledAt, antigravityUsageSampledAtChanged,

@@ -307,10 +307,11 @@ public:
     // Return at once; the cancel request runs as a queued task.
     void cancelCodexLogin();
     void cancelAntigravityLogin();
-    // On quit (connected to the application's aboutToQuit): every sign-in's tool ends with
-    // all it started. The live logins stay as they were: a sign-in replaces none before its
-    // new login is stored.
-    void endSignIns();
+    // On quit, after the event loop: every sign-in's tool ends with all it started, waiting
+    // until `end` at most. The live logins stay as they were: a sign-in replaces none before
+    // its new login is stored, and the Antigravity one puts back the login it took out (or
+    // leaves that to the next start).
+    void endSignIns(std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
     QCoro::Task<void> openClaudeDesktop(Account account);
 
     // ---- Account and profile edits (synchronous, no busy flag) --------------------------
@@ -328,6 +329,7 @@ public:
     QCoro::Task<void> autoMapClaudeDesktopFolders();
     // At start: deletes temporary files a crash left and settles a switch it cut short.
     QCoro::Task<void> recoverFromCrash();
+    QCoro::Task<void> settleInterruptedAntigravitySignIn();
 
 Q_SIGNALS:
     void accountsChanged();

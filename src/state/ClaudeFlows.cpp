@@ -682,9 +682,9 @@ QCoro::Task<std::optional<ClaudeService::SignIn>> ClaudeFlows::runLogin(QString 
     co_return std::optional<ClaudeService::SignIn>(std::move(signedIn));
 }
 
-void ClaudeFlows::endSignInNow()
+void ClaudeFlows::endSignInNow(bool grace)
 {
-    m_claude.endLoginNow();
+    m_claude.endLoginNow(grace);
 }
 
 QCoro::Task<void> ClaudeFlows::reauthenticate(Account account)

@@ -91,7 +91,7 @@ public:
     QCoro::Task<void> followLiveLogin(bool askAgain = false);
     QCoro::Task<void> reauthenticate(Account account);
     // On quit: the sign-in's `claude auth login` and all it started end now, its folder removed.
-    void endSignInNow();
+    void endSignInNow(bool grace = true);
     // The desktop app on the account's data folder, one assigned first when it has none.
     QCoro::Task<void> openDesktop(Account account);
     // The tool's live login into the account's stored copy, off the main thread.

@@ -1,10 +1,13 @@
 #include "AntigravityFixture.h"
 #include "FileMode.h"
 #include "core/JsonCoding.h"
+#include "platform/SwitchJournal.h"
 
 #include <QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -339,6 +342,100 @@ private slots:
         f.setLive(alice());
         QCOMPARE(kindOf(await(f.service->login())), std::optional(Kind::notInstalled));
         QCOMPARE(f.live(), alice());
+    }
+
+    // While the sign-in waits, the item is empty: a note says whose stored copy holds the
+    // login taken out (its id only, no login), so a crash loses nothing. It goes at every end.
+    void theNoteNamesTheStoredCopyWhileTheItemIsEmpty_data()
+    {
+        QTest::addColumn<bool>("liveBefore");
+        QTest::newRow("a login live before") << true;
+        QTest::newRow("nothing live before") << false;
+    }
+    void theNoteNamesTheStoredCopyWhileTheItemIsEmpty()
+    {
+        QFETCH(bool, liveBefore);
+        AntigravityFixture f;
+        prepare(f);
+        f.setBackup(kAlice, alice());
+        if (liveBefore)
+            f.setLive(alice());
+        const QString note = SwitchJournal::path(AntigravityService::SignInJournal);
+
+        auto login = f.service->login();
+        QTRY_VERIFY(f.home.logText().contains("[login] waiting for a new sign-in"));
+        QVERIFY(!f.hasLive());
+        QCOMPARE(QFileInfo::exists(note), liveBefore);
+        if (liveBefore) {
+            QCOMPARE(fileMode(note), 0600);
+            QFile file(note);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray text = file.readAll();
+            const QJsonObject o = QJsonDocument::fromJson(text).object();
+            QCOMPARE(o.value("provider").toString(), AntigravityService::SignInJournal);
+            QCOMPARE(o.value("from").toString(), json::uuidText(kAlice));
+            QVERIFY(!text.contains("alice") && !text.contains("a1"));
+        }
+        f.service->cancelLogin();
+        QCOMPARE(kindOf(await(std::move(login))), std::optional(Kind::loginCancelled));
+        QVERIFY(!QFileInfo::exists(note));
+        QCOMPARE(f.live(), liveBefore ? alice() : QString());
+    }
+
+    // What a cut-short sign-in left is settled before the item is first read: the login it
+    // took out goes back from its owner's stored copy unless another login is there, and its
+    // script goes. A keyring that does not answer keeps the note for a later try.
+    void aCutShortSignInIsSettled_data()
+    {
+        QTest::addColumn<QString>("liveAtStart"); // empty: the item is empty
+        QTest::addColumn<bool>("copyStored");
+        QTest::addColumn<bool>("keyringAnswers");
+        QTest::addColumn<QString>("liveAfter");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("item empty: the copy goes back")
+            << QString() << true << true << alice() << "[recover] a sign-in was cut short; the login of";
+        QTest::newRow("a new login there: left as it is")
+            << bob() << true << true << bob() << "a login is live, left as it is";
+        QTest::newRow("the copy is gone: nothing to put back")
+            << QString() << false << true << QString() << "is gone, nothing to put back";
+        QTest::newRow("a silent keyring: later")
+            << QString() << true << false << alice() << "the keyring does not answer";
+    }
+    void aCutShortSignInIsSettled()
+    {
+        QFETCH(QString, liveAtStart);
+        QFETCH(bool, copyStored);
+        QFETCH(bool, keyringAnswers);
+        QFETCH(QString, liveAfter);
+        QFETCH(QString, logLine);
+        AntigravityFixture f;
+        if (copyStored)
+            f.setBackup(kAlice, alice());
+        if (!liveAtStart.isEmpty())
+            f.setLive(liveAtStart);
+        QVERIFY(SwitchJournal::begin({AntigravityService::SignInJournal, json::uuidText(kAlice), QString()}));
+        const QString note = SwitchJournal::path(AntigravityService::SignInJournal);
+        const QString script = qEnvironmentVariable("TMPDIR") + "/vondrel-agy-login-LEFT";
+        QVERIFY(QDir().mkpath(script));
+        QFile(script + "/Antigravity sign-in.command").open(QIODevice::WriteOnly);
+        const QString other = qEnvironmentVariable("TMPDIR") + "/somebody-else";
+        QVERIFY(QDir().mkpath(other));
+        f.liveKeychain.setUnavailable(!keyringAnswers);
+
+        QCOMPARE(await(f.service->settleInterruptedSignIn()).value, std::optional(keyringAnswers));
+        QVERIFY(f.home.logText().contains(logLine.toUtf8()));
+        QCOMPARE(QFileInfo::exists(note), !keyringAnswers);
+        QVERIFY(!QFileInfo::exists(script));
+        QVERIFY(QFileInfo::exists(other));
+        if (!keyringAnswers) {
+            f.liveKeychain.setUnavailable(false);
+            QVERIFY(!f.hasLive());
+            // The next look at the item tries again.
+            QCOMPARE(await(f.service->readLiveIdentity()).value.value()->email, QString("alice@example.com"));
+            QVERIFY(!QFileInfo::exists(note));
+        }
+        QCOMPARE(f.live(), liveAfter);
+        QCOMPARE(f.backup(kAlice), copyStored ? alice() : QString());
     }
 
     void scriptFileAndQuoting()

@@ -2,6 +2,7 @@
 #include "FakeTool.h"
 #include "TempHome.h"
 #include "analytics/SessionParseCacheV2.h"
+#include "app/AppQuit.h"
 #include "app/OrderlyQuit.h"
 #include "claude/ClaudeService.h"
 #include "platform/BoundedFile.h"
@@ -42,8 +43,10 @@ struct ClaudeSwitchFixture {
     Account a = test::AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"), true);
     Account b = test::AppStateFixture::claudeAccount(QStringLiteral("bob@example.com"));
     AppState* state = nullptr;
-    // Wired as the application entry wires it.
-    std::unique_ptr<OrderlyQuit> quit;
+    TerminationSignals termination;
+    // The app's own quit, ending the event loop by counting.
+    std::unique_ptr<AppQuit> appQuit;
+    OrderlyQuit* quit = nullptr;
     int quits = 0;
 
     explicit ClaudeSwitchFixture(std::chrono::milliseconds limit = OrderlyQuit::defaultLimit)
@@ -52,9 +55,9 @@ struct ClaudeSwitchFixture {
         f.setLiveClaudeLogin(a.email, QStringLiteral("tok-A"));
         f.storeBackup(b, QStringLiteral("tok-B"));
         state = &f.makeState();
-        quit = std::make_unique<OrderlyQuit>([this] { return state->isSwitchWriting(); }, [this] { ++quits; },
-                                             limit);
-        QObject::connect(state, &AppState::isSwitchWritingChanged, quit.get(), &OrderlyQuit::recheck);
+        appQuit = std::make_unique<AppQuit>(
+            *state, termination, [this] { ++quits; }, limit);
+        quit = &appQuit->orderly();
     }
     bool cycleRan() { return f.waitForFlows() && f.run(state->refreshData()); }
 };
@@ -152,6 +155,64 @@ private Q_SLOTS:
         QCOMPARE(log.contains("[quit] A switch runs; quitting once it is done"), switching);
         if (switching && !switchEnds)
             QVERIFY(log.contains("quitting anyway"));
+    }
+
+    // Every wait of a quit is counted from its request: a switch holds the event loop until
+    // the work after it has its share left, and that work never goes past the limit.
+    void deadlineIsCountedFromTheRequest_data()
+    {
+        QTest::addColumn<int>("atMs");         // since the request
+        QTest::addColumn<int>("switchLeftMs"); // how long the switch may still hold the loop
+        QTest::addColumn<int>("workEndMs");    // when the work after a loop ended now must be done
+        QTest::newRow("at the request") << 0 << 12500 << 2500;
+        QTest::newRow("a second in") << 1000 << 11500 << 3500;
+        QTest::newRow("the switch's wait over") << 12500 << 0 << 15000;
+        QTest::newRow("a late timer") << 12600 << 0 << 15000;
+        QTest::newRow("past the limit") << 16000 << 0 << 15000;
+    }
+    void deadlineIsCountedFromTheRequest()
+    {
+        QFETCH(int, atMs);
+        QFETCH(int, switchLeftMs);
+        QFETCH(int, workEndMs);
+        const QuitDeadline::TimePoint start{std::chrono::hours(1)};
+        const QuitDeadline deadline{start, OrderlyQuit::defaultLimit, OrderlyQuit::endLimit};
+        const auto at = start + std::chrono::milliseconds(atMs);
+        QCOMPARE(deadline.switchWaitLeft(at).count(), switchLeftMs);
+        QCOMPARE(std::chrono::duration_cast<std::chrono::milliseconds>(deadline.workEnd(at) - start).count(),
+                 workEndMs);
+        QCOMPARE(deadline.end(), start + std::chrono::milliseconds(15000));
+    }
+
+    // A timer that fires before its time does not end the wait: the rest is waited for,
+    // still counted from the request, and the work after the loop has its share only.
+    void anEarlyTimerDoesNotEndTheWait()
+    {
+        test::TempHome home;
+        QuitDeadline::TimePoint now{std::chrono::hours(1)};
+        const QuitDeadline::TimePoint requested = now;
+        int quits = 0;
+        OrderlyQuit quit([] { return true; }, [&] { ++quits; }, OrderlyQuit::defaultLimit, nullptr,
+                         [&now] { return now; });
+        quit.request(QStringLiteral("Received SIGTERM"));
+        QTimer* timer = quit.findChild<QTimer*>();
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 12500);
+        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+
+        now = requested + 11750ms; // a coarse timer's twentieth early
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+        QCOMPARE(quits, 0);
+        QVERIFY(quit.isWaiting());
+        QCOMPARE(timer->interval(), 750);
+
+        now = requested + 12500ms;
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+        QCOMPARE(quits, 1);
+        QVERIFY(home.logText().contains("the switch still runs after 12.5 s; quitting anyway"));
+        now = requested + 12600ms;
+        QCOMPARE(quit.workEnd(), requested + 15000ms);
     }
 
     // The refresh cycle and the desktop app after a switch do not hold the quit: its last

@@ -1,14 +1,17 @@
 // Quitting while a sign-in waits on its tool: the tool and everything it started end, and
 // the live login is left as it was before the sign-in.
 
-#include "AppStateFixture.h"
 #include "../state/ToolLogins.h"
-#include "app/OrderlyQuit.h"
+#include "AppStateFixture.h"
+#include "app/AppQuit.h"
 #include "claude/ClaudeService.h"
 #include "codex/CodexService.h"
+#include "platform/Paths.h"
+#include "platform/SwitchJournal.h"
 #include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTest>
@@ -26,14 +29,13 @@ bool groupExists(qint64 pgid)
     return pgid > 0 && (::kill(-pid_t(pgid), 0) == 0 || errno != ESRCH);
 }
 
-// As main() wires it: every quit goes through the orderly quit to the application's. `how`
-// is "SIGTERM" or "menu".
-void quitAsTheAppDoes(AppState& state, const QString& how)
+// The quit users get (AppQuit, as the entry runs it), through to the work after the event
+// loop. `how` is "SIGTERM" or "menu"; returns what that work returned.
+bool quitAsTheAppDoes(AppState& state, const QString& how,
+                      std::chrono::milliseconds limit = OrderlyQuit::defaultLimit)
 {
     TerminationSignals termination;
-    OrderlyQuit quit([&] { return state.isSwitching(); }, [] { QCoreApplication::quit(); });
-    QObject::connect(&termination, &TerminationSignals::received, &quit,
-                     [&](int) { quit.request(QStringLiteral("Received SIGTERM")); });
+    AppQuit quit(state, termination, AppQuit::defaultQuit(), limit);
     QMetaObject::invokeMethod(
         &quit,
         [&] {
@@ -44,6 +46,17 @@ void quitAsTheAppDoes(AppState& state, const QString& how)
         },
         Qt::QueuedConnection);
     QCoreApplication::exec();
+    return quit.endAfterEventLoop();
+}
+
+QStringList scriptFolders()
+{
+    return QDir(Paths::tempDir()).entryList({QStringLiteral("vondrel-agy-login-*")}, QDir::Dirs);
+}
+
+QString signInNote()
+{
+    return SwitchJournal::path(AntigravityService::SignInJournal);
 }
 
 } // namespace
@@ -86,7 +99,7 @@ private Q_SLOTS:
         const QString folder = codex ? CodexService::signInHome() : ClaudeService::signInFolder();
         QVERIFY(QFileInfo(folder).isDir());
 
-        quitAsTheAppDoes(state, how);
+        QVERIFY(quitAsTheAppDoes(state, how));
 
         QTRY_VERIFY2(!groupExists(pgid), "the sign-in's tool or a process it started outlived the quit");
         QCOMPARE(f.home.readFile(liveFile), liveBefore);
@@ -100,7 +113,8 @@ private Q_SLOTS:
     }
 
     // The Antigravity sign-in takes the live login out of the keyring while it waits (after
-    // storing it): a quit then puts it back, so the tool is still signed in as before.
+    // storing it): a quit then puts it back, so the tool is still signed in as before, and
+    // removes the sign-in's script and its note.
     void quitPutsBackTheAntigravityLogin_data()
     {
         QTest::addColumn<QString>("how");
@@ -116,18 +130,65 @@ private Q_SLOTS:
         const QString before = agyLogin("ann@example.com");
         setAgyLive(f, before);
         QVERIFY(storeAgy(f, ann, before));
-        f.terminal.onOpen = [](const QString&) {}; // nobody signs in
+        f.terminal.onOpen = [](const QString&) {
+        }; // nobody signs in
         AppState& state = f.makeState();
         QVERIFY(f.startHeldAntigravitySignIn());
         QVERIFY(!f.liveKeychain.contains(agyLiveItem));
+        QCOMPARE(scriptFolders().size(), 1);
+        QVERIFY(QFileInfo::exists(signInNote()));
 
-        quitAsTheAppDoes(state, how);
+        QVERIFY(quitAsTheAppDoes(state, how));
 
         QCOMPARE(agyLive(f), before);
         QVERIFY(f.home.logText().contains("[login] quit during the sign-in; previous login restored"));
+        QCOMPARE(scriptFolders(), QStringList());
+        QVERIFY(!QFileInfo::exists(signInNote()));
         QVERIFY(f.endHeld());
         QCOMPARE(agyLive(f), before);
         QCOMPARE(state.accounts().size(), 1);
+    }
+
+    // A keyring that does not answer while the app quits: the quit ends by its deadline all
+    // the same, the script goes, and the note stays, so the next start puts the login back.
+    void quitWithAKeyringThatDoesNotAnswer()
+    {
+        AppStateFixture f;
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        f.seedAccounts({ann});
+        const QString before = agyLogin("ann@example.com");
+        setAgyLive(f, before);
+        QVERIFY(storeAgy(f, ann, before));
+        f.terminal.onOpen = [](const QString&) {
+        }; // nobody signs in
+        AppState& state = f.makeState();
+        QVERIFY(f.startHeldAntigravitySignIn());
+        f.liveKeychain.holdReads();
+
+        // A short limit: the wait for the keyring ends at the quit's deadline, not on a timer of its own.
+        QVERIFY(!quitAsTheAppDoes(state, QStringLiteral("SIGTERM"), std::chrono::milliseconds(200)));
+
+        QVERIFY(!f.liveKeychain.contains(agyLiveItem));
+        QCOMPARE(scriptFolders(), QStringList());
+        QVERIFY(QFileInfo::exists(signInNote()));
+        QVERIFY(f.home.logText().contains(
+            "[login] quit during the sign-in; the previous login goes back at the next start"));
+        // The process would end here: its keyring call never comes back.
+        f.liveKeychain.setUnavailable(true);
+        f.liveKeychain.releaseReads();
+        QVERIFY(f.endHeld());
+        f.liveKeychain.setUnavailable(false);
+        QVERIFY(!f.liveKeychain.contains(agyLiveItem));
+        QVERIFY(QFileInfo::exists(signInNote()));
+
+        // The next start.
+        f.destroyState();
+        f.rebuildAntigravity();
+        f.makeState();
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(agyLive(f), before);
+        QVERIFY(!QFileInfo::exists(signInNote()));
+        QVERIFY(f.home.logText().contains("[recover] a sign-in was cut short; the login of"));
     }
 };
 

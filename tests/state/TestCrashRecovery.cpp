@@ -1,8 +1,10 @@
-// A real switch of each tool, and the adoption of a Claude or Codex sign-in, in a child process, ended by
+// A real switch of each tool, and the adoption of a sign-in of each tool, in a child process, ended by
 // SIGKILL before each of its file and store operations in turn, or with a full disk from each
 // write on; then a new process over the same HOME and store starts, runs a cycle and the next
 // switch. No stored login may change owner or go missing, the live login must be one whole
 // account, ~/.claude.json must keep its members, and no sign-in leaves a process or a folder.
+// The Antigravity sign-in takes the live login out of the tool's item while it waits: the
+// next start finds a login there, the one from before or the new one.
 
 #include "MemoryKeychain.h"
 #include "ServiceFixture.h"
@@ -214,7 +216,7 @@ void TestCrashRecovery::sweep_data()
         QTest::addRow("%s killed", tool) << QString::fromLatin1(tool) << "switch" << true;
         QTest::addRow("%s disk full", tool) << QString::fromLatin1(tool) << "switch" << false;
     }
-    for (const char* tool : {"claude", "codex"}) {
+    for (const char* tool : {"claude", "codex", "antigravity"}) {
         QTest::addRow("%s sign-in killed", tool) << QString::fromLatin1(tool) << "signin" << true;
         QTest::addRow("%s sign-in disk full", tool) << QString::fromLatin1(tool) << "signin" << false;
     }
@@ -277,7 +279,9 @@ void TestCrashRecovery::sweep()
                                                 .arg(cut.result["ok"].toBool() ? "true" : "false")));
         }
 
-        const ChildRun next = runChild(root, tool, QStringLiteral("verify"));
+        const bool agySignIn = action == QLatin1String("signin") && tool == QLatin1String("antigravity");
+        const ChildRun next =
+            runChild(root, tool, agySignIn ? QStringLiteral("verify-signin") : QStringLiteral("verify"));
         QVERIFY2(!next.crashed && next.exitCode == 0, qPrintable(where + QLatin1Char(' ') + next.errors));
         QVERIFY2(next.result["ok"].toBool(), qPrintable(where + QStringLiteral(": next switch failed: ") +
                                                         next.result["error"].toString()));
@@ -301,6 +305,19 @@ void TestCrashRecovery::sweep()
             const QByteArray revoked = readAll(home + QStringLiteral("/bin/.fake-codex/revoked"));
             if (!revoked.isEmpty())
                 wrong << QStringLiteral("`codex login` revoked %1").arg(QString::fromUtf8(revoked.trimmed()));
+        }
+        if (agySignIn) {
+            // Logged out after a restart, the tool's stored login could not be written back from the app.
+            const QString atStart = next.result["liveAtStart"].toString();
+            if (atStart != QLatin1String("a") && atStart != QLatin1String("c"))
+                wrong << QStringLiteral("the tool's item holds '%1' after the next start").arg(atStart);
+            if (!QDir(root + QStringLiteral("/tmp"))
+                     .entryList({QStringLiteral("vondrel-agy-login-*")})
+                     .isEmpty())
+                wrong << QStringLiteral("the sign-in's script folder is left");
+            if (QFileInfo::exists(home + QStringLiteral("/.local/share/Kestrovane/switch-journal-%1.json")
+                                             .arg(AntigravityService::SignInJournal)))
+                wrong << QStringLiteral("the sign-in's note is left");
         }
         QVERIFY2(wrong.isEmpty(),
                  qPrintable(where + QStringLiteral(": ") + wrong.join(QStringLiteral("; "))));

@@ -6,11 +6,16 @@
 //   vondrel-switch-child TOOL switch   start-up, then a switch to the account that is not live
 //   vondrel-switch-child TOOL verify   start-up, a refresh cycle, then the next switch
 //   vondrel-switch-child TOOL signin   start-up, then a sign-in of a third account, made live
-//                                      (claude or codex)
+//   vondrel-switch-child TOOL verify-signin
+//                                      as "verify", after a sign-in: a login of the sign-in
+//                                      that the cut left unstored is added first, as the
+//                                      user would from the row the app shows for it
 // TOOL is claude, codex or antigravity. "switch", "verify" and "signin" print one line of JSON:
 // {"ok": switched, "from": e-mail, "to": e-mail, "error": text, "unstored": [e-mails of
-// the tool's accounts without a stored login]}. The fake `codex login` or `claude auth login`
-// of "signin" notes its process id in HOME/signin.pid.
+// the tool's accounts without a stored login], "liveAtStart": the letter of the Antigravity
+// login live once the start is done}. The fake `codex login` or `claude auth login` of
+// "signin" notes its process id in HOME/signin.pid; the user of the Antigravity sign-in signs
+// in as soon as its script is opened.
 
 #include "AppStateFixture.h"
 #include "FakeCodexLogin.h"
@@ -103,12 +108,25 @@ QJsonArray unstored(AppStateFixture& f, AppState& state, const QString& tool)
     return out;
 }
 
+// The letter of the account whose login the Antigravity item holds; empty when it holds none.
+QString agyLiveLetter(AppStateFixture& f)
+{
+    const QJsonObject o = QJsonDocument::fromJson(f.liveKeychain.secret(tools::agyLiveItem)).object();
+    return o.value("id_token_email").toString().left(1);
+}
+
 int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
 {
     AppState& state = f.makeState();
     f.waitForFlows();
-    if (mode == QLatin1String("verify"))
+    const QString liveAtStart = tool == QLatin1String("antigravity") ? agyLiveLetter(f) : QString();
+    if (mode.startsWith(QLatin1String("verify")))
         f.run(state.refreshData());
+    if (mode == QLatin1String("verify-signin") && tool == QLatin1String("antigravity") &&
+        !state.activeAntigravityAccount() && !liveAtStart.isEmpty()) {
+        f.run(state.importCurrentAntigravityLogin());
+        f.waitForFlows();
+    }
     const std::optional<Account> live = liveAccount(state, tool);
     const QString fromEmail = live ? live->email : QString();
     Account target = account(tool, fromEmail == emailA ? emailB : emailA, false);
@@ -128,6 +146,15 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
         if (!state.claudeAvailable())
             f.run(state.refreshData());
         f.run(state.loginNewAccount());
+        target.email = QStringLiteral("c@example.com");
+        const std::optional<Account> now = liveAccount(state, tool);
+        ok = now && now->email == target.email;
+    } else if (mode == QLatin1String("signin") && tool == QLatin1String("antigravity")) {
+        const QString login = tools::agyLogin(QStringLiteral("c@example.com"), QStringLiteral("refresh-c"));
+        f.terminal.onOpen = [&f, login](const QString&) {
+            tools::setAgyLive(f, login);
+        };
+        f.run(state.loginNewAntigravityAccount());
         target.email = QStringLiteral("c@example.com");
         const std::optional<Account> now = liveAccount(state, tool);
         ok = now && now->email == target.email;
@@ -155,7 +182,8 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
                           {"from", fromEmail},
                           {"to", target.email},
                           {"error", state.errorMessage().value_or(QString())},
-                          {"unstored", unstored(f, state, tool)}};
+                          {"unstored", unstored(f, state, tool)},
+                          {"liveAtStart", liveAtStart}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     f.destroyState();
@@ -169,7 +197,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc != 3 || qEnvironmentVariable("VONDREL_TEST_ROOT").isEmpty()) {
         std::fprintf(stderr,
-                     "usage: VONDREL_TEST_ROOT=DIR %s claude|codex|antigravity setup|switch|verify|signin\n",
+                     "usage: VONDREL_TEST_ROOT=DIR %s claude|codex|antigravity "
+                     "setup|switch|verify|signin|verify-signin\n",
                      argv[0]);
         return 2;
     }
