@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/CodexCredentialStore.h"
 #include "platform/LoginShellLookup.h"
+#include "platform/Paths.h"
 #include "platform/WorkerPool.h"
 
 #include <QByteArray>
@@ -112,8 +113,8 @@ public:
     void endLoginNow(bool grace = true);
     // The private CODEX_HOME of a sign-in, below the app's data folder.
     static QString signInHome();
-    // True when there was one to remove (a link goes, never its target).
-    static bool removeSignInHome();
+    // What became of it (a link goes, never its target); `problem` says why some of it stayed.
+    static Paths::Removal removeSignInHome(QString* problem = nullptr);
 
     // Interactive codex sessions in terminals.
     QCoro::Task<int> runningCodexProcessCount();

@@ -159,9 +159,9 @@ QString CodexService::signInHome()
     return Paths::appDataDir() + QStringLiteral("/codex-sign-in");
 }
 
-bool CodexService::removeSignInHome()
+Paths::Removal CodexService::removeSignInHome(QString* problem)
 {
-    return Paths::removeSignInFolder(signInHome());
+    return Paths::removeSignInFolder(signInHome(), problem);
 }
 
 QCoro::Task<CodexIdentity> CodexService::login()
