@@ -51,9 +51,10 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
       m_profileActivation(m_store, profileActivationHooks()),
       m_claudeFlows(services.claude, services.claudeBackups, m_desktopFolders, services.clock, defaults,
                     m_store, m_claude, m_lastAutoSwitchAt, claudeFlowHooks()),
-      m_codexFlows(services.codex, codexFlowSteps(services.codex), m_store, m_codex, codexFlowHooks()),
+      m_codexFlows(services.codex, codexFlowSteps(services.codex), m_store, m_codex, defaults,
+                   codexFlowHooks()),
       m_antigravityFlows(services.antigravity, antigravityFlowSteps(services.antigravity), m_store,
-                         m_antigravity, antigravityFlowHooks())
+                         m_antigravity, defaults, antigravityFlowHooks())
 {
     // The stored file is the only copy of the accounts and settings: a save that fails, or a
     // file that cannot be read at all, is shown, not only logged.

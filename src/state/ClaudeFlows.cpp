@@ -15,6 +15,7 @@
 #include "platform/UserDefaults.h"
 #include "state/AccountStore.h"
 #include "state/ClaudeDesktopFolders.h"
+#include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
 
 #include <QCoroFuture>
@@ -447,13 +448,9 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
 
     auto switching = switchTo(account, existing < 0, std::nullopt, true);
     if (!co_await switching) {
-        if (m_store.indexOf(account.id) >= 0) {
-            const TextRender reason = m_hooks.banner.render();
-            m_hooks.banner.set([shown = shownEmail(account.email), reason] {
-                return L10n::text("%1 was added, but not made the live account: %2")
-                    .arg(shown, reason ? reason() : QString());
-            });
-        }
+        if (m_store.indexOf(account.id) >= 0)
+            m_hooks.banner.set(
+                state::addedButNotLiveMessage(m_defaults, account.email, m_hooks.banner.render()));
         FileLog::warn(logcat::kAppState,
                       QStringLiteral("[loginNewAccount] ===== Stored, but not made live ====="));
         co_return;

@@ -730,10 +730,26 @@ private slots:
     }
 
     // A live login no stored account holds is never replaced: the new account is kept, not
-    // made live, and the banner says why.
+    // made live, and the banner says why, with the addresses shown as the settings say.
+    void signInOverAnUnstoredLoginStoresButKeepsItLive_data()
+    {
+        QTest::addColumn<bool>("showFullEmail");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("masked") << false
+                                << "new*@*.com was added, but not made the live account: Codex is logged in "
+                                   "as str*@*.com, which is not stored. Add it first (Add current login) so "
+                                   "switching does not discard it.";
+        QTest::newRow("full") << true
+                              << "new@example.com was added, but not made the live account: Codex is logged "
+                                 "in as stranger@example.com, which is not stored. Add it first (Add current "
+                                 "login) so switching does not discard it.";
+    }
     void signInOverAnUnstoredLoginStoresButKeepsItLive()
     {
+        QFETCH(bool, showFullEmail);
+        QFETCH(QString, banner);
         AppStateFixture f;
+        f.defaults->setValue(pref::showFullEmail.key, showFullEmail);
         f.setClaudeAbsent();
         setCodexLive(f, codexLogin("stranger@example.com", "tok-x"));
         const QByteArray liveBefore = f.home.readFile(".codex/auth.json");
@@ -750,10 +766,7 @@ private slots:
         QVERIFY(!added.isActive);
         QCOMPARE(storedCodexToken(f, added.id), QString("tok-new"));
         QCOMPARE(state.activeCodexAccount(), std::nullopt);
-        QCOMPARE(state.errorMessage().value_or(QString()),
-                 QString("new@example.com was added, but not made the live account: Codex is logged in as "
-                         "str*@*.com, which is not stored. Add it first (Add current login) so "
-                         "switching does not discard it."));
+        QCOMPARE(state.errorMessage().value_or(QString()), banner);
     }
 
     // Signing in again to the live account puts its new login live, not the older one back.
