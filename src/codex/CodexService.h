@@ -105,6 +105,9 @@ public:
     // key is not `expectedKey` is refused (`loginMismatch`). The next switch to the account
     // makes this copy live even when the live login is an older one of the same account.
     QCoro::Task<void> storeSignedInLogin(QUuid accountId, std::optional<QString> expectedKey);
+    // Takes back what storeSignedInLogin() stored when its account could not be kept: the copy
+    // goes, and the login is the pending one again, to be discarded. True when the copy is gone.
+    QCoro::Task<bool> unstoreSignedInLogin(QUuid accountId);
     // Forgets the new login of the last `login()`; the live login was never replaced.
     QCoro::Task<void> discardPendingLogin() override;
     // On quit: ends a running `codex login` and everything it started, without the event

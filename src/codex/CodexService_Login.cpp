@@ -252,6 +252,26 @@ QCoro::Task<void> CodexService::storeSignedInLogin(QUuid accountId, std::optiona
     co_await onService(job);
 }
 
+QCoro::Task<bool> CodexService::unstoreSignedInLogin(QUuid accountId)
+{
+    bool gone = false;
+    const auto job = [this, accountId, &gone] {
+        const QString id = json::uuidText(accountId);
+        const CodexCredentialStore::Lookup stored = m_store.lookup(id);
+        if (stored.found() && !m_signedIn)
+            m_signedIn = stored.text;
+        if (m_freshCopyOf == accountId)
+            m_freshCopyOf.reset();
+        gone = m_store.remove(id);
+        FileLog::info(logcat::kCodexService,
+                      (gone ? QStringLiteral("took back the new login stored for ")
+                            : QStringLiteral("could not take back the new login stored for ")) +
+                          id);
+    };
+    co_await onService(job);
+    co_return gone;
+}
+
 void CodexService::cancelLogin()
 {
     if (m_loginProcess)

@@ -11,6 +11,7 @@
 #include "core/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
 
 #include <QCoreApplication>
@@ -340,19 +341,7 @@ std::optional<std::chrono::milliseconds> AppState::refreshTimerInterval() const
 
 AppState::TextRender AppState::storageProblem() const
 {
-    if (m_defaults.savesSuspended()) {
-        return [problem = m_defaults.readProblem()] {
-            return L10n::text(
-                       "The settings could not be read (%1). Changes are kept only until the app quits.")
-                .arg(problem);
-        };
-    }
-    if (!m_defaults.lastSaveSucceeded()) {
-        return [problem = m_defaults.lastSaveError()] {
-            return L10n::text("The settings or accounts could not be saved: %1").arg(problem);
-        };
-    }
-    return {};
+    return state::storageProblem(m_defaults);
 }
 
 void AppState::saveAccounts(bool refreshWidget)

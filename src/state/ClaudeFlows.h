@@ -118,6 +118,11 @@ private:
     // The signed-in login as the account's stored copy; false when it is incomplete, not
     // `email`'s, or could not be stored.
     QCoro::Task<bool> storeSignIn(QUuid id, QString email, std::optional<AccountBackup> login);
+    // The new account whose login is stored, saved in the list; false, with the banner saying
+    // why, when the list cannot be saved: the account and its login are then gone again.
+    QCoro::Task<bool> keepNewAccount(Account account);
+    // The login stored for an account that is not saved, removed; its note goes with it.
+    QCoro::Task<bool> dropUnsavedLogin(QUuid id);
     // The banner of a switch refused because the tool's live login is not stored.
     TextRender unstoredLoginMessage(const QString& email) const;
     // The desktop app follows the account when the user asked for it; what to tell about it.

@@ -9,12 +9,16 @@
 //                                      (claude or codex)
 // TOOL is claude, codex or antigravity. "switch", "verify" and "signin" print one line of JSON:
 // {"ok": switched, "from": e-mail, "to": e-mail, "error": text, "unstored": [e-mails of
-// the tool's accounts without a stored login]}. The fake `codex login` or `claude auth login`
-// of "signin" notes its process id in HOME/signin.pid.
+// the tool's accounts without a stored login], "orphans": [ids the Claude or Codex store
+// holds a login under that no account refers to], "emails": [every account's e-mail]}. The fake `codex login`
+// or `claude auth login` of "signin" notes its process id in HOME/signin.pid.
 
 #include "AppStateFixture.h"
 #include "FakeCodexLogin.h"
 #include "ToolLogins.h"
+
+#include "claude/KeychainService.h"
+#include "core/JsonCoding.h"
 
 #include <QApplication>
 #include <QDir>
@@ -103,6 +107,27 @@ QJsonArray unstored(AppStateFixture& f, AppState& state, const QString& tool)
     return out;
 }
 
+// The ids the Claude or Codex store holds a login under that no account of the tool refers to.
+QJsonArray orphans(AppStateFixture& f, AppState& state, const QString& tool)
+{
+    QStringList ids;
+    if (tool == QLatin1String("claude"))
+        ids = QJsonDocument::fromJson(f.keychain.secret(KeychainService::backupItem())).object().keys();
+    else if (tool == QLatin1String("codex"))
+        ids = f.codexStore.loadAll().map.keys();
+    for (const Account& a : state.accounts())
+        ids.removeAll(json::uuidText(a.id));
+    return QJsonArray::fromStringList(ids);
+}
+
+QJsonArray emails(AppState& state)
+{
+    QJsonArray out;
+    for (const Account& a : state.accounts())
+        out.append(a.email);
+    return out;
+}
+
 int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
 {
     AppState& state = f.makeState();
@@ -155,7 +180,9 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
                           {"from", fromEmail},
                           {"to", target.email},
                           {"error", state.errorMessage().value_or(QString())},
-                          {"unstored", unstored(f, state, tool)}};
+                          {"unstored", unstored(f, state, tool)},
+                          {"orphans", orphans(f, state, tool)},
+                          {"emails", emails(state)}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     f.destroyState();
