@@ -11,6 +11,7 @@
 #include "core/UserFacingError.h"
 #include "platform/Clock.h"
 #include "platform/SignInJournal.h"
+#include "platform/UserDefaults.h"
 #include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
 
@@ -380,9 +381,11 @@ QCoro::Task<std::optional<Account>> AppState::storeCodexSignIn(CodexIdentity ide
 QCoro::Task<std::optional<Account>> AppState::keepCodexSignIn(CodexIdentity identity, CodexAdoption adoption)
 {
     const QList<Account> before = m_store.accounts();
+    const quint64 savesBefore = m_defaults.successfulSaves();
     setAccounts(withCodexAccount(identity, adoption, false));
     saveAccounts(false);
-    if (const TextRender problem = storageProblem()) {
+    // No save since the account was added: the file does not hold it.
+    if (const TextRender problem = storageProblem(); problem && m_defaults.successfulSaves() == savesBefore) {
         // Only what is saved outlives the app: an account kept in memory alone would leave its
         // login stored under an id nothing refers to after the next start.
         setAccounts(before);
@@ -393,9 +396,7 @@ QCoro::Task<std::optional<Account>> AppState::keepCodexSignIn(CodexIdentity iden
         if (unstored)
             SignInJournal::forget(kCodexJournal, adoption.id);
         setErrorMessage(state::notAddedMessage(m_defaults, codexEmail(identity), problem));
-        FileLog::error(loginCategory,
-                       QStringLiteral("[loginNewCodexAccount] Not added: the accounts could not be saved: ") +
-                           problem());
+        FileLog::error(loginCategory, QStringLiteral("[loginNewCodexAccount] Not added: ") + problem());
         co_return std::nullopt;
     }
     const int index = m_store.indexOf(adoption.id);

@@ -483,11 +483,14 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
 QCoro::Task<bool> ClaudeFlows::keepNewAccount(Account account)
 {
     const QList<Account> before = m_store.accounts();
+    const quint64 savesBefore = m_defaults.successfulSaves();
     QList<Account> list = before;
     list.append(account);
     m_hooks.setAccounts(std::move(list));
     m_hooks.saveAccounts();
-    if (const TextRender problem = state::storageProblem(m_defaults)) {
+    // No save since the account was added: the file does not hold it.
+    if (const TextRender problem = state::storageProblem(m_defaults);
+        problem && m_defaults.successfulSaves() == savesBefore) {
         // Only what is saved outlives the app: an account kept in memory alone would leave its
         // login stored under an id nothing refers to after the next start.
         m_hooks.setAccounts(before);
@@ -495,9 +498,7 @@ QCoro::Task<bool> ClaudeFlows::keepNewAccount(Account account)
         auto drop = dropUnsavedLogin(account.id);
         co_await drop;
         m_hooks.banner.set(state::notAddedMessage(m_defaults, account.email, problem));
-        FileLog::error(logcat::kAppState,
-                       QStringLiteral("[loginNewAccount] Not added: the accounts could not be saved: ") +
-                           problem());
+        FileLog::error(logcat::kAppState, QStringLiteral("[loginNewAccount] Not added: ") + problem());
         co_return false;
     }
     m_hooks.joinActiveProfile(account);
