@@ -304,9 +304,9 @@ QString ClaudeService::signInFolder()
     return Paths::appDataDir() + QStringLiteral("/claude-sign-in");
 }
 
-bool ClaudeService::removeSignInFolder()
+Paths::Removal ClaudeService::removeSignInFolder(QString* problem)
 {
-    return Paths::removeSignInFolder(signInFolder());
+    return Paths::removeSignInFolder(signInFolder(), problem);
 }
 
 std::optional<AccountBackup> ClaudeService::readSignedInLogin(const QString& folder)

@@ -7,6 +7,7 @@
 #include "core/Account.h"
 #include "platform/Clock.h"
 #include "platform/LoginShellLookup.h"
+#include "platform/Paths.h"
 #include "platform/WorkerPool.h"
 
 #include <QCoroTask>
@@ -72,8 +73,8 @@ public:
     QCoro::Task<SignIn> login();
     static constexpr std::chrono::milliseconds defaultLoginTimeout{300000};
     static QString signInFolder();
-    // False when there was none.
-    static bool removeSignInFolder();
+    // What became of it; `problem` says why some of it stayed.
+    static Paths::Removal removeSignInFolder(QString* problem = nullptr);
     // On quit: ends a running `claude auth login` and everything it started, without the event
     // loop, and removes its folder. With `grace` the tool gets a second to end and the
     // sign-in's flow may end meanwhile; without, it is killed and nothing waits.

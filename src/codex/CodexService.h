@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/CodexCredentialStore.h"
 #include "platform/LoginShellLookup.h"
+#include "platform/Paths.h"
 #include "platform/WorkerPool.h"
 
 #include <QByteArray>
@@ -105,6 +106,9 @@ public:
     // key is not `expectedKey` is refused (`loginMismatch`). The next switch to the account
     // makes this copy live even when the live login is an older one of the same account.
     QCoro::Task<void> storeSignedInLogin(QUuid accountId, std::optional<QString> expectedKey);
+    // Takes back what storeSignedInLogin() stored when its account could not be kept: the copy
+    // goes, and the login is the pending one again, to be discarded. True when the copy is gone.
+    QCoro::Task<bool> unstoreSignedInLogin(QUuid accountId);
     // Forgets the new login of the last `login()`; the live login was never replaced.
     QCoro::Task<void> discardPendingLogin() override;
     // On quit: ends a running `codex login` and everything it started, without the event
@@ -113,8 +117,8 @@ public:
     void endLoginNow(bool grace = true);
     // The private CODEX_HOME of a sign-in, below the app's data folder.
     static QString signInHome();
-    // True when there was one to remove (a link goes, never its target).
-    static bool removeSignInHome();
+    // What became of it (a link goes, never its target); `problem` says why some of it stayed.
+    static Paths::Removal removeSignInHome(QString* problem = nullptr);
 
     // Interactive codex sessions in terminals.
     QCoro::Task<int> runningCodexProcessCount();

@@ -161,9 +161,9 @@ QString CodexService::signInHome()
     return Paths::appDataDir() + QStringLiteral("/codex-sign-in");
 }
 
-bool CodexService::removeSignInHome()
+Paths::Removal CodexService::removeSignInHome(QString* problem)
 {
-    return Paths::removeSignInFolder(signInHome());
+    return Paths::removeSignInFolder(signInHome(), problem);
 }
 
 QCoro::Task<CodexIdentity> CodexService::login()
@@ -260,6 +260,26 @@ QCoro::Task<void> CodexService::storeSignedInLogin(QUuid accountId, std::optiona
                       QStringLiteral("stored the new login for ") + json::uuidText(accountId));
     };
     co_await onService(job);
+}
+
+QCoro::Task<bool> CodexService::unstoreSignedInLogin(QUuid accountId)
+{
+    bool gone = false;
+    const auto job = [this, accountId, &gone] {
+        const QString id = json::uuidText(accountId);
+        const CodexCredentialStore::Lookup stored = m_store.lookup(id);
+        if (stored.found() && !m_signedIn)
+            m_signedIn = stored.text;
+        if (m_freshCopyOf == accountId)
+            m_freshCopyOf.reset();
+        gone = m_store.remove(id);
+        FileLog::info(logcat::kCodexService,
+                      (gone ? QStringLiteral("took back the new login stored for ")
+                            : QStringLiteral("could not take back the new login stored for ")) +
+                          id);
+    };
+    co_await onService(job);
+    co_return gone;
 }
 
 void CodexService::cancelLogin()

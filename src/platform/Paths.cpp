@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <cerrno>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,16 +104,44 @@ bool ensureDir(const QString& path)
     return UserDirs::ensureDir(path);
 }
 
-bool removeSignInFolder(const QString& path)
+namespace {
+
+// Removes the entry and, for a folder that is no link, all below it first. The walk goes on
+// past a failure, so as much as possible goes; the first failure is kept in `problem`.
+bool removeEntry(const QString& path, QString& problem)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const auto failed = [&path, &problem] {
+        if (problem.isEmpty())
+            problem = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    };
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return errno == ENOENT || failed();
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(native.constData()) == 0 || errno == ENOENT || failed();
+    bool emptied = true;
+    const QStringList names =
+        QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        emptied = removeEntry(path + QLatin1Char('/') + name, problem) && emptied;
+    return emptied && (::rmdir(native.constData()) == 0 || errno == ENOENT || failed());
+}
+
+} // namespace
+
+Removal removeSignInFolder(const QString& path, QString* problem)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return false;
-    if (info.isSymLink() || !info.isDir())
-        QFile::remove(path);
-    else
-        QDir(path).removeRecursively();
-    return true;
+        return Removal::nothingThere;
+    QString why;
+    if (removeEntry(path, why))
+        return Removal::removed;
+    if (problem)
+        *problem = why.isEmpty() ? path + QStringLiteral(": not removed") : why;
+    return Removal::failed;
 }
 
 bool makeSignInFolder(const QString& path)

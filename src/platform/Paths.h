@@ -32,9 +32,10 @@ bool ensurePrivateDir(const QString& path);
 bool ensureDir(const QString& path);
 
 // A sign-in's own folder, where a tool writes a login before the app stores it: removed with
-// what is in it; a link or file in its place is removed itself, never followed. False when
-// nothing was there.
-bool removeSignInFolder(const QString& path);
+// what is in it; a link or file in its place is removed itself, never followed. When some of
+// it stays, `problem` says which entry and why.
+enum class Removal { nothingThere, removed, failed };
+Removal removeSignInFolder(const QString& path, QString* problem = nullptr);
 // The same folder made anew, empty and only this user's; whatever was there removed first.
 bool makeSignInFolder(const QString& path);
 

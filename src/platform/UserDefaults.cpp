@@ -125,6 +125,8 @@ void UserDefaults::saveLocked(std::unique_lock<std::mutex>& lock)
     const bool ok = save(m_values, failure);
     const bool recovered = ok && !m_lastSaveOk;
     m_lastSaveOk = ok;
+    if (ok)
+        ++m_successfulSaves;
     m_lastSaveError = ok ? QString() : failure;
     lock.unlock();
     // Every save writes the whole document, so the next one after a failure retries it all.
@@ -229,6 +231,12 @@ bool UserDefaults::lastSaveSucceeded() const
 {
     std::lock_guard lock(m_mutex);
     return m_lastSaveOk;
+}
+
+quint64 UserDefaults::successfulSaves() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_successfulSaves;
 }
 
 QString UserDefaults::lastSaveError() const

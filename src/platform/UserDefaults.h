@@ -42,6 +42,9 @@ public:
     // saves them all again); lastSaveError() says why.
     bool lastSaveSucceeded() const;
     QString lastSaveError() const;
+    // Saves that succeeded so far. Every save writes every value, so a change is in the file
+    // once this has grown after it.
+    quint64 successfulSaves() const;
 
 Q_SIGNALS:
     void changed(const QString& key);
@@ -61,6 +64,7 @@ private:
     QString m_readProblem;
     QString m_lastSaveError;
     bool m_lastSaveOk = true;
+    quint64 m_successfulSaves = 0;
     bool m_savesSuspended = false;
 };
 

@@ -40,6 +40,8 @@ public:
 
     // Reads the accounts, profiles and active profile id; an active id naming no profile is dropped.
     void load();
+    // The stored accounts did not decode, and no save has replaced them yet.
+    bool hasUnreadableAccounts() const { return m_unreadableValues.contains(accountsKey); }
 
     const QList<Account>& accounts() const { return m_accounts; }
     // Of one tool, in stored order.

@@ -12,6 +12,7 @@
 #include "core/SystemReasonText.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
 
 #include <QCoreApplication>
@@ -52,9 +53,10 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
       m_profileActivation(m_store, profileActivationHooks()),
       m_claudeFlows(services.claude, services.claudeBackups, m_desktopFolders, services.clock, defaults,
                     m_store, m_claude, m_lastAutoSwitchAt, claudeFlowHooks()),
-      m_codexFlows(services.codex, codexFlowSteps(services.codex), m_store, m_codex, codexFlowHooks()),
+      m_codexFlows(services.codex, codexFlowSteps(services.codex), m_store, m_codex, defaults,
+                   codexFlowHooks()),
       m_antigravityFlows(services.antigravity, antigravityFlowSteps(services.antigravity), m_store,
-                         m_antigravity, antigravityFlowHooks())
+                         m_antigravity, defaults, antigravityFlowHooks())
 {
     // The stored file is the only copy of the accounts and settings: a save that fails, or a
     // file that cannot be read at all, is shown, not only logged.
@@ -371,20 +373,7 @@ std::optional<std::chrono::milliseconds> AppState::refreshTimerInterval() const
 
 AppState::TextRender AppState::storageProblem() const
 {
-    if (m_defaults.savesSuspended()) {
-        return [problem = m_defaults.readProblem()] {
-            return L10n::text(
-                       "The settings could not be read (%1). Changes are kept only until the app quits.")
-                .arg(problem);
-        };
-    }
-    if (!m_defaults.lastSaveSucceeded()) {
-        return [problem = m_defaults.lastSaveError()] {
-            return L10n::text("The settings or accounts could not be saved: %1")
-                .arg(shownSystemReason(problem));
-        };
-    }
-    return {};
+    return state::storageProblem(m_defaults);
 }
 
 void AppState::saveAccounts(bool refreshWidget)

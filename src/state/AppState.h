@@ -327,7 +327,7 @@ public:
                                  bool newFolder);
     // Gives Claude accounts without a stored folder the scanned folder that names them.
     QCoro::Task<void> autoMapClaudeDesktopFolders();
-    // At start: deletes temporary files a crash left and settles a switch it cut short.
+    // At start: deletes temporary files a crash left and settles a switch or sign-in it cut short.
     QCoro::Task<void> recoverFromCrash();
     QCoro::Task<void> settleInterruptedAntigravitySignIn();
 
@@ -513,6 +513,16 @@ private:
     CodexFlows::Hooks codexFlowHooks();
     AntigravityFlows::Hooks antigravityFlowHooks();
 
+    // ---- Sign-ins a crash cut short ------------------------------------------------------------
+    struct UnsavedSignIns {
+        QList<std::pair<AIProviderType, QUuid>> logins; // noted in the sign-in journal
+        bool listIsWhole = false;                       // the stored accounts were read whole
+    };
+    // Read at start, before any flow of this process can note a sign-in of its own.
+    UnsavedSignIns unsavedSignIns() const;
+    // A noted login that no saved account holds is removed; a saved one's note goes.
+    QCoro::Task<void> settleUnsavedSignIns(UnsavedSignIns noted);
+
     // ---- Codex: its own steps of those flows -----------------------------------------------
     QCoro::Task<void> refreshCodex();
     QCoro::Task<TextRender> runCodexSwitch(Account target, OptionalId previous);
@@ -525,12 +535,17 @@ private:
         bool existing = false;
     };
     std::optional<CodexAdoption> codexAdoption(const CodexIdentity& identity);
-    // The accounts with the adopted one added, or refreshed when it exists.
-    QList<Account> withCodexAccount(const CodexIdentity& identity, const CodexAdoption& adoption);
+    // The accounts with the adopted one added, or refreshed when it exists. A new one joins the
+    // active profile unless `joinProfile` is false.
+    QList<Account> withCodexAccount(const CodexIdentity& identity, const CodexAdoption& adoption,
+                                    bool joinProfile = true);
     // The live login, adopted as the account it belongs to.
     QCoro::Task<bool> adoptCodexIdentity(CodexIdentity identity);
     // A sign-in's new login, stored as its account without making it live.
     QCoro::Task<std::optional<Account>> storeCodexSignIn(CodexIdentity identity);
+    // After the new login is stored: its new account saved; when the list cannot be saved the
+    // login is taken back and none is returned (the banner says why).
+    QCoro::Task<std::optional<Account>> keepCodexSignIn(CodexIdentity identity, CodexAdoption adoption);
 
     // ---- Antigravity: its own steps of those flows -----------------------------------------
     QCoro::Task<void> refreshAntigravity();

@@ -10,13 +10,24 @@
 #include "core/Preferences.h"
 #include "core/UserFacingError.h"
 #include "platform/Clock.h"
+#include "platform/SignInJournal.h"
+#include "platform/UserDefaults.h"
+#include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
 
 namespace vondrel {
 
 namespace {
 const QString loginCategory = QStringLiteral("AppState+Profiles");
+// The tool's name in the sign-in journal.
+const QString kCodexJournal = QStringLiteral("codex");
 constexpr std::chrono::milliseconds usageSpacing{1500};
+
+// The address a Codex account made from this identity gets.
+QString codexEmail(const CodexIdentity& identity)
+{
+    return identity.email.value_or(L10n::text("Codex account"));
+}
 
 QString percentText(const std::optional<CodexUsage::Window>& window)
 {
@@ -260,7 +271,8 @@ std::optional<AppState::CodexAdoption> AppState::codexAdoption(const CodexIdenti
     return adoption;
 }
 
-QList<Account> AppState::withCodexAccount(const CodexIdentity& identity, const CodexAdoption& adoption)
+QList<Account> AppState::withCodexAccount(const CodexIdentity& identity, const CodexAdoption& adoption,
+                                          bool joinProfile)
 {
     QList<Account> list = m_store.accounts();
     const int index = adoption.existing ? m_store.indexOf(adoption.id) : -1;
@@ -273,7 +285,8 @@ QList<Account> AppState::withCodexAccount(const CodexIdentity& identity, const C
         account.subscriptionType = identity.planType;
         account.providerAccountId = adoption.key;
         list.append(account);
-        joinActiveProfile(account);
+        if (joinProfile)
+            joinActiveProfile(account);
         FileLog::info(loginCategory, QStringLiteral("[adoptCodexIdentity] Created Codex account ") +
                                          json::uuidText(adoption.id));
     } else {
@@ -330,6 +343,16 @@ QCoro::Task<std::optional<Account>> AppState::storeCodexSignIn(CodexIdentity ide
     const std::optional<CodexAdoption> adoption = codexAdoption(identity);
     if (!adoption)
         co_return std::nullopt;
+    const bool fresh = !adoption->existing;
+    // Noted before it is stored: a crash before the list holds the account leaves a login
+    // that the next start removes.
+    if (fresh) {
+        if (const TextRender refusal = state::noteUnsavedLogin(kCodexJournal, adoption->id)) {
+            setErrorMessage(state::notAddedMessage(m_defaults, codexEmail(identity), refusal));
+            FileLog::error(loginCategory, QStringLiteral("[loginNewCodexAccount] Not added: ") + refusal());
+            co_return std::nullopt;
+        }
+    }
 
     TextRender failure;
     try {
@@ -338,15 +361,52 @@ QCoro::Task<std::optional<Account>> AppState::storeCodexSignIn(CodexIdentity ide
         failure = state::failureWording(std::current_exception());
     }
     if (failure) {
+        if (fresh)
+            SignInJournal::forget(kCodexJournal, adoption->id);
         setErrorMessage(failure);
         FileLog::error(loginCategory, QStringLiteral("[adoptCodexIdentity] Capture failed: ") + failure());
         co_return std::nullopt;
+    }
+    if (fresh) {
+        auto keep = keepCodexSignIn(identity, *adoption);
+        co_return co_await keep;
     }
     // Stored, not live yet: the switch that follows makes it live or says why not.
     setAccounts(withCodexAccount(identity, *adoption));
     saveAccounts(false);
     const int index = m_store.indexOf(adoption->id);
     co_return index >= 0 ? std::optional<Account>(m_store.accounts().at(index)) : std::nullopt;
+}
+
+QCoro::Task<std::optional<Account>> AppState::keepCodexSignIn(CodexIdentity identity, CodexAdoption adoption)
+{
+    const QList<Account> before = m_store.accounts();
+    const quint64 savesBefore = m_defaults.successfulSaves();
+    setAccounts(withCodexAccount(identity, adoption, false));
+    saveAccounts(false);
+    // No save since the account was added: the file does not hold it.
+    if (const TextRender problem = storageProblem(); problem && m_defaults.successfulSaves() == savesBefore) {
+        // Only what is saved outlives the app: an account kept in memory alone would leave its
+        // login stored under an id nothing refers to after the next start.
+        setAccounts(before);
+        saveAccounts(false);
+        auto unstore = m_codexService.unstoreSignedInLogin(adoption.id);
+        const bool unstored = co_await unstore;
+        // Kept noted when the copy stays: the next start removes it.
+        if (unstored)
+            SignInJournal::forget(kCodexJournal, adoption.id);
+        setErrorMessage(state::notAddedMessage(m_defaults, codexEmail(identity), problem));
+        FileLog::error(loginCategory, QStringLiteral("[loginNewCodexAccount] Not added: ") + problem());
+        co_return std::nullopt;
+    }
+    const int index = m_store.indexOf(adoption.id);
+    if (index < 0)
+        co_return std::nullopt;
+    const Account account = m_store.accounts().at(index);
+    joinActiveProfile(account);
+    SignInJournal::forget(kCodexJournal, adoption.id);
+    // Stored, not live yet: the switch that follows makes it live or says why not.
+    co_return account;
 }
 
 } // namespace vondrel

@@ -12,9 +12,11 @@
 #include "core/Preferences.h"
 #include "core/UserFacingError.h"
 #include "platform/Clock.h"
+#include "platform/SignInJournal.h"
 #include "platform/UserDefaults.h"
 #include "state/AccountStore.h"
 #include "state/ClaudeDesktopFolders.h"
+#include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
 
 #include <QCoroFuture>
@@ -409,7 +411,17 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
         account = accountFrom(status, false);
         FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 5: Created account, id=") +
                                              json::uuidText(account.id));
+        // Noted before it is stored: a crash before the list holds the account leaves a login
+        // that the next start removes.
+        if (const TextRender refusal =
+                state::noteUnsavedLogin(KeychainService::journalProvider, account.id)) {
+            m_hooks.banner.set(state::notAddedMessage(m_defaults, email, refusal));
+            FileLog::error(logcat::kAppState, QStringLiteral("[loginNewAccount] Not added: ") + refusal());
+            co_return;
+        }
     }
+    // The id of an account not saved yet whose login this sign-in stores.
+    const std::optional<QUuid> unsaved = existing < 0 ? std::optional<QUuid>(account.id) : std::nullopt;
     auto storing = storeSignIn(account.id, email, signedIn->login);
     bool stored = co_await storing;
     // Adding the live login waits for no flag, so it may have stored this address while that
@@ -420,16 +432,22 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
                       QStringLiteral("[loginNewAccount] Step 4: Account already exists, refreshing "
                                      "backup and marking it active"));
         auto dropOrphan = m_backups.remove(account.id);
-        co_await dropOrphan;
+        const bool dropped = co_await dropOrphan;
         // Removed again meanwhile: the sign-in stores its own account after all.
         if (const int again = indexOfEmail(email); again >= 0) {
             existing = again;
             account = m_store.accounts().at(again);
+            if (dropped)
+                SignInJournal::forget(KeychainService::journalProvider, *unsaved);
         }
         auto restoring = storeSignIn(account.id, email, signedIn->login);
         stored = co_await restoring;
     }
     if (!stored) {
+        if (unsaved && account.id == *unsaved) {
+            auto drop = dropUnsavedLogin(*unsaved);
+            co_await drop;
+        }
         m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
         FileLog::error(
             logcat::kAppState,
@@ -440,23 +458,18 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
     }
     if (existing < 0) {
         // Stored, not live yet: the switch that follows makes it live or says why not.
-        QList<Account> list = m_store.accounts();
-        list.append(account);
-        m_hooks.setAccounts(std::move(list));
-        m_hooks.joinActiveProfile(account);
-        m_hooks.saveAccounts();
+        auto keep = keepNewAccount(account);
+        const bool kept = co_await keep;
+        if (!kept)
+            co_return;
     }
     signingIn->end(); // the switch starts at once, before any other flow can
 
     auto switching = switchTo(account, existing < 0, std::nullopt, SwitchCause::signIn);
     if (!co_await switching) {
-        if (m_store.indexOf(account.id) >= 0) {
-            const TextRender reason = m_hooks.banner.render();
-            m_hooks.banner.set([shown = shownEmail(account.email), reason] {
-                return L10n::text("%1 was added, but not made the live account: %2")
-                    .arg(shown, reason ? reason() : QString());
-            });
-        }
+        if (m_store.indexOf(account.id) >= 0)
+            m_hooks.banner.set(
+                state::addedButNotLiveMessage(m_defaults, account.email, m_hooks.banner.render()));
         FileLog::warn(logcat::kAppState,
                       QStringLiteral("[loginNewAccount] ===== Stored, but not made live ====="));
         co_return;
@@ -468,6 +481,47 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
                       QStringLiteral("[loginNewAccount] Step 6: New account active. Total: %1")
                           .arg(m_store.accounts().size()));
     FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] ===== Login completed ====="));
+}
+
+QCoro::Task<bool> ClaudeFlows::keepNewAccount(Account account)
+{
+    const QList<Account> before = m_store.accounts();
+    const quint64 savesBefore = m_defaults.successfulSaves();
+    QList<Account> list = before;
+    list.append(account);
+    m_hooks.setAccounts(std::move(list));
+    m_hooks.saveAccounts();
+    // No save since the account was added: the file does not hold it.
+    if (const TextRender problem = state::storageProblem(m_defaults);
+        problem && m_defaults.successfulSaves() == savesBefore) {
+        // Only what is saved outlives the app: an account kept in memory alone would leave its
+        // login stored under an id nothing refers to after the next start.
+        m_hooks.setAccounts(before);
+        m_hooks.saveAccounts();
+        auto drop = dropUnsavedLogin(account.id);
+        co_await drop;
+        m_hooks.banner.set(state::notAddedMessage(m_defaults, account.email, problem));
+        FileLog::error(logcat::kAppState, QStringLiteral("[loginNewAccount] Not added: ") + problem());
+        co_return false;
+    }
+    m_hooks.joinActiveProfile(account);
+    SignInJournal::forget(KeychainService::journalProvider, account.id);
+    co_return true;
+}
+
+QCoro::Task<bool> ClaudeFlows::dropUnsavedLogin(QUuid id)
+{
+    auto remove = m_backups.remove(id);
+    const bool gone = co_await remove;
+    // Kept noted when it stays: the next start removes it.
+    if (gone)
+        SignInJournal::forget(KeychainService::journalProvider, id);
+    else
+        FileLog::error(logcat::kAppState,
+                       QStringLiteral("[login] Could not remove the login stored for %1, which no account "
+                                      "holds; it goes at the next start")
+                           .arg(json::uuidText(id)));
+    co_return gone;
 }
 
 QCoro::Task<bool> ClaudeFlows::storeSignIn(QUuid id, QString email, std::optional<AccountBackup> login)

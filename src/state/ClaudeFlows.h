@@ -128,6 +128,11 @@ private:
     QCoro::Task<bool> storeSignIn(QUuid id, QString email, std::optional<AccountBackup> login);
     // The live mark (or the unstored login) onto the login the tool reported.
     void followStatus(const AuthStatus& status);
+    // The new account whose login is stored, saved in the list; false, with the banner saying
+    // why, when the list cannot be saved: the account and its login are then gone again.
+    QCoro::Task<bool> keepNewAccount(Account account);
+    // The login stored for an account that is not saved, removed; its note goes with it.
+    QCoro::Task<bool> dropUnsavedLogin(QUuid id);
     // The banner of a switch refused because the tool's live login is not stored.
     TextRender unstoredLoginMessage(const QString& email) const;
     // The desktop app follows the account when the user asked for it; what to tell about it.

@@ -16,6 +16,23 @@
 
 namespace vondrel {
 
+namespace {
+
+void noteSignInFolder(const QString& tool, Paths::Removal removal, const QString& problem)
+{
+    if (removal == Paths::Removal::removed)
+        FileLog::warn(
+            logcat::kAppState,
+            QStringLiteral("[recover] Removed the folder of a %1 sign-in that did not end").arg(tool));
+    else if (removal == Paths::Removal::failed)
+        FileLog::error(
+            logcat::kAppState,
+            QStringLiteral("[recover] Could not remove the folder of a %1 sign-in that did not end: %2")
+                .arg(tool, problem));
+}
+
+} // namespace
+
 CrashRecovery::CrashRecovery(KeychainService& keychain, QString widgetFolder, QThreadPool& jobs)
     : m_keychain(keychain), m_widgetFolder(std::move(widgetFolder)), m_jobs(jobs)
 {
@@ -40,12 +57,10 @@ QCoro::Task<void> CrashRecovery::run() const
         FileLog::warn(logcat::kAppState,
                       QStringLiteral("[recover] Removed %1 temporary files left by a crash").arg(removed));
     // A sign-in's private CODEX_HOME: the login in it was never stored, and a new sign-in starts empty.
-    if (CodexService::removeSignInHome())
-        FileLog::warn(logcat::kAppState,
-                      QStringLiteral("[recover] Removed the folder of a Codex sign-in that did not end"));
-    if (ClaudeService::removeSignInFolder())
-        FileLog::warn(logcat::kAppState,
-                      QStringLiteral("[recover] Removed the folder of a Claude sign-in that did not end"));
+    QString problem;
+    noteSignInFolder(QStringLiteral("Codex"), CodexService::removeSignInHome(&problem), problem);
+    problem.clear();
+    noteSignInFolder(QStringLiteral("Claude"), ClaudeService::removeSignInFolder(&problem), problem);
 
     KeychainService* keychain = &m_keychain;
     auto job = QtConcurrent::run(&m_jobs, [keychain] {

@@ -10,6 +10,7 @@
 #include "core/TerminalSignInTool.h"
 #include "core/UserFacingError.h"
 #include "state/AccountStore.h"
+#include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
 
 #include <QMetaObject>
@@ -122,8 +123,9 @@ AntigravityFlows::Steps antigravityFlowSteps(AntigravityService& service)
 template <typename Identity, typename Usage>
 TerminalToolFlows<Identity, Usage>::TerminalToolFlows(TerminalSignInTool& tool, Steps steps,
                                                       const AccountStore& store, const State& state,
-                                                      Hooks hooks)
-    : m_tool(tool), m_steps(std::move(steps)), m_store(store), m_state(state), m_hooks(std::move(hooks))
+                                                      const UserDefaults& defaults, Hooks hooks)
+    : m_tool(tool), m_steps(std::move(steps)), m_store(store), m_state(state), m_defaults(defaults),
+      m_hooks(std::move(hooks))
 {
 }
 
@@ -192,13 +194,9 @@ template <typename Identity, typename Usage> QCoro::Task<void> TerminalToolFlows
         endSignIn.dismiss(); // the switch starts at once, before any other flow can
         auto switching = switchTo(*stored, true, true);
         const bool live = co_await switching;
-        if (!live && m_store.indexOf(stored->id) >= 0) {
-            const TextRender reason = m_hooks.banner.render();
-            m_hooks.banner.set([email = stored->email, reason] {
-                return L10n::text("%1 was added, but not made the live account: %2")
-                    .arg(email, reason ? reason() : QString());
-            });
-        }
+        if (!live && m_store.indexOf(stored->id) >= 0)
+            m_hooks.banner.set(
+                state::addedButNotLiveMessage(m_defaults, stored->email, m_hooks.banner.render()));
         co_return;
     }
 

@@ -25,6 +25,7 @@ class AccountStore;
 class AntigravityService;
 class CodexService;
 class TerminalSignInTool;
+class UserDefaults;
 
 // What the user does with one tool that signs in through a terminal and keeps its logins in a
 // map store (Codex, Antigravity): sign in a new account, add the live login, switch the live
@@ -89,8 +90,9 @@ public:
         std::function<QCoro::Task<void>()> readProcesses;
     };
 
+    // `defaults`: what the shown texts follow (the masking of addresses).
     TerminalToolFlows(TerminalSignInTool& tool, Steps steps, const AccountStore& store, const State& state,
-                      Hooks hooks);
+                      const UserDefaults& defaults, Hooks hooks);
 
     // A new login in the tool's terminal, adopted as a stored account; when the adoption
     // fails the login from before is put back. A login the tool keeps apart from the live one
@@ -120,6 +122,7 @@ private:
     Steps m_steps;
     const AccountStore& m_store;
     const State& m_state;
+    const UserDefaults& m_defaults;
     Hooks m_hooks;
 };
 

@@ -1,3 +1,4 @@
+#include "HostileFile.h"
 #include "TempHome.h"
 #include "platform/Paths.h"
 
@@ -111,6 +112,38 @@ private Q_SLOTS:
         QCOMPARE(int(st.st_mode & 07777), 0700);
         const QString file = home.writeFile(QStringLiteral("file"), "x");
         QVERIFY(!(toolFolder ? Paths::ensureDir(file) : Paths::ensurePrivateDir(file)));
+    }
+
+    // A sign-in's folder goes with all in it, a link in its place without what it points to;
+    // what cannot go is said (which entry, why), and the rest goes all the same.
+    void signInFolderRemovalSaysWhatHappened()
+    {
+        test::TempHome home;
+        const QString folder = home.filePath(QStringLiteral("sign-in"));
+        QCOMPARE(Paths::removeSignInFolder(folder), Paths::Removal::nothingThere);
+        QVERIFY(Paths::makeSignInFolder(folder));
+        home.writeFile(QStringLiteral("sign-in/auth.json"), "login");
+        home.writeFile(QStringLiteral("sign-in/log/codex-login.log"), "lines");
+        const QString log = folder + QStringLiteral("/log");
+        QCOMPARE(::chmod(QFile::encodeName(log).constData(), 0500), 0);
+        {
+            const test::WithoutPermissionOverride asUser;
+            QString problem;
+            QCOMPARE(Paths::removeSignInFolder(folder, &problem), Paths::Removal::failed);
+            QCOMPARE(problem, log + QStringLiteral("/codex-login.log: Permission denied"));
+        }
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/auth.json")));
+        QCOMPARE(::chmod(QFile::encodeName(log).constData(), 0700), 0);
+        QString problem;
+        QCOMPARE(Paths::removeSignInFolder(folder, &problem), Paths::Removal::removed);
+        QVERIFY(problem.isEmpty());
+        QVERIFY(!QFileInfo::exists(folder));
+
+        const QString kept = home.writeFile(QStringLiteral("elsewhere/auth.json"), "other");
+        QVERIFY(QFile::link(QFileInfo(kept).absolutePath(), folder));
+        QCOMPARE(Paths::removeSignInFolder(folder), Paths::Removal::removed);
+        QVERIFY(!QFileInfo(folder).isSymLink());
+        QCOMPARE(home.readFile(QStringLiteral("elsewhere/auth.json")), QByteArray("other"));
     }
 
     void fileInThePlaceOfTheFolderIsRefused()

@@ -174,6 +174,7 @@ private Q_SLOTS:
 
         d.setValue(QStringLiteral("a"), 1);
         QVERIFY(!d.lastSaveSucceeded());
+        QCOMPARE(d.successfulSaves(), quint64(0));
         QCOMPARE(failures.count(), 1);
         QVERIFY(failures.at(0).at(0).toString().startsWith(QStringLiteral("create: ")));
         QCOMPARE(d.lastSaveError(), failures.at(0).at(0).toString());
@@ -185,6 +186,7 @@ private Q_SLOTS:
         d.setValue(QStringLiteral("a"), 1); // the same value: saved again all the same
         QCOMPARE(changes.count(), 0);
         QVERIFY(d.lastSaveSucceeded());
+        QCOMPARE(d.successfulSaves(), quint64(1));
         QVERIFY(d.lastSaveError().isEmpty());
         QCOMPARE(failures.count(), 1);
         QVERIFY(QFileInfo(Paths::defaultsFile()).isSymLink());

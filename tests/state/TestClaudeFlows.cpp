@@ -174,8 +174,9 @@ private slots:
         QCOMPARE(t.claude.live, std::optional(carol));
         QCOMPARE(t.backupToken(carol.id), std::optional(AppStateFixture::credential("tok-C")));
         QCOMPARE(t.backupToken(t.a.id), std::optional(AppStateFixture::credential("tok-A")));
-        // Stored first, then made live through the switch, once the sign-in's flag is down.
-        QCOMPARE(t.calls, (QStringList{"logging in 1", "clear banner", "join carol@example.com", "save",
+        // Stored first (it joins the profile once the list holding it is saved), then made live
+        // through the switch, once the sign-in's flag is down.
+        QCOMPARE(t.calls, (QStringList{"logging in 1", "clear banner", "save", "join carol@example.com",
                                        "logging in 0", "switching 1", "loading 1", "live carol@example.com",
                                        "save", "last active carol@example.com", "refresh", "switching 0"}));
         QVERIFY(t.liveCredential().contains("tok-C"));

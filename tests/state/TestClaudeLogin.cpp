@@ -1,8 +1,12 @@
 #include "AppStateFixture.h"
+#include "FailingSaves.h"
 
 #include "claude/ClaudeService.h"
+#include "claude/KeychainService.h"
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
+#include "platform/SignInJournal.h"
+#include "platform/UserDefaults.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -223,6 +227,62 @@ private slots:
         QCOMPARE(loggingIn.size(), situation == "absent" ? 0 : 2);
         QCOMPARE(state.accounts(), before);
         QCOMPARE(state.lastAutoSwitchAt(), std::nullopt);
+    }
+
+    // The new account cannot be kept (the account list cannot be saved, as on a full disk, or
+    // the note of its login cannot be written): the banner says it was not added and why, and
+    // no login stays stored under an id no account holds, now or after a restart.
+    void loginThatCannotKeepItsAccountAddsNothing_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("account list") << "accounts"
+                                      << "The settings or accounts could not be saved: create: ";
+        QTest::newRow("sign-in journal")
+            << "journal"
+            << "Could not write ~/.local/share/Kestrovane/sign-in-journal-claude.json: ";
+    }
+    void loginThatCannotKeepItsAccountAddsNothing()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, reason);
+        std::unique_ptr<UserDefaults> reread; // outlives the fixture's state object
+        Logins l;
+        AppState& state = l.make();
+        const QList<Account> before = state.accounts();
+        const QJsonValue listBefore = l.f.defaults->value(AppState::accountsKey);
+        const QByteArray storeBefore = l.f.keychain.secret(KeychainService::backupItem());
+        l.f.setLoginResult("carol@example.com", "tok-C");
+        std::optional<FailingSaves> saves;
+        if (failing == "accounts")
+            QVERIFY(saves.emplace(l.f.defaults->path()).ok());
+        else
+            QVERIFY(QDir().mkpath(SignInJournal::path("claude")));
+
+        l.f.run(state.loginNewAccount());
+
+        const QString banner = state.errorMessage().value_or(QString());
+        QVERIFY2(banner.startsWith("car*@*.com was not added: " + reason), qPrintable(banner));
+        QCOMPARE(state.accounts(), before);
+        QCOMPARE(l.f.defaults->value(AppState::accountsKey), listBefore);
+        QCOMPARE(l.f.keychain.secret(KeychainService::backupItem()), storeBefore);
+        QCOMPARE(l.f.home.readFile(".claude/.credentials.json"),
+                 AppStateFixture::credential("tok-A").toUtf8());
+        QVERIFY(!state.isLoggingIn());
+        QVERIFY(!state.isSwitching());
+        QVERIFY(l.f.home.logText().contains("[ERROR] [AppState] [loginNewAccount] Not added: "));
+        if (failing == "journal")
+            return;
+        QCOMPARE(SignInJournal::pending("claude"), QList<QUuid>());
+
+        // Started again over what was saved: the accounts and logins from before.
+        l.f.destroyState();
+        QVERIFY(saves->restore());
+        reread = std::make_unique<UserDefaults>(l.f.defaults->path());
+        l.f.state = std::make_unique<AppState>(l.f.services(), *reread);
+        QVERIFY(l.f.waitForFlows());
+        QCOMPARE(l.f.state->accounts(), before);
+        QCOMPARE(l.f.keychain.secret(KeychainService::backupItem()), storeBefore);
     }
 
     void heldLoginHoldsTheFlag()

@@ -1,4 +1,5 @@
 #include "AppStateFixture.h"
+#include "FailingSaves.h"
 #include "FakeCodexLogin.h"
 #include "ProcessListed.h"
 #include "ToolLogins.h"
@@ -6,6 +7,8 @@
 #include "codex/CodexServiceError.h"
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
+#include "platform/SignInJournal.h"
+#include "platform/UserDefaults.h"
 
 #include <QProcess>
 #include <QTest>
@@ -730,10 +733,26 @@ private slots:
     }
 
     // A live login no stored account holds is never replaced: the new account is kept, not
-    // made live, and the banner says why.
+    // made live, and the banner says why, with the addresses shown as the settings say.
+    void signInOverAnUnstoredLoginStoresButKeepsItLive_data()
+    {
+        QTest::addColumn<bool>("showFullEmail");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("masked") << false
+                                << "new*@*.com was added, but not made the live account: Codex is logged in "
+                                   "as str*@*.com, which is not stored. Import it first (Import current "
+                                   "Codex login) so switching does not discard it.";
+        QTest::newRow("full") << true
+                              << "new@example.com was added, but not made the live account: Codex is logged "
+                                 "in as stranger@example.com, which is not stored. Import it first (Import "
+                                 "current Codex login) so switching does not discard it.";
+    }
     void signInOverAnUnstoredLoginStoresButKeepsItLive()
     {
+        QFETCH(bool, showFullEmail);
+        QFETCH(QString, banner);
         AppStateFixture f;
+        f.defaults->setValue(pref::showFullEmail.key, showFullEmail);
         f.setClaudeAbsent();
         setCodexLive(f, codexLogin("stranger@example.com", "tok-x"));
         const QByteArray liveBefore = f.home.readFile(".codex/auth.json");
@@ -750,10 +769,7 @@ private slots:
         QVERIFY(!added.isActive);
         QCOMPARE(storedCodexToken(f, added.id), QString("tok-new"));
         QCOMPARE(state.activeCodexAccount(), std::nullopt);
-        QCOMPARE(state.errorMessage().value_or(QString()),
-                 QString("new@example.com was added, but not made the live account: Codex is logged in as "
-                         "str*@*.com, which is not stored. Import it first (Import current Codex login) "
-                         "so switching does not discard it."));
+        QCOMPARE(state.errorMessage().value_or(QString()), banner);
     }
 
     // Signing in again to the live account puts its new login live, not the older one back.
@@ -883,6 +899,69 @@ private slots:
         QCOMPARE(codexLiveToken(f), QString("tok-a"));
         QVERIFY(f.home.logText().contains("[adoptCodexIdentity] Capture failed: "));
         QVERIFY(!f.home.logText().contains("discardPendingLogin failed"));
+    }
+
+    // The new account cannot be kept (the account list cannot be saved, as on a full disk, or
+    // the note of its login cannot be written): the banner says it was not added and why, and
+    // no login stays stored under an id no account holds, now or after a restart.
+    void signInThatCannotKeepItsAccountAddsNothing_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("account list") << "accounts"
+                                      << "The settings or accounts could not be saved: create: ";
+        QTest::newRow("sign-in journal")
+            << "journal"
+            << "Could not write ~/.local/share/Kestrovane/sign-in-journal-codex.json: ";
+    }
+    void signInThatCannotKeepItsAccountAddsNothing()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, reason);
+        std::unique_ptr<UserDefaults> reread; // outlives the fixture's state object
+        AppStateFixture f;
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        f.seedAccounts({a});
+        setCodexLive(f, codexLogin(a.email, "tok-a"));
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
+        loginWrites(f, codexLogin("new@example.com", "tok-new"));
+        AppState& state = f.makeState();
+        QVERIFY(f.waitForFlows());
+        const QList<Account> before = state.accounts();
+        const QJsonValue listBefore = f.defaults->value(AppState::accountsKey);
+        std::optional<FailingSaves> saves;
+        if (failing == "accounts")
+            QVERIFY(saves.emplace(f.defaults->path()).ok());
+        else
+            QVERIFY(QDir().mkpath(SignInJournal::path("codex")));
+
+        f.run(state.loginNewCodexAccount());
+
+        const QString banner = state.errorMessage().value_or(QString());
+        QVERIFY2(banner.startsWith("new*@*.com was not added: " + reason), qPrintable(banner));
+        QCOMPARE(state.accounts(), before);
+        QCOMPARE(f.defaults->value(AppState::accountsKey), listBefore);
+        QCOMPARE(f.codexStore.loadAll().map.keys(), QStringList{json::uuidText(a.id)});
+        QCOMPARE(codexLiveToken(f), QString("tok-a"));
+        QCOMPARE(revokedCodexLogins(f.codex), QStringList());
+        QVERIFY(!state.isLoggingInCodex());
+        QVERIFY(!state.isSwitching());
+        QVERIFY(!QFile::exists(CodexService::signInHome()));
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[ERROR] [AppState+Profiles] [loginNewCodexAccount] Not added: "));
+        QVERIFY(!log.contains("discardPendingLogin failed"));
+        if (failing == "journal")
+            return;
+        QCOMPARE(SignInJournal::pending("codex"), QList<QUuid>());
+
+        // Started again over what was saved: `a` alone, with its login alone.
+        f.destroyState();
+        QVERIFY(saves->restore());
+        reread = std::make_unique<UserDefaults>(f.defaults->path());
+        f.state = std::make_unique<AppState>(f.services(), *reread);
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(f.state->accounts(), before);
+        QCOMPARE(f.codexStore.loadAll().map.keys(), QStringList{json::uuidText(a.id)});
     }
 
     void importAdoptsOrExplains_data()

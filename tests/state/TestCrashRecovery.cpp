@@ -1,10 +1,11 @@
 // A real switch of each tool, and the adoption of a sign-in of each tool, in a child process, ended by
 // SIGKILL before each of its file and store operations in turn, or with a full disk from each
 // write on; then a new process over the same HOME and store starts, runs a cycle and the next
-// switch. No stored login may change owner or go missing, the live login must be one whole
-// account, ~/.claude.json must keep its members, and no sign-in leaves a process or a folder.
-// The Antigravity sign-in takes the live login out of the tool's item while it waits: the
-// next start finds a login there, the one from before or the new one.
+// switch. No stored login may change owner, go missing or stay under an id no account refers
+// to, the live login must be one whole account, ~/.claude.json must keep its members, no
+// sign-in leaves a process or a folder, and a sign-in's account is stored exactly when its
+// banner called it added. The Antigravity sign-in takes the live login out of the tool's item
+// while it waits: the next start finds a login there, the one from before or the new one.
 
 #include "MemoryKeychain.h"
 #include "ServiceFixture.h"
@@ -19,6 +20,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -203,6 +205,8 @@ class TestCrashRecovery : public QObject {
 private slots:
     void sweep_data();
     void sweep();
+    void signInWithAFullDiskAtTheListSave_data();
+    void signInWithAFullDiskAtTheListSave();
     void fullDiskNamesTheFile_data();
     void fullDiskNamesTheFile();
 };
@@ -293,6 +297,19 @@ void TestCrashRecovery::sweep()
         wrong << leftTemporaries(home);
         for (const QJsonValue& email : next.result["unstored"].toArray())
             wrong << QStringLiteral("%1 has no stored login").arg(email.toString());
+        for (const QJsonValue& id : next.result["orphans"].toArray())
+            wrong << QStringLiteral("a login is stored under %1, which no account refers to")
+                         .arg(id.toString());
+        if (action == QLatin1String("signin") && !kill) {
+            // What is stored is what the user was shown: an account the sign-in called added is
+            // there after a restart, and one it did not call added is not.
+            const QString error = cut.result["error"].toString();
+            const bool shownAdded = cut.result["ok"].toBool() || error.contains(QLatin1String("was added"));
+            const bool stored = next.result["emails"].toArray().contains(QStringLiteral("c@example.com"));
+            if (stored != shownAdded)
+                wrong << QStringLiteral("the new account is %1 after the banner \"%2\"")
+                             .arg(stored ? "stored" : "not stored", error);
+        }
         if (action == QLatin1String("signin")) {
             const qint64 child = readAll(home + QStringLiteral("/signin.pid")).trimmed().toLongLong();
             if (child > 0 && processExists(child))
@@ -322,6 +339,59 @@ void TestCrashRecovery::sweep()
         QVERIFY2(wrong.isEmpty(),
                  qPrintable(where + QStringLiteral(": ") + wrong.join(QStringLiteral("; "))));
     }
+}
+
+void TestCrashRecovery::signInWithAFullDiskAtTheListSave_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::newRow("claude") << "claude";
+    QTest::newRow("codex") << "codex";
+}
+
+// The disk fills up as the sign-in saves the account list, after its new login was stored:
+// the banner says the account was not added and why, and once started again no login is
+// stored under an id no account refers to.
+void TestCrashRecovery::signInWithAFullDiskAtTheListSave()
+{
+    QFETCH(QString, tool);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path() + QStringLiteral("/root");
+    QDir().mkpath(root);
+    QVERIFY(!runChild(root, tool, QStringLiteral("setup")).crashed);
+    const ChildRun whole = runChild(root, tool, QStringLiteral("signin"));
+    QVERIFY2(whole.result["ok"].toBool(), qPrintable(whole.errors));
+    // The new login's store (the memory keyring's file stands in for the keyring), and the
+    // save of the list after it.
+    const auto stored = std::find_if(whole.steps.begin(), whole.steps.end(), [](const QString& step) {
+        return step.section(QLatin1Char(' '), 1) == QLatin1String("write keychain.json");
+    });
+    const auto listSave = std::find_if(stored, whole.steps.end(), [](const QString& step) {
+        return step.section(QLatin1Char(' '), 1) == QLatin1String("write defaults.json");
+    });
+    QVERIFY2(listSave != whole.steps.end(), qPrintable(whole.steps.join(QLatin1Char('\n'))));
+
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    QVERIFY(!runChild(root, tool, QStringLiteral("setup")).crashed);
+    const ChildRun cut =
+        runChild(root, tool, QStringLiteral("signin"),
+                 {{QStringLiteral("VONDREL_STEP_NOSPACE"), listSave->section(QLatin1Char(' '), 0, 0)}});
+    QVERIFY2(!cut.crashed, qPrintable(cut.errors));
+    QVERIFY(!cut.result["ok"].toBool());
+    const QString error = cut.result["error"].toString();
+    QVERIFY2(error.startsWith(
+                 QStringLiteral("c*@*.com was not added: The settings or accounts could not be saved: ")),
+             qPrintable(error));
+    QVERIFY2(error.endsWith(QStringLiteral("No space left on device")), qPrintable(error));
+
+    const ChildRun next = runChild(root, tool, QStringLiteral("verify"));
+    QVERIFY2(!next.crashed && next.result["ok"].toBool(), qPrintable(next.errors));
+    QCOMPARE(next.result["orphans"].toArray(), QJsonArray());
+    QCOMPARE(next.result["unstored"].toArray(), QJsonArray());
+    QVERIFY(!next.result["emails"].toArray().contains(QStringLiteral("c@example.com")));
+    QVERIFY(!QFileInfo::exists(root + QStringLiteral("/home/.local/share/Kestrovane/sign-in-journal-") +
+                               tool + QStringLiteral(".json")));
 }
 
 void TestCrashRecovery::fullDiskNamesTheFile_data()

@@ -1,8 +1,10 @@
+#include "HostileFile.h"
 #include "ServiceFixture.h"
 
 #include "claude/ClaudeService.h"
 #include "claude/KeychainService.h"
 #include "codex/CodexService.h"
+#include "platform/Paths.h"
 #include "platform/SwitchJournal.h"
 #include "state/CrashRecovery.h"
 
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QThreadPool>
+#include <sys/stat.h>
 
 namespace vondrel {
 
@@ -84,6 +87,35 @@ private slots:
             QStringLiteral("[recover] Removed the folder of a %1 sign-in that did not end")
                 .arg(tool)
                 .toUtf8()));
+    }
+
+    // A sign-in folder that cannot be removed whole is logged as such, never as removed.
+    void aSignInFolderThatStaysIsSaid()
+    {
+        ServiceFixture f;
+        const QString folder = CodexService::signInHome();
+        QVERIFY(Paths::makeSignInFolder(folder));
+        const QString left =
+            f.home.writeFile(QStringLiteral(".local/share/Kestrovane/codex-sign-in/log/x.log"), "x");
+        const QString log = QFileInfo(left).absolutePath();
+        QCOMPARE(::chmod(QFile::encodeName(log).constData(), 0500), 0);
+
+        QThreadPool jobs;
+        const CrashRecovery recovery(f.keychainService, f.home.filePath(QStringLiteral("widget")), jobs);
+        {
+            const WithoutPermissionOverride asUser;
+            QCoro::waitFor(recovery.run());
+        }
+        QCOMPARE(::chmod(QFile::encodeName(log).constData(), 0700), 0);
+
+        QVERIFY(QFile::exists(left));
+        const QByteArray text = f.home.logText();
+        QVERIFY2(text.contains(("[ERROR] [AppState] [recover] Could not remove the folder of a Codex sign-in "
+                                "that did not end: " +
+                                left + ": Permission denied")
+                                   .toUtf8()),
+                 text.constData());
+        QVERIFY(!text.contains("Removed the folder of a Codex sign-in"));
     }
 
     // A Claude switch that cannot be settled yet (its store is locked) holds up no other tool.

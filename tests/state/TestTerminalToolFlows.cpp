@@ -38,7 +38,7 @@ struct Flows {
         store.setAccounts({a, b});
         codex.live = a;
         flows = std::make_unique<CodexFlows>(*f.codexService, codexFlowSteps(*f.codexService), store, codex,
-                                             hooks());
+                                             f.ServiceFixture::defaults, hooks());
     }
     CodexFlows::Hooks hooks()
     {
@@ -217,7 +217,8 @@ private slots:
             t.codex.isLoggingIn = true;
             return read();
         };
-        CodexFlows racing(*t.f.codexService, std::move(steps), t.store, t.codex, t.hooks());
+        CodexFlows racing(*t.f.codexService, std::move(steps), t.store, t.codex, t.f.ServiceFixture::defaults,
+                          t.hooks());
         t.f.run(racing.syncLive());
         QCOMPARE(t.calls, QStringList());
         QCOMPARE(t.codex.live->id, t.b.id);

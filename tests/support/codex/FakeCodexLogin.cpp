@@ -6,7 +6,11 @@ namespace vondrel::test {
 
 QString codexLoginLogsOut()
 {
-    return QStringLiteral(R"SH(codex_home=${CODEX_HOME:-$HOME/.codex}
+    return QStringLiteral(R"SH(if [ -n "${CODEX_HOME:-}" ] && [ ! -d "$CODEX_HOME" ]; then
+  echo "Error: CODEX_HOME points to \"$CODEX_HOME\", which is not an existing directory" >&2
+  exit 1
+fi
+codex_home=${CODEX_HOME:-$HOME/.codex}
 if [ -f "$codex_home/auth.json" ]; then
   token=$(tr -d '\n ' < "$codex_home/auth.json" | sed -n 's/.*"refresh_token":"\([^"]*\)".*/\1/p')
   echo "${token:-unreadable}" >> "$FAKE_DIR/revoked"
@@ -46,8 +50,12 @@ QString codexLoginWrites(const QString& loginFile)
 {
     QString quoted = loginFile;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QStringLiteral("mkdir -p \"${CODEX_HOME:-$HOME/.codex}\"\ncp '%1' "
-                          "\"${CODEX_HOME:-$HOME/.codex}/auth.json\"\n")
+    return QStringLiteral(R"SH(codex_home=${CODEX_HOME:-$HOME/.codex}
+mkdir -p "$codex_home"
+[ -e "$codex_home/auth.lock" ] || (umask 022 && : > "$codex_home/auth.lock")
+[ -e "$codex_home/auth.json.lock" ] || (umask 077 && : > "$codex_home/auth.json.lock")
+tmp=$(mktemp "$codex_home/.auth-XXXXXX") && cat '%1' > "$tmp" && mv -f "$tmp" "$codex_home/auth.json"
+)SH")
         .arg(quoted);
 }
 

@@ -12,14 +12,18 @@
 //                                      user would from the row the app shows for it
 // TOOL is claude, codex or antigravity. "switch", "verify" and "signin" print one line of JSON:
 // {"ok": switched, "from": e-mail, "to": e-mail, "error": text, "unstored": [e-mails of
-// the tool's accounts without a stored login], "liveAtStart": the letter of the Antigravity
-// login live once the start is done}. The fake `codex login` or `claude auth login` of
-// "signin" notes its process id in HOME/signin.pid; the user of the Antigravity sign-in signs
-// in as soon as its script is opened.
+// the tool's accounts without a stored login], "orphans": [ids the Claude or Codex store
+// holds a login under that no account refers to], "emails": [every account's e-mail],
+// "liveAtStart": the letter of the Antigravity login live once the start is done}. The fake
+// `codex login` or `claude auth login` of "signin" notes its process id in HOME/signin.pid; the
+// user of the Antigravity sign-in signs in as soon as its script is opened.
 
 #include "AppStateFixture.h"
 #include "FakeCodexLogin.h"
 #include "ToolLogins.h"
+
+#include "claude/KeychainService.h"
+#include "core/JsonCoding.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,6 +119,27 @@ QString agyLiveLetter(AppStateFixture& f)
     return o.value("id_token_email").toString().left(1);
 }
 
+// The ids the Claude or Codex store holds a login under that no account of the tool refers to.
+QJsonArray orphans(AppStateFixture& f, AppState& state, const QString& tool)
+{
+    QStringList ids;
+    if (tool == QLatin1String("claude"))
+        ids = QJsonDocument::fromJson(f.keychain.secret(KeychainService::backupItem())).object().keys();
+    else if (tool == QLatin1String("codex"))
+        ids = f.codexStore.loadAll().map.keys();
+    for (const Account& a : state.accounts())
+        ids.removeAll(json::uuidText(a.id));
+    return QJsonArray::fromStringList(ids);
+}
+
+QJsonArray emails(AppState& state)
+{
+    QJsonArray out;
+    for (const Account& a : state.accounts())
+        out.append(a.email);
+    return out;
+}
+
 int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
 {
     AppState& state = f.makeState();
@@ -183,6 +208,8 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
                           {"to", target.email},
                           {"error", state.errorMessage().value_or(QString())},
                           {"unstored", unstored(f, state, tool)},
+                          {"orphans", orphans(f, state, tool)},
+                          {"emails", emails(state)},
                           {"liveAtStart", liveAtStart}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);

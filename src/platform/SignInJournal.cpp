@@ -1,0 +1,94 @@
+#include "platform/SignInJournal.h"
+
+#include "base/FileLog.h"
+#include "base/LogCategories.h"
+#include "platform/BoundedFile.h"
+#include "platform/Paths.h"
+#include "platform/PrivateFile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace vondrel::SignInJournal {
+
+namespace {
+
+const QString kIds = QStringLiteral("ids");
+
+bool writeNote(const QString& provider, const QList<QUuid>& ids, QString* problem)
+{
+    PrivateFile::WriteError why;
+    if (ids.isEmpty()) {
+        if (PrivateFile::remove(path(provider), &why))
+            return true;
+    } else {
+        if (!Paths::ensurePrivateDir(Paths::appDataDir())) {
+            why.reason = QStringLiteral("cannot create ") + Paths::appDataDir();
+        } else {
+            QJsonArray array;
+            for (const QUuid& id : ids)
+                array.append(id.toString(QUuid::WithoutBraces).toUpper());
+            const QJsonObject o{{QStringLiteral("provider"), provider}, {kIds, array}};
+            if (PrivateFile::writeAtomically(path(provider), QJsonDocument(o).toJson(QJsonDocument::Compact),
+                                             &why))
+                return true;
+        }
+    }
+    FileLog::error(logcat::kSwitchJournal,
+                   QStringLiteral("cannot write the sign-in journal %1: %2")
+                       .arg(path(provider), why.step.isEmpty() ? why.reason : why.text()));
+    if (problem)
+        *problem = why.reason;
+    return false;
+}
+
+} // namespace
+
+QString path(const QString& provider)
+{
+    return Paths::appDataDir() + QStringLiteral("/sign-in-journal-%1.json").arg(provider);
+}
+
+bool note(const QString& provider, const QUuid& id, QString* problem)
+{
+    QList<QUuid> ids = pending(provider);
+    if (!ids.contains(id))
+        ids.append(id);
+    return writeNote(provider, ids, problem);
+}
+
+QList<QUuid> pending(const QString& provider)
+{
+    const BoundedFile::Result file = BoundedFile::read(path(provider), BoundedFile::Limit::config);
+    if (file.missing())
+        return {};
+    if (!file.ok()) {
+        FileLog::warn(logcat::kSwitchJournal, QStringLiteral("sign-in journal skipped: ") + file.error);
+        return {};
+    }
+    const QJsonObject o = QJsonDocument::fromJson(file.bytes).object();
+    QList<QUuid> ids;
+    for (const QJsonValue& entry : o.value(kIds).toArray()) {
+        const QUuid id = QUuid::fromString(entry.toString());
+        if (!id.isNull() && !ids.contains(id))
+            ids.append(id);
+    }
+    if (o.value(QStringLiteral("provider")).toString() != provider || (ids.isEmpty() && !o.contains(kIds))) {
+        FileLog::warn(
+            logcat::kSwitchJournal,
+            QStringLiteral("sign-in journal skipped: %1 is not a sign-in journal").arg(path(provider)));
+        return {};
+    }
+    return ids;
+}
+
+bool forget(const QString& provider, const QUuid& id)
+{
+    QList<QUuid> ids = pending(provider);
+    if (!ids.removeAll(id))
+        return true;
+    return writeNote(provider, ids, nullptr);
+}
+
+} // namespace vondrel::SignInJournal

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+namespace vondrel::SignInJournal {
+
+// Logins a sign-in stores under the id of an account it has not saved yet. The id is noted
+// before the login is stored and forgotten once the account list that holds it is saved (or
+// the login is removed again), so whatever a crash cuts short leaves a note, and the next
+// start removes a login that no saved account refers to. Only ids: never a login.
+// One note per tool, so one tool's sign-in never touches another's.
+QString path(const QString& provider);
+// False when it could not be written (`problem` then says why): the login must then not be
+// stored.
+bool note(const QString& provider, const QUuid& id, QString* problem = nullptr);
+// The ids noted and not forgotten, oldest first; none for a note that cannot be read.
+QList<QUuid> pending(const QString& provider);
+// False when the id stays noted (the note could not be rewritten).
+bool forget(const QString& provider, const QUuid& id);
+
+} // namespace vondrel::SignInJournal

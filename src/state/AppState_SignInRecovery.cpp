@@ -1,0 +1,85 @@
+#include "state/AppState.h"
+
+#include "base/FileLog.h"
+#include "base/LogCategories.h"
+#include "claude/ClaudeBackupStore.h"
+#include "core/JsonCoding.h"
+#include "core/TerminalSignInTool.h"
+#include "platform/SignInJournal.h"
+#include "platform/UserDefaults.h"
+
+namespace vondrel {
+
+namespace {
+
+// Each tool's name in the sign-in journal, as its sign-in notes it.
+QString journalName(AIProviderType provider)
+{
+    switch (provider) {
+    case AIProviderType::claudeCode:
+        return QStringLiteral("claude");
+    case AIProviderType::codex:
+        return QStringLiteral("codex");
+    case AIProviderType::antigravity:
+        return QStringLiteral("antigravity");
+    }
+    return {};
+}
+
+} // namespace
+
+AppState::UnsavedSignIns AppState::unsavedSignIns() const
+{
+    UnsavedSignIns found;
+    // An account list that was not read whole may hold any id: nothing is removed then.
+    found.listIsWhole = m_defaults.loadProblem().isEmpty() && !m_defaults.savesSuspended() &&
+                        !m_store.hasUnreadableAccounts();
+    for (const AIProviderType provider : allProviders) {
+        for (const QUuid& id : SignInJournal::pending(journalName(provider)))
+            found.logins.append({provider, id});
+    }
+    return found;
+}
+
+QCoro::Task<void> AppState::settleUnsavedSignIns(UnsavedSignIns noted)
+{
+    for (const auto& [provider, id] : std::as_const(noted.logins)) {
+        const QString name = journalName(provider);
+        const QString idText = json::uuidText(id);
+        // The list was saved before the crash: the login is that account's.
+        if (m_store.indexOf(id) >= 0) {
+            SignInJournal::forget(name, id);
+            continue;
+        }
+        if (!noted.listIsWhole) {
+            FileLog::warn(
+                logcat::kAppState,
+                QStringLiteral("[recover] Kept what a %1 sign-in that did not end stored for %2: the "
+                               "stored accounts could not be read whole")
+                    .arg(rawValue(provider), idText));
+            continue;
+        }
+        bool gone = false;
+        if (provider == AIProviderType::claudeCode) {
+            auto remove = m_claudeBackups.remove(id);
+            gone = co_await remove;
+        } else {
+            auto remove = terminalTool(provider).removeStoredCredentials(id);
+            gone = co_await remove;
+        }
+        if (!gone) {
+            FileLog::error(logcat::kAppState,
+                           QStringLiteral("[recover] Could not remove yet what a %1 sign-in that did not end "
+                                          "stored for %2")
+                               .arg(rawValue(provider), idText));
+            continue;
+        }
+        SignInJournal::forget(name, id);
+        FileLog::warn(logcat::kAppState,
+                      QStringLiteral("[recover] Removed what a %1 sign-in that did not end stored for %2, "
+                                     "which no account holds")
+                          .arg(rawValue(provider), idText));
+    }
+}
+
+} // namespace vondrel

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "state/BannerHooks.h"
+
+#include <QString>
+#include <QUuid>
+
+namespace vondrel {
+
+class UserDefaults;
+
+namespace state {
+
+// Why the stored settings and accounts are not what the app holds now; empty while they are.
+TextRender storageProblem(const UserDefaults& defaults);
+
+// The banners of a sign-in whose new account was stored but not made live, and of one whose
+// account was not stored at all. Both tools' sign-ins word them here, with the address
+// masked as the settings say.
+TextRender addedButNotLiveMessage(const UserDefaults& defaults, const QString& email, TextRender reason);
+TextRender notAddedMessage(const UserDefaults& defaults, const QString& email, TextRender reason);
+
+// A new account's login, noted before it is stored (SignInJournal): empty when noted, else why
+// it could not be, and then nothing may be stored.
+TextRender noteUnsavedLogin(const QString& provider, const QUuid& id);
+
+} // namespace state
+} // namespace vondrel
