@@ -5,17 +5,26 @@
 #include "base/LogCategories.h"
 #include "state/CrashRecovery.h"
 
+#include <QPointer>
+
 namespace vondrel {
 
 QCoro::Task<void> AppState::recoverFromCrash()
 {
+    // A quit may destroy the state while the recovery waits on the disk or the keyring.
+    const QPointer<AppState> self(this);
     const UnsavedSignIns unsaved = unsavedSignIns();
     const CrashRecovery recovery(m_keychain, m_widgetWriter.channel().containerDir, m_jobs);
     auto run = recovery.run();
     co_await run;
+    if (!self)
+        co_return;
     auto settle = settleUnsavedSignIns(unsaved);
     co_await settle;
-    co_await settleInterruptedAntigravitySignIn();
+    if (!self)
+        co_return;
+    auto agy = settleInterruptedAntigravitySignIn();
+    co_await agy;
 }
 
 QCoro::Task<void> AppState::settleInterruptedAntigravitySignIn()

@@ -8,6 +8,8 @@
 #include "platform/SignInJournal.h"
 #include "platform/UserDefaults.h"
 
+#include <QPointer>
+
 namespace vondrel {
 
 namespace {
@@ -43,6 +45,8 @@ AppState::UnsavedSignIns AppState::unsavedSignIns() const
 
 QCoro::Task<void> AppState::settleUnsavedSignIns(UnsavedSignIns noted)
 {
+    // The state may go (a quit) while the keyring is asked.
+    const QPointer<AppState> self(this);
     for (const auto& [provider, id] : std::as_const(noted.logins)) {
         const QString name = journalName(provider);
         const QString idText = json::uuidText(id);
@@ -67,6 +71,8 @@ QCoro::Task<void> AppState::settleUnsavedSignIns(UnsavedSignIns noted)
             auto remove = terminalTool(provider).removeStoredCredentials(id);
             gone = co_await remove;
         }
+        if (!self)
+            co_return;
         if (!gone) {
             FileLog::error(logcat::kAppState,
                            QStringLiteral("[recover] Could not remove yet what a %1 sign-in that did not end "
