@@ -305,7 +305,10 @@ void TestCrashRecovery::sweep()
             // there after a restart, and one it did not call added is not.
             const QString error = cut.result["error"].toString();
             const bool shownAdded = cut.result["ok"].toBool() || error.contains(QLatin1String("was added"));
-            const bool stored = next.result["emails"].toArray().contains(QStringLiteral("c@example.com"));
+            // As the next start found it: an Antigravity login the sign-in left live but unstored
+            // is then imported by the user, which stores it rightly.
+            const bool stored =
+                next.result["emailsAtStart"].toArray().contains(QStringLiteral("c@example.com"));
             if (stored != shownAdded)
                 wrong << QStringLiteral("the new account is %1 after the banner \"%2\"")
                              .arg(stored ? "stored" : "not stored", error);

@@ -14,6 +14,7 @@
 // {"ok": switched, "from": e-mail, "to": e-mail, "error": text, "unstored": [e-mails of
 // the tool's accounts without a stored login], "orphans": [ids the Claude or Codex store
 // holds a login under that no account refers to], "emails": [every account's e-mail],
+// "emailsAtStart": [the same once the start is done, before the run's own steps],
 // "liveAtStart": the letter of the Antigravity login live once the start is done}. The fake
 // `codex login` or `claude auth login` of "signin" notes its process id in HOME/signin.pid; the
 // user of the Antigravity sign-in signs in as soon as its script is opened.
@@ -145,6 +146,7 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
     AppState& state = f.makeState();
     f.waitForFlows();
     const QString liveAtStart = tool == QLatin1String("antigravity") ? agyLiveLetter(f) : QString();
+    const QJsonArray emailsAtStart = emails(state);
     if (mode.startsWith(QLatin1String("verify")))
         f.run(state.refreshData());
     if (mode == QLatin1String("verify-signin") && tool == QLatin1String("antigravity") &&
@@ -210,6 +212,7 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
                           {"unstored", unstored(f, state, tool)},
                           {"orphans", orphans(f, state, tool)},
                           {"emails", emails(state)},
+                          {"emailsAtStart", emailsAtStart},
                           {"liveAtStart", liveAtStart}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
