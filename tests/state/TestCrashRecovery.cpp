@@ -349,6 +349,7 @@ void TestCrashRecovery::signInWithAFullDiskAtTheListSave_data()
     QTest::addColumn<QString>("tool");
     QTest::newRow("claude") << "claude";
     QTest::newRow("codex") << "codex";
+    QTest::newRow("antigravity") << "antigravity";
 }
 
 // The disk fills up as the sign-in saves the account list, after its new login was stored:
@@ -388,11 +389,16 @@ void TestCrashRecovery::signInWithAFullDiskAtTheListSave()
              qPrintable(error));
     QVERIFY2(error.endsWith(QStringLiteral("No space left on device")), qPrintable(error));
 
-    const ChildRun next = runChild(root, tool, QStringLiteral("verify"));
+    // The Antigravity sign-in could not write the login from before back to the tool's item
+    // either: the next start finds the new one live, unstored, and the user imports it.
+    const bool agy = tool == QLatin1String("antigravity");
+    const ChildRun next =
+        runChild(root, tool, agy ? QStringLiteral("verify-signin") : QStringLiteral("verify"));
     QVERIFY2(!next.crashed && next.result["ok"].toBool(), qPrintable(next.errors));
     QCOMPARE(next.result["orphans"].toArray(), QJsonArray());
     QCOMPARE(next.result["unstored"].toArray(), QJsonArray());
-    QVERIFY(!next.result["emails"].toArray().contains(QStringLiteral("c@example.com")));
+    QVERIFY(
+        !next.result[agy ? "emailsAtStart" : "emails"].toArray().contains(QStringLiteral("c@example.com")));
     QVERIFY(!QFileInfo::exists(root + QStringLiteral("/home/.local/share/Kestrovane/sign-in-journal-") +
                                tool + QStringLiteral(".json")));
 }
