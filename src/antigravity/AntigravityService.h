@@ -74,6 +74,10 @@ public:
     // login whose lower-cased e-mail is not `expectedKey` is refused (`loginChanged`):
     // nothing is saved and the undo stays.
     QCoro::Task<AntigravityIdentity> captureLive(QUuid accountId, QString expectedKey);
+    // Removes the copy captureLive stored for a new account that could not be kept, and gives
+    // back the sign-in undo that capture dropped, so the sign-in puts the login from before
+    // back. False when the copy stays.
+    QCoro::Task<bool> takeBackCapture(QUuid accountId);
     QCoro::Task<bool> hasStoredCredentials(QUuid accountId) override;
     QCoro::Task<bool> removeStoredCredentials(QUuid accountId) override;
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId) override;
@@ -146,6 +150,12 @@ private:
     bool m_loginInProgress = false;
     bool m_loginCancelRequested = false;
     std::optional<PendingLoginUndo> m_pendingLoginUndo;
+    // The undo the last capture dropped, and the account it stored the login for.
+    struct DroppedUndo {
+        QUuid accountId;
+        PendingLoginUndo undo;
+    };
+    std::optional<DroppedUndo> m_undoDroppedByCapture;
     // While a sign-in waits: the login it took out of the item, kept for a quit.
     std::optional<QString> m_loginTakenOut;
     // The running sign-in wrote its note (SignInJournal) and has not settled it yet.

@@ -262,6 +262,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     m_loginInProgress = true;
     m_loginCancelRequested = false;
     m_pendingLoginUndo.reset();
+    m_undoDroppedByCapture.reset();
 
     const QList<AntigravityApp> apps = co_await m_app.runningApps();
     std::exception_ptr failure;

@@ -119,10 +119,29 @@ QCoro::Task<AntigravityIdentity> AntigravityService::captureLive(QUuid accountId
     co_await saveBackup(live.value, accountId);
     // Committed only once saved: a failed capture keeps the undo, or a previous login that
     // belongs to no stored account would be lost.
+    m_undoDroppedByCapture.reset();
+    if (m_pendingLoginUndo)
+        m_undoDroppedByCapture = DroppedUndo{accountId, *m_pendingLoginUndo};
     m_pendingLoginUndo.reset();
     FileLog::info(logcat::kAntigravityService,
                   QStringLiteral("captured live login for ") + idText(accountId));
     co_return *id;
+}
+
+QCoro::Task<bool> AntigravityService::takeBackCapture(QUuid accountId)
+{
+    if (m_undoDroppedByCapture && m_undoDroppedByCapture->accountId == accountId && !m_pendingLoginUndo)
+        m_pendingLoginUndo = m_undoDroppedByCapture->undo;
+    m_undoDroppedByCapture.reset();
+    CodexCredentialStore* store = m_store.get();
+    const QString key = idText(accountId);
+    auto pending = QtConcurrent::run(m_jobs.pool(), [store, key] { return store->remove(key); });
+    const bool gone = co_await pending;
+    FileLog::info(logcat::kAntigravityService,
+                  (gone ? QStringLiteral("took back the login captured for ")
+                        : QStringLiteral("could not take back the login captured for ")) +
+                      key);
+    co_return gone;
 }
 
 QCoro::Task<bool> AntigravityService::refreshLiveBackupIfChanged(QUuid accountId)

@@ -11,7 +11,9 @@
 #include "core/Preferences.h"
 #include "core/UserFacingError.h"
 #include "platform/Clock.h"
+#include "platform/SignInJournal.h"
 #include "platform/UserDefaults.h"
+#include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
 
 #include <QSet>
@@ -19,6 +21,8 @@
 namespace vondrel {
 
 namespace {
+
+const QString kAntigravityJournal = QStringLiteral("antigravity");
 
 std::optional<AntigravityServiceError::Kind> agyKind(const std::exception& error)
 {
@@ -202,6 +206,15 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
         });
     const bool isNew = owned == m_store.accounts().cend();
     const QUuid id = isNew ? QUuid::createUuid() : owned->id;
+    // Noted before it is stored: a crash before the list holds the account leaves a login
+    // that the next start removes.
+    if (isNew) {
+        if (const TextRender refusal = state::noteUnsavedLogin(kAntigravityJournal, id)) {
+            setErrorMessage(state::notAddedMessage(m_defaults, identity.email, refusal));
+            FileLog::error(logcat::kAppStateAntigravity, QStringLiteral("[adopt] Not added: ") + refusal());
+            co_return false;
+        }
+    }
 
     // The service refuses a live login that is no longer this address's, before it saves
     // anything, so an existing account's copy never takes another account's login.
@@ -213,6 +226,8 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
         kind = agyKind(error);
         failure = state::failureWording(std::current_exception());
     }
+    if (failure && isNew)
+        SignInJournal::forget(kAntigravityJournal, id);
     if (kind == AntigravityServiceError::Kind::loginChanged) {
         setErrorMessage(failure);
         co_return false;
@@ -231,9 +246,32 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
         account.displayName = identity.email;
         account.provider = AIProviderType::antigravity;
         account.providerAccountId = key;
-        QList<Account> list = m_store.accounts();
+        const QList<Account> before = m_store.accounts();
+        const quint64 savesBefore = m_defaults.successfulSaves();
+        QList<Account> list = before;
         list.append(account);
         setAccounts(std::move(list));
+        if (isNew) {
+            saveAccounts(false);
+            // No save since the account was added: the file does not hold it.
+            if (const TextRender problem = storageProblem();
+                problem && m_defaults.successfulSaves() == savesBefore) {
+                // Only what is saved outlives the app: an account kept in memory alone would
+                // leave its login stored under an id nothing refers to after the next start.
+                setAccounts(before);
+                saveAccounts(false);
+                auto takeBack = m_antigravityService.takeBackCapture(id);
+                const bool unstored = co_await takeBack;
+                // Kept noted when the copy stays: the next start removes it.
+                if (unstored)
+                    SignInJournal::forget(kAntigravityJournal, id);
+                setErrorMessage(state::notAddedMessage(m_defaults, identity.email, problem));
+                FileLog::error(logcat::kAppStateAntigravity,
+                               QStringLiteral("[adopt] Not added: ") + problem());
+                co_return false;
+            }
+            SignInJournal::forget(kAntigravityJournal, id);
+        }
         joinActiveProfile(account);
         FileLog::info(logcat::kAppStateAntigravity,
                       QStringLiteral("[adopt] Created Antigravity account ") + json::uuidText(id));

@@ -15,7 +15,7 @@ namespace state {
 TextRender storageProblem(const UserDefaults& defaults);
 
 // The banners of a sign-in whose new account was stored but not made live, and of one whose
-// account was not stored at all. Both tools' sign-ins word them here, with the address
+// account was not stored at all. Every tool's sign-in words them here, with the address
 // masked as the settings say.
 TextRender addedButNotLiveMessage(const UserDefaults& defaults, const QString& email, TextRender reason);
 TextRender notAddedMessage(const UserDefaults& defaults, const QString& email, TextRender reason);

@@ -1,8 +1,13 @@
 #include "AppStateFixture.h"
+#include "FailingSaves.h"
 #include "ToolLogins.h"
 
 #include "antigravity/AntigravityServiceError.h"
 #include "core/JsonCoding.h"
+#include "platform/SignInJournal.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QSignalSpy>
@@ -30,6 +35,14 @@ public:
         return result;
     }
 };
+
+// The ids the stored Antigravity logins are filed under.
+QStringList storedAgyIds(AppStateFixture& f)
+{
+    CodexCredentialStore backups(f.keychain, AntigravityService::BackupService,
+                                 AntigravityService::BackupAccount);
+    return backups.loadAll().map.keys();
+}
 
 } // namespace
 
@@ -424,6 +437,78 @@ exit 0
         QCOMPARE(QString::fromUtf8(live.secret(agyLiveItem)), agyLogin("ann@example.com")); // undone
         QVERIFY(!state.isLoggingInAntigravity());
         QVERIFY(!f.home.logText().contains("discardPendingLogin failed"));
+    }
+
+    // The new account cannot be kept (its list is not saved, or its login cannot be noted
+    // first): the banner says it was not added and why, no login stays stored for it, and a
+    // sign-in puts the login from before back.
+    void accountThatCannotBeKeptIsNotAdded_data()
+    {
+        QTest::addColumn<bool>("signIn"); // false: the import of the live login
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("reason");
+        const QString listReason = "The settings or accounts could not be saved: create: ";
+        const QString journalReason =
+            "Could not write ~/.local/share/Kestrovane/sign-in-journal-antigravity.json: ";
+        QTest::newRow("sign-in, account list") << true << "accounts" << listReason;
+        QTest::newRow("sign-in, sign-in journal") << true << "journal" << journalReason;
+        QTest::newRow("import, account list") << false << "accounts" << listReason;
+        QTest::newRow("import, sign-in journal") << false << "journal" << journalReason;
+    }
+    void accountThatCannotBeKeptIsNotAdded()
+    {
+        QFETCH(bool, signIn);
+        QFETCH(QString, failing);
+        QFETCH(QString, reason);
+        std::unique_ptr<UserDefaults> reread; // outlives the fixture's state object
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        f.seedAccounts({ann});
+        setAgyLive(f, agyLogin(ann.email));
+        QVERIFY(storeAgy(f, ann, agyLogin(ann.email)));
+        const QString dan = agyLogin("dan@example.com");
+        if (signIn)
+            f.terminal.onOpen = [&f, dan](const QString&) {
+                setAgyLive(f, dan);
+            };
+        else
+            setAgyLive(f, dan);
+        AppState& state = f.makeState();
+        QVERIFY(f.waitForFlows());
+        const QList<Account> before = state.accounts();
+        const QJsonValue listBefore = f.defaults->value(AppState::accountsKey);
+        std::optional<FailingSaves> saves;
+        if (failing == "accounts")
+            QVERIFY(saves.emplace(f.defaults->path()).ok());
+        else
+            QVERIFY(QDir().mkpath(SignInJournal::path("antigravity")));
+
+        f.run(signIn ? state.loginNewAntigravityAccount() : state.importCurrentAntigravityLogin());
+
+        const QString banner = state.errorMessage().value_or(QString());
+        QVERIFY2(banner.startsWith("dan*@*.com was not added: " + reason), qPrintable(banner));
+        QCOMPARE(state.accounts(), before);
+        QCOMPARE(f.defaults->value(AppState::accountsKey), listBefore);
+        QCOMPARE(storedAgyIds(f), QStringList{json::uuidText(ann.id)});
+        // A sign-in adds nothing; an import leaves the user's own login live.
+        QCOMPARE(agyLive(f), signIn ? agyLogin(ann.email) : dan);
+        QVERIFY(!state.isLoggingInAntigravity());
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains("[ERROR] [AppState+Antigravity] [adopt] Not added: "));
+        QVERIFY(!log.contains("discardPendingLogin failed"));
+        if (failing == "journal")
+            return;
+        QCOMPARE(SignInJournal::pending("antigravity"), QList<QUuid>());
+
+        // Started again over what was saved: `ann` alone, with her login alone.
+        f.destroyState();
+        QVERIFY(saves->restore());
+        reread = std::make_unique<UserDefaults>(f.defaults->path());
+        f.state = std::make_unique<AppState>(f.services(), *reread);
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(f.state->accounts(), before);
+        QCOMPARE(storedAgyIds(f), QStringList{json::uuidText(ann.id)});
     }
 
     void cancelledSignInLeavesNoBanner()

@@ -305,7 +305,10 @@ void TestCrashRecovery::sweep()
             // there after a restart, and one it did not call added is not.
             const QString error = cut.result["error"].toString();
             const bool shownAdded = cut.result["ok"].toBool() || error.contains(QLatin1String("was added"));
-            const bool stored = next.result["emails"].toArray().contains(QStringLiteral("c@example.com"));
+            // As the next start found it: an Antigravity login the sign-in left live but unstored
+            // is then imported by the user, which stores it rightly.
+            const bool stored =
+                next.result["emailsAtStart"].toArray().contains(QStringLiteral("c@example.com"));
             if (stored != shownAdded)
                 wrong << QStringLiteral("the new account is %1 after the banner \"%2\"")
                              .arg(stored ? "stored" : "not stored", error);
@@ -346,6 +349,7 @@ void TestCrashRecovery::signInWithAFullDiskAtTheListSave_data()
     QTest::addColumn<QString>("tool");
     QTest::newRow("claude") << "claude";
     QTest::newRow("codex") << "codex";
+    QTest::newRow("antigravity") << "antigravity";
 }
 
 // The disk fills up as the sign-in saves the account list, after its new login was stored:
@@ -385,11 +389,16 @@ void TestCrashRecovery::signInWithAFullDiskAtTheListSave()
              qPrintable(error));
     QVERIFY2(error.endsWith(QStringLiteral("No space left on device")), qPrintable(error));
 
-    const ChildRun next = runChild(root, tool, QStringLiteral("verify"));
+    // The Antigravity sign-in could not write the login from before back to the tool's item
+    // either: the next start finds the new one live, unstored, and the user imports it.
+    const bool agy = tool == QLatin1String("antigravity");
+    const ChildRun next =
+        runChild(root, tool, agy ? QStringLiteral("verify-signin") : QStringLiteral("verify"));
     QVERIFY2(!next.crashed && next.result["ok"].toBool(), qPrintable(next.errors));
     QCOMPARE(next.result["orphans"].toArray(), QJsonArray());
     QCOMPARE(next.result["unstored"].toArray(), QJsonArray());
-    QVERIFY(!next.result["emails"].toArray().contains(QStringLiteral("c@example.com")));
+    QVERIFY(
+        !next.result[agy ? "emailsAtStart" : "emails"].toArray().contains(QStringLiteral("c@example.com")));
     QVERIFY(!QFileInfo::exists(root + QStringLiteral("/home/.local/share/Kestrovane/sign-in-journal-") +
                                tool + QStringLiteral(".json")));
 }

@@ -12,8 +12,9 @@
 //                                      user would from the row the app shows for it
 // TOOL is claude, codex or antigravity. "switch", "verify" and "signin" print one line of JSON:
 // {"ok": switched, "from": e-mail, "to": e-mail, "error": text, "unstored": [e-mails of
-// the tool's accounts without a stored login], "orphans": [ids the Claude or Codex store
-// holds a login under that no account refers to], "emails": [every account's e-mail],
+// the tool's accounts without a stored login], "orphans": [ids the tool's store holds a
+// login under that no account refers to], "emails": [every account's e-mail],
+// "emailsAtStart": [the same once the start is done, before the run's own steps],
 // "liveAtStart": the letter of the Antigravity login live once the start is done}. The fake
 // `codex login` or `claude auth login` of "signin" notes its process id in HOME/signin.pid; the
 // user of the Antigravity sign-in signs in as soon as its script is opened.
@@ -119,7 +120,7 @@ QString agyLiveLetter(AppStateFixture& f)
     return o.value("id_token_email").toString().left(1);
 }
 
-// The ids the Claude or Codex store holds a login under that no account of the tool refers to.
+// The ids the tool's store holds a login under that no account refers to.
 QJsonArray orphans(AppStateFixture& f, AppState& state, const QString& tool)
 {
     QStringList ids;
@@ -127,6 +128,11 @@ QJsonArray orphans(AppStateFixture& f, AppState& state, const QString& tool)
         ids = QJsonDocument::fromJson(f.keychain.secret(KeychainService::backupItem())).object().keys();
     else if (tool == QLatin1String("codex"))
         ids = f.codexStore.loadAll().map.keys();
+    else
+        ids = CodexCredentialStore(f.keychain, AntigravityService::BackupService,
+                                   AntigravityService::BackupAccount)
+                  .loadAll()
+                  .map.keys();
     for (const Account& a : state.accounts())
         ids.removeAll(json::uuidText(a.id));
     return QJsonArray::fromStringList(ids);
@@ -145,6 +151,7 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
     AppState& state = f.makeState();
     f.waitForFlows();
     const QString liveAtStart = tool == QLatin1String("antigravity") ? agyLiveLetter(f) : QString();
+    const QJsonArray emailsAtStart = emails(state);
     if (mode.startsWith(QLatin1String("verify")))
         f.run(state.refreshData());
     if (mode == QLatin1String("verify-signin") && tool == QLatin1String("antigravity") &&
@@ -210,6 +217,7 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
                           {"unstored", unstored(f, state, tool)},
                           {"orphans", orphans(f, state, tool)},
                           {"emails", emails(state)},
+                          {"emailsAtStart", emailsAtStart},
                           {"liveAtStart", liveAtStart}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
