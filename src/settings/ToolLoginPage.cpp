@@ -173,12 +173,17 @@ ToolLoginPage::ToolLoginPage(SettingsContext context, AIProviderType tool, QWidg
 
     connect(m_accounts, &ToolAccountList::removeRequested, this, &ToolLoginPage::askRemoval);
     connect(m_login, &QPushButton::clicked, this, [this] {
+        // Read before the signal: a receiver may close the page.
+        AppState& state = m_context.state;
+        const auto loginNew = m_flows.loginNew;
         Q_EMIT loginStarted();
-        ToolPageParts::detach((m_context.state.*m_flows.loginNew)());
+        ToolPageParts::detach((state.*loginNew)());
     });
     connect(m_import, &QPushButton::clicked, this, [this] {
+        AppState& state = m_context.state;
+        const auto importCurrent = m_flows.importCurrent;
         Q_EMIT importStarted();
-        ToolPageParts::detach((m_context.state.*m_flows.importCurrent)());
+        ToolPageParts::detach((state.*importCurrent)());
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         // Read before the signal: a receiver may close the page.
