@@ -59,6 +59,21 @@ QString signInNote()
     return SwitchJournal::path(AntigravityService::SignInJournal);
 }
 
+// Ann's Antigravity login live and stored, then a sign-in that nobody finishes, held while it
+// waits; false when it did not get there.
+bool startAgySignInOverAnn(AppStateFixture& f, const QString& login)
+{
+    const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+    f.seedAccounts({ann});
+    setAgyLive(f, login);
+    if (!storeAgy(f, ann, login))
+        return false;
+    f.terminal.onOpen = [](const QString&) {
+    }; // nobody signs in
+    f.makeState();
+    return f.startHeldAntigravitySignIn();
+}
+
 } // namespace
 
 class TestQuitDuringSignIn : public QObject {
@@ -125,15 +140,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         AppStateFixture f;
-        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
-        f.seedAccounts({ann});
         const QString before = agyLogin("ann@example.com");
-        setAgyLive(f, before);
-        QVERIFY(storeAgy(f, ann, before));
-        f.terminal.onOpen = [](const QString&) {
-        }; // nobody signs in
-        AppState& state = f.makeState();
-        QVERIFY(f.startHeldAntigravitySignIn());
+        QVERIFY(startAgySignInOverAnn(f, before));
+        AppState& state = *f.state;
         QVERIFY(!f.liveKeychain.contains(agyLiveItem));
         QCOMPARE(scriptFolders().size(), 1);
         QVERIFY(QFileInfo::exists(signInNote()));
@@ -154,15 +163,9 @@ private Q_SLOTS:
     void quitWithAKeyringThatDoesNotAnswer()
     {
         AppStateFixture f;
-        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
-        f.seedAccounts({ann});
         const QString before = agyLogin("ann@example.com");
-        setAgyLive(f, before);
-        QVERIFY(storeAgy(f, ann, before));
-        f.terminal.onOpen = [](const QString&) {
-        }; // nobody signs in
-        AppState& state = f.makeState();
-        QVERIFY(f.startHeldAntigravitySignIn());
+        QVERIFY(startAgySignInOverAnn(f, before));
+        AppState& state = *f.state;
         f.liveKeychain.holdReads();
 
         // A short limit: the wait for the keyring ends at the quit's deadline, not on a timer of its own.
