@@ -460,7 +460,6 @@ exit 0
         QFETCH(bool, signIn);
         QFETCH(QString, failing);
         QFETCH(QString, reason);
-        std::unique_ptr<UserDefaults> reread; // outlives the fixture's state object
         AppStateFixture f;
         f.setClaudeAbsent();
         const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
@@ -504,8 +503,7 @@ exit 0
         // Started again over what was saved: `ann` alone, with her login alone.
         f.destroyState();
         QVERIFY(saves->restore());
-        reread = std::make_unique<UserDefaults>(f.defaults->path());
-        f.state = std::make_unique<AppState>(f.services(), *reread);
+        f.makeStateOver(f.defaults->path());
         QVERIFY(f.waitForFlows());
         QCOMPARE(f.state->accounts(), before);
         QCOMPARE(storedAgyIds(f), QStringList{json::uuidText(ann.id)});

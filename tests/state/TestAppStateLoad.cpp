@@ -88,14 +88,11 @@ private slots:
     // why for as long as the app runs.
     void anUnreadableDefaultsFileIsShown()
     {
-        std::unique_ptr<UserDefaults> hostile; // outlives the fixture's state object
         AppStateFixture f;
         const QString path = f.home.filePath(QStringLiteral("hostile/defaults.json"));
         QVERIFY(makeHostile(path, QStringLiteral("fifo")));
-        hostile = std::make_unique<UserDefaults>(path);
-        f.state = std::make_unique<AppState>(f.services(), *hostile);
+        AppState& state = f.makeStateOver(path);
         QVERIFY(f.waitForFlows());
-        AppState& state = *f.state;
         QVERIFY(state.errorMessage());
         QVERIFY(state.errorMessage()->startsWith(QStringLiteral("The settings could not be read (")));
         QVERIFY(state.errorMessage()->contains(path));

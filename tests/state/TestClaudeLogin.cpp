@@ -246,7 +246,6 @@ private slots:
     {
         QFETCH(QString, failing);
         QFETCH(QString, reason);
-        std::unique_ptr<UserDefaults> reread; // outlives the fixture's state object
         Logins l;
         AppState& state = l.make();
         const QList<Account> before = state.accounts();
@@ -278,8 +277,7 @@ private slots:
         // Started again over what was saved: the accounts and logins from before.
         l.f.destroyState();
         QVERIFY(saves->restore());
-        reread = std::make_unique<UserDefaults>(l.f.defaults->path());
-        l.f.state = std::make_unique<AppState>(l.f.services(), *reread);
+        l.f.makeStateOver(l.f.defaults->path());
         QVERIFY(l.f.waitForFlows());
         QCOMPARE(l.f.state->accounts(), before);
         QCOMPARE(l.f.keychain.secret(KeychainService::backupItem()), storeBefore);

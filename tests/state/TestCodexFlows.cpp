@@ -918,7 +918,6 @@ private slots:
     {
         QFETCH(QString, failing);
         QFETCH(QString, reason);
-        std::unique_ptr<UserDefaults> reread; // outlives the fixture's state object
         AppStateFixture f;
         const Account a = AppStateFixture::codexAccount("a@example.com", true);
         f.seedAccounts({a});
@@ -957,8 +956,7 @@ private slots:
         // Started again over what was saved: `a` alone, with its login alone.
         f.destroyState();
         QVERIFY(saves->restore());
-        reread = std::make_unique<UserDefaults>(f.defaults->path());
-        f.state = std::make_unique<AppState>(f.services(), *reread);
+        f.makeStateOver(f.defaults->path());
         QVERIFY(f.waitForFlows());
         QCOMPARE(f.state->accounts(), before);
         QCOMPARE(f.codexStore.loadAll().map.keys(), QStringList{json::uuidText(a.id)});

@@ -320,6 +320,15 @@ AppState& AppStateFixture::makeState()
     return *state;
 }
 
+AppState& AppStateFixture::makeStateOver(const QString& defaultsPath)
+{
+    destroyState();
+    m_otherDefaults = std::make_unique<UserDefaults>(defaultsPath);
+    state = std::make_unique<AppState>(services(), *m_otherDefaults);
+    waitForFlows();
+    return *state;
+}
+
 void AppStateFixture::destroyState()
 {
     if (!state)

@@ -90,6 +90,9 @@ public:
 
     // ---- The state object ----
     AppState& makeState();
+    // As makeState(), over the defaults document read anew from this file (a restart over
+    // what was saved, or a file the fixture's document never held).
+    AppState& makeStateOver(const QString& defaultsPath);
     AppState::Services services();
     void destroyState(); // waits for launched flows first
 
@@ -145,6 +148,8 @@ private:
     // `first`: shell lines run before a held command waits (what the tool does at once).
     void installToolBody(FakeTool& tool, const QString& body, const QString& first = {});
     std::vector<QCoro::Task<void>> m_heldFlows;
+    // The document of makeStateOver(); the destructor ends the state object before it.
+    std::unique_ptr<UserDefaults> m_otherDefaults;
     QHash<QString, HttpResponse> m_usage;
     HttpResponse m_tokenAnswer;
 };
