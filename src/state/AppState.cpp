@@ -383,6 +383,20 @@ void AppState::saveAccounts(bool refreshWidget)
         updateWidgetData();
 }
 
+AppState::TextRender AppState::saveWithNewAccount(QList<Account> list)
+{
+    const QList<Account> before = m_store.accounts();
+    const quint64 savesBefore = m_defaults.successfulSaves();
+    setAccounts(std::move(list));
+    saveAccounts(false);
+    const TextRender problem = storageProblem();
+    if (!problem || m_defaults.successfulSaves() != savesBefore)
+        return {};
+    setAccounts(before);
+    saveAccounts(false);
+    return problem;
+}
+
 void AppState::saveProfiles()
 {
     m_store.saveProfiles();

@@ -450,6 +450,11 @@ private:
 
     // ---- Loading and saving --------------------------------------------------------------
     void saveAccounts(bool refreshWidget);
+    // The list with a sign-in's new account, published and saved. When no save since then
+    // succeeded the file does not hold the account: the list from before is put back and the
+    // reason returned, as an account kept in memory alone would leave its login stored under
+    // an id nothing refers to after the next start.
+    TextRender saveWithNewAccount(QList<Account> list);
     // The account as the live one of its own tool; nothing else changes.
     void setLive(const Account& account);
     // Every stored account of the tool gets isActive exactly when it is `id`; the live field

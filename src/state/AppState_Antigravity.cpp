@@ -246,20 +246,10 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
         account.displayName = identity.email;
         account.provider = AIProviderType::antigravity;
         account.providerAccountId = key;
-        const QList<Account> before = m_store.accounts();
-        const quint64 savesBefore = m_defaults.successfulSaves();
-        QList<Account> list = before;
+        QList<Account> list = m_store.accounts();
         list.append(account);
-        setAccounts(std::move(list));
         if (isNew) {
-            saveAccounts(false);
-            // No save since the account was added: the file does not hold it.
-            if (const TextRender problem = storageProblem();
-                problem && m_defaults.successfulSaves() == savesBefore) {
-                // Only what is saved outlives the app: an account kept in memory alone would
-                // leave its login stored under an id nothing refers to after the next start.
-                setAccounts(before);
-                saveAccounts(false);
+            if (const TextRender problem = saveWithNewAccount(std::move(list))) {
                 auto takeBack = m_antigravityService.takeBackCapture(id);
                 const bool unstored = co_await takeBack;
                 // Kept noted when the copy stays: the next start removes it.
@@ -271,6 +261,8 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
                 co_return false;
             }
             SignInJournal::forget(kAntigravityJournal, id);
+        } else {
+            setAccounts(std::move(list));
         }
         joinActiveProfile(account);
         FileLog::info(logcat::kAppStateAntigravity,

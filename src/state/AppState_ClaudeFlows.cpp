@@ -44,6 +44,9 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
     hooks.saveAccounts = [this] {
         saveAccounts(false);
     };
+    hooks.saveWithNewAccount = [this](QList<Account> list) {
+        return saveWithNewAccount(std::move(list));
+    };
     hooks.recordLastActive = [this](const Account& account) {
         recordLastActive(account);
     };

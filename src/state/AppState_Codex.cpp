@@ -380,16 +380,7 @@ QCoro::Task<std::optional<Account>> AppState::storeCodexSignIn(CodexIdentity ide
 
 QCoro::Task<std::optional<Account>> AppState::keepCodexSignIn(CodexIdentity identity, CodexAdoption adoption)
 {
-    const QList<Account> before = m_store.accounts();
-    const quint64 savesBefore = m_defaults.successfulSaves();
-    setAccounts(withCodexAccount(identity, adoption, false));
-    saveAccounts(false);
-    // No save since the account was added: the file does not hold it.
-    if (const TextRender problem = storageProblem(); problem && m_defaults.successfulSaves() == savesBefore) {
-        // Only what is saved outlives the app: an account kept in memory alone would leave its
-        // login stored under an id nothing refers to after the next start.
-        setAccounts(before);
-        saveAccounts(false);
+    if (const TextRender problem = saveWithNewAccount(withCodexAccount(identity, adoption, false))) {
         auto unstore = m_codexService.unstoreSignedInLogin(adoption.id);
         const bool unstored = co_await unstore;
         // Kept noted when the copy stays: the next start removes it.

@@ -485,19 +485,9 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
 
 QCoro::Task<bool> ClaudeFlows::keepNewAccount(Account account)
 {
-    const QList<Account> before = m_store.accounts();
-    const quint64 savesBefore = m_defaults.successfulSaves();
-    QList<Account> list = before;
+    QList<Account> list = m_store.accounts();
     list.append(account);
-    m_hooks.setAccounts(std::move(list));
-    m_hooks.saveAccounts();
-    // No save since the account was added: the file does not hold it.
-    if (const TextRender problem = state::storageProblem(m_defaults);
-        problem && m_defaults.successfulSaves() == savesBefore) {
-        // Only what is saved outlives the app: an account kept in memory alone would leave its
-        // login stored under an id nothing refers to after the next start.
-        m_hooks.setAccounts(before);
-        m_hooks.saveAccounts();
+    if (const TextRender problem = m_hooks.saveWithNewAccount(std::move(list))) {
         auto drop = dropUnsavedLogin(account.id);
         co_await drop;
         m_hooks.banner.set(state::notAddedMessage(m_defaults, account.email, problem));

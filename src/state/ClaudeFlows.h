@@ -60,6 +60,9 @@ public:
         std::function<void(const QUuid&)> markLive;
         std::function<void(const QString&)> markUnstoredLive;
         std::function<void()> saveAccounts;
+        // The list with a new account, saved; when the file does not hold it, the list from
+        // before is back and the reason returned.
+        std::function<TextRender(QList<Account>)> saveWithNewAccount;
         // The active profile: the member's last use noted; a new account joins it.
         std::function<void(const Account&)> recordLastActive;
         std::function<void(const Account&)> joinActiveProfile;

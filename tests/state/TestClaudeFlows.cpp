@@ -92,6 +92,11 @@ struct Flows {
         hooks.saveAccounts = [this] {
             calls << "save";
         };
+        hooks.saveWithNewAccount = [this](QList<Account> list) {
+            store.setAccounts(std::move(list));
+            calls << "save";
+            return ClaudeFlows::TextRender();
+        };
         hooks.recordLastActive = [this](const Account& account) {
             calls << "last active " + account.email;
         };
