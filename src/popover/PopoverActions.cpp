@@ -114,12 +114,8 @@ quint64 PopoverActions::addAccount(const std::optional<AskedLogin>& asked)
     Request r = make(Operation::addAccount);
     r.asked = asked;
     return runAsync(r, [state = m_state, asked]() -> QCoro::Task<void> {
-        if (!state)
-            co_return;
-        if (asked)
-            co_await state->addAccount(*asked);
-        else
-            co_await state->addAccount();
+        if (state)
+            co_await state->addAccount(asked);
     });
 }
 
@@ -154,12 +150,8 @@ quint64 PopoverActions::importCurrentCodexLogin(const std::optional<AskedLogin>&
     Request r = make(Operation::importCurrentCodexLogin);
     r.asked = asked;
     return runAsync(r, [state = m_state, asked]() -> QCoro::Task<void> {
-        if (!state)
-            co_return;
-        if (asked)
-            co_await state->importCurrentCodexLogin(*asked);
-        else
-            co_await state->importCurrentCodexLogin();
+        if (state)
+            co_await state->importCurrentCodexLogin(asked);
     });
 }
 
@@ -176,12 +168,8 @@ quint64 PopoverActions::importCurrentAntigravityLogin(const std::optional<AskedL
     Request r = make(Operation::importCurrentAntigravityLogin);
     r.asked = asked;
     return runAsync(r, [state = m_state, asked]() -> QCoro::Task<void> {
-        if (!state)
-            co_return;
-        if (asked)
-            co_await state->importCurrentAntigravityLogin(*asked);
-        else
-            co_await state->importCurrentAntigravityLogin();
+        if (state)
+            co_await state->importCurrentAntigravityLogin(asked);
     });
 }
 

@@ -290,8 +290,9 @@ public:
     QCoro::Task<void> loginNewAccount();
     QCoro::Task<void> addAccount();
     // The add confirmation's yes: the live login is added only while it is still the one the
-    // question named; else the question is asked again, naming the login live now.
-    QCoro::Task<void> addAccount(AskedLogin asked);
+    // question named; else the question is asked again, naming the login live now. None: as
+    // addAccount().
+    QCoro::Task<void> addAccount(std::optional<AskedLogin> asked);
     // The Claude tool's login as it is now, for a new round of the add question: its account
     // marked live, or shown as unstored.
     QCoro::Task<void> readClaudeLiveLogin();
@@ -299,11 +300,11 @@ public:
     QCoro::Task<void> loginNewCodexAccount();
     QCoro::Task<void> importCurrentCodexLogin();
     // From a card that named the unstored live login: imported only while it is still live;
-    // else the card follows the login live now.
-    QCoro::Task<void> importCurrentCodexLogin(AskedLogin asked);
+    // else the card follows the login live now. None: as without it.
+    QCoro::Task<void> importCurrentCodexLogin(std::optional<AskedLogin> asked);
     QCoro::Task<void> loginNewAntigravityAccount();
     QCoro::Task<void> importCurrentAntigravityLogin();
-    QCoro::Task<void> importCurrentAntigravityLogin(AskedLogin asked);
+    QCoro::Task<void> importCurrentAntigravityLogin(std::optional<AskedLogin> asked);
     // Return at once; the cancel request runs as a queued task.
     void cancelCodexLogin();
     void cancelAntigravityLogin();

@@ -100,7 +100,7 @@ QCoro::Task<void> AppState::addAccount()
     return m_claudeFlows.addCurrentLogin();
 }
 
-QCoro::Task<void> AppState::addAccount(AskedLogin asked)
+QCoro::Task<void> AppState::addAccount(std::optional<AskedLogin> asked)
 {
     return m_claudeFlows.addCurrentLogin(std::move(asked));
 }

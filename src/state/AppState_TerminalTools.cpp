@@ -117,7 +117,7 @@ QCoro::Task<void> AppState::importCurrentCodexLogin()
     return m_codexFlows.importLive();
 }
 
-QCoro::Task<void> AppState::importCurrentCodexLogin(AskedLogin asked)
+QCoro::Task<void> AppState::importCurrentCodexLogin(std::optional<AskedLogin> asked)
 {
     return m_codexFlows.importLive(std::move(asked));
 }
@@ -132,7 +132,7 @@ QCoro::Task<void> AppState::importCurrentAntigravityLogin()
     return m_antigravityFlows.importLive();
 }
 
-QCoro::Task<void> AppState::importCurrentAntigravityLogin(AskedLogin asked)
+QCoro::Task<void> AppState::importCurrentAntigravityLogin(std::optional<AskedLogin> asked)
 {
     return m_antigravityFlows.importLive(std::move(asked));
 }
