@@ -22,7 +22,7 @@ namespace vondrel {
 
 namespace {
 
-const QString kAntigravityJournal = QStringLiteral("antigravity");
+const QString kAntigravityJournal = state::signInJournalName(AIProviderType::antigravity);
 
 std::optional<AntigravityServiceError::Kind> agyKind(const std::exception& error)
 {

@@ -19,8 +19,7 @@ namespace vondrel {
 
 namespace {
 const QString loginCategory = QStringLiteral("AppState+Profiles");
-// The tool's name in the sign-in journal.
-const QString kCodexJournal = QStringLiteral("codex");
+const QString kCodexJournal = state::signInJournalName(AIProviderType::codex);
 constexpr std::chrono::milliseconds usageSpacing{1500};
 
 // The address a Codex account made from this identity gets.

@@ -7,28 +7,11 @@
 #include "core/TerminalSignInTool.h"
 #include "platform/SignInJournal.h"
 #include "platform/UserDefaults.h"
+#include "state/SignInOutcome.h"
 
 #include <QPointer>
 
 namespace vondrel {
-
-namespace {
-
-// Each tool's name in the sign-in journal, as its sign-in notes it.
-QString journalName(AIProviderType provider)
-{
-    switch (provider) {
-    case AIProviderType::claudeCode:
-        return QStringLiteral("claude");
-    case AIProviderType::codex:
-        return QStringLiteral("codex");
-    case AIProviderType::antigravity:
-        return QStringLiteral("antigravity");
-    }
-    return {};
-}
-
-} // namespace
 
 AppState::UnsavedSignIns AppState::unsavedSignIns() const
 {
@@ -37,7 +20,7 @@ AppState::UnsavedSignIns AppState::unsavedSignIns() const
     found.listIsWhole = m_defaults.loadProblem().isEmpty() && !m_defaults.savesSuspended() &&
                         !m_store.hasUnreadableAccounts();
     for (const AIProviderType provider : allProviders) {
-        for (const QUuid& id : SignInJournal::pending(journalName(provider)))
+        for (const QUuid& id : SignInJournal::pending(state::signInJournalName(provider)))
             found.logins.append({provider, id});
     }
     return found;
@@ -48,7 +31,7 @@ QCoro::Task<void> AppState::settleUnsavedSignIns(UnsavedSignIns noted)
     // The state may go (a quit) while the keyring is asked.
     const QPointer<AppState> self(this);
     for (const auto& [provider, id] : std::as_const(noted.logins)) {
-        const QString name = journalName(provider);
+        const QString name = state::signInJournalName(provider);
         const QString idText = json::uuidText(id);
         // The list was saved before the crash: the login is that account's.
         if (m_store.indexOf(id) >= 0) {

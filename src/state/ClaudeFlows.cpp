@@ -28,6 +28,10 @@
 
 namespace vondrel {
 
+namespace {
+const QString kClaudeJournal = state::signInJournalName(AIProviderType::claudeCode);
+} // namespace
+
 ClaudeFlows::ClaudeFlows(ClaudeService& claude, ClaudeBackupStore& backups,
                          ClaudeDesktopFolders& desktopFolders, Clock& clock, UserDefaults& defaults,
                          const AccountStore& store, const ClaudeState& state,
@@ -413,8 +417,7 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
                                              json::uuidText(account.id));
         // Noted before it is stored: a crash before the list holds the account leaves a login
         // that the next start removes.
-        if (const TextRender refusal =
-                state::noteUnsavedLogin(KeychainService::journalProvider, account.id)) {
+        if (const TextRender refusal = state::noteUnsavedLogin(kClaudeJournal, account.id)) {
             m_hooks.banner.set(state::notAddedMessage(m_defaults, email, refusal));
             FileLog::error(logcat::kAppState, QStringLiteral("[loginNewAccount] Not added: ") + refusal());
             co_return;
@@ -438,7 +441,7 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
             existing = again;
             account = m_store.accounts().at(again);
             if (dropped)
-                SignInJournal::forget(KeychainService::journalProvider, *unsaved);
+                SignInJournal::forget(kClaudeJournal, *unsaved);
         }
         auto restoring = storeSignIn(account.id, email, signedIn->login);
         stored = co_await restoring;
@@ -495,7 +498,7 @@ QCoro::Task<bool> ClaudeFlows::keepNewAccount(Account account)
         co_return false;
     }
     m_hooks.joinActiveProfile(account);
-    SignInJournal::forget(KeychainService::journalProvider, account.id);
+    SignInJournal::forget(kClaudeJournal, account.id);
     co_return true;
 }
 
@@ -505,7 +508,7 @@ QCoro::Task<bool> ClaudeFlows::dropUnsavedLogin(QUuid id)
     const bool gone = co_await remove;
     // Kept noted when it stays: the next start removes it.
     if (gone)
-        SignInJournal::forget(KeychainService::journalProvider, id);
+        SignInJournal::forget(kClaudeJournal, id);
     else
         FileLog::error(logcat::kAppState,
                        QStringLiteral("[login] Could not remove the login stored for %1, which no account "

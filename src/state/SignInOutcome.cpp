@@ -20,7 +20,8 @@ TextRender storageProblem(const UserDefaults& defaults)
     }
     if (!defaults.lastSaveSucceeded()) {
         return [problem = defaults.lastSaveError()] {
-            return L10n::text("The settings or accounts could not be saved: %1").arg(shownSystemReason(problem));
+            return L10n::text("The settings or accounts could not be saved: %1")
+                .arg(shownSystemReason(problem));
         };
     }
     return {};
@@ -39,6 +40,19 @@ TextRender notAddedMessage(const UserDefaults& defaults, const QString& email, T
     return [shown = shownEmail(defaults, email), reason = std::move(reason)] {
         return L10n::text("%1 was not added: %2").arg(shown, reason ? reason() : QString());
     };
+}
+
+QString signInJournalName(AIProviderType provider)
+{
+    switch (provider) {
+    case AIProviderType::claudeCode:
+        return QStringLiteral("claude");
+    case AIProviderType::codex:
+        return QStringLiteral("codex");
+    case AIProviderType::antigravity:
+        return QStringLiteral("antigravity");
+    }
+    return {};
 }
 
 TextRender noteUnsavedLogin(const QString& provider, const QUuid& id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Account.h"
 #include "state/BannerHooks.h"
 
 #include <QString>
@@ -19,6 +20,9 @@ TextRender storageProblem(const UserDefaults& defaults);
 // masked as the settings say.
 TextRender addedButNotLiveMessage(const UserDefaults& defaults, const QString& email, TextRender reason);
 TextRender notAddedMessage(const UserDefaults& defaults, const QString& email, TextRender reason);
+
+// Each tool's name in the sign-in journal: its sign-in notes under it, the next start reads it.
+QString signInJournalName(AIProviderType provider);
 
 // A new account's login, noted before it is stored (SignInJournal): empty when noted, else why
 // it could not be, and then nothing may be stored.
