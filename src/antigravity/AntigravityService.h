@@ -87,7 +87,7 @@ public:
     // As the app quits, without its event loop: the login the sign-in took out of the item goes
     // back (unless a new one is there while it waits) and its script goes, waiting for the
     // keyring until `end` at most. A keyring that does not answer by then leaves the sign-in's
-    // note for the next start.
+    // note for the next start. A new login already found stays live.
     void
     endLoginNow(std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
     QCoro::Task<> discardPendingLogin() override;
@@ -103,8 +103,9 @@ public:
     static bool resolveInterruptedSwitch();
     // Settles a sign-in that a crash, a kill or a keyring silent at quit cut short: the login it
     // took out goes back from its owner's stored copy unless another login is in the item, and
-    // the scripts of sign-ins that did not end go. Every read of the live item waits for it;
-    // false while the keyring does not answer (the note then stays, for a later try).
+    // the scripts of sign-ins that did not end go; a note that cannot be read is set aside.
+    // Every read of the live item waits for it; false while the keyring does not answer (the
+    // note then stays, for a later try).
     QCoro::Task<bool> settleInterruptedSignIn();
     // The note a sign-in keeps while the item is empty (a SwitchJournal entry under this name:
     // `from` is the account whose stored copy holds the login it took out).
@@ -134,7 +135,11 @@ private:
     QCoro::Task<> putBackTakenOut(std::optional<QString> previous);
     void finishSignInNote();
     void removeLoginScript();
-    static bool settleSignInNote(const AntigravityKeychain& keychain, CodexCredentialStore& store);
+    // `stamp` (seconds since the epoch) names an unreadable note set aside.
+    static bool settleSignInNote(const AntigravityKeychain& keychain, CodexCredentialStore& store,
+                                 qint64 stamp);
+    // `mayStart` false only awaits a settling already started.
+    QCoro::Task<bool> settleSignIn(bool mayStart);
     QCoro::Task<> quit(QList<AntigravityApp> apps);
     QCoro::Task<std::optional<QString>> reopen(QList<AntigravityApp> apps);
     QCoro::Task<> saveBackup(QString raw, QUuid accountId);

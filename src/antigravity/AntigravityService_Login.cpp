@@ -82,29 +82,53 @@ int AntigravityService::removeLeftLoginScripts()
     return removed;
 }
 
-bool AntigravityService::settleSignInNote(const AntigravityKeychain& keychain, CodexCredentialStore& store)
+bool AntigravityService::settleSignInNote(const AntigravityKeychain& keychain, CodexCredentialStore& store,
+                                          qint64 stamp)
 {
     if (const int scripts = removeLeftLoginScripts(); scripts > 0)
         FileLog::warn(
             logcat::kAntigravityService,
             QStringLiteral("[recover] removed %1 sign-in script folders left by a sign-in that did not end")
                 .arg(scripts));
-    const auto entry = SwitchJournal::pending(SignInJournal);
-    // An unreadable note names no stored login to put back; SwitchJournal has warned of it.
-    if (!entry || entry->provider != SignInJournal)
+    QString unreadable;
+    const auto entry = SwitchJournal::pending(SignInJournal, &unreadable);
+    if (!entry)
         return true;
-    const AntigravityKeychain::Read live = keychain.read();
-    if (live.status == LookupStatus::unavailable) {
-        FileLog::error(logcat::kAntigravityService,
-                       QStringLiteral("[recover] a sign-in was cut short; the keyring does not answer, the "
-                                      "login it took out goes back later"));
-        return false;
+    if (entry->provider != SignInJournal) {
+        // It names no stored login to put back. Kept for a look, beside it, and read no more.
+        const QString why = unreadable.isEmpty() ? QStringLiteral("not a sign-in note") : unreadable;
+        QString problem;
+        if (const std::optional<QString> aside = SwitchJournal::setAside(SignInJournal, stamp, &problem))
+            FileLog::warn(logcat::kAntigravityService,
+                          QStringLiteral("[recover] the sign-in note could not be read (%1); set aside as %2")
+                              .arg(why, *aside));
+        else
+            FileLog::error(
+                logcat::kAntigravityService,
+                QStringLiteral("[recover] the sign-in note could not be read (%1) nor set aside: %2")
+                    .arg(why, problem));
+        return true;
     }
-    if (live.status == LookupStatus::found) {
-        FileLog::info(logcat::kAntigravityService,
-                      QStringLiteral("[recover] a sign-in was cut short; a login is live, left as it is"));
-        return SwitchJournal::finish(SignInJournal);
-    }
+    // Settled (true or false) when the item answers other than empty; nothing while it is empty.
+    const auto settledByLive = [&keychain]() -> std::optional<bool> {
+        const AntigravityKeychain::Read live = keychain.read();
+        if (live.status == LookupStatus::unavailable) {
+            FileLog::error(
+                logcat::kAntigravityService,
+                QStringLiteral("[recover] a sign-in was cut short; the keyring does not answer, the "
+                               "login it took out goes back later"));
+            return false;
+        }
+        if (live.status == LookupStatus::found) {
+            FileLog::info(
+                logcat::kAntigravityService,
+                QStringLiteral("[recover] a sign-in was cut short; a login is live, left as it is"));
+            return SwitchJournal::finish(SignInJournal);
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<bool> settled = settledByLive())
+        return *settled;
     const auto stored = store.lookup(entry->from);
     if (stored.unavailable()) {
         FileLog::error(logcat::kAntigravityService,
@@ -119,6 +143,9 @@ bool AntigravityService::settleSignInNote(const AntigravityKeychain& keychain, C
                           .arg(entry->from));
         return SwitchJournal::finish(SignInJournal);
     }
+    // Looked at again last: the tool may have written a new login while the store was read.
+    if (const std::optional<bool> settled = settledByLive())
+        return *settled;
     if (!keychain.write(stored.text)) {
         FileLog::error(
             logcat::kAntigravityService,
@@ -134,14 +161,21 @@ bool AntigravityService::settleSignInNote(const AntigravityKeychain& keychain, C
 
 QCoro::Task<bool> AntigravityService::settleInterruptedSignIn()
 {
-    // Once, and again after a try that failed; never while a sign-in of this process runs,
-    // whose own note that would be.
+    // Never while a sign-in of this process runs, whose own note that would be: the sign-in
+    // settles what an earlier one left before it notes its own.
+    co_return co_await settleSignIn(!m_loginInProgress);
+}
+
+QCoro::Task<bool> AntigravityService::settleSignIn(bool mayStart)
+{
+    // Once, and again after a try that failed.
     const bool failedBefore = m_signInSettle && m_signInSettle->isFinished() && !m_signInSettle->result();
-    if ((!m_signInSettle || failedBefore) && !m_loginInProgress) {
+    if ((!m_signInSettle || failedBefore) && mayStart) {
         const AntigravityKeychain keychain = m_keychain;
         CodexCredentialStore* store = m_store.get();
-        m_signInSettle = QtConcurrent::run(m_jobs.pool(),
-                                           [keychain, store] { return settleSignInNote(keychain, *store); });
+        const qint64 stamp = m_clock->now().toSecsSinceEpoch();
+        m_signInSettle = QtConcurrent::run(
+            m_jobs.pool(), [keychain, store, stamp] { return settleSignInNote(keychain, *store, stamp); });
     }
     if (!m_signInSettle)
         co_return true;
@@ -252,15 +286,19 @@ QCoro::Task<> AntigravityService::restoreIfLoggedOut(std::optional<QString> prev
 
 QCoro::Task<AntigravityIdentity> AntigravityService::login()
 {
-    const std::optional<QString> binary = co_await agyBinaryPath();
-    if (!binary)
-        throw AntigravityServiceError(Kind::notInstalled);
-    // What a sign-in cut short before left is settled before this one notes its own.
-    co_await settleInterruptedSignIn();
+    // Taken before the first wait: a second request is refused at once, whichever of the two
+    // would get through the waits below first.
     if (m_loginInProgress)
         throw AntigravityServiceError::loginFailed(QStringLiteral("A login is already in progress."));
     m_loginInProgress = true;
     m_loginCancelRequested = false;
+    // What a sign-in cut short before left is settled before this one notes its own.
+    co_await settleSignIn(true);
+    const std::optional<QString> binary = co_await agyBinaryPath();
+    if (!binary) {
+        m_loginInProgress = false;
+        throw AntigravityServiceError(Kind::notInstalled);
+    }
     m_pendingLoginUndo.reset();
     m_undoDroppedByCapture.reset();
 
@@ -392,25 +430,27 @@ void AntigravityService::endLoginNow(std::chrono::steady_clock::time_point end)
 {
     m_loginCancelRequested = true;
     removeLoginScript();
-    const bool waiting = m_loginTakenOut.has_value();
-    if (!waiting && !m_pendingLoginUndo) {
-        finishSignInNote(); // nothing was taken out
+    if (!m_loginTakenOut) {
+        // A new login found and not yet stored stays live, as a kill would leave it: the one
+        // it replaced is safe in its owner's stored copy.
+        if (m_pendingLoginUndo)
+            FileLog::info(
+                logcat::kAntigravityService,
+                QStringLiteral("[login] quit during the sign-in; a new login is live, left as it is"));
+        finishSignInNote(); // nothing is taken out
         return;
     }
-    // Waiting, the item is empty unless a new login came; found and not yet stored, the undo
-    // puts back what was there before.
-    const std::optional<QString> restore = waiting ? m_loginTakenOut : m_pendingLoginUndo->restore;
+    // Waiting, the item is empty unless a new login came.
+    const QString restore = *m_loginTakenOut;
     const AntigravityKeychain keychain = m_keychain;
     enum Outcome { restored, leftAlone, failed };
-    QFuture<Outcome> job = QtConcurrent::run(m_jobs.pool(), [keychain, restore, waiting] {
-        if (waiting) {
-            const AntigravityKeychain::Read live = keychain.read();
-            if (live.status == LookupStatus::found)
-                return leftAlone; // somebody signed in meanwhile
-            if (live.status == LookupStatus::unavailable)
-                return failed;
-        }
-        return (restore ? keychain.write(*restore) : keychain.remove()) ? restored : failed;
+    QFuture<Outcome> job = QtConcurrent::run(m_jobs.pool(), [keychain, restore] {
+        const AntigravityKeychain::Read live = keychain.read();
+        if (live.status == LookupStatus::found)
+            return leftAlone; // somebody signed in meanwhile
+        if (live.status == LookupStatus::unavailable)
+            return failed;
+        return keychain.write(restore) ? restored : failed;
     });
     // A hung keyring must not hold the quit: the job is left to the pool's own end.
     const auto until =
@@ -422,17 +462,15 @@ void AntigravityService::endLoginNow(std::chrono::steady_clock::time_point end)
     m_loginTakenOut.reset();
     // Failed, the note stays for the next start (or for this sign-in's own end, should the
     // process live on).
-    if (outcome != failed) {
-        m_pendingLoginUndo.reset();
+    if (outcome != failed)
         finishSignInNote();
-    }
     if (outcome == restored)
         FileLog::info(logcat::kAntigravityService,
                       QStringLiteral("[login] quit during the sign-in; previous login restored"));
     else if (outcome == leftAlone)
         FileLog::info(logcat::kAntigravityService,
                       QStringLiteral("[login] quit during the sign-in; a new login is live, left as it is"));
-    else if (waiting && noted)
+    else if (noted)
         FileLog::error(
             logcat::kAntigravityService,
             QStringLiteral(

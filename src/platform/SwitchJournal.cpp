@@ -39,24 +39,27 @@ bool begin(const Entry& entry, QString* problem)
     return true;
 }
 
-std::optional<Entry> pending(const QString& provider)
+std::optional<Entry> pending(const QString& provider, QString* unreadable)
 {
+    const auto skipped = [unreadable](const QString& why) {
+        if (unreadable)
+            *unreadable = why;
+        else
+            FileLog::warn(logcat::kSwitchJournal, QStringLiteral("skipped: ") + why);
+        return Entry{};
+    };
     const BoundedFile::Result file = BoundedFile::read(path(provider), BoundedFile::Limit::config);
     if (file.missing())
         return std::nullopt;
-    if (!file.ok()) {
-        FileLog::warn(logcat::kSwitchJournal, QStringLiteral("skipped: ") + file.error);
-        return Entry{};
-    }
+    if (!file.ok())
+        return skipped(file.error);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
-    if (!document.isObject()) {
-        FileLog::warn(logcat::kSwitchJournal, QStringLiteral("skipped: %1 is not a switch journal (%2)")
-                                                  .arg(path(provider), error.error == QJsonParseError::NoError
-                                                                           ? QStringLiteral("not an object")
-                                                                           : error.errorString()));
-        return Entry{};
-    }
+    if (!document.isObject())
+        return skipped(QStringLiteral("%1 is not a switch journal (%2)")
+                           .arg(path(provider), error.error == QJsonParseError::NoError
+                                                    ? QStringLiteral("not an object")
+                                                    : error.errorString()));
     const QJsonObject o = document.object();
     return Entry{o.value(QStringLiteral("provider")).toString(), o.value(QStringLiteral("from")).toString(),
                  o.value(QStringLiteral("to")).toString()};
@@ -69,6 +72,19 @@ bool finish(const QString& provider)
         return true;
     FileLog::error(logcat::kSwitchJournal, QStringLiteral("cannot remove the switch journal: ") + why.text());
     return false;
+}
+
+std::optional<QString> setAside(const QString& provider, qint64 stamp, QString* problem)
+{
+    const QString from = path(provider);
+    const QString aside = from + QStringLiteral(".unreadable-") + QString::number(stamp);
+    // QFile never renames over another file: one already there under that name stays.
+    QFile note(from);
+    if (note.rename(aside))
+        return aside;
+    if (problem)
+        *problem = note.errorString();
+    return std::nullopt;
 }
 
 } // namespace vondrel::SwitchJournal

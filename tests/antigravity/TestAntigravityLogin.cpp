@@ -2,6 +2,7 @@
 #include "FileMode.h"
 #include "core/JsonCoding.h"
 #include "platform/SwitchJournal.h"
+#include "platform/WorkerPool.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -244,17 +245,60 @@ private slots:
         QVERIFY(!await(f.service->login()).error);
     }
 
+    // The flag is up before the sign-in's first wait: a second request is refused at once,
+    // even when what the first one waits on has ended before the second comes.
     void oneSignInAtATime()
     {
         AntigravityFixture f;
         prepare(f);
-        auto first = f.service->login(); // runs until its first wait
+        f.setBackup(kAlice, alice());
+        f.setLive(alice());
+        // An earlier sign-in's note: the first one settles it, and waits while the item is read.
+        QVERIFY(SwitchJournal::begin({AntigravityService::SignInJournal, json::uuidText(kAlice), QString()}));
+        f.liveKeychain.holdReads();
+        auto first = f.service->login();
+        f.liveKeychain.waitForHeldRead();
+        f.liveKeychain.releaseReads();
+        // No event has run since: the settling is over and the first sign-in has not gone on.
+        QVERIFY(WorkerPool::waitForAll(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+
         QCOMPARE(await(f.service->login()).error,
                  std::optional(AntigravityServiceError::loginFailed("A login is already in progress.")));
+        QTRY_VERIFY(f.home.logText().contains("[login] waiting for a new sign-in"));
+        QCOMPARE(f.terminal.opened.size(), 1);
         f.service->cancelLogin();
         QCOMPARE(kindOf(await(std::move(first))), std::optional(Kind::loginCancelled));
+        QCOMPARE(f.live(), alice());
         signInWith(f, bob());
         QVERIFY(!await(f.service->login()).error); // the flag was cleared
+    }
+
+    // A quit once the new login is found, before it is stored as an account's: it stays live,
+    // as a kill would leave it. The login from before is in its owner's stored copy.
+    void quitAfterTheNewLoginIsFoundKeepsIt_data()
+    {
+        QTest::addColumn<bool>("liveBefore");
+        QTest::newRow("a login live before") << true;
+        QTest::newRow("nothing live before") << false;
+    }
+    void quitAfterTheNewLoginIsFoundKeepsIt()
+    {
+        QFETCH(bool, liveBefore);
+        AntigravityFixture f;
+        prepare(f);
+        f.setBackup(kAlice, alice("a1"));
+        if (liveBefore)
+            f.setLive(alice("a2"));
+        signInWith(f, bob());
+        QCOMPARE(await(f.service->login()).value->email, QString("bob@example.com"));
+
+        f.service->endLoginNow();
+
+        QCOMPARE(f.live(), bob());
+        QCOMPARE(f.backup(kAlice), liveBefore ? alice("a2") : alice("a1"));
+        QVERIFY(
+            f.home.logText().contains("[login] quit during the sign-in; a new login is live, left as it is"));
+        QVERIFY(!QFileInfo::exists(SwitchJournal::path(AntigravityService::SignInJournal)));
     }
 
     void terminalRefuses()
@@ -436,6 +480,82 @@ private slots:
         }
         QCOMPARE(f.live(), liveAfter);
         QCOMPARE(f.backup(kAlice), copyStored ? alice() : QString());
+    }
+
+    // The item is looked at again just before the put-back: a login the tool wrote while the
+    // stored copy was read stays.
+    void aLoginThatComesDuringThePutBackStays()
+    {
+        AntigravityFixture f;
+        f.setBackup(kAlice, alice());
+        QVERIFY(SwitchJournal::begin({AntigravityService::SignInJournal, json::uuidText(kAlice), QString()}));
+        f.backupKeychain.holdReads();
+        auto settling = f.service->settleInterruptedSignIn();
+        f.backupKeychain.waitForHeldRead(); // the item was found empty; the stored copy is read
+        QCOMPARE(f.liveKeychain.readCount(AntigravityFixture::liveItem), 1);
+        f.setLive(bob());
+        f.backupKeychain.releaseReads();
+
+        QCOMPARE(await(std::move(settling)).value, std::optional(true));
+        QCOMPARE(f.live(), bob());
+        QVERIFY(
+            f.home.logText().contains("[recover] a sign-in was cut short; a login is live, left as it is"));
+        QVERIFY(!QFileInfo::exists(SwitchJournal::path(AntigravityService::SignInJournal)));
+        QCOMPARE(f.backup(kAlice), alice());
+    }
+
+    // A note that cannot be read names no login to put back: it is set aside once, with one
+    // line, and the next start has nothing to say of it.
+    void anUnreadableNoteIsSetAsideOnce_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: a folder in its place
+        QTest::newRow("not JSON") << QByteArray("{\"provider\": \"antigrav");
+        QTest::newRow("another tool's note")
+            << QByteArray(R"({"provider":"codex","from":"AAAAAAAA-1111-1111-1111-111111111111","to":""})");
+        QTest::newRow("a folder") << QByteArray();
+    }
+    void anUnreadableNoteIsSetAsideOnce()
+    {
+        QFETCH(QByteArray, content);
+        AntigravityFixture f;
+        f.setBackup(kAlice, alice());
+        const QString note = SwitchJournal::path(AntigravityService::SignInJournal);
+        QVERIFY(QDir().mkpath(content.isEmpty() ? note : QFileInfo(note).absolutePath()));
+        if (!content.isEmpty()) {
+            QFile file(note);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+
+        QCOMPARE(await(f.service->settleInterruptedSignIn()).value, std::optional(true));
+        QVERIFY(!QFileInfo::exists(note));
+        const QFileInfoList aside = QDir(QFileInfo(note).absolutePath())
+                                        .entryInfoList({QFileInfo(note).fileName() + ".unreadable-*"},
+                                                       QDir::AllEntries | QDir::Hidden);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(QRegularExpression("\\.unreadable-[0-9]+$").match(aside.first().fileName()).hasMatch());
+        if (!content.isEmpty()) {
+            QFile kept(aside.first().absoluteFilePath());
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), content);
+        }
+        const QByteArray log = f.home.logText();
+        QCOMPARE(log.count("[recover] the sign-in note could not be read"), 1);
+        QVERIFY(log.contains("set aside as " + aside.first().absoluteFilePath().toUtf8()));
+        QVERIFY(!log.contains("skipped"));
+        QVERIFY(!f.hasLive()); // nothing put back on a guess
+
+        // The next start.
+        const qsizetype logged = log.size();
+        f.make();
+        QCOMPARE(await(f.service->settleInterruptedSignIn()).value, std::optional(true));
+        const QByteArray later = f.home.logText().mid(logged);
+        QVERIFY2(!later.contains("sign-in note") && !later.contains("skipped"), later.constData());
+        QVERIFY(!QFileInfo::exists(note));
+        QCOMPARE(QDir(QFileInfo(note).absolutePath())
+                     .entryList({QFileInfo(note).fileName() + "*"}, QDir::AllEntries | QDir::Hidden)
+                     .size(),
+                 1);
     }
 
     void scriptFileAndQuoting()

@@ -158,6 +158,53 @@ private Q_SLOTS:
         QCOMPARE(state.accounts().size(), 1);
     }
 
+    // A quit once the sign-in found the new login, while it is being stored as an account's:
+    // the new login stays live, as a kill there would leave it (the next start offers to import
+    // it), and Ann's login is still in her stored copy.
+    void quitWhileTheNewLoginIsStoredKeepsIt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("SIGTERM") << "SIGTERM";
+        QTest::newRow("Quit from the menu") << "menu";
+    }
+    void quitWhileTheNewLoginIsStoredKeepsIt()
+    {
+        QFETCH(QString, how);
+        AppStateFixture f;
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const QString before = agyLogin(ann.email);
+        const QString bob = agyLogin("bob@example.com");
+        f.seedAccounts({ann});
+        setAgyLive(f, before);
+        QVERIFY(storeAgy(f, ann, before));
+        f.terminal.onOpen = [&f, bob](const QString&) {
+            setAgyLive(f, bob);
+        }; // signs in at once
+        AppState& state = f.makeState();
+        QVERIFY(f.waitForFlows());
+        // The stored copies are written only once the new login is found: its own is held.
+        f.keychain.holdWrites();
+        QVERIFY(f.startHeldAntigravitySignIn());
+        QTRY_VERIFY(f.keychain.hasHeldWrite());
+        QVERIFY(f.home.logText().contains("[login] new sign-in found"));
+        QCOMPARE(agyLive(f), bob);
+
+        // The held write keeps a job running: the quit ends by its short limit.
+        quitAsTheAppDoes(state, how, std::chrono::milliseconds(200));
+
+        QCOMPARE(agyLive(f), bob);
+        QVERIFY(
+            f.home.logText().contains("[login] quit during the sign-in; a new login is live, left as it is"));
+        QVERIFY(!f.home.logText().contains("previous login restored"));
+        QCOMPARE(storedAgy(f, ann.id), std::optional(before));
+        QCOMPARE(scriptFolders(), QStringList());
+        QVERIFY(!QFileInfo::exists(signInNote()));
+        // The process would end here; living on, the sign-in stores the new account.
+        f.keychain.releaseWrites();
+        QVERIFY(f.endHeld());
+        QCOMPARE(agyLive(f), bob);
+    }
+
     // A keyring that does not answer while the app quits: the quit ends by its deadline all
     // the same, the script goes, and the note stays, so the next start puts the login back.
     void quitWithAKeyringThatDoesNotAnswer()
