@@ -168,12 +168,10 @@ Paths::Removal CodexService::removeSignInHome(QString* problem)
 
 QCoro::Task<CodexIdentity> CodexService::login()
 {
-    const std::optional<QString> binary = co_await codexBinaryPath();
-    if (!binary)
-        throw CodexServiceError::notInstalled();
+    // Taken before the first wait, so a second login is refused at once, whichever of the two
+    // would get through the tool's lookup first.
     if (m_loginProcess)
         throw CodexServiceError::loginFailed(QStringLiteral("A login is already in progress."));
-    // Taken before the first wait, so a second login cannot slip in.
     auto process = std::make_shared<LoginProcess>();
     m_loginProcess = process;
     struct Clear {
@@ -184,6 +182,9 @@ QCoro::Task<CodexIdentity> CodexService::login()
             removeSignInHome();
         }
     } clear{m_loginProcess};
+    const std::optional<QString> binary = co_await codexBinaryPath();
+    if (!binary)
+        throw CodexServiceError::notInstalled();
 
     const QString home = signInHome();
     std::optional<QString> unprepared;

@@ -1,6 +1,7 @@
 #include "CodexAppFixtures.h"
 #include "CodexFixtures.h"
 #include "FakeCodexLogin.h"
+#include "FakeTool.h"
 #include "HostileFile.h"
 #include "codex/CodexProcesses.h"
 #include "platform/BoundedFile.h"
@@ -319,6 +320,33 @@ private Q_SLOTS:
         // The next login runs normally.
         env.codex.setBody(writesLogin(env, pretty(kNew)));
         QCOMPARE(QCoro::waitFor(service.login()).email, QStringLiteral("new@example.com"));
+    }
+
+    // The guard is up before the login's first wait: a second login that would get through
+    // the tool's lookup first is refused at once, and the first goes on.
+    void aSecondLoginIsRefusedAtOnce()
+    {
+        CodexAppsEnv env;
+        env.codex.setBody(writesLogin(env, pretty(kNew)));
+        FakeTool shell(env.home.filePath(QStringLiteral("shellbin")), QStringLiteral("fakeshell"));
+        shell.respond(env.codex.path().toUtf8() + '\n');
+        CodexToolLocations tools;
+        tools.fixedCandidates = {env.codex.path()};
+        tools.loginShell = shell.path();
+        const QFile::Permissions runnable = QFile::permissions(env.codex.path());
+        QVERIFY(QFile::setPermissions(env.codex.path(), QFile::ReadOwner | QFile::WriteOwner));
+        CodexService service(env.store, Endpoints::defaults(), std::nullopt, tools);
+
+        // Not runnable at its place yet: the first login asks the login shell and waits for it.
+        QCoro::Task<CodexIdentity> first = service.login();
+        // Now it is, so a second login would find it without waiting.
+        QVERIFY(QFile::setPermissions(env.codex.path(), runnable));
+        QCOMPARE(errorOf(service.login()),
+                 CodexServiceError::loginFailed(QStringLiteral("A login is already in progress.")));
+
+        QCOMPARE(QCoro::waitFor(std::move(first)).email, QStringLiteral("new@example.com"));
+        QCOMPARE(shell.callCount(), 1);
+        QCOMPARE(env.codex.invocations(), QList<QStringList>{{QStringLiteral("login")}});
     }
 
     // As on quit: the tool and what it started end without the event loop, and the folder goes.
