@@ -271,20 +271,18 @@ QCoro::Task<void> ClaudeFlows::openDesktop(Account account)
 {
     if (account.provider != AIProviderType::claudeCode || m_hooks.switching())
         co_return;
+    // Up before the first wait: no switch or second opening starts while the app is looked up.
+    m_hooks.setSwitching(true);
+    const auto endOpening = qScopeGuard([self = QPointer<ClaudeFlows>(this)] {
+        if (self)
+            self->m_hooks.setSwitching(false);
+    });
     auto installedTask = m_desktopFolders.desktop().isInstalled();
     const bool installed = co_await installedTask;
     if (!installed) {
         m_hooks.banner.set([] { return L10n::text("Claude desktop app is not installed."); });
         co_return;
     }
-    // Checked again: a switch may have started while the installation was looked up.
-    if (m_hooks.switching())
-        co_return;
-    m_hooks.setSwitching(true);
-    const auto endOpening = qScopeGuard([self = QPointer<ClaudeFlows>(this)] {
-        if (self)
-            self->m_hooks.setSwitching(false);
-    });
     QString folder;
     if (account.claudeDesktopDataDir && !account.claudeDesktopDataDir->isEmpty()) {
         folder = *account.claudeDesktopDataDir;

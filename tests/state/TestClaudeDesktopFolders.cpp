@@ -76,6 +76,27 @@ public:
     }
 };
 
+// A desktop app whose installation lookups wait, while `holdLookups` is set as they start, until
+// the test lets them go.
+class SlowLookupDesktop : public FakeClaudeDesktop {
+public:
+    bool holdLookups = false;
+    bool released = false;
+    int heldLookups = 0;
+    QCoro::Task<std::optional<QString>> installedAppURL() override
+    {
+        const bool held = holdLookups;
+        heldLookups += held ? 1 : 0;
+        while (held && !released) {
+            QTimer tick;
+            tick.setSingleShot(true);
+            tick.start(10);
+            co_await tick;
+        }
+        co_return installed;
+    }
+};
+
 class StubbornDesktop : public FakeClaudeDesktop {
 public:
     QCoro::Task<bool> quit(ClaudeDesktopInstance, std::chrono::milliseconds) override { co_return false; }
@@ -291,7 +312,8 @@ private slots:
         f.run(state.openClaudeDesktop(a));
         QCOMPARE(state.errorMessage(), banner);
         QVERIFY(f.claudeDesktop->launches.isEmpty());
-        QCOMPARE(switching.size(), situation == "stubborn" ? 2 : 0);
+        // Up while the app is looked up and run, never raised while a switch runs.
+        QCOMPARE(switching.size(), situation == "stubborn" || situation == "not installed" ? 2 : 0);
         QVERIFY(f.endHeld());
     }
 
@@ -321,6 +343,37 @@ private slots:
         QVERIFY(f.waitForFlows());
         QVERIFY(!state.isSwitching());
         QCOMPARE(gated->launches.size(), 1);
+    }
+
+    // The flag is up before the app is looked up: a second opening whose lookup would end
+    // first does nothing, and the first one opens its account.
+    void theFlagIsUpWhileTheAppIsLookedUp()
+    {
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com", true);
+        Account b = AppStateFixture::claudeAccount("b@example.com");
+        a.claudeDesktopDataDir = "Claude-a";
+        b.claudeDesktopDataDir = "Claude-b";
+        f.seedAccounts({a, b});
+        auto slow = std::make_shared<SlowLookupDesktop>();
+        slow->installed = "/opt/Claude/claude";
+        f.claudeDesktop = slow;
+        AppState& state = f.makeState();
+        QVERIFY(f.waitForFlows());
+
+        slow->holdLookups = true;
+        auto first = state.openClaudeDesktop(a);
+        QCOMPARE(slow->heldLookups, 1);
+        QVERIFY(state.isSwitching());
+        slow->holdLookups = false;
+        f.run(state.openClaudeDesktop(b));
+        QVERIFY(slow->launches.isEmpty());
+
+        slow->released = true;
+        f.run(std::move(first));
+        QCOMPARE(slow->launches.size(), 1);
+        QVERIFY(slow->launches.first().join(' ').contains("Claude-a"));
+        QVERIFY(!state.isSwitching());
     }
 };
 
