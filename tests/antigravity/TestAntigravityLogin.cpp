@@ -275,12 +275,7 @@ private slots:
 
     // A quit once the new login is found, before it is stored as an account's: it stays live,
     // as a kill would leave it. The login from before is in its owner's stored copy.
-    void quitAfterTheNewLoginIsFoundKeepsIt_data()
-    {
-        QTest::addColumn<bool>("liveBefore");
-        QTest::newRow("a login live before") << true;
-        QTest::newRow("nothing live before") << false;
-    }
+    void quitAfterTheNewLoginIsFoundKeepsIt_data() { theNoteNamesTheStoredCopyWhileTheItemIsEmpty_data(); }
     void quitAfterTheNewLoginIsFoundKeepsIt()
     {
         QFETCH(bool, liveBefore);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 #include <cerrno>
 #include <csignal>
@@ -161,12 +162,7 @@ private Q_SLOTS:
     // A quit once the sign-in found the new login, while it is being stored as an account's:
     // the new login stays live, as a kill there would leave it (the next start offers to import
     // it), and Ann's login is still in her stored copy.
-    void quitWhileTheNewLoginIsStoredKeepsIt_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("SIGTERM") << "SIGTERM";
-        QTest::newRow("Quit from the menu") << "menu";
-    }
+    void quitWhileTheNewLoginIsStoredKeepsIt_data() { quitPutsBackTheAntigravityLogin_data(); }
     void quitWhileTheNewLoginIsStoredKeepsIt()
     {
         QFETCH(QString, how);
@@ -184,6 +180,7 @@ private Q_SLOTS:
         QVERIFY(f.waitForFlows());
         // The stored copies are written only once the new login is found: its own is held.
         f.keychain.holdWrites();
+        const auto letGo = qScopeGuard([&f] { f.keychain.releaseWrites(); }); // also on a failed check
         QVERIFY(f.startHeldAntigravitySignIn());
         QTRY_VERIFY(f.keychain.hasHeldWrite());
         QVERIFY(f.home.logText().contains("[login] new sign-in found"));
