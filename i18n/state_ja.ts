@@ -35,5 +35,9 @@
         <source>The settings could not be read (%1). Changes are kept only until the app quits.</source>
         <translation>設定を読み込めませんでした（%1）。変更はアプリを終了するまでしか保持されません。</translation>
     </message>
+    <message>
+        <source>The settings could not be read, so the app started without your accounts and preferences. The unreadable file was moved to %1.</source>
+        <translation>設定を読み込めなかったため、アカウントと環境設定なしでアプリを起動しました。読み込めなかったファイルは %1 に移動しました。</translation>
+    </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 #include "platform/PrivateFile.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,12 +29,15 @@ UserDefaults::UserDefaults(QString path, QObject* parent) : QObject(parent), m_p
 
 namespace {
 
+// The mark of undecodable content moved aside: "<file>.corrupt-<UTC time>[-<n>]".
+const QString kAsideMark = QStringLiteral(".corrupt-");
+
 // Moves `path` to a name beside it that no file holds yet, never replacing one. Returns the
 // new name, or nothing (with `why`) when it stays where it is.
 std::optional<QString> moveAside(const QString& path, QString& why)
 {
-    const QString stem = path + QStringLiteral(".corrupt-") +
-                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString stem =
+        path + kAsideMark + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
     const QByteArray from = QFile::encodeName(path);
     for (int n = 1; n <= 1000; ++n) {
         const QString aside = n == 1 ? stem : stem + QStringLiteral("-%1").arg(n);
@@ -91,6 +96,7 @@ void UserDefaults::load()
     // moved aside it is left alone, and this run keeps its values in memory only.
     QString why;
     if (const auto aside = moveAside(m_path, why)) {
+        m_movedAsidePath = *aside;
         m_loadProblem = problem + QStringLiteral("; moved to %1").arg(*aside);
         return;
     }
@@ -243,6 +249,39 @@ QString UserDefaults::lastSaveError() const
 {
     std::lock_guard lock(m_mutex);
     return m_lastSaveError;
+}
+
+QString UserDefaults::movedAsidePath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_movedAsidePath;
+}
+
+std::optional<QStringList> UserDefaults::movedAsideFiles() const
+{
+    const QFileInfo file(m_path);
+    const QString prefix = file.fileName() + kAsideMark;
+    DIR* dir = ::opendir(QFile::encodeName(file.absolutePath()).constData());
+    if (!dir) {
+        // A folder that is not there holds nothing moved aside.
+        if (errno == ENOENT)
+            return QStringList();
+        return std::nullopt;
+    }
+    QStringList found;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.startsWith(prefix))
+            found.append(file.absoluteDir().filePath(name));
+        errno = 0;
+    }
+    const bool listed = errno == 0;
+    ::closedir(dir);
+    if (!listed)
+        return std::nullopt;
+    found.sort();
+    return found;
 }
 
 QString UserDefaults::readProblem() const

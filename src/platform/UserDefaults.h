@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <mutex>
 #include <optional>
 
@@ -38,6 +39,12 @@ public:
     // memory for this run. readProblem() then says why, naming the file.
     bool savesSuspended() const;
     QString readProblem() const;
+    // Where this load moved undecodable content aside; empty when it moved nothing.
+    QString movedAsidePath() const;
+    // Every file beside this one that a load moved aside, at this start or an earlier one,
+    // still there: until the user removes them they may hold values this document lacks.
+    // Nothing when the folder cannot be listed, as then none can be ruled out.
+    std::optional<QStringList> movedAsideFiles() const;
     // False when the last save failed (the in-memory values are kept, and the next change
     // saves them all again); lastSaveError() says why.
     bool lastSaveSucceeded() const;
@@ -62,6 +69,7 @@ private:
     QJsonObject m_values;
     QString m_loadProblem;
     QString m_readProblem;
+    QString m_movedAsidePath;
     QString m_lastSaveError;
     bool m_lastSaveOk = true;
     quint64 m_successfulSaves = 0;

@@ -58,10 +58,17 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
       m_antigravityFlows(services.antigravity, antigravityFlowSteps(services.antigravity), m_store,
                          m_antigravity, defaults, antigravityFlowHooks())
 {
-    // The stored file is the only copy of the accounts and settings: a save that fails, or a
-    // file that cannot be read at all, is shown, not only logged.
-    connect(&m_defaults, &UserDefaults::saveFailed, this, [this] { setErrorMessage(storageProblem()); });
-    setErrorMessage(storageProblem());
+    // The stored file is the only copy of the accounts and settings: a save that fails, a
+    // file that cannot be read at all, or one moved aside is shown, not only logged.
+    if (const QString aside = m_defaults.movedAsidePath(); !aside.isEmpty()) {
+        m_movedAsideNote = [aside] {
+            return L10n::text("The settings could not be read, so the app started without your accounts and "
+                              "preferences. The unreadable file was moved to %1.")
+                .arg(aside);
+        };
+    }
+    connect(&m_defaults, &UserDefaults::saveFailed, this, [this] { setErrorMessage(settingsBanner()); });
+    setErrorMessage(settingsBanner());
     FileLog::info(logcat::kAppState, QStringLiteral("[init] Loading accounts from UserDefaults..."));
     m_store.load();
     m_claude.live = m_store.liveAccount(AIProviderType::claudeCode);
@@ -342,6 +349,9 @@ AppState::TextRender AppState::errorMessageRender() const
 
 void AppState::dismissError()
 {
+    // Seen and dismissed: the cycles stop bringing the moved-aside settings back.
+    if (m_movedAsideNote && m_errorMessage && m_errorMessage->contains(m_movedAsideNote()))
+        m_movedAsideNote = nullptr;
     clearErrorMessage();
 }
 
@@ -374,6 +384,18 @@ std::optional<std::chrono::milliseconds> AppState::refreshTimerInterval() const
 AppState::TextRender AppState::storageProblem() const
 {
     return state::storageProblem(m_defaults);
+}
+
+AppState::TextRender AppState::settingsBanner() const
+{
+    TextRender problem = storageProblem();
+    if (!m_movedAsideNote)
+        return problem;
+    if (!problem)
+        return m_movedAsideNote;
+    return [problem, note = m_movedAsideNote] {
+        return problem() + QLatin1Char('\n') + note();
+    };
 }
 
 void AppState::saveAccounts(bool refreshWidget)

@@ -395,6 +395,9 @@ private:
     void setErrorMessage(TextRender render);
     // What the banner says while the stored settings cannot be read or saved; empty otherwise.
     TextRender storageProblem() const;
+    // What every refresh cycle shows of the settings file: the storage problem, and the file
+    // this start moved aside until the user dismisses that.
+    TextRender settingsBanner() const;
     void setClaudeAvailable(bool value);
     void setLastUsageRefresh(OptionalTime value);
     void setCostSummary(CostSummary value);
@@ -522,7 +525,7 @@ private:
     // ---- Sign-ins a crash cut short ------------------------------------------------------------
     struct UnsavedSignIns {
         QList<std::pair<AIProviderType, QUuid>> logins; // noted in the sign-in journal
-        bool listIsWhole = false;                       // the stored accounts were read whole
+        QString notWhole; // why the stored accounts may lack a noted one; empty when read whole
     };
     // Read at start, before any flow of this process can note a sign-in of its own.
     UnsavedSignIns unsavedSignIns() const;
@@ -593,7 +596,8 @@ private:
     QList<DailyActivity> m_recentActivity;
     bool m_isLoading = false;
     OptionalText m_errorMessage;
-    TextRender m_errorRender; // how m_errorMessage is worded again; empty without a banner
+    TextRender m_errorRender;    // how m_errorMessage is worded again; empty without a banner
+    TextRender m_movedAsideNote; // the settings this start moved aside; empty once dismissed
     OptionalTime m_lastUsageRefresh;
     CostSummary m_costSummary = CostSummary::empty();
     ActivityStats m_activityStats = ActivityStats::empty();

@@ -34,7 +34,7 @@ RefreshCycle::Hooks AppState::refreshCycleHooks()
     };
     hooks.begin = [this] {
         setIsLoading(true);
-        setErrorMessage(storageProblem());
+        setErrorMessage(settingsBanner());
     };
     hooks.retryPendingRemovals = [this] {
         return retryPendingRemovals();

@@ -16,9 +16,16 @@ namespace vondrel {
 AppState::UnsavedSignIns AppState::unsavedSignIns() const
 {
     UnsavedSignIns found;
-    // An account list that was not read whole may hold any id: nothing is removed then.
-    found.listIsWhole = m_defaults.loadProblem().isEmpty() && !m_defaults.savesSuspended() &&
-                        !m_store.hasUnreadableAccounts();
+    // An account list that was not read whole may hold any id: nothing is removed then. Nor
+    // while a settings file moved aside, at this start or an earlier one, is still there: the
+    // noted account may be in it.
+    if (!m_defaults.loadProblem().isEmpty() || m_defaults.savesSuspended() || m_store.hasUnreadableAccounts())
+        found.notWhole = QStringLiteral("the stored accounts could not be read whole");
+    else if (const std::optional<QStringList> aside = m_defaults.movedAsideFiles(); !aside)
+        found.notWhole = QStringLiteral("the folder of the settings file could not be listed");
+    else if (!aside->isEmpty())
+        found.notWhole =
+            QStringLiteral("settings moved aside to %1 may hold its account").arg(aside->join(", "));
     for (const AIProviderType provider : allProviders) {
         for (const QUuid& id : SignInJournal::pending(state::signInJournalName(provider)))
             found.logins.append({provider, id});
@@ -38,12 +45,11 @@ QCoro::Task<void> AppState::settleUnsavedSignIns(UnsavedSignIns noted)
             SignInJournal::forget(name, id);
             continue;
         }
-        if (!noted.listIsWhole) {
+        if (!noted.notWhole.isEmpty()) {
             FileLog::warn(
                 logcat::kAppState,
-                QStringLiteral("[recover] Kept what a %1 sign-in that did not end stored for %2: the "
-                               "stored accounts could not be read whole")
-                    .arg(rawValue(provider), idText));
+                QStringLiteral("[recover] Kept what a %1 sign-in that did not end stored for %2: %3")
+                    .arg(rawValue(provider), idText, noted.notWhole));
             continue;
         }
         bool gone = false;

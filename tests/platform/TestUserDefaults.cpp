@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,6 +67,49 @@ private Q_SLOTS:
         QCOMPARE(aside.size(), 1);
         QCOMPARE(home.readFile(QStringLiteral(".config/Kestrovane/") + aside.first()),
                  QByteArray("{ not json"));
+        const QString asidePath = QFileInfo(Paths::defaultsFile()).absoluteDir().filePath(aside.first());
+        QCOMPARE(d.movedAsidePath(), asidePath);
+        QVERIFY(d.loadProblem().endsWith(QStringLiteral("moved to ") + asidePath));
+    }
+
+    // A file moved aside at an earlier start is found beside the file by every later one,
+    // until it is removed; a file of another name, or another document's, is not.
+    void filesMovedAsideAreFoundUntilRemoved()
+    {
+        test::TempHome home;
+        const QString path = Paths::defaultsFile();
+        QCOMPARE(UserDefaults(path).movedAsideFiles(), QStringList()); // no folder yet
+        home.writeFile(QStringLiteral(".config/Kestrovane/defaults.json"), "{ not json");
+        QString aside;
+        {
+            UserDefaults d(path);
+            aside = d.movedAsidePath();
+            QCOMPARE(d.movedAsideFiles(), QStringList{aside});
+            d.setValue(QStringLiteral("a"), 1);
+        }
+        home.writeFile(QStringLiteral(".config/Kestrovane/other.json.corrupt-20260101000000"), "x");
+        home.writeFile(QStringLiteral(".config/Kestrovane/defaults.json.bak"), "x");
+        UserDefaults later(path);
+        QVERIFY(later.loadProblem().isEmpty());
+        QVERIFY(later.movedAsidePath().isEmpty());
+        QCOMPARE(later.movedAsideFiles(), QStringList{aside});
+        QVERIFY(QFile::remove(aside));
+        QCOMPARE(later.movedAsideFiles(), QStringList());
+    }
+
+    // A folder that cannot be listed may hold a file moved aside: none is ruled out.
+    void anUnlistableFolderRulesNothingOut()
+    {
+        test::TempHome home;
+        const QString path = home.writeFile(QStringLiteral("cfg/defaults.json"), "{}");
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(QFile::setPermissions(folder, QFile::WriteOwner | QFile::ExeOwner));
+        const auto restore = qScopeGuard(
+            [&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        test::WithoutPermissionOverride asAnyUser;
+        UserDefaults d(path);
+        QVERIFY(d.loadProblem().isEmpty());
+        QCOMPARE(d.movedAsideFiles(), std::nullopt);
     }
 
     // Every corrupt load keeps its own copy, even several in one second.

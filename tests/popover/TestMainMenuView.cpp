@@ -1,6 +1,7 @@
 #include "core/Preferences.h"
 #include "popover/MainMenuView.h"
 
+#include "AppStateFixture.h"
 #include "PopoverTestEnvironment.h"
 #include "TestShots.h"
 #include "popover/AccountsColumnView.h"
@@ -10,6 +11,8 @@
 #include "ui/PopoverErrorBanner.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -240,6 +243,55 @@ private Q_SLOTS:
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(760, 640));
         test::saveRendering(image, QStringLiteral("popover-accounts-") + language);
         QCOMPARE(view->locale().language(), QLocale(language).language());
+    }
+
+    // Settings moved aside at start, as the state words them in each language: the strip
+    // shows the start of the text, its details the whole path; dismissing reaches the state.
+    void settingsMovedAsideInEachLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("opening");
+        QTest::newRow("en") << "en"
+                            << "The settings could not be read";
+        QTest::newRow("de") << "de"
+                            << "Die Einstellungen konnten nicht gelesen werden";
+        QTest::newRow("ja") << "ja"
+                            << "設定を読み込めなかった";
+    }
+    void settingsMovedAsideInEachLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, opening);
+        AppStateFixture f;
+        f.defaults->setValue(pref::appLanguage.key, language);
+        const QString path = f.home.writeFile(QStringLiteral("cut/defaults.json"), "{\"refreshInt");
+        AppState& state = f.makeStateOver(path);
+        const QDir folder = QFileInfo(path).absoluteDir();
+        const QStringList aside = folder.entryList({QStringLiteral("defaults.json.corrupt-*")});
+        QCOMPARE(aside.size(), 1);
+        PopoverActions actions(&state, nullptr);
+        PopoverEnvironment environment{actions, f.clock, *f.defaults, m_env->menuBarConfig, QTimeZone::utc()};
+        MainMenuView view(environment);
+        view.setSnapshot(PopoverSnapshot::from(state));
+        view.resize(760, 640);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        PopoverErrorBanner* banner = view.banner();
+        QVERIFY(banner);
+        QVERIFY2(banner->message().startsWith(opening), qPrintable(banner->message()));
+        QVERIFY(banner->message().contains(folder.filePath(aside.first())));
+        test::saveRendering(view.grab().toImage(),
+                            QStringLiteral("popover-settings-moved-aside-") + language);
+        banner->showDetails();
+        QVERIFY(banner->isShowingDetails());
+        test::saveRendering(banner->detailsPopup()->grab().toImage(),
+                            QStringLiteral("popover-settings-moved-aside-details-") + language);
+        banner->detailsPopup()->hide();
+
+        QTest::mouseClick(banner->dismissButton(), Qt::LeftButton);
+        QTRY_COMPARE(state.errorMessage(), std::nullopt);
+        QVERIFY(f.waitForFlows());
     }
 
     void grabs()

@@ -102,6 +102,50 @@ private slots:
         QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
     }
 
+    // Settings that do not decode are moved aside and the app starts without them: the banner
+    // says so and names where the file went. The refreshes keep it until it is dismissed; a
+    // failed save shows beside it; the next start, over settings that read, is quiet.
+    void aDefaultsFileMovedAsideIsShownUntilDismissed()
+    {
+        AppStateFixture f;
+        const QString path = f.home.writeFile(QStringLiteral("cut/defaults.json"), "{\"com.kestrovane.acc");
+        AppState& state = f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        QVERIFY(state.accounts().isEmpty());
+        const QDir folder = QFileInfo(path).absoluteDir();
+        const QStringList aside = folder.entryList({QStringLiteral("defaults.json.corrupt-*")});
+        QCOMPARE(aside.size(), 1);
+        const QString told = QStringLiteral("The settings could not be read, so the app started without your "
+                                            "accounts and preferences. The unreadable file was moved to %1.")
+                                 .arg(folder.filePath(aside.first()));
+        QCOMPARE(state.errorMessage(), told);
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.errorMessage(), told);
+
+        // A save that fails comes first; the file moved aside is still named.
+        QVERIFY(QFile::remove(path) || !QFile::exists(path));
+        QVERIFY(QFile::link(f.home.filePath(QStringLiteral("nowhere/defaults.json")), path));
+        state.appendProfile(Profile{QUuid::createUuid(), "Work", "briefcase", std::nullopt, {}, {}});
+        QVERIFY(state.errorMessage());
+        QVERIFY2(
+            state.errorMessage()->startsWith(QStringLiteral("The settings or accounts could not be saved: ")),
+            qPrintable(*state.errorMessage()));
+        QVERIFY(state.errorMessage()->endsWith(QLatin1Char('\n') + told));
+        QVERIFY(QFile::remove(path));
+        state.saveProfiles();
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.errorMessage(), told);
+
+        state.dismissError();
+        QCOMPARE(state.errorMessage(), std::nullopt);
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+
+        AppState& next = f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(next.errorMessage(), std::nullopt);
+    }
+
     void undecodableProfilesAreKeptAside()
     {
         AppStateFixture f;

@@ -8,6 +8,8 @@
 #include "claude/KeychainService.h"
 #include "platform/SignInJournal.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 namespace vondrel {
@@ -112,6 +114,64 @@ private slots:
         QCOMPARE(SignInJournal::pending("codex"), QList<QUuid>{orphan.id});
         QVERIFY(f.home.logText().contains("[recover] Kept what a Codex sign-in that did not end stored for " +
                                           json::uuidText(orphan.id).toUtf8()));
+    }
+
+    // Settings that do not decode are moved aside, and the account list the app starts with
+    // lacks what they held. The file moved aside may hold the noted account: its login and note
+    // stay at every start while that file is there, whether or not the settings were saved
+    // anew since. Once the user has removed it, the usual rule is back.
+    void aSettingsFileMovedAsideKeepsTheNotedLogins_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("savedSince");
+        QTest::newRow("claude") << "claude" << false;
+        QTest::newRow("codex, settings saved since") << "codex" << true;
+        QTest::newRow("antigravity") << "antigravity" << false;
+    }
+    void aSettingsFileMovedAsideKeepsTheNotedLogins()
+    {
+        QFETCH(QString, tool);
+        QFETCH(bool, savedSince);
+        AppStateFixture f;
+        // Saved, but the crash came before the note went; then the file was cut short.
+        const Account noted = accountOf(tool, "noted@example.com");
+        f.seedAccounts({noted});
+        QVERIFY(storeLogin(f, tool, noted));
+        QVERIFY(SignInJournal::note(tool, noted.id));
+        const QString path = f.defaults->path();
+        const QByteArray whole = f.home.readFile(QDir(f.home.path()).relativeFilePath(path));
+        f.home.writeFile(QDir(f.home.path()).relativeFilePath(path), whole.left(whole.size() / 2));
+
+        AppState& first = f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        QVERIFY(first.accounts().isEmpty());
+        const QStringList aside =
+            QFileInfo(path).absoluteDir().entryList({QStringLiteral("defaults.json.corrupt-*")});
+        QCOMPARE(aside.size(), 1);
+        const QString asidePath = QFileInfo(path).absoluteDir().filePath(aside.first());
+        if (savedSince) {
+            first.saveProfiles();
+            QVERIFY(QFileInfo(path).isFile());
+        }
+        QVERIFY(hasLogin(f, tool, noted.id));
+
+        for (int start = 2; start <= 3; ++start) {
+            f.makeStateOver(path);
+            QVERIFY(f.waitForFlows());
+            QVERIFY2(hasLogin(f, tool, noted.id), qPrintable(QStringLiteral("start %1").arg(start)));
+            QCOMPARE(SignInJournal::pending(tool), QList<QUuid>{noted.id});
+        }
+        QVERIFY(f.home.logText().contains(
+            QStringLiteral("[recover] Kept what a %1 sign-in that did not end stored for %2: settings moved "
+                           "aside to %3 may hold its account")
+                .arg(toolName(tool), json::uuidText(noted.id), asidePath)
+                .toUtf8()));
+
+        QVERIFY(QFile::remove(asidePath));
+        f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        QVERIFY(!hasLogin(f, tool, noted.id));
+        QCOMPARE(SignInJournal::pending(tool), QList<QUuid>());
     }
 
     // A store that refuses the removal keeps the note: the next start tries again.
