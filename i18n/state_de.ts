@@ -35,5 +35,9 @@
         <source>The settings could not be read (%1). Changes are kept only until the app quits.</source>
         <translation>Die Einstellungen konnten nicht gelesen werden (%1). Änderungen bleiben nur erhalten, bis die App beendet wird.</translation>
     </message>
+    <message>
+        <source>The settings could not be read (%1).</source>
+        <translation>Die Einstellungen konnten nicht gelesen werden (%1).</translation>
+    </message>
 </context>
 </TS>

@@ -35,5 +35,9 @@
         <source>The settings could not be read (%1). Changes are kept only until the app quits.</source>
         <translation>Les réglages n’ont pas pu être lus (%1). Les modifications ne sont conservées que jusqu’à la fermeture de l’app.</translation>
     </message>
+    <message>
+        <source>The settings could not be read (%1).</source>
+        <translation>Les réglages n’ont pas pu être lus (%1).</translation>
+    </message>
 </context>
 </TS>

@@ -35,5 +35,9 @@
         <source>The settings could not be read (%1). Changes are kept only until the app quits.</source>
         <translation>設定を読み込めませんでした（%1）。変更はアプリを終了するまでしか保持されません。</translation>
     </message>
+    <message>
+        <source>The settings could not be read (%1).</source>
+        <translation>設定を読み込めませんでした（%1）。</translation>
+    </message>
 </context>
 </TS>

@@ -35,5 +35,9 @@
         <source>The settings could not be read (%1). Changes are kept only until the app quits.</source>
         <translation>无法读取设置（%1）。更改仅保留到应用退出为止。</translation>
     </message>
+    <message>
+        <source>The settings could not be read (%1).</source>
+        <translation>无法读取设置（%1）。</translation>
+    </message>
 </context>
 </TS>
