@@ -195,7 +195,7 @@ void AppState::cancelAntigravityLogin()
 }
 
 QCoro::Task<state::NewAccountLogin::Stored> AppState::storeAntigravityLogin(QUuid id, QString key,
-                                                                           StoreFailure* failure)
+                                                                            StoreFailure* failure)
 {
     using Stored = state::NewAccountLogin::Stored;
     // The service refuses a live login that is no longer this address's, before it saves

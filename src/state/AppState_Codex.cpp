@@ -338,7 +338,7 @@ state::NewAccountLogin AppState::codexNewAccountLogin(const CodexIdentity& ident
 }
 
 QCoro::Task<state::NewAccountLogin::Stored> AppState::storeCodexLogin(QUuid id, QString key, bool signIn,
-                                                                     TextRender* failure)
+                                                                      TextRender* failure)
 {
     using Stored = state::NewAccountLogin::Stored;
     try {

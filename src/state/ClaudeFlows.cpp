@@ -496,7 +496,7 @@ QCoro::Task<bool> ClaudeFlows::dropUnsavedLogin(QUuid id)
 }
 
 QCoro::Task<state::NewAccountLogin::Stored> ClaudeFlows::storeNewSignIn(QUuid id, QString email,
-                                                                       std::optional<AccountBackup> login)
+                                                                        std::optional<AccountBackup> login)
 {
     using Stored = state::NewAccountLogin::Stored;
     auto storing = storeSignIn(id, email, login);
@@ -521,7 +521,7 @@ QCoro::Task<state::NewAccountLogin::Stored> ClaudeFlows::storeNewSignIn(QUuid id
 }
 
 QCoro::Task<state::NewAccountLogin::Stored> ClaudeFlows::storeLiveLogin(Account account,
-                                                                       ClaudeService::Capture* captured)
+                                                                        ClaudeService::Capture* captured)
 {
     using Stored = state::NewAccountLogin::Stored;
     // Only the login the tool named: one that changed since is no login of this account.

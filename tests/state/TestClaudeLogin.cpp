@@ -575,6 +575,117 @@ private slots:
         QCOMPARE(state.errorMessage(), std::nullopt);
     }
 
+    // The first start's add asks no question: a login that changed between the tool's answer and
+    // the capture is refused, and the banner names that cause, not a keyring failure.
+    void addWithoutAQuestionRefusesALoginThatChangedWhileItWasRead()
+    {
+        Logins l;
+        AppState& state = l.make({l.b});
+        l.f.setClaudeStatus(R"({"loggedIn": true, "authMethod": "claude.ai", "email": "alice@example.com"})");
+        l.f.setLiveClaudeLogin("carol@example.com", "tok-C");
+        const AddLoginQuestion before = state.claudeAddQuestion();
+
+        l.f.run(state.addAccount());
+
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>(
+                     "The Claude Code login changed while it was being read; nothing was added."));
+        QCOMPARE(state.accounts().size(), 1);
+        const QStringList ids =
+            QJsonDocument::fromJson(l.f.keychain.secret(KeychainService::backupItem())).object().keys();
+        QCOMPARE(ids, QStringList{json::uuidText(l.b.id)});
+        QCOMPARE(SignInJournal::pending("claude"), QList<QUuid>());
+        QCOMPARE(state.claudeAddQuestion(), before); // nothing is asked
+        QVERIFY(
+            l.f.home.logText().contains("[addAccount] The live login changed while it was read; not added"));
+    }
+
+    // The question's read gets no answer (the tool hangs past its time limit, or fails): the
+    // question knows no login and says it could not read one, so nothing is offered to add.
+    void theQuestionSaysWhenItCouldNotReadTheLogin_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("no answer") << "hangs";
+        QTest::newRow("fails") << "fails";
+    }
+    void theQuestionSaysWhenItCouldNotReadTheLogin()
+    {
+        QFETCH(QString, tool);
+        Logins l;
+        AppState& state = l.make({l.b});
+        const quint64 before = state.claudeAddQuestion().round;
+        if (tool == "hangs") {
+            l.f.claudeService->setRunTimeout(std::chrono::milliseconds(300));
+            l.f.setClaudeStatusHook("sleep 30");
+        } else {
+            l.f.setClaudeStatus("boom", 3);
+        }
+
+        l.f.run(state.readClaudeLiveLogin());
+
+        QCOMPARE(state.claudeAddQuestion(), (AddLoginQuestion{before + 1, false, std::nullopt, false, true}));
+        QVERIFY(l.f.home.logText().contains("[followLiveLogin] Could not read the login state: "));
+
+        // A read that answers again knows the login.
+        l.f.claudeService->setRunTimeout(ClaudeService::defaultRunTimeout);
+        l.f.setClaudeStatusHook("");
+        l.f.setClaudeStatus(R"({"loggedIn": true, "authMethod": "claude.ai", "email": "alice@example.com"})");
+        l.f.run(state.readClaudeLiveLogin());
+        QCOMPARE(state.claudeAddQuestion(),
+                 (AddLoginQuestion{before + 2, false, std::optional(l.a.email), false, false}));
+    }
+
+    // The add cannot keep its account (the account list cannot be saved, as on a full disk, or
+    // the note of its login cannot be written): the banner says it was not added and why, and
+    // no login stays stored under an id no account holds, now or after a restart.
+    void addThatCannotKeepItsAccountAddsNothing_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("account list") << "accounts"
+                                      << "The settings or accounts could not be saved: create: ";
+        QTest::newRow("sign-in journal")
+            << "journal"
+            << "Could not write ~/.local/share/Kestrovane/sign-in-journal-claude.json: ";
+    }
+    void addThatCannotKeepItsAccountAddsNothing()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, reason);
+        Logins l;
+        AppState& state = l.make({l.b}); // alice live, not stored
+        const QList<Account> before = state.accounts();
+        const QJsonValue listBefore = l.f.defaults->value(AppState::accountsKey);
+        const QByteArray storeBefore = l.f.keychain.secret(KeychainService::backupItem());
+        std::optional<FailingSaves> saves;
+        if (failing == "accounts")
+            QVERIFY(saves.emplace(l.f.defaults->path()).ok());
+        else
+            QVERIFY(QDir().mkpath(SignInJournal::path("claude")));
+
+        l.f.run(state.addAccount());
+
+        const QString banner = state.errorMessage().value_or(QString());
+        QVERIFY2(banner.startsWith("ali*@*.com was not added: " + reason), qPrintable(banner));
+        QCOMPARE(state.accounts(), before);
+        QCOMPARE(state.activeAccount(), std::nullopt);
+        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::optional(l.a.email));
+        QCOMPARE(l.f.defaults->value(AppState::accountsKey), listBefore);
+        QCOMPARE(l.f.keychain.secret(KeychainService::backupItem()), storeBefore);
+        QVERIFY(l.f.home.logText().contains("[ERROR] [AppState] [addAccount] Not added: "));
+        if (failing == "journal")
+            return;
+        QCOMPARE(SignInJournal::pending("claude"), QList<QUuid>());
+
+        // Started again over what was saved: the accounts and logins from before.
+        l.f.destroyState();
+        QVERIFY(saves->restore());
+        l.f.makeStateOver(l.f.defaults->path());
+        QVERIFY(l.f.waitForFlows());
+        QCOMPARE(l.f.state->accounts(), before);
+        QCOMPARE(l.f.keychain.secret(KeychainService::backupItem()), storeBefore);
+    }
+
     // "Already exists" after an outside change: the live mark follows the tool's login at once.
     void addOfAStoredLoginMarksItLive()
     {

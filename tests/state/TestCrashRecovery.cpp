@@ -217,7 +217,7 @@ void TestCrashRecovery::sweep_data()
     QTest::addColumn<QString>("tool");
     // "switch"; "signin": a sign-in's adoption; "add": the adoption of the live login
     QTest::addColumn<QString>("action");
-    QTest::addColumn<bool>("kill");      // false: no space left from the step on
+    QTest::addColumn<bool>("kill"); // false: no space left from the step on
     for (const char* tool : {"claude", "codex", "antigravity"}) {
         QTest::addRow("%s killed", tool) << QString::fromLatin1(tool) << "switch" << true;
         QTest::addRow("%s disk full", tool) << QString::fromLatin1(tool) << "switch" << false;
@@ -226,10 +226,14 @@ void TestCrashRecovery::sweep_data()
         QTest::addRow("%s sign-in killed", tool) << QString::fromLatin1(tool) << "signin" << true;
         QTest::addRow("%s sign-in disk full", tool) << QString::fromLatin1(tool) << "signin" << false;
     }
-    QTest::newRow("claude add killed") << "claude" << "add" << true;
-    QTest::newRow("claude add disk full") << "claude" << "add" << false;
-    QTest::newRow("codex import killed") << "codex" << "add" << true;
-    QTest::newRow("codex import disk full") << "codex" << "add" << false;
+    QTest::newRow("claude add killed") << "claude"
+                                       << "add" << true;
+    QTest::newRow("claude add disk full") << "claude"
+                                          << "add" << false;
+    QTest::newRow("codex import killed") << "codex"
+                                         << "add" << true;
+    QTest::newRow("codex import disk full") << "codex"
+                                            << "add" << false;
 }
 
 void TestCrashRecovery::sweep()
@@ -412,9 +416,9 @@ void TestCrashRecovery::signInWithAFullDiskAtTheListSave()
     // live, unstored, and the user adds it.
     const bool agy = tool == QLatin1String("antigravity");
     const ChildRun next = runChild(root, tool,
-                                   agy                                ? QStringLiteral("verify-signin")
+                                   agy                              ? QStringLiteral("verify-signin")
                                    : action == QLatin1String("add") ? QStringLiteral("verify-add")
-                                                                      : QStringLiteral("verify"));
+                                                                    : QStringLiteral("verify"));
     QVERIFY2(!next.crashed && next.result["ok"].toBool(), qPrintable(next.errors));
     QCOMPARE(next.result["orphans"].toArray(), QJsonArray());
     QCOMPARE(next.result["unstored"].toArray(), QJsonArray());
