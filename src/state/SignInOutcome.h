@@ -51,6 +51,7 @@ struct NewAccountLogin {
     };
 
     AIProviderType provider = AIProviderType::claudeCode;
+    // The new account: its id is the one the login is stored under, its address the banner's.
     Account account;
     // Where its log lines go: "<tag> Not added: <why>".
     QString logCategory;

@@ -229,26 +229,33 @@ private slots:
         QCOMPARE(state.lastAutoSwitchAt(), std::nullopt);
     }
 
-    // The new account cannot be kept (the account list cannot be saved, as on a full disk, or
-    // the note of its login cannot be written): the banner says it was not added and why, and
-    // no login stays stored under an id no account holds, now or after a restart.
+    // The new account cannot be kept, by a sign-in or by the add of the live login (the account
+    // list cannot be saved, as on a full disk, or the note of its login cannot be written): the
+    // banner says it was not added and why, and no login stays stored under an id no account
+    // holds, now or after a restart.
     void loginThatCannotKeepItsAccountAddsNothing_data()
     {
+        QTest::addColumn<bool>("add");
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("account list") << "accounts"
-                                      << "The settings or accounts could not be saved: create: ";
-        QTest::newRow("sign-in journal")
-            << "journal"
-            << "Could not write ~/.local/share/Kestrovane/sign-in-journal-claude.json: ";
+        const QString listReason = "The settings or accounts could not be saved: create: ";
+        const QString journalReason =
+            "Could not write ~/.local/share/Kestrovane/sign-in-journal-claude.json: ";
+        QTest::newRow("account list") << false << "accounts" << listReason;
+        QTest::newRow("sign-in journal") << false << "journal" << journalReason;
+        QTest::newRow("add: account list") << true << "accounts" << listReason;
+        QTest::newRow("add: sign-in journal") << true << "journal" << journalReason;
     }
     void loginThatCannotKeepItsAccountAddsNothing()
     {
+        QFETCH(bool, add);
         QFETCH(QString, failing);
         QFETCH(QString, reason);
         Logins l;
-        AppState& state = l.make();
+        // The add: alice is live, not stored. The sign-in: carol signs in.
+        AppState& state = add ? l.make({l.b}) : l.make();
         const QList<Account> before = state.accounts();
+        const std::optional<Account> liveBefore = state.activeAccount();
         const QJsonValue listBefore = l.f.defaults->value(AppState::accountsKey);
         const QByteArray storeBefore = l.f.keychain.secret(KeychainService::backupItem());
         l.f.setLoginResult("carol@example.com", "tok-C");
@@ -258,18 +265,24 @@ private slots:
         else
             QVERIFY(QDir().mkpath(SignInJournal::path("claude")));
 
-        l.f.run(state.loginNewAccount());
+        l.f.run(add ? state.addAccount() : state.loginNewAccount());
 
         const QString banner = state.errorMessage().value_or(QString());
-        QVERIFY2(banner.startsWith("car*@*.com was not added: " + reason), qPrintable(banner));
+        QVERIFY2(
+            banner.startsWith((add ? "ali" : "car") + QStringLiteral("*@*.com was not added: ") + reason),
+            qPrintable(banner));
         QCOMPARE(state.accounts(), before);
+        QCOMPARE(state.activeAccount(), liveBefore);
         QCOMPARE(l.f.defaults->value(AppState::accountsKey), listBefore);
         QCOMPARE(l.f.keychain.secret(KeychainService::backupItem()), storeBefore);
         QCOMPARE(l.f.home.readFile(".claude/.credentials.json"),
                  AppStateFixture::credential("tok-A").toUtf8());
+        if (add)
+            QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::optional(l.a.email));
         QVERIFY(!state.isLoggingIn());
         QVERIFY(!state.isSwitching());
-        QVERIFY(l.f.home.logText().contains("[ERROR] [AppState] [loginNewAccount] Not added: "));
+        QVERIFY(l.f.home.logText().contains(add ? "[ERROR] [AppState] [addAccount] Not added: "
+                                                : "[ERROR] [AppState] [loginNewAccount] Not added: "));
         if (failing == "journal")
             return;
         QCOMPARE(SignInJournal::pending("claude"), QList<QUuid>());
@@ -633,57 +646,6 @@ private slots:
         l.f.run(state.readClaudeLiveLogin());
         QCOMPARE(state.claudeAddQuestion(),
                  (AddLoginQuestion{before + 2, false, std::optional(l.a.email), false, false}));
-    }
-
-    // The add cannot keep its account (the account list cannot be saved, as on a full disk, or
-    // the note of its login cannot be written): the banner says it was not added and why, and
-    // no login stays stored under an id no account holds, now or after a restart.
-    void addThatCannotKeepItsAccountAddsNothing_data()
-    {
-        QTest::addColumn<QString>("failing");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("account list") << "accounts"
-                                      << "The settings or accounts could not be saved: create: ";
-        QTest::newRow("sign-in journal")
-            << "journal"
-            << "Could not write ~/.local/share/Kestrovane/sign-in-journal-claude.json: ";
-    }
-    void addThatCannotKeepItsAccountAddsNothing()
-    {
-        QFETCH(QString, failing);
-        QFETCH(QString, reason);
-        Logins l;
-        AppState& state = l.make({l.b}); // alice live, not stored
-        const QList<Account> before = state.accounts();
-        const QJsonValue listBefore = l.f.defaults->value(AppState::accountsKey);
-        const QByteArray storeBefore = l.f.keychain.secret(KeychainService::backupItem());
-        std::optional<FailingSaves> saves;
-        if (failing == "accounts")
-            QVERIFY(saves.emplace(l.f.defaults->path()).ok());
-        else
-            QVERIFY(QDir().mkpath(SignInJournal::path("claude")));
-
-        l.f.run(state.addAccount());
-
-        const QString banner = state.errorMessage().value_or(QString());
-        QVERIFY2(banner.startsWith("ali*@*.com was not added: " + reason), qPrintable(banner));
-        QCOMPARE(state.accounts(), before);
-        QCOMPARE(state.activeAccount(), std::nullopt);
-        QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::optional(l.a.email));
-        QCOMPARE(l.f.defaults->value(AppState::accountsKey), listBefore);
-        QCOMPARE(l.f.keychain.secret(KeychainService::backupItem()), storeBefore);
-        QVERIFY(l.f.home.logText().contains("[ERROR] [AppState] [addAccount] Not added: "));
-        if (failing == "journal")
-            return;
-        QCOMPARE(SignInJournal::pending("claude"), QList<QUuid>());
-
-        // Started again over what was saved: the accounts and logins from before.
-        l.f.destroyState();
-        QVERIFY(saves->restore());
-        l.f.makeStateOver(l.f.defaults->path());
-        QVERIFY(l.f.waitForFlows());
-        QCOMPARE(l.f.state->accounts(), before);
-        QCOMPARE(l.f.keychain.secret(KeychainService::backupItem()), storeBefore);
     }
 
     // "Already exists" after an outside change: the live mark follows the tool's login at once.
