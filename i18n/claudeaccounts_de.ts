@@ -60,6 +60,10 @@
         <translation>Das Anmeldetoken konnte nicht aus dem Schlüsselbund übernommen werden</translation>
     </message>
     <message>
+        <source>The Claude Code login changed while it was being read; nothing was added.</source>
+        <translation>Die Claude-Code-Anmeldung hat sich beim Lesen geändert; es wurde nichts hinzugefügt.</translation>
+    </message>
+    <message>
         <source>Logged in as %1, but expected %2. Credentials not updated.</source>
         <translation>Angemeldet als %1, erwartet wurde aber %2. Zugangsdaten nicht aktualisiert.</translation>
     </message>

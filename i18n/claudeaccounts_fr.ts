@@ -60,6 +60,10 @@
         <translation>Impossible de récupérer le jeton d’authentification dans le trousseau</translation>
     </message>
     <message>
+        <source>The Claude Code login changed while it was being read; nothing was added.</source>
+        <translation>La connexion Claude Code a changé pendant sa lecture ; rien n’a été ajouté.</translation>
+    </message>
+    <message>
         <source>Logged in as %1, but expected %2. Credentials not updated.</source>
         <translation>Connecté en tant que %1, mais %2 était attendu. Identifiants non mis à jour.</translation>
     </message>

@@ -60,6 +60,10 @@
         <translation>キーリングから認証トークンを取得できませんでした</translation>
     </message>
     <message>
+        <source>The Claude Code login changed while it was being read; nothing was added.</source>
+        <translation>Claude Code ログインが読み取り中に変わったため、何も追加されませんでした。</translation>
+    </message>
+    <message>
         <source>Logged in as %1, but expected %2. Credentials not updated.</source>
         <translation>%1 としてログインしましたが、%2 が想定されていました。認証情報は更新されていません。</translation>
     </message>

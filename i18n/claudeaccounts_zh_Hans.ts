@@ -60,6 +60,10 @@
         <translation>无法从密钥环获取身份验证令牌</translation>
     </message>
     <message>
+        <source>The Claude Code login changed while it was being read; nothing was added.</source>
+        <translation>Claude Code 登录在读取时发生了变化；未添加任何内容。</translation>
+    </message>
+    <message>
         <source>Logged in as %1, but expected %2. Credentials not updated.</source>
         <translation>已登录为 %1，但预期为 %2。凭据未更新。</translation>
     </message>

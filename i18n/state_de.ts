@@ -39,5 +39,9 @@
         <source>The settings could not be read, so the app started without your accounts and preferences. The unreadable file was moved to %1.</source>
         <translation>Die Einstellungen konnten nicht gelesen werden, daher startete die App ohne deine Konten und Einstellungen. Die unlesbare Datei wurde nach %1 verschoben.</translation>
     </message>
+    <message>
+        <source>The settings could not be read (%1).</source>
+        <translation>Die Einstellungen konnten nicht gelesen werden (%1).</translation>
+    </message>
 </context>
 </TS>

@@ -39,5 +39,9 @@
         <source>The settings could not be read, so the app started without your accounts and preferences. The unreadable file was moved to %1.</source>
         <translation>Les réglages n’ont pas pu être lus : l’app a démarré sans vos comptes ni vos préférences. Le fichier illisible a été déplacé vers %1.</translation>
     </message>
+    <message>
+        <source>The settings could not be read (%1).</source>
+        <translation>Les réglages n’ont pas pu être lus (%1).</translation>
+    </message>
 </context>
 </TS>

@@ -39,5 +39,9 @@
         <source>The settings could not be read, so the app started without your accounts and preferences. The unreadable file was moved to %1.</source>
         <translation>設定を読み込めなかったため、アカウントと環境設定なしでアプリを起動しました。読み込めなかったファイルは %1 に移動しました。</translation>
     </message>
+    <message>
+        <source>The settings could not be read (%1).</source>
+        <translation>設定を読み込めませんでした（%1）。</translation>
+    </message>
 </context>
 </TS>

@@ -39,5 +39,9 @@
         <source>The settings could not be read, so the app started without your accounts and preferences. The unreadable file was moved to %1.</source>
         <translation>无法读取设置，因此应用在没有你的账户和偏好设置的情况下启动。无法读取的文件已移至 %1。</translation>
     </message>
+    <message>
+        <source>The settings could not be read (%1).</source>
+        <translation>无法读取设置（%1）。</translation>
+    </message>
 </context>
 </TS>

@@ -191,5 +191,9 @@
         <source>Reading the live login…</source>
         <translation>Die aktive Anmeldung wird gelesen…</translation>
     </message>
+    <message>
+        <source>The live Claude Code login could not be read.</source>
+        <translation>Die aktive Claude-Code-Anmeldung konnte nicht gelesen werden.</translation>
+    </message>
 </context>
 </TS>

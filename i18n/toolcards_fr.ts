@@ -191,5 +191,9 @@
         <source>Reading the live login…</source>
         <translation>Lecture de la connexion active…</translation>
     </message>
+    <message>
+        <source>The live Claude Code login could not be read.</source>
+        <translation>La connexion Claude Code active n’a pas pu être lue.</translation>
+    </message>
 </context>
 </TS>

@@ -191,5 +191,9 @@
         <source>Reading the live login…</source>
         <translation>アクティブなログインを読み取っています…</translation>
     </message>
+    <message>
+        <source>The live Claude Code login could not be read.</source>
+        <translation>アクティブな Claude Code ログインを読み取れませんでした。</translation>
+    </message>
 </context>
 </TS>

@@ -191,5 +191,9 @@
         <source>Reading the live login…</source>
         <translation>正在读取当前登录…</translation>
     </message>
+    <message>
+        <source>The live Claude Code login could not be read.</source>
+        <translation>无法读取当前的 Claude Code 登录。</translation>
+    </message>
 </context>
 </TS>

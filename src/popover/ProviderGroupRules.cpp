@@ -116,6 +116,8 @@ AddQuestionLook addCurrentLoginLook(const PopoverSnapshot& snapshot, quint64 ope
     const AddLoginQuestion& question = snapshot.claudeAddQuestion;
     if (question.round <= openedAtRound || question.reading)
         return {L10n::text(QStringLiteral("Reading the live login…")), std::nullopt};
+    if (question.unread)
+        return {L10n::text("The live Claude Code login could not be read."), std::nullopt};
     const AskedLogin asked{question.email, std::nullopt};
     const QList<Account>& stored = snapshot.tool(AIProviderType::claudeCode).accounts;
     const bool isStored =

@@ -44,7 +44,8 @@ std::optional<QString> unstoredLoginText(const PopoverSnapshot& snapshot, AIProv
 // The add-current-login confirmation: its text, and the login it read, which "Add Account"
 // hands back. Until a round of the question newer than `openedAtRound` has read the live
 // login it only says it is reading, and names nothing. A login it read that no stored account
-// holds is named; otherwise the text names none.
+// holds is named; otherwise the text names none. A read that got no answer says so and hands
+// nothing back: no login is offered that nobody has seen.
 struct AddQuestionLook {
     QString text;
     std::optional<AskedLogin> asked;

@@ -26,6 +26,9 @@ struct AddLoginQuestion {
     std::optional<QString> email;
     // The round was started by an add that found the live login changed: ask again.
     bool askAgain = false;
+    // The read got no answer (the tool failed, hung or is missing): which login is live is not
+    // known, so there is nothing to add.
+    bool unread = false;
     bool operator==(const AddLoginQuestion&) const = default;
 };
 

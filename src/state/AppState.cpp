@@ -411,7 +411,7 @@ AppState::TextRender AppState::saveWithNewAccount(QList<Account> list)
     const quint64 savesBefore = m_defaults.successfulSaves();
     setAccounts(std::move(list));
     saveAccounts(false);
-    const TextRender problem = storageProblem();
+    const TextRender problem = state::unsavedReason(m_defaults);
     if (!problem || m_defaults.successfulSaves() != savesBefore)
         return {};
     setAccounts(before);

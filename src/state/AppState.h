@@ -23,6 +23,7 @@
 #include "state/ClaudeFlows.h"
 #include "state/ProfileActivation.h"
 #include "state/RefreshCycle.h"
+#include "state/SignInOutcome.h"
 #include "state/TerminalToolFlows.h"
 #include "state/ToolSetup.h"
 #include "state/ToolState.h"
@@ -548,13 +549,20 @@ private:
     // active profile unless `joinProfile` is false.
     QList<Account> withCodexAccount(const CodexIdentity& identity, const CodexAdoption& adoption,
                                     bool joinProfile = true);
+    // The list with `id` as the tool's live account, last used now.
+    QList<Account> withCodexLive(QList<Account> list, const QUuid& id) const;
+    // How a new Codex account's login is kept: a sign-in's (taken back into the pending login
+    // when its account cannot be saved, not live yet) or the live login's.
+    state::NewAccountLogin codexNewAccountLogin(const CodexIdentity& identity, const CodexAdoption& adoption,
+                                                bool signIn);
+    // A sign-in's login or the live one, stored as the account's copy; `failure` says why not.
+    QCoro::Task<state::NewAccountLogin::Stored> storeCodexLogin(QUuid id, QString key, bool signIn,
+                                                                TextRender* failure);
     // The live login, adopted as the account it belongs to.
     QCoro::Task<bool> adoptCodexIdentity(CodexIdentity identity);
-    // A sign-in's new login, stored as its account without making it live.
+    // A sign-in's new login, stored as its account without making it live; none, with the
+    // banner saying why, when it was not stored or its new account could not be saved.
     QCoro::Task<std::optional<Account>> storeCodexSignIn(CodexIdentity identity);
-    // After the new login is stored: its new account saved; when the list cannot be saved the
-    // login is taken back and none is returned (the banner says why).
-    QCoro::Task<std::optional<Account>> keepCodexSignIn(CodexIdentity identity, CodexAdoption adoption);
 
     // ---- Antigravity: its own steps of those flows -----------------------------------------
     QCoro::Task<void> refreshAntigravity();
@@ -563,6 +571,14 @@ private:
     void loadAntigravityUsageCache();
     void saveAntigravityUsageCache();
     void forgetAntigravityUsage(const QUuid& accountId);
+    // Why the live login was not stored as an account's copy; `loginChanged`: it is no longer
+    // the address it was taken for.
+    struct StoreFailure {
+        TextRender text;
+        bool loginChanged = false;
+    };
+    QCoro::Task<state::NewAccountLogin::Stored> storeAntigravityLogin(QUuid id, QString key,
+                                                                      StoreFailure* failure);
     QCoro::Task<bool> adoptAntigravityIdentity(AntigravityIdentity identity);
     // Codex or Antigravity: `accountId` becomes its tool's live account (last used now when
     // `touchLastUsed`); published and saved.

@@ -11,7 +11,6 @@
 #include "core/Preferences.h"
 #include "core/UserFacingError.h"
 #include "platform/Clock.h"
-#include "platform/SignInJournal.h"
 #include "platform/UserDefaults.h"
 #include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
@@ -21,8 +20,6 @@
 namespace vondrel {
 
 namespace {
-
-const QString kAntigravityJournal = state::signInJournalName(AIProviderType::antigravity);
 
 std::optional<AntigravityServiceError::Kind> agyKind(const std::exception& error)
 {
@@ -197,6 +194,21 @@ void AppState::cancelAntigravityLogin()
     m_antigravityFlows.cancelSignIn();
 }
 
+QCoro::Task<state::NewAccountLogin::Stored> AppState::storeAntigravityLogin(QUuid id, QString key,
+                                                                            StoreFailure* failure)
+{
+    using Stored = state::NewAccountLogin::Stored;
+    // The service refuses a live login that is no longer this address's, before it saves
+    // anything, so an existing account's copy never takes another account's login.
+    try {
+        co_await m_antigravityService.captureLive(id, key);
+    } catch (const std::exception& error) {
+        failure->loginChanged = agyKind(error) == AntigravityServiceError::Kind::loginChanged;
+        failure->text = state::failureWording(std::current_exception());
+    }
+    co_return Stored{failure->text ? Stored::Kind::failed : Stored::Kind::stored, false};
+}
+
 QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identity)
 {
     const QString key = identity.email.toLower();
@@ -206,62 +218,58 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
         });
     const bool isNew = owned == m_store.accounts().cend();
     const QUuid id = isNew ? QUuid::createUuid() : owned->id;
-    // Noted before it is stored: a crash before the list holds the account leaves a login
-    // that the next start removes.
-    if (isNew) {
-        if (const TextRender refusal = state::noteUnsavedLogin(kAntigravityJournal, id)) {
-            setErrorMessage(state::notAddedMessage(m_defaults, identity.email, refusal));
-            FileLog::error(logcat::kAppStateAntigravity, QStringLiteral("[adopt] Not added: ") + refusal());
-            co_return false;
-        }
-    }
 
-    // The service refuses a live login that is no longer this address's, before it saves
-    // anything, so an existing account's copy never takes another account's login.
-    std::optional<AntigravityServiceError::Kind> kind;
-    TextRender failure;
-    try {
-        co_await m_antigravityService.captureLive(id, key);
-    } catch (const std::exception& error) {
-        kind = agyKind(error);
-        failure = state::failureWording(std::current_exception());
+    Account account;
+    account.id = id;
+    account.email = identity.email;
+    account.displayName = identity.email;
+    account.provider = AIProviderType::antigravity;
+    account.providerAccountId = key;
+    StoreFailure failure;
+    if (isNew) {
+        state::NewAccountLogin login;
+        login.provider = AIProviderType::antigravity;
+        login.account = account;
+        login.logCategory = logcat::kAppStateAntigravity;
+        login.logTag = QStringLiteral("[adopt]");
+        login.store = [this, id, key, &failure] {
+            return storeAntigravityLogin(id, key, &failure);
+        };
+        login.takeBack = [this, id] {
+            return m_antigravityService.takeBackCapture(id);
+        };
+        login.listWithAccount = [this, account] {
+            QList<Account> list = m_store.accounts();
+            list.append(account);
+            return list;
+        };
+        login.saveWithNewAccount = [this](QList<Account> list) {
+            return saveWithNewAccount(std::move(list));
+        };
+        login.setBanner = [this](TextRender text) {
+            setErrorMessage(std::move(text));
+        };
+        auto keeping = state::keepNewAccountLogin(std::move(login), m_defaults);
+        const state::NewAccountKept kept = co_await keeping;
+        if (kept == state::NewAccountKept::notAdded)
+            co_return false;
+    } else {
+        auto storing = storeAntigravityLogin(id, key, &failure);
+        co_await storing;
     }
-    if (failure && isNew)
-        SignInJournal::forget(kAntigravityJournal, id);
-    if (kind == AntigravityServiceError::Kind::loginChanged) {
-        setErrorMessage(failure);
-        co_return false;
-    }
-    if (failure) {
-        setErrorMessage(failure);
-        FileLog::error(logcat::kAppStateAntigravity, QStringLiteral("[adopt] Capture failed: ") + failure());
+    if (failure.text) {
+        setErrorMessage(failure.text);
+        if (!failure.loginChanged)
+            FileLog::error(logcat::kAppStateAntigravity,
+                           QStringLiteral("[adopt] Capture failed: ") + failure.text());
         co_return false;
     }
 
     const int index = m_store.indexOf(id);
     if (isNew || index < 0) {
-        Account account;
-        account.id = id;
-        account.email = identity.email;
-        account.displayName = identity.email;
-        account.provider = AIProviderType::antigravity;
-        account.providerAccountId = key;
-        QList<Account> list = m_store.accounts();
-        list.append(account);
-        if (isNew) {
-            if (const TextRender problem = saveWithNewAccount(std::move(list))) {
-                auto takeBack = m_antigravityService.takeBackCapture(id);
-                const bool unstored = co_await takeBack;
-                // Kept noted when the copy stays: the next start removes it.
-                if (unstored)
-                    SignInJournal::forget(kAntigravityJournal, id);
-                setErrorMessage(state::notAddedMessage(m_defaults, identity.email, problem));
-                FileLog::error(logcat::kAppStateAntigravity,
-                               QStringLiteral("[adopt] Not added: ") + problem());
-                co_return false;
-            }
-            SignInJournal::forget(kAntigravityJournal, id);
-        } else {
+        if (!isNew) {
+            QList<Account> list = m_store.accounts();
+            list.append(account);
             setAccounts(std::move(list));
         }
         joinActiveProfile(account);

@@ -10,7 +10,6 @@
 #include "core/Preferences.h"
 #include "core/UserFacingError.h"
 #include "platform/Clock.h"
-#include "platform/SignInJournal.h"
 #include "platform/UserDefaults.h"
 #include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
@@ -19,7 +18,6 @@ namespace vondrel {
 
 namespace {
 const QString loginCategory = QStringLiteral("AppState+Profiles");
-const QString kCodexJournal = state::signInJournalName(AIProviderType::codex);
 constexpr std::chrono::milliseconds usageSpacing{1500};
 
 // The address a Codex account made from this identity gets.
@@ -299,6 +297,61 @@ QList<Account> AppState::withCodexAccount(const CodexIdentity& identity, const C
     return list;
 }
 
+QList<Account> AppState::withCodexLive(QList<Account> list, const QUuid& id) const
+{
+    for (Account& account : list) {
+        if (account.provider != AIProviderType::codex)
+            continue;
+        account.isActive = account.id == id;
+        if (account.isActive)
+            account.lastUsed = m_clock.now();
+    }
+    return list;
+}
+
+state::NewAccountLogin AppState::codexNewAccountLogin(const CodexIdentity& identity,
+                                                      const CodexAdoption& adoption, bool signIn)
+{
+    state::NewAccountLogin login;
+    login.provider = AIProviderType::codex;
+    login.account.id = adoption.id;
+    login.account.email = codexEmail(identity);
+    login.logCategory = loginCategory;
+    login.logTag = signIn ? QStringLiteral("[loginNewCodexAccount]") : QStringLiteral("[adoptCodexIdentity]");
+    login.takeBack = [this, id = adoption.id, signIn] {
+        if (signIn)
+            return m_codexService.unstoreSignedInLogin(id);
+        return m_codexService.removeStoredCredentials(id);
+    };
+    // A sign-in's account is not live yet: the switch that follows makes it live or says why not.
+    login.listWithAccount = [this, identity, adoption, signIn] {
+        QList<Account> list = withCodexAccount(identity, adoption, false);
+        return signIn ? list : withCodexLive(std::move(list), adoption.id);
+    };
+    login.saveWithNewAccount = [this](QList<Account> list) {
+        return saveWithNewAccount(std::move(list));
+    };
+    login.setBanner = [this](TextRender text) {
+        setErrorMessage(std::move(text));
+    };
+    return login;
+}
+
+QCoro::Task<state::NewAccountLogin::Stored> AppState::storeCodexLogin(QUuid id, QString key, bool signIn,
+                                                                      TextRender* failure)
+{
+    using Stored = state::NewAccountLogin::Stored;
+    try {
+        if (signIn)
+            co_await m_codexService.storeSignedInLogin(id, key);
+        else
+            co_await m_codexService.captureCurrentCredentials(id, key);
+    } catch (const std::exception&) {
+        *failure = state::failureWording(std::current_exception());
+    }
+    co_return Stored{*failure ? Stored::Kind::failed : Stored::Kind::stored, false};
+}
+
 QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
 {
     const std::optional<CodexAdoption> adoption = codexAdoption(identity);
@@ -309,10 +362,18 @@ QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
     // The service refuses a live login that is no longer this identity's, so the copy can
     // only ever hold the account's own login.
     TextRender failure;
-    try {
-        co_await m_codexService.captureCurrentCredentials(targetId, adoption->key);
-    } catch (const std::exception&) {
-        failure = state::failureWording(std::current_exception());
+    if (adoption->existing) {
+        auto storing = storeCodexLogin(targetId, adoption->key, false, &failure);
+        co_await storing;
+    } else {
+        state::NewAccountLogin login = codexNewAccountLogin(identity, *adoption, false);
+        login.store = [this, targetId, key = adoption->key, &failure] {
+            return storeCodexLogin(targetId, key, false, &failure);
+        };
+        auto keeping = state::keepNewAccountLogin(std::move(login), m_defaults);
+        const state::NewAccountKept kept = co_await keeping;
+        if (kept == state::NewAccountKept::notAdded)
+            co_return false;
     }
     if (failure) {
         setErrorMessage(failure);
@@ -320,20 +381,17 @@ QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
         co_return false;
     }
 
-    QList<Account> list = withCodexAccount(identity, *adoption);
-    for (int i = 0; i < list.size(); ++i) {
-        if (list.at(i).provider != AIProviderType::codex)
-            continue;
-        list[i].isActive = list.at(i).id == targetId;
-        if (list.at(i).isActive)
-            list[i].lastUsed = m_clock.now();
+    if (adoption->existing) {
+        setAccounts(withCodexLive(withCodexAccount(identity, *adoption), targetId));
+        saveAccounts(false);
     }
-    setAccounts(std::move(list));
     const int live = m_store.indexOf(targetId);
     setActiveCodexAccount(live >= 0 ? OptionalAccount(m_store.accounts().at(live)) : std::nullopt);
-    saveAccounts(false);
-    if (live >= 0)
-        recordLastActive(m_store.accounts().at(live));
+    if (live < 0)
+        co_return true;
+    if (!adoption->existing)
+        joinActiveProfile(m_store.accounts().at(live));
+    recordLastActive(m_store.accounts().at(live));
     co_return true;
 }
 
@@ -342,59 +400,36 @@ QCoro::Task<std::optional<Account>> AppState::storeCodexSignIn(CodexIdentity ide
     const std::optional<CodexAdoption> adoption = codexAdoption(identity);
     if (!adoption)
         co_return std::nullopt;
-    const bool fresh = !adoption->existing;
-    // Noted before it is stored: a crash before the list holds the account leaves a login
-    // that the next start removes.
-    if (fresh) {
-        if (const TextRender refusal = state::noteUnsavedLogin(kCodexJournal, adoption->id)) {
-            setErrorMessage(state::notAddedMessage(m_defaults, codexEmail(identity), refusal));
-            FileLog::error(loginCategory, QStringLiteral("[loginNewCodexAccount] Not added: ") + refusal());
-            co_return std::nullopt;
-        }
-    }
 
     TextRender failure;
-    try {
-        co_await m_codexService.storeSignedInLogin(adoption->id, adoption->key);
-    } catch (const std::exception&) {
-        failure = state::failureWording(std::current_exception());
+    if (adoption->existing) {
+        auto storing = storeCodexLogin(adoption->id, adoption->key, true, &failure);
+        co_await storing;
+    } else {
+        state::NewAccountLogin login = codexNewAccountLogin(identity, *adoption, true);
+        login.store = [this, id = adoption->id, key = adoption->key, &failure] {
+            return storeCodexLogin(id, key, true, &failure);
+        };
+        auto keeping = state::keepNewAccountLogin(std::move(login), m_defaults);
+        const state::NewAccountKept kept = co_await keeping;
+        if (kept == state::NewAccountKept::notAdded)
+            co_return std::nullopt;
     }
     if (failure) {
-        if (fresh)
-            SignInJournal::forget(kCodexJournal, adoption->id);
         setErrorMessage(failure);
         FileLog::error(loginCategory, QStringLiteral("[adoptCodexIdentity] Capture failed: ") + failure());
         co_return std::nullopt;
     }
-    if (fresh) {
-        auto keep = keepCodexSignIn(identity, *adoption);
-        co_return co_await keep;
+    if (adoption->existing) {
+        setAccounts(withCodexAccount(identity, *adoption));
+        saveAccounts(false);
     }
-    // Stored, not live yet: the switch that follows makes it live or says why not.
-    setAccounts(withCodexAccount(identity, *adoption));
-    saveAccounts(false);
     const int index = m_store.indexOf(adoption->id);
-    co_return index >= 0 ? std::optional<Account>(m_store.accounts().at(index)) : std::nullopt;
-}
-
-QCoro::Task<std::optional<Account>> AppState::keepCodexSignIn(CodexIdentity identity, CodexAdoption adoption)
-{
-    if (const TextRender problem = saveWithNewAccount(withCodexAccount(identity, adoption, false))) {
-        auto unstore = m_codexService.unstoreSignedInLogin(adoption.id);
-        const bool unstored = co_await unstore;
-        // Kept noted when the copy stays: the next start removes it.
-        if (unstored)
-            SignInJournal::forget(kCodexJournal, adoption.id);
-        setErrorMessage(state::notAddedMessage(m_defaults, codexEmail(identity), problem));
-        FileLog::error(loginCategory, QStringLiteral("[loginNewCodexAccount] Not added: ") + problem());
-        co_return std::nullopt;
-    }
-    const int index = m_store.indexOf(adoption.id);
     if (index < 0)
         co_return std::nullopt;
     const Account account = m_store.accounts().at(index);
-    joinActiveProfile(account);
-    SignInJournal::forget(kCodexJournal, adoption.id);
+    if (!adoption->existing)
+        joinActiveProfile(account);
     // Stored, not live yet: the switch that follows makes it live or says why not.
     co_return account;
 }

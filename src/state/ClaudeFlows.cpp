@@ -12,7 +12,6 @@
 #include "core/Preferences.h"
 #include "core/UserFacingError.h"
 #include "platform/Clock.h"
-#include "platform/SignInJournal.h"
 #include "platform/UserDefaults.h"
 #include "state/AccountStore.h"
 #include "state/ClaudeDesktopFolders.h"
@@ -27,10 +26,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vondrel {
-
-namespace {
-const QString kClaudeJournal = state::signInJournalName(AIProviderType::claudeCode);
-} // namespace
 
 ClaudeFlows::ClaudeFlows(ClaudeService& claude, ClaudeBackupStore& backups,
                          ClaudeDesktopFolders& desktopFolders, Clock& clock, UserDefaults& defaults,
@@ -404,65 +399,47 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
 
     int existing = indexOfEmail(email);
     Account account;
+    if (existing < 0) {
+        account = accountFrom(status, false);
+        FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 5: Created account, id=") +
+                                             json::uuidText(account.id));
+        // Stored, not live yet: the switch that follows makes it live or says why not.
+        state::NewAccountLogin login = newAccountLogin(account, QStringLiteral("[loginNewAccount]"));
+        login.store = [this, id = account.id, email, stored = signedIn->login] {
+            return storeNewSignIn(id, email, stored);
+        };
+        auto keeping = state::keepNewAccountLogin(std::move(login), m_defaults);
+        const state::NewAccountKept kept = co_await keeping;
+        if (kept == state::NewAccountKept::notAdded)
+            co_return;
+        if (kept == state::NewAccountKept::notStored) {
+            m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
+            FileLog::error(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 5: Capture failed!"));
+            co_return;
+        }
+        if (kept == state::NewAccountKept::kept) {
+            m_hooks.joinActiveProfile(account);
+        } else if (existing = indexOfEmail(email); existing < 0) {
+            // Stored for an account that was removed again at once: nothing holds the login.
+            m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
+            FileLog::error(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 5: Capture failed!"));
+            co_return;
+        }
+    }
     if (existing >= 0) {
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[loginNewAccount] Step 4: Account already exists, refreshing "
                                      "backup and marking it active"));
         account = m_store.accounts().at(existing);
-    } else {
-        account = accountFrom(status, false);
-        FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] Step 5: Created account, id=") +
-                                             json::uuidText(account.id));
-        // Noted before it is stored: a crash before the list holds the account leaves a login
-        // that the next start removes.
-        if (const TextRender refusal = state::noteUnsavedLogin(kClaudeJournal, account.id)) {
-            m_hooks.banner.set(state::notAddedMessage(m_defaults, email, refusal));
-            FileLog::error(logcat::kAppState, QStringLiteral("[loginNewAccount] Not added: ") + refusal());
+        auto storing = storeSignIn(account.id, email, signedIn->login);
+        const bool stored = co_await storing;
+        if (!stored) {
+            m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
+            FileLog::error(
+                logcat::kAppState,
+                QStringLiteral("[loginNewAccount] Step 4: Backup capture FAILED for existing account"));
             co_return;
         }
-    }
-    // The id of an account not saved yet whose login this sign-in stores.
-    const std::optional<QUuid> unsaved = existing < 0 ? std::optional<QUuid>(account.id) : std::nullopt;
-    auto storing = storeSignIn(account.id, email, signedIn->login);
-    bool stored = co_await storing;
-    // Adding the live login waits for no flag, so it may have stored this address while that
-    // store ran: the sign-in then refreshes that account. Its copy under the new id goes first,
-    // as the store keeps one login under one id only.
-    if (const int now = existing < 0 && stored ? indexOfEmail(email) : -1; now >= 0) {
-        FileLog::info(logcat::kAppState,
-                      QStringLiteral("[loginNewAccount] Step 4: Account already exists, refreshing "
-                                     "backup and marking it active"));
-        auto dropOrphan = m_backups.remove(account.id);
-        const bool dropped = co_await dropOrphan;
-        // Removed again meanwhile: the sign-in stores its own account after all.
-        if (const int again = indexOfEmail(email); again >= 0) {
-            existing = again;
-            account = m_store.accounts().at(again);
-            if (dropped)
-                SignInJournal::forget(kClaudeJournal, *unsaved);
-        }
-        auto restoring = storeSignIn(account.id, email, signedIn->login);
-        stored = co_await restoring;
-    }
-    if (!stored) {
-        if (unsaved && account.id == *unsaved) {
-            auto drop = dropUnsavedLogin(*unsaved);
-            co_await drop;
-        }
-        m_hooks.banner.set([] { return L10n::text("Could not capture credentials"); });
-        FileLog::error(
-            logcat::kAppState,
-            existing >= 0
-                ? QStringLiteral("[loginNewAccount] Step 4: Backup capture FAILED for existing account")
-                : QStringLiteral("[loginNewAccount] Step 5: Capture failed!"));
-        co_return;
-    }
-    if (existing < 0) {
-        // Stored, not live yet: the switch that follows makes it live or says why not.
-        auto keep = keepNewAccount(account);
-        const bool kept = co_await keep;
-        if (!kept)
-            co_return;
     }
     signingIn->end(); // the switch starts at once, before any other flow can
 
@@ -484,35 +461,93 @@ QCoro::Task<void> ClaudeFlows::loginNewAccount()
     FileLog::info(logcat::kAppState, QStringLiteral("[loginNewAccount] ===== Login completed ====="));
 }
 
-QCoro::Task<bool> ClaudeFlows::keepNewAccount(Account account)
+state::NewAccountLogin ClaudeFlows::newAccountLogin(const Account& account, const QString& tag)
 {
-    QList<Account> list = m_store.accounts();
-    list.append(account);
-    if (const TextRender problem = m_hooks.saveWithNewAccount(std::move(list))) {
-        auto drop = dropUnsavedLogin(account.id);
-        co_await drop;
-        m_hooks.banner.set(state::notAddedMessage(m_defaults, account.email, problem));
-        FileLog::error(logcat::kAppState, QStringLiteral("[loginNewAccount] Not added: ") + problem());
-        co_return false;
-    }
-    m_hooks.joinActiveProfile(account);
-    SignInJournal::forget(kClaudeJournal, account.id);
-    co_return true;
+    state::NewAccountLogin login;
+    login.provider = AIProviderType::claudeCode;
+    login.account = account;
+    login.logCategory = logcat::kAppState;
+    login.logTag = tag;
+    login.takeBack = [this, id = account.id] {
+        return dropUnsavedLogin(id);
+    };
+    login.listWithAccount = [this, account] {
+        QList<Account> list = m_store.accounts();
+        list.append(account);
+        return list;
+    };
+    login.saveWithNewAccount = m_hooks.saveWithNewAccount;
+    login.setBanner = m_hooks.banner.set;
+    return login;
 }
 
 QCoro::Task<bool> ClaudeFlows::dropUnsavedLogin(QUuid id)
 {
     auto remove = m_backups.remove(id);
     const bool gone = co_await remove;
-    // Kept noted when it stays: the next start removes it.
-    if (gone)
-        SignInJournal::forget(kClaudeJournal, id);
-    else
+    if (!gone)
         FileLog::error(logcat::kAppState,
                        QStringLiteral("[login] Could not remove the login stored for %1, which no account "
                                       "holds; it goes at the next start")
                            .arg(json::uuidText(id)));
     co_return gone;
+}
+
+QCoro::Task<state::NewAccountLogin::Stored> ClaudeFlows::storeNewSignIn(QUuid id, QString email,
+                                                                        std::optional<AccountBackup> login)
+{
+    using Stored = state::NewAccountLogin::Stored;
+    auto storing = storeSignIn(id, email, login);
+    bool stored = co_await storing;
+    // Adding the live login waits for no flag, so it may have stored this address while that
+    // store ran: the sign-in then refreshes that account. Its copy under the new id goes first,
+    // as the store keeps one login under one id only.
+    if (stored && indexOfEmail(email) >= 0) {
+        auto dropOrphan = m_backups.remove(id);
+        const bool dropped = co_await dropOrphan;
+        if (indexOfEmail(email) >= 0)
+            co_return Stored{Stored::Kind::storedElsewhere, !dropped};
+        // Removed again meanwhile: the sign-in stores its own account after all.
+        auto restoring = storeSignIn(id, email, login);
+        stored = co_await restoring;
+    }
+    if (stored)
+        co_return Stored{Stored::Kind::stored, false};
+    auto drop = dropUnsavedLogin(id);
+    const bool gone = co_await drop;
+    co_return Stored{Stored::Kind::failed, !gone};
+}
+
+QCoro::Task<state::NewAccountLogin::Stored> ClaudeFlows::storeLiveLogin(Account account,
+                                                                        ClaudeService::Capture* captured)
+{
+    using Stored = state::NewAccountLogin::Stored;
+    // Only the login the tool named: one that changed since is no login of this account.
+    ClaudeService* service = &m_claude;
+    const QString idText = json::uuidText(account.id);
+    const QString email = account.email;
+    const auto captureWork = [service, idText, email] {
+        return service->captureLoginOf(idText, email);
+    };
+    QFuture<ClaudeService::Capture> capture = QtConcurrent::run(m_jobs.pool(), captureWork);
+    *captured = co_await capture;
+    if (*captured != ClaudeService::Capture::saved)
+        co_return Stored{Stored::Kind::failed, false};
+    // The capture ran on the pool: a refresh cycle or login may have stored this login meanwhile.
+    if (indexOfEmail(email) >= 0) {
+        auto dropOrphan = m_backups.remove(account.id);
+        const bool dropped = co_await dropOrphan;
+        co_return Stored{Stored::Kind::storedElsewhere, !dropped};
+    }
+    FileLog::info(logcat::kAppState, QStringLiteral("[addAccount] Token captured successfully"));
+    if (m_store.accounts(AIProviderType::claudeCode).isEmpty())
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[addAccount] First Claude account, setting as active"));
+    else
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[addAccount] The added login is the tool's live one, "
+                                     "setting as active"));
+    co_return Stored{Stored::Kind::stored, false};
 }
 
 QCoro::Task<bool> ClaudeFlows::storeSignIn(QUuid id, QString email, std::optional<AccountBackup> login)
@@ -593,15 +628,30 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
     FileLog::info(logcat::kAppState,
                   QStringLiteral("[addAccount] Created account model, id=") + json::uuidText(account.id));
     FileLog::info(logcat::kAppState, QStringLiteral("[addAccount] Capturing token from keychain..."));
-    // Only the login the tool named: one that changed since is no login of this account.
-    ClaudeService* service = &m_claude;
-    const QString idText = json::uuidText(account.id);
-    const QString email = account.email;
-    const auto captureWork = [service, idText, email] {
-        return service->captureLoginOf(idText, email);
+    ClaudeService::Capture captured = ClaudeService::Capture::failed;
+    state::NewAccountLogin login = newAccountLogin(account, QStringLiteral("[addAccount]"));
+    login.store = [this, account, &captured] {
+        return storeLiveLogin(account, &captured);
     };
-    QFuture<ClaudeService::Capture> capture = QtConcurrent::run(m_jobs.pool(), captureWork);
-    const ClaudeService::Capture captured = co_await capture;
+    // What was captured is the tool's login now, so it is saved as the live one.
+    login.listWithAccount = [this, account] {
+        QList<Account> list = m_store.accounts();
+        for (Account& stored : list) {
+            if (stored.provider == AIProviderType::claudeCode)
+                stored.isActive = false;
+        }
+        list.append(account);
+        list.last().isActive = true;
+        return list;
+    };
+    auto keeping = state::keepNewAccountLogin(std::move(login), m_defaults);
+    const state::NewAccountKept kept = co_await keeping;
+    if (kept == state::NewAccountKept::notAdded)
+        co_return;
+    if (kept == state::NewAccountKept::storedElsewhere) {
+        duplicate(account.email);
+        co_return;
+    }
     if (captured == ClaudeService::Capture::anotherLogin && asked) {
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[addAccount] The live login changed while it was read; asking again"));
@@ -609,33 +659,20 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
         co_await again;
         co_return;
     }
-    if (captured != ClaudeService::Capture::saved) {
+    if (captured == ClaudeService::Capture::anotherLogin) {
+        m_hooks.banner.set([] {
+            return L10n::text("The Claude Code login changed while it was being read; nothing was added.");
+        });
+        FileLog::error(logcat::kAppState,
+                       QStringLiteral("[addAccount] The live login changed while it was read; not added"));
+        co_return;
+    }
+    if (kept == state::NewAccountKept::notStored) {
         m_hooks.banner.set([] { return L10n::text("Could not capture auth token from keyring"); });
         FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Token capture failed!"));
         co_return;
     }
-    // The capture ran on the pool: a refresh cycle or login may have stored this login meanwhile.
-    if (indexOfEmail(account.email) >= 0) {
-        auto dropOrphan = m_backups.remove(account.id);
-        co_await dropOrphan;
-        duplicate(account.email);
-        co_return;
-    }
-    const bool stillFirst = m_store.accounts(AIProviderType::claudeCode).isEmpty();
-    FileLog::info(logcat::kAppState, QStringLiteral("[addAccount] Token captured successfully"));
-    if (stillFirst)
-        FileLog::info(logcat::kAppState,
-                      QStringLiteral("[addAccount] First Claude account, setting as active"));
-    else
-        FileLog::info(logcat::kAppState,
-                      QStringLiteral("[addAccount] The added login is the tool's live one, "
-                                     "setting as active"));
-    QList<Account> list = m_store.accounts();
-    list.append(account);
-    m_hooks.setAccounts(std::move(list));
-    // What was captured is the tool's login now, so it shows as live at once.
     m_hooks.markLive(account.id);
-    m_hooks.saveAccounts();
     m_hooks.joinActiveProfile(account);
     FileLog::info(
         logcat::kAppState,
@@ -661,7 +698,7 @@ QCoro::Task<void> ClaudeFlows::followLiveLogin(bool askAgain)
     if (round != m_questionRound)
         co_return;
     const std::optional<QString> email = status && status->loggedIn ? status->email : std::nullopt;
-    m_hooks.setAddQuestion(AddLoginQuestion{round, false, email, askAgain});
+    m_hooks.setAddQuestion(AddLoginQuestion{round, false, email, askAgain, !status});
     if (status)
         followStatus(*status);
 }

@@ -7,6 +7,7 @@
 #include "platform/WorkerPool.h"
 #include "state/AddLoginQuestion.h"
 #include "state/BannerHooks.h"
+#include "state/SignInOutcome.h"
 #include "state/ToolState.h"
 
 #include <QCoroTask>
@@ -131,11 +132,19 @@ private:
     QCoro::Task<bool> storeSignIn(QUuid id, QString email, std::optional<AccountBackup> login);
     // The live mark (or the unstored login) onto the login the tool reported.
     void followStatus(const AuthStatus& status);
-    // The new account whose login is stored, saved in the list; false, with the banner saying
-    // why, when the list cannot be saved: the account and its login are then gone again.
-    QCoro::Task<bool> keepNewAccount(Account account);
-    // The login stored for an account that is not saved, removed; its note goes with it.
+    // How a new account's login is kept (noted, stored, saved with its account, or taken
+    // back); the flow adds how it is stored.
+    state::NewAccountLogin newAccountLogin(const Account& account, const QString& tag);
+    // The login stored for an account that is not saved, removed; true when none stays.
     QCoro::Task<bool> dropUnsavedLogin(QUuid id);
+    // A sign-in's login stored for its new account, or for the account of its address that an
+    // add stored meanwhile.
+    QCoro::Task<state::NewAccountLogin::Stored> storeNewSignIn(QUuid id, QString email,
+                                                               std::optional<AccountBackup> login);
+    // The tool's live login stored for the new account, only while it is still the account's;
+    // `captured` says how the capture ended.
+    QCoro::Task<state::NewAccountLogin::Stored> storeLiveLogin(Account account,
+                                                               ClaudeService::Capture* captured);
     // The banner of a switch refused because the tool's live login is not stored.
     TextRender unstoredLoginMessage(const QString& email) const;
     // The desktop app follows the account when the user asked for it; what to tell about it.

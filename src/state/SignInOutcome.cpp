@@ -1,5 +1,6 @@
 #include "state/SignInOutcome.h"
 
+#include "base/FileLog.h"
 #include "core/FileWriteError.h"
 #include "core/L10n.h"
 #include "core/SystemReasonText.h"
@@ -16,6 +17,16 @@ TextRender storageProblem(const UserDefaults& defaults)
             return L10n::text(
                        "The settings could not be read (%1). Changes are kept only until the app quits.")
                 .arg(problem);
+        };
+    }
+    return unsavedReason(defaults);
+}
+
+TextRender unsavedReason(const UserDefaults& defaults)
+{
+    if (defaults.savesSuspended()) {
+        return [problem = defaults.readProblem()] {
+            return L10n::text("The settings could not be read (%1).").arg(problem);
         };
     }
     if (!defaults.lastSaveSucceeded()) {
@@ -55,14 +66,54 @@ QString signInJournalName(AIProviderType provider)
     return {};
 }
 
-TextRender noteUnsavedLogin(const QString& provider, const QUuid& id)
+namespace {
+
+// Empty when noted, else why it could not be, and then nothing may be stored.
+TextRender noteUnsavedLogin(const QString& journal, const QUuid& id)
 {
     QString problem;
-    if (SignInJournal::note(provider, id, &problem))
+    if (SignInJournal::note(journal, id, &problem))
         return {};
-    return [error = FileWriteError(SignInJournal::path(provider), problem)] {
+    return [error = FileWriteError(SignInJournal::path(journal), problem)] {
         return error.userFacingText();
     };
+}
+
+} // namespace
+
+QCoro::Task<NewAccountKept> keepNewAccountLogin(NewAccountLogin login, const UserDefaults& defaults)
+{
+    using Kind = NewAccountLogin::Stored::Kind;
+    const QString journal = signInJournalName(login.provider);
+    const QUuid id = login.account.id;
+    const auto notAdded = [&login, &defaults](const TextRender& reason) {
+        login.setBanner(notAddedMessage(defaults, login.account.email, reason));
+        FileLog::error(login.logCategory, login.logTag + QStringLiteral(" Not added: ") + reason());
+    };
+    // Noted before it is stored: a crash before the list holds the account leaves a login that
+    // the next start removes.
+    if (const TextRender refusal = noteUnsavedLogin(journal, id)) {
+        notAdded(refusal);
+        co_return NewAccountKept::notAdded;
+    }
+    auto storing = login.store();
+    const NewAccountLogin::Stored stored = co_await storing;
+    if (stored.kind != Kind::stored) {
+        if (!stored.leftOver)
+            SignInJournal::forget(journal, id);
+        co_return stored.kind == Kind::failed ? NewAccountKept::notStored : NewAccountKept::storedElsewhere;
+    }
+    if (const TextRender problem = login.saveWithNewAccount(login.listWithAccount())) {
+        auto takeBack = login.takeBack();
+        const bool gone = co_await takeBack;
+        // Kept noted when the copy stays: the next start removes it.
+        if (gone)
+            SignInJournal::forget(journal, id);
+        notAdded(problem);
+        co_return NewAccountKept::notAdded;
+    }
+    SignInJournal::forget(journal, id);
+    co_return NewAccountKept::kept;
 }
 
 } // namespace vondrel::state

@@ -3,8 +3,11 @@
 #include "core/Account.h"
 #include "state/BannerHooks.h"
 
+#include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <QUuid>
+#include <functional>
 
 namespace vondrel {
 
@@ -14,6 +17,9 @@ namespace state {
 
 // Why the stored settings and accounts are not what the app holds now; empty while they are.
 TextRender storageProblem(const UserDefaults& defaults);
+// Why a change was not saved, said without what follows from it: a sign-in's banner tells that
+// itself ("… was not added: <why>").
+TextRender unsavedReason(const UserDefaults& defaults);
 
 // The banners of a sign-in whose new account was stored but not made live, and of one whose
 // account was not stored at all. Every tool's sign-in words them here, with the address
@@ -24,9 +30,54 @@ TextRender notAddedMessage(const UserDefaults& defaults, const QString& email, T
 // Each tool's name in the sign-in journal: its sign-in notes under it, the next start reads it.
 QString signInJournalName(AIProviderType provider);
 
-// A new account's login, noted before it is stored (SignInJournal): empty when noted, else why
-// it could not be, and then nothing may be stored.
-TextRender noteUnsavedLogin(const QString& provider, const QUuid& id);
+// How one flow stores a new account's login, and takes it back when the account cannot be
+// saved. Every flow that adds an account with a stored login (the sign-ins, Claude's add of the
+// live login, the imports) keeps it through keepNewAccountLogin, with its tool's steps here.
+struct NewAccountLogin {
+    // How the store under the new account's id ended.
+    struct Stored {
+        enum class Kind {
+            stored,
+            // Nothing kept for the new account (the flow says why).
+            failed,
+            // The login belongs to an account another flow stored meanwhile: the flow goes on
+            // with that one, and no new account is saved.
+            storedElsewhere,
+        };
+        Kind kind = Kind::failed;
+        // Not stored for the new account, yet a copy may stay under its id: its note stays,
+        // and the next start removes it.
+        bool leftOver = false;
+    };
+
+    AIProviderType provider = AIProviderType::claudeCode;
+    // The new account: its id is the one the login is stored under, its address the banner's.
+    Account account;
+    // Where its log lines go: "<tag> Not added: <why>".
+    QString logCategory;
+    QString logTag;
+    std::function<QCoro::Task<Stored>()> store;
+    // What the store left under the account's id, removed; true when nothing stays.
+    std::function<QCoro::Task<bool>()> takeBack;
+    // The stored list with the account in it, as the list is once the store ended.
+    std::function<QList<Account>()> listWithAccount;
+    // The list saved; empty when the file holds it, else why not, with the list from before back.
+    std::function<TextRender(QList<Account>)> saveWithNewAccount;
+    std::function<void(TextRender)> setBanner;
+};
+
+enum class NewAccountKept {
+    kept,
+    // Not noted, or the list could not be saved: the banner says it was not added, and why.
+    notAdded,
+    notStored,
+    storedElsewhere,
+};
+
+// The login noted, stored, the list with its account saved, the note forgotten. When the save
+// fails the login is taken back (the note stays while it cannot be) and the banner says the
+// account was not added: no account is ever called added that a restart would not find.
+QCoro::Task<NewAccountKept> keepNewAccountLogin(NewAccountLogin login, const UserDefaults& defaults);
 
 } // namespace state
 } // namespace vondrel

@@ -581,6 +581,49 @@ private Q_SLOTS:
         QVERIFY(!card.showingAddConfirm());
     }
 
+    void addConfirmationThatCouldNotReadTheLogin_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en") << "en"
+                            << "The live Claude Code login could not be read.";
+        QTest::newRow("de") << "de"
+                            << "Die aktive Claude-Code-Anmeldung konnte nicht gelesen werden.";
+        QTest::newRow("ja") << "ja"
+                            << "アクティブな Claude Code ログインを読み取れませんでした。";
+    }
+    // The question's read got no answer: it says so, and "Add Account" offers nothing, as no
+    // login was seen to add. A later round that reads one offers it again.
+    void addConfirmationThatCouldNotReadTheLogin()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        PopoverTestEnvironment env;
+        env.chooseLanguage(language);
+        env.clock.setNow(kNow);
+        Fixture f;
+        const Account old = f.add(AIProviderType::claudeCode, QStringLiteral("old@example.com"));
+        f.headline(old, false);
+        ProviderGroupView card(AIProviderType::claudeCode, env.environment);
+        card.setSnapshot(f.s);
+        QSignalSpy requested(&env.actions, &PopoverActions::requested);
+        QTest::mouseClick(card.addCurrentLoginButton(), Qt::LeftButton);
+        f.s.claudeAddQuestion =
+            AddLoginQuestion{f.s.claudeAddQuestion.round + 1, false, std::nullopt, false, true};
+        card.setSnapshot(f.s);
+
+        showCard(card, QStringLiteral("card-claude-confirm-unread-") + language);
+        QCOMPARE(card.confirm()->message()->text(), text);
+        QVERIFY(!card.confirm()->addButton()->isEnabled());
+        QVERIFY(card.confirm()->cancelButton()->isEnabled());
+        QTest::mouseClick(card.confirm()->addButton(), Qt::LeftButton);
+        QCOMPARE(operations(requested), QList<Op>{Op::readClaudeLiveLogin}); // no add
+
+        answerQuestion(f.s, QStringLiteral("bob@example.com"));
+        card.setSnapshot(f.s);
+        QVERIFY(card.confirm()->addButton()->isEnabled());
+    }
+
     void unstoredLiveLogin_data()
     {
         QTest::addColumn<AIProviderType>("provider");

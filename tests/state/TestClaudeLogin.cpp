@@ -229,26 +229,33 @@ private slots:
         QCOMPARE(state.lastAutoSwitchAt(), std::nullopt);
     }
 
-    // The new account cannot be kept (the account list cannot be saved, as on a full disk, or
-    // the note of its login cannot be written): the banner says it was not added and why, and
-    // no login stays stored under an id no account holds, now or after a restart.
+    // The new account cannot be kept, by a sign-in or by the add of the live login (the account
+    // list cannot be saved, as on a full disk, or the note of its login cannot be written): the
+    // banner says it was not added and why, and no login stays stored under an id no account
+    // holds, now or after a restart.
     void loginThatCannotKeepItsAccountAddsNothing_data()
     {
+        QTest::addColumn<bool>("add");
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("account list") << "accounts"
-                                      << "The settings or accounts could not be saved: create: ";
-        QTest::newRow("sign-in journal")
-            << "journal"
-            << "Could not write ~/.local/share/Kestrovane/sign-in-journal-claude.json: ";
+        const QString listReason = "The settings or accounts could not be saved: create: ";
+        const QString journalReason =
+            "Could not write ~/.local/share/Kestrovane/sign-in-journal-claude.json: ";
+        QTest::newRow("account list") << false << "accounts" << listReason;
+        QTest::newRow("sign-in journal") << false << "journal" << journalReason;
+        QTest::newRow("add: account list") << true << "accounts" << listReason;
+        QTest::newRow("add: sign-in journal") << true << "journal" << journalReason;
     }
     void loginThatCannotKeepItsAccountAddsNothing()
     {
+        QFETCH(bool, add);
         QFETCH(QString, failing);
         QFETCH(QString, reason);
         Logins l;
-        AppState& state = l.make();
+        // The add: alice is live, not stored. The sign-in: carol signs in.
+        AppState& state = add ? l.make({l.b}) : l.make();
         const QList<Account> before = state.accounts();
+        const std::optional<Account> liveBefore = state.activeAccount();
         const QJsonValue listBefore = l.f.defaults->value(AppState::accountsKey);
         const QByteArray storeBefore = l.f.keychain.secret(KeychainService::backupItem());
         l.f.setLoginResult("carol@example.com", "tok-C");
@@ -258,18 +265,24 @@ private slots:
         else
             QVERIFY(QDir().mkpath(SignInJournal::path("claude")));
 
-        l.f.run(state.loginNewAccount());
+        l.f.run(add ? state.addAccount() : state.loginNewAccount());
 
         const QString banner = state.errorMessage().value_or(QString());
-        QVERIFY2(banner.startsWith("car*@*.com was not added: " + reason), qPrintable(banner));
+        QVERIFY2(
+            banner.startsWith((add ? "ali" : "car") + QStringLiteral("*@*.com was not added: ") + reason),
+            qPrintable(banner));
         QCOMPARE(state.accounts(), before);
+        QCOMPARE(state.activeAccount(), liveBefore);
         QCOMPARE(l.f.defaults->value(AppState::accountsKey), listBefore);
         QCOMPARE(l.f.keychain.secret(KeychainService::backupItem()), storeBefore);
         QCOMPARE(l.f.home.readFile(".claude/.credentials.json"),
                  AppStateFixture::credential("tok-A").toUtf8());
+        if (add)
+            QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::optional(l.a.email));
         QVERIFY(!state.isLoggingIn());
         QVERIFY(!state.isSwitching());
-        QVERIFY(l.f.home.logText().contains("[ERROR] [AppState] [loginNewAccount] Not added: "));
+        QVERIFY(l.f.home.logText().contains(add ? "[ERROR] [AppState] [addAccount] Not added: "
+                                                : "[ERROR] [AppState] [loginNewAccount] Not added: "));
         if (failing == "journal")
             return;
         QCOMPARE(SignInJournal::pending("claude"), QList<QUuid>());
@@ -573,6 +586,66 @@ private slots:
         QVERIFY(state.claudeAddQuestion().askAgain);
         QVERIFY(!state.claudeAddQuestion().reading);
         QCOMPARE(state.errorMessage(), std::nullopt);
+    }
+
+    // The first start's add asks no question: a login that changed between the tool's answer and
+    // the capture is refused, and the banner names that cause, not a keyring failure.
+    void addWithoutAQuestionRefusesALoginThatChangedWhileItWasRead()
+    {
+        Logins l;
+        AppState& state = l.make({l.b});
+        l.f.setClaudeStatus(R"({"loggedIn": true, "authMethod": "claude.ai", "email": "alice@example.com"})");
+        l.f.setLiveClaudeLogin("carol@example.com", "tok-C");
+        const AddLoginQuestion before = state.claudeAddQuestion();
+
+        l.f.run(state.addAccount());
+
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>(
+                     "The Claude Code login changed while it was being read; nothing was added."));
+        QCOMPARE(state.accounts().size(), 1);
+        const QStringList ids =
+            QJsonDocument::fromJson(l.f.keychain.secret(KeychainService::backupItem())).object().keys();
+        QCOMPARE(ids, QStringList{json::uuidText(l.b.id)});
+        QCOMPARE(SignInJournal::pending("claude"), QList<QUuid>());
+        QCOMPARE(state.claudeAddQuestion(), before); // nothing is asked
+        QVERIFY(
+            l.f.home.logText().contains("[addAccount] The live login changed while it was read; not added"));
+    }
+
+    // The question's read gets no answer (the tool hangs past its time limit, or fails): the
+    // question knows no login and says it could not read one, so nothing is offered to add.
+    void theQuestionSaysWhenItCouldNotReadTheLogin_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("no answer") << "hangs";
+        QTest::newRow("fails") << "fails";
+    }
+    void theQuestionSaysWhenItCouldNotReadTheLogin()
+    {
+        QFETCH(QString, tool);
+        Logins l;
+        AppState& state = l.make({l.b});
+        const quint64 before = state.claudeAddQuestion().round;
+        if (tool == "hangs") {
+            l.f.claudeService->setRunTimeout(std::chrono::milliseconds(300));
+            l.f.setClaudeStatusHook("sleep 30");
+        } else {
+            l.f.setClaudeStatus("boom", 3);
+        }
+
+        l.f.run(state.readClaudeLiveLogin());
+
+        QCOMPARE(state.claudeAddQuestion(), (AddLoginQuestion{before + 1, false, std::nullopt, false, true}));
+        QVERIFY(l.f.home.logText().contains("[followLiveLogin] Could not read the login state: "));
+
+        // A read that answers again knows the login.
+        l.f.claudeService->setRunTimeout(ClaudeService::defaultRunTimeout);
+        l.f.setClaudeStatusHook("");
+        l.f.setClaudeStatus(R"({"loggedIn": true, "authMethod": "claude.ai", "email": "alice@example.com"})");
+        l.f.run(state.readClaudeLiveLogin());
+        QCOMPARE(state.claudeAddQuestion(),
+                 (AddLoginQuestion{before + 2, false, std::optional(l.a.email), false, false}));
     }
 
     // "Already exists" after an outside change: the live mark follows the tool's login at once.

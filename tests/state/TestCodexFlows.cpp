@@ -1,6 +1,7 @@
 #include "AppStateFixture.h"
 #include "FailingSaves.h"
 #include "FakeCodexLogin.h"
+#include "HostileFile.h"
 #include "ProcessListed.h"
 #include "ToolLogins.h"
 
@@ -899,6 +900,33 @@ private slots:
         QCOMPARE(codexLiveToken(f), QString("tok-a"));
         QVERIFY(f.home.logText().contains("[adoptCodexIdentity] Capture failed: "));
         QVERIFY(!f.home.logText().contains("discardPendingLogin failed"));
+    }
+
+    // With saves suspended (a settings file that cannot be read) a new account would not
+    // outlive the run: the sign-in adds nothing, and its banner says why in words that do not
+    // promise the account is kept until the app quits. The banner of the start keeps saying so.
+    void signInWhileSavesAreSuspendedAddsNothing()
+    {
+        AppStateFixture f;
+        loginWrites(f, codexLogin("new@example.com", "tok-new"));
+        const QString path = f.home.filePath(QStringLiteral("hostile/defaults.json"));
+        QVERIFY(makeHostile(path, QStringLiteral("fifo")));
+        AppState& state = f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        const QString atStart = state.errorMessage().value_or(QString());
+        QVERIFY2(atStart.startsWith("The settings could not be read (" + path) &&
+                     atStart.endsWith("). Changes are kept only until the app quits."),
+                 qPrintable(atStart));
+
+        f.run(state.loginNewCodexAccount());
+
+        const QString banner = state.errorMessage().value_or(QString());
+        const QString reason =
+            atStart.chopped(QStringLiteral(" Changes are kept only until the app quits.").size());
+        QCOMPARE(banner, "new*@*.com was not added: " + reason);
+        QVERIFY(state.accounts().isEmpty());
+        QCOMPARE(f.codexStore.loadAll().map.keys(), QStringList());
+        QCOMPARE(SignInJournal::pending("codex"), QList<QUuid>());
     }
 
     // The new account cannot be kept (the account list cannot be saved, as on a full disk, or

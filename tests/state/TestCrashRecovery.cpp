@@ -1,10 +1,11 @@
-// A real switch of each tool, and the adoption of a sign-in of each tool, in a child process, ended by
+// A real switch of each tool, the adoption of a sign-in of each tool, and the adding of a live login
+// nobody stored (Claude's "Add current login", the Codex import), in a child process, ended by
 // SIGKILL before each of its file and store operations in turn, or with a full disk from each
 // write on; then a new process over the same HOME and store starts, runs a cycle and the next
 // switch. No stored login may change owner, go missing or stay under an id no account refers
 // to, the live login must be one whole account, ~/.claude.json must keep its members, no
-// sign-in leaves a process or a folder, and a sign-in's account is stored exactly when its
-// banner called it added. The Antigravity sign-in takes the live login out of the tool's item
+// sign-in leaves a process or a folder, and a sign-in's or an add's account is stored exactly
+// when its banner called it added. The Antigravity sign-in takes the live login out of the tool's item
 // while it waits: the next start finds a login there, the one from before or the new one.
 
 #include "MemoryKeychain.h"
@@ -214,8 +215,9 @@ private slots:
 void TestCrashRecovery::sweep_data()
 {
     QTest::addColumn<QString>("tool");
-    QTest::addColumn<QString>("action"); // "switch", or "signin": a sign-in's adoption
-    QTest::addColumn<bool>("kill");      // false: no space left from the step on
+    // "switch"; "signin": a sign-in's adoption; "add": the adoption of the live login
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("kill"); // false: no space left from the step on
     for (const char* tool : {"claude", "codex", "antigravity"}) {
         QTest::addRow("%s killed", tool) << QString::fromLatin1(tool) << "switch" << true;
         QTest::addRow("%s disk full", tool) << QString::fromLatin1(tool) << "switch" << false;
@@ -224,6 +226,14 @@ void TestCrashRecovery::sweep_data()
         QTest::addRow("%s sign-in killed", tool) << QString::fromLatin1(tool) << "signin" << true;
         QTest::addRow("%s sign-in disk full", tool) << QString::fromLatin1(tool) << "signin" << false;
     }
+    QTest::newRow("claude add killed") << "claude"
+                                       << "add" << true;
+    QTest::newRow("claude add disk full") << "claude"
+                                          << "add" << false;
+    QTest::newRow("codex import killed") << "codex"
+                                         << "add" << true;
+    QTest::newRow("codex import disk full") << "codex"
+                                            << "add" << false;
 }
 
 void TestCrashRecovery::sweep()
@@ -284,8 +294,11 @@ void TestCrashRecovery::sweep()
         }
 
         const bool agySignIn = action == QLatin1String("signin") && tool == QLatin1String("antigravity");
-        const ChildRun next =
-            runChild(root, tool, agySignIn ? QStringLiteral("verify-signin") : QStringLiteral("verify"));
+        const bool add = action == QLatin1String("add");
+        const ChildRun next = runChild(root, tool,
+                                       agySignIn ? QStringLiteral("verify-signin")
+                                       : add     ? QStringLiteral("verify-add")
+                                                 : QStringLiteral("verify"));
         QVERIFY2(!next.crashed && next.exitCode == 0, qPrintable(where + QLatin1Char(' ') + next.errors));
         QVERIFY2(next.result["ok"].toBool(), qPrintable(where + QStringLiteral(": next switch failed: ") +
                                                         next.result["error"].toString()));
@@ -300,9 +313,9 @@ void TestCrashRecovery::sweep()
         for (const QJsonValue& id : next.result["orphans"].toArray())
             wrong << QStringLiteral("a login is stored under %1, which no account refers to")
                          .arg(id.toString());
-        if (action == QLatin1String("signin") && !kill) {
-            // What is stored is what the user was shown: an account the sign-in called added is
-            // there after a restart, and one it did not call added is not.
+        if ((action == QLatin1String("signin") || add) && !kill) {
+            // What is stored is what the user was shown: an account the sign-in or add called
+            // added is there after a restart, and one it did not call added is not.
             const QString error = cut.result["error"].toString();
             const bool shownAdded = cut.result["ok"].toBool() || error.contains(QLatin1String("was added"));
             // As the next start found it: an Antigravity login the sign-in left live but unstored
@@ -347,23 +360,32 @@ void TestCrashRecovery::sweep()
 void TestCrashRecovery::signInWithAFullDiskAtTheListSave_data()
 {
     QTest::addColumn<QString>("tool");
-    QTest::newRow("claude") << "claude";
-    QTest::newRow("codex") << "codex";
-    QTest::newRow("antigravity") << "antigravity";
+    QTest::addColumn<QString>("action");
+    QTest::newRow("claude") << "claude"
+                            << "signin";
+    QTest::newRow("codex") << "codex"
+                           << "signin";
+    QTest::newRow("antigravity") << "antigravity"
+                                 << "signin";
+    QTest::newRow("claude add") << "claude"
+                                << "add";
+    QTest::newRow("codex import") << "codex"
+                                  << "add";
 }
 
-// The disk fills up as the sign-in saves the account list, after its new login was stored:
-// the banner says the account was not added and why, and once started again no login is
-// stored under an id no account refers to.
+// The disk fills up as the sign-in (or the add of the live login) saves the account list,
+// after its new login was stored: the banner says the account was not added and why, and
+// once started again no login is stored under an id no account refers to.
 void TestCrashRecovery::signInWithAFullDiskAtTheListSave()
 {
     QFETCH(QString, tool);
+    QFETCH(QString, action);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString root = dir.path() + QStringLiteral("/root");
     QDir().mkpath(root);
     QVERIFY(!runChild(root, tool, QStringLiteral("setup")).crashed);
-    const ChildRun whole = runChild(root, tool, QStringLiteral("signin"));
+    const ChildRun whole = runChild(root, tool, action);
     QVERIFY2(whole.result["ok"].toBool(), qPrintable(whole.errors));
     // The new login's store (the memory keyring's file stands in for the keyring), and the
     // save of the list after it.
@@ -379,7 +401,7 @@ void TestCrashRecovery::signInWithAFullDiskAtTheListSave()
     QDir().mkpath(root);
     QVERIFY(!runChild(root, tool, QStringLiteral("setup")).crashed);
     const ChildRun cut =
-        runChild(root, tool, QStringLiteral("signin"),
+        runChild(root, tool, action,
                  {{QStringLiteral("VONDREL_STEP_NOSPACE"), listSave->section(QLatin1Char(' '), 0, 0)}});
     QVERIFY2(!cut.crashed, qPrintable(cut.errors));
     QVERIFY(!cut.result["ok"].toBool());
@@ -390,15 +412,19 @@ void TestCrashRecovery::signInWithAFullDiskAtTheListSave()
     QVERIFY2(error.endsWith(QStringLiteral("No space left on device")), qPrintable(error));
 
     // The Antigravity sign-in could not write the login from before back to the tool's item
-    // either: the next start finds the new one live, unstored, and the user imports it.
+    // either, and an add leaves the live login as it was: the next start finds the new one
+    // live, unstored, and the user adds it.
     const bool agy = tool == QLatin1String("antigravity");
-    const ChildRun next =
-        runChild(root, tool, agy ? QStringLiteral("verify-signin") : QStringLiteral("verify"));
+    const ChildRun next = runChild(root, tool,
+                                   agy                              ? QStringLiteral("verify-signin")
+                                   : action == QLatin1String("add") ? QStringLiteral("verify-add")
+                                                                    : QStringLiteral("verify"));
     QVERIFY2(!next.crashed && next.result["ok"].toBool(), qPrintable(next.errors));
     QCOMPARE(next.result["orphans"].toArray(), QJsonArray());
     QCOMPARE(next.result["unstored"].toArray(), QJsonArray());
-    QVERIFY(
-        !next.result[agy ? "emailsAtStart" : "emails"].toArray().contains(QStringLiteral("c@example.com")));
+    const bool addsAgain = agy || action == QLatin1String("add");
+    QVERIFY(!next.result[addsAgain ? "emailsAtStart" : "emails"].toArray().contains(
+        QStringLiteral("c@example.com")));
     QVERIFY(!QFileInfo::exists(root + QStringLiteral("/home/.local/share/Kestrovane/sign-in-journal-") +
                                tool + QStringLiteral(".json")));
 }

@@ -10,7 +10,14 @@
 //                                      as "verify", after a sign-in: a login of the sign-in
 //                                      that the cut left unstored is added first, as the
 //                                      user would from the row the app shows for it
-// TOOL is claude, codex or antigravity. "switch", "verify" and "signin" print one line of JSON:
+//   vondrel-switch-child TOOL add      with a third account's login live, nobody storing it:
+//                                      start-up, then that login added (Claude's "Add current
+//                                      login", the Codex import)
+//   vondrel-switch-child TOOL verify-add
+//                                      as "verify", after an add: a live login the cut left
+//                                      unstored is added again first, as the user would
+// TOOL is claude, codex or antigravity ("add": claude or codex). "switch", "verify", "signin"
+// and "add" print one line of JSON:
 // {"ok": switched, "from": e-mail, "to": e-mail, "error": text, "unstored": [e-mails of
 // the tool's accounts without a stored login], "orphans": [ids the tool's store holds a
 // login under that no account refers to], "emails": [every account's e-mail],
@@ -86,6 +93,29 @@ void setup(AppStateFixture& f, const QString& tool)
     }
 }
 
+// The third account's login, live and stored nowhere, as the user left it by logging in outside.
+void setThirdLive(AppStateFixture& f, const QString& tool)
+{
+    const QString emailC = QStringLiteral("c@example.com");
+    if (tool == QLatin1String("claude")) {
+        f.home.writeFile(QStringLiteral(".claude/.credentials.json"),
+                         AppStateFixture::credential("access-c", "refresh-c").toUtf8());
+        const QJsonObject root{{"oauthAccount", ServiceFixture::claudeOAuthAccount(emailC)},
+                               {"numStartups", 7},
+                               {"projects", QJsonObject{{"/work", QJsonObject{{"allowedTools", 3}}}}}};
+        f.home.writeFile(QStringLiteral(".claude.json"), QJsonDocument(root).toJson());
+    } else {
+        tools::setCodexLive(f, tools::codexLogin(emailC, QStringLiteral("access-c")));
+    }
+}
+
+AIProviderType providerOf(const QString& tool)
+{
+    return tool == QLatin1String("claude")  ? AIProviderType::claudeCode
+           : tool == QLatin1String("codex") ? AIProviderType::codex
+                                            : AIProviderType::antigravity;
+}
+
 std::optional<Account> liveAccount(AppState& state, const QString& tool)
 {
     if (tool == QLatin1String("claude"))
@@ -99,9 +129,7 @@ std::optional<Account> liveAccount(AppState& state, const QString& tool)
 QJsonArray unstored(AppStateFixture& f, AppState& state, const QString& tool)
 {
     QJsonArray out;
-    const AIProviderType provider = tool == QLatin1String("claude")  ? AIProviderType::claudeCode
-                                    : tool == QLatin1String("codex") ? AIProviderType::codex
-                                                                     : AIProviderType::antigravity;
+    const AIProviderType provider = providerOf(tool);
     for (const Account& a : state.accounts(provider)) {
         const bool stored =
             provider == AIProviderType::claudeCode ? f.run(f.claudeBackups.lookup(a.id)).backup.has_value()
@@ -148,6 +176,8 @@ QJsonArray emails(AppState& state)
 
 int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
 {
+    if (mode == QLatin1String("add"))
+        setThirdLive(f, tool);
     AppState& state = f.makeState();
     f.waitForFlows();
     const QString liveAtStart = tool == QLatin1String("antigravity") ? agyLiveLetter(f) : QString();
@@ -157,6 +187,10 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
     if (mode == QLatin1String("verify-signin") && tool == QLatin1String("antigravity") &&
         !state.activeAntigravityAccount() && !liveAtStart.isEmpty()) {
         f.run(state.importCurrentAntigravityLogin());
+        f.waitForFlows();
+    }
+    if (mode == QLatin1String("verify-add") && state.unstoredLiveLogin(providerOf(tool))) {
+        f.run(tool == QLatin1String("claude") ? state.addAccount() : state.importCurrentCodexLogin());
         f.waitForFlows();
     }
     const std::optional<Account> live = liveAccount(state, tool);
@@ -187,6 +221,19 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
             tools::setAgyLive(f, login);
         };
         f.run(state.loginNewAntigravityAccount());
+        target.email = QStringLiteral("c@example.com");
+        const std::optional<Account> now = liveAccount(state, tool);
+        ok = now && now->email == target.email;
+    } else if (mode == QLatin1String("add")) {
+        if (tool == QLatin1String("claude")) {
+            if (!state.claudeAvailable())
+                f.run(state.refreshData());
+            f.run(state.addAccount());
+        } else {
+            if (!state.codexAvailable())
+                f.run(state.refreshData());
+            f.run(state.importCurrentCodexLogin());
+        }
         target.email = QStringLiteral("c@example.com");
         const std::optional<Account> now = liveAccount(state, tool);
         ok = now && now->email == target.email;
@@ -233,7 +280,7 @@ int main(int argc, char** argv)
     if (argc != 3 || qEnvironmentVariable("VONDREL_TEST_ROOT").isEmpty()) {
         std::fprintf(stderr,
                      "usage: VONDREL_TEST_ROOT=DIR %s claude|codex|antigravity "
-                     "setup|switch|verify|signin|verify-signin\n",
+                     "setup|switch|verify|signin|verify-signin|add|verify-add\n",
                      argv[0]);
         return 2;
     }
