@@ -190,6 +190,11 @@ private Q_SLOTS:
 
         // As the popover shows it.
         auto view = shownView(s, QSize(760, 640));
+        // Nested layouts settle one level per pass.
+        for (int pass = 0; pass < 4; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
         QCOMPARE(view->banner()->message(), banner);
         const QList<QAbstractButton*> buttons = view->findChildren<QAbstractButton*>();
         QVERIFY(std::any_of(buttons.cbegin(), buttons.cend(), [&link](const QAbstractButton* button) {
