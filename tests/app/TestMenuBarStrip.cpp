@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "LanguageScope.h"
 #include "TempHome.h"
 #include "VirtualClock.h"
 #include "app/MenuBarStripWidget.h"
@@ -154,7 +155,7 @@ private Q_SLOTS:
         TempHome home;
         UserDefaults defaults(Paths::defaultsFile());
         defaults.setValue(pref::appLanguage.key, language);
-        L10n::setDefaults(&defaults);
+        const LanguageScope scope(defaults);
         MenuBarState state = stateWithUsage(42, 55, now);
         state.activeUsage->fiveHour->resetsAt = isoText(now.addSecs(4 * 3600 + 7 * 60));
         state.activeUsage->sevenDay->resetsAt = isoText(now.addSecs(3 * 86400 + 5 * 3600));
@@ -192,7 +193,6 @@ private Q_SLOTS:
         image.fill(Qt::white);
         strip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         saveRendering(image, QStringLiteral("menubar-strip-captions-") + language);
-        L10n::setDefaults(nullptr);
     }
 
     void marker_data()
