@@ -57,7 +57,7 @@
     </message>
     <message>
         <source>Could not capture auth token from keyring</source>
-        <translation>Impossible de récupérer le jeton d’authentification dans le trousseau</translation>
+        <translation>Impossible de récupérer le jeton d’authentification dans le trousseau de clés</translation>
     </message>
     <message>
         <source>The Claude Code login changed while it was being read; nothing was added.</source>

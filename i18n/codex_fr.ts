@@ -57,7 +57,7 @@
     </message>
     <message>
         <source>Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in auth.json.</source>
-        <translation>Codex conserve sa connexion dans le trousseau du système. Vondrel ne bascule que les connexions Codex conservées dans auth.json.</translation>
+        <translation>Codex conserve sa connexion dans le trousseau de clés du système. Vondrel ne bascule que les connexions Codex conservées dans auth.json.</translation>
     </message>
     <message>
         <source>Could not write Codex auth.json: %1</source>

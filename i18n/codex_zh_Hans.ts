@@ -57,7 +57,7 @@
     </message>
     <message>
         <source>Codex keeps its login in the system keyring. Vondrel switches only Codex logins kept in auth.json.</source>
-        <translation>Codex 将登录信息保存在系统钥匙串中。Vondrel 只能切换保存在 auth.json 中的 Codex 登录。</translation>
+        <translation>Codex 将登录信息保存在系统密钥环中。Vondrel 只能切换保存在 auth.json 中的 Codex 登录。</translation>
     </message>
     <message>
         <source>Could not write Codex auth.json: %1</source>

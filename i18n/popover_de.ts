@@ -51,17 +51,5 @@
         <source>New profile</source>
         <translation>Neues Profil</translation>
     </message>
-    <message>
-        <source>%1d %2h</source>
-        <translation>%1 T %2 h</translation>
-    </message>
-    <message>
-        <source>%1h %2m</source>
-        <translation>%1 h %2 min</translation>
-    </message>
-    <message>
-        <source>%1m</source>
-        <translation>%1 min</translation>
-    </message>
 </context>
 </TS>

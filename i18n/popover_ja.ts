@@ -51,17 +51,5 @@
         <source>New profile</source>
         <translation>新規プロファイル</translation>
     </message>
-    <message>
-        <source>%1d %2h</source>
-        <translation>%1日%2時間</translation>
-    </message>
-    <message>
-        <source>%1h %2m</source>
-        <translation>%1時間%2分</translation>
-    </message>
-    <message>
-        <source>%1m</source>
-        <translation>%1分</translation>
-    </message>
 </context>
 </TS>

@@ -51,17 +51,5 @@
         <source>New profile</source>
         <translation>新建配置文件</translation>
     </message>
-    <message>
-        <source>%1d %2h</source>
-        <translation>%1天%2小时</translation>
-    </message>
-    <message>
-        <source>%1h %2m</source>
-        <translation>%1小时%2分</translation>
-    </message>
-    <message>
-        <source>%1m</source>
-        <translation>%1分</translation>
-    </message>
 </context>
 </TS>

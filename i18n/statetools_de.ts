@@ -39,9 +39,5 @@
         <source>%1 was not added: %2</source>
         <translation>%1 wurde nicht hinzugefügt: %2</translation>
     </message>
-    <message>
-        <source>Codex is logged in as %1, which is not stored. Import it first (Import current Codex login) so switching does not discard it.</source>
-        <translation>Codex ist als %1 angemeldet; diese Anmeldung ist nicht gespeichert. Importiere sie zuerst (Aktuelle Codex-Anmeldung importieren), damit sie beim Wechseln nicht verloren geht.</translation>
-    </message>
 </context>
 </TS>

@@ -39,9 +39,5 @@
         <source>%1 was not added: %2</source>
         <translation>%1 n’a pas été ajouté : %2</translation>
     </message>
-    <message>
-        <source>Codex is logged in as %1, which is not stored. Import it first (Import current Codex login) so switching does not discard it.</source>
-        <translation>Codex est connecté en tant que %1, qui n’est pas enregistré. Importez-le d’abord (Importer la connexion Codex actuelle) pour que le changement de compte ne le supprime pas.</translation>
-    </message>
 </context>
 </TS>

@@ -39,9 +39,5 @@
         <source>%1 was not added: %2</source>
         <translation>%1 を追加できませんでした: %2</translation>
     </message>
-    <message>
-        <source>Codex is logged in as %1, which is not stored. Import it first (Import current Codex login) so switching does not discard it.</source>
-        <translation>Codex は保存されていない %1 でログインしています。切り替えで失われないよう、先に読み込んでください（現在の Codex ログインを読み込む）。</translation>
-    </message>
 </context>
 </TS>

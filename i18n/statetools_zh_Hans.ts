@@ -39,9 +39,5 @@
         <source>%1 was not added: %2</source>
         <translation>未能添加 %1：%2</translation>
     </message>
-    <message>
-        <source>Codex is logged in as %1, which is not stored. Import it first (Import current Codex login) so switching does not discard it.</source>
-        <translation>Codex 当前以未保存的 %1 登录。请先导入该登录（导入当前 Codex 登录），以免切换时将其丢弃。</translation>
-    </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "base/TextLines.h"
 #include "core/DateCoding.h"
+#include "shared/WholePercent.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -155,7 +156,7 @@ AntigravityUsage mapGroups(const QList<DecodedGroup>& groups)
             AntigravityUsage::Window w;
             w.id = b.id.value_or(b.window.value_or(QString()));
             w.isWeekly = b.window == QStringLiteral("weekly") || w.id.endsWith(QStringLiteral("weekly"));
-            w.usedPercent = std::clamp((1.0 - *b.remainingFraction) * 100.0, 0.0, 100.0);
+            w.usedPercent = std::clamp(settledPercent((1.0 - *b.remainingFraction) * 100.0), 0.0, 100.0);
             if (b.resetTime) {
                 const auto date = parseIso8601Strict(*b.resetTime);
                 if (date && *date > floor)

@@ -5,6 +5,7 @@
 #include "base/TextLines.h"
 #include "claude/ClaudeVersion.h"
 #include "core/DecimalText.h"
+#include "core/L10n.h"
 #include "core/TransportFailureText.h"
 
 #include <QCoroNetworkReply>
@@ -145,12 +146,34 @@ QString HttpTransportError::userFacingText() const
     return transportFailureText(m_code);
 }
 
-QString ClaudeApi::UsageError::userFacingText() const
+QString ClaudeApi::UsageError::logText() const
 {
     const QString name = QString::fromLatin1(what());
     if ((m_kind == Kind::Network || m_kind == Kind::Decode) && !m_text.isEmpty())
         return name + QStringLiteral(": ") + m_text;
     return name;
+}
+
+QString ClaudeApi::UsageError::userFacingText() const
+{
+    switch (m_kind) {
+    case Kind::Network:
+        if (!m_status)
+            return L10n::text("The server address is not valid.");
+        // An answer that is not an HTTP response reads like one that does not decode.
+        if (*m_status == 0)
+            return L10n::text("The server's answer could not be read.");
+        return L10n::text("The server answered with HTTP status %1.").arg(*m_status);
+    case Kind::Decode:
+        return L10n::text("The server's answer could not be read.");
+    case Kind::RateLimited:
+        return L10n::text("API Rate Limited. Try again later.");
+    case Kind::Forbidden:
+        return L10n::text("No active subscription on this account (OAuth not allowed).");
+    case Kind::Expired:
+        return L10n::text("Session expired. Re-authenticate (↻) to fix.");
+    }
+    return {};
 }
 
 const char* ClaudeApi::UsageError::what() const noexcept
@@ -207,7 +230,7 @@ QCoro::Task<UsageAPIResponse> ClaudeApi::getUsageLimits(QString accessToken)
     if (status == 401 || bodyText.contains(QLatin1String("token_expired")))
         throw UsageError::expired();
     if (!answer.status)
-        throw UsageError::network(QStringLiteral("HTTP 0"));
+        throw UsageError::answered(0);
     if (status == 429) {
         const std::optional<double> retryAfter = parseRetryAfter(answer.retryAfter);
         FileLog::warn(logcat::kClaude, QStringLiteral("[getUsageLimits] 429, Retry-After: ") +
@@ -220,7 +243,7 @@ QCoro::Task<UsageAPIResponse> ClaudeApi::getUsageLimits(QString accessToken)
                                            firstCharacters(bodyText, 200));
         throw UsageError::forbidden(bodyText);
     }
-    throw UsageError::network(QStringLiteral("HTTP ") + QString::number(status));
+    throw UsageError::answered(status);
 }
 
 QCoro::Task<ClaudeApi::RefreshResult> ClaudeApi::refreshOAuthCredentials(QString credential)

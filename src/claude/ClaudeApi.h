@@ -45,6 +45,14 @@ public:
         enum class Kind { Network, Decode, RateLimited, Forbidden, Expired };
 
         static UsageError network(QString text) { return {Kind::Network, std::move(text), std::nullopt}; }
+        // `network` with "HTTP <status>": an answer no other kind covers, 0 for one that is not
+        // an HTTP response.
+        static UsageError answered(int status)
+        {
+            UsageError error{Kind::Network, QStringLiteral("HTTP ") + QString::number(status), std::nullopt};
+            error.m_status = status;
+            return error;
+        }
         static UsageError decode(QString text) { return {Kind::Decode, std::move(text), std::nullopt}; }
         static UsageError rateLimited(std::optional<double> retryAfter)
         {
@@ -60,7 +68,9 @@ public:
         std::optional<double> retryAfter() const { return m_retryAfter; }
         // The kind's name only: callers word their own messages.
         const char* what() const noexcept override;
-        // The kind's name, with the detail of `network` and `decode`.
+        // The kind's name, with the detail of `network` and `decode`: for the log.
+        QString logText() const;
+        // What happened, in the language chosen when asked; no internal name, no raw detail.
         QString userFacingText() const override;
 
     private:
@@ -71,6 +81,7 @@ public:
         Kind m_kind;
         QString m_text;
         std::optional<double> m_retryAfter;
+        std::optional<int> m_status; // set by `answered`
     };
 
     struct RefreshResult {

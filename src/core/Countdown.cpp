@@ -23,14 +23,15 @@ QString full(const QDateTime& until, const QDateTime& now, const QTimeZone& zone
 
 QString compact(const QDateTime& until, const QDateTime& now)
 {
+    // A compact technical text, the same in every language, as the captions beside it.
     const qint64 s = now.msecsTo(until) / 1000;
     if (s < 1)
-        return L10n::text("now");
+        return QStringLiteral("now");
     if (s >= 86400)
-        return L10n::text("%1d %2h").arg(s / 86400).arg((s % 86400) / 3600);
+        return QStringLiteral("%1d %2h").arg(s / 86400).arg((s % 86400) / 3600);
     if (s >= 3600)
-        return L10n::text("%1h %2m").arg(s / 3600).arg((s % 3600) / 60);
-    return L10n::text("%1m").arg(std::max<qint64>(1, s / 60));
+        return QStringLiteral("%1h %2m").arg(s / 3600).arg((s % 3600) / 60);
+    return QStringLiteral("%1m").arg(std::max<qint64>(1, s / 60));
 }
 
 } // namespace vondrel::Countdown

@@ -8,7 +8,6 @@
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/Preferences.h"
-#include "core/UserFacingError.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "state/SignInOutcome.h"
@@ -30,28 +29,6 @@ QString percentText(const std::optional<CodexUsage::Window>& window)
 {
     return decimalText(window ? window->usedPercent : -1.0);
 }
-
-// A switch refused because the live login is stored nowhere: it names that login and points
-// at the import, by the name the card and the Add menu give it.
-class UnstoredCodexLoginError : public UserFacingError {
-public:
-    explicit UnstoredCodexLoginError(QString shownEmail)
-        : m_email(std::move(shownEmail)), m_english(wording(m_email, false).toUtf8())
-    {
-    }
-    QString userFacingText() const override { return wording(m_email, true); }
-    const char* what() const noexcept override { return m_english.constData(); }
-
-private:
-    static QString wording(const QString& email, bool localized)
-    {
-        static const char* key = "Codex is logged in as %1, which is not stored. Import it first (Import "
-                                 "current Codex login) so switching does not discard it.";
-        return (localized ? L10n::text(key) : QString::fromUtf8(key)).arg(email);
-    }
-    QString m_email;
-    QByteArray m_english;
-};
 } // namespace
 
 // ---- Refresh step -------------------------------------------------------------------------------
@@ -188,7 +165,6 @@ QCoro::Task<AppState::TextRender> AppState::runCodexSwitch(Account target, Optio
     // On unless stored as a real false: a running daemon would keep the previous login.
     const bool restart = pref::get(m_defaults, pref::codexRestartAppServer);
     TextRender afterSwitch;
-    std::optional<QString> unstored;
     CodexSwitchOutcome outcome;
     try {
         if (!restart) {
@@ -199,13 +175,10 @@ QCoro::Task<AppState::TextRender> AppState::runCodexSwitch(Account target, Optio
         auto restarting = m_codexService.switchAccountRestartingAppServer(target.id, previous);
         outcome = co_await restarting;
     } catch (const CodexServiceError& error) {
-        if (error.kind() != CodexServiceError::Kind::unmanagedLogin || !error.text())
-            throw;
-        unstored = *error.text();
-    }
-    if (unstored) {
-        markUnstoredLive(AIProviderType::codex, *unstored);
-        throw UnstoredCodexLoginError(shownEmail(*unstored));
+        // The refusal itself is the banner, whose text the popover's settings link answers to.
+        if (error.kind() == CodexServiceError::Kind::unmanagedLogin && error.text())
+            markUnstoredLive(AIProviderType::codex, *error.text());
+        throw;
     }
     if (outcome.appServer.kind == CodexAppServerRestart::Kind::failed)
         afterSwitch = [reason = outcome.appServer.reason] {

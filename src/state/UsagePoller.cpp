@@ -199,7 +199,7 @@ QCoro::Task<void> UsagePoller::fetchAllAccountUsage()
                     co_await recoverStoredExpiry(target);
                 continue;
             default:
-                otherFailure = userFacingText(*usageError);
+                otherFailure = usageError->logText();
                 break;
             }
         }
@@ -336,7 +336,7 @@ QCoro::Task<std::optional<UsageAPIResponse>> UsagePoller::usageRespectingParking
             co_return std::nullopt;
         }
         FileLog::warn(logcat::kAppState, QStringLiteral("[fetchUsage] Post-refresh retry failed for %1: %2")
-                                             .arg(json::uuidText(account.id), userFacingText(error)));
+                                             .arg(json::uuidText(account.id), error.logText()));
     } catch (const std::exception& error) {
         FileLog::warn(logcat::kAppState, QStringLiteral("[fetchUsage] Post-refresh retry failed for %1: %2")
                                              .arg(json::uuidText(account.id), userFacingText(error)));
@@ -453,8 +453,7 @@ QCoro::Task<std::optional<UsageAPIResponse>> UsagePoller::fetchUsageNow(Account 
             co_return std::nullopt;
         }
     }
-    FileLog::warn(logcat::kAppState,
-                  QStringLiteral("[fetchUsageNow] %1: %2").arg(id, userFacingText(*usageError)));
+    FileLog::warn(logcat::kAppState, QStringLiteral("[fetchUsageNow] %1: %2").arg(id, usageError->logText()));
     co_return std::nullopt;
 }
 

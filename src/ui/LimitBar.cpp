@@ -3,6 +3,7 @@
 #include "core/Colors.h"
 #include "core/Countdown.h"
 #include "shared/TextStyles.h"
+#include "shared/WholePercent.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -73,7 +74,7 @@ QString LimitBar::percentText(std::optional<double> utilization)
     if (!isUsable(utilization))
         return QStringLiteral("\u2014");
     // trunc() keeps huge readings in floating point: an integer conversion would be undefined.
-    const double whole = std::trunc(std::max(*utilization, 0.0));
+    const double whole = wholePercent(std::max(*utilization, 0.0));
     return QString::number(whole, 'f', 0) + QLatin1Char('%');
 }
 

@@ -3,6 +3,7 @@
 #include "core/Colors.h"
 #include "core/DateCoding.h"
 #include "shared/TextStyles.h"
+#include "shared/WholePercent.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -176,7 +177,7 @@ QString MenuBarModuleView::percentText(std::optional<double> utilization)
 {
     if (!utilization || !std::isfinite(*utilization))
         return dash;
-    return QString::number(std::trunc(*utilization), 'f', 0) + QLatin1Char('%');
+    return QString::number(wholePercent(*utilization), 'f', 0) + QLatin1Char('%');
 }
 
 QString MenuBarModuleView::valueText() const

@@ -1,5 +1,6 @@
 #include "widget/WidgetRules.h"
 
+#include "shared/WholePercent.h"
 #include "widget/WidgetText.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ UsageLevel usageLevel(std::optional<double> utilization)
 
 QString percentText(std::optional<double> utilization)
 {
-    double whole = std::trunc(utilization.value_or(0));
+    double whole = wholePercent(utilization.value_or(0));
     if (!std::isfinite(whole))
         whole = 0;
     if (whole == 0)

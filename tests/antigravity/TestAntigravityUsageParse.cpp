@@ -159,6 +159,31 @@ private slots:
         QVERIFY2(qAbs(w.usedPercent - used) < 1e-9, qPrintable(QString::number(w.usedPercent)));
     }
 
+    // The share used is exact where the fraction says so: (1 − 0.8) × 100 in floating point is
+    // 19.999999999999996, which a whole-percent text would show as 19 %.
+    void usedShareHasNoFloatingPointNoise_data()
+    {
+        QTest::addColumn<QByteArray>("fraction");
+        QTest::addColumn<double>("used");
+        QTest::newRow("0.8") << QByteArray("0.8") << 20.0;
+        QTest::newRow("0.9") << QByteArray("0.9") << 10.0;
+        QTest::newRow("0.55") << QByteArray("0.55") << 45.0;
+        QTest::newRow("0.93") << QByteArray("0.93") << 7.0;
+        QTest::newRow("0.7") << QByteArray("0.7") << 30.0;
+        QTest::newRow("0.3") << QByteArray("0.3") << 70.0;
+        QTest::newRow("0.999: a real tenth") << QByteArray("0.999") << 0.1;
+        QTest::newRow("0.001") << QByteArray("0.001") << 99.9;
+        QTest::newRow("0.123456789") << QByteArray("0.123456789") << 87.654321;
+    }
+    void usedShareHasNoFloatingPointNoise()
+    {
+        QFETCH(QByteArray, fraction);
+        QFETCH(double, used);
+        const auto w = onlyWindow(R"({"id":"a","remaining_fraction":)" + fraction + "}");
+        // Exactly, not within QCOMPARE's tolerance.
+        QVERIFY2(w.usedPercent == used, qPrintable(QString::number(w.usedPercent, 'g', 17)));
+    }
+
     void resetTimes_data()
     {
         QTest::addColumn<QByteArray>("reset");

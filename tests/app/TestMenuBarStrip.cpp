@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "LanguageScope.h"
 #include "TempHome.h"
 #include "VirtualClock.h"
 #include "app/MenuBarStripWidget.h"
@@ -135,34 +136,29 @@ private Q_SLOTS:
         L10n::setDefaults(nullptr);
     }
 
-    // The captions are short technical texts, the same in every language; the countdowns
-    // beside them speak the chosen language, as the popover's do.
+    // The captions and the short countdowns beside them are compact technical texts, the same
+    // in every language.
     void captionsAreTheSameInEveryLanguage_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("sessionReset");
-        QTest::addColumn<QString>("weeklyReset");
-        QTest::newRow("en") << "en"
-                            << "2h 0m"
-                            << "3d 0h";
-        QTest::newRow("de") << "de"
-                            << "2 h 0 min"
-                            << "3 T 0 h";
-        QTest::newRow("ja") << "ja" << QString::fromUtf8("2時間0分") << QString::fromUtf8("3日0時間");
+        for (const char* code : {"en", "de", "ja"})
+            QTest::newRow(code) << QString::fromLatin1(code);
     }
 
     void captionsAreTheSameInEveryLanguage()
     {
         QFETCH(QString, language);
-        QFETCH(QString, sessionReset);
-        QFETCH(QString, weeklyReset);
         const QString session = QStringLiteral("5H");
         const QString weekly = QStringLiteral("7D");
+        const QString sessionReset = QStringLiteral("4h 7m");
+        const QString weeklyReset = QStringLiteral("3d 5h");
         TempHome home;
         UserDefaults defaults(Paths::defaultsFile());
         defaults.setValue(pref::appLanguage.key, language);
-        L10n::setDefaults(&defaults);
-        const MenuBarState state = stateWithUsage(42, 55, now);
+        const LanguageScope scope(defaults);
+        MenuBarState state = stateWithUsage(42, 55, now);
+        state.activeUsage->fiveHour->resetsAt = isoText(now.addSecs(4 * 3600 + 7 * 60));
+        state.activeUsage->sevenDay->resetsAt = isoText(now.addSecs(3 * 86400 + 5 * 3600));
         QCOMPARE(view(MenuBarModule::sessionBar, state).caption(), session);
         QCOMPARE(view(MenuBarModule::weeklyBarPlain, state).caption(), weekly);
         QCOMPARE(view(MenuBarModule::dailyCost, state).caption(), QStringLiteral("TODAY"));
@@ -170,10 +166,20 @@ private Q_SLOTS:
         QCOMPARE(view(MenuBarModule::weeklyReset, state).caption(), weekly + QChar(0x21BB));
         QCOMPARE(view(MenuBarModule::sessionReset, state).sessionResetText(), sessionReset);
         QCOMPARE(view(MenuBarModule::weeklyReset, state).weeklyResetText(), weeklyReset);
-        const QString tip = TrayIconPainter::toolTip(
-            state, configWith({MenuBarModule::sessionBar, MenuBarModule::weeklyBar}), now);
+        QCOMPARE(view(MenuBarModule::sessionReset, state, now.addSecs(4 * 3600 + 7 * 60 - 12 * 60))
+                     .sessionResetText(),
+                 QStringLiteral("12m"));
+        QCOMPARE(view(MenuBarModule::sessionReset, state, now.addSecs(5 * 3600)).sessionResetText(),
+                 QStringLiteral("now"));
+        const QString tip =
+            TrayIconPainter::toolTip(state,
+                                     configWith({MenuBarModule::sessionBar, MenuBarModule::weeklyBar,
+                                                 MenuBarModule::sessionReset, MenuBarModule::weeklyReset}),
+                                     now);
         QVERIFY2(tip.contains(session + QLatin1String(" 42%")), qPrintable(tip));
         QVERIFY2(tip.contains(weekly + QLatin1String(" 55%")), qPrintable(tip));
+        QVERIFY2(tip.contains(session + QChar(0x21BB) + QLatin1Char(' ') + sessionReset), qPrintable(tip));
+        QVERIFY2(tip.contains(weekly + QChar(0x21BB) + QLatin1Char(' ') + weeklyReset), qPrintable(tip));
 
         VirtualClock clock(now);
         MenuBarStripWidget strip(clock);
@@ -187,7 +193,6 @@ private Q_SLOTS:
         image.fill(Qt::white);
         strip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         saveRendering(image, QStringLiteral("menubar-strip-captions-") + language);
-        L10n::setDefaults(nullptr);
     }
 
     void marker_data()
@@ -311,6 +316,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         using O = std::optional<double>;
         QTest::newRow("42.9") << O(42.9) << "42%";
+        QTest::newRow("noise under 45") << O(44.99999999999999) << "45%";
+        QTest::newRow("a real tenth") << O(0.1) << "0%";
         QTest::newRow("absent") << O() << "\u2014";
         QTest::newRow("NaN") << O(std::nan("")) << "\u2014";
         QTest::newRow("1e20") << O(1e20) << "100000000000000000000%";

@@ -16,8 +16,8 @@ constexpr char kChildVariable[] = "VONDREL_COUNTDOWN_CHILD";
 
 } // namespace
 
-// Countdown digits are plain decimal digits whatever the system locale; only the unit texts
-// follow the chosen language.
+// Countdown digits are plain decimal digits whatever the system locale; only the long form's
+// unit texts follow the chosen language, the short form reads the same in every language.
 class TestCountdown : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -36,13 +36,11 @@ private Q_SLOTS:
                                         << "en" << english;
         QTest::newRow("ar_EG, German")
             << "ar_EG"
-            << "de" << QStringList{"4 Std. 7 Min.", "0 Min.", "4 h 7 min", "1 min", "2 T 3 h"};
+            << "de" << QStringList{"4 Std. 7 Min.", "0 Min.", "4h 7m", "1m", "2d 3h"};
         QTest::newRow("fa_IR, Japanese")
             << "fa_IR"
             << "ja"
-            << QStringList{QString::fromUtf8("4時間7分"), QString::fromUtf8("0分"),
-                           QString::fromUtf8("4時間7分"), QString::fromUtf8("1分"),
-                           QString::fromUtf8("2日3時間")};
+            << QStringList{QString::fromUtf8("4時間7分"), QString::fromUtf8("0分"), "4h 7m", "1m", "2d 3h"};
     }
     // The system locale is read once per process: each row runs again in a child of its own.
     void digitsArePlainInEverySystemLocale()

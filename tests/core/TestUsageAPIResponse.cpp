@@ -228,26 +228,27 @@ private Q_SLOTS:
         QCOMPARE(w.compactResetString(now).value_or(QString()), shortForm);
     }
 
-    // The snapshot's and the strip's countdowns speak the language chosen in Settings, as the
-    // popover's do.
+    // The long countdown speaks the language chosen in Settings; the strip's short one does not.
     void resetTextsInTheChosenLanguage_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<qint64>("secondsAhead");
         QTest::addColumn<QString>("longForm");
         QTest::addColumn<QString>("shortForm");
+        // The short form is a compact technical text, the same in every language.
         QTest::newRow("German, hours") << "de" << qint64(4 * 3600 + 7 * 60) << "4 Std. 7 Min."
-                                       << "4 h 7 min";
+                                       << "4h 7m";
         QTest::newRow("German, days") << "de" << qint64(2 * 86400 + 3 * 3600) << "Fr., 15:00"
-                                      << "2 T 3 h";
+                                      << "2d 3h";
         QTest::newRow("German, minutes") << "de" << qint64(12 * 60) << "12 Min."
-                                         << "12 min";
+                                         << "12m";
         QTest::newRow("German, now") << "de" << qint64(0) << "jetzt"
-                                     << "jetzt";
-        QTest::newRow("Japanese, hours") << "ja" << qint64(4 * 3600 + 7 * 60) << QString::fromUtf8("4時間7分")
-                                         << QString::fromUtf8("4時間7分");
-        QTest::newRow("Japanese, days") << "ja" << qint64(2 * 86400 + 3 * 3600) << QString::fromUtf8("15:00 (金)")
-                                        << QString::fromUtf8("2日3時間");
+                                     << "now";
+        QTest::newRow("Japanese, hours")
+            << "ja" << qint64(4 * 3600 + 7 * 60) << QString::fromUtf8("4時間7分") << "4h 7m";
+        QTest::newRow("Japanese, days")
+            << "ja" << qint64(2 * 86400 + 3 * 3600) << QString::fromUtf8("15:00 (金)") << "2d 3h";
+        QTest::newRow("Japanese, now") << "ja" << qint64(0) << QString::fromUtf8("今") << "now";
     }
     void resetTextsInTheChosenLanguage()
     {

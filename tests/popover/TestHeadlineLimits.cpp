@@ -9,6 +9,7 @@
 #include "ui/PopoverButton.h"
 #include "ui/TextLabel.h"
 
+#include "antigravity/AntigravityService.h"
 #include "antigravity/AntigravityServiceError.h"
 #include "codex/CodexServiceError.h"
 
@@ -374,6 +375,40 @@ private Q_SLOTS:
         QCOMPARE(items[2].text,
                  QStringLiteral("Antigravity is running — it keeps the previous account until restarted"));
         QCOMPARE(HeadlineLimits::antigravity(s, a, true, ctx).size(), 2);
+    }
+
+    // The share the tool reports, as the popover's bar writes it: a fraction that leaves a
+    // whole percent reads that percent; only a real part of a percent is cut off.
+    void antigravityShareReadsAsTheWholePercent_data()
+    {
+        QTest::addColumn<QByteArray>("remaining");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0.8") << QByteArray("0.8") << "20%";
+        QTest::newRow("0.9") << QByteArray("0.9") << "10%";
+        QTest::newRow("0.55") << QByteArray("0.55") << "45%";
+        QTest::newRow("0.7") << QByteArray("0.7") << "30%";
+        QTest::newRow("0.3") << QByteArray("0.3") << "70%";
+        QTest::newRow("0.999") << QByteArray("0.999") << "0%";
+        QTest::newRow("0.001") << QByteArray("0.001") << "99%";
+        QTest::newRow("1") << QByteArray("1") << "0%";
+        QTest::newRow("0") << QByteArray("0") << "100%";
+    }
+    void antigravityShareReadsAsTheWholePercent()
+    {
+        QFETCH(QByteArray, remaining);
+        QFETCH(QString, shown);
+        PopoverTestEnvironment env;
+        const Account a = makeAccount(AIProviderType::antigravity, QStringLiteral("g@example.com"));
+        PopoverSnapshot s;
+        s.antigravityUsage.insert(
+            a.id, AntigravityService::parseUsage(
+                      R"({"status":"SUCCESS","command":{"data":{"groups":[{"name":"Gemini","buckets":[)"
+                      R"({"id":"pro-weekly","remaining_fraction":)" +
+                          remaining + "}]}]}}}",
+                      0));
+        const QList<LimitItem> items = HeadlineLimits::antigravity(s, a, true, context());
+        QCOMPARE(kinds(items), (QList<Kind>{Kind::groupHeader, Kind::limitRow, Kind::staleHint}));
+        QCOMPARE(LimitBar::percentText(items[1].bar.utilization), shown);
     }
 
     void antigravityLinkOnlyForUnmanagedError()

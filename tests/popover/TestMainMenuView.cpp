@@ -1,15 +1,19 @@
 #include "core/Preferences.h"
 #include "popover/MainMenuView.h"
 
+#include "../state/ToolLogins.h"
 #include "AppStateFixture.h"
 #include "PopoverTestEnvironment.h"
 #include "TestShots.h"
+#include "codex/CodexErrorText.h"
 #include "popover/AccountsColumnView.h"
+#include "popover/HeadlineLimits.h"
 #include "popover/ProfileBarView.h"
 #include "popover/StatsColumnView.h"
 #include "ui/PopoverButton.h"
 #include "ui/PopoverErrorBanner.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -130,6 +134,76 @@ private Q_SLOTS:
         s.errorMessage.reset();
         view->setSnapshot(s);
         QVERIFY(!view->banner());
+    }
+
+    // A Codex switch refused because the live login is stored nowhere: the banner is the
+    // refusal as the service words it, and the Codex card offers the way to its import.
+    void unstoredCodexLoginRefusalLinksToItsSettings_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("en") << "en"
+                            << "Codex is logged in with an account Vondrel does not manage. Import it first "
+                               "(Settings → Codex) so switching does not discard it."
+                            << "Open Codex settings";
+        QTest::newRow("de")
+            << "de"
+            << "Codex ist mit einem Konto angemeldet, das Vondrel nicht verwaltet. Importiere "
+               "es zuerst (Einstellungen → Codex), damit es beim Wechseln nicht verloren geht."
+            << "Codex-Einstellungen öffnen";
+        QTest::newRow("ja")
+            << "ja"
+            << "Codex は Vondrel が管理していないアカウントでログインしています。切り替えで失われ"
+               "ないよう、先にインポートしてください（設定 → Codex）。"
+            << "Codex 設定を開く";
+    }
+    void unstoredCodexLoginRefusalLinksToItsSettings()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, banner);
+        QFETCH(QString, link);
+        m_env->chooseLanguage(language);
+        AppStateFixture f;
+        f.defaults->setValue(pref::appLanguage.key, language);
+        f.setClaudeAbsent();
+        const Account stored = AppStateFixture::codexAccount(QStringLiteral("c1@example.com"));
+        f.seedAccounts({stored});
+        QVERIFY(tools::storeCodex(f, stored, tools::codexLogin(stored.email, QStringLiteral("tok-c1"))));
+        tools::setCodexLive(f,
+                            tools::codexLogin(QStringLiteral("yara@example.com"), QStringLiteral("tok-y")));
+        AppState& state = f.makeState();
+
+        QVERIFY(!f.run(state.switchCodex(stored, true)));
+        QCOMPARE(tools::codexLiveToken(f), std::optional<QString>(QStringLiteral("tok-y")));
+        QCOMPARE(state.errorMessage(), std::optional(banner));
+        QCOMPARE(state.errorMessage(), std::optional(codexUnmanagedLoginText()));
+
+        const PopoverSnapshot s = PopoverSnapshot::from(state);
+        HeadlineLimits::Context context;
+        context.now = m_env->clock.now();
+        const QList<LimitItem> items = HeadlineLimits::codex(s, stored, context);
+        const auto found = std::find_if(items.cbegin(), items.cend(), [](const LimitItem& item) {
+            return item.kind == LimitItem::Kind::settingsLink;
+        });
+        QVERIFY(found != items.cend());
+        QCOMPARE(found->text, link);
+        QCOMPARE(found->section, QStringLiteral("codex"));
+
+        // As the popover shows it.
+        auto view = shownView(s, QSize(760, 640));
+        // Nested layouts settle one level per pass.
+        for (int pass = 0; pass < 4; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(view->banner()->message(), banner);
+        const QList<QAbstractButton*> buttons = view->findChildren<QAbstractButton*>();
+        QVERIFY(std::any_of(buttons.cbegin(), buttons.cend(), [&link](const QAbstractButton* button) {
+            return button->text() == link && button->isVisible();
+        }));
+        test::saveRendering(view->grab().toImage(),
+                            QStringLiteral("popover-codex-unstored-refusal-") + language);
     }
 
     void settingsShortcutWritesTheTabThenAsks()

@@ -741,12 +741,12 @@ private slots:
         QTest::addColumn<QString>("banner");
         QTest::newRow("masked") << false
                                 << "new*@*.com was added, but not made the live account: Codex is logged in "
-                                   "as str*@*.com, which is not stored. Import it first (Import current "
-                                   "Codex login) so switching does not discard it.";
+                                   "with an account Vondrel does not manage. Import it first (Settings → "
+                                   "Codex) so switching does not discard it.";
         QTest::newRow("full") << true
                               << "new@example.com was added, but not made the live account: Codex is logged "
-                                 "in as stranger@example.com, which is not stored. Import it first (Import "
-                                 "current Codex login) so switching does not discard it.";
+                                 "in with an account Vondrel does not manage. Import it first (Settings → "
+                                 "Codex) so switching does not discard it.";
     }
     void signInOverAnUnstoredLoginStoresButKeepsItLive()
     {

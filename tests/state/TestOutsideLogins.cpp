@@ -1,6 +1,7 @@
 #include "AppStateFixture.h"
 #include "ToolLogins.h"
 
+#include "codex/CodexErrorText.h"
 #include "codex/CodexServiceError.h"
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
@@ -279,10 +280,11 @@ private slots:
         QCOMPARE(state.errorMessage(), std::optional(claudeUnstoredText("xav*@*.com")));
         QVERIFY(!f.run(state.switchCodex(c2, true)));
         QCOMPARE(codexLiveToken(f), std::optional<QString>("tok-y"));
-        // Named, and pointed at the import by the name the card and the Add menu give it.
+        // The service's own refusal, the text the popover's settings link answers to.
+        QCOMPARE(state.errorMessage(), std::optional(codexUnmanagedLoginText()));
         QCOMPARE(state.errorMessage(),
-                 std::optional(QStringLiteral("Codex is logged in as yar*@*.com, which is not stored. Import "
-                                              "it first (Import current Codex login) so switching does not "
+                 std::optional(QStringLiteral("Codex is logged in with an account Vondrel does not manage. "
+                                              "Import it first (Settings → Codex) so switching does not "
                                               "discard it.")));
         QCOMPARE(state.unstoredLiveLogin(AIProviderType::codex), std::optional<QString>("yara@example.com"));
 

@@ -69,9 +69,20 @@ private Q_SLOTS:
     {
         QCOMPARE(userFacingText(ClaudeServiceError::cliError(QStringLiteral("exit 1"))),
                  ClaudeServiceError::cliError(QStringLiteral("exit 1")).description());
-        QCOMPARE(userFacingText(ClaudeApi::UsageError::network(QStringLiteral("HTTP 0"))),
-                 QStringLiteral("network: HTTP 0"));
-        QCOMPARE(userFacingText(ClaudeApi::UsageError::expired()), QStringLiteral("expired"));
+        // A usage failure says what happened; its kind's name and raw detail are for the log.
+        const auto answered = ClaudeApi::UsageError::answered(503);
+        QCOMPARE(userFacingText(answered), QStringLiteral("The server answered with HTTP status 503."));
+        QCOMPARE(answered.logText(), QStringLiteral("network: HTTP 503"));
+        QCOMPARE(userFacingText(ClaudeApi::UsageError::answered(0)),
+                 QStringLiteral("The server's answer could not be read."));
+        QCOMPARE(userFacingText(ClaudeApi::UsageError::network(QStringLiteral("invalid url"))),
+                 QStringLiteral("The server address is not valid."));
+        const auto undecodable = ClaudeApi::UsageError::decode(QStringLiteral("unexpected token"));
+        QCOMPARE(userFacingText(undecodable), QStringLiteral("The server's answer could not be read."));
+        QCOMPARE(undecodable.logText(), QStringLiteral("decode: unexpected token"));
+        QCOMPARE(userFacingText(ClaudeApi::UsageError::expired()),
+                 QStringLiteral("Session expired. Re-authenticate (↻) to fix."));
+        QCOMPARE(ClaudeApi::UsageError::expired().logText(), QStringLiteral("expired"));
         // Every transport failure reads in the app's own words, never in the HTTP client's.
         QCOMPARE(userFacingText(HttpTransportError(QNetworkReply::TimeoutError, QStringLiteral("timed out"))),
                  QStringLiteral("The request timed out."));

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+Q_DECLARE_METATYPE(vondrel::test::HttpResponse)
+
 namespace vondrel {
 
 using namespace test;
@@ -239,17 +241,53 @@ private slots:
         QCOMPARE(p.claude.errors.value(p.a.id), error);
     }
 
+    // The card says what happened in the chosen language, never the error's internal name;
+    // the log keeps the raw detail.
+    void errorTextsInTheChosenLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<HttpResponse>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("logged");
+        const HttpResponse unavailable = HttpResponse::json("{}", 503);
+        const HttpResponse garbled = HttpResponse::json("<html>", 200);
+        QTest::newRow("de, 503")
+            << "de" << unavailable
+            << "Nutzung konnte nicht abgerufen werden: Der Server hat mit dem HTTP-Status "
+               "503 geantwortet."
+            << QByteArray("network: HTTP 503");
+        QTest::newRow("de, undecodable")
+            << "de" << garbled
+            << "Nutzung konnte nicht abgerufen werden: Die Antwort des Servers konnte nicht gelesen werden."
+            << QByteArray("decode: ");
+        QTest::newRow("en, 503") << "en" << unavailable
+                                 << "Could not fetch usage: The server answered with HTTP status 503."
+                                 << QByteArray("network: HTTP 503");
+        QTest::newRow("en, undecodable")
+            << "en" << garbled << "Could not fetch usage: The server's answer could not be read."
+            << QByteArray("decode: ");
+        QTest::newRow("ja, 418") << "ja" << HttpResponse::json("{}", 418)
+                                 << QString::fromUtf8(
+                                        "使用状況を取得できませんでした: サーバーが HTTP ステータス "
+                                        "418 を返しました。")
+                                 << QByteArray("network: HTTP 418");
+    }
     void errorTextsInTheChosenLanguage()
     {
+        QFETCH(QString, language);
+        QFETCH(HttpResponse, answer);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, logged);
         Poller p;
         Account live = AppStateFixture::claudeAccount("live@example.com", true);
         p.f.setLiveClaudeLogin(live.email, "tok-L");
-        p.f.setUsage("tok-L", HttpResponse::json("{}", 500));
-        p.f.defaults->setValue(pref::appLanguage.key, "de");
+        p.f.setUsage("tok-L", answer);
+        p.f.defaults->setValue(pref::appLanguage.key, language);
         p.make({live});
         p.poll();
-        QCOMPARE(p.claude.errors.value(live.id).message,
-                 QString("Nutzung konnte nicht abgerufen werden: network: HTTP 500"));
+        QCOMPARE(p.claude.errors.value(live.id).message, message);
+        QVERIFY(
+            p.f.home.logText().contains("[fetchUsage] Failed to get usage for live@example.com: " + logged));
     }
 
     void rateLimitKeepsAnEarlierReading()
@@ -286,7 +324,8 @@ private slots:
         Polling p;
         p.f.setUsage("tok-A", HttpResponse::json("{}", 500));
         p.poll();
-        QCOMPARE(p.claude.errors.value(p.a.id).message, QString("Could not fetch usage: network: HTTP 500"));
+        QCOMPARE(p.claude.errors.value(p.a.id).message,
+                 QString("Could not fetch usage: The server answered with HTTP status 500."));
         QVERIFY(p.log().contains("[fetchUsage] Failed to get usage for a@example.com: network: HTTP 500"));
     }
 
@@ -302,7 +341,8 @@ private slots:
         for (int cycle = 0; cycle < 3; ++cycle)
             QVERIFY(p.f.run(state.refreshData()));
         QCOMPARE(state.accountUsageErrors().value(p.a.id).message,
-                 QString("Nutzung konnte nicht abgerufen werden: network: HTTP 500"));
+                 QString("Nutzung konnte nicht abgerufen werden: Der Server hat mit dem HTTP-Status 500 "
+                         "geantwortet."));
         QCOMPARE(state.accountUsageErrors().value(p.b.id).message,
                  QString("Kein aktives Abonnement für dieses Konto (OAuth nicht erlaubt)."));
 
@@ -310,7 +350,7 @@ private slots:
         p.f.defaults->setValue(pref::appLanguage.key, "en");
         QCOMPARE(changed.size(), 1);
         QCOMPARE(state.accountUsageErrors().value(p.a.id).message,
-                 QString("Could not fetch usage: network: HTTP 500"));
+                 QString("Could not fetch usage: The server answered with HTTP status 500."));
         QCOMPARE(state.accountUsageErrors().value(p.b.id).message,
                  QString("No active subscription on this account (OAuth not allowed)."));
     }

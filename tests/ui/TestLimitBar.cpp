@@ -48,6 +48,9 @@ private Q_SLOTS:
         QTest::newRow("negative") << true << -5.0 << "0%" << 0.0 << 6.0 << 0.0;
         QTest::newRow("small share is a dot") << true << 0.4 << "0%" << 0.004 << 6.0 << 1.0;
         QTest::newRow("just under a whole") << true << 99.9 << "99%" << 0.999 << 199.8 << 1.0;
+        // Floating-point noise under a whole percent is no part of the reading.
+        QTest::newRow("noise under 20") << true << 19.999999999999996 << "20%" << 0.2 << 40.0 << 1.0;
+        QTest::newRow("noise under 7") << true << 6.999999999999995 << "7%" << 0.07 << 14.0 << 1.0;
         QTest::newRow("full") << true << 100.0 << "100%" << 1.0 << 200.0 << 1.0;
         QTest::newRow("over the limit") << true << 130.0 << "130%" << 1.0 << 200.0 << 1.0;
         QTest::newRow("huge") << true << 1e20 << "100000000000000000000%" << 1.0 << 200.0 << 1.0;

@@ -47,6 +47,8 @@ private slots:
         QTest::newRow("59.99") << std::optional<double>(59.99) << "59%" << UsageLevel::Low << 119.98;
         QTest::newRow("60") << std::optional<double>(60) << "60%" << UsageLevel::High << 120.0;
         QTest::newRow("89.9") << std::optional<double>(89.9) << "89%" << UsageLevel::High << 179.8;
+        QTest::newRow("noise under 20")
+            << std::optional<double>(19.999999999999996) << "20%" << UsageLevel::Low << 40.0;
         QTest::newRow("90") << std::optional<double>(90) << "90%" << UsageLevel::Critical << 180.0;
         QTest::newRow("absent") << std::optional<double>() << "0%" << UsageLevel::Low << 0.0;
         QTest::newRow("150") << std::optional<double>(150) << "150%" << UsageLevel::Critical << 200.0;
