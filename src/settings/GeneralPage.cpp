@@ -107,7 +107,7 @@ GeneralPage::GeneralPage(SettingsContext context, LoginItem& loginItem, QString 
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
     rows->addLayout(SettingsForm::valueRow(m_thresholdRows, m_thresholdLabel, m_thresholdValue));
-    m_threshold = new QSlider(Qt::Horizontal, m_thresholdRows);
+    m_threshold = SettingsForm::slider(m_thresholdRows);
     m_threshold->setRange(50, 99);
     m_threshold->setSingleStep(1);
     m_threshold->setPageStep(1);

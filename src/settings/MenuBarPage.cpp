@@ -61,7 +61,7 @@ MenuBarPage::MenuBarPage(SettingsContext context, const Clock& clock, QWidget* p
     column->setSpacing(6);
     column->addLayout(SettingsForm::valueRow(m_customRows, m_thresholdLabel, m_thresholdValue));
     // Positions 0-20 are the thresholds 0-100 in steps of 5.
-    m_threshold = new QSlider(Qt::Horizontal, m_customRows);
+    m_threshold = SettingsForm::slider(m_customRows);
     m_threshold->setRange(0, 100 / thresholdStep);
     m_threshold->setPageStep(1);
     column->addWidget(m_threshold);

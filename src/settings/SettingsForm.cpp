@@ -7,13 +7,14 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QSlider>
 #include <QVBoxLayout>
 
 namespace vondrel {
 
 namespace {
 
-// Ignores the wheel over an unfocused picker; ignored, the wheel goes on to the scroll area.
+// Ignores the wheel over an unfocused control; ignored, the wheel goes on to the scroll area.
 class FocusedWheel : public QObject {
 public:
     using QObject::QObject;
@@ -66,14 +67,27 @@ QLabel* SettingsForm::footnote(QWidget* parent)
     return ToolPageParts::secondaryLabel(parent, true);
 }
 
+void SettingsForm::takeWheelOnlyWithFocus(QWidget* control)
+{
+    // Wheel focus would hand the focus to the control under the wheel before it sees the wheel.
+    control->setFocusPolicy(Qt::StrongFocus);
+    control->installEventFilter(new FocusedWheel(control));
+}
+
 QComboBox* SettingsForm::picker(QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
     // The default keeps the width of the first showing, cutting entries after a change of language.
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    combo->setFocusPolicy(Qt::StrongFocus);
-    combo->installEventFilter(new FocusedWheel(combo));
+    takeWheelOnlyWithFocus(combo);
     return combo;
+}
+
+QSlider* SettingsForm::slider(QWidget* parent)
+{
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    takeWheelOnlyWithFocus(slider);
+    return slider;
 }
 
 QHBoxLayout* SettingsForm::valueRow(QWidget* parent, QLabel*& label, QLabel*& value)

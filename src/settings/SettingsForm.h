@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QHBoxLayout;
+class QSlider;
 class QVBoxLayout;
 
 namespace vondrel {
@@ -24,9 +25,14 @@ public:
     void finish();
 
     static QLabel* footnote(QWidget* parent);
-    // A pop-up picker for a form: as wide as its longest entry in the language shown now, and
-    // deaf to the wheel until it has the focus, so scrolling the form past it changes nothing.
+    // Makes a control whose value the wheel changes (picker, slider, spin box) deaf to the
+    // wheel until it has the focus: scrolling the form past it scrolls the form and changes
+    // nothing. Every such control on a settings page goes through here.
+    static void takeWheelOnlyWithFocus(QWidget* control);
+    // A pop-up picker for a form, as wide as its longest entry in the language shown now.
     static QComboBox* picker(QWidget* parent);
+    // A horizontal slider for a form.
+    static QSlider* slider(QWidget* parent);
     // A slider's caption line: `label` at the left, the bold secondary `value` at the right.
     static QHBoxLayout* valueRow(QWidget* parent, QLabel*& label, QLabel*& value);
 

@@ -18,6 +18,7 @@ void TextLabel::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    m_inkMargin.reset();
     updateGeometry();
     update();
 }
@@ -237,6 +238,24 @@ bool TextLabel::isTruncated() const
     return layoutFor(width()).truncated;
 }
 
+double TextLabel::inkMargin() const
+{
+    if (!m_inkMargin) {
+        const QFontMetricsF fm(font());
+        const QRectF ink = fm.tightBoundingRect(QString(m_text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        // The same room on both sides keeps the baseline where it was in a centring layout.
+        m_inkMargin =
+            m_text.isEmpty() ? 0.0 : std::max({0.0, -ink.top() - fm.ascent(), ink.bottom() - fm.descent()});
+    }
+    return *m_inkMargin;
+}
+
+int TextLabel::heightFor(qsizetype lines) const
+{
+    const QFontMetricsF fm(font());
+    return int(std::ceil(fm.lineSpacing() * double(lines - 1) + fm.height() + 2 * inkMargin()));
+}
+
 QSize TextLabel::sizeHint() const
 {
     const QFontMetricsF fm(font());
@@ -244,7 +263,7 @@ QSize TextLabel::sizeHint() const
     for (const QString& line : m_text.split(QLatin1Char('\n')))
         natural = std::max(natural, fm.horizontalAdvance(line));
     if (m_maxLines == 1)
-        return QSize(int(std::ceil(natural)), int(std::ceil(fm.height())));
+        return QSize(int(std::ceil(natural)), heightFor(1));
     const int w = int(std::ceil(natural));
     return QSize(w, heightForWidth(w));
 }
@@ -252,7 +271,7 @@ QSize TextLabel::sizeHint() const
 QSize TextLabel::minimumSizeHint() const
 {
     const QFontMetricsF fm(font());
-    return QSize(int(std::ceil(fm.horizontalAdvance(QStringLiteral("\u2026")))), int(std::ceil(fm.height())));
+    return QSize(int(std::ceil(fm.horizontalAdvance(QStringLiteral("\u2026")))), heightFor(1));
 }
 
 bool TextLabel::hasHeightForWidth() const
@@ -262,14 +281,13 @@ bool TextLabel::hasHeightForWidth() const
 
 int TextLabel::heightForWidth(int width) const
 {
-    const QFontMetricsF fm(font());
-    const qsizetype lines = m_maxLines == 1 ? 1 : layoutFor(width).lines.size();
-    return int(std::ceil(fm.lineSpacing() * (lines - 1) + fm.height()));
+    return heightFor(m_maxLines == 1 ? 1 : layoutFor(width).lines.size());
 }
 
 void TextLabel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange) {
+        m_inkMargin.reset();
         updateGeometry();
         update();
     } else if (event->type() == QEvent::PaletteChange) {
@@ -284,11 +302,11 @@ void TextLabel::paintEvent(QPaintEvent*)
     const QFontMetricsF fm(font());
     const Laid laid = layoutFor(width());
     const double blockHeight = fm.lineSpacing() * (laid.lines.size() - 1) + fm.height();
-    double y = 0;
+    double y = inkMargin();
     if (m_alignment & Qt::AlignVCenter)
         y = (height() - blockHeight) / 2.0;
     else if (m_alignment & Qt::AlignBottom)
-        y = height() - blockHeight;
+        y = height() - blockHeight - inkMargin();
     const QColor c = color();
     p.setFont(font());
     for (qsizetype i = 0; i < laid.lines.size(); ++i) {

@@ -63,6 +63,11 @@ private:
     std::optional<Laid> wholeSentences(double width) const;
     // `text` split into its lead-in and its cause (with its separator); none when it has no cause.
     static std::optional<std::pair<QString, QString>> leadAndCause(const QString& text);
+    // Room kept above and below the text for glyphs reaching past the font's ascent or
+    // descent: accents over capitals ("COÛTS"), and the fallback fonts of other scripts.
+    double inkMargin() const;
+    // The height of `lines` lines with that room.
+    int heightFor(qsizetype lines) const;
 
     QString m_text;
     std::optional<AdaptiveColor> m_adaptive;
@@ -71,6 +76,7 @@ private:
     bool m_keepsCause = false;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool m_redacted = false;
+    mutable std::optional<double> m_inkMargin;
 };
 
 } // namespace vondrel

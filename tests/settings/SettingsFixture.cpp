@@ -2,7 +2,9 @@
 
 #include "TestShots.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 
 namespace vondrel::test {
 
@@ -48,6 +50,16 @@ void SettingsFixture::shoot(QWidget& widget, const QString& name)
     // Text changes relayout on the next turn of the event loop; the shot shows them laid out.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     saveRendering(widget.grab().toImage(), name);
+}
+
+void SettingsFixture::turnWheel(QWidget& target, int notches)
+{
+    const QPointF at = QRectF(target.rect()).center();
+    QWheelEvent wheel(at, target.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Only a wheel from the system travels on to the parents; sendEvent would mark it as the app's own.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(&target, &wheel);
 }
 
 } // namespace vondrel::test

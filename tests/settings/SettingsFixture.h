@@ -39,6 +39,9 @@ public:
 
     // Renders `widget` and saves it under `name` when $VONDREL_TEST_SHOTS is set.
     static void shoot(QWidget& widget, const QString& name);
+    // Turns the mouse wheel over `target` by `notches` (up when positive) as the system does:
+    // what `target` leaves goes on to its parents, so the scrolling form under it can take it.
+    static void turnWheel(QWidget& target, int notches);
 
 private:
     std::unique_ptr<MenuBarConfig> m_menuBar;

@@ -10,13 +10,19 @@
 #include "settings/SettingsWindow.h"
 #include "settings/ToolLoginPage.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMetaProperty>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStackedWidget>
+#include <QWheelEvent>
 #include <QtTest>
 #include <memory>
 
@@ -143,6 +149,108 @@ private Q_SLOTS:
         QCoreApplication::setApplicationVersion(QString());
         page.retranslate();
         QCOMPARE(page.versionLabel()->text(), QStringLiteral("Version 1.0.0"));
+    }
+
+    // Scrolling a page with the wheel over a slider scrolls the page and leaves the setting
+    // alone; the slider takes the wheel once it has the focus.
+    void wheelMovesOnlyAFocusedSlider_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<double>("afterNotchUp");
+        QTest::newRow("auto-switch threshold") << "general" << pref::autoSwitchThreshold.key << 91.0;
+        QTest::newRow("low-remaining threshold")
+            << "menuBar" << pref::lowRemainingWarningThreshold.key << 35.0;
+    }
+
+    void wheelMovesOnlyAFocusedSlider()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(double, afterNotchUp);
+        SettingsFixture f;
+        // Enough accounts for the general page to be longer than the window.
+        QList<Account> accounts;
+        for (const char* email :
+             {"alice@example.com", "bob@example.org", "carol@example.net", "dave@example.net"})
+            accounts << AppStateFixture::claudeAccount(QString::fromLatin1(email));
+        f.app.seedAccounts(accounts);
+        f.defaults().setValue(pref::autoSwitchEnabled.key, true);
+        f.defaults().setValue(pref::customizesLimitBarColors.key, true);
+        f.defaults().setValue(pref::settingsSection.key, section);
+        SettingsWindow window(f.context(), f.app.clock, f.loginItem);
+        window.openOrRaise();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget* page = window.page(section);
+        auto* slider = page->findChild<QSlider*>();
+        auto* form = page->findChild<QScrollArea*>();
+        QVERIFY(slider && form);
+        QVERIFY(slider->isVisible());
+        QScrollBar* bar = form->verticalScrollBar();
+        QVERIFY2(bar->maximum() > bar->value(), "the page must have room to scroll down");
+        const int top = bar->value();
+        const int before = slider->value();
+
+        SettingsFixture::turnWheel(*slider, -2);
+        QCOMPARE(slider->value(), before);
+        QVERIFY(!f.defaults().contains(key));
+        QVERIFY(!slider->hasFocus());
+        QVERIFY(bar->value() > top);
+
+        slider->setFocus(Qt::OtherFocusReason);
+        QVERIFY(slider->hasFocus());
+        const int scrolled = bar->value();
+        SettingsFixture::turnWheel(*slider, 1);
+        QCOMPARE(f.defaults().number(key, -1), afterNotchUp);
+        QCOMPARE(bar->value(), scrolled);
+    }
+
+    // No control on any page changes its value under the wheel, nor takes the focus from
+    // it, before a click or Tab gave it the focus.
+    void noUnfocusedControlTakesTheWheel()
+    {
+        SettingsFixture f;
+        f.app.seedAccounts({AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"), true),
+                            AppStateFixture::codexAccount(QStringLiteral("carol@example.net"))});
+        f.defaults().setValue(pref::autoSwitchEnabled.key, true);
+        f.defaults().setValue(pref::customizesLimitBarColors.key, true);
+        SettingsWindow window(f.context(), f.app.clock, f.loginItem, SettingsWindow::appPages());
+        window.openOrRaise();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QStringList checked;
+        for (const QString& section : SettingsWindow::sectionIds()) {
+            window.sectionList()->setCurrentRow(SettingsWindow::sectionIds().indexOf(section));
+            QCoreApplication::processEvents();
+            for (QWidget* control : window.page(section)->findChildren<QWidget*>()) {
+                const bool wheelSetsIt =
+                    (qobject_cast<QAbstractSlider*>(control) && !qobject_cast<QScrollBar*>(control)) ||
+                    qobject_cast<QAbstractSpinBox*>(control) || qobject_cast<QComboBox*>(control);
+                if (!wheelSetsIt)
+                    continue;
+                const QString name = section + QLatin1Char('/') + control->metaObject()->className();
+                const QMetaProperty value = control->metaObject()->userProperty();
+                QVERIFY2(value.isValid(), qPrintable(name));
+                const QVariant before = value.read(control);
+                control->clearFocus();
+                for (const int notches : {-1, 1, 1}) {
+                    const QPointF at = QRectF(control->rect()).center();
+                    QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(control, &wheel);
+                    // Left unaccepted, a wheel from the system goes on to the scrolling page.
+                    QVERIFY2(!wheel.isAccepted(), qPrintable(name));
+                    SettingsFixture::turnWheel(*control, notches);
+                }
+                QVERIFY2(value.read(control) == before, qPrintable(name));
+                QVERIFY2(!control->hasFocus(), qPrintable(name));
+                checked << name;
+            }
+        }
+        // Both sliders and the pickers of General and the Claude CLI at least.
+        QVERIFY2(checked.count(QStringLiteral("general/QSlider")) == 1 &&
+                     checked.count(QStringLiteral("menuBar/QSlider")) == 1 &&
+                     checked.count(QStringLiteral("general/QComboBox")) == 2,
+                 qPrintable(checked.join(QStringLiteral(", "))));
     }
 
     void grabsOfEveryPage_data()

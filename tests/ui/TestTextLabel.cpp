@@ -1,3 +1,6 @@
+#include "TestShots.h"
+
+#include "shared/TextStyles.h"
 #include "ui/EscapedToolTip.h"
 #include "ui/Redaction.h"
 #include "ui/TextLabel.h"
@@ -5,6 +8,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QTest>
 #include <cmath>
 
@@ -12,6 +16,17 @@ using namespace vondrel;
 
 class TestTextLabel : public QObject {
     Q_OBJECT
+
+    // How much darker than white the image is, summed over its pixels.
+    static qint64 ink(const QImage& image)
+    {
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += 255 - qGray(image.pixel(x, y));
+        return sum;
+    }
+
 private Q_SLOTS:
     void outsideTextIsNeverRichText()
     {
@@ -59,7 +74,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("lastLine");
-        QTest::newRow("full stop") << QStringLiteral("First.\nSecond.\nThird.") << QStringLiteral("Second\u2026");
+        QTest::newRow("full stop") << QStringLiteral("First.\nSecond.\nThird.")
+                                   << QStringLiteral("Second\u2026");
         QTest::newRow("three dots") << QStringLiteral("First\nWait...\nRest") << QStringLiteral("Wait\u2026");
         QTest::newRow("Japanese full stop")
             << QString::fromUtf8("一つ目。\n二つ目。\n三つ目。") << QString::fromUtf8("二つ目\u2026");
@@ -159,6 +175,75 @@ private Q_SLOTS:
 
         Redaction::apply(&root, false);
         QVERIFY(!figure->isRedacted());
+    }
+
+    // An accent over a capital ("COÛTS", "É") may stand above the font's ascent, a mark under a
+    // letter below its descent; a label at the size a layout gives it shows them whole.
+    void accentsAreDrawnWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<int>("alignment");
+        // The popover card title's font.
+        QFont caption = TextStyles::font(TextStyle::Caption, QFont::DemiBold);
+        caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+        const QFont callout = TextStyles::font(TextStyle::Callout);
+        const int centred = Qt::AlignLeft | Qt::AlignVCenter;
+        QTest::newRow("card title") << "COÛTS" << caption << 1 << centred;
+        QTest::newRow("card title ja") << "コスト使用状況" << caption << 1 << centred;
+        const std::pair<const char*, TextStyle> styles[] = {
+            {"caption", TextStyle::Caption}, {"subheadline", TextStyle::Subheadline},
+            {"callout", TextStyle::Callout}, {"body", TextStyle::Body},
+            {"title3", TextStyle::Title3},   {"title2", TextStyle::Title2},
+            {"title", TextStyle::Title},     {"large title", TextStyle::LargeTitle}};
+        for (const auto& [name, style] : styles)
+            QTest::newRow(name) << "ÉTÉ À L'ÎLE, Ça" << TextStyles::font(style) << 1 << centred;
+        QTest::newRow("Japanese") << "使用状況" << TextStyles::font(TextStyle::Subheadline) << 1 << centred;
+        QTest::newRow("top aligned") << "Émilie Ça" << callout << 1 << int(Qt::AlignLeft | Qt::AlignTop);
+        QTest::newRow("bottom aligned")
+            << "Émilie Ça" << callout << 1 << int(Qt::AlignLeft | Qt::AlignBottom);
+        QTest::newRow("lines") << "Ångström\nÇà et Ô" << callout << 0 << centred;
+    }
+
+    void accentsAreDrawnWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(QFont, font);
+        QFETCH(int, maxLines);
+        QFETCH(int, alignment);
+        TextLabel label(text);
+        label.setFont(font);
+        label.setMaxLines(maxLines);
+        label.setAlignment(Qt::Alignment(alignment));
+        label.setColor(QColor(Qt::black));
+        QPalette white = label.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        label.setPalette(white);
+        label.setAutoFillBackground(true);
+        const QSize hint = label.sizeHint();
+        label.resize(hint.width(),
+                     label.hasHeightForWidth() ? label.heightForWidth(hint.width()) : hint.height());
+        const QImage shot = label.grab().toImage();
+        QCOMPARE(shot.devicePixelRatio(), 1.0);
+
+        // The same lines drawn with room all around them.
+        constexpr int room = 40;
+        QImage free(shot.width(), shot.height() + 2 * room, shot.format());
+        free.fill(Qt::white);
+        {
+            QPainter p(&free);
+            p.setFont(label.font());
+            p.setPen(Qt::black);
+            const QFontMetricsF fm(label.font());
+            const QStringList lines = label.visibleLines();
+            QCOMPARE(lines.join(QLatin1Char('\n')), text);
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                p.drawText(QPointF(0, room + fm.ascent() + i * fm.lineSpacing()), lines.at(i));
+        }
+        QVERIFY(ink(free) > 0);
+        QCOMPARE(ink(shot), ink(free));
+        test::saveRendering(shot, QStringLiteral("text-label-accents-") + QTest::currentDataTag());
     }
 
     void toolTipsAreEscaped()
