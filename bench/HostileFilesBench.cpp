@@ -263,7 +263,7 @@ int main(int argc, char** argv)
     const int recordMb = bench::intOption(args, QStringLiteral("--record-mb"), 100);
     const int records = bench::intOption(args, QStringLiteral("--records"), 4);
     // About what one entry takes in the file, so a record's line comes out near --record-mb.
-    const qint64 perRecord = qint64(recordMb) * (1 << 20) / 233;
+    const qint64 perRecord = qint64(recordMb) * (1 << 20) / 204;
 
     if (args.contains(QStringLiteral("--home"))) {
         const QString home = bench::takeHome(args, "hostile-files-bench --home DIR --MODE");
