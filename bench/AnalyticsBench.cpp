@@ -1,6 +1,6 @@
 // Runs the session-log pipeline on a given home folder and prints one JSON object:
 //   analytics-bench --home DIR
-// DIR/.claude/projects holds the logs (see the corpus generator). Every app file goes below
+// DIR/.claude/projects holds the logs (bench/gen_session_logs.py makes them). Every app file goes below
 // DIR; the price download points at a closed loopback port, so nothing leaves the machine.
 // cold: no cache file; warm: the same instance again, nothing changed; restart: the first
 // refresh of a new process that finds the saved cache file (run as a child, "--restart", so

@@ -1,7 +1,7 @@
 // The analytics part of one refresh cycle (refresh of the parse cache, cost summary, today's
 // activity) as the app runs it all day, on a given home folder; prints one JSON object:
 //   cycle-bench --home DIR [--cycles N]
-// DIR/.claude/projects holds the logs (see the corpus generator); the live log is the one
+// DIR/.claude/projects holds the logs (bench/gen_session_logs.py makes them); the live log is the one
 // changed last, and the bench appends to it. The price download points at a closed loopback
 // port, so nothing leaves the machine. Per case, the median cycle of N: this process's CPU,
 // its children's CPU, bytes handed to write(), and RSS afterwards. Baselines in the same run:

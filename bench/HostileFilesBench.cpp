@@ -7,7 +7,9 @@
 //   one just within the current limit, read as a refresh cycle reads them, two cycles;
 // - the parse cache with a few records of huge logs (default four lines of ~100 MB), and the
 //   same entries in records of 500 entries each, loaded as a start loads them (records and
-//   the cost and activity figures). Both must give the same figures.
+//   the cost and activity figures). Each cache is parsed from session logs it writes beside
+//   it, so a start takes up its figures. Both must give the same days, tokens and dollars,
+//   above zero: the bench ends with status 1 and says which differ when they do not.
 // Each measuring process reports its RSS before the work, its peak (VmHWM) and the time.
 
 #include "BenchSupport.h"
@@ -31,7 +33,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -107,66 +111,75 @@ QJsonObject measureStats()
             {QStringLiteral("rows"), double(rows)}};
 }
 
-// `records` records of `perRecord` entries each, or the same entries in records of 500.
-QHash<QString, CachedFileV2> cacheRecords(const QString& home, int records, qint64 perRecord, bool shortLines)
+// Session logs as Claude Code writes them, one assistant line with its usage per entry:
+// `records` logs of `perRecord` lines each, or the same lines in logs of 500. Both sets hold
+// the same messages, so the caches parsed from them must sum to the same figures.
+bool writeLogs(const QString& home, int records, qint64 perRecord, bool shortLines, const QDateTime& now)
 {
-    const QString models[] = {QStringLiteral("claude-sonnet-4-5-20250929"),
-                              QStringLiteral("claude-opus-4-1-20250805"),
-                              QStringLiteral("claude-haiku-4-5-20251001")};
-    const QDate today = QDate::currentDate();
-    QHash<QString, CachedFileV2> files;
+    const char* models[] = {"claude-sonnet-4-5-20250929", "claude-opus-4-1-20250805",
+                            "claude-haiku-4-5-20251001"};
     const qint64 chunk = shortLines ? 500 : perRecord;
     int serial = 0;
     for (int r = 0; r < records; ++r) {
-        for (qint64 from = 0; from < perRecord; from += chunk) {
-            CachedFileV2 file;
-            file.mtimeUnix = 1765000000.5 + serial;
-            file.earliestTimestampUnix = 1765000000.25;
-            file.project = QStringLiteral("-home-u-project-%1").arg(r);
-            file.sessionId = QStringLiteral("session-%1").arg(serial);
-            const qint64 count = std::min(chunk, perRecord - from);
-            file.entries.reserve(qsizetype(count));
-            for (qint64 i = from; i < from + count; ++i) {
-                CachedEntryV2 e;
-                e.hash = QByteArray("msg_01") +
-                         QByteArray::number(r * 100000000LL + i).rightJustified(20, '0') + ":req_01" +
-                         QByteArray::number(i * 7919 + r).rightJustified(20, '0');
-                e.date = today.addDays(-int(i % 30)).toString(QStringLiteral("yyyy-MM-dd"));
-                e.hour = i % 24;
-                e.model = models[i % 3];
-                e.input = 3 + i % 1000;
-                e.output = 100 + i % 5000;
-                e.cw = i % 20000;
-                e.cw1h = i % 3 ? 0 : e.cw;
-                e.cr = 20000 + i % 100000;
-                e.tools = {{QStringLiteral("Edit"), 1 + i % 3}, {QStringLiteral("Bash"), i % 2}};
-                e.linesWritten = i % 40;
-                ActivityDayContributionV2& day = file.activityByDate[e.date];
-                day.turns += 1;
-                day.activeMinutes += 1;
-                day.linesWritten += e.linesWritten;
-                day.toolCounts[QStringLiteral("Edit")] += 1;
-                day.modelCounts[QStringLiteral("Sonnet")] += 1;
-                file.entries.append(std::move(e));
+        const QString folder = QStringLiteral("%1/.claude/projects/-home-u-project-%2").arg(home).arg(r);
+        QDir().mkpath(folder);
+        for (qint64 from = 0; from < perRecord; from += chunk, ++serial) {
+            std::ofstream out(
+                QFile::encodeName(QStringLiteral("%1/session-%2.jsonl").arg(folder).arg(serial)).constData(),
+                std::ios::binary);
+            const std::string session = "session-" + std::to_string(serial);
+            for (qint64 i = from; i < std::min(perRecord, from + chunk); ++i) {
+                // Spread over the 30 days before `now`, the same for both sets.
+                const std::string stamp =
+                    now.addSecs(-(i % 720) * 3600 - i % 3541).toString(Qt::ISODateWithMs).toStdString();
+                const qint64 cw = i % 20000;
+                const qint64 cw1h = i % 3 ? 0 : cw;
+                std::string line;
+                line.reserve(640);
+                line +=
+                    R"({"parentUuid":null,"isSidechain":false,"userType":"external","cwd":"/home/u/project",)";
+                line +=
+                    R"("sessionId":")" + session +
+                    R"(","version":"2.1.330","type":"assistant","timestamp":")" + stamp +
+                    R"(","requestId":"req_01)" + std::to_string(1'000'000'000'000LL + i * 7919 + r) +
+                    R"(","message":{"id":"msg_01)" + std::to_string(r * 100'000'000LL + i) +
+                    R"(","type":"message","role":"assistant","model":")" + models[i % 3] +
+                    R"(","content":[{"type":"tool_use","id":"toolu_01","name":"Edit","input":{"file_path":)"
+                    R"("/home/u/project/src/main.cpp","old_string":"a","new_string":"b)";
+                for (qint64 k = 0; k < i % 8; ++k) // lines written
+                    line += R"(\nc)";
+                line += R"("}}],"stop_reason":"tool_use","usage":{"input_tokens":)" +
+                        std::to_string(3 + i % 1000) + R"(,"cache_creation_input_tokens":)" +
+                        std::to_string(cw) + R"(,"cache_read_input_tokens":)" +
+                        std::to_string(20000 + i % 100000) +
+                        R"(,"cache_creation":{"ephemeral_5m_input_tokens":)" + std::to_string(cw - cw1h) +
+                        R"(,"ephemeral_1h_input_tokens":)" + std::to_string(cw1h) + R"(},"output_tokens":)" +
+                        std::to_string(100 + i % 5000) + R"(,"service_tier":"standard"}}})" + "\n";
+                out << line;
             }
-            files.insert(
-                QStringLiteral("%1/.claude/projects/%2/%3.jsonl").arg(home, file.project).arg(serial),
-                std::move(file));
-            ++serial;
+            if (!out)
+                return false;
         }
     }
-    return files;
+    return true;
 }
 
-bool writeCache(const QString& home, int records, qint64 perRecord, bool shortLines)
+// The logs above, parsed as a refresh parses them and saved as its whole cache: the records
+// are those of the logs on disk, so a start takes up their figures.
+bool writeCache(const QString& home, int records, qint64 perRecord, bool shortLines, const QDateTime& now)
 {
-    const QHash<QString, CachedFileV2> files = cacheRecords(home, records, perRecord, shortLines);
+    if (!writeLogs(home, records, perRecord, shortLines, now))
+        return false;
+    const SessionParseCacheV2::ScanResult scan = SessionParseCacheV2::scanAndParse(
+        Paths::home() + QStringLiteral("/.claude/projects"), QHash<QString, double>{});
+    if (scan.parsedFiles.isEmpty())
+        return false;
     QDir().mkpath(Paths::appDataDir());
     QFile out(Paths::appDataDir() + QStringLiteral("/session-parse-cache-v2.json"));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const CacheWrite written = writeCacheEnvelope(
-        QDateTime::currentDateTimeUtc(), PricingMeta{}, files, [&out](std::string_view piece) {
+        QDateTime::currentDateTimeUtc(), PricingMeta{}, scan.parsedFiles, [&out](std::string_view piece) {
             return out.write(piece.data(), qint64(piece.size())) == qint64(piece.size());
         });
     return written == CacheWrite::written && out.flush();
@@ -201,6 +214,31 @@ QJsonObject measureCache()
             {QStringLiteral("tokens"), tokens}};
 }
 
+// Both caches hold the same entries: a load that loses or doubles some, or sums nothing at all,
+// makes its peak meaningless.
+bool sameCacheFigures(const QJsonObject& longLines, const QJsonObject& shortLines)
+{
+    QStringList problems;
+    for (const char* key : {"days", "tokens", "total_cost"}) {
+        const double a = longLines.value(QLatin1String(key)).toDouble();
+        const double b = shortLines.value(QLatin1String(key)).toDouble();
+        if (a <= 0 || b <= 0)
+            problems << QStringLiteral("%1 is %2 (long lines) / %3 (short lines), not above 0")
+                            .arg(key)
+                            .arg(a)
+                            .arg(b);
+        // Dollars are summed in another order; days and tokens are whole numbers.
+        else if (std::abs(a - b) > 1e-9 * std::max(a, b))
+            problems << QStringLiteral("%1 differs: %2 (long lines) / %3 (short lines)")
+                            .arg(key)
+                            .arg(a, 0, 'f', 6)
+                            .arg(b, 0, 'f', 6);
+    }
+    for (const QString& problem : problems)
+        std::fprintf(stderr, "hostile-files-bench: the caches' figures: %s\n", qPrintable(problem));
+    return problems.isEmpty();
+}
+
 // Runs this bench again in `mode` with HOME at `home`; its JSON output, or an error.
 QJsonObject child(const QString& home, const QStringList& mode)
 {
@@ -225,7 +263,7 @@ int main(int argc, char** argv)
     const int recordMb = bench::intOption(args, QStringLiteral("--record-mb"), 100);
     const int records = bench::intOption(args, QStringLiteral("--records"), 4);
     // About what one entry takes in the file, so a record's line comes out near --record-mb.
-    const qint64 perRecord = qint64(recordMb) * (1 << 20) / 233;
+    const qint64 perRecord = qint64(recordMb) * (1 << 20) / 204;
 
     if (args.contains(QStringLiteral("--home"))) {
         const QString home = bench::takeHome(args, "hostile-files-bench --home DIR --MODE");
@@ -234,10 +272,13 @@ int main(int argc, char** argv)
         const qsizetype at = args.indexOf(QStringLiteral("--make-stats"));
         if (at >= 0)
             return writeStats(home, args.value(at + 1).toLongLong()) ? (print({{"made", true}}), 0) : 1;
-        if (args.contains(QStringLiteral("--make-cache")))
-            return writeCache(home, records, perRecord, args.contains(QStringLiteral("--short")))
+        if (args.contains(QStringLiteral("--make-cache"))) {
+            const QDateTime at = QDateTime::fromSecsSinceEpoch(
+                args.value(args.indexOf(QStringLiteral("--at")) + 1).toLongLong(), Qt::UTC);
+            return writeCache(home, records, perRecord, args.contains(QStringLiteral("--short")), at)
                        ? (print({{"made", true}}), 0)
                        : 1;
+        }
         if (args.contains(QStringLiteral("--read-stats")))
             return print(measureStats()), 0;
         if (args.contains(QStringLiteral("--load-cache")))
@@ -256,6 +297,7 @@ int main(int argc, char** argv)
     const QString recordArgs[] = {QStringLiteral("--record-mb"), QString::number(recordMb),
                                   QStringLiteral("--records"), QString::number(records)};
     QStringList cacheArgs(std::begin(recordArgs), std::end(recordArgs));
+    cacheArgs << QStringLiteral("--at") << QString::number(QDateTime::currentSecsSinceEpoch());
 
     QJsonObject out;
     const struct {
@@ -275,8 +317,10 @@ int main(int argc, char** argv)
         QStringList make = QStringList{QStringLiteral("--make-cache")} + cacheArgs;
         if (shortLines)
             make.append(QStringLiteral("--short"));
-        child(home(name), make);
-        out.insert(QString::fromLatin1(name), child(home(name), {QStringLiteral("--load-cache")}));
+        const QJsonObject made = child(home(name), make);
+        out.insert(QString::fromLatin1(name), made.contains(QStringLiteral("error"))
+                                                  ? made
+                                                  : child(home(name), {QStringLiteral("--load-cache")}));
         QDir(home(name)).removeRecursively();
     }
     const double longPeak = out.value("cache_long_lines").toObject().value("peak_rss_mb").toDouble();
@@ -284,5 +328,8 @@ int main(int argc, char** argv)
     if (shortPeak > 0)
         out.insert(QStringLiteral("cache_long_over_short_peak"), longPeak / shortPeak);
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Indented).constData(), stdout);
-    return 0;
+    return sameCacheFigures(out.value("cache_long_lines").toObject(),
+                            out.value("cache_short_lines").toObject())
+               ? 0
+               : 1;
 }

@@ -2,7 +2,7 @@
 // day, with stored accounts of the three tools and a given history; prints one JSON object:
 //   refresh-bench --home DIR [--cycles N] [--accounts N] [--app] [--unchanged-only]
 //                 [--perf-control CTL[,ACK]]
-// DIR/.claude/projects holds the logs (see the corpus generator) and is only read: the bench
+// DIR/.claude/projects holds the logs (bench/gen_session_logs.py makes them) and is only read: the bench
 // works in a throw-away HOME (its own XDG folders, fake `claude`, `codex` and `agy`, a fake
 // /proc, memory keyrings, every vendor host on a loopback server that answers each usage request),
 // links every log into it and copies the live one (the log changed last), which it appends to.

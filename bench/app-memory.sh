@@ -2,7 +2,7 @@
 # The running app's idle RSS and the time to its first figures, cold (no parse cache) and
 # after a restart (the cache the cold run saved):
 #   bench/app-memory.sh --projects DIR [--app BINARY] [--runs N] [--settle S] [--tool-delay S] [--no-tray]
-# DIR is a `.claude/projects` folder (see the corpus generator); it is linked in, never written.
+# DIR is a `.claude/projects` folder (bench/gen_session_logs.py makes one); it is linked in, never written.
 # Each run is a throw-away world: HOME and XDG folders in a temporary folder, its own network
 # namespace with no network (the price download and any usage request fail at once), Xvfb with
 # a bare tray host (bench/xembed-tray.c; --no-tray leaves it out, and the popover shows as a
