@@ -18,7 +18,7 @@ void TextLabel::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
-    m_inkMargin.reset();
+    m_ink.reset();
     updateGeometry();
     update();
 }
@@ -238,22 +238,29 @@ bool TextLabel::isTruncated() const
     return layoutFor(width()).truncated;
 }
 
-double TextLabel::inkMargin() const
+int TextLabel::inkMargin(qsizetype lines) const
 {
-    if (!m_inkMargin) {
-        const QFontMetricsF fm(font());
-        const QRectF ink = fm.tightBoundingRect(QString(m_text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-        // The same room on both sides keeps the baseline where it was in a centring layout.
-        m_inkMargin =
-            m_text.isEmpty() ? 0.0 : std::max({0.0, -ink.top() - fm.ascent(), ink.bottom() - fm.descent()});
+    if (!m_ink) {
+        const QString oneLine = QString(m_text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        m_ink = m_text.isEmpty() ? QRectF() : QFontMetricsF(font()).tightBoundingRect(oneLine);
     }
-    return *m_inkMargin;
+    if (m_ink->isNull())
+        return 0;
+    const QFontMetricsF fm(font());
+    const double plain = std::ceil(fm.lineSpacing() * double(lines - 1) + fm.height());
+    // Glyphs stand on whole pixels. In a label of the lines' own height the first baseline
+    // lies at the highest at the rounded ascent, the last at the lowest where centring or
+    // bottom alignment puts it.
+    const double above = std::ceil(-m_ink->top()) - std::round(fm.ascent());
+    const double below = std::round(plain - fm.height() + fm.ascent()) + std::ceil(m_ink->bottom()) - plain;
+    // The same room on both sides keeps the baseline where it was in a centring layout.
+    return int(std::max({0.0, above, below}));
 }
 
 int TextLabel::heightFor(qsizetype lines) const
 {
     const QFontMetricsF fm(font());
-    return int(std::ceil(fm.lineSpacing() * double(lines - 1) + fm.height() + 2 * inkMargin()));
+    return int(std::ceil(fm.lineSpacing() * double(lines - 1) + fm.height())) + 2 * inkMargin(lines);
 }
 
 QSize TextLabel::sizeHint() const
@@ -287,7 +294,7 @@ int TextLabel::heightForWidth(int width) const
 void TextLabel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange) {
-        m_inkMargin.reset();
+        m_ink.reset();
         updateGeometry();
         update();
     } else if (event->type() == QEvent::PaletteChange) {
@@ -302,11 +309,12 @@ void TextLabel::paintEvent(QPaintEvent*)
     const QFontMetricsF fm(font());
     const Laid laid = layoutFor(width());
     const double blockHeight = fm.lineSpacing() * (laid.lines.size() - 1) + fm.height();
-    double y = inkMargin();
+    const int margin = inkMargin(laid.lines.size());
+    double y = margin;
     if (m_alignment & Qt::AlignVCenter)
         y = (height() - blockHeight) / 2.0;
     else if (m_alignment & Qt::AlignBottom)
-        y = height() - blockHeight - inkMargin();
+        y = height() - blockHeight - margin;
     const QColor c = color();
     p.setFont(font());
     for (qsizetype i = 0; i < laid.lines.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "core/Colors.h"
 
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -63,9 +64,9 @@ private:
     std::optional<Laid> wholeSentences(double width) const;
     // `text` split into its lead-in and its cause (with its separator); none when it has no cause.
     static std::optional<std::pair<QString, QString>> leadAndCause(const QString& text);
-    // Room kept above and below the text for glyphs reaching past the font's ascent or
+    // Room kept above and below `lines` lines for glyphs reaching past the font's ascent or
     // descent: accents over capitals ("COÛTS"), and the fallback fonts of other scripts.
-    double inkMargin() const;
+    int inkMargin(qsizetype lines) const;
     // The height of `lines` lines with that room.
     int heightFor(qsizetype lines) const;
 
@@ -76,7 +77,8 @@ private:
     bool m_keepsCause = false;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool m_redacted = false;
-    mutable std::optional<double> m_inkMargin;
+    // The text's glyphs as drawn on one line, measured once per text and font.
+    mutable std::optional<QRectF> m_ink;
 };
 
 } // namespace vondrel

@@ -279,7 +279,7 @@ private Q_SLOTS:
     void grabsInEachLanguage_data()
     {
         QTest::addColumn<QString>("language");
-        for (const char* code : {"en", "de", "ja"})
+        for (const char* code : {"en", "de", "ja", "fr"})
             QTest::newRow(code) << QString::fromLatin1(code);
     }
     void grabsInEachLanguage()

@@ -32,6 +32,26 @@ using namespace vondrel::test;
 class TestSettingsWindow : public QObject {
     Q_OBJECT
 
+    // Shows `section`. The tool pages check their tool when shown: this waits for that, so a
+    // shot shows the outcome and no check is left running when the test ends.
+    static bool showSection(SettingsWindow& window, const QString& section)
+    {
+        QWidget* page = window.page(section);
+        std::unique_ptr<QSignalSpy> done;
+        if (auto* cli = qobject_cast<ClaudeCliPage*>(page))
+            done = std::make_unique<QSignalSpy>(cli, &ClaudeCliPage::refreshed);
+        else if (auto* tool = qobject_cast<ToolLoginPage*>(page))
+            done = std::make_unique<QSignalSpy>(tool, &ToolLoginPage::checked);
+        else if (auto* desktop = qobject_cast<ClaudeDesktopPage*>(page))
+            done = std::make_unique<QSignalSpy>(desktop, &ClaudeDesktopPage::foldersScanned);
+        window.sectionList()->setCurrentRow(SettingsWindow::sectionIds().indexOf(section));
+        QCoreApplication::processEvents();
+        if (done && done->isEmpty() && !done->wait(15000))
+            return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
+
 private Q_SLOTS:
     void sectionFromPreference_data()
     {
@@ -219,8 +239,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QStringList checked;
         for (const QString& section : SettingsWindow::sectionIds()) {
-            window.sectionList()->setCurrentRow(SettingsWindow::sectionIds().indexOf(section));
-            QCoreApplication::processEvents();
+            QVERIFY2(showSection(window, section), qPrintable(section));
             for (QWidget* control : window.page(section)->findChildren<QWidget*>()) {
                 const bool wheelSetsIt =
                     (qobject_cast<QAbstractSlider*>(control) && !qobject_cast<QScrollBar*>(control)) ||
@@ -259,6 +278,7 @@ private Q_SLOTS:
         QTest::newRow("en") << "en";
         QTest::newRow("de") << "de";
         QTest::newRow("ja") << "ja";
+        QTest::newRow("fr") << "fr";
     }
 
     void grabsOfEveryPage()
@@ -283,19 +303,7 @@ private Q_SLOTS:
             QVERIFY(page);
             // A built page has content of its own; the stand-in for a missing one has none.
             QVERIFY2(!page->findChildren<QWidget*>().isEmpty(), qPrintable(section));
-            // The tool pages check their tool when shown: the shot waits for that.
-            std::unique_ptr<QSignalSpy> done;
-            if (auto* cli = qobject_cast<ClaudeCliPage*>(page))
-                done = std::make_unique<QSignalSpy>(cli, &ClaudeCliPage::refreshed);
-            else if (auto* tool = qobject_cast<ToolLoginPage*>(page))
-                done = std::make_unique<QSignalSpy>(tool, &ToolLoginPage::checked);
-            else if (auto* desktop = qobject_cast<ClaudeDesktopPage*>(page))
-                done = std::make_unique<QSignalSpy>(desktop, &ClaudeDesktopPage::foldersScanned);
-            window.sectionList()->setCurrentRow(SettingsWindow::sectionIds().indexOf(section));
-            QCoreApplication::processEvents();
-            if (done && done->isEmpty())
-                QVERIFY2(done->wait(15000), qPrintable(section));
-            QCoreApplication::processEvents();
+            QVERIFY2(showSection(window, section), qPrintable(section));
             const QImage image = window.grab().toImage();
             QVERIFY(!image.isNull());
             SettingsFixture::shoot(window, QStringLiteral("settings-%1-%2").arg(section, language));

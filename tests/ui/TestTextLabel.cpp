@@ -246,6 +246,26 @@ private Q_SLOTS:
         test::saveRendering(shot, QStringLiteral("text-label-accents-") + QTest::currentDataTag());
     }
 
+    // A text whose glyphs stay inside the font's height keeps the height it always had, in
+    // every style, so layouts change only where a glyph was cut.
+    void textsThatFitKeepTheFontsHeight()
+    {
+        for (const TextStyle style :
+             {TextStyle::Caption, TextStyle::Subheadline, TextStyle::Callout, TextStyle::Body,
+              TextStyle::Title3, TextStyle::Title2, TextStyle::Title, TextStyle::LargeTitle}) {
+            for (const QFont::Weight weight : {QFont::Normal, QFont::DemiBold, QFont::Bold}) {
+                TextLabel label(QStringLiteral("Add your Claude Code account to get started (5h, 7d)."));
+                label.setFont(TextStyles::font(style, weight));
+                const QFontMetricsF fm(label.font());
+                QCOMPARE(label.sizeHint().height(), int(std::ceil(fm.height())));
+                label.setMaxLines(2);
+                label.resize(label.sizeHint().width() / 2 + 10, 100);
+                QCOMPARE(label.visibleLines().size(), 2);
+                QCOMPARE(label.heightForWidth(label.width()), int(std::ceil(fm.lineSpacing() + fm.height())));
+            }
+        }
+    }
+
     void toolTipsAreEscaped()
     {
         QCOMPARE(escapedToolTip(QStringLiteral("<img src=x> & Opus")),
