@@ -266,11 +266,15 @@ private slots:
                  std::optional(AntigravityServiceError::loginFailed("A login is already in progress.")));
         QTRY_VERIFY(f.home.logText().contains("[login] waiting for a new sign-in"));
         QCOMPARE(f.terminal.opened.size(), 1);
+        // The first one's script has run to its end: run later, it would take up the next
+        // sign-in's answer and put that login in the item before that sign-in reads it.
+        QTRY_COMPARE(f.terminal.ended, 1);
         f.service->cancelLogin();
         QCOMPARE(kindOf(await(std::move(first))), std::optional(Kind::loginCancelled));
         QCOMPARE(f.live(), alice());
         signInWith(f, bob());
-        QVERIFY(!await(f.service->login()).error); // the flag was cleared
+        const auto again = await(f.service->login());
+        QVERIFY2(!again.error, again.error ? again.error->what() : ""); // the flag was cleared
     }
 
     // A quit once the new login is found, before it is stored as an account's: it stays live,
