@@ -1,5 +1,6 @@
 #include "CodexFixtures.h"
 
+#include "Await.h"
 #include "LoopbackHttpServer.h"
 #include "core/DateCoding.h"
 
@@ -412,7 +413,10 @@ private Q_SLOTS:
         login.insert(QStringLiteral("tokens"), tokens);
         net.env.putStored(kA, canonical(login));
         int oldTokenUses = 0;
-        int usageCalls = 0;
+        // Each fetch's first answer is held: the second fetch reads the old login before the
+        // first renews it, and hears its refusal only once the first is done.
+        std::shared_ptr<HttpGate> firstRefusal;
+        std::shared_ptr<HttpGate> secondRefusal;
         net.server.setHandler([&](const HttpRequest& r) {
             if (r.target == "/oauth/token") {
                 if (r.body.contains("refresh_token=refresh%2B%2F%3D1") && oldTokenUses++ > 0)
@@ -421,13 +425,19 @@ private Q_SLOTS:
             }
             if (r.header("authorization") == "Bearer renewed-access")
                 return kUsage;
-            // The second fetch's first answer comes late, after the first fetch is done.
-            HttpResponse denied = HttpResponse::json("{}", 401);
-            denied.delayMs = usageCalls++ == 0 ? 0 : 500;
-            return denied;
+            return HttpResponse::json("{}", 401).heldBy(firstRefusal ? secondRefusal : firstRefusal);
         });
 
-        QCOMPARE(QCoro::waitFor(fetchTwiceAtOnce(net.env.service)), 2);
+        QCoro::Task<CodexUsage> first = net.env.service.fetchUsage(kA, false);
+        QTRY_VERIFY(firstRefusal && firstRefusal->reached());
+        QCoro::Task<CodexUsage> second = net.env.service.fetchUsage(kA, false);
+        QTRY_VERIFY(secondRefusal && secondRefusal->reached());
+        firstRefusal->release();
+        QVERIFY(!awaitTask(std::move(first)).threw());
+        QCOMPARE(oldTokenUses, 1);
+        secondRefusal->release();
+        const auto secondEnd = awaitTask(std::move(second));
+        QVERIFY2(!secondEnd.threw(), qPrintable(secondEnd.errorText()));
         QCOMPARE(oldTokenUses, 1);
         QCOMPARE(net.storedTokens().value(QStringLiteral("refresh_token")).toString(),
                  QStringLiteral("refresh-2"));

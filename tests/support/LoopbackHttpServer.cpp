@@ -1,6 +1,7 @@
 #include "LoopbackHttpServer.h"
 
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -26,6 +27,46 @@ HttpResponse HttpResponse::text(const QByteArray& body, int status)
     r.body = body;
     r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
     return r;
+}
+
+bool HttpGate::reached() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_reached;
+}
+
+bool HttpGate::released() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_released;
+}
+
+void HttpGate::release()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_released)
+            return;
+        m_released = true;
+    }
+    emit wasReleased();
+}
+
+void HttpGate::markReached()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_reached = true;
+    }
+    emit wasReached();
+}
+
+HttpResponse HttpResponse::heldBy(std::shared_ptr<HttpGate>& out) const
+{
+    HttpResponse held = *this;
+    held.gate = std::make_shared<HttpGate>();
+    out = held.gate;
+    return held;
 }
 
 LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent)
@@ -155,6 +196,22 @@ void LoopbackHttpServer::tryHandle(QTcpSocket* socket)
 
     if (response.neverReply)
         return;
+    if (response.gate) {
+        // The gate may be released from the test's thread while the server runs on its own.
+        QPointer<QTcpSocket> target(socket);
+        auto sent = std::make_shared<bool>(false);
+        const auto send = [this, target, response, sent] {
+            if (target && !*sent) {
+                *sent = true;
+                answer(target, response);
+            }
+        };
+        connect(response.gate.get(), &HttpGate::wasReleased, socket, send, Qt::QueuedConnection);
+        response.gate->markReached();
+        if (response.gate->released())
+            QMetaObject::invokeMethod(socket, send, Qt::QueuedConnection);
+        return;
+    }
     if (response.delayMs > 0)
         QTimer::singleShot(response.delayMs, socket, [this, socket, response] { answer(socket, response); });
     else

@@ -16,6 +16,29 @@ class QThread;
 
 namespace vondrel::test {
 
+// An answer held until the test lets it go, so a test orders a request's end against its own
+// steps without a delay. Shared by the response that names it; thread-safe.
+class HttpGate : public QObject {
+    Q_OBJECT
+public:
+    // True once a request has taken the response that holds this gate.
+    bool reached() const;
+    bool released() const;
+    // Sends the held answer (at once for a request that reaches the gate later).
+    void release();
+
+signals:
+    void wasReached();
+    void wasReleased();
+
+private:
+    friend class LoopbackHttpServer;
+    void markReached();
+    mutable QMutex m_mutex;
+    bool m_reached = false;
+    bool m_released = false;
+};
+
 struct HttpRequest {
     QByteArray method;
     QByteArray target;                     // path and query as sent
@@ -31,6 +54,10 @@ struct HttpResponse {
     int delayMs = 0;         // wait before answering
     bool hangUp = false;     // close the connection without an answer
     bool neverReply = false; // keep the connection open and silent (time-outs)
+    std::shared_ptr<HttpGate> gate; // answer only once the gate is released
+
+    // The same answer, held behind a new gate; the gate is the test's handle on it.
+    HttpResponse heldBy(std::shared_ptr<HttpGate>& out) const;
 
     static HttpResponse json(const QByteArray& body, int status = 200);
     static HttpResponse text(const QByteArray& body, int status = 200);
