@@ -7,6 +7,17 @@
 
 namespace vondrel {
 
+namespace {
+// One login: the same text, or the refresh token that outlives its access tokens.
+bool isSameStoredLogin(const QString& a, const QString& b)
+{
+    if (a.trimmed() == b.trimmed())
+        return true;
+    const QString refresh = KeychainService::refreshTokenOf(a);
+    return !refresh.isEmpty() && refresh == KeychainService::refreshTokenOf(b);
+}
+} // namespace
+
 ClaudeBackupStore::ClaudeBackupStore(KeychainService& keychain) : m_keychain(keychain) {}
 
 ClaudeBackupStore::~ClaudeBackupStore()
@@ -57,8 +68,18 @@ QCoro::Task<KeychainService::BackupLookup> ClaudeBackupStore::lookup(QUuid accou
     co_return found;
 }
 
+bool ClaudeBackupStore::wasRemoved(const QUuid& accountId)
+{
+    std::lock_guard lock(m_removedLock);
+    return m_removed.contains(accountId);
+}
+
 QCoro::Task<bool> ClaudeBackupStore::save(QString token, QJsonObject oauthAccount, QUuid accountId)
 {
+    {
+        std::lock_guard lock(m_removedLock);
+        m_removed.remove(accountId);
+    }
     m_shared.reset();
     auto job = QtConcurrent::run(m_pool.pool(), [this, token, oauthAccount, id = idText(accountId)] {
         return m_keychain.saveAccountBackup(token, oauthAccount, id);
@@ -70,12 +91,76 @@ QCoro::Task<bool> ClaudeBackupStore::save(QString token, QJsonObject oauthAccoun
 
 QCoro::Task<bool> ClaudeBackupStore::remove(QUuid accountId)
 {
+    {
+        // Noted before the job: a renewal saving after it must find the mark.
+        std::lock_guard lock(m_removedLock);
+        m_removed.insert(accountId);
+    }
     m_shared.reset();
     auto job = QtConcurrent::run(
         m_pool.pool(), [this, id = idText(accountId)] { return m_keychain.removeAccountBackup(id); });
     const bool removed = co_await job;
     m_shared.reset();
     co_return removed;
+}
+
+QCoro::Task<ClaudeBackupStore::RenewalStart> ClaudeBackupStore::beginRenewal(QUuid accountId,
+                                                                              std::optional<QString> expected)
+{
+    m_shared.reset();
+    auto job = QtConcurrent::run(m_pool.pool(), [this, accountId, expected]() -> RenewalStart {
+        const auto hold = m_keychain.holdLiveLogin();
+        if (wasRemoved(accountId))
+            return {RenewalCheck::removed, std::nullopt};
+        const QString id = idText(accountId);
+        const KeychainService::BackupLookup lookup = m_keychain.lookupAccountBackup(id);
+        if (lookup.status == KeychainService::BackupLookupStatus::notFound)
+            return {RenewalCheck::notFound, std::nullopt};
+        if (lookup.status == KeychainService::BackupLookupStatus::unavailable)
+            return {RenewalCheck::unavailable, std::nullopt};
+        if (expected && !isSameStoredLogin(*expected, lookup.backup->token))
+            return {RenewalCheck::newerStored, lookup.backup};
+        // The refresh token is spent only once the store has shown that it takes a write.
+        if (!m_keychain.saveAccountBackup(lookup.backup->token, lookup.backup->oauthAccount, id))
+            return {RenewalCheck::notWritable, std::nullopt};
+        return {RenewalCheck::ready, lookup.backup};
+    });
+    const RenewalStart start = co_await job;
+    m_shared.reset();
+    co_return start;
+}
+
+QCoro::Task<ClaudeBackupStore::RenewalEnd> ClaudeBackupStore::saveRenewal(QUuid accountId, AccountBackup spent,
+                                                                          QString renewed)
+{
+    m_shared.reset();
+    auto job = QtConcurrent::run(m_pool.pool(), [this, accountId, spent, renewed]() -> RenewalEnd {
+        const auto hold = m_keychain.holdLiveLogin();
+        if (wasRemoved(accountId))
+            return {RenewalSave::removed, std::nullopt, false};
+        const QString id = idText(accountId);
+        const KeychainService::BackupLookup lookup = m_keychain.lookupAccountBackup(id);
+        if (lookup.status == KeychainService::BackupLookupStatus::notFound)
+            return {RenewalSave::removed, std::nullopt, false};
+        if (lookup.status == KeychainService::BackupLookupStatus::found &&
+            !isSameStoredLogin(lookup.backup->token, spent.token))
+            return {RenewalSave::newerStored, lookup.backup, false};
+        RenewalEnd end;
+        end.save = lookup.status == KeychainService::BackupLookupStatus::found &&
+                           m_keychain.saveAccountBackup(renewed, spent.oauthAccount, id)
+                       ? RenewalSave::saved
+                       : RenewalSave::refused;
+        // Live with the spent refresh token, the tool would be signed out at its next renewal;
+        // the renewed login goes live even when the store refused it.
+        const QString spentRefresh = KeychainService::refreshTokenOf(spent.token);
+        const std::optional<QString> live = m_keychain.readClaudeToken();
+        if (live && !spentRefresh.isEmpty() && KeychainService::refreshTokenOf(*live) == spentRefresh)
+            end.madeLive = m_keychain.writeClaudeToken(renewed);
+        return end;
+    });
+    const RenewalEnd end = co_await job;
+    m_shared.reset();
+    co_return end;
 }
 
 QCoro::Task<std::optional<QString>> ClaudeBackupStore::readLiveToken()
@@ -87,6 +172,18 @@ QCoro::Task<std::optional<QString>> ClaudeBackupStore::readLiveToken()
 QCoro::Task<std::optional<QJsonObject>> ClaudeBackupStore::readLiveAccount()
 {
     auto job = QtConcurrent::run(m_pool.pool(), [this] { return m_keychain.readOAuthAccount(); });
+    co_return co_await job;
+}
+
+QCoro::Task<ClaudeBackupStore::LiveLogin> ClaudeBackupStore::readLiveLogin()
+{
+    auto job = QtConcurrent::run(m_pool.pool(), [this] {
+        const auto hold = m_keychain.holdLiveLogin();
+        LiveLogin live;
+        live.token = m_keychain.readClaudeToken();
+        live.account = m_keychain.readOAuthAccount();
+        return live;
+    });
     co_return co_await job;
 }
 

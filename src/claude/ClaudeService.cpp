@@ -482,7 +482,7 @@ QCoro::Task<ClaudeService::SignIn> ClaudeService::login()
 
 QCoro::Task<ClaudeService::SwitchOutcome>
 ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBackup,
-                             std::optional<QStringList> storedEmails)
+                             std::optional<QList<KnownLogin>> knownLogins)
 {
     const QString fromId = json::uuidText(from.id);
     const QString toId = json::uuidText(to.id);
@@ -490,128 +490,175 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
                   QStringLiteral("[switchAccount] Switching from ") + fromId + QStringLiteral(" to ") + toId);
 
     FileLog::info(logcat::kClaude, QStringLiteral("[switchAccount] Step 1: Backing up current account..."));
-    auto readToken = QtConcurrent::run(m_pool.pool(), [this]() -> std::optional<std::optional<QString>> {
+    // What became of the live login: read, compared and saved in one job that holds it, so a
+    // renewal that makes a login live cannot come between the read and the save.
+    struct Keep {
+        enum class Kind { unfinished, unreadable, targetNewer, source, owner, unmanaged, notOurs };
+        Kind kind = Kind::unreadable;
+        QString liveEmail;
+        bool saved = false;
+    };
+    auto keepLive = QtConcurrent::run(m_pool.pool(), [this, from, to, fromId, knownLogins]() -> Keep {
+        const auto hold = m_keychain.holdLiveLogin();
         // A switch cut short earlier is settled first: its half-changed login is no account's.
         if (!m_keychain.resolveInterruptedSwitch())
-            return std::nullopt;
-        return m_keychain.readClaudeToken();
+            return {Keep::Kind::unfinished, {}, false};
+        const std::optional<QString> token = m_keychain.readClaudeToken();
+        const std::optional<QJsonObject> account =
+            token ? m_keychain.readOAuthAccount() : std::optional<QJsonObject>();
+        if (!token || !account)
+            return {Keep::Kind::unreadable, {}, false};
+        const std::optional<QString> email = emailAddress(*account);
+        const QString liveEmail = email.value_or(QStringLiteral("?"));
+        if (from.id == to.id && liveEmail == from.email)
+            return {Keep::Kind::targetNewer, liveEmail, false};
+        if (liveEmail == from.email)
+            return {Keep::Kind::source, liveEmail, m_keychain.saveAccountBackup(*token, *account, fromId)};
+        if (!knownLogins || !email)
+            return {Keep::Kind::notOurs, liveEmail, false};
+        const auto known = std::find_if(knownLogins->cbegin(), knownLogins->cend(),
+                                        [&liveEmail](const KnownLogin& k) { return k.email == liveEmail; });
+        if (known == knownLogins->cend())
+            return {Keep::Kind::unmanaged, liveEmail, false};
+        // A removed account's login: nobody keeps it.
+        if (!known->accountId)
+            return {Keep::Kind::notOurs, liveEmail, false};
+        const bool saved = m_keychain.saveAccountBackup(*token, *account, json::uuidText(*known->accountId));
+        return {Keep::Kind::owner, liveEmail, saved};
     });
-    const std::optional<std::optional<QString>> liveRead = co_await readToken;
-    if (!liveRead) {
+    const Keep kept = co_await keepLive;
+    switch (kept.kind) {
+    case Keep::Kind::unfinished:
         FileLog::error(logcat::kClaude,
                        QStringLiteral("[switchAccount] Step 1: An earlier switch is unfinished; "
                                       "nothing was switched"));
         throw ClaudeServiceError::keychainWriteFailed();
-    }
-    const std::optional<QString> liveToken = *liveRead;
-    std::optional<QJsonObject> liveAccount;
-    if (liveToken) {
-        auto readAccount = QtConcurrent::run(m_pool.pool(), [this] { return m_keychain.readOAuthAccount(); });
-        liveAccount = co_await readAccount;
-    }
-    if (!liveToken || !liveAccount) {
+    case Keep::Kind::unreadable:
         FileLog::warn(logcat::kClaude,
                       QStringLiteral("[switchAccount] Step 1: Could not read current token or oauthAccount"));
-    } else {
-        const QString liveEmail = emailAddress(*liveAccount).value_or(QStringLiteral("?"));
-        if (from.id == to.id && liveEmail == from.email) {
-            FileLog::info(logcat::kClaude,
-                          QStringLiteral("[switchAccount] Step 1: Target's stored login is the newer one; "
-                                         "skipping backup"));
-        } else if (liveEmail == from.email) {
-            auto save =
-                QtConcurrent::run(m_pool.pool(), [this, token = *liveToken, account = *liveAccount, fromId] {
-                    return m_keychain.saveAccountBackup(token, account, fromId);
-                });
-            const bool saved = co_await save;
-            FileLog::info(logcat::kClaude,
-                          QStringLiteral("[switchAccount] Step 1: Backup saved: ") + boolText(saved));
-            // The live login may hold a newer token than any stored copy: without its
-            // backup, writing the target would lose it.
-            if (!saved) {
-                FileLog::error(logcat::kClaude,
-                               QStringLiteral("[switchAccount] Step 1: Live login not backed up; "
-                                              "nothing was switched"));
-                throw ClaudeServiceError::keychainWriteFailed();
-            }
-        } else if (storedEmails && emailAddress(*liveAccount) && !storedEmails->contains(liveEmail)) {
-            FileLog::error(logcat::kClaude, QStringLiteral("[switchAccount] Step 1: Live login (") +
-                                                liveEmail +
-                                                QStringLiteral(") belongs to no stored account; nothing was "
-                                                               "switched"));
-            throw ClaudeServiceError::unmanagedLogin(liveEmail);
-        } else {
-            FileLog::warn(logcat::kClaude, QStringLiteral("[switchAccount] Step 1: oauthAccount email (") +
-                                               liveEmail + QStringLiteral(") != source (") + from.email +
-                                               QStringLiteral("), skipping backup"));
+        break;
+    case Keep::Kind::targetNewer:
+        FileLog::info(logcat::kClaude, QStringLiteral("[switchAccount] Step 1: Target's stored login is the "
+                                                      "newer one; skipping backup"));
+        break;
+    case Keep::Kind::source:
+        FileLog::info(logcat::kClaude,
+                      QStringLiteral("[switchAccount] Step 1: Backup saved: ") + boolText(kept.saved));
+        // The live login may hold a newer token than any stored copy: without its
+        // backup, writing the target would lose it.
+        if (!kept.saved) {
+            FileLog::error(logcat::kClaude, QStringLiteral("[switchAccount] Step 1: Live login not backed up; "
+                                                           "nothing was switched"));
+            throw ClaudeServiceError::keychainWriteFailed();
         }
+        break;
+    case Keep::Kind::owner:
+        FileLog::info(logcat::kClaude, QStringLiteral("[switchAccount] Step 1: Live login is %1's, not the "
+                                                      "source's; kept under that account: %2")
+                                           .arg(kept.liveEmail, boolText(kept.saved)));
+        if (!kept.saved) {
+            FileLog::error(logcat::kClaude, QStringLiteral("[switchAccount] Step 1: Live login not backed up; "
+                                                           "nothing was switched"));
+            throw ClaudeServiceError::liveLoginNotKept(kept.liveEmail);
+        }
+        break;
+    case Keep::Kind::unmanaged:
+        FileLog::error(logcat::kClaude, QStringLiteral("[switchAccount] Step 1: Live login (") + kept.liveEmail +
+                                            QStringLiteral(") belongs to no stored account; nothing was "
+                                                           "switched"));
+        throw ClaudeServiceError::unmanagedLogin(kept.liveEmail);
+    case Keep::Kind::notOurs:
+        FileLog::warn(logcat::kClaude, QStringLiteral("[switchAccount] Step 1: oauthAccount email (") +
+                                           kept.liveEmail + QStringLiteral(") != source (") + from.email +
+                                           QStringLiteral("), skipping backup"));
+        break;
     }
 
     FileLog::info(logcat::kClaude,
                   QStringLiteral("[switchAccount] Step 2: Using caller-resolved backup for target account"));
 
     FileLog::info(logcat::kClaude, QStringLiteral("[switchAccount] Step 3: Writing target credentials..."));
-    // The file that could not be written and why, when one was to blame.
-    struct WriteFailure {
-        QString path;
+    // Both halves in one job that holds the live login. The target's stored login is read
+    // again first: a renewal may have replaced the copy the caller read, whose refresh token
+    // is spent then.
+    struct Write {
+        enum class Kind { written, noteFailed, tokenFailed, accountFailed };
+        Kind kind = Kind::written;
+        AccountBackup written;
+        bool renewedMeanwhile = false;
+        QString path; // the file that could not be written, and why
         QString problem;
+        bool restored = false;
     };
-    auto writeToken = QtConcurrent::run(
-        m_pool.pool(), [this, fromId, toId, token = targetBackup.token]() -> std::optional<WriteFailure> {
-            WriteFailure failure;
-            if (!m_keychain.beginSwitch(fromId, toId, &failure.problem)) {
-                failure.path = SwitchJournal::path(KeychainService::journalProvider);
-                return failure;
-            }
-            if (m_keychain.writeClaudeToken(token, &failure.problem))
-                return std::nullopt;
+    auto write = QtConcurrent::run(m_pool.pool(), [this, fromId, toId, to, targetBackup]() -> Write {
+        const auto hold = m_keychain.holdLiveLogin();
+        Write result;
+        result.written = targetBackup;
+        const KeychainService::BackupLookup now = m_keychain.lookupAccountBackup(toId);
+        if (now.status == KeychainService::BackupLookupStatus::found &&
+            emailAddress(now.backup->oauthAccount) == emailAddress(targetBackup.oauthAccount) &&
+            now.backup->token != targetBackup.token) {
+            result.written = *now.backup;
+            result.renewedMeanwhile = true;
+        }
+        // What goes back when the identity cannot be written.
+        const std::optional<QString> before = m_keychain.readClaudeToken();
+        if (!m_keychain.beginSwitch(fromId, toId, &result.problem)) {
+            result.kind = Write::Kind::noteFailed;
+            result.path = SwitchJournal::path(KeychainService::journalProvider);
+            return result;
+        }
+        if (!m_keychain.writeClaudeToken(result.written.token, &result.problem)) {
             // The credential is replaced whole or not at all: nothing changed.
             m_keychain.finishSwitch();
-            failure.path = m_keychain.liveCredential().filePath();
-            return failure;
-        });
-    const std::optional<WriteFailure> tokenFailure = co_await writeToken;
-    if (tokenFailure) {
-        if (!tokenFailure->path.isEmpty() && !tokenFailure->problem.isEmpty()) {
+            result.kind = Write::Kind::tokenFailed;
+            result.path = m_keychain.liveCredential().filePath();
+            return result;
+        }
+        if (m_keychain.writeOAuthAccount(result.written.oauthAccount)) {
+            m_keychain.finishSwitch();
+            return result;
+        }
+        // A half-switched login would make the next switch save the target's token as the
+        // source's backup, so the credential that was live goes back first.
+        result.kind = Write::Kind::accountFailed;
+        result.restored = before ? m_keychain.writeClaudeToken(*before) : m_keychain.removeClaudeToken();
+        // Left unfinished when the undo failed too: the next start or capture settles it.
+        if (result.restored)
+            m_keychain.finishSwitch();
+        else
+            m_keychain.endSwitchUnfinished();
+        return result;
+    });
+    const Write written = co_await write;
+    if (written.renewedMeanwhile)
+        FileLog::info(logcat::kClaude, QStringLiteral("[switchAccount] Step 3: The target's stored login was "
+                                                      "renewed meanwhile; writing that one"));
+    switch (written.kind) {
+    case Write::Kind::written:
+        break;
+    case Write::Kind::noteFailed:
+    case Write::Kind::tokenFailed:
+        if (!written.path.isEmpty() && !written.problem.isEmpty()) {
             FileLog::error(logcat::kClaude, QStringLiteral("[switchAccount] Step 3: Could not write %1: %2")
-                                                .arg(tokenFailure->path, tokenFailure->problem));
-            throw FileWriteError(tokenFailure->path, tokenFailure->problem);
+                                                .arg(written.path, written.problem));
+            throw FileWriteError(written.path, written.problem);
         }
         FileLog::error(logcat::kClaude,
                        QStringLiteral("[switchAccount] Step 3: Failed to write token to keychain!"));
         throw ClaudeServiceError::keychainWriteFailed();
-    }
-    auto writeAccount = QtConcurrent::run(m_pool.pool(), [this, account = targetBackup.oauthAccount] {
-        if (!m_keychain.writeOAuthAccount(account))
-            return false;
-        m_keychain.finishSwitch();
-        return true;
-    });
-    const bool accountWritten = co_await writeAccount;
-    if (!accountWritten) {
+    case Write::Kind::accountFailed:
         FileLog::error(
             logcat::kClaude,
             QStringLiteral("[switchAccount] Step 3: Failed to write oauthAccount to ~/.claude.json!"));
-        // A half-switched login would make the next switch save the target's token as the
-        // source's backup, so the credential that was live goes back first.
-        auto restore = QtConcurrent::run(m_pool.pool(), [this, liveToken] {
-            const bool back =
-                liveToken ? m_keychain.writeClaudeToken(*liveToken) : m_keychain.removeClaudeToken();
-            // Left unfinished when the undo failed too: the next start or capture settles it.
-            if (back)
-                m_keychain.finishSwitch();
-            else
-                m_keychain.endSwitchUnfinished();
-            return back;
-        });
-        const bool restored = co_await restore;
         FileLog::warn(logcat::kClaude,
                       QStringLiteral("[switchAccount] Step 3: Previous credential restored: ") +
-                          boolText(restored));
+                          boolText(written.restored));
         throw ClaudeServiceError::oauthAccountWriteFailed();
     }
     FileLog::info(logcat::kClaude,
                   QStringLiteral("[switchAccount] Step 3: Both token and oauthAccount written"));
+    const AccountBackup writtenBackup = written.written;
 
     FileLog::info(logcat::kClaude,
                   QStringLiteral("[switchAccount] Step 4: Verifying with `claude auth status`..."));
@@ -640,8 +687,8 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
                   QStringLiteral("[switchAccount] Step 4: CLI reports authMethod=") + method +
                       QStringLiteral(" and omits the account identity; verifying against the credential "
                                      "store instead"));
-    auto match = QtConcurrent::run(m_pool.pool(), [this, targetBackup, email = to.email] {
-        return credentialsOnDiskMatch(targetBackup, email);
+    auto match = QtConcurrent::run(m_pool.pool(), [this, writtenBackup, email = to.email] {
+        return credentialsOnDiskMatch(writtenBackup, email);
     });
     const bool matches = co_await match;
     if (!matches)
@@ -687,6 +734,8 @@ ClaudeService::Capture ClaudeService::capture(const QString& accountId, const st
 {
     FileLog::info(logcat::kClaude, QStringLiteral("[capture] Capturing credentials for account ") +
                                        accountId + QStringLiteral("..."));
+    // The read and the save as one: a renewal that makes a login live cannot come between.
+    const auto hold = m_keychain.holdLiveLogin();
     const std::optional<QString> token = m_keychain.readClaudeToken();
     if (!token) {
         FileLog::error(logcat::kClaude, QStringLiteral("[capture] Failed: no token found in keychain"));

@@ -13,6 +13,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -96,12 +97,22 @@ public:
     // ended and fails.
     static constexpr qint64 outputLimit = 64 * 1024;
 
-    // With `storedEmails`, a live login whose e-mail is neither `from`'s nor among them stops
-    // the switch before anything is written (`unmanagedLogin`); without, it is overwritten.
+    // A login a switch may find live: a stored account's (with its id), or one it may
+    // overwrite without keeping it (a removed account's, without).
+    struct KnownLogin {
+        QString email;
+        std::optional<QUuid> accountId;
+    };
+    // With `knownLogins`, a live login of another stored account than `from` is kept under
+    // that account first (`liveLoginNotKept` when that fails), and one whose e-mail is neither
+    // `from`'s nor among them stops the switch (`unmanagedLogin`), both before anything is
+    // written; without, a live login that is not `from`'s is overwritten.
     // With `from` the same account as `to`, its stored copy is newer than the live login
     // (a sign-in just stored it), so the live login is not captured over it.
+    // The target's stored login is written as it is at that moment when it was renewed since
+    // the caller read `targetBackup`.
     QCoro::Task<SwitchOutcome> switchAccount(Account from, Account to, AccountBackup targetBackup,
-                                             std::optional<QStringList> storedEmails = std::nullopt);
+                                             std::optional<QList<KnownLogin>> knownLogins = std::nullopt);
     // Blocking: saves whatever is live under `accountId`.
     bool captureCurrentCredentials(const QString& accountId);
     enum class Capture { saved, failed, anotherLogin };

@@ -51,6 +51,11 @@ ClaudeServiceError ClaudeServiceError::unmanagedLogin(const QString& email)
     return {Kind::unmanagedLogin, email};
 }
 
+ClaudeServiceError ClaudeServiceError::liveLoginNotKept(const QString& email)
+{
+    return {Kind::liveLoginNotKept, email};
+}
+
 QString ClaudeServiceError::description() const
 {
     switch (m_kind) {
@@ -75,6 +80,10 @@ QString ClaudeServiceError::description() const
         return QStringLiteral("Claude Code is logged in as ") + m_payload +
                QStringLiteral(", which is not stored. Add it first (Add current login) so switching does not "
                               "discard it.");
+    case Kind::liveLoginNotKept:
+        return QStringLiteral("Claude Code is logged in as ") + m_payload +
+               QStringLiteral(", whose login could not be saved to its stored account, so nothing was "
+                              "switched. Try again shortly.");
     }
     return {};
 }

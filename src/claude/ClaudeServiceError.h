@@ -21,6 +21,7 @@ public:
         oauthAccountWriteFailed,
         switchVerificationFailed,
         unmanagedLogin,
+        liveLoginNotKept,
     };
 
     static ClaudeServiceError cliError(const QString& detail);
@@ -34,6 +35,8 @@ public:
     // The tool is logged in as `email`, which no stored account holds: writing another
     // login would lose it.
     static ClaudeServiceError unmanagedLogin(const QString& email);
+    // The live login is another stored account's (`email`) and could not be saved under it.
+    static ClaudeServiceError liveLoginNotKept(const QString& email);
 
     Kind kind() const { return m_kind; }
     QString payload() const { return m_payload; } // the detail, launch error, account id or e-mail

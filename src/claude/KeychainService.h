@@ -77,6 +77,11 @@ public:
     // tell that it is stale.
     quint64 backupStoreWrites() const { return m_storeWrites.load(); }
 
+    // Held while the live login is read and a stored copy saved from it, while a switch writes
+    // a stored login live, and while a renewed login is stored and made live: none of them may
+    // come between another's read and its write. Taken before any other lock here.
+    [[nodiscard]] std::unique_lock<std::mutex> holdLiveLogin() { return std::unique_lock(m_liveLoginLock); }
+
 private:
     BackupStoreLoad loadBackupStore();
     BackupStoreLoad importLegacyBackups();
@@ -92,6 +97,7 @@ private:
     std::atomic<quint64> m_storeWrites{0};
     std::atomic<bool> m_switching{false};
     std::mutex m_journalLock; // a switch's note against the settling of a cut-short one
+    std::mutex m_liveLoginLock;
 };
 
 } // namespace vondrel

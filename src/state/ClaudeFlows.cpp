@@ -114,17 +114,18 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
 
     m_lastSwitchAt = m_clock.now();
     m_hooks.setLoading(true);
-    // Logins the switch may overwrite: those the store keeps, and the removed account's.
-    QStringList storedEmails;
+    // Logins the switch may find live: the stored accounts' (kept under theirs first), and the
+    // removed account's (overwritten).
+    QList<ClaudeService::KnownLogin> knownLogins;
     for (const Account& account : m_store.accounts(AIProviderType::claudeCode))
-        storedEmails.append(account.email);
+        knownLogins.append({account.email, account.id});
     if (removedEmail)
-        storedEmails.append(*removedEmail);
+        knownLogins.append({*removedEmail, std::nullopt});
     ClaudeService::SwitchOutcome outcome;
     TextRender failure;
     std::optional<QString> unstoredEmail;
     try {
-        auto serviceSwitch = m_claude.switchAccount(from, target, *lookup.backup, storedEmails);
+        auto serviceSwitch = m_claude.switchAccount(from, target, *lookup.backup, knownLogins);
         outcome = co_await serviceSwitch;
     } catch (const ClaudeServiceError& error) {
         failure = state::failureWording(std::current_exception());

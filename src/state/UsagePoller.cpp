@@ -15,6 +15,10 @@
 #include "state/StateHelpers.h"
 #include "state/UsageParking.h"
 
+#include <QFuture>
+#include <QPromise>
+#include <qcoro/qcorofuture.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -74,7 +78,7 @@ QCoro::Task<void> UsagePoller::diagnoseTokenHealth()
 
 // ---- Polling ------------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<QString>> UsagePoller::accessToken(Account account)
+QCoro::Task<std::optional<QString>> UsagePoller::credentialOf(Account account)
 {
     std::optional<QString> credential;
     if (m_claude.live && m_claude.live->id == account.id) {
@@ -84,9 +88,7 @@ QCoro::Task<std::optional<QString>> UsagePoller::accessToken(Account account)
         if (lookup.status == KeychainService::BackupLookupStatus::found)
             credential = lookup.backup->token;
     }
-    if (!credential)
-        co_return std::nullopt;
-    co_return ClaudeService::extractAccessToken(*credential);
+    co_return credential;
 }
 
 void UsagePoller::storeReading(const Account& account, const UsageAPIResponse& usage)
@@ -134,7 +136,9 @@ QCoro::Task<void> UsagePoller::fetchAllAccountUsage()
             co_await m_clock.sleep(spacing);
         first = false;
 
-        const std::optional<QString> token = co_await accessToken(target);
+        const std::optional<QString> credential = co_await credentialOf(target);
+        const std::optional<QString> token =
+            credential ? ClaudeService::extractAccessToken(*credential) : std::nullopt;
         if (!token) {
             FileLog::warn(logcat::kAppState,
                           QStringLiteral("[fetchUsage] No token for %1, skipping").arg(target.email));
@@ -196,7 +200,7 @@ QCoro::Task<void> UsagePoller::fetchAllAccountUsage()
                 if (m_claude.live && m_claude.live->id == target.id)
                     co_await recoverLiveExpiry(target, *token);
                 else
-                    co_await recoverStoredExpiry(target);
+                    co_await recoverStoredExpiry(target, *credential);
                 continue;
             default:
                 otherFailure = usageError->logText();
@@ -232,11 +236,20 @@ QCoro::Task<void> UsagePoller::recoverLiveExpiry(Account account, QString expire
             markExpired();
         co_return;
     }
-    const std::optional<QString> credential = co_await m_claudeBackups.readLiveToken();
+    const ClaudeBackupStore::LiveLogin live = co_await m_claudeBackups.readLiveLogin();
     const std::optional<QString> token =
-        credential ? ClaudeService::extractAccessToken(*credential) : std::nullopt;
+        live.token ? ClaudeService::extractAccessToken(*live.token) : std::nullopt;
     if (m_store.indexOf(account.id) < 0)
         co_return;
+    // A switch may have ended while the tool ran: another account's login says nothing of this one.
+    if (const std::optional<QString> email = live.account ? emailAddress(*live.account) : std::nullopt;
+        email && *email != account.email) {
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[fetchUsage] The live login changed during the delegated refresh for %1; "
+                                     "its reading is dropped")
+                          .arg(account.email));
+        co_return;
+    }
     // The tool renews nothing offline on Linux: an unchanged credential would only be refused again.
     if (token == expiredToken) {
         FileLog::error(logcat::kAppState,
@@ -257,12 +270,14 @@ QCoro::Task<void> UsagePoller::recoverLiveExpiry(Account account, QString expire
                   QStringLiteral("[fetchUsage] Recovered %1 via delegated refresh.").arg(account.email));
 }
 
-QCoro::Task<void> UsagePoller::recoverStoredExpiry(Account account)
+QCoro::Task<void> UsagePoller::recoverStoredExpiry(Account account, QString expiredCredential)
 {
-    const BackupRefreshOutcome outcome = co_await refreshBackupInPlace(account);
+    const BackupRefreshOutcome outcome = co_await refreshBackupInPlace(account, expiredCredential);
     if (m_store.indexOf(account.id) < 0)
         co_return;
     switch (outcome.kind) {
+    case BackupRefreshOutcome::Kind::removed:
+        co_return;
     case BackupRefreshOutcome::Kind::rotated: {
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[fetchUsage] Silently refreshed backup for %1; retrying usage")
@@ -344,33 +359,80 @@ QCoro::Task<std::optional<UsageAPIResponse>> UsagePoller::usageRespectingParking
     co_return std::nullopt;
 }
 
-QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::refreshBackupInPlace(Account account)
+struct UsagePoller::RenewalFlight {
+    QPromise<void> promise;
+    BackupRefreshOutcome outcome;
+};
+
+QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::refreshBackupInPlace(Account account,
+                                                                                std::optional<QString> expired)
+{
+    const QUuid id = account.id;
+    if (const auto running = m_renewals.value(id)) {
+        FileLog::info(logcat::kAppState, QStringLiteral("[refreshBackup] A renewal of %1 is already running; "
+                                                        "waiting for it")
+                                             .arg(json::uuidText(id)));
+        QFuture<void> done = running->promise.future();
+        co_await done;
+        // A copy (README, "Writing coroutines").
+        const BackupRefreshOutcome shared = running->outcome;
+        co_return shared;
+    }
+    const auto flight = std::make_shared<RenewalFlight>();
+    flight->promise.start();
+    m_renewals.insert(id, flight);
+    auto renewal = renewStoredLogin(std::move(account), std::move(expired));
+    flight->outcome = co_await renewal;
+    m_renewals.remove(id);
+    flight->promise.finish();
+    const BackupRefreshOutcome outcome = flight->outcome;
+    co_return outcome;
+}
+
+QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::renewStoredLogin(Account account,
+                                                                            std::optional<QString> expired)
 {
     using Kind = BackupRefreshOutcome::Kind;
+    using Check = ClaudeBackupStore::RenewalCheck;
+    using Save = ClaudeBackupStore::RenewalSave;
     const QString id = json::uuidText(account.id);
-    const KeychainService::BackupLookup lookup = co_await m_claudeBackups.lookup(account.id);
-    if (lookup.status == KeychainService::BackupLookupStatus::notFound) {
+    const auto newerStored = [&id] {
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[refreshBackup] A newer login of %1 was stored meanwhile; using it").arg(id));
+    };
+    const auto removed = [&id] {
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[refreshBackup] %1 was removed meanwhile; its renewed login is not kept")
+                          .arg(id));
+    };
+    auto begin = m_claudeBackups.beginRenewal(account.id, std::move(expired));
+    const ClaudeBackupStore::RenewalStart start = co_await begin;
+    switch (start.check) {
+    case Check::notFound:
         FileLog::warn(logcat::kAppState, QStringLiteral("[refreshBackup] No stored backup for ") + id);
         co_return BackupRefreshOutcome{Kind::noBackup, {}};
-    }
-    if (lookup.status == KeychainService::BackupLookupStatus::unavailable) {
+    case Check::unavailable:
         FileLog::warn(
             logcat::kAppState,
             QStringLiteral("[refreshBackup] Store unreadable for %1; trying again next cycle").arg(id));
         co_return BackupRefreshOutcome{Kind::retryLater, {}};
-    }
-    // The refresh token is spent only once the store has shown that it takes a write.
-    const bool writable =
-        co_await m_claudeBackups.save(lookup.backup->token, lookup.backup->oauthAccount, account.id);
-    if (!writable) {
+    case Check::notWritable:
         FileLog::error(logcat::kAppState,
                        QStringLiteral("[refreshBackup] Store not writable; skipping refresh for %1 so its "
                                       "refresh token stays valid")
                            .arg(id));
         co_return BackupRefreshOutcome{Kind::retryLater, {}};
+    case Check::removed:
+        co_return BackupRefreshOutcome{Kind::removed, {}};
+    case Check::newerStored:
+        // A refresh token is spent once: the login stored since needs no renewal of its own.
+        newerStored();
+        co_return BackupRefreshOutcome{Kind::rotated, start.stored->token};
+    case Check::ready:
+        break;
     }
-    const ClaudeApi::RefreshResult result =
-        co_await m_claudeService.refreshOAuthCredentials(lookup.backup->token);
+    const AccountBackup spent = *start.stored;
+    const ClaudeApi::RefreshResult result = co_await m_claudeService.refreshOAuthCredentials(spent.token);
     switch (result.kind) {
     case ClaudeApi::RefreshResult::Kind::Rejected:
         FileLog::warn(
@@ -387,15 +449,34 @@ QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::refreshBackupInPlace
     case ClaudeApi::RefreshResult::Kind::Refreshed:
         break;
     }
-    const bool saved =
-        co_await m_claudeBackups.save(result.credential, lookup.backup->oauthAccount, account.id);
-    if (saved)
-        co_return BackupRefreshOutcome{Kind::rotated, result.credential};
-    co_await m_clock.sleep(storeRetryPause);
-    const bool savedOnRetry =
-        co_await m_claudeBackups.save(result.credential, lookup.backup->oauthAccount, account.id);
-    if (savedOnRetry)
-        co_return BackupRefreshOutcome{Kind::rotated, result.credential};
+    // Stored and, when its account became live meanwhile, made live in one step.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0)
+            co_await m_clock.sleep(storeRetryPause);
+        if (m_store.indexOf(account.id) < 0) {
+            removed();
+            co_return BackupRefreshOutcome{Kind::removed, {}};
+        }
+        auto save = m_claudeBackups.saveRenewal(account.id, spent, result.credential);
+        const ClaudeBackupStore::RenewalEnd end = co_await save;
+        if (end.madeLive)
+            FileLog::info(logcat::kAppState,
+                          QStringLiteral("[refreshBackup] %1 became live mid-refresh; updated the live "
+                                         "credential")
+                              .arg(id));
+        switch (end.save) {
+        case Save::saved:
+            co_return BackupRefreshOutcome{Kind::rotated, result.credential};
+        case Save::newerStored:
+            newerStored();
+            co_return BackupRefreshOutcome{Kind::rotated, end.stored->token};
+        case Save::removed:
+            removed();
+            co_return BackupRefreshOutcome{Kind::removed, {}};
+        case Save::refused:
+            break;
+        }
+    }
     FileLog::error(logcat::kAppState,
                    QStringLiteral("[refreshBackup] Rotation succeeded but the store write failed twice for "
                                   "%1; the account needs re-authentication")
@@ -412,7 +493,9 @@ QCoro::Task<std::optional<UsageAPIResponse>> UsagePoller::fetchUsageNow(Account 
             QStringLiteral("[fetchUsageNow] %1 is rate-limit parked; no fresh reading available").arg(id));
         co_return std::nullopt;
     }
-    const std::optional<QString> token = co_await accessToken(account);
+    const std::optional<QString> credential = co_await credentialOf(account);
+    const std::optional<QString> token =
+        credential ? ClaudeService::extractAccessToken(*credential) : std::nullopt;
     if (!token)
         co_return std::nullopt;
     const bool isLive = m_claude.live && m_claude.live->id == account.id;
@@ -431,8 +514,10 @@ QCoro::Task<std::optional<UsageAPIResponse>> UsagePoller::fetchUsageNow(Account 
         co_return std::nullopt;
     }
     if (usageError->kind() == UsageError::Kind::Expired && !isLive) {
-        const BackupRefreshOutcome outcome = co_await refreshBackupInPlace(account);
+        const BackupRefreshOutcome outcome = co_await refreshBackupInPlace(account, credential);
         switch (outcome.kind) {
+        case BackupRefreshOutcome::Kind::removed:
+            co_return std::nullopt;
         case BackupRefreshOutcome::Kind::rotated: {
             const std::optional<QString> renewed = ClaudeService::extractAccessToken(outcome.credential);
             if (!renewed)

@@ -8,11 +8,13 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vondrel {
@@ -55,20 +57,26 @@ public:
 
 private:
     // Outcome of rotating a stored Claude account's tokens.
+    // `removed`: the account went while its login was renewed; nothing was stored.
     struct BackupRefreshOutcome {
-        enum class Kind { rotated, grantRejected, noBackup, retryLater, rotatedButUnsaved };
+        enum class Kind { rotated, grantRejected, noBackup, retryLater, rotatedButUnsaved, removed };
         Kind kind = Kind::retryLater;
         QString credential; // for rotated
     };
+    struct RenewalFlight;
 
     QCoro::Task<UsageAPIResponse> fetchUsageWithRetry(QString accessToken);
     QCoro::Task<std::optional<UsageAPIResponse>> usageRespectingParking(QString accessToken, Account account);
     // usageRespectingParking(), and the reading kept as the account's.
     QCoro::Task<std::optional<UsageAPIResponse>> readAndStore(QString accessToken, Account account);
-    QCoro::Task<BackupRefreshOutcome> refreshBackupInPlace(Account account);
-    QCoro::Task<std::optional<QString>> accessToken(Account account);
+    // One renewal per account at a time: a later caller shares the running one's outcome.
+    // `expired`: the login the caller found refused; a newer one stored since is used as it is.
+    QCoro::Task<BackupRefreshOutcome> refreshBackupInPlace(Account account, std::optional<QString> expired);
+    QCoro::Task<BackupRefreshOutcome> renewStoredLogin(Account account, std::optional<QString> expired);
+    // The account's credential text: the live one for the live account, else its stored copy.
+    QCoro::Task<std::optional<QString>> credentialOf(Account account);
     QCoro::Task<void> recoverLiveExpiry(Account account, QString expiredToken);
-    QCoro::Task<void> recoverStoredExpiry(Account account);
+    QCoro::Task<void> recoverStoredExpiry(Account account, QString expiredCredential);
     void dropReading(const QUuid& id);
 
     ClaudeService& m_claudeService;
@@ -79,6 +87,7 @@ private:
     UsageParking& m_parking;
     Hooks m_hooks;
     int m_fetchCursor = 0;
+    QHash<QUuid, std::shared_ptr<RenewalFlight>> m_renewals;
 };
 
 } // namespace vondrel

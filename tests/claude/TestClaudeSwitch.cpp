@@ -193,10 +193,11 @@ private Q_SLOTS:
                                         << QStringList{"alice@example.com", "bob@example.com"} << true;
         QTest::newRow("letter case differs")
             << QStringLiteral("Carol@example.com") << QStringList{"carol@example.com"} << true;
-        QTest::newRow("another stored account's")
+        QTest::newRow("a removed account's")
             << QStringLiteral("carol@example.com") << QStringList{"carol@example.com"} << false;
     }
     // Writing the target over a login nobody stored would lose it: refused before any write.
+    // A removed account's login (known, without an account) is overwritten.
     void liveLoginNoStoredAccountHolds()
     {
         QFETCH(QString, liveEmail);
@@ -205,12 +206,15 @@ private Q_SLOTS:
         Fixture f;
         f.makeSourceLive(liveEmail);
         const QByteArray before = f.home.readFile(QStringLiteral(".claude.json"));
-        const auto outcome =
-            await(f.service->switchAccount(f.source, f.target, f.targetBackup, storedEmails));
+        QList<ClaudeService::KnownLogin> known;
+        for (const QString& email : std::as_const(storedEmails))
+            known.append({email, refused ? std::optional(QUuid::createUuid()) : std::nullopt});
+        const auto outcome = await(f.service->switchAccount(f.source, f.target, f.targetBackup, known));
         QCOMPARE(f.storedSource().status, LookupStatus::notFound);
         if (!refused) {
             QCOMPARE(outcome.error, std::nullopt);
             QCOMPARE(f.liveToken(), f.targetBackup.token);
+            QCOMPARE(f.keychain.writeCount(), 0);
             return;
         }
         QCOMPARE(outcome.error, ClaudeServiceError::unmanagedLogin(liveEmail).description());
@@ -220,6 +224,67 @@ private Q_SLOTS:
         QCOMPARE(f.claude.callCount(), 0);
         QVERIFY(f.home.logText().contains("[switchAccount] Step 1: Live login (" + liveEmail.toUtf8() +
                                           ") belongs to no stored account; nothing was switched"));
+    }
+
+    void liveLoginOfAnotherStoredAccountIsKeptUnderIt_data()
+    {
+        QTest::addColumn<bool>("liveIsTargets");
+        QTest::addColumn<bool>("keepFails");
+        QTest::newRow("a third account's") << false << false;
+        QTest::newRow("the target's") << true << false;
+        QTest::newRow("a third account's, not kept") << false << true;
+    }
+    // The app calls another account live than the one whose login the tool holds (a status
+    // read before a switch, a login made outside): that login is kept under its own account
+    // before anything is written, or nothing is switched.
+    void liveLoginOfAnotherStoredAccountIsKeptUnderIt()
+    {
+        QFETCH(bool, liveIsTargets);
+        QFETCH(bool, keepFails);
+        Fixture f;
+        const QString owner = liveIsTargets ? f.target.email : QStringLiteral("carol@example.com");
+        const QUuid ownerId = liveIsTargets ? f.target.id : QUuid::createUuid();
+        f.makeSourceLive(owner);
+        const QByteArray before = f.home.readFile(QStringLiteral(".claude.json"));
+        if (keepFails)
+            f.keychain.failWritesAt({1});
+        const QList<ClaudeService::KnownLogin> known{
+            {f.source.email, f.source.id}, {f.target.email, f.target.id}, {owner, ownerId}};
+        const auto outcome = await(f.service->switchAccount(f.source, f.target, f.targetBackup, known));
+        QCOMPARE(f.storedSource().status, LookupStatus::notFound);
+        const auto kept = f.keychainService.lookupAccountBackup(json::uuidText(ownerId));
+        if (keepFails) {
+            QCOMPARE(outcome.error, ClaudeServiceError::liveLoginNotKept(owner).description());
+            QCOMPARE(kept.status, LookupStatus::notFound);
+            QCOMPARE(f.liveToken(), f.sourceToken);
+            QCOMPARE(f.home.readFile(QStringLiteral(".claude.json")), before);
+            QCOMPARE(f.claude.callCount(), 0);
+            return;
+        }
+        QCOMPARE(outcome.error, std::nullopt);
+        QCOMPARE(kept.backup->token, f.sourceToken);
+        QCOMPARE(emailAddress(kept.backup->oauthAccount), owner);
+        // The target's stored login, which for the target itself is the one just kept.
+        QCOMPARE(f.liveToken(), liveIsTargets ? f.sourceToken : f.targetBackup.token);
+        QCOMPARE(f.liveEmail(), f.target.email);
+        QVERIFY(!f.home.logText().contains("skipping backup"));
+        f.checkNoSecretLeaked();
+    }
+
+    // A renewal replaced the target's stored login after the caller read it: the copy the
+    // caller holds has a spent refresh token, so the stored one goes live.
+    void targetRenewedSinceTheCallerReadItGoesLiveAsStored()
+    {
+        Fixture f;
+        f.makeSourceLive();
+        const QString renewed = credentialText(QStringLiteral("sk-ant-oat01-SECRET-BOB-RENEWED"));
+        QVERIFY(f.keychainService.saveAccountBackup(renewed, f.targetBackup.oauthAccount,
+                                                    json::uuidText(f.target.id)));
+        QCOMPARE(f.switchNow().error, std::nullopt);
+        QCOMPARE(f.liveToken(), renewed);
+        QCOMPARE(f.liveEmail(), f.target.email);
+        QVERIFY(f.home.logText().contains(
+            "[switchAccount] Step 3: The target's stored login was renewed meanwhile; writing that one"));
     }
 
     void unreadableLiveLoginIsSkipped()

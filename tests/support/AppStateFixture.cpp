@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <algorithm>
+#include <utility>
 
 namespace vondrel::test {
 
@@ -120,7 +122,7 @@ AppStateFixture::AppStateFixture() : m_tokenAnswer(HttpResponse::json(R"({"error
             return m_usage.value(token, HttpResponse::json(R"({"error":"unknown token"})", 404));
         }
         if (request.method == "POST")
-            return m_tokenAnswer;
+            return grantAnswer(request);
         return HttpResponse::json("{}", 404);
     });
 
@@ -286,6 +288,47 @@ HttpResponse AppStateFixture::usageJson(double session, double weekly)
 void AppStateFixture::setTokenAnswer(const HttpResponse& response)
 {
     m_tokenAnswer = response;
+}
+
+void AppStateFixture::spendRefreshTokensOnce(const QHash<QString, QString>& renewals)
+{
+    m_renewals = renewals;
+}
+
+std::shared_ptr<HttpGate> AppStateFixture::holdNextRenewal()
+{
+    m_renewalGate = std::make_shared<HttpGate>();
+    return m_renewalGate;
+}
+
+std::shared_ptr<HttpGate> AppStateFixture::holdNextReuse()
+{
+    m_reuseGate = std::make_shared<HttpGate>();
+    return m_reuseGate;
+}
+
+HttpResponse AppStateFixture::grantAnswer(const HttpRequest& request)
+{
+    ++m_grants;
+    if (!m_renewals)
+        return m_tokenAnswer;
+    const QString refresh =
+        QJsonDocument::fromJson(request.body).object().value(QStringLiteral("refresh_token")).toString();
+    const bool fresh = m_renewals->contains(refresh) && !m_spentRefreshTokens.contains(refresh);
+    m_spentRefreshTokens.insert(refresh);
+    if (!fresh) {
+        HttpResponse refused = HttpResponse::json(R"({"error":"invalid_grant"})", 400);
+        refused.gate = std::exchange(m_reuseGate, nullptr);
+        return refused;
+    }
+    const QString access = m_renewals->value(refresh);
+    HttpResponse renewed = HttpResponse::json(
+        QJsonDocument(QJsonObject{{"access_token", access},
+                                  {"refresh_token", QStringLiteral("rt-") + access},
+                                  {"expires_in", 3600}})
+            .toJson(QJsonDocument::Compact));
+    renewed.gate = std::exchange(m_renewalGate, nullptr);
+    return renewed;
 }
 
 QStringList AppStateFixture::usageRequestTokens() const

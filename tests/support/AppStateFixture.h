@@ -7,6 +7,7 @@
 #include "state/AppState.h"
 
 #include <QHash>
+#include <QSet>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,16 @@ public:
     static HttpResponse usageJson(double session, double weekly);
     // The token endpoint's answer to refresh grants (default: 400 invalid_grant).
     void setTokenAnswer(const HttpResponse& response);
+    // From now on the token endpoint spends refresh tokens as a real one does: the first grant
+    // of a refresh token that `renewals` names renews the login to that access token (refresh
+    // token "rt-" + it, valid an hour); a grant of an unnamed or spent one answers 400
+    // invalid_grant.
+    void spendRefreshTokensOnce(const QHash<QString, QString>& renewals);
+    // The next such renewal, or the next refusal of a spent refresh token, is held until the
+    // test releases the gate.
+    std::shared_ptr<HttpGate> holdNextRenewal();
+    std::shared_ptr<HttpGate> holdNextReuse();
+    int refreshGrants() const { return m_grants; }
     // Usage requests sent so far, by access token, oldest first.
     QStringList usageRequestTokens() const;
 
@@ -152,6 +163,12 @@ private:
     std::unique_ptr<UserDefaults> m_otherDefaults;
     QHash<QString, HttpResponse> m_usage;
     HttpResponse m_tokenAnswer;
+    std::optional<QHash<QString, QString>> m_renewals; // refresh token -> renewed access token
+    QSet<QString> m_spentRefreshTokens;
+    std::shared_ptr<HttpGate> m_renewalGate;
+    std::shared_ptr<HttpGate> m_reuseGate;
+    int m_grants = 0;
+    HttpResponse grantAnswer(const HttpRequest& request);
 };
 
 } // namespace vondrel::test

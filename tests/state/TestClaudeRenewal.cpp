@@ -1,0 +1,240 @@
+#include "AppStateFixture.h"
+
+#include "claude/ClaudeService.h"
+#include "claude/KeychainService.h"
+#include "core/JsonCoding.h"
+#include "state/AccountStore.h"
+#include "state/StateHelpers.h"
+#include "state/UsageParking.h"
+#include "state/UsagePoller.h"
+
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+
+namespace {
+HttpResponse refusedAsExpired()
+{
+    return HttpResponse::json(R"({"error":{"type":"authentication_error"}})", 401);
+}
+
+// Live L ("tok-L") and stored B ("tok-B", refresh token "rt-B"), whose access token the usage
+// endpoint refuses as expired. The token endpoint spends each refresh token once and renews
+// B's login to "tok-B2" (refresh token "rt-tok-B2").
+struct RenewalScene {
+    AppStateFixture f;
+    Account live = AppStateFixture::claudeAccount("live@example.com", true);
+    Account b = AppStateFixture::claudeAccount("b@example.com");
+    // For the tests of the poller alone: its accounts and the Claude fields it publishes.
+    AccountStore store{f.ServiceFixture::defaults};
+    UsagePoller::ClaudeState claude;
+    UsageParking parking{f.clock};
+    std::unique_ptr<UsagePoller> poller;
+
+    RenewalScene()
+    {
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        f.setUsage("tok-L", AppStateFixture::usageJson(10, 20));
+        f.storeBackup(b, "tok-B", "rt-B");
+        f.setUsage("tok-B", refusedAsExpired());
+        f.setUsage("tok-B2", AppStateFixture::usageJson(30, 40));
+        f.spendRefreshTokensOnce({{"rt-B", "tok-B2"}});
+    }
+
+    AppState& makeState()
+    {
+        f.seedAccounts({live, b});
+        return f.makeState();
+    }
+
+    // The poller alone, as the refresh cycle and the automatic switch's check use it.
+    void makePoller()
+    {
+        store.setAccounts({live, b});
+        claude.live = live;
+        UsagePoller::Hooks hooks;
+        hooks.setUsage = [this](const QUuid& id, const std::optional<UsageAPIResponse>& usage) {
+            claude.usage = state::withEntry(claude.usage, id, usage);
+        };
+        hooks.setSampledAt = [this](const QUuid& id, const std::optional<QDateTime>& time) {
+            claude.sampledAt = state::withEntry(claude.sampledAt, id, time);
+        };
+        hooks.setError = [this](const QUuid& id, const std::optional<UsageErrorState>& error) {
+            claude.errors = state::withEntry(claude.errors, id, error);
+        };
+        poller = std::make_unique<UsagePoller>(*f.claudeService, f.claudeBackups, f.clock, store, claude,
+                                               parking, std::move(hooks));
+    }
+
+    KeychainService::BackupLookup stored(const Account& account)
+    {
+        return f.keychainService.lookupAccountBackup(json::uuidText(account.id));
+    }
+    QString storedRefreshToken(const Account& account)
+    {
+        const auto lookup = stored(account);
+        return lookup.backup ? KeychainService::refreshTokenOf(lookup.backup->token) : QString();
+    }
+    QString liveRefreshToken() const
+    {
+        return KeychainService::refreshTokenOf(
+            QString::fromUtf8(f.home.readFile(QStringLiteral(".claude/.credentials.json"))));
+    }
+    QByteArray waitingLine() const
+    {
+        return "[refreshBackup] A renewal of " + json::uuidText(b.id).toUtf8() +
+               " is already running; waiting for it";
+    }
+};
+
+// A renewal of B's login through the refresh cycle's polling or the automatic switch's check.
+QCoro::Task<void> renewalThrough(RenewalScene& scene, bool automaticSwitchCheck)
+{
+    if (automaticSwitchCheck)
+        co_await scene.poller->fetchUsageNow(scene.b);
+    else
+        co_await scene.poller->fetchAllAccountUsage();
+}
+} // namespace
+
+class TestClaudeRenewal : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The user switches to B while the cycle spends B's refresh token: the switch writes the
+    // login it read, whose refresh token is spent once the grant is answered.
+    void switchToTheAccountBeingRenewed()
+    {
+        RenewalScene r;
+        AppState& state = r.makeState();
+        const std::shared_ptr<HttpGate> renewal = r.f.holdNextRenewal();
+        QCoro::Task<bool> cycle = state.refreshData();
+        QTRY_VERIFY(renewal->reached());
+        QVERIFY(r.f.run(state.switchClaude(r.b, false)));
+        QCOMPARE(r.liveRefreshToken(), QString("rt-B"));
+
+        renewal->release();
+        QVERIFY(r.f.run(std::move(cycle)));
+        QCOMPARE(r.liveRefreshToken(), QString("rt-tok-B2"));
+        QCOMPARE(r.storedRefreshToken(r.b), QString("rt-tok-B2"));
+        QVERIFY(!state.accountUsageErrors().contains(r.b.id));
+        QCOMPARE(state.accountUsage().value(r.b.id).fiveHour->utilization, 30.0);
+
+        // Switching away captures the live login, the renewed one, over B's copy.
+        QVERIFY(r.f.run(state.switchClaude(r.live, false)));
+        QCOMPARE(r.storedRefreshToken(r.b), QString("rt-tok-B2"));
+        QCOMPARE(r.liveRefreshToken(), KeychainService::refreshTokenOf(AppStateFixture::credential("tok-L")));
+        QCOMPARE(r.f.refreshGrants(), 1);
+        QVERIFY(r.f.home.logText().contains("[refreshBackup] " + json::uuidText(r.b.id).toUtf8() +
+                                            " became live mid-refresh; updated the live credential"));
+    }
+
+    void removalDuringTheRenewalStoresNothing_data()
+    {
+        QTest::addColumn<bool>("automaticSwitchCheck");
+        QTest::newRow("refresh cycle") << false;
+        QTest::newRow("automatic switch's check") << true;
+    }
+    void removalDuringTheRenewalStoresNothing()
+    {
+        QFETCH(bool, automaticSwitchCheck);
+        RenewalScene r;
+        r.makePoller();
+        const std::shared_ptr<HttpGate> renewal = r.f.holdNextRenewal();
+        QCoro::Task<void> renewing = renewalThrough(r, automaticSwitchCheck);
+        QTRY_VERIFY(renewal->reached());
+        // What removing the account does: out of the list, then its stored login deleted.
+        r.store.setAccounts({r.live});
+        QVERIFY(r.f.run(r.f.claudeBackups.remove(r.b.id)));
+
+        renewal->release();
+        r.f.run(std::move(renewing));
+        QCOMPARE(r.stored(r.b).status, LookupStatus::notFound);
+        QVERIFY(!r.claude.usage.contains(r.b.id));
+        QVERIFY(!r.claude.errors.contains(r.b.id));
+        QCOMPARE(r.liveRefreshToken(), KeychainService::refreshTokenOf(AppStateFixture::credential("tok-L")));
+    }
+
+    // The automatic switch's check refused while the cycle's renewal is out: it waits for
+    // that renewal instead of spending the refresh token a second time.
+    void twoRenewalsAtOnceSpendOnce()
+    {
+        RenewalScene r;
+        r.makePoller();
+        const std::shared_ptr<HttpGate> renewal = r.f.holdNextRenewal();
+        const std::shared_ptr<HttpGate> reuse = r.f.holdNextReuse();
+        QCoro::Task<void> cycle = r.poller->fetchAllAccountUsage();
+        QTRY_VERIFY(renewal->reached());
+        QCoro::Task<std::optional<UsageAPIResponse>> check = r.poller->fetchUsageNow(r.b);
+        QTRY_VERIFY(reuse->reached() || r.f.home.logText().contains(r.waitingLine()));
+
+        renewal->release();
+        r.f.run(std::move(cycle));
+        reuse->release();
+        const std::optional<UsageAPIResponse> reading = r.f.run(std::move(check));
+        QCOMPARE(r.f.refreshGrants(), 1);
+        QVERIFY(reading);
+        QCOMPARE(reading->fiveHour->utilization, 30.0);
+        QVERIFY(!r.claude.errors.contains(r.b.id));
+        QCOMPARE(r.storedRefreshToken(r.b), QString("rt-tok-B2"));
+    }
+
+    // The check read B's old login before the cycle renewed it, and hears its refusal after:
+    // the login stored since is used, not renewed again.
+    void laterRenewalOfAnOldLoginUsesTheStoredOne()
+    {
+        RenewalScene r;
+        r.makePoller();
+        std::shared_ptr<HttpGate> refusal;
+        r.f.setUsage("tok-B", refusedAsExpired().heldBy(refusal));
+        QCoro::Task<std::optional<UsageAPIResponse>> check = r.poller->fetchUsageNow(r.b);
+        QTRY_VERIFY(refusal->reached());
+        r.f.setUsage("tok-B", refusedAsExpired());
+        r.f.run(r.poller->fetchAllAccountUsage());
+        QCOMPARE(r.storedRefreshToken(r.b), QString("rt-tok-B2"));
+
+        refusal->release();
+        const std::optional<UsageAPIResponse> reading = r.f.run(std::move(check));
+        QCOMPARE(r.f.refreshGrants(), 1);
+        QVERIFY(reading);
+        QCOMPARE(reading->fiveHour->utilization, 30.0);
+        QVERIFY(!r.claude.errors.contains(r.b.id));
+        QCOMPARE(r.storedRefreshToken(r.b), QString("rt-tok-B2"));
+    }
+
+    // The live account's token is refused and the tool is asked to renew it; the user
+    // switches to B while `claude auth status` runs. What the live login then holds is B's.
+    void delegatedRefreshAcrossASwitch()
+    {
+        RenewalScene r;
+        r.f.storeBackup(r.b, "tok-B3", "rt-B3");
+        r.f.setUsage("tok-B3", AppStateFixture::usageJson(70, 80));
+        AppState& state = r.makeState();
+        std::shared_ptr<HttpGate> refusal;
+        r.f.setUsage("tok-L", refusedAsExpired().heldBy(refusal));
+        QCoro::Task<bool> cycle = state.refreshData();
+        // The cycle has read the tool's login state; its own `auth status` has run.
+        QTRY_VERIFY(refusal->reached());
+        r.f.holdTool(r.f.claude, "auth status");
+        refusal->release();
+        QTRY_VERIFY(r.f.isHeld(r.f.claude, "auth status"));
+
+        QCoro::Task<bool> switching = state.switchClaude(r.b, false);
+        QTRY_VERIFY(r.liveRefreshToken() == "rt-B3");
+        r.f.release();
+        QVERIFY(r.f.run(std::move(switching)));
+        QVERIFY(r.f.run(std::move(cycle)));
+
+        QVERIFY(!state.accountUsage().contains(r.live.id));
+        QVERIFY(!r.f.home.logText().contains("[fetchUsage] Recovered live@example.com via delegated refresh."));
+        QVERIFY(r.f.home.logText().contains("[fetchUsage] The live login changed during the delegated refresh "
+                                            "for live@example.com; its reading is dropped"));
+    }
+};
+
+} // namespace vondrel
+
+QTEST_GUILESS_MAIN(vondrel::TestClaudeRenewal)
+#include "TestClaudeRenewal.moc"
