@@ -140,11 +140,14 @@ void AppStateFixture::installToolBody(FakeTool& tool, const QString& body, const
     const QString releasePath = home.filePath(QStringLiteral("hold-release"));
     const QString prologue = QStringLiteral(R"SH(
 for f in "$FAKE_DIR"/hold.*; do
-  case "$f" in *.started|*.tmp) continue ;; esac
+  case "$f" in *.started|*.tmp|*.once|*.taken) continue ;; esac
   [ -f "$f" ] || continue
   cmd=$(cat "$f")
   case "$*" in
-    "$cmd"*) echo $$ > "$f.tmp"; mv "$f.tmp" "$f.started"; while [ ! -f '%1' ]; do sleep 0.05; done ;;
+    "$cmd"*)
+      # A hold of the first run alone: the run that takes it waits, later ones go on.
+      if [ -f "$f.once" ] && ! mv "$f" "$f.taken" 2>/dev/null; then continue; fi
+      echo $$ > "$f.tmp"; mv "$f.tmp" "$f.started"; while [ ! -f '%1' ]; do sleep 0.05; done ;;
   esac
 done
 )SH")
@@ -345,10 +348,19 @@ bool AppStateFixture::waitForFlows(int timeoutMs)
                            timeoutMs);
 }
 
-void AppStateFixture::holdTool(const FakeTool& tool, const QString& command)
+void AppStateFixture::holdTool(const FakeTool& tool, const QString& command, bool firstRunOnly)
 {
     QFile::remove(home.filePath(QStringLiteral("hold-release")));
-    QFile file(holdFile(tool, command));
+    const QString path = holdFile(tool, command);
+    // What an earlier hold of the command left.
+    for (const char* const suffix : {".started", ".taken", ".once"})
+        QFile::remove(path + QLatin1String(suffix));
+    if (firstRunOnly) {
+        QFile once(path + QStringLiteral(".once"));
+        if (once.open(QIODevice::WriteOnly))
+            once.close();
+    }
+    QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(command.toUtf8());
 }

@@ -39,7 +39,8 @@ public:
 //
 // Holding a flow: holdTool(claude, "auth status") makes every later run of that command wait
 // until release() is called, so a test can look at the state object while the flow is
-// suspended on the tool.
+// suspended on the tool. With `firstRunOnly` only the next run waits, and the runs of other
+// flows meanwhile (a switch's own `auth status`) go on.
 class AppStateFixture : public ServiceFixture {
 public:
     AppStateFixture();
@@ -103,7 +104,7 @@ public:
     bool waitForFlows(int timeoutMs = 20000);
 
     // ---- Holding a flow on a fake tool ----
-    void holdTool(const FakeTool& tool, const QString& command);
+    void holdTool(const FakeTool& tool, const QString& command, bool firstRunOnly = false);
     void release();
     // True once the held command has started (its run is waiting for release()).
     bool isHeld(const FakeTool& tool, const QString& command) const;
