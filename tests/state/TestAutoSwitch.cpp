@@ -301,6 +301,9 @@ private slots:
         e.f.run(std::move(evaluation));
         QVERIFY(e.f.waitForFlows());
 
+        QCOMPARE(state.activeAccount()->id, otherCandidate ? e.b.id : e.live.id);
+        QCOMPARE(state.lastAutoSwitchAt().has_value(), otherCandidate);
+        QVERIFY(e.f.home.readFile(".claude/.credentials.json").contains(otherCandidate ? "tok-b" : "tok-L"));
         const QByteArray lines = e.autoSwitchLines();
         const QByteArray why =
             change == "profile" ? "left the active profile" : "was excluded from automatic switching";
@@ -308,9 +311,6 @@ private slots:
                                 " during its verification; trying next"),
                  lines.constData());
         QVERIFY(!lines.contains("Switching to " + id(e.a).toUtf8()));
-        QCOMPARE(state.activeAccount()->id, otherCandidate ? e.b.id : e.live.id);
-        QCOMPARE(state.lastAutoSwitchAt().has_value(), otherCandidate);
-        QVERIFY(e.f.home.readFile(".claude/.credentials.json").contains(otherCandidate ? "tok-b" : "tok-L"));
         QVERIFY(!state.isEvaluatingAutoSwitch());
     }
 

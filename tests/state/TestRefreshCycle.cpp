@@ -440,6 +440,7 @@ private slots:
             return lookup.backup ? std::optional(lookup.backup->token) : std::nullopt;
         };
 
+        f.statusReadsAtStart();
         f.holdTool(f.claude, "auth status", true);
         QCoro::Task<bool> cycle = state.refreshData();
         QTRY_VERIFY(f.isHeld(f.claude, "auth status"));
@@ -454,10 +455,10 @@ private slots:
         QCOMPARE(state.activeAccount()->id, b.id);
         QCOMPARE(state.accounts().at(0).isActive, false);
         QCOMPARE(state.accounts().at(1).isActive, true);
-        QVERIFY(f.home.logText().contains(
-            "[refresh] Live Claude account changed while its login was read; not applying the answer"));
         QCOMPARE(fiveHour(b), std::optional(70.0));
         QCOMPARE(fiveHour(a), std::optional(10.0)); // read with alice's own stored login
+        QVERIFY(f.home.logText().contains(
+            "[refresh] Live Claude account changed while its login was read; not applying the answer"));
         QVERIFY(f.waitForFlows());
 
         // The tool renews bob's login; switching on to carol keeps the renewed one as bob's.

@@ -25,6 +25,14 @@ const char* const claudeConfig = R"SH(
 if [ -n "$CLAUDE_CONFIG_DIR" ]; then cfg=$CLAUDE_CONFIG_DIR; state=$CLAUDE_CONFIG_DIR/.claude.json
 else cfg=$HOME/.claude; state=$HOME/.claude.json; fi
 export cfg state
+# `auth status` reads these; with status-reads-at-start, a copy taken before any hold, so a
+# held run answers with the login that was live when it started.
+statefile=$state; credfile=$cfg/.credentials.json
+if [ "$1 $2" = "auth status" ] && [ -f "$FAKE_DIR/status-reads-at-start" ]; then
+  snap="$FAKE_DIR/status-snapshot.$$"; mkdir -p "$snap"; rm -f "$snap"/*
+  cp "$state" "$snap/state" 2>/dev/null; cp "$cfg/.credentials.json" "$snap/credentials" 2>/dev/null
+  statefile=$snap/state; credfile=$snap/credentials
+fi
 if [ "$1 $2" = "auth login" ]; then
   # At once, before the browser: housekeeping keys into .claude.json, its login kept.
   mkdir -p "$cfg"
@@ -38,10 +46,10 @@ case "$1 $2" in
   "auth status")
     if [ -f "$FAKE_DIR/status-hook" ]; then sh "$FAKE_DIR/status-hook"; fi
     if [ -f "$FAKE_DIR/status" ]; then cat "$FAKE_DIR/status"; exit "$(cat "$FAKE_DIR/status-exit" 2>/dev/null || echo 0)"; fi
-    if [ ! -s "$cfg/.credentials.json" ]; then
+    if [ ! -s "$credfile" ]; then
       printf '{\n  "loggedIn": false,\n  "authMethod": "none",\n  "apiProvider": "firstParty",\n  "configDirectory": "%s"\n}\n' "$cfg"; exit 1
     fi
-    email=$(sed -n 's/.*"emailAddress": *"\([^"]*\)".*/\1/p' "$state" 2>/dev/null | head -n 1)
+    email=$(sed -n 's/.*"emailAddress": *"\([^"]*\)".*/\1/p' "$statefile" 2>/dev/null | head -n 1)
     printf '{\n  "loggedIn": true,\n  "authMethod": "claude.ai",\n  "apiProvider": "firstParty",\n  "email": "%s",\n  "subscriptionType": "max",\n  "configDirectory": "%s"\n}\n' "$email" "$cfg"
     ;;
   "--version ")
@@ -235,6 +243,13 @@ void AppStateFixture::setClaudeStatus(const QByteArray& output, int exitCode)
     QFile code(claude.stateDir() + QStringLiteral("/status-exit"));
     if (code.open(QIODevice::WriteOnly))
         code.write(QByteArray::number(exitCode));
+}
+
+void AppStateFixture::statusReadsAtStart()
+{
+    QFile flag(claude.stateDir() + QStringLiteral("/status-reads-at-start"));
+    if (flag.open(QIODevice::WriteOnly))
+        flag.close();
 }
 
 void AppStateFixture::setClaudeStatusHook(const QByteArray& shellCode)

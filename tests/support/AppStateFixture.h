@@ -71,6 +71,9 @@ public:
     void clearLiveClaudeLogin();
     // `claude auth status` prints this and exits with the status (instead of reading the files).
     void setClaudeStatus(const QByteArray& output, int exitCode = 0);
+    // `claude auth status` reads the live login as it starts, as the real tool does before its
+    // answer comes back: a held run (holdTool) then answers with the login live at its start.
+    void statusReadsAtStart();
     // Shell code `claude auth status` runs first (e.g. to renew the live credential).
     void setClaudeStatusHook(const QByteArray& shellCode);
     // Shell code `claude auth login` runs in place of succeeding at once; its status is the tool's.
