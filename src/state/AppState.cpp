@@ -249,6 +249,8 @@ void AppState::setActiveAccount(OptionalAccount value)
 {
     if (value)
         setUnstoredLiveLogin(AIProviderType::claudeCode, std::nullopt);
+    if ((value ? value->id : QUuid()) != (m_claude.live ? m_claude.live->id : QUuid()))
+        ++m_claudeLiveMoves;
     publish(m_claude.live, std::move(value), &AppState::activeAccountChanged);
 }
 
@@ -289,6 +291,8 @@ void AppState::setUnstoredLiveLogin(AIProviderType provider, const OptionalText&
                                     const OptionalText& key)
 {
     const auto index = static_cast<std::size_t>(provider);
+    if (provider == AIProviderType::claudeCode && email != m_unstoredLiveLogins.at(index))
+        ++m_claudeLiveMoves;
     UnstoredLiveLogins keys = m_unstoredLiveLoginKeys;
     keys.at(index) = email ? key : std::nullopt;
     setUnstoredLiveLoginKeys(std::move(keys));

@@ -639,6 +639,8 @@ private:
     bool m_isSwitching = false;
     bool m_isSwitchWriting = false;
     OptionalTime m_lastAutoSwitchAt;
+    // Grows whenever the live Claude account, or the unstored login shown in its place, changes.
+    quint64 m_claudeLiveMoves = 0;
     AutoSwitcher m_autoSwitcher;
     ProfileActivation m_profileActivation;
     ClaudeFlows m_claudeFlows;

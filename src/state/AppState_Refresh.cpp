@@ -45,6 +45,9 @@ RefreshCycle::Hooks AppState::refreshCycleHooks()
     hooks.setBanner = [this](TextRender render) {
         setErrorMessage(std::move(render));
     };
+    hooks.claudeLiveMoves = [this] {
+        return m_claudeLiveMoves;
+    };
     hooks.updateActiveAccount = [this](AuthStatus status) {
         return updateActiveAccount(std::move(status));
     };

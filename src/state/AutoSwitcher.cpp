@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
+#include <algorithm>
 
 namespace vondrel {
 
@@ -117,6 +118,20 @@ QCoro::Task<void> AutoSwitcher::evaluate()
     co_await switchTask;
 }
 
+QString AutoSwitcher::noLongerCandidate(const QUuid& id) const
+{
+    const int index = m_store.indexOf(id);
+    if (index < 0)
+        return QStringLiteral("was removed");
+    if (m_store.accounts().at(index).excludedFromAutoSwitch == true)
+        return QStringLiteral("was excluded from automatic switching");
+    const QList<Account> inScope = m_hooks.accountsInScope();
+    if (std::none_of(inScope.cbegin(), inScope.cend(),
+                     [&id](const Account& account) { return account.id == id; }))
+        return QStringLiteral("left the active profile");
+    return {};
+}
+
 QCoro::Task<QSet<QUuid>> AutoSwitcher::switchableCandidates(QList<Account> candidates)
 {
     // Only candidates that could rank at all are looked up in the store.
@@ -136,11 +151,11 @@ QCoro::Task<std::optional<std::pair<Account, double>>>
 AutoSwitcher::firstVerifiedTarget(QList<Account> ranked, double limit)
 {
     for (const Account& target : std::as_const(ranked)) {
-        // Nothing marks the evaluation busy, so the user may remove a candidate meanwhile.
-        if (m_store.indexOf(target.id) < 0) {
-            FileLog::info(logcat::kAppState,
-                          QStringLiteral("[autoSwitch] Candidate %1 was removed; trying next")
-                              .arg(json::uuidText(target.id)));
+        // Nothing marks the evaluation busy, so the user may remove a candidate meanwhile,
+        // activate a profile without it or exclude it.
+        if (const QString why = noLongerCandidate(target.id); !why.isEmpty()) {
+            FileLog::info(logcat::kAppState, QStringLiteral("[autoSwitch] Candidate %1 %2; trying next")
+                                                 .arg(json::uuidText(target.id), why));
             continue;
         }
         std::optional<UsageAPIResponse> reading;
@@ -154,11 +169,10 @@ AutoSwitcher::firstVerifiedTarget(QList<Account> ranked, double limit)
             if (reading)
                 m_hooks.storeReading(target, *reading);
         }
-        if (m_store.indexOf(target.id) < 0) {
+        if (const QString why = noLongerCandidate(target.id); !why.isEmpty()) {
             FileLog::info(logcat::kAppState,
-                          QStringLiteral("[autoSwitch] Candidate %1 was removed during its verification; "
-                                         "trying next")
-                              .arg(json::uuidText(target.id)));
+                          QStringLiteral("[autoSwitch] Candidate %1 %2 during its verification; trying next")
+                              .arg(json::uuidText(target.id), why));
             continue;
         }
         const std::optional<double> utilization =

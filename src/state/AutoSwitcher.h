@@ -54,6 +54,9 @@ public:
 private:
     // Enabled, nothing else running, the live account not excluded and the last switch not too recent.
     bool mayStart() const;
+    // Why the account may no longer be switched to: the user removed it, took it out of the
+    // active profile's scope or excluded it since the candidates were listed; empty while it may.
+    QString noLongerCandidate(const QUuid& id) const;
     // The candidates worth ranking whose login the backup store holds.
     QCoro::Task<QSet<QUuid>> switchableCandidates(QList<Account> candidates);
     // The first ranked target whose fresh reading is at most `limit`, with that reading.

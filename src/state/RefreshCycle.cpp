@@ -58,12 +58,21 @@ QCoro::Task<bool> RefreshCycle::run()
 
     if (available) {
         std::optional<AuthStatus> status;
+        const quint64 movesBefore = m_hooks.claudeLiveMoves();
         try {
             status = co_await m_services.claude.getAuthStatus();
         } catch (const std::exception&) {
             const TextRender failure = state::failureWording(std::current_exception());
             FileLog::error(logcat::kAppState, QStringLiteral("[refresh] getAuthStatus failed: ") + failure());
             m_hooks.setBanner(failure);
+        }
+        // The user's switch or activation ended while the tool answered: its login may be
+        // the one the switch replaced, and applying it would mark that account live again.
+        if (status && m_hooks.claudeLiveMoves() != movesBefore) {
+            FileLog::info(logcat::kAppState,
+                          QStringLiteral("[refresh] Live Claude account changed while its login was read; "
+                                         "not applying the answer"));
+            status.reset();
         }
         if (status) {
             auto update = m_hooks.updateActiveAccount(*status);

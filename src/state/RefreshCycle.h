@@ -49,6 +49,9 @@ public:
         std::function<QCoro::Task<void>()> retryPendingRemovals;
         std::function<void(bool)> setClaudeAvailable;
         std::function<void(TextRender)> setBanner;
+        // Counts each move of the live Claude mark (a switch, a profile activation, a sign-in):
+        // an answer of the tool read across one is older than the mark and is not applied.
+        std::function<quint64()> claudeLiveMoves;
         std::function<QCoro::Task<void>(AuthStatus)> updateActiveAccount;
         std::function<QCoro::Task<void>()> mapDesktopFolders;
         // One listing of the processes for the Codex and Antigravity session counts; none after.

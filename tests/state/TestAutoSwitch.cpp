@@ -255,6 +255,65 @@ private slots:
         QVERIFY(!e.f.home.logText().contains("[switchTo] ABORT: no backup for target account"));
     }
 
+    // While the first candidate's fresh reading is awaited, the user activates a profile that
+    // does not hold it, or excludes it from automatic switching: it is no candidate any more,
+    // so the evaluation goes on with the next one, or stays put.
+    void candidateLeftDuringItsVerification_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("otherCandidate");
+        QTest::newRow("profile activated") << "profile" << false;
+        QTest::newRow("profile activated, next candidate") << "profile" << true;
+        QTest::newRow("excluded") << "excluded" << false;
+        QTest::newRow("excluded, next candidate") << "excluded" << true;
+    }
+
+    void candidateLeftDuringItsVerification()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, otherCandidate);
+        Evaluation e;
+        e.answer(e.live, 95);
+        e.answer(e.a, 5);
+        if (otherCandidate)
+            e.answer(e.b, 10);
+        AppState& state = e.make();
+        const QDateTime now = e.f.clock.now();
+        QVERIFY(e.cycleAt(now.addSecs(-3600))); // reads a, fetched again before the switch
+        QVERIFY(e.cycleAt(now));                // reads b
+        std::shared_ptr<HttpGate> gate;
+        e.f.setUsage("tok-a", AppStateFixture::usageJson(5, 5).heldBy(gate));
+
+        QCoro::Task<void> evaluation = state.evaluateAutoSwitch();
+        QTRY_VERIFY(gate->reached());
+        e.f.setUsage("tok-a", AppStateFixture::usageJson(5, 5)); // only that request waits
+        if (change == "profile") {
+            const Profile work{QUuid::createUuid(), "Work", "briefcase", std::nullopt,
+                               {e.live.id, e.b.id}, {}};
+            state.appendProfile(work);
+            e.f.run(state.activateProfile(work));
+            QCOMPARE(state.activeProfileId(), std::optional(work.id));
+        } else {
+            state.setExcludedFromAutoSwitch(e.a, true);
+        }
+        QCOMPARE(state.activeAccount()->id, e.live.id);
+        gate->release();
+        e.f.run(std::move(evaluation));
+        QVERIFY(e.f.waitForFlows());
+
+        QCOMPARE(state.activeAccount()->id, otherCandidate ? e.b.id : e.live.id);
+        QCOMPARE(state.lastAutoSwitchAt().has_value(), otherCandidate);
+        QVERIFY(e.f.home.readFile(".claude/.credentials.json").contains(otherCandidate ? "tok-b" : "tok-L"));
+        const QByteArray lines = e.autoSwitchLines();
+        const QByteArray why =
+            change == "profile" ? "left the active profile" : "was excluded from automatic switching";
+        QVERIFY2(lines.contains("[autoSwitch] Candidate " + id(e.a).toUtf8() + " " + why +
+                                " during its verification; trying next"),
+                 lines.constData());
+        QVERIFY(!lines.contains("Switching to " + id(e.a).toUtf8()));
+        QVERIFY(!state.isEvaluatingAutoSwitch());
+    }
+
     // The user removes the target once the tool holds its login, while the switch's own
     // refresh runs: the switch puts the previous login back, as when the target goes earlier.
     void targetRemovedAfterItsLoginWentLive()

@@ -403,6 +403,73 @@ private slots:
         QCOMPARE(decodeAccounts(f.defaults->value(AppState::accountsKey)), state.accounts());
     }
 
+    void statusReadBeforeASwitchIsDropped_data()
+    {
+        QTest::addColumn<bool>("byProfile");
+        QTest::newRow("switch") << false;
+        QTest::newRow("profile activation") << true;
+    }
+
+    // The cycle's `claude auth status` reads alice's login; before it answers, the user makes
+    // bob live, by hand or by activating a profile of bob and carol. That answer is older than
+    // the switch: bob stays live, alice gets none of bob's figures, and the next switch keeps
+    // the login the tool renewed for bob meanwhile as bob's.
+    void statusReadBeforeASwitchIsDropped()
+    {
+        QFETCH(bool, byProfile);
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("alice@example.com", true);
+        Account b = AppStateFixture::claudeAccount("bob@example.com");
+        Account c = AppStateFixture::claudeAccount("carol@example.com");
+        f.seedAccounts({a, b, c});
+        const Profile team{QUuid::createUuid(), "Team", "person.2", std::nullopt, {b.id, c.id}, {}};
+        f.seedProfiles({team});
+        f.setLiveClaudeLogin(a.email, "tok-A");
+        for (const auto& [account, token] :
+             {std::pair(a, "tok-A"), std::pair(b, "tok-B"), std::pair(c, "tok-C")})
+            QVERIFY(f.storeBackup(account, token));
+        f.setUsage("tok-A", AppStateFixture::usageJson(10, 10));
+        f.setUsage("tok-B", AppStateFixture::usageJson(70, 70));
+        f.setUsage("tok-C", AppStateFixture::usageJson(30, 30));
+        AppState& state = f.makeState();
+        const auto fiveHour = [&state](const Account& account) {
+            return state.accountUsage().value(account.id).fiveHour.value_or(UsageWindow()).utilization;
+        };
+        const auto storedToken = [&f](const Account& account) {
+            const auto lookup = f.keychainService.lookupAccountBackup(json::uuidText(account.id));
+            return lookup.backup ? std::optional(lookup.backup->token) : std::nullopt;
+        };
+
+        f.statusReadsAtStart();
+        f.holdTool(f.claude, "auth status", true);
+        QCoro::Task<bool> cycle = state.refreshData();
+        QTRY_VERIFY(f.isHeld(f.claude, "auth status"));
+        if (byProfile)
+            f.run(state.activateProfile(team));
+        else
+            QVERIFY(f.run(state.switchClaude(b, true)));
+        QCOMPARE(state.activeAccount()->id, b.id);
+        f.release();
+        QVERIFY(f.run(std::move(cycle)));
+
+        QCOMPARE(state.activeAccount()->id, b.id);
+        QCOMPARE(state.accounts().at(0).isActive, false);
+        QCOMPARE(state.accounts().at(1).isActive, true);
+        QCOMPARE(fiveHour(b), std::optional(70.0));
+        QCOMPARE(fiveHour(a), std::optional(10.0)); // read with alice's own stored login
+        QVERIFY(f.home.logText().contains(
+            "[refresh] Live Claude account changed while its login was read; not applying the answer"));
+        QVERIFY(f.waitForFlows());
+
+        // The tool renews bob's login; switching on to carol keeps the renewed one as bob's.
+        f.setLiveClaudeLogin(b.email, "tok-B2");
+        QVERIFY(f.run(state.switchClaude(c, true)));
+        QCOMPARE(state.activeAccount()->id, c.id);
+        QCOMPARE(storedToken(b), std::optional(AppStateFixture::credential("tok-B2")));
+        QCOMPARE(storedToken(a), std::optional(AppStateFixture::credential("tok-A")));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+    }
+
     void unknownLoginWithStoredAccounts_data()
     {
         QTest::addColumn<QString>("liveEmail");

@@ -38,6 +38,9 @@ struct Cycle {
         hooks.setBanner = [this](const RefreshCycle::TextRender&) {
             steps << "banner";
         };
+        hooks.claudeLiveMoves = [] {
+            return quint64(0);
+        };
         hooks.updateActiveAccount = [this](AuthStatus) {
             return step("live account");
         };

@@ -27,6 +27,14 @@ const char* const claudeConfig = R"SH(
 if [ -n "$CLAUDE_CONFIG_DIR" ]; then cfg=$CLAUDE_CONFIG_DIR; state=$CLAUDE_CONFIG_DIR/.claude.json
 else cfg=$HOME/.claude; state=$HOME/.claude.json; fi
 export cfg state
+# `auth status` reads these; with status-reads-at-start, a copy taken before any hold, so a
+# held run answers with the login that was live when it started.
+statefile=$state; credfile=$cfg/.credentials.json
+if [ "$1 $2" = "auth status" ] && [ -f "$FAKE_DIR/status-reads-at-start" ]; then
+  snap="$FAKE_DIR/status-snapshot.$$"; mkdir -p "$snap"; rm -f "$snap"/*
+  cp "$state" "$snap/state" 2>/dev/null; cp "$cfg/.credentials.json" "$snap/credentials" 2>/dev/null
+  statefile=$snap/state; credfile=$snap/credentials
+fi
 if [ "$1 $2" = "auth login" ]; then
   # At once, before the browser: housekeeping keys into .claude.json, its login kept.
   mkdir -p "$cfg"
@@ -40,10 +48,10 @@ case "$1 $2" in
   "auth status")
     if [ -f "$FAKE_DIR/status-hook" ]; then sh "$FAKE_DIR/status-hook"; fi
     if [ -f "$FAKE_DIR/status" ]; then cat "$FAKE_DIR/status"; exit "$(cat "$FAKE_DIR/status-exit" 2>/dev/null || echo 0)"; fi
-    if [ ! -s "$cfg/.credentials.json" ]; then
+    if [ ! -s "$credfile" ]; then
       printf '{\n  "loggedIn": false,\n  "authMethod": "none",\n  "apiProvider": "firstParty",\n  "configDirectory": "%s"\n}\n' "$cfg"; exit 1
     fi
-    email=$(sed -n 's/.*"emailAddress": *"\([^"]*\)".*/\1/p' "$state" 2>/dev/null | head -n 1)
+    email=$(sed -n 's/.*"emailAddress": *"\([^"]*\)".*/\1/p' "$statefile" 2>/dev/null | head -n 1)
     printf '{\n  "loggedIn": true,\n  "authMethod": "claude.ai",\n  "apiProvider": "firstParty",\n  "email": "%s",\n  "subscriptionType": "max",\n  "configDirectory": "%s"\n}\n' "$email" "$cfg"
     ;;
   "--version ")
@@ -142,11 +150,14 @@ void AppStateFixture::installToolBody(FakeTool& tool, const QString& body, const
     const QString releasePath = home.filePath(QStringLiteral("hold-release"));
     const QString prologue = QStringLiteral(R"SH(
 for f in "$FAKE_DIR"/hold.*; do
-  case "$f" in *.started|*.tmp) continue ;; esac
+  case "$f" in *.started|*.tmp|*.once|*.taken) continue ;; esac
   [ -f "$f" ] || continue
   cmd=$(cat "$f")
   case "$*" in
-    "$cmd"*) echo $$ > "$f.tmp"; mv "$f.tmp" "$f.started"; while [ ! -f '%1' ]; do sleep 0.05; done ;;
+    "$cmd"*)
+      # A hold of the first run alone: the run that takes it waits, later ones go on.
+      if [ -f "$f.once" ] && ! mv "$f" "$f.taken" 2>/dev/null; then continue; fi
+      echo $$ > "$f.tmp"; mv "$f.tmp" "$f.started"; while [ ! -f '%1' ]; do sleep 0.05; done ;;
   esac
 done
 )SH")
@@ -234,6 +245,13 @@ void AppStateFixture::setClaudeStatus(const QByteArray& output, int exitCode)
     QFile code(claude.stateDir() + QStringLiteral("/status-exit"));
     if (code.open(QIODevice::WriteOnly))
         code.write(QByteArray::number(exitCode));
+}
+
+void AppStateFixture::statusReadsAtStart()
+{
+    QFile flag(claude.stateDir() + QStringLiteral("/status-reads-at-start"));
+    if (flag.open(QIODevice::WriteOnly))
+        flag.close();
 }
 
 void AppStateFixture::setClaudeStatusHook(const QByteArray& shellCode)
@@ -388,10 +406,19 @@ bool AppStateFixture::waitForFlows(int timeoutMs)
                            timeoutMs);
 }
 
-void AppStateFixture::holdTool(const FakeTool& tool, const QString& command)
+void AppStateFixture::holdTool(const FakeTool& tool, const QString& command, bool firstRunOnly)
 {
     QFile::remove(home.filePath(QStringLiteral("hold-release")));
-    QFile file(holdFile(tool, command));
+    const QString path = holdFile(tool, command);
+    // What an earlier hold of the command left.
+    for (const char* const suffix : {".started", ".taken", ".once"})
+        QFile::remove(path + QLatin1String(suffix));
+    if (firstRunOnly) {
+        QFile once(path + QStringLiteral(".once"));
+        if (once.open(QIODevice::WriteOnly))
+            once.close();
+    }
+    QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(command.toUtf8());
 }

@@ -40,7 +40,8 @@ public:
 //
 // Holding a flow: holdTool(claude, "auth status") makes every later run of that command wait
 // until release() is called, so a test can look at the state object while the flow is
-// suspended on the tool.
+// suspended on the tool. With `firstRunOnly` only the next run waits, and the runs of other
+// flows meanwhile (a switch's own `auth status`) go on.
 class AppStateFixture : public ServiceFixture {
 public:
     AppStateFixture();
@@ -71,6 +72,9 @@ public:
     void clearLiveClaudeLogin();
     // `claude auth status` prints this and exits with the status (instead of reading the files).
     void setClaudeStatus(const QByteArray& output, int exitCode = 0);
+    // `claude auth status` reads the live login as it starts, as the real tool does before its
+    // answer comes back: a held run (holdTool) then answers with the login live at its start.
+    void statusReadsAtStart();
     // Shell code `claude auth status` runs first (e.g. to renew the live credential).
     void setClaudeStatusHook(const QByteArray& shellCode);
     // Shell code `claude auth login` runs in place of succeeding at once; its status is the tool's.
@@ -114,7 +118,7 @@ public:
     bool waitForFlows(int timeoutMs = 20000);
 
     // ---- Holding a flow on a fake tool ----
-    void holdTool(const FakeTool& tool, const QString& command);
+    void holdTool(const FakeTool& tool, const QString& command, bool firstRunOnly = false);
     void release();
     // True once the held command has started (its run is waiting for release()).
     bool isHeld(const FakeTool& tool, const QString& command) const;
