@@ -46,6 +46,7 @@ RefreshCycle::Hooks AppState::refreshCycleHooks()
         setErrorMessage(std::move(render));
     };
     hooks.updateActiveAccount = [this](AuthStatus status) {
+        m_claudeFlows.followLaterRead(status);
         return updateActiveAccount(std::move(status));
     };
     hooks.mapDesktopFolders = [this] {
