@@ -686,9 +686,11 @@ def main(argv=None):
         json.dump(m, fh, indent=1, sort_keys=True)
         fh.write("\n")
     s = m["stats"]
-    print("wrote %d files, %d lines, %.1f MiB under %s (seed=%d, end=%s); reference total $%.2f; manifest %s"
-          % (s["files"], s["lines"], s["bytes"] / 1048576.0, proj, args.seed, args.end,
-             m["reference"]["total"]["cost"], mp))
+    # The figure compare_costs.py prints and checks: the LF-split days' costs, summed as it sums them.
+    checked = sum(d["cost"] for d in m["reference_newline_split"]["per_utc_day"].values())
+    print("wrote %d files, %d lines, %.1f MiB under %s (seed=%d, end=%s); reference total $%.6f "
+          "(lines split at LF only, as the app reads them and compare_costs.py checks); manifest %s"
+          % (s["files"], s["lines"], s["bytes"] / 1048576.0, proj, args.seed, args.end, checked, mp))
 
 
 if __name__ == "__main__":

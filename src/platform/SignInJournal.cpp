@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +44,30 @@ bool writeNote(const QString& provider, const QList<QUuid>& ids, QString* proble
     return false;
 }
 
+// The ids noted; none with `unreadable` saying why when there is a note that cannot be read.
+QList<QUuid> readNote(const QString& provider, QString* unreadable)
+{
+    const BoundedFile::Result file = BoundedFile::read(path(provider), BoundedFile::Limit::config);
+    if (file.missing())
+        return {};
+    if (!file.ok()) {
+        *unreadable = file.error;
+        return {};
+    }
+    const QJsonObject o = QJsonDocument::fromJson(file.bytes).object();
+    QList<QUuid> ids;
+    for (const QJsonValue& entry : o.value(kIds).toArray()) {
+        const QUuid id = QUuid::fromString(entry.toString());
+        if (!id.isNull() && !ids.contains(id))
+            ids.append(id);
+    }
+    if (o.value(QStringLiteral("provider")).toString() != provider || (ids.isEmpty() && !o.contains(kIds))) {
+        *unreadable = QStringLiteral("%1 is not a sign-in journal").arg(path(provider));
+        return {};
+    }
+    return ids;
+}
+
 } // namespace
 
 QString path(const QString& provider)
@@ -60,27 +85,32 @@ bool note(const QString& provider, const QUuid& id, QString* problem)
 
 QList<QUuid> pending(const QString& provider)
 {
-    const BoundedFile::Result file = BoundedFile::read(path(provider), BoundedFile::Limit::config);
-    if (file.missing())
-        return {};
-    if (!file.ok()) {
-        FileLog::warn(logcat::kSwitchJournal, QStringLiteral("sign-in journal skipped: ") + file.error);
-        return {};
-    }
-    const QJsonObject o = QJsonDocument::fromJson(file.bytes).object();
-    QList<QUuid> ids;
-    for (const QJsonValue& entry : o.value(kIds).toArray()) {
-        const QUuid id = QUuid::fromString(entry.toString());
-        if (!id.isNull() && !ids.contains(id))
-            ids.append(id);
-    }
-    if (o.value(QStringLiteral("provider")).toString() != provider || (ids.isEmpty() && !o.contains(kIds))) {
+    QString unreadable;
+    const QList<QUuid> ids = readNote(provider, &unreadable);
+    if (!unreadable.isEmpty())
+        FileLog::warn(logcat::kSwitchJournal, QStringLiteral("sign-in journal skipped: ") + unreadable);
+    return ids;
+}
+
+void setAsideUnreadable(const QString& provider, qint64 stamp)
+{
+    QString why;
+    readNote(provider, &why);
+    if (why.isEmpty())
+        return;
+    const QString from = path(provider);
+    const QString aside = from + QStringLiteral(".unreadable-") + QString::number(stamp);
+    // A rename moves a link, FIFO or folder as it is, without opening it; QFile never renames
+    // over a file already there under that name.
+    QFile note(from);
+    if (note.rename(aside))
         FileLog::warn(
             logcat::kSwitchJournal,
-            QStringLiteral("sign-in journal skipped: %1 is not a sign-in journal").arg(path(provider)));
-        return {};
-    }
-    return ids;
+            QStringLiteral("sign-in journal could not be read (%1); set aside as %2").arg(why, aside));
+    else
+        FileLog::error(logcat::kSwitchJournal,
+                       QStringLiteral("sign-in journal could not be read (%1) nor set aside: %2")
+                           .arg(why, note.errorString()));
 }
 
 bool forget(const QString& provider, const QUuid& id)

@@ -17,6 +17,10 @@ QString path(const QString& provider);
 bool note(const QString& provider, const QUuid& id, QString* problem = nullptr);
 // The ids noted and not forgotten, oldest first; none for a note that cannot be read.
 QList<QUuid> pending(const QString& provider);
+// A note that cannot be read names nothing to remove: at the start it is moved beside itself,
+// to its name followed by ".unreadable-" and `stamp`, kept for a look and read no more, with
+// one line. Nothing happens to a note that reads, or to none.
+void setAsideUnreadable(const QString& provider, qint64 stamp);
 // False when the id stays noted (the note could not be rewritten).
 bool forget(const QString& provider, const QUuid& id);
 

@@ -556,8 +556,9 @@ private:
     state::NewAccountLogin codexNewAccountLogin(const CodexIdentity& identity, const CodexAdoption& adoption,
                                                 bool signIn);
     // A sign-in's login or the live one, stored as the account's copy; `failure` says why not.
+    // For a `newAccount` a failed store takes back what it may have left under the id.
     QCoro::Task<state::NewAccountLogin::Stored> storeCodexLogin(QUuid id, QString key, bool signIn,
-                                                                TextRender* failure);
+                                                                bool newAccount, TextRender* failure);
     // The live login, adopted as the account it belongs to.
     QCoro::Task<bool> adoptCodexIdentity(CodexIdentity identity);
     // A sign-in's new login, stored as its account without making it live; none, with the
@@ -577,7 +578,9 @@ private:
         TextRender text;
         bool loginChanged = false;
     };
-    QCoro::Task<state::NewAccountLogin::Stored> storeAntigravityLogin(QUuid id, QString key,
+    // The live login as the account's copy; for a `newAccount` a failed store takes back what
+    // it may have left under the id.
+    QCoro::Task<state::NewAccountLogin::Stored> storeAntigravityLogin(QUuid id, QString key, bool newAccount,
                                                                       StoreFailure* failure);
     QCoro::Task<bool> adoptAntigravityIdentity(AntigravityIdentity identity);
     // Codex or Antigravity: `accountId` becomes its tool's live account (last used now when

@@ -194,8 +194,8 @@ void AppState::cancelAntigravityLogin()
     m_antigravityFlows.cancelSignIn();
 }
 
-QCoro::Task<state::NewAccountLogin::Stored> AppState::storeAntigravityLogin(QUuid id, QString key,
-                                                                            StoreFailure* failure)
+QCoro::Task<state::NewAccountLogin::Stored>
+AppState::storeAntigravityLogin(QUuid id, QString key, bool newAccount, StoreFailure* failure)
 {
     using Stored = state::NewAccountLogin::Stored;
     // The service refuses a live login that is no longer this address's, before it saves
@@ -206,7 +206,15 @@ QCoro::Task<state::NewAccountLogin::Stored> AppState::storeAntigravityLogin(QUui
         failure->loginChanged = agyKind(error) == AntigravityServiceError::Kind::loginChanged;
         failure->text = state::failureWording(std::current_exception());
     }
-    co_return Stored{failure->text ? Stored::Kind::failed : Stored::Kind::stored, false};
+    if (!failure->text)
+        co_return Stored{Stored::Kind::stored, false};
+    if (!newAccount)
+        co_return Stored{Stored::Kind::failed, false};
+    // A write that reported a failure may have gone through all the same: what stays under the
+    // new id stays noted, for the next start to remove.
+    auto takeBack = m_antigravityService.removeStoredCredentials(id);
+    const bool gone = co_await takeBack;
+    co_return Stored{Stored::Kind::failed, !gone};
 }
 
 QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identity)
@@ -233,7 +241,7 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
         login.logCategory = logcat::kAppStateAntigravity;
         login.logTag = QStringLiteral("[adopt]");
         login.store = [this, id, key, &failure] {
-            return storeAntigravityLogin(id, key, &failure);
+            return storeAntigravityLogin(id, key, true, &failure);
         };
         login.takeBack = [this, id] {
             return m_antigravityService.takeBackCapture(id);
@@ -254,7 +262,7 @@ QCoro::Task<bool> AppState::adoptAntigravityIdentity(AntigravityIdentity identit
         if (kept == state::NewAccountKept::notAdded)
             co_return false;
     } else {
-        auto storing = storeAntigravityLogin(id, key, &failure);
+        auto storing = storeAntigravityLogin(id, key, false, &failure);
         co_await storing;
     }
     if (failure.text) {

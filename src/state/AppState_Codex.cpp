@@ -311,7 +311,7 @@ state::NewAccountLogin AppState::codexNewAccountLogin(const CodexIdentity& ident
 }
 
 QCoro::Task<state::NewAccountLogin::Stored> AppState::storeCodexLogin(QUuid id, QString key, bool signIn,
-                                                                      TextRender* failure)
+                                                                      bool newAccount, TextRender* failure)
 {
     using Stored = state::NewAccountLogin::Stored;
     try {
@@ -322,7 +322,16 @@ QCoro::Task<state::NewAccountLogin::Stored> AppState::storeCodexLogin(QUuid id, 
     } catch (const std::exception&) {
         *failure = state::failureWording(std::current_exception());
     }
-    co_return Stored{*failure ? Stored::Kind::failed : Stored::Kind::stored, false};
+    if (!*failure)
+        co_return Stored{Stored::Kind::stored, false};
+    if (!newAccount)
+        co_return Stored{Stored::Kind::failed, false};
+    // A write that reported a failure may have gone through all the same: what stays under the
+    // new id stays noted, for the next start to remove.
+    auto takeBack =
+        signIn ? m_codexService.unstoreSignedInLogin(id) : m_codexService.removeStoredCredentials(id);
+    const bool gone = co_await takeBack;
+    co_return Stored{Stored::Kind::failed, !gone};
 }
 
 QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
@@ -336,12 +345,12 @@ QCoro::Task<bool> AppState::adoptCodexIdentity(CodexIdentity identity)
     // only ever hold the account's own login.
     TextRender failure;
     if (adoption->existing) {
-        auto storing = storeCodexLogin(targetId, adoption->key, false, &failure);
+        auto storing = storeCodexLogin(targetId, adoption->key, false, false, &failure);
         co_await storing;
     } else {
         state::NewAccountLogin login = codexNewAccountLogin(identity, *adoption, false);
         login.store = [this, targetId, key = adoption->key, &failure] {
-            return storeCodexLogin(targetId, key, false, &failure);
+            return storeCodexLogin(targetId, key, false, true, &failure);
         };
         auto keeping = state::keepNewAccountLogin(std::move(login), m_defaults);
         const state::NewAccountKept kept = co_await keeping;
@@ -376,12 +385,12 @@ QCoro::Task<std::optional<Account>> AppState::storeCodexSignIn(CodexIdentity ide
 
     TextRender failure;
     if (adoption->existing) {
-        auto storing = storeCodexLogin(adoption->id, adoption->key, true, &failure);
+        auto storing = storeCodexLogin(adoption->id, adoption->key, true, false, &failure);
         co_await storing;
     } else {
         state::NewAccountLogin login = codexNewAccountLogin(identity, *adoption, true);
         login.store = [this, id = adoption->id, key = adoption->key, &failure] {
-            return storeCodexLogin(id, key, true, &failure);
+            return storeCodexLogin(id, key, true, true, &failure);
         };
         auto keeping = state::keepNewAccountLogin(std::move(login), m_defaults);
         const state::NewAccountKept kept = co_await keeping;

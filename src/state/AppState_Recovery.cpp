@@ -3,7 +3,9 @@
 #include "antigravity/AntigravityService.h"
 #include "base/FileLog.h"
 #include "base/LogCategories.h"
+#include "platform/SignInJournal.h"
 #include "state/CrashRecovery.h"
+#include "state/SignInOutcome.h"
 
 #include <QPointer>
 
@@ -13,6 +15,10 @@ QCoro::Task<void> AppState::recoverFromCrash()
 {
     // A quit may destroy the state while the recovery waits on the disk or the keyring.
     const QPointer<AppState> self(this);
+    // Once, so a note that names nothing is not warned of at every start.
+    for (const AIProviderType provider : allProviders)
+        SignInJournal::setAsideUnreadable(state::signInJournalName(provider),
+                                          m_clock.now().toSecsSinceEpoch());
     const UnsavedSignIns unsaved = unsavedSignIns();
     const CrashRecovery recovery(m_keychain, m_widgetWriter.channel().containerDir, m_jobs);
     auto run = recovery.run();

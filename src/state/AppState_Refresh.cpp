@@ -49,6 +49,7 @@ RefreshCycle::Hooks AppState::refreshCycleHooks()
         return m_claudeLiveMoves;
     };
     hooks.updateActiveAccount = [this](AuthStatus status) {
+        m_claudeFlows.followLaterRead(status);
         return updateActiveAccount(std::move(status));
     };
     hooks.mapDesktopFolders = [this] {

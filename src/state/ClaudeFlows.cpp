@@ -567,7 +567,7 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
 {
     FileLog::info(logcat::kAppState, QStringLiteral("[addAccount] Starting add current account flow..."));
     if (!m_state.available) {
-        m_hooks.banner.set([] { return L10n::text("Claude CLI not found"); });
+        failAdd([] { return L10n::text("Claude CLI not found"); });
         FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Aborted: Claude CLI not found"));
         co_return;
     }
@@ -580,18 +580,17 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
         failure = state::failureWording(std::current_exception());
     }
     if (failure) {
-        m_hooks.banner.set(failure);
+        failAdd(failure);
         FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Error: ") + failure());
         co_return;
     }
     if (!status.loggedIn) {
-        m_hooks.banner.set(
-            [] { return L10n::text("Not logged in to Claude. Run 'claude auth login' first."); });
+        failAdd([] { return L10n::text("Not logged in to Claude. Run 'claude auth login' first."); });
         FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Aborted: not logged in"));
         co_return;
     }
     if (!status.email) {
-        m_hooks.banner.set(shadowedIdentityMessage(status));
+        failAdd(shadowedIdentityMessage(status));
         FileLog::error(
             logcat::kAppState,
             QStringLiteral("[addAccount] Aborted: CLI reports authMethod=%1 without an account identity")
@@ -606,12 +605,12 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
                       QStringLiteral("[addAccount] The live login changed since the question (%1, now %2); "
                                      "asking again")
                           .arg(asked->email.value_or(QStringLiteral("none")), *status.email));
-        m_hooks.setAddQuestion(AddLoginQuestion{++m_questionRound, false, status.email, true});
+        ask(AddLoginQuestion{++m_questionRound, false, status.email, true});
         followStatus(status);
         co_return;
     }
     const auto duplicate = [this](const QString& email) {
-        m_hooks.banner.set([] { return L10n::text("Account already exists"); });
+        failAdd([] { return L10n::text("Account already exists"); });
         FileLog::warn(logcat::kAppState, QStringLiteral("[addAccount] Aborted: duplicate account"));
         // The tool's login is that account's: the live mark follows it now, not at the next cycle.
         if (const int index = indexOfEmail(email); index >= 0) {
@@ -631,6 +630,9 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
     FileLog::info(logcat::kAppState, QStringLiteral("[addAccount] Capturing token from keychain..."));
     ClaudeService::Capture captured = ClaudeService::Capture::failed;
     state::NewAccountLogin login = newAccountLogin(account, QStringLiteral("[addAccount]"));
+    login.setBanner = [this](TextRender text) {
+        failAdd(std::move(text));
+    };
     login.store = [this, account, &captured] {
         return storeLiveLogin(account, &captured);
     };
@@ -661,7 +663,7 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
         co_return;
     }
     if (captured == ClaudeService::Capture::anotherLogin) {
-        m_hooks.banner.set([] {
+        failAdd([] {
             return L10n::text("The Claude Code login changed while it was being read; nothing was added.");
         });
         FileLog::error(logcat::kAppState,
@@ -669,21 +671,37 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
         co_return;
     }
     if (kept == state::NewAccountKept::notStored) {
-        m_hooks.banner.set([] { return L10n::text("Could not capture auth token from keyring"); });
+        failAdd([] { return L10n::text("Could not capture auth token from keyring"); });
         FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Token capture failed!"));
         co_return;
     }
     m_hooks.markLive(account.id);
     m_hooks.joinActiveProfile(account);
+    clearAddFailure();
     FileLog::info(
         logcat::kAppState,
         QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_store.accounts().size()));
 }
 
+void ClaudeFlows::failAdd(TextRender text)
+{
+    m_addFailure = text;
+    m_hooks.banner.set(std::move(text));
+}
+
+void ClaudeFlows::clearAddFailure()
+{
+    // Another flow's text shown since stays.
+    const TextRender shown = m_hooks.banner.render();
+    if (m_addFailure && shown && shown() == m_addFailure())
+        m_hooks.banner.clear();
+    m_addFailure = nullptr;
+}
+
 QCoro::Task<void> ClaudeFlows::followLiveLogin(bool askAgain)
 {
     const quint64 round = ++m_questionRound;
-    m_hooks.setAddQuestion(AddLoginQuestion{round, true, std::nullopt, askAgain});
+    ask(AddLoginQuestion{round, true, std::nullopt, askAgain});
     std::optional<AuthStatus> status;
     if (m_state.available) {
         try {
@@ -699,9 +717,27 @@ QCoro::Task<void> ClaudeFlows::followLiveLogin(bool askAgain)
     if (round != m_questionRound)
         co_return;
     const std::optional<QString> email = status && status->loggedIn ? status->email : std::nullopt;
-    m_hooks.setAddQuestion(AddLoginQuestion{round, false, email, askAgain, !status});
+    ask(AddLoginQuestion{round, false, email, askAgain, !status});
     if (status)
         followStatus(*status);
+}
+
+void ClaudeFlows::ask(AddLoginQuestion question)
+{
+    m_question = question;
+    m_hooks.setAddQuestion(std::move(question));
+}
+
+void ClaudeFlows::followLaterRead(const AuthStatus& status)
+{
+    // Only a question that knows no login: one read or being read names its own. The round
+    // stays, so nothing is asked anew.
+    if (!m_question.unread)
+        return;
+    AddLoginQuestion answered = m_question;
+    answered.unread = false;
+    answered.email = status.loggedIn ? status.email : std::nullopt;
+    ask(std::move(answered));
 }
 
 void ClaudeFlows::followStatus(const AuthStatus& status)

@@ -93,6 +93,9 @@ public:
     // A new round of the add question: reads the tool's login now, answers the question with
     // it and moves the live mark (or the unstored login) onto it.
     QCoro::Task<void> followLiveLogin(bool askAgain = false);
+    // What another read (the refresh cycle's) found: a question whose own read got no answer
+    // names that login instead.
+    void followLaterRead(const AuthStatus& status);
     QCoro::Task<void> reauthenticate(Account account);
     // On quit: the sign-in's `claude auth login` and all it started end now, its folder removed.
     void endSignInNow(bool grace = true);
@@ -132,6 +135,10 @@ private:
     QCoro::Task<bool> storeSignIn(QUuid id, QString email, std::optional<AccountBackup> login);
     // The live mark (or the unstored login) onto the login the tool reported.
     void followStatus(const AuthStatus& status);
+    void ask(AddLoginQuestion question);
+    // The add's failure in the banner; on success it goes, while the banner still shows it.
+    void failAdd(TextRender text);
+    void clearAddFailure();
     // How a new account's login is kept (noted, stored, saved with its account, or taken
     // back); the flow adds how it is stored.
     state::NewAccountLogin newAccountLogin(const Account& account, const QString& tag);
@@ -164,6 +171,9 @@ private:
     std::optional<QDateTime>& m_lastSwitchAt;
     Hooks m_hooks;
     quint64 m_questionRound = 0;
+    AddLoginQuestion m_question; // as published
+    // What the add of the live login last told of its failure; its success takes it down.
+    TextRender m_addFailure;
     // Last: destroyed first, so a capture ends before the service can go.
     WorkerPool m_jobs;
 };

@@ -9,6 +9,7 @@
 #include "popover/AccountsColumnView.h"
 #include "popover/HeadlineLimits.h"
 #include "popover/ProfileBarView.h"
+#include "popover/ProviderGroupRules.h"
 #include "popover/StatsColumnView.h"
 #include "ui/PopoverButton.h"
 #include "ui/PopoverErrorBanner.h"
@@ -204,6 +205,50 @@ private Q_SLOTS:
         }));
         test::saveRendering(view->grab().toImage(),
                             QStringLiteral("popover-codex-unstored-refusal-") + language);
+    }
+
+    // What the popover shows of "Add current login" follows the state: a question whose own
+    // read failed names the login a later refresh read, and the add's own failure leaves the
+    // banner with its later success.
+    void addCurrentLoginFollowsLaterReadsAndSuccess()
+    {
+        AppStateFixture f;
+        const Account bob = AppStateFixture::claudeAccount(QStringLiteral("bob@example.com"));
+        f.seedAccounts({bob});
+        QVERIFY(f.storeBackup(bob, QStringLiteral("tok-B")));
+        f.setLiveClaudeLogin(QStringLiteral("alice@example.com"), QStringLiteral("tok-A"));
+        AppState& state = f.makeState();
+        QVERIFY(f.waitForFlows());
+        const QByteArray alice =
+            R"({"loggedIn": true, "authMethod": "claude.ai", "email": "alice@example.com"})";
+
+        f.setClaudeStatus("boom", 3);
+        f.run(state.readClaudeLiveLogin());
+        const quint64 openedAt = state.claudeAddQuestion().round - 1;
+        QCOMPARE(ProviderGroupRules::addCurrentLoginLook(PopoverSnapshot::from(state), openedAt, false).text,
+                 QStringLiteral("The live Claude Code login could not be read."));
+        f.setClaudeStatus(alice);
+        f.run(state.refreshData());
+        const ProviderGroupRules::AddQuestionLook look =
+            ProviderGroupRules::addCurrentLoginLook(PopoverSnapshot::from(state), openedAt, false);
+        QCOMPARE(
+            look.text,
+            QStringLiteral("This will store the Claude Code login of ali*@*.com, the one that is live now."));
+        QCOMPARE(look.asked, std::optional(AskedLogin{QStringLiteral("alice@example.com"), std::nullopt}));
+
+        // The tool names alice while carol's login is live: nothing is added.
+        f.setLiveClaudeLogin(QStringLiteral("carol@example.com"), QStringLiteral("tok-C"));
+        f.setClaudeStatus(alice);
+        f.run(state.addAccount());
+        auto view = shownView(PopoverSnapshot::from(state));
+        QVERIFY(view->banner());
+        QCOMPARE(view->banner()->message(),
+                 QStringLiteral("The Claude Code login changed while it was being read; nothing was added."));
+        f.setClaudeStatus(R"({"loggedIn": true, "authMethod": "claude.ai", "email": "carol@example.com"})");
+        f.run(state.addAccount());
+        view->setSnapshot(PopoverSnapshot::from(state));
+        QCOMPARE(state.accounts().size(), 2);
+        QVERIFY(!view->banner());
     }
 
     void settingsShortcutWritesTheTabThenAsks()

@@ -509,6 +509,69 @@ exit 0
         QCOMPARE(storedAgyIds(f), QStringList{json::uuidText(ann.id)});
     }
 
+    // The keyring says the new login's write failed, yet it went through: the copy under the
+    // new id is taken back at once, and when that fails too its note stays, so the next start
+    // removes it.
+    void storeThatWentThroughAfterAllLeavesNoCopy_data()
+    {
+        QTest::addColumn<bool>("signIn"); // false: the import of the live login
+        QTest::addColumn<bool>("takeBackFails");
+        QTest::newRow("sign-in, taken back") << true << false;
+        QTest::newRow("sign-in, removed at the next start") << true << true;
+        QTest::newRow("import, taken back") << false << false;
+        QTest::newRow("import, removed at the next start") << false << true;
+    }
+    void storeThatWentThroughAfterAllLeavesNoCopy()
+    {
+        QFETCH(bool, signIn);
+        QFETCH(bool, takeBackFails);
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        f.seedAccounts({ann});
+        setAgyLive(f, agyLogin(ann.email));
+        QVERIFY(storeAgy(f, ann, agyLogin(ann.email)));
+        const QString dan = agyLogin("dan@example.com");
+        if (signIn)
+            f.terminal.onOpen = [&f, dan](const QString&) {
+                setAgyLive(f, dan);
+            };
+        else
+            setAgyLive(f, dan);
+        AppState& state = f.makeState();
+        QVERIFY(f.waitForFlows());
+        f.keychain.landWritesAt({1}); // dan's copy
+        if (takeBackFails)
+            f.keychain.failWritesAt({2}); // its removal
+
+        f.run(signIn ? state.loginNewAntigravityAccount() : state.importCurrentAntigravityLogin());
+
+        QCOMPARE(
+            state.errorMessage(),
+            std::optional(
+                AntigravityServiceError(AntigravityServiceError::Kind::storeUnavailable).errorDescription()));
+        QCOMPARE(state.accounts(), QList<Account>{ann});
+        const QStringList onlyAnn{json::uuidText(ann.id)};
+        if (!takeBackFails) {
+            QCOMPARE(storedAgyIds(f), onlyAnn);
+            QCOMPARE(SignInJournal::pending("antigravity"), QList<QUuid>());
+            return;
+        }
+        const QList<QUuid> noted = SignInJournal::pending("antigravity");
+        QCOMPARE(noted.size(), 1);
+        QVERIFY(noted.first() != ann.id);
+        QCOMPARE(storedAgy(f, noted.first()), std::optional(dan));
+
+        f.destroyState();
+        f.makeState();
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(storedAgyIds(f), onlyAnn);
+        QCOMPARE(SignInJournal::pending("antigravity"), QList<QUuid>());
+        QVERIFY(f.home.logText().contains(
+            "[recover] Removed what a Antigravity sign-in that did not end stored for " +
+            json::uuidText(noted.first()).toUtf8()));
+    }
+
     void cancelledSignInLeavesNoBanner()
     {
         AppStateFixture f;

@@ -613,6 +613,42 @@ private slots:
             l.f.home.logText().contains("[addAccount] The live login changed while it was read; not added"));
     }
 
+    // The add that said "nothing was added" adds carol later: its own banner goes with that
+    // success. A banner another flow set since stays.
+    void aLaterAddTakesDownItsOwnFailure_data()
+    {
+        QTest::addColumn<bool>("otherFlowSince");
+        QTest::newRow("its own banner") << false;
+        QTest::newRow("another flow's banner since") << true;
+    }
+    void aLaterAddTakesDownItsOwnFailure()
+    {
+        QFETCH(bool, otherFlowSince);
+        Logins l;
+        AppState& state = l.make({l.b});
+        const QByteArray carol =
+            R"({"loggedIn": true, "authMethod": "claude.ai", "email": "carol@example.com"})";
+        l.f.setClaudeStatus(R"({"loggedIn": true, "authMethod": "claude.ai", "email": "alice@example.com"})");
+        l.f.setLiveClaudeLogin("carol@example.com", "tok-C");
+        l.f.run(state.addAccount());
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>(
+                     "The Claude Code login changed while it was being read; nothing was added."));
+        if (otherFlowSince) {
+            l.f.run(state.importCurrentCodexLogin());
+            QCOMPARE(state.errorMessage(), std::optional<QString>("Codex is not logged in."));
+        }
+
+        l.f.setClaudeStatus(carol);
+        l.f.run(state.addAccount());
+
+        QVERIFY(l.find("carol@example.com"));
+        QCOMPARE(l.backupToken(l.find("carol@example.com")->id),
+                 std::optional(AppStateFixture::credential("tok-C")));
+        QCOMPARE(state.errorMessage(),
+                 otherFlowSince ? std::optional<QString>("Codex is not logged in.") : std::nullopt);
+    }
+
     // The question's read gets no answer (the tool hangs past its time limit, or fails): the
     // question knows no login and says it could not read one, so nothing is offered to add.
     void theQuestionSaysWhenItCouldNotReadTheLogin_data()
@@ -646,6 +682,28 @@ private slots:
         l.f.run(state.readClaudeLiveLogin());
         QCOMPARE(state.claudeAddQuestion(),
                  (AddLoginQuestion{before + 2, false, std::optional(l.a.email), false, false}));
+    }
+
+    // The question's own read failed; the refresh cycle reads the login later: the question
+    // follows that read, in its round, so nothing is asked anew. A question that knows its
+    // login is left as it is.
+    void theQuestionFollowsALaterRead()
+    {
+        Logins l;
+        AppState& state = l.make({l.b});
+        l.f.setClaudeStatus("boom", 3);
+        l.f.run(state.readClaudeLiveLogin());
+        const AddLoginQuestion unread = state.claudeAddQuestion();
+        QVERIFY(unread.unread);
+
+        l.f.setClaudeStatus(R"({"loggedIn": true, "authMethod": "claude.ai", "email": "alice@example.com"})");
+        l.f.run(state.refreshData());
+        const AddLoginQuestion answered{unread.round, false, std::optional(l.a.email), false, false};
+        QCOMPARE(state.claudeAddQuestion(), answered);
+
+        l.f.setClaudeStatus(R"({"loggedIn": true, "authMethod": "claude.ai", "email": "carol@example.com"})");
+        l.f.run(state.refreshData());
+        QCOMPARE(state.claudeAddQuestion(), answered);
     }
 
     // "Already exists" after an outside change: the live mark follows the tool's login at once.

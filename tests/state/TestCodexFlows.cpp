@@ -902,6 +902,64 @@ private slots:
         QVERIFY(!f.home.logText().contains("discardPendingLogin failed"));
     }
 
+    // The keyring says the new login's write failed, yet it went through: the copy under the
+    // new id is taken back at once, and when that fails too its note stays, so the next start
+    // removes it.
+    void storeThatWentThroughAfterAllLeavesNoCopy_data()
+    {
+        QTest::addColumn<bool>("signIn"); // false: the import of the live login
+        QTest::addColumn<bool>("takeBackFails");
+        QTest::newRow("sign-in, taken back") << true << false;
+        QTest::newRow("sign-in, removed at the next start") << true << true;
+        QTest::newRow("import, taken back") << false << false;
+        QTest::newRow("import, removed at the next start") << false << true;
+    }
+    void storeThatWentThroughAfterAllLeavesNoCopy()
+    {
+        QFETCH(bool, signIn);
+        QFETCH(bool, takeBackFails);
+        AppStateFixture f;
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        f.seedAccounts({a});
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
+        if (signIn) {
+            setCodexLive(f, codexLogin(a.email, "tok-a"));
+            loginWrites(f, codexLogin("new@example.com", "tok-new"));
+        } else {
+            setCodexLive(f, codexLogin("new@example.com", "tok-new"));
+        }
+        AppState& state = f.makeState();
+        QVERIFY(f.waitForFlows());
+        f.keychain.landWritesAt({1}); // the new login's
+        if (takeBackFails)
+            f.keychain.failWritesAt({2}); // its removal
+
+        f.run(signIn ? state.loginNewCodexAccount() : state.importCurrentCodexLogin());
+
+        QCOMPARE(state.errorMessage(),
+                 std::optional(CodexServiceError::storeUnavailable().errorDescription()));
+        QCOMPARE(state.accounts(), QList<Account>{a});
+        const QStringList onlyA{json::uuidText(a.id)};
+        if (!takeBackFails) {
+            QCOMPARE(f.codexStore.loadAll().map.keys(), onlyA);
+            QCOMPARE(SignInJournal::pending("codex"), QList<QUuid>());
+            return;
+        }
+        const QList<QUuid> noted = SignInJournal::pending("codex");
+        QCOMPARE(noted.size(), 1);
+        QVERIFY(noted.first() != a.id);
+        QCOMPARE(storedCodexToken(f, noted.first()), std::optional(QString("tok-new")));
+
+        f.destroyState();
+        f.makeState();
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(f.codexStore.loadAll().map.keys(), onlyA);
+        QCOMPARE(SignInJournal::pending("codex"), QList<QUuid>());
+        QVERIFY(
+            f.home.logText().contains("[recover] Removed what a Codex sign-in that did not end stored for " +
+                                      json::uuidText(noted.first()).toUtf8()));
+    }
+
     // With saves suspended (a settings file that cannot be read) a new account would not
     // outlive the run: the sign-in adds nothing, and its banner says why in words that do not
     // promise the account is kept until the app quits. The banner of the start keeps saying so.

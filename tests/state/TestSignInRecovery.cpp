@@ -3,9 +3,11 @@
 // under a noted id that no saved account holds, and nothing else.
 
 #include "AppStateFixture.h"
+#include "HostileFile.h"
 #include "ToolLogins.h"
 
 #include "claude/KeychainService.h"
+#include "platform/BoundedFile.h"
 #include "platform/SignInJournal.h"
 
 #include <QDir>
@@ -172,6 +174,85 @@ private slots:
         QVERIFY(f.waitForFlows());
         QVERIFY(!hasLogin(f, tool, noted.id));
         QCOMPARE(SignInJournal::pending(tool), QList<QUuid>());
+    }
+
+    // A note that cannot be read names no login to remove: the first start sets it aside,
+    // beside it, with one line; the next start neither warns nor finds it. Nothing in its
+    // place is opened for writing, nor read past what a regular file of its size holds.
+    void anUnreadableNoteIsSetAsideOnce_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("kind"); // a hostile kind, or "text:" and the content
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a link to a device") << "claude"
+                                            << "endless"
+                                            << "is not a regular file";
+        QTest::newRow("a FIFO") << "codex"
+                                << "fifo"
+                                << "is not a regular file";
+        QTest::newRow("a folder") << "antigravity"
+                                  << "folder"
+                                  << "is not a regular file";
+        QTest::newRow("over the size limit") << "claude"
+                                             << "huge"
+                                             << "is larger than";
+        QTest::newRow("garbage") << "codex"
+                                 << "text:{\"provider\": \"codex\", \"ids\": [\"AA"
+                                 << "is not a sign-in journal";
+        QTest::newRow("another tool's")
+            << "antigravity"
+            << "text:{\"provider\":\"codex\",\"ids\":[\"AAAAAAAA-1111-1111-1111-111111111111\"]}"
+            << "is not a sign-in journal";
+    }
+    void anUnreadableNoteIsSetAsideOnce()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        AppStateFixture f;
+        const QString note = SignInJournal::path(tool);
+        if (kind.startsWith("text:")) {
+            QVERIFY(QDir().mkpath(QFileInfo(note).absolutePath()));
+            QFile file(note);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(kind.mid(5).toUtf8());
+        } else {
+            QVERIFY(makeHostile(note, kind, BoundedFile::Limit::config + 1));
+        }
+        const QDir folder = QFileInfo(note).absoluteDir();
+        const QString asideName =
+            QFileInfo(note).fileName() + ".unreadable-" + QString::number(f.clock.now().toSecsSinceEpoch());
+
+        f.makeState();
+        QVERIFY(f.waitForFlows());
+        QVERIFY(!QFileInfo(note).exists() && !QFileInfo(note).isSymLink());
+        QCOMPARE(folder.entryList({QFileInfo(note).fileName() + "*"},
+                                  QDir::AllEntries | QDir::System | QDir::Hidden),
+                 QStringList{asideName});
+        if (kind == "endless")
+            QCOMPARE(QFileInfo(folder.filePath(asideName)).symLinkTarget(), QStringLiteral("/dev/zero"));
+        else if (kind.startsWith("text:"))
+            QCOMPARE(f.home.readFile(QDir(f.home.path()).relativeFilePath(folder.filePath(asideName))),
+                     kind.mid(5).toUtf8());
+        const QByteArray log = f.home.logText();
+        QCOMPARE(log.count("sign-in journal could not be read"), 1);
+        QVERIFY2(!log.contains("sign-in journal skipped"), log.constData());
+        QVERIFY2(log.contains("[WARN] [SwitchJournal] sign-in journal could not be read (" + note.toUtf8()),
+                 log.constData());
+        QVERIFY2(log.contains(reason.toUtf8()), log.constData());
+        QVERIFY2(log.contains("); set aside as " + folder.filePath(asideName).toUtf8()), log.constData());
+
+        // The next start, a minute later.
+        f.destroyState();
+        f.clock.advance(std::chrono::minutes(1));
+        const qsizetype logged = f.home.logText().size();
+        f.makeState();
+        QVERIFY(f.waitForFlows());
+        const QByteArray later = f.home.logText().mid(logged);
+        QVERIFY2(!later.contains("sign-in journal"), later.constData());
+        QCOMPARE(folder.entryList({QFileInfo(note).fileName() + "*"},
+                                  QDir::AllEntries | QDir::System | QDir::Hidden),
+                 QStringList{asideName});
     }
 
     // A store that refuses the removal keeps the note: the next start tries again.

@@ -133,6 +133,8 @@ KeychainWrite MemoryKeychain::write(const KeychainItem& item, const QByteArray& 
     if (!commit(next))
         return {false, QStringLiteral("keychain file not written")};
     ++m_writes;
+    if (m_landingAttempts.contains(m_attempts))
+        return {false, QStringLiteral("keychain write landed, its answer lost (test)")};
     return {true, {}};
 }
 
@@ -155,6 +157,14 @@ void MemoryKeychain::failWritesAt(const QList<int>& ordinalsFromNow)
     m_failingAttempts.clear();
     for (const int ordinal : ordinalsFromNow)
         m_failingAttempts.append(m_attempts + ordinal);
+}
+
+void MemoryKeychain::landWritesAt(const QList<int>& ordinalsFromNow)
+{
+    std::lock_guard lock(m_mutex);
+    m_landingAttempts.clear();
+    for (const int ordinal : ordinalsFromNow)
+        m_landingAttempts.append(m_attempts + ordinal);
 }
 
 void MemoryKeychain::setUnavailable(bool unavailable)

@@ -20,6 +20,9 @@ public:
     void setWritesFail(bool fail);         // only writes and removals fail
     // Only the writes at these positions from now on fail (1 = the next write).
     void failWritesAt(const QList<int>& ordinalsFromNow);
+    // The writes at these positions from now on land and yet report a failure, as a write whose
+    // answer was lost does.
+    void landWritesAt(const QList<int>& ordinalsFromNow);
     bool contains(const KeychainItem& item) const;
     QByteArray secret(const KeychainItem& item) const;
     void set(const KeychainItem& item, const QByteArray& secret); // bypasses the switches
@@ -53,6 +56,7 @@ private:
     QHash<QString, int> m_reads;
     int m_attempts = 0; // writes tried, failed ones included
     QList<int> m_failingAttempts;
+    QList<int> m_landingAttempts;
     bool m_held = false;
     int m_passes = 0; // held writes let through by releaseOneWrite()
     bool m_readsHeld = false;
