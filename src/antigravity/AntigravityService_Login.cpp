@@ -345,12 +345,13 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
         failure = std::current_exception();
     }
     if (failure) {
-        m_loginTakenOut.reset();
-        // A removal that failed may have gone through all the same.
+        // A removal that failed may have gone through all the same. The mark stays until the
+        // put-back has ended: a quit meanwhile must still find the login taken out.
         if (takenOut)
             co_await putBackTakenOut(previousValue);
         else
             finishSignInNote();
+        m_loginTakenOut.reset();
         co_await reopen(apps);
         m_loginInProgress = false;
         std::rethrow_exception(failure);
@@ -368,8 +369,8 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     if (scriptError.isEmpty())
         opened = m_terminal.open(script);
     if (!opened) {
-        m_loginTakenOut.reset();
         co_await putBackTakenOut(previousValue);
+        m_loginTakenOut.reset();
         co_await reopen(apps);
         removeLoginScript();
         m_loginInProgress = false;
@@ -402,8 +403,8 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
         }
     }
 
-    m_loginTakenOut.reset();
     if (found) {
+        m_loginTakenOut.reset();
         m_pendingLoginUndo = PendingLoginUndo{previousValue};
         finishSignInNote(); // a new login is in the item
         co_await reopen(apps);
@@ -413,7 +414,10 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
         co_return *found;
     }
 
+    // Still marked while the put-back runs: a quit before it ends puts the login back itself,
+    // or keeps the note for the next start.
     co_await putBackTakenOut(previousValue);
+    m_loginTakenOut.reset();
     co_await reopen(apps);
     FileLog::info(logcat::kAntigravityService, QStringLiteral("[login] ended: ") + ended->errorDescription());
     removeLoginScript();

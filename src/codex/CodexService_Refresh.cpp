@@ -127,8 +127,15 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
                        QStringLiteral("[refresh] ") + id + QStringLiteral(" failed: HTTP ") +
                            QString::number(answer.status) + QStringLiteral(" error=") +
                            oauthErrorCode(answer.body).value_or(QStringLiteral("unknown")));
-        if (answer.status == 400 || answer.status == 401)
+        if (answer.status == 400 || answer.status == 401) {
+            // A login stored while the grant was out (a new sign-in of the account) is not the
+            // one refused: it stands, and the account is not expired.
+            newer.reset();
+            co_await onService(checkStore);
+            if (newer)
+                co_return *newer;
             throw CodexServiceError::unauthorized();
+        }
         throw CodexServiceError::http(answer.status, snippet(answer.body));
     }
     const auto response = decodeRefreshResponse(answer.body);

@@ -68,10 +68,12 @@ QCoro::Task<void> AppState::refreshAntigravity()
             failureCause = std::current_exception();
         }
     }
+    // A reading or a failure for an account that stopped being live meanwhile belongs to nobody.
+    const bool stillLive = m_antigravity.live && m_antigravity.live->id == live.id;
     if (failure) {
         FileLog::warn(logcat::kAppStateAntigravity, QStringLiteral("[usage] %1: %2").arg(id, *failure));
-        if (m_store.indexOf(live.id) < 0)
-            co_return; // removed while its request ran: nothing of it is kept
+        if (m_store.indexOf(live.id) < 0 || !stillLive)
+            co_return; // removed, or no longer live: nothing of it is kept
         setAntigravityUsageErrors(
             state::withEntry(m_antigravity.errors, live.id,
                              std::optional(UsageErrorState::rendered(false, false, [failureCause] {
@@ -79,8 +81,7 @@ QCoro::Task<void> AppState::refreshAntigravity()
                              }))));
         co_return;
     }
-    // A reading taken for an account that stopped being live meanwhile belongs to nobody.
-    if (!usage || !m_antigravity.live || m_antigravity.live->id != live.id)
+    if (!usage || !stillLive)
         co_return;
     // The sample time moves every cycle; the stored cache is rewritten only for a new reading.
     const auto previous = m_antigravity.usage.constFind(live.id);

@@ -250,6 +250,10 @@ private slots:
     void oneSignInAtATime()
     {
         AntigravityFixture f;
+        // Time stands still: however long the first script takes, its limit does not run out.
+        StandingClock clock;
+        f.clock = &clock;
+        f.make();
         prepare(f);
         f.setBackup(kAlice, alice());
         f.setLive(alice());

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/SwitchJournal.h"
 #include "platform/TerminationSignals.h"
+#include "platform/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -200,6 +201,47 @@ private Q_SLOTS:
         f.keychain.releaseWrites();
         QVERIFY(f.endHeld());
         QCOMPARE(agyLive(f), bob);
+    }
+
+    // A quit while a cancelled sign-in puts the login it took out back, its keyring write
+    // held: the login is still taken out, so the note stays and the next start puts it back.
+    void quitWhileACancelledSignInPutsTheLoginBack()
+    {
+        AppStateFixture f;
+        const QString before = agyLogin("ann@example.com");
+        QVERIFY(startAgySignInOverAnn(f, before));
+        AppState& state = *f.state;
+        f.liveKeychain.holdWrites();
+        const auto letGo = qScopeGuard([&f] { f.liveKeychain.releaseWrites(); }); // also on a failed check
+        state.cancelAntigravityLogin();
+        QTRY_VERIFY_WITH_TIMEOUT(f.liveKeychain.hasHeldWrite(), 20000);
+        QVERIFY(f.state->isLoggingInAntigravity());
+
+        // The held write keeps a job running: the quit ends by its short limit.
+        QVERIFY(!quitAsTheAppDoes(state, QStringLiteral("SIGTERM"), std::chrono::milliseconds(200)));
+
+        QVERIFY(!f.liveKeychain.contains(agyLiveItem));
+        QCOMPARE(scriptFolders(), QStringList());
+        QVERIFY(QFileInfo::exists(signInNote()));
+        QVERIFY(f.home.logText().contains(
+            "[login] quit during the sign-in; the previous login goes back at the next start"));
+        // The process would end here: its keyring write never goes through.
+        f.liveKeychain.setWritesFail(true);
+        f.liveKeychain.releaseWrites();
+        QVERIFY(f.endHeld());
+        QVERIFY(WorkerPool::waitForAll(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+        f.liveKeychain.setWritesFail(false);
+        QVERIFY(!f.liveKeychain.contains(agyLiveItem));
+        QVERIFY(QFileInfo::exists(signInNote()));
+
+        // The next start.
+        f.destroyState();
+        f.rebuildAntigravity();
+        f.makeState();
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(agyLive(f), before);
+        QVERIFY(!QFileInfo::exists(signInNote()));
+        QVERIFY(f.home.logText().contains("[recover] a sign-in was cut short; the login of"));
     }
 
     // A keyring that does not answer while the app quits: the quit ends by its deadline all

@@ -148,6 +148,49 @@ exit 0
         QVERIFY(!state.antigravityUsage().contains(ann.id));
     }
 
+    // The usage command speaks for whoever is logged in: a run that ends after the user switched
+    // to another account puts neither its figures nor its failure on the card it started for.
+    void runThatEndsAfterASwitchIsDropped_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("figures") << false;
+        QTest::newRow("failure") << true;
+    }
+    void runThatEndsAfterASwitchIsDropped()
+    {
+        QFETCH(bool, fails);
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
+        const Account bob = AppStateFixture::antigravityAccount("bob@example.com");
+        f.seedAccounts({ann, bob});
+        setAgyLive(f, agyLogin(ann.email));
+        QVERIFY(storeAgy(f, ann, agyLogin(ann.email)));
+        QVERIFY(storeAgy(f, bob, agyLogin(bob.email)));
+        if (fails)
+            f.setAgyAnswer({}, 3, "server unavailable");
+        else
+            f.setAgyAnswer(agyUsageOutput(0.5, 0.5));
+        const QString usageRun = "--log-file /dev/null usage";
+        f.holdTool(f.agy, usageRun);
+        AppState& state = f.makeState();
+
+        QCoro::Task<bool> cycle = state.refreshData();
+        QTRY_VERIFY_WITH_TIMEOUT(f.isHeld(f.agy, usageRun), 20000);
+        QVERIFY(f.run(state.switchAntigravity(bob, false)));
+        f.release();
+        QVERIFY(f.run(std::move(cycle)));
+        QVERIFY(f.waitForFlows());
+
+        QCOMPARE(state.activeAntigravityAccount()->id, bob.id);
+        QCOMPARE(f.agy.callCount(), 1);
+        for (const QUuid& id : {ann.id, bob.id}) {
+            QVERIFY(!state.antigravityUsageErrors().contains(id));
+            QVERIFY(!state.antigravityUsage().contains(id));
+            QVERIFY(!state.antigravityUsageSampledAt().contains(id));
+        }
+    }
+
     void noFetchWhileASwitchOrSignInRuns_data()
     {
         QTest::addColumn<bool>("switching");

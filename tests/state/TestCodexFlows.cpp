@@ -365,6 +365,60 @@ private slots:
                              ": Codex session expired. Log in again."));
     }
 
+    // The account is signed in again while the cycle's renewal of its dead login is out: the
+    // refusal speaks of a login no longer stored, and the card does not say it expired.
+    void refusalOvertakenByANewSignInMarksNothing()
+    {
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        const Account a = AppStateFixture::codexAccount("a@example.com", true);
+        const Account b = AppStateFixture::codexAccount("b@example.com");
+        f.seedAccounts({a, b});
+        setCodexLive(f, codexLogin(a.email, "tok-a"));
+        QVERIFY(storeCodex(f, a, codexLogin(a.email, "tok-a")));
+        QVERIFY(storeCodex(f, b, codexLogin(b.email, "tok-b-dead")));
+        // A new sign-in brings a refresh token of its own.
+        QJsonObject again = codexLogin(b.email, "tok-b-new");
+        QJsonObject tokens = again.value("tokens").toObject();
+        tokens.insert("refresh_token", "refresh-b-again");
+        again.insert("tokens", tokens);
+        loginWrites(f, again);
+        // The held refusal must outlast the sign-in, however slow the machine.
+        f.codexService->setRequestTimeouts(std::chrono::minutes(10), std::chrono::minutes(10));
+        std::shared_ptr<HttpGate> refusal;
+        const HttpResponse heldRefusal = HttpResponse::json(R"({"error":"invalid_grant"})", 400).heldBy(refusal);
+        CodexUsageServer server;
+        server.set("tok-a", codexUsage(1, 2));
+        server.set("tok-b-dead", HttpResponse::json("{}", 401));
+        server.set("tok-b-new", codexUsage(30, 40));
+        f.server.setHandler([answers = server.answers, heldRefusal](const HttpRequest& request) {
+            if (request.target.contains("/oauth/token"))
+                return heldRefusal;
+            const QString token = QString::fromUtf8(request.header("Authorization").mid(7));
+            return answers->value(token, HttpResponse::json("{}", 404));
+        });
+        AppState& state = f.makeState();
+
+        QCoro::Task<bool> cycle = state.refreshData();
+        QTRY_VERIFY_WITH_TIMEOUT(refusal->reached(), 20000);
+        f.run(state.loginNewCodexAccount());
+        QVERIFY(!state.errorMessage());
+        QCOMPARE(state.activeCodexAccount()->id, b.id);
+        QCOMPARE(storedCodexToken(f, b.id), QString("tok-b-new"));
+        refusal->release();
+        QVERIFY(f.run(std::move(cycle)));
+        QVERIFY(f.waitForFlows());
+
+        QCOMPARE(state.activeCodexAccount()->id, b.id);
+        QCOMPARE(codexLiveToken(f), QString("tok-b-new"));
+        QCOMPARE(storedCodexToken(f, b.id), QString("tok-b-new"));
+        QVERIFY2(!state.codexUsageErrors().contains(b.id),
+                 qPrintable(state.codexUsageErrors().value(b.id).message));
+        QCOMPARE(state.codexUsage().value(b.id).primary.value_or(CodexUsage::Window{}).usedPercent, 30.0);
+        QVERIFY(!f.home.logText().contains("[codexUsage] " + json::uuidText(b.id).toUtf8() +
+                                           ": Codex session expired."));
+    }
+
     // A request that got no answer is no HTTP status: a plain network text, marked so the
     // popover offers no settings link.
     void unansweredRequestIsANetworkError()

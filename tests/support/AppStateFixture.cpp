@@ -290,6 +290,13 @@ void AppStateFixture::setClaudeAbsent()
         absent.close();
 }
 
+void AppStateFixture::setAgyAnswer(const QByteArray& stdoutText, int exitCode, const QByteArray& stderrText)
+{
+    agy.respond(stdoutText, exitCode, stderrText); // writes the answer where the body reads it
+    installToolBody(agy, QStringLiteral("cat \"$FAKE_DIR/stdout\"\ncat \"$FAKE_DIR/stderr\" >&2\nexit %1")
+                             .arg(exitCode));
+}
+
 void AppStateFixture::setUsage(const QString& accessToken, const HttpResponse& response)
 {
     m_usage.insert(accessToken, response);

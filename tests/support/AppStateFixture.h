@@ -83,6 +83,8 @@ public:
     void setLoginResult(const QString& email, const QString& accessToken);
     // `claude --version` fails, as when the tool is not installed.
     void setClaudeAbsent();
+    // `agy` answers every command as agy.respond() would, and holdTool(agy, …) still holds it.
+    void setAgyAnswer(const QByteArray& stdoutText, int exitCode = 0, const QByteArray& stderrText = {});
     // A captured login in the Claude backup store.
     bool storeBackup(const Account& account, const QString& accessToken, const QString& refreshToken = {});
     // The usage endpoint's answer for requests carrying this access token (default: 404).
