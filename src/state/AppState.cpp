@@ -74,6 +74,10 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     m_heldIds->set(m_store.accounts());
     m_keychain.setLoginHolders(state::loginHolders(m_heldIds, m_defaults,
                                                    state::signInJournalName(AIProviderType::claudeCode)));
+    m_codexService.setLoginHolders(
+        state::loginHolders(m_heldIds, m_defaults, state::signInJournalName(AIProviderType::codex)));
+    m_antigravityService.setLoginHolders(
+        state::loginHolders(m_heldIds, m_defaults, state::signInJournalName(AIProviderType::antigravity)));
     m_claude.live = m_store.liveAccount(AIProviderType::claudeCode);
     m_codex.live = m_store.liveAccount(AIProviderType::codex);
     m_antigravity.live = m_store.liveAccount(AIProviderType::antigravity);
@@ -96,6 +100,8 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
 AppState::~AppState()
 {
     m_keychain.setLoginHolders({});
+    m_codexService.setLoginHolders({});
+    m_antigravityService.setLoginHolders({});
 }
 
 void AppState::endSignIns(std::chrono::steady_clock::time_point end)
