@@ -3,9 +3,9 @@
 #include "core/Account.h"
 #include "core/JsonCoding.h"
 #include "platform/BoundedFile.h"
-#include "platform/SignInJournal.h"
 #include "platform/UserDefaults.h"
 #include "state/AccountStore.h"
+#include "state/SignInOutcome.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -116,15 +116,13 @@ QSet<QString> HeldAccountIds::ids() const
     return m_ids;
 }
 
-LoginHoldersSource loginHolders(std::shared_ptr<const HeldAccountIds> held, const UserDefaults& defaults,
-                                QString journal)
+LoginHoldersSource loginHolders(std::shared_ptr<const HeldAccountIds> held, const UserDefaults& defaults)
 {
-    return [held = std::move(held), &defaults, journal = std::move(journal)] {
+    return [held = std::move(held), &defaults] {
         LoginHolders holders;
-        holders.ids = held->ids();
-        // Noted before it is stored, listed once it is saved: a login being added is held too.
-        for (const QUuid& id : SignInJournal::pending(journal))
-            holders.ids.insert(json::uuidText(id));
+        // Stored before it is listed: a login being added is held too. One a flow left noted
+        // behind it is not: nobody holds it, and the next start would remove it.
+        holders.ids = held->ids() + loginsBeingAdded();
         holders.listWhole = AccountListGaps::of(defaults).whole();
         return holders;
     };

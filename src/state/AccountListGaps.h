@@ -55,10 +55,9 @@ private:
     QSet<QString> m_ids;
 };
 
-// Who holds the copies in a tool's login store: the listed accounts, the logins being added
-// (noted in the tool's sign-in journal), and whether the list is whole.
-LoginHoldersSource loginHolders(std::shared_ptr<const HeldAccountIds> held, const UserDefaults& defaults,
-                                QString journal);
+// Who holds the copies in a tool's login store: the listed accounts, the logins being added,
+// and whether the list is whole.
+LoginHoldersSource loginHolders(std::shared_ptr<const HeldAccountIds> held, const UserDefaults& defaults);
 
 } // namespace state
 } // namespace vondrel

@@ -72,12 +72,9 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     FileLog::info(logcat::kAppState, QStringLiteral("[init] Loading accounts from UserDefaults..."));
     m_store.load();
     m_heldIds->set(m_store.accounts());
-    m_keychain.setLoginHolders(state::loginHolders(m_heldIds, m_defaults,
-                                                   state::signInJournalName(AIProviderType::claudeCode)));
-    m_codexService.setLoginHolders(
-        state::loginHolders(m_heldIds, m_defaults, state::signInJournalName(AIProviderType::codex)));
-    m_antigravityService.setLoginHolders(
-        state::loginHolders(m_heldIds, m_defaults, state::signInJournalName(AIProviderType::antigravity)));
+    m_keychain.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
+    m_codexService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
+    m_antigravityService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
     m_claude.live = m_store.liveAccount(AIProviderType::claudeCode);
     m_codex.live = m_store.liveAccount(AIProviderType::codex);
     m_antigravity.live = m_store.liveAccount(AIProviderType::antigravity);
@@ -513,11 +510,6 @@ void AppState::launch(QCoro::Task<void> flow)
         if (self)
             --self->m_launchedFlows;
     }(QPointer<AppState>(this), std::move(flow));
-}
-
-QCoro::Task<bool> AppState::captureClaudeCredentials(QUuid id)
-{
-    return m_claudeFlows.captureCredentials(id);
 }
 
 } // namespace vondrel

@@ -477,8 +477,6 @@ private:
     // A restart's costs and activity as the saved parse cache has them, shown while the first
     // cycle's tool steps run; a cycle that published first wins.
     QCoro::Task<void> publishSavedFigures();
-    // The Claude tool's live login into the account's stored copy, off the main thread.
-    QCoro::Task<bool> captureClaudeCredentials(QUuid id);
     void endSwitchToRemoved(AIProviderType provider, const Account& removed);
 
     // ---- Profiles --------------------------------------------------------------------------

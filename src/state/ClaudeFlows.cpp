@@ -308,17 +308,6 @@ ClaudeFlows::TextRender ClaudeFlows::shadowedIdentityMessage(const AuthStatus& s
     };
 }
 
-// ---- Capturing the live login -----------------------------------------------------------------
-
-QCoro::Task<bool> ClaudeFlows::captureCredentials(QUuid id)
-{
-    ClaudeService* service = &m_claude;
-    const QString key = json::uuidText(id);
-    QFuture job =
-        QtConcurrent::run(m_jobs.pool(), [service, key] { return service->captureCurrentCredentials(key); });
-    co_return co_await job;
-}
-
 // ---- Sign-in and adding the live login --------------------------------------------------------
 
 int ClaudeFlows::indexOfEmail(const QString& email) const
@@ -601,6 +590,14 @@ QCoro::Task<void> ClaudeFlows::addFirstAccount(AuthStatus status)
         FileLog::info(logcat::kAppState,
                       tag + QStringLiteral(" The live login is no longer %1's; not creating an account for it")
                                 .arg(account.email));
+        co_return;
+    }
+    if (captured == ClaudeService::Capture::storedForAnother) {
+        // An add of the same login is under way: its account is the one the next cycle finds.
+        FileLog::info(logcat::kAppState,
+                      tag + QStringLiteral(" The login of %1 is being stored for another account; not creating "
+                                           "one for it")
+                          .arg(account.email));
         co_return;
     }
     if (kept == state::NewAccountKept::notStored) {

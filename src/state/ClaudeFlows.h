@@ -101,8 +101,6 @@ public:
     void endSignInNow(bool grace = true);
     // The desktop app on the account's data folder, one assigned first when it has none.
     QCoro::Task<void> openDesktop(Account account);
-    // The tool's live login into the account's stored copy, off the main thread.
-    QCoro::Task<bool> captureCredentials(QUuid id);
 
 private:
     // The signing-in flag, up from the start of a sign-in until end() or the flow's end.

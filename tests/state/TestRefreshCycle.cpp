@@ -1,5 +1,6 @@
 #include "AppStateFixture.h"
 #include "FailingSaves.h"
+#include "HostileFile.h"
 
 #include "claude/AccountBackup.h"
 #include "core/JsonCoding.h"
@@ -527,6 +528,8 @@ private slots:
                                       << "The settings or accounts could not be saved: create: ";
         QTest::newRow("sign-in journal")
             << "journal" << "Could not write ~/.local/share/Kestrovane/sign-in-journal-claude.json: ";
+        QTest::newRow("saves suspended") << "suspended"
+                                         << "The settings could not be read (";
     }
     void firstAccountThatCannotBeKeptIsNotAdded()
     {
@@ -535,12 +538,16 @@ private slots:
         AppStateFixture f;
         f.defaults->setValue(AppState::accountsKey, QJsonArray());
         f.setLiveClaudeLogin("first@example.com", "tok-F");
-        AppState& state = f.makeState();
+        // A settings file that cannot be read is left as it is: nothing is saved in this run.
+        const QString unreadable = f.home.filePath(QStringLiteral("hostile/defaults.json"));
+        if (failing == "suspended")
+            QVERIFY(makeHostile(unreadable, QStringLiteral("fifo")));
+        AppState& state = failing == "suspended" ? f.makeStateOver(unreadable) : f.makeState();
         QVERIFY(f.waitForFlows());
         std::optional<FailingSaves> saves;
         if (failing == "accounts")
             QVERIFY(saves.emplace(f.defaults->path()).ok());
-        else
+        else if (failing == "journal")
             QVERIFY(QDir().mkpath(SignInJournal::path("claude")));
 
         QVERIFY(f.run(state.refreshData()));
@@ -555,6 +562,8 @@ private slots:
         if (failing == "journal")
             return;
         QCOMPARE(SignInJournal::pending("claude"), QList<QUuid>());
+        if (failing == "suspended")
+            return;
 
         f.destroyState();
         QVERIFY(saves->restore());
