@@ -71,21 +71,21 @@ QString signInJournalName(AIProviderType provider)
 
 namespace {
 
-std::mutex addingLock;
-QSet<QString> adding; // under addingLock
+std::mutex loginsAddingLock;
+QSet<QString> loginsAdding; // under loginsAddingLock
 
 // An id in loginsBeingAdded() for as long as it lives.
 class BeingAdded {
 public:
     explicit BeingAdded(const QUuid& id) : m_id(json::uuidText(id))
     {
-        std::lock_guard lock(addingLock);
-        adding.insert(m_id);
+        std::lock_guard lock(loginsAddingLock);
+        loginsAdding.insert(m_id);
     }
     ~BeingAdded()
     {
-        std::lock_guard lock(addingLock);
-        adding.remove(m_id);
+        std::lock_guard lock(loginsAddingLock);
+        loginsAdding.remove(m_id);
     }
     BeingAdded(const BeingAdded&) = delete;
     BeingAdded& operator=(const BeingAdded&) = delete;
@@ -109,8 +109,8 @@ TextRender noteUnsavedLogin(const QString& journal, const QUuid& id)
 
 QSet<QString> loginsBeingAdded()
 {
-    std::lock_guard lock(addingLock);
-    return adding;
+    std::lock_guard lock(loginsAddingLock);
+    return loginsAdding;
 }
 
 QCoro::Task<NewAccountKept> keepNewAccountLogin(NewAccountLogin login, const UserDefaults& defaults)
