@@ -60,6 +60,10 @@
         <translation>Das Anmeldetoken konnte nicht aus dem Schlüsselbund übernommen werden</translation>
     </message>
     <message>
+        <source>Could not capture auth token from keyring: this login is already stored for another account.</source>
+        <translation>Das Anmeldetoken konnte nicht aus dem Schlüsselbund übernommen werden: Diese Anmeldung ist bereits für ein anderes Konto gespeichert.</translation>
+    </message>
+    <message>
         <source>The Claude Code login changed while it was being read; nothing was added.</source>
         <translation>Die Claude-Code-Anmeldung hat sich beim Lesen geändert; es wurde nichts hinzugefügt.</translation>
     </message>

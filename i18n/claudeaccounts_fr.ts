@@ -60,6 +60,10 @@
         <translation>Impossible de récupérer le jeton d’authentification dans le trousseau de clés</translation>
     </message>
     <message>
+        <source>Could not capture auth token from keyring: this login is already stored for another account.</source>
+        <translation>Impossible de récupérer le jeton d’authentification dans le trousseau de clés : cette connexion est déjà enregistrée pour un autre compte.</translation>
+    </message>
+    <message>
         <source>The Claude Code login changed while it was being read; nothing was added.</source>
         <translation>La connexion Claude Code a changé pendant sa lecture ; rien n’a été ajouté.</translation>
     </message>

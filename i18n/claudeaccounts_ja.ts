@@ -60,6 +60,10 @@
         <translation>キーリングから認証トークンを取得できませんでした</translation>
     </message>
     <message>
+        <source>Could not capture auth token from keyring: this login is already stored for another account.</source>
+        <translation>キーリングから認証トークンを取得できませんでした: このログインは既に別のアカウントに保存されています。</translation>
+    </message>
+    <message>
         <source>The Claude Code login changed while it was being read; nothing was added.</source>
         <translation>Claude Code ログインが読み取り中に変わったため、何も追加されませんでした。</translation>
     </message>

@@ -60,6 +60,10 @@
         <translation>无法从密钥环获取身份验证令牌</translation>
     </message>
     <message>
+        <source>Could not capture auth token from keyring: this login is already stored for another account.</source>
+        <translation>无法从密钥环获取身份验证令牌：此登录已为另一个账户存储。</translation>
+    </message>
+    <message>
         <source>The Claude Code login changed while it was being read; nothing was added.</source>
         <translation>Claude Code 登录在读取时发生了变化；未添加任何内容。</translation>
     </message>

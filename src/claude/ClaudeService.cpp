@@ -756,9 +756,12 @@ ClaudeService::Capture ClaudeService::capture(const QString& accountId, const st
     FileLog::info(logcat::kClaude, QStringLiteral("[capture] Token + oauthAccount found (email=") +
                                        email.value_or(QStringLiteral("?")) +
                                        QStringLiteral("), saving backup..."));
-    const bool saved = m_keychain.saveAccountBackup(*token, *account, accountId);
+    QString heldBy;
+    const bool saved = m_keychain.saveAccountBackup(*token, *account, accountId, &heldBy);
     FileLog::info(logcat::kClaude, QStringLiteral("[capture] Save result: ") + boolText(saved));
-    return saved ? Capture::saved : Capture::failed;
+    if (saved)
+        return Capture::saved;
+    return heldBy.isEmpty() ? Capture::failed : Capture::storedForAnother;
 }
 
 std::optional<QString> ClaudeService::extractAccessToken(const QString& credential)

@@ -115,7 +115,8 @@ public:
                                              std::optional<QList<KnownLogin>> knownLogins = std::nullopt);
     // Blocking: saves whatever is live under `accountId`.
     bool captureCurrentCredentials(const QString& accountId);
-    enum class Capture { saved, failed, anotherLogin };
+    // `storedForAnother`: the live login is stored for another account already.
+    enum class Capture { saved, failed, anotherLogin, storedForAnother };
     // Blocking: saves the live login under `accountId` only when it is `email`'s.
     Capture captureLoginOf(const QString& accountId, const QString& email);
 

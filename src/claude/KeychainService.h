@@ -2,6 +2,7 @@
 
 #include "claude/AccountBackup.h"
 #include "claude/ClaudeLiveCredential.h"
+#include "core/LoginHolders.h"
 #include "platform/Clock.h"
 #include "platform/Keychain.h"
 
@@ -47,7 +48,14 @@ public:
     bool writeOAuthAccount(const QJsonObject& oauthAccount);
 
     BackupLookup lookupAccountBackup(const QString& accountId);
-    bool saveAccountBackup(const QString& token, const QJsonObject& oauthAccount, const QString& accountId);
+    // Refused while the login is stored for another account (`heldBy` then names its id). A
+    // copy of it under an id no account holds is taken over, or kept beside while the account
+    // list is not whole.
+    bool saveAccountBackup(const QString& token, const QJsonObject& oauthAccount, const QString& accountId,
+                           QString* heldBy = nullptr);
+    // Who holds the stored copies; asked under the store lock, so once this returns no save
+    // still uses the source it replaced.
+    void setLoginHolders(LoginHoldersSource source);
     bool removeAccountBackup(const QString& accountId);
 
     // A switch notes itself (after the live login was saved, before the first live write) and
@@ -94,6 +102,7 @@ private:
     QString m_backupsFilePath;
     QString m_claudeJsonPath;
     std::mutex m_storeLock;
+    LoginHoldersSource m_loginHolders; // under m_storeLock
     std::atomic<quint64> m_storeWrites{0};
     std::atomic<bool> m_switching{false};
     std::mutex m_journalLock; // a switch's note against the settling of a cut-short one

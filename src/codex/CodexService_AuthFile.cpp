@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QStringList>
 
 namespace vondrel {
 
@@ -183,27 +184,51 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId)
                       QStringLiteral("refusing to save a backup for removed account ") + id);
         throw CodexServiceError::noStoredCredentials();
     }
-    // A login stored for another account is that account's: never filed under a second one.
+    // A login stored for another account is that account's: never filed under a second one. A
+    // copy under an id no account holds is nobody's and never stands in the way.
+    QStringList nobodys;
+    bool takeOver = false;
     if (const auto root = json::parseObject(raw.toUtf8()); root && tokens(*root)) {
         const auto all = m_store.loadAll();
         if (all.unreadable())
             throw CodexServiceError::storeUnavailable();
         const QString refresh = tokens(*root)->refreshToken;
         const auto key = accountKey(identity(*root));
+        std::optional<LoginHolders> holders;
+        bool asked = false;
         for (auto it = all.map.constBegin(); it != all.map.constEnd(); ++it) {
             const auto other = json::parseObject(it->toUtf8());
             const auto otherTokens = other ? tokens(*other) : std::nullopt;
             // One account stored twice holds the same login twice; only another account's counts.
-            if (it.key() != id && otherTokens && otherTokens->refreshToken == refresh &&
-                accountKey(identity(*other)) != key) {
+            if (it.key() == id || !otherTokens || otherTokens->refreshToken != refresh ||
+                accountKey(identity(*other)) == key)
+                continue;
+            if (!asked) {
+                if (const LoginHoldersSource source = loginHoldersSource())
+                    holders = source();
+                asked = true;
+            }
+            if (!holders || holders->holds(it.key())) {
                 FileLog::error(logcat::kCodexService, QStringLiteral("refusing to file a login stored for ") +
                                                           it.key() + QStringLiteral(" under ") + id);
                 throw CodexServiceError::loginMismatch();
             }
+            nobodys.append(it.key());
         }
+        takeOver = holders && holders->listWhole;
     }
     if (!m_store.save(raw, id))
         throw CodexServiceError::storeUnavailable();
+    // Taken over once it is stored here; while the list is not whole the copies stay beside it.
+    for (const QString& orphan : std::as_const(nobodys)) {
+        if (takeOver && m_store.remove(orphan))
+            FileLog::warn(logcat::kCodexService,
+                          QStringLiteral("took a login over from %1, which no account holds").arg(orphan));
+        else
+            FileLog::warn(logcat::kCodexService,
+                          QStringLiteral("a login is also stored for %1, which no account in the list holds")
+                              .arg(orphan));
+    }
     // What was just saved is the newest login of the account.
     m_unsavedLogins.remove(accountId);
     saveUnsavedLogins();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/LoginHolders.h"
+
 #include <QCoroTask>
 #include <QUuid>
+#include <mutex>
 
 namespace vondrel {
 
@@ -21,6 +24,25 @@ public:
     virtual void cancelLogin() = 0;
     // Puts back the live login from before the last successful sign-in.
     virtual QCoro::Task<void> discardPendingLogin() = 0;
+
+    // Who holds the copies in the tool's store; unset, every id counts as held.
+    void setLoginHolders(LoginHoldersSource source)
+    {
+        std::lock_guard lock(m_holdersLock);
+        m_loginHolders = std::move(source);
+    }
+
+protected:
+    // Ask it from any thread, where the store is written.
+    LoginHoldersSource loginHoldersSource() const
+    {
+        std::lock_guard lock(m_holdersLock);
+        return m_loginHolders;
+    }
+
+private:
+    mutable std::mutex m_holdersLock;
+    LoginHoldersSource m_loginHolders;
 };
 
 } // namespace vondrel

@@ -11,13 +11,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace vondrel::SignInJournal {
 
 namespace {
 
 const QString kIds = QStringLiteral("ids");
+const QString kNotedAt = QStringLiteral("notedAt");
 
-bool writeNote(const QString& provider, const QList<QUuid>& ids, QString* problem)
+QString idKey(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool writeNote(const QString& provider, const QList<Noted>& ids, QString* problem)
 {
     PrivateFile::WriteError why;
     if (ids.isEmpty()) {
@@ -28,9 +36,13 @@ bool writeNote(const QString& provider, const QList<QUuid>& ids, QString* proble
             why.reason = QStringLiteral("cannot create ") + Paths::appDataDir();
         } else {
             QJsonArray array;
-            for (const QUuid& id : ids)
-                array.append(id.toString(QUuid::WithoutBraces).toUpper());
-            const QJsonObject o{{QStringLiteral("provider"), provider}, {kIds, array}};
+            QJsonObject times;
+            for (const Noted& noted : ids) {
+                array.append(idKey(noted.id));
+                if (noted.at)
+                    times.insert(idKey(noted.id), noted.at->toString(Qt::ISODateWithMs));
+            }
+            const QJsonObject o{{QStringLiteral("provider"), provider}, {kIds, array}, {kNotedAt, times}};
             if (PrivateFile::writeAtomically(path(provider), QJsonDocument(o).toJson(QJsonDocument::Compact),
                                              &why))
                 return true;
@@ -45,7 +57,7 @@ bool writeNote(const QString& provider, const QList<QUuid>& ids, QString* proble
 }
 
 // The ids noted; none with `unreadable` saying why when there is a note that cannot be read.
-QList<QUuid> readNote(const QString& provider, QString* unreadable)
+QList<Noted> readNote(const QString& provider, QString* unreadable)
 {
     const BoundedFile::Result file = BoundedFile::read(path(provider), BoundedFile::Limit::config);
     if (file.missing())
@@ -55,11 +67,14 @@ QList<QUuid> readNote(const QString& provider, QString* unreadable)
         return {};
     }
     const QJsonObject o = QJsonDocument::fromJson(file.bytes).object();
-    QList<QUuid> ids;
+    const QJsonObject times = o.value(kNotedAt).toObject();
+    QList<Noted> ids;
     for (const QJsonValue& entry : o.value(kIds).toArray()) {
         const QUuid id = QUuid::fromString(entry.toString());
-        if (!id.isNull() && !ids.contains(id))
-            ids.append(id);
+        if (id.isNull() || std::any_of(ids.begin(), ids.end(), [&id](const Noted& n) { return n.id == id; }))
+            continue;
+        QDateTime at = QDateTime::fromString(times.value(idKey(id)).toString(), Qt::ISODateWithMs);
+        ids.append({id, at.isValid() ? std::optional(at.toUTC()) : std::nullopt});
     }
     if (o.value(QStringLiteral("provider")).toString() != provider || (ids.isEmpty() && !o.contains(kIds))) {
         *unreadable = QStringLiteral("%1 is not a sign-in journal").arg(path(provider));
@@ -77,16 +92,24 @@ QString path(const QString& provider)
 
 bool note(const QString& provider, const QUuid& id, QString* problem)
 {
-    QList<QUuid> ids = pending(provider);
-    if (!ids.contains(id))
-        ids.append(id);
+    QList<Noted> ids = pendingNotes(provider);
+    if (std::none_of(ids.begin(), ids.end(), [&id](const Noted& noted) { return noted.id == id; }))
+        ids.append({id, QDateTime::currentDateTimeUtc()});
     return writeNote(provider, ids, problem);
 }
 
 QList<QUuid> pending(const QString& provider)
 {
+    QList<QUuid> ids;
+    for (const Noted& noted : pendingNotes(provider))
+        ids.append(noted.id);
+    return ids;
+}
+
+QList<Noted> pendingNotes(const QString& provider)
+{
     QString unreadable;
-    const QList<QUuid> ids = readNote(provider, &unreadable);
+    QList<Noted> ids = readNote(provider, &unreadable);
     if (!unreadable.isEmpty())
         FileLog::warn(logcat::kSwitchJournal, QStringLiteral("sign-in journal skipped: ") + unreadable);
     return ids;
@@ -115,8 +138,10 @@ void setAsideUnreadable(const QString& provider, qint64 stamp)
 
 bool forget(const QString& provider, const QUuid& id)
 {
-    QList<QUuid> ids = pending(provider);
-    if (!ids.removeAll(id))
+    QList<Noted> ids = pendingNotes(provider);
+    const qsizetype before = ids.size();
+    ids.removeIf([&id](const Noted& noted) { return noted.id == id; });
+    if (ids.size() == before)
         return true;
     return writeNote(provider, ids, nullptr);
 }

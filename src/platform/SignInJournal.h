@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <optional>
 
 namespace vondrel::SignInJournal {
 
@@ -17,6 +19,12 @@ QString path(const QString& provider);
 bool note(const QString& provider, const QUuid& id, QString* problem = nullptr);
 // The ids noted and not forgotten, oldest first; none for a note that cannot be read.
 QList<QUuid> pending(const QString& provider);
+struct Noted {
+    QUuid id;
+    std::optional<QDateTime> at; // UTC; none in a note written before times were kept
+};
+// As pending(), with when each id was noted.
+QList<Noted> pendingNotes(const QString& provider);
 // A note that cannot be read names nothing to remove: at the start it is moved beside itself,
 // to its name followed by ".unreadable-" and `stamp`, kept for a look and read no more, with
 // one line. Nothing happens to a note that reads, or to none.

@@ -71,6 +71,10 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     setErrorMessage(settingsBanner());
     FileLog::info(logcat::kAppState, QStringLiteral("[init] Loading accounts from UserDefaults..."));
     m_store.load();
+    m_heldIds->set(m_store.accounts());
+    m_keychain.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
+    m_codexService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
+    m_antigravityService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
     m_claude.live = m_store.liveAccount(AIProviderType::claudeCode);
     m_codex.live = m_store.liveAccount(AIProviderType::codex);
     m_antigravity.live = m_store.liveAccount(AIProviderType::antigravity);
@@ -90,7 +94,12 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
                                          .arg(idText(m_claude.live)));
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    m_keychain.setLoginHolders({});
+    m_codexService.setLoginHolders({});
+    m_antigravityService.setLoginHolders({});
+}
 
 void AppState::endSignIns(std::chrono::steady_clock::time_point end)
 {
@@ -227,7 +236,11 @@ void AppState::setAccounts(QList<Account> value)
 {
     publishTo(
         m_store.accounts(), std::move(value),
-        [this](QList<Account>&& v) { m_store.setAccounts(std::move(v)); }, &AppState::accountsChanged);
+        [this](QList<Account>&& v) {
+            m_store.setAccounts(std::move(v));
+            m_heldIds->set(m_store.accounts());
+        },
+        &AppState::accountsChanged);
 }
 
 void AppState::setProfiles(QList<Profile> value)
@@ -501,11 +514,6 @@ void AppState::launch(QCoro::Task<void> flow)
         if (self)
             --self->m_launchedFlows;
     }(QPointer<AppState>(this), std::move(flow));
-}
-
-QCoro::Task<bool> AppState::captureClaudeCredentials(QUuid id)
-{
-    return m_claudeFlows.captureCredentials(id);
 }
 
 } // namespace vondrel

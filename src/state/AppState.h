@@ -14,8 +14,10 @@
 #include "core/StatsCache.h"
 #include "core/UsageAPIResponse.h"
 #include "core/UsageSummary.h"
+#include "platform/SignInJournal.h"
 #include "platform/WorkerPool.h"
 #include "shared/WidgetData.h"
+#include "state/AccountListGaps.h"
 #include "state/AccountStore.h"
 #include "state/AddLoginQuestion.h"
 #include "state/AutoSwitcher.h"
@@ -475,8 +477,6 @@ private:
     // A restart's costs and activity as the saved parse cache has them, shown while the first
     // cycle's tool steps run; a cycle that published first wins.
     QCoro::Task<void> publishSavedFigures();
-    // The Claude tool's live login into the account's stored copy, off the main thread.
-    QCoro::Task<bool> captureClaudeCredentials(QUuid id);
     void endSwitchToRemoved(AIProviderType provider, const Account& removed);
 
     // ---- Profiles --------------------------------------------------------------------------
@@ -525,8 +525,8 @@ private:
 
     // ---- Sign-ins a crash cut short ------------------------------------------------------------
     struct UnsavedSignIns {
-        QList<std::pair<AIProviderType, QUuid>> logins; // noted in the sign-in journal
-        QString notWhole; // why the stored accounts may lack a noted one; empty when read whole
+        QList<std::pair<AIProviderType, SignInJournal::Noted>> logins; // noted in the sign-in journal
+        state::AccountListGaps gaps; // what the stored accounts may lack
     };
     // Read at start, before any flow of this process can note a sign-in of its own.
     UnsavedSignIns unsavedSignIns() const;
@@ -607,6 +607,8 @@ private:
 
     // ---- Published fields --------------------------------------------------------------------
     AccountStore m_store;
+    // The ids m_store lists, for the login stores' jobs to tell a copy nobody holds.
+    std::shared_ptr<state::HeldAccountIds> m_heldIds = std::make_shared<state::HeldAccountIds>();
     ClaudeDesktopFolders m_desktopFolders;
     ToolState<UsageAPIResponse, QList<SessionInfo>> m_claude;
     ToolState<CodexUsage> m_codex;

@@ -197,35 +197,8 @@ QCoro::Task<void> AppState::updateActiveAccount(AuthStatus status)
         co_return;
     }
 
-    Account account;
-    account.id = QUuid::createUuid();
-    account.email = email;
-    account.displayName = status.orgName.value_or(email);
-    account.provider = AIProviderType::claudeCode;
-    account.orgName = status.orgName;
-    account.subscriptionType = status.subscriptionType;
-    account.isActive = true;
-    // The capture is a pool job: another flow may have stored this login meanwhile.
-    const bool captured = co_await captureClaudeCredentials(account.id);
-    if (matching() >= 0 || !accounts(AIProviderType::claudeCode).isEmpty()) {
-        FileLog::info(logcat::kAppState,
-                      QStringLiteral("[updateActiveAccount] A Claude account was stored meanwhile; "
-                                     "not creating another"));
-        // The copy just taken is a whole login filed under an id no account has.
-        if (captured) {
-            auto dropOrphan = m_claudeBackups.remove(account.id);
-            co_await dropOrphan;
-        }
-        co_return;
-    }
-    QList<Account> list = m_store.accounts();
-    list.append(account);
-    setAccounts(std::move(list));
-    setActiveAccount(account);
-    joinActiveProfile(account);
-    saveAccounts(false);
-    FileLog::info(logcat::kAppState, QStringLiteral("[updateActiveAccount] Auto-created first account, id=") +
-                                         json::uuidText(account.id));
+    auto adding = m_claudeFlows.addFirstAccount(status);
+    co_await adding;
 }
 
 } // namespace vondrel

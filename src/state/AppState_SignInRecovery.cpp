@@ -16,19 +16,12 @@ namespace vondrel {
 AppState::UnsavedSignIns AppState::unsavedSignIns() const
 {
     UnsavedSignIns found;
-    // An account list that was not read whole may hold any id: nothing is removed then. Nor
-    // while a settings file moved aside, at this start or an earlier one, is still there: the
-    // noted account may be in it.
-    if (!m_defaults.loadProblem().isEmpty() || m_defaults.savesSuspended() || m_store.hasUnreadableAccounts())
-        found.notWhole = QStringLiteral("the stored accounts could not be read whole");
-    else if (const std::optional<QStringList> aside = m_defaults.movedAsideFiles(); !aside)
-        found.notWhole = QStringLiteral("the folder of the settings file could not be listed");
-    else if (!aside->isEmpty())
-        found.notWhole =
-            QStringLiteral("settings moved aside to %1 may hold its account").arg(aside->join(", "));
+    // A login whose account a part of the list set aside (a settings file moved aside, at this
+    // start or an earlier one, or accounts kept aside unread) may hold stays: nothing else does.
+    found.gaps = state::AccountListGaps::of(m_defaults);
     for (const AIProviderType provider : allProviders) {
-        for (const QUuid& id : SignInJournal::pending(state::signInJournalName(provider)))
-            found.logins.append({provider, id});
+        for (const SignInJournal::Noted& noted : SignInJournal::pendingNotes(state::signInJournalName(provider)))
+            found.logins.append({provider, noted});
     }
     return found;
 }
@@ -37,7 +30,8 @@ QCoro::Task<void> AppState::settleUnsavedSignIns(UnsavedSignIns noted)
 {
     // The state may go (a quit) while the keyring is asked.
     const QPointer<AppState> self(this);
-    for (const auto& [provider, id] : std::as_const(noted.logins)) {
+    for (const auto& [provider, note] : std::as_const(noted.logins)) {
+        const QUuid id = note.id;
         const QString name = state::signInJournalName(provider);
         const QString idText = json::uuidText(id);
         // The list was saved before the crash: the login is that account's.
@@ -45,11 +39,11 @@ QCoro::Task<void> AppState::settleUnsavedSignIns(UnsavedSignIns noted)
             SignInJournal::forget(name, id);
             continue;
         }
-        if (!noted.notWhole.isEmpty()) {
+        if (noted.gaps.mayHold(id, note.at)) {
             FileLog::warn(
                 logcat::kAppState,
                 QStringLiteral("[recover] Kept what a %1 sign-in that did not end stored for %2: %3")
-                    .arg(rawValue(provider), idText, noted.notWhole));
+                    .arg(rawValue(provider), idText, noted.gaps.reason()));
             continue;
         }
         bool gone = false;

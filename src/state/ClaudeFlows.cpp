@@ -309,17 +309,6 @@ ClaudeFlows::TextRender ClaudeFlows::shadowedIdentityMessage(const AuthStatus& s
     };
 }
 
-// ---- Capturing the live login -----------------------------------------------------------------
-
-QCoro::Task<bool> ClaudeFlows::captureCredentials(QUuid id)
-{
-    ClaudeService* service = &m_claude;
-    const QString key = json::uuidText(id);
-    QFuture job =
-        QtConcurrent::run(m_jobs.pool(), [service, key] { return service->captureCurrentCredentials(key); });
-    co_return co_await job;
-}
-
 // ---- Sign-in and adding the live login --------------------------------------------------------
 
 int ClaudeFlows::indexOfEmail(const QString& email) const
@@ -524,13 +513,8 @@ QCoro::Task<state::NewAccountLogin::Stored> ClaudeFlows::storeLiveLogin(Account 
 {
     using Stored = state::NewAccountLogin::Stored;
     // Only the login the tool named: one that changed since is no login of this account.
-    ClaudeService* service = &m_claude;
-    const QString idText = json::uuidText(account.id);
     const QString email = account.email;
-    const auto captureWork = [service, idText, email] {
-        return service->captureLoginOf(idText, email);
-    };
-    QFuture<ClaudeService::Capture> capture = QtConcurrent::run(m_jobs.pool(), captureWork);
+    auto capture = captureLoginOf(account.id, email);
     *captured = co_await capture;
     if (*captured != ClaudeService::Capture::saved)
         co_return Stored{Stored::Kind::failed, false};
@@ -549,6 +533,94 @@ QCoro::Task<state::NewAccountLogin::Stored> ClaudeFlows::storeLiveLogin(Account 
                       QStringLiteral("[addAccount] The added login is the tool's live one, "
                                      "setting as active"));
     co_return Stored{Stored::Kind::stored, false};
+}
+
+QCoro::Task<ClaudeService::Capture> ClaudeFlows::captureLoginOf(QUuid id, QString email)
+{
+    ClaudeService* service = &m_claude;
+    const QString idText = json::uuidText(id);
+    QFuture<ClaudeService::Capture> capture = QtConcurrent::run(
+        m_jobs.pool(), [service, idText, email] { return service->captureLoginOf(idText, email); });
+    co_return co_await capture;
+}
+
+QCoro::Task<state::NewAccountLogin::Stored> ClaudeFlows::storeFirstLogin(Account account,
+                                                                         ClaudeService::Capture* captured)
+{
+    using Stored = state::NewAccountLogin::Stored;
+    // Only the login the status named: one that changed since is no login of this account.
+    auto capture = captureLoginOf(account.id, account.email);
+    *captured = co_await capture;
+    if (*captured != ClaudeService::Capture::saved)
+        co_return Stored{Stored::Kind::failed, false};
+    // The capture ran on the pool: another flow may have stored a Claude account meanwhile.
+    if (!m_store.accounts(AIProviderType::claudeCode).isEmpty()) {
+        auto dropOrphan = m_backups.remove(account.id);
+        const bool dropped = co_await dropOrphan;
+        co_return Stored{Stored::Kind::storedElsewhere, !dropped};
+    }
+    co_return Stored{Stored::Kind::stored, false};
+}
+
+QCoro::Task<void> ClaudeFlows::addFirstAccount(AuthStatus status)
+{
+    const QString tag = QStringLiteral("[updateActiveAccount]");
+    const Account account = accountFrom(status, true);
+    ClaudeService::Capture captured = ClaudeService::Capture::failed;
+    state::NewAccountLogin login = newAccountLogin(account, tag);
+    login.store = [this, account, &captured] {
+        return storeFirstLogin(account, &captured);
+    };
+    auto keeping = state::keepNewAccountLogin(std::move(login), m_defaults);
+    const state::NewAccountKept kept = co_await keeping;
+    if (kept == state::NewAccountKept::notAdded)
+        co_return;
+    const auto storedMeanwhile = [this, &tag] {
+        if (m_store.accounts(AIProviderType::claudeCode).isEmpty())
+            return false;
+        FileLog::info(logcat::kAppState,
+                      tag + QStringLiteral(" A Claude account was stored meanwhile; not creating another"));
+        return true;
+    };
+    if (kept == state::NewAccountKept::storedElsewhere) {
+        storedMeanwhile();
+        co_return;
+    }
+    if (captured == ClaudeService::Capture::anotherLogin) {
+        // The next cycle makes the first account of whoever is logged in then.
+        FileLog::info(logcat::kAppState,
+                      tag + QStringLiteral(" The live login is no longer %1's; not creating an account for it")
+                                .arg(account.email));
+        co_return;
+    }
+    if (captured == ClaudeService::Capture::storedForAnother) {
+        // An add of the same login is under way: its account is the one the next cycle finds.
+        FileLog::info(logcat::kAppState,
+                      tag + QStringLiteral(" The login of %1 is being stored for another account; not creating "
+                                           "one for it")
+                          .arg(account.email));
+        co_return;
+    }
+    if (kept == state::NewAccountKept::notStored) {
+        // Kept without a stored login: the login can be stored later by re-authenticating.
+        if (storedMeanwhile())
+            co_return;
+        FileLog::error(logcat::kAppState,
+                       tag + QStringLiteral(" Could not capture the login of %1; the account is kept "
+                                            "without one")
+                           .arg(account.email));
+        QList<Account> list = m_store.accounts();
+        list.append(account);
+        if (const TextRender problem = m_hooks.saveWithNewAccount(std::move(list))) {
+            m_hooks.banner.set(state::notAddedMessage(m_defaults, account.email, problem));
+            FileLog::error(logcat::kAppState, tag + QStringLiteral(" Not added: ") + problem());
+            co_return;
+        }
+    }
+    m_hooks.markLive(account.id);
+    m_hooks.joinActiveProfile(account);
+    FileLog::info(logcat::kAppState,
+                  tag + QStringLiteral(" Auto-created first account, id=") + json::uuidText(account.id));
 }
 
 QCoro::Task<bool> ClaudeFlows::storeSignIn(QUuid id, QString email, std::optional<AccountBackup> login)
@@ -668,6 +740,16 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
         });
         FileLog::error(logcat::kAppState,
                        QStringLiteral("[addAccount] The live login changed while it was read; not added"));
+        co_return;
+    }
+    if (captured == ClaudeService::Capture::storedForAnother) {
+        m_hooks.banner.set([] {
+            return L10n::text("Could not capture auth token from keyring: this login is already stored for "
+                              "another account.");
+        });
+        FileLog::error(logcat::kAppState,
+                       QStringLiteral("[addAccount] Token capture refused: the login is stored for another "
+                                      "account"));
         co_return;
     }
     if (kept == state::NewAccountKept::notStored) {

@@ -97,12 +97,13 @@ public:
     // names that login instead.
     void followLaterRead(const AuthStatus& status);
     QCoro::Task<void> reauthenticate(Account account);
+    // The refresh cycle's first Claude account, of the login the tool reported: stored with that
+    // login like any added account, and kept without one when it could not be captured.
+    QCoro::Task<void> addFirstAccount(AuthStatus status);
     // On quit: the sign-in's `claude auth login` and all it started end now, its folder removed.
     void endSignInNow(bool grace = true);
     // The desktop app on the account's data folder, one assigned first when it has none.
     QCoro::Task<void> openDesktop(Account account);
-    // The tool's live login into the account's stored copy, off the main thread.
-    QCoro::Task<bool> captureCredentials(QUuid id);
 
 private:
     // The signing-in flag, up from the start of a sign-in until end() or the flow's end.
@@ -152,6 +153,11 @@ private:
     // `captured` says how the capture ended.
     QCoro::Task<state::NewAccountLogin::Stored> storeLiveLogin(Account account,
                                                                ClaudeService::Capture* captured);
+    // The tool's live login captured under the id, only while it is `email`'s; off the main thread.
+    QCoro::Task<ClaudeService::Capture> captureLoginOf(QUuid id, QString email);
+    // The first account's login: only while it is still the first Claude account.
+    QCoro::Task<state::NewAccountLogin::Stored> storeFirstLogin(Account account,
+                                                                ClaudeService::Capture* captured);
     // The banner of a switch refused because the tool's live login is not stored.
     TextRender unstoredLoginMessage(const QString& email) const;
     // The desktop app follows the account when the user asked for it; what to tell about it.

@@ -2,11 +2,14 @@
 
 #include "base/FileLog.h"
 #include "core/FileWriteError.h"
+#include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/SystemReasonText.h"
 #include "platform/SignInJournal.h"
 #include "platform/UserDefaults.h"
 #include "state/StateHelpers.h"
+
+#include <mutex>
 
 namespace vondrel::state {
 
@@ -68,6 +71,29 @@ QString signInJournalName(AIProviderType provider)
 
 namespace {
 
+std::mutex loginsAddingLock;
+QSet<QString> loginsAdding; // under loginsAddingLock
+
+// An id in loginsBeingAdded() for as long as it lives.
+class BeingAdded {
+public:
+    explicit BeingAdded(const QUuid& id) : m_id(json::uuidText(id))
+    {
+        std::lock_guard lock(loginsAddingLock);
+        loginsAdding.insert(m_id);
+    }
+    ~BeingAdded()
+    {
+        std::lock_guard lock(loginsAddingLock);
+        loginsAdding.remove(m_id);
+    }
+    BeingAdded(const BeingAdded&) = delete;
+    BeingAdded& operator=(const BeingAdded&) = delete;
+
+private:
+    QString m_id;
+};
+
 // Empty when noted, else why it could not be, and then nothing may be stored.
 TextRender noteUnsavedLogin(const QString& journal, const QUuid& id)
 {
@@ -80,6 +106,12 @@ TextRender noteUnsavedLogin(const QString& journal, const QUuid& id)
 }
 
 } // namespace
+
+QSet<QString> loginsBeingAdded()
+{
+    std::lock_guard lock(loginsAddingLock);
+    return loginsAdding;
+}
 
 QCoro::Task<NewAccountKept> keepNewAccountLogin(NewAccountLogin login, const UserDefaults& defaults)
 {
@@ -96,6 +128,8 @@ QCoro::Task<NewAccountKept> keepNewAccountLogin(NewAccountLogin login, const Use
         notAdded(refusal);
         co_return NewAccountKept::notAdded;
     }
+    // Another flow storing the same login meanwhile must not take this copy for nobody's.
+    const BeingAdded beingAdded(id);
     auto storing = login.store();
     const NewAccountLogin::Stored stored = co_await storing;
     if (stored.kind != Kind::stored) {

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <functional>
@@ -73,6 +74,10 @@ enum class NewAccountKept {
     notStored,
     storedElsewhere,
 };
+
+// The ids of the new accounts whose logins keepNewAccountLogin is keeping right now: stored, or
+// about to be, for an account the list is about to hold. Safe from any thread.
+QSet<QString> loginsBeingAdded();
 
 // The login noted, stored, the list with its account saved, the note forgotten. When the save
 // fails the login is taken back (the note stays while it cannot be) and the banner says the

@@ -245,6 +245,44 @@ private Q_SLOTS:
         QVERIFY(home.logText().contains("init: claudeAccount="));
     }
 
+    // The same login stored under another id: refused while an account holds that id (and while
+    // nobody said who holds what); a copy nobody holds is taken over when the account list is
+    // whole, and left beside the new one while it is not.
+    void aLoginStoredUnderAnotherId_data()
+    {
+        QTest::addColumn<QString>("holders"); // "unknown", "held", "nobody", "nobody, not whole"
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("otherStays");
+        QTest::newRow("nobody said") << "unknown" << false << true;
+        QTest::newRow("an account holds it") << "held" << false << true;
+        QTest::newRow("nobody holds it") << "nobody" << true << false;
+        QTest::newRow("nobody holds it, list not whole") << "nobody, not whole" << true << true;
+    }
+    void aLoginStoredUnderAnotherId()
+    {
+        QFETCH(QString, holders);
+        QFETCH(bool, saved);
+        QFETCH(bool, otherStays);
+        Fixture f;
+        QVERIFY(f.service->saveAccountBackup(kToken, account("a@example.com"), kIdA));
+        if (holders != "unknown") {
+            f.service->setLoginHolders([holders] {
+                LoginHolders h;
+                if (holders == "held")
+                    h.ids.insert(kIdA);
+                h.listWhole = holders != "nobody, not whole";
+                return h;
+            });
+        }
+        QString heldBy;
+        QCOMPARE(f.service->saveAccountBackup(kToken, account("a@example.com"), kIdB, &heldBy), saved);
+        QCOMPARE(heldBy, saved ? QString() : kIdA);
+        QCOMPARE(f.service->lookupAccountBackup(kIdB).backup.has_value(), saved);
+        QCOMPARE(f.service->lookupAccountBackup(kIdA).backup.has_value(), otherStays);
+        QCOMPARE(f.home.logText().contains("[saveBackup] REFUSED: this login is stored for " + kIdA.toUtf8()),
+                 !saved);
+    }
+
     void credentialsNeverReachTheLog()
     {
         Fixture f;

@@ -1,5 +1,6 @@
-// A real switch of each tool, the adoption of a sign-in of each tool, and the adding of a live login
-// nobody stored (Claude's "Add current login", the Codex import), in a child process, ended by
+// A real switch of each tool, the adoption of a sign-in of each tool, the adding of a live login
+// nobody stored (Claude's "Add current login", the Codex import) and the first Claude account a
+// refresh cycle makes on its own, in a child process, ended by
 // SIGKILL before each of its file and store operations in turn, or with a full disk from each
 // write on; then a new process over the same HOME and store starts, runs a cycle and the next
 // switch. No stored login may change owner, go missing or stay under an id no account refers
@@ -95,8 +96,15 @@ QString letterOfRefresh(const QString& refreshToken)
     return refreshToken.startsWith(QLatin1String("refresh-")) ? refreshToken.mid(8) : QString();
 }
 
-// Each stored login belongs to the account it is filed under; returns what is wrong.
-QStringList checkStore(const QString& home, const QString& tool)
+// The mode that lays out the files an action starts from.
+QString setupMode(const QString& action)
+{
+    return action == QLatin1String("first") ? QStringLiteral("setup-first") : QStringLiteral("setup");
+}
+
+// Each stored login belongs to the account it is filed under; returns what is wrong. Without
+// `twoAccounts` (the first account's runs) no login is stored for the setup's two accounts.
+QStringList checkStore(const QString& home, const QString& tool, bool twoAccounts = true)
 {
     QStringList wrong;
     MemoryKeychain store;
@@ -107,7 +115,9 @@ QStringList checkStore(const QString& home, const QString& tool)
     const QString b = QUuid::createUuidV5(QUuid(), tool + QStringLiteral("/b@example.com"))
                           .toString(QUuid::WithoutBraces)
                           .toUpper();
-    const QHash<QString, QString> owner{{a, QStringLiteral("a")}, {b, QStringLiteral("b")}};
+    const QHash<QString, QString> owner = twoAccounts ? QHash<QString, QString>{{a, QStringLiteral("a")},
+                                                                                {b, QStringLiteral("b")}}
+                                                      : QHash<QString, QString>();
     QHash<QString, QString> found; // id -> letter of the login stored under it
     if (tool == QLatin1String("claude")) {
         const QJsonObject all = QJsonDocument::fromJson(store.secret(KeychainService::backupItem())).object();
@@ -234,6 +244,11 @@ void TestCrashRecovery::sweep_data()
                                          << "add" << true;
     QTest::newRow("codex import disk full") << "codex"
                                             << "add" << false;
+    // "first": the first Claude account, made by a refresh cycle of its own accord
+    QTest::newRow("claude first account killed") << "claude"
+                                                 << "first" << true;
+    QTest::newRow("claude first account disk full") << "claude"
+                                                    << "first" << false;
 }
 
 void TestCrashRecovery::sweep()
@@ -249,7 +264,7 @@ void TestCrashRecovery::sweep()
     const auto fresh = [&] {
         QDir(root).removeRecursively();
         QDir().mkpath(root);
-        const ChildRun setup = runChild(root, tool, QStringLiteral("setup"));
+        const ChildRun setup = runChild(root, tool, setupMode(action));
         return !setup.crashed && setup.exitCode == 0;
     };
 
@@ -295,14 +310,19 @@ void TestCrashRecovery::sweep()
 
         const bool agySignIn = action == QLatin1String("signin") && tool == QLatin1String("antigravity");
         const bool add = action == QLatin1String("add");
+        const bool first = action == QLatin1String("first");
         const ChildRun next = runChild(root, tool,
                                        agySignIn ? QStringLiteral("verify-signin")
                                        : add     ? QStringLiteral("verify-add")
+                                       : first   ? QStringLiteral("verify-first")
                                                  : QStringLiteral("verify"));
         QVERIFY2(!next.crashed && next.exitCode == 0, qPrintable(where + QLatin1Char(' ') + next.errors));
         QVERIFY2(next.result["ok"].toBool(), qPrintable(where + QStringLiteral(": next switch failed: ") +
                                                         next.result["error"].toString()));
-        QStringList wrong = checkStore(home, tool);
+        QStringList wrong = checkStore(home, tool, !first);
+        if (first && next.result["emails"].toArray() != QJsonArray{QStringLiteral("c@example.com")})
+            wrong << QStringLiteral("the accounts are %1")
+                         .arg(QString::fromUtf8(QJsonDocument(next.result["emails"].toArray()).toJson()));
         const QString live = liveAccount(home, tool, &wrong);
         if (live != next.result["to"].toString().left(1))
             wrong << QStringLiteral("live login is '%1' after switching to %2")
@@ -313,7 +333,7 @@ void TestCrashRecovery::sweep()
         for (const QJsonValue& id : next.result["orphans"].toArray())
             wrong << QStringLiteral("a login is stored under %1, which no account refers to")
                          .arg(id.toString());
-        if ((action == QLatin1String("signin") || add) && !kill) {
+        if ((action == QLatin1String("signin") || add || first) && !kill) {
             // What is stored is what the user was shown: an account the sign-in or add called
             // added is there after a restart, and one it did not call added is not.
             const QString error = cut.result["error"].toString();
@@ -371,9 +391,12 @@ void TestCrashRecovery::signInWithAFullDiskAtTheListSave_data()
                                 << "add";
     QTest::newRow("codex import") << "codex"
                                   << "add";
+    QTest::newRow("claude first account") << "claude"
+                                          << "first";
 }
 
-// The disk fills up as the sign-in (or the add of the live login) saves the account list,
+// The disk fills up as the sign-in (or the add of the live login, or the refresh cycle making
+// the first account) saves the account list,
 // after its new login was stored: the banner says the account was not added and why, and
 // once started again no login is stored under an id no account refers to.
 void TestCrashRecovery::signInWithAFullDiskAtTheListSave()
@@ -384,7 +407,7 @@ void TestCrashRecovery::signInWithAFullDiskAtTheListSave()
     QVERIFY(dir.isValid());
     const QString root = dir.path() + QStringLiteral("/root");
     QDir().mkpath(root);
-    QVERIFY(!runChild(root, tool, QStringLiteral("setup")).crashed);
+    QVERIFY(!runChild(root, tool, setupMode(action)).crashed);
     const ChildRun whole = runChild(root, tool, action);
     QVERIFY2(whole.result["ok"].toBool(), qPrintable(whole.errors));
     // The new login's store (the memory keyring's file stands in for the keyring), and the
@@ -399,7 +422,7 @@ void TestCrashRecovery::signInWithAFullDiskAtTheListSave()
 
     QDir(root).removeRecursively();
     QDir().mkpath(root);
-    QVERIFY(!runChild(root, tool, QStringLiteral("setup")).crashed);
+    QVERIFY(!runChild(root, tool, setupMode(action)).crashed);
     const ChildRun cut =
         runChild(root, tool, action,
                  {{QStringLiteral("VONDREL_STEP_NOSPACE"), listSave->section(QLatin1Char(' '), 0, 0)}});
@@ -413,16 +436,18 @@ void TestCrashRecovery::signInWithAFullDiskAtTheListSave()
 
     // The Antigravity sign-in could not write the login from before back to the tool's item
     // either, and an add leaves the live login as it was: the next start finds the new one
-    // live, unstored, and the user adds it.
+    // live, unstored, and the user adds it (or, for the first account, its cycle does).
     const bool agy = tool == QLatin1String("antigravity");
+    const bool first = action == QLatin1String("first");
     const ChildRun next = runChild(root, tool,
                                    agy                              ? QStringLiteral("verify-signin")
                                    : action == QLatin1String("add") ? QStringLiteral("verify-add")
+                                   : first                          ? QStringLiteral("verify-first")
                                                                     : QStringLiteral("verify"));
     QVERIFY2(!next.crashed && next.result["ok"].toBool(), qPrintable(next.errors));
     QCOMPARE(next.result["orphans"].toArray(), QJsonArray());
     QCOMPARE(next.result["unstored"].toArray(), QJsonArray());
-    const bool addsAgain = agy || action == QLatin1String("add");
+    const bool addsAgain = agy || action == QLatin1String("add") || first;
     QVERIFY(!next.result[addsAgain ? "emailsAtStart" : "emails"].toArray().contains(
         QStringLiteral("c@example.com")));
     QVERIFY(!QFileInfo::exists(root + QStringLiteral("/home/.local/share/Kestrovane/sign-in-journal-") +

@@ -6,7 +6,9 @@
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
 
+#include <QDir>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 namespace vondrel {
@@ -207,6 +209,69 @@ private slots:
         QCOMPARE(claudeBackupToken(f, added->id), std::optional(AppStateFixture::credential("tok-X")));
         QCOMPARE(state.unstoredLiveLogin(AIProviderType::claudeCode), std::nullopt);
         QCOMPARE(decodeAccounts(f.defaults->value(AppState::accountsKey)), state.accounts());
+    }
+
+    // A copy of the live login's refresh token filed under an id no account holds, beside
+    // another identity (as a tool that rewrote part of its login leaves it), is nobody's: the
+    // import stores the login, and the copy is taken over, or left beside it while a settings
+    // file lies moved aside. One under a listed account's id still refuses the import.
+    void aCopyNoAccountHoldsDoesNotBlockAnImport_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("holder"); // "nobody", "nobody, list not whole", "account"
+        for (const char* tool : {"codex", "antigravity"}) {
+            QTest::addRow("%s, nobody's", tool) << QString::fromLatin1(tool) << "nobody";
+            QTest::addRow("%s, nobody's, list not whole", tool) << QString::fromLatin1(tool)
+                                                                  << "nobody, list not whole";
+            QTest::addRow("%s, an account's", tool) << QString::fromLatin1(tool) << "account";
+        }
+    }
+    void aCopyNoAccountHoldsDoesNotBlockAnImport()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, holder);
+        const bool codex = tool == "codex";
+        AppStateFixture f;
+        const Account other = codex ? AppStateFixture::codexAccount("other@example.com")
+                                    : AppStateFixture::antigravityAccount("other@example.com");
+        if (holder == "account")
+            f.seedAccounts({other});
+        if (holder == "nobody, list not whole")
+            f.home.writeFile(QDir(f.home.path()).relativeFilePath(f.defaults->path() + ".corrupt-20250101000000"),
+                             "{ cut sh");
+        // Carol's refresh token beside other's identity.
+        if (codex) {
+            QJsonObject copy = codexLogin("carol@example.com", "tok-c");
+            QJsonObject tokens = copy.value("tokens").toObject();
+            tokens.insert("id_token", codexLogin("other@example.com", "tok-o")
+                                          .value("tokens")
+                                          .toObject()
+                                          .value("id_token"));
+            copy.insert("tokens", tokens);
+            QVERIFY(storeCodex(f, other, copy));
+            setCodexLive(f, codexLogin("carol@example.com", "tok-c"));
+        } else {
+            QVERIFY(storeAgy(f, other, agyLogin("other@example.com", "r-carol")));
+            setAgyLive(f, agyLogin("carol@example.com", "r-carol"));
+            f.agy.respond(agyUsageOutput(0.5, 0.5));
+        }
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+
+        f.run(codex ? state.importCurrentCodexLogin() : state.importCurrentAntigravityLogin());
+
+        const auto provider = codex ? AIProviderType::codex : AIProviderType::antigravity;
+        const bool otherStored = codex ? storedCodexToken(f, other.id).has_value() : storedAgy(f, other.id).has_value();
+        if (holder == "account") {
+            QCOMPARE(state.accounts(provider).size(), 1);
+            QVERIFY(otherStored);
+            return;
+        }
+        QCOMPARE(state.accounts(provider).size(), 1);
+        const Account carol = state.accounts(provider).first();
+        QCOMPARE(carol.email, QStringLiteral("carol@example.com"));
+        QVERIFY(codex ? storedCodexToken(f, carol.id).has_value() : storedAgy(f, carol.id).has_value());
+        QCOMPARE(otherStored, holder != "nobody");
     }
 
     // ---- The whole road over the fake tools ----

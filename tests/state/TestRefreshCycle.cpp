@@ -1,10 +1,16 @@
 #include "AppStateFixture.h"
+#include "FailingSaves.h"
+#include "HostileFile.h"
 
+#include "claude/AccountBackup.h"
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
+#include "platform/SignInJournal.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -576,6 +582,168 @@ private slots:
                  KeychainService::BackupLookupStatus::found);
         QCOMPARE(f.keychainService.lookupAccountBackup(captured.first()).status,
                  KeychainService::BackupLookupStatus::notFound);
+    }
+
+    // The first account cannot be kept (the list cannot be saved, as on a full disk, or the
+    // note of its login cannot be written): the banner says it was not added, it is not shown
+    // as live, and no login stays stored under an id no account holds, now or after a restart.
+    void firstAccountThatCannotBeKeptIsNotAdded_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("account list") << "accounts"
+                                      << "The settings or accounts could not be saved: create: ";
+        QTest::newRow("sign-in journal")
+            << "journal" << "Could not write ~/.local/share/Kestrovane/sign-in-journal-claude.json: ";
+        QTest::newRow("saves suspended") << "suspended"
+                                         << "The settings could not be read (";
+    }
+    void firstAccountThatCannotBeKeptIsNotAdded()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, reason);
+        AppStateFixture f;
+        f.defaults->setValue(AppState::accountsKey, QJsonArray());
+        f.setLiveClaudeLogin("first@example.com", "tok-F");
+        // A settings file that cannot be read is left as it is: nothing is saved in this run.
+        const QString unreadable = f.home.filePath(QStringLiteral("hostile/defaults.json"));
+        if (failing == "suspended")
+            QVERIFY(makeHostile(unreadable, QStringLiteral("fifo")));
+        AppState& state = failing == "suspended" ? f.makeStateOver(unreadable) : f.makeState();
+        QVERIFY(f.waitForFlows());
+        std::optional<FailingSaves> saves;
+        if (failing == "accounts")
+            QVERIFY(saves.emplace(f.defaults->path()).ok());
+        else if (failing == "journal")
+            QVERIFY(QDir().mkpath(SignInJournal::path("claude")));
+
+        QVERIFY(f.run(state.refreshData()));
+
+        const QString banner = state.errorMessage().value_or(QString());
+        QVERIFY2(banner.startsWith("fir*@*.com was not added: " + reason), qPrintable(banner));
+        QVERIFY(state.accounts().isEmpty());
+        QCOMPARE(state.activeAccount(), std::nullopt);
+        QVERIFY(QJsonDocument::fromJson(f.keychain.secret(KeychainService::backupItem())).object().isEmpty());
+        QVERIFY(f.home.logText().contains("[ERROR] [AppState] [updateActiveAccount] Not added: "));
+        QVERIFY(!f.home.logText().contains("Auto-created first account"));
+        if (failing == "journal")
+            return;
+        QCOMPARE(SignInJournal::pending("claude"), QList<QUuid>());
+        if (failing == "suspended")
+            return;
+
+        f.destroyState();
+        QVERIFY(saves->restore());
+        f.makeStateOver(f.defaults->path());
+        QVERIFY(f.waitForFlows());
+        QVERIFY(f.state->accounts().isEmpty());
+        QVERIFY(QJsonDocument::fromJson(f.keychain.secret(KeychainService::backupItem())).object().isEmpty());
+    }
+
+    // `claude auth status` names carol, but by the capture dave's sign-in has ended: no account
+    // of carol's holds dave's login, and the next cycle makes dave's account.
+    void firstAccountIsOnlyEverItsOwnLogin()
+    {
+        AppStateFixture f;
+        f.setLiveClaudeLogin("dave@example.com", "tok-D");
+        f.setClaudeStatus(R"({"loggedIn": true, "authMethod": "claude.ai", "email": "carol@example.com"})");
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        const auto holdsItsOwn = [&f] {
+            for (const Account& account : f.state->accounts()) {
+                const auto lookup = f.keychainService.lookupAccountBackup(json::uuidText(account.id));
+                if (lookup.backup && emailAddress(lookup.backup->oauthAccount) != account.email)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(holdsItsOwn());
+        QVERIFY(state.accounts().isEmpty());
+        QVERIFY(QJsonDocument::fromJson(f.keychain.secret(KeychainService::backupItem())).object().isEmpty());
+
+        f.setClaudeStatus(R"({"loggedIn": true, "authMethod": "claude.ai", "email": "dave@example.com"})");
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.accounts().size(), 1);
+        QCOMPARE(state.accounts().first().email, QStringLiteral("dave@example.com"));
+        QVERIFY(holdsItsOwn());
+        QCOMPARE(f.keychainService.lookupAccountBackup(json::uuidText(state.accounts().first().id)).status,
+                 KeychainService::BackupLookupStatus::found);
+    }
+
+    // The settings were lost (moved aside as corrupt, or the list just started anew after a
+    // crash) while the old accounts' logins stayed in the keyring under their old ids. Those
+    // copies are nobody's: the first account gets its login, another old login is added, and
+    // switching between them works. Beside a file moved aside the old copies stay, as it may
+    // hold their accounts; with the list whole they are taken over.
+    void oldCopiesNobodyHoldsDoNotBlock_data()
+    {
+        QTest::addColumn<bool>("movedAside");
+        QTest::newRow("settings moved aside") << true;
+        QTest::newRow("list whole") << false;
+    }
+    void oldCopiesNobodyHoldsDoNotBlock()
+    {
+        QFETCH(bool, movedAside);
+        AppStateFixture f;
+        const Account oldAlice = AppStateFixture::claudeAccount("alice@example.com");
+        const Account oldBob = AppStateFixture::claudeAccount("bob@example.com");
+        QVERIFY(f.storeBackup(oldAlice, "tok-A"));
+        QVERIFY(f.storeBackup(oldBob, "tok-B"));
+        f.setLiveClaudeLogin(oldAlice.email, "tok-A");
+        f.setUsage("tok-A", AppStateFixture::usageJson(10, 20));
+        f.setUsage("tok-B", AppStateFixture::usageJson(10, 20));
+        const QString path = f.defaults->path();
+        f.home.writeFile(QDir(f.home.path()).relativeFilePath(path), movedAside ? "{ cut sh" : "{}");
+        AppState& state = f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(QFileInfo(path).absoluteDir().entryList({"defaults.json.corrupt-*"}).size(), movedAside ? 1 : 0);
+
+        QVERIFY(f.run(state.refreshData()));
+        QCOMPARE(state.accounts().size(), 1);
+        const Account alice = state.accounts().first();
+        QCOMPARE(alice.email, oldAlice.email);
+        QCOMPARE(state.activeAccount(), alice);
+        QCOMPARE(f.keychainService.lookupAccountBackup(json::uuidText(alice.id)).status,
+                 KeychainService::BackupLookupStatus::found);
+
+        f.setLiveClaudeLogin(oldBob.email, "tok-B");
+        f.run(state.addAccount());
+        QCOMPARE(state.accounts().size(), 2);
+        const Account bob = state.accounts().last();
+        QCOMPARE(bob.email, oldBob.email);
+        QCOMPARE(f.keychainService.lookupAccountBackup(json::uuidText(bob.id)).status,
+                 KeychainService::BackupLookupStatus::found);
+
+        QVERIFY2(f.run(state.switchClaude(alice, false)), qPrintable(state.errorMessage().value_or("")));
+        QCOMPARE(state.activeAccount()->id, alice.id);
+        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-A"));
+
+        const auto old = KeychainService::BackupLookupStatus(movedAside ? KeychainService::BackupLookupStatus::found
+                                                                        : KeychainService::BackupLookupStatus::notFound);
+        QCOMPARE(f.keychainService.lookupAccountBackup(json::uuidText(oldAlice.id)).status, old);
+        QCOMPARE(f.keychainService.lookupAccountBackup(json::uuidText(oldBob.id)).status, old);
+    }
+
+    // A login stored for an account in the list is that account's: adding it under a second
+    // account is refused, and the banner says why.
+    void aLoginStoredForAnAccountIsRefusedWithItsCause()
+    {
+        AppStateFixture f;
+        Account alice = AppStateFixture::claudeAccount("alice@example.com", true);
+        f.seedAccounts({alice});
+        QVERIFY(f.storeBackup(alice, "tok-A"));
+        // Alice's credential beside another identity, as a tool that rewrote one file only leaves it.
+        f.setLiveClaudeLogin("carol@example.com", "tok-A");
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        f.run(state.addAccount());
+        QCOMPARE(state.errorMessage(),
+                 QStringLiteral("Could not capture auth token from keyring: this login is already stored for "
+                                "another account."));
+        QCOMPARE(state.accounts().size(), 1);
+        QCOMPARE(state.accounts().first().id, alice.id);
+        QVERIFY(f.home.logText().contains("[saveBackup] REFUSED: this login is stored for " +
+                                          json::uuidText(alice.id).toUtf8()));
     }
 
     void intervalChangeLeavesOneTimer()

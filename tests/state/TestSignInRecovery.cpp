@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
 namespace vondrel {
@@ -253,6 +255,81 @@ private slots:
         QCOMPARE(folder.entryList({QFileInfo(note).fileName() + "*"},
                                   QDir::AllEntries | QDir::System | QDir::Hidden),
                  QStringList{asideName});
+    }
+
+    // A settings file moved aside can hold only what was noted before it was moved: a login
+    // noted since is settled as usual while the file stays, and one noted before it stays.
+    void aNoteWrittenAfterTheMoveAsideIsSettled_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("claude") << "claude";
+        QTest::newRow("codex") << "codex";
+        QTest::newRow("antigravity") << "antigravity";
+    }
+    void aNoteWrittenAfterTheMoveAsideIsSettled()
+    {
+        QFETCH(QString, tool);
+        AppStateFixture f;
+        const Account before = accountOf(tool, "before@example.com");
+        const Account after = accountOf(tool, "after@example.com");
+        QVERIFY(storeLogin(f, tool, before));
+        QVERIFY(storeLogin(f, tool, after));
+        QVERIFY(SignInJournal::note(tool, before.id));
+        QVERIFY(SignInJournal::note(tool, after.id));
+        // The note of `before` as it was written years ago; the file moved aside since.
+        const QString journal = SignInJournal::path(tool);
+        QByteArray text = f.home.readFile(QDir(f.home.path()).relativeFilePath(journal));
+        const int at = text.indexOf(json::uuidText(before.id).toUtf8() + "\":\"");
+        QVERIFY(at > 0);
+        const int stamp = at + json::uuidText(before.id).size() + 3;
+        text.replace(stamp, 4, "2020");
+        f.home.writeFile(QDir(f.home.path()).relativeFilePath(journal), text);
+        f.defaults->setValue("unrelated", 1);
+        const QString aside = f.defaults->path() + ".corrupt-20230101000000";
+        QVERIFY(QFile::copy(f.defaults->path(), aside));
+
+        f.makeState();
+        QVERIFY(f.waitForFlows());
+
+        QVERIFY(!hasLogin(f, tool, after.id));
+        QVERIFY(hasLogin(f, tool, before.id));
+        QCOMPARE(SignInJournal::pending(tool), QList<QUuid>{before.id});
+        const QByteArray log = f.home.logText();
+        QVERIFY(log.contains(QStringLiteral("[recover] Removed what a %1 sign-in that did not end stored for %2")
+                                 .arg(toolName(tool), json::uuidText(after.id))
+                                 .toUtf8()));
+        QVERIFY(log.contains(QStringLiteral("[recover] Kept what a %1 sign-in that did not end stored for %2: "
+                                            "settings moved aside to %3 may hold its account")
+                                 .arg(toolName(tool), json::uuidText(before.id), aside)
+                                 .toUtf8()));
+    }
+
+    // An account list that did not decode is kept aside in the settings by the first save over
+    // it. It holds the accounts it names: their noted logins stay at every start, and a noted
+    // login it does not name goes.
+    void anAccountsValueKeptAsideKeepsWhatItNames()
+    {
+        AppStateFixture f;
+        const Account named = AppStateFixture::codexAccount("named@example.com");
+        const Account unnamed = AppStateFixture::codexAccount("unnamed@example.com");
+        QVERIFY(storeLogin(f, "codex", named));
+        QVERIFY(storeLogin(f, "codex", unnamed));
+        QVERIFY(SignInJournal::note("codex", named.id));
+        QVERIFY(SignInJournal::note("codex", unnamed.id));
+        // As a save left it: the list anew, the one that did not decode kept aside.
+        QJsonObject entry = named.toJson();
+        entry.insert("provider", 42); // one member of the wrong kind: the list does not decode
+        f.defaults->setValue(AccountStore::unreadableKey(AppState::accountsKey), QJsonArray{entry});
+        f.defaults->setValue(AppState::accountsKey, QJsonArray());
+
+        f.makeState();
+        QVERIFY(f.waitForFlows());
+        QVERIFY(hasLogin(f, "codex", named.id));
+        QVERIFY(!hasLogin(f, "codex", unnamed.id));
+        QCOMPARE(SignInJournal::pending("codex"), QList<QUuid>{named.id});
+        QVERIFY(f.home.logText().contains(
+            "[recover] Kept what a Codex sign-in that did not end stored for " + json::uuidText(named.id).toUtf8() +
+            ": accounts kept aside as com.kestrovane.accounts.unreadable may hold its account"));
     }
 
     // A store that refuses the removal keeps the note: the next start tries again.

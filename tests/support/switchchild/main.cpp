@@ -16,7 +16,14 @@
 //   vondrel-switch-child TOOL verify-add
 //                                      as "verify", after an add: a live login the cut left
 //                                      unstored is added again first, as the user would
-// TOOL is claude, codex or antigravity ("add": claude or codex). "switch", "verify", "signin"
+//   vondrel-switch-child TOOL setup-first
+//                                      no account of TOOL, a third account's login live
+//   vondrel-switch-child TOOL first    start-up, then a refresh cycle, which makes the first
+//                                      account of the live login on its own
+//   vondrel-switch-child TOOL verify-first
+//                                      start-up, then a refresh cycle; "ok": the live login's
+//                                      account is live and its login stored
+// TOOL is claude, codex or antigravity ("add": claude or codex; the three "first" modes: claude). "switch", "verify", "signin"
 // and "add" print one line of JSON:
 // {"ok": switched, "from": e-mail, "to": e-mail, "error": text, "unstored": [e-mails of
 // the tool's accounts without a stored login], "orphans": [ids the tool's store holds a
@@ -178,11 +185,12 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
 {
     if (mode == QLatin1String("add"))
         setThirdLive(f, tool);
+    const bool first = mode.endsWith(QLatin1String("first"));
     AppState& state = f.makeState();
     f.waitForFlows();
     const QString liveAtStart = tool == QLatin1String("antigravity") ? agyLiveLetter(f) : QString();
     const QJsonArray emailsAtStart = emails(state);
-    if (mode.startsWith(QLatin1String("verify")))
+    if (mode.startsWith(QLatin1String("verify")) && !first)
         f.run(state.refreshData());
     if (mode == QLatin1String("verify-signin") && tool == QLatin1String("antigravity") &&
         !state.activeAntigravityAccount() && !liveAtStart.isEmpty()) {
@@ -197,7 +205,14 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
     const QString fromEmail = live ? live->email : QString();
     Account target = account(tool, fromEmail == emailA ? emailB : emailA, false);
     bool ok = false;
-    if (mode == QLatin1String("signin") && tool == QLatin1String("claude")) {
+    if (first) {
+        f.run(state.refreshData());
+        target.email = QStringLiteral("c@example.com");
+        const std::optional<Account> now = liveAccount(state, tool);
+        ok = now && now->email == target.email;
+        if (ok && mode == QLatin1String("verify-first"))
+            ok = f.run(f.claudeBackups.lookup(now->id)).backup.has_value();
+    } else if (mode == QLatin1String("signin") && tool == QLatin1String("claude")) {
         const QString credential =
             f.home.writeFile(QStringLiteral("signin-credentials.json"),
                              AppStateFixture::credential("access-c", "refresh-c").toUtf8());
@@ -280,7 +295,7 @@ int main(int argc, char** argv)
     if (argc != 3 || qEnvironmentVariable("VONDREL_TEST_ROOT").isEmpty()) {
         std::fprintf(stderr,
                      "usage: VONDREL_TEST_ROOT=DIR %s claude|codex|antigravity "
-                     "setup|switch|verify|signin|verify-signin|add|verify-add\n",
+                     "setup|switch|verify|signin|verify-signin|add|verify-add|setup-first|first|verify-first\n",
                      argv[0]);
         return 2;
     }
@@ -299,6 +314,10 @@ int main(int argc, char** argv)
     }
     if (mode == QLatin1String("setup")) {
         setup(f, tool);
+        return 0;
+    }
+    if (mode == QLatin1String("setup-first")) {
+        setThirdLive(f, tool);
         return 0;
     }
     return switchOnce(f, tool, mode);

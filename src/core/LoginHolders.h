@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <functional>
+
+namespace vondrel {
+
+// Who may hold a copy in a tool's login store: the ids the account list holds (with those of
+// logins being added), and whether that list is whole. The stores know no accounts, so the
+// state hands this in; a copy under any other id is nobody's and never keeps a login from
+// being stored.
+struct LoginHolders {
+    QSet<QString> ids; // upper-case UUID text, as the stores file logins
+    // False while part of the list lies set aside unread: any id may then be an account's
+    // there, so a copy under it stays and a new one goes beside it.
+    bool listWhole = false;
+
+    bool holds(const QString& id) const { return ids.contains(id); }
+};
+
+// Asked at each store, from the store's own thread; unset, every id counts as held.
+using LoginHoldersSource = std::function<LoginHolders()>;
+
+} // namespace vondrel

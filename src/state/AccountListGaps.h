@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/LoginHolders.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vondrel {
+
+struct Account;
+class UserDefaults;
+
+namespace state {
+
+// What the saved account list may lack: a settings file that could not be read, one moved
+// aside as corrupt, or an accounts value kept aside in it as unreadable. A stored login
+// whose account such a part may hold stays; one no part can hold is nobody's.
+class AccountListGaps {
+public:
+    // Reads only the settings document and lists its folder: safe from any thread.
+    static AccountListGaps of(const UserDefaults& defaults);
+
+    bool whole() const { return m_reason.isEmpty(); }
+    // Why not whole; empty when whole.
+    const QString& reason() const { return m_reason; }
+    // Whether a part set aside may hold the account of this id, noted at `notedAt` (none:
+    // as old as any): one that names the id, or one set aside after the note.
+    bool mayHold(const QUuid& id, const std::optional<QDateTime>& notedAt) const;
+
+private:
+    struct Aside {
+        QString path;  // a file moved aside; empty for the value kept in the settings
+        QString value; // the value kept aside, as JSON text
+        std::optional<QDateTime> at;
+    };
+    QString m_reason;
+    bool m_anyId = false;
+    QList<Aside> m_aside;
+};
+
+// The ids the account list holds, published from the main thread and read by the stores' jobs.
+class HeldAccountIds {
+public:
+    void set(const QList<Account>& accounts);
+    QSet<QString> ids() const;
+
+private:
+    mutable std::mutex m_lock;
+    QSet<QString> m_ids;
+};
+
+// Who holds the copies in a tool's login store: the listed accounts, the logins being added,
+// and whether the list is whole.
+LoginHoldersSource loginHolders(std::shared_ptr<const HeldAccountIds> held, const UserDefaults& defaults);
+
+} // namespace state
+} // namespace vondrel
