@@ -20,6 +20,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <exception>
 #include <cmath>
 
 namespace vondrel {
@@ -381,10 +382,18 @@ QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::refreshBackupInPlace
     const auto flight = std::make_shared<RenewalFlight>();
     flight->promise.start();
     m_renewals.insert(id, flight);
-    auto renewal = renewStoredLogin(std::move(account), std::move(expired));
-    flight->outcome = co_await renewal;
+    std::exception_ptr failure;
+    try {
+        auto renewal = renewStoredLogin(std::move(account), std::move(expired));
+        flight->outcome = co_await renewal;
+    } catch (...) {
+        // Those waiting get "try again later"; the next renewal must not wait on this one.
+        failure = std::current_exception();
+    }
     m_renewals.remove(id);
     flight->promise.finish();
+    if (failure)
+        std::rethrow_exception(failure);
     const BackupRefreshOutcome outcome = flight->outcome;
     co_return outcome;
 }
