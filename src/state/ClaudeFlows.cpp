@@ -743,7 +743,7 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
         co_return;
     }
     if (captured == ClaudeService::Capture::storedForAnother) {
-        m_hooks.banner.set([] {
+        failAdd([] {
             return L10n::text("Could not capture auth token from keyring: this login is already stored for "
                               "another account.");
         });
