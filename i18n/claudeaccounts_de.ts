@@ -79,5 +79,9 @@
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
         <translation>Claude Code ist als %1 angemeldet; diese Anmeldung ist nicht gespeichert. Füge sie zuerst hinzu (Aktuelle Anmeldung hinzufügen), damit sie beim Wechseln nicht verloren geht.</translation>
     </message>
+    <message>
+        <source>Claude Code is logged in as %1, whose login could not be saved to its stored account, so nothing was switched. Try again shortly.</source>
+        <translation>Claude Code ist als %1 angemeldet; diese Anmeldung konnte nicht in ihrem gespeicherten Konto gesichert werden, daher wurde nicht gewechselt. Versuche es gleich noch einmal.</translation>
+    </message>
 </context>
 </TS>

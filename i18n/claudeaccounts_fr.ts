@@ -79,5 +79,9 @@
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
         <translation>Claude Code est connecté en tant que %1, qui n’est pas enregistré. Ajoutez-le d’abord (Ajouter la connexion actuelle) pour que le changement de compte ne le supprime pas.</translation>
     </message>
+    <message>
+        <source>Claude Code is logged in as %1, whose login could not be saved to its stored account, so nothing was switched. Try again shortly.</source>
+        <translation>Claude Code est connecté en tant que %1, dont la connexion n’a pas pu être enregistrée dans son compte : rien n’a été changé. Réessayez dans un instant.</translation>
+    </message>
 </context>
 </TS>

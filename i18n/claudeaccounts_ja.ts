@@ -79,5 +79,9 @@
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
         <translation>Claude Code は保存されていない %1 でログインしています。切り替えで失われないよう、先に追加してください（現在のログインを追加）。</translation>
     </message>
+    <message>
+        <source>Claude Code is logged in as %1, whose login could not be saved to its stored account, so nothing was switched. Try again shortly.</source>
+        <translation>Claude Code は %1 でログインしていますが、そのログインを保存済みのアカウントに保存できなかったため、切り替えていません。少し待ってからもう一度お試しください。</translation>
+    </message>
 </context>
 </TS>

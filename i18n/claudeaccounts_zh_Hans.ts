@@ -79,5 +79,9 @@
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
         <translation>Claude Code 当前以未保存的 %1 登录。请先添加该登录（添加当前登录），以免切换时将其丢弃。</translation>
     </message>
+    <message>
+        <source>Claude Code is logged in as %1, whose login could not be saved to its stored account, so nothing was switched. Try again shortly.</source>
+        <translation>Claude Code 当前以 %1 登录，但无法将该登录保存到其已存储的账户，因此未进行切换。请稍后重试。</translation>
+    </message>
 </context>
 </TS>

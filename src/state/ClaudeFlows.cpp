@@ -124,6 +124,7 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
     ClaudeService::SwitchOutcome outcome;
     TextRender failure;
     std::optional<QString> unstoredEmail;
+    std::optional<QString> unkeptEmail;
     try {
         auto serviceSwitch = m_claude.switchAccount(from, target, *lookup.backup, knownLogins);
         outcome = co_await serviceSwitch;
@@ -131,12 +132,22 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
         failure = state::failureWording(std::current_exception());
         if (error.kind() == ClaudeServiceError::Kind::unmanagedLogin)
             unstoredEmail = error.payload();
+        else if (error.kind() == ClaudeServiceError::Kind::liveLoginNotKept)
+            unkeptEmail = error.payload();
     } catch (const std::exception&) {
         failure = state::failureWording(std::current_exception());
     }
     if (unstoredEmail) {
         m_hooks.markUnstoredLive(*unstoredEmail);
         failure = unstoredLoginMessage(*unstoredEmail);
+    }
+    if (unkeptEmail) {
+        // Worded here, in the chosen language and with the address shown as the settings say.
+        failure = [shown = shownEmail(*unkeptEmail)] {
+            return L10n::text("Claude Code is logged in as %1, whose login could not be saved to its stored "
+                              "account, so nothing was switched. Try again shortly.")
+                .arg(shown);
+        };
     }
     if (failure) {
         m_hooks.banner.set(failure);

@@ -262,6 +262,38 @@ private slots:
         QCOMPARE(state.errorMessage(), std::nullopt);
     }
 
+    // The tool holds a third stored account's login that cannot be kept under it: nothing is
+    // switched, and the banner says so in the chosen language, with the address masked.
+    void liveLoginOfAnotherAccountNotKept_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("en") << "en"
+                            << "Claude Code is logged in as car*@*.com, whose login could not be saved to "
+                               "its stored account, so nothing was switched. Try again shortly.";
+        QTest::newRow("de") << "de"
+                            << "Claude Code ist als car*@*.com angemeldet; diese Anmeldung konnte nicht in "
+                               "ihrem gespeicherten Konto gesichert werden, daher wurde nicht gewechselt. "
+                               "Versuche es gleich noch einmal.";
+    }
+    void liveLoginOfAnotherAccountNotKept()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, banner);
+        TwoAccounts t;
+        const Account carol = AppStateFixture::claudeAccount("carol@example.com");
+        t.f.seedAccounts({t.a, t.b, carol, t.codex});
+        t.f.defaults->setValue(pref::appLanguage.key, language);
+        AppState& state = t.state();
+        // Changed outside the app since it last looked: carol's login is live.
+        t.f.setLiveClaudeLogin(carol.email, "tok-C");
+        t.f.keychain.failWritesAt({1});
+        QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
+        QCOMPARE(state.errorMessage(), std::optional(banner));
+        QVERIFY(t.liveCredential().contains("tok-C"));
+        QVERIFY(!state.isSwitching());
+    }
+
     void unreadableStoreIsNotAMissingBackup()
     {
         TwoAccounts t;
