@@ -43,42 +43,36 @@ QCoro::Task<> AntigravityService::saveBackup(QString raw, QUuid accountId)
     const std::optional<QString> refresh = own ? own->refreshTokenFingerprint : std::nullopt;
     const QString ownEmail = own ? own->email.toLower() : QString();
     enum class Result { saved, failed, storedForAnother };
-    auto pending = QtConcurrent::run(m_jobs.pool(), [store, raw, key, refresh, ownEmail,
-                                                     source = loginHoldersSource()] {
-        // A login stored for another account is that account's: never filed under a second one.
-        // A copy under an id no account holds is nobody's and never stands in the way.
-        QStringList nobodys;
-        std::optional<LoginHolders> holders;
-        if (refresh) {
-            const auto all = store->loadAll();
-            if (all.unreadable())
-                return Result::failed;
-            for (auto it = all.map.constBegin(); it != all.map.constEnd(); ++it) {
-                const auto other = identity(*it);
-                if (it.key() == key || !other || other->refreshTokenFingerprint != refresh ||
-                    other->email.toLower() == ownEmail)
-                    continue;
-                if (!holders && source)
-                    holders = source();
-                if (!holders || holders->holds(it.key()))
-                    return Result::storedForAnother;
-                nobodys.append(it.key());
+    auto pending =
+        QtConcurrent::run(m_jobs.pool(), [store, raw, key, refresh, ownEmail, source = loginHoldersSource()] {
+            // A login stored for another account is that account's: never filed under a second one.
+            // A copy under an id no account holds is nobody's and never stands in the way.
+            QStringList nobodys;
+            std::optional<LoginHolders> holders;
+            if (refresh) {
+                const auto all = store->loadAll();
+                if (all.unreadable())
+                    return Result::failed;
+                for (auto it = all.map.constBegin(); it != all.map.constEnd(); ++it) {
+                    const auto other = identity(*it);
+                    if (it.key() == key || !other || other->refreshTokenFingerprint != refresh ||
+                        other->email.toLower() == ownEmail)
+                        continue;
+                    if (!holders && source)
+                        holders = source();
+                    if (!holders || holders->holds(it.key()))
+                        return Result::storedForAnother;
+                    nobodys.append(it.key());
+                }
             }
-        }
-        if (!store->save(raw, key))
-            return Result::failed;
-        // Taken over once it is stored here; while the list is not whole the copies stay beside it.
-        for (const QString& orphan : std::as_const(nobodys)) {
-            if (holders->listWhole && store->remove(orphan))
-                FileLog::warn(logcat::kAntigravityService,
-                              QStringLiteral("took a login over from %1, which no account holds").arg(orphan));
-            else
-                FileLog::warn(logcat::kAntigravityService,
-                              QStringLiteral("a login is also stored for %1, which no account in the list holds")
-                                  .arg(orphan));
-        }
-        return Result::saved;
-    });
+            if (!store->save(raw, key))
+                return Result::failed;
+            if (!nobodys.isEmpty())
+                settleCopiesNobodyHolds(
+                    nobodys, holders->listWhole, [store](const QString& id) { return store->remove(id); },
+                    logcat::kAntigravityService);
+            return Result::saved;
+        });
     const Result result = co_await pending;
     if (result == Result::storedForAnother) {
         FileLog::error(logcat::kAntigravityService,

@@ -219,16 +219,9 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId)
     }
     if (!m_store.save(raw, id))
         throw CodexServiceError::storeUnavailable();
-    // Taken over once it is stored here; while the list is not whole the copies stay beside it.
-    for (const QString& orphan : std::as_const(nobodys)) {
-        if (takeOver && m_store.remove(orphan))
-            FileLog::warn(logcat::kCodexService,
-                          QStringLiteral("took a login over from %1, which no account holds").arg(orphan));
-        else
-            FileLog::warn(logcat::kCodexService,
-                          QStringLiteral("a login is also stored for %1, which no account in the list holds")
-                              .arg(orphan));
-    }
+    settleCopiesNobodyHolds(
+        nobodys, takeOver, [this](const QString& orphan) { return m_store.remove(orphan); },
+        logcat::kCodexService);
     // What was just saved is the newest login of the account.
     m_unsavedLogins.remove(accountId);
     saveUnsavedLogins();

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace vondrel {
@@ -21,5 +22,10 @@ struct LoginHolders {
 
 // Asked at each store, from the store's own thread; unset, every id counts as held.
 using LoginHoldersSource = std::function<LoginHolders()>;
+
+// After a login is stored, the copies of it under ids no account holds: taken over (removed)
+// while the list is whole; beside the new copy otherwise. Each gets a line in the log.
+void settleCopiesNobodyHolds(const QStringList& ids, bool listWhole,
+                             const std::function<bool(const QString&)>& remove, const QString& logCategory);
 
 } // namespace vondrel

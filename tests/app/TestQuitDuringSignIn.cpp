@@ -76,6 +76,18 @@ bool startAgySignInOverAnn(AppStateFixture& f, const QString& login)
     return f.startHeldAntigravitySignIn();
 }
 
+// The next start puts `before` back as the live login and drops the note.
+void nextStartPutsBack(AppStateFixture& f, const QString& before)
+{
+    f.destroyState();
+    f.rebuildAntigravity();
+    f.makeState();
+    QVERIFY(f.waitForFlows());
+    QCOMPARE(agyLive(f), before);
+    QVERIFY(!QFileInfo::exists(signInNote()));
+    QVERIFY(f.home.logText().contains("[recover] a sign-in was cut short; the login of"));
+}
+
 } // namespace
 
 class TestQuitDuringSignIn : public QObject {
@@ -234,14 +246,7 @@ private Q_SLOTS:
         QVERIFY(!f.liveKeychain.contains(agyLiveItem));
         QVERIFY(QFileInfo::exists(signInNote()));
 
-        // The next start.
-        f.destroyState();
-        f.rebuildAntigravity();
-        f.makeState();
-        QVERIFY(f.waitForFlows());
-        QCOMPARE(agyLive(f), before);
-        QVERIFY(!QFileInfo::exists(signInNote()));
-        QVERIFY(f.home.logText().contains("[recover] a sign-in was cut short; the login of"));
+        nextStartPutsBack(f, before);
     }
 
     // A keyring that does not answer while the app quits: the quit ends by its deadline all
@@ -270,14 +275,7 @@ private Q_SLOTS:
         QVERIFY(!f.liveKeychain.contains(agyLiveItem));
         QVERIFY(QFileInfo::exists(signInNote()));
 
-        // The next start.
-        f.destroyState();
-        f.rebuildAntigravity();
-        f.makeState();
-        QVERIFY(f.waitForFlows());
-        QCOMPARE(agyLive(f), before);
-        QVERIFY(!QFileInfo::exists(signInNote()));
-        QVERIFY(f.home.logText().contains("[recover] a sign-in was cut short; the login of"));
+        nextStartPutsBack(f, before);
     }
 };
 

@@ -44,6 +44,25 @@ QStringList storedAgyIds(AppStateFixture& f)
     return backups.loadAll().map.keys();
 }
 
+// Ann stored and live, and the state started over her; dan's login comes with the sign-in
+// (`signIn`), or is live already for the import.
+bool annLiveAndDanToCome(AppStateFixture& f, const Account& ann, const QString& dan, bool signIn)
+{
+    f.setClaudeAbsent();
+    f.seedAccounts({ann});
+    setAgyLive(f, agyLogin(ann.email));
+    if (!storeAgy(f, ann, agyLogin(ann.email)))
+        return false;
+    if (signIn)
+        f.terminal.onOpen = [&f, dan](const QString&) {
+            setAgyLive(f, dan);
+        };
+    else
+        setAgyLive(f, dan);
+    f.makeState();
+    return f.waitForFlows();
+}
+
 } // namespace
 
 class TestAntigravityFlows : public QObject {
@@ -504,20 +523,10 @@ exit 0
         QFETCH(QString, failing);
         QFETCH(QString, reason);
         AppStateFixture f;
-        f.setClaudeAbsent();
         const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
-        f.seedAccounts({ann});
-        setAgyLive(f, agyLogin(ann.email));
-        QVERIFY(storeAgy(f, ann, agyLogin(ann.email)));
         const QString dan = agyLogin("dan@example.com");
-        if (signIn)
-            f.terminal.onOpen = [&f, dan](const QString&) {
-                setAgyLive(f, dan);
-            };
-        else
-            setAgyLive(f, dan);
-        AppState& state = f.makeState();
-        QVERIFY(f.waitForFlows());
+        QVERIFY(annLiveAndDanToCome(f, ann, dan, signIn));
+        AppState& state = *f.state;
         const QList<Account> before = state.accounts();
         const QJsonValue listBefore = f.defaults->value(AppState::accountsKey);
         std::optional<FailingSaves> saves;
@@ -569,20 +578,10 @@ exit 0
         QFETCH(bool, signIn);
         QFETCH(bool, takeBackFails);
         AppStateFixture f;
-        f.setClaudeAbsent();
         const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
-        f.seedAccounts({ann});
-        setAgyLive(f, agyLogin(ann.email));
-        QVERIFY(storeAgy(f, ann, agyLogin(ann.email)));
         const QString dan = agyLogin("dan@example.com");
-        if (signIn)
-            f.terminal.onOpen = [&f, dan](const QString&) {
-                setAgyLive(f, dan);
-            };
-        else
-            setAgyLive(f, dan);
-        AppState& state = f.makeState();
-        QVERIFY(f.waitForFlows());
+        QVERIFY(annLiveAndDanToCome(f, ann, dan, signIn));
+        AppState& state = *f.state;
         f.keychain.landWritesAt({1}); // dan's copy
         if (takeBackFails)
             f.keychain.failWritesAt({2}); // its removal

@@ -62,6 +62,18 @@ struct Evaluation {
         f.clock.setNow(start);
         return f.run(f.state->refreshData());
     }
+    // Live at 95 %, a at 5 % and, `withB`, b at 10 %, read by two cycles an hour apart: a
+    // first, so its reading is old when the evaluation ranks it first and it is fetched again.
+    bool aReadAnHourBeforeB(bool withB)
+    {
+        answer(live, 95);
+        answer(a, 5);
+        if (withB)
+            answer(b, 10);
+        make();
+        const QDateTime now = f.clock.now();
+        return cycleAt(now.addSecs(-3600)) && cycleAt(now);
+    }
     QByteArray autoSwitchLines() const
     {
         QByteArray lines;
@@ -186,13 +198,8 @@ private slots:
     void verificationFetchesStaleReadingsAndTriesTheNext()
     {
         Evaluation e;
-        e.answer(e.live, 95);
-        e.answer(e.a, 5);
-        e.answer(e.b, 10);
-        AppState& state = e.make();
-        const QDateTime now = e.f.clock.now();
-        QVERIFY(e.cycleAt(now.addSecs(-3600))); // reads a
-        QVERIFY(e.cycleAt(now));                // reads b
+        QVERIFY(e.aReadAnHourBeforeB(true));
+        AppState& state = *e.f.state;
         // Ranked first on an old reading; fresh it says 85 %.
         e.f.setUsage("tok-a", AppStateFixture::usageJson(85, 20));
         const qsizetype requestsOfA = e.f.usageRequestTokens().count("tok-a");
@@ -223,14 +230,8 @@ private slots:
     {
         QFETCH(bool, otherCandidate);
         Evaluation e;
-        e.answer(e.live, 95);
-        e.answer(e.a, 5);
-        if (otherCandidate)
-            e.answer(e.b, 10);
-        AppState& state = e.make();
-        const QDateTime now = e.f.clock.now();
-        QVERIFY(e.cycleAt(now.addSecs(-3600))); // reads a, fetched again before the switch
-        QVERIFY(e.cycleAt(now));                // reads b
+        QVERIFY(e.aReadAnHourBeforeB(otherCandidate));
+        AppState& state = *e.f.state;
         QCOMPARE(state.accountUsage().contains(e.b.id), otherCandidate);
         e.f.server.setHandler([&](const HttpRequest& request) {
             if (request.header("Authorization") == "Bearer tok-a") {
@@ -273,14 +274,8 @@ private slots:
         QFETCH(QString, change);
         QFETCH(bool, otherCandidate);
         Evaluation e;
-        e.answer(e.live, 95);
-        e.answer(e.a, 5);
-        if (otherCandidate)
-            e.answer(e.b, 10);
-        AppState& state = e.make();
-        const QDateTime now = e.f.clock.now();
-        QVERIFY(e.cycleAt(now.addSecs(-3600))); // reads a, fetched again before the switch
-        QVERIFY(e.cycleAt(now));                // reads b
+        QVERIFY(e.aReadAnHourBeforeB(otherCandidate));
+        AppState& state = *e.f.state;
         std::shared_ptr<HttpGate> gate;
         e.f.setUsage("tok-a", AppStateFixture::usageJson(5, 5).heldBy(gate));
 
@@ -351,13 +346,9 @@ private slots:
     void noCandidateVerified()
     {
         Evaluation e;
-        e.answer(e.live, 95);
-        e.answer(e.a, 5);
-        AppState& state = e.make();
-        const QDateTime now = e.f.clock.now();
-        QVERIFY(e.cycleAt(now.addSecs(-3600))); // reads a
-        QVERIFY(e.cycleAt(now));                // b has no reading
-        e.f.setUsage("tok-a", unknownToken());  // the fresh request fails: no reading
+        QVERIFY(e.aReadAnHourBeforeB(false));
+        AppState& state = *e.f.state;
+        e.f.setUsage("tok-a", unknownToken()); // the fresh request fails: no reading
         e.f.run(state.evaluateAutoSwitch());
         const QByteArray lines = e.autoSwitchLines();
         QVERIFY(lines.contains("[autoSwitch] Candidate " + id(e.a).toUtf8() +

@@ -4,7 +4,6 @@
 #include "claude/KeychainService.h"
 #include "core/JsonCoding.h"
 #include "state/AccountStore.h"
-#include "state/StateHelpers.h"
 #include "state/UsageParking.h"
 #include "state/UsagePoller.h"
 
@@ -54,18 +53,18 @@ struct RenewalScene {
     {
         store.setAccounts({live, b});
         claude.live = live;
-        UsagePoller::Hooks hooks;
-        hooks.setUsage = [this](const QUuid& id, const std::optional<UsageAPIResponse>& usage) {
-            claude.usage = state::withEntry(claude.usage, id, usage);
-        };
-        hooks.setSampledAt = [this](const QUuid& id, const std::optional<QDateTime>& time) {
-            claude.sampledAt = state::withEntry(claude.sampledAt, id, time);
-        };
-        hooks.setError = [this](const QUuid& id, const std::optional<UsageErrorState>& error) {
-            claude.errors = state::withEntry(claude.errors, id, error);
-        };
-        poller = std::make_unique<UsagePoller>(*f.claudeService, f.claudeBackups, f.clock, store, claude,
-                                               parking, std::move(hooks));
+        poller = f.makeLonePoller(store, claude, parking);
+    }
+
+    // The check's reading comes from B's login renewed once, which is what is stored.
+    void checkReadsTheLoginRenewedOnce(QCoro::Task<std::optional<UsageAPIResponse>>&& check)
+    {
+        const std::optional<UsageAPIResponse> reading = f.run(std::move(check));
+        QCOMPARE(f.refreshGrants(), 1);
+        QVERIFY(reading);
+        QCOMPARE(reading->fiveHour->utilization, 30.0);
+        QVERIFY(!claude.errors.contains(b.id));
+        QCOMPARE(storedRefreshToken(b), QString("rt-tok-B2"));
     }
 
     KeychainService::BackupLookup stored(const Account& account)
@@ -173,12 +172,7 @@ private slots:
         renewal->release();
         r.f.run(std::move(cycle));
         reuse->release();
-        const std::optional<UsageAPIResponse> reading = r.f.run(std::move(check));
-        QCOMPARE(r.f.refreshGrants(), 1);
-        QVERIFY(reading);
-        QCOMPARE(reading->fiveHour->utilization, 30.0);
-        QVERIFY(!r.claude.errors.contains(r.b.id));
-        QCOMPARE(r.storedRefreshToken(r.b), QString("rt-tok-B2"));
+        r.checkReadsTheLoginRenewedOnce(std::move(check));
     }
 
     // The check read B's old login before the cycle renewed it, and hears its refusal after:
@@ -196,12 +190,7 @@ private slots:
         QCOMPARE(r.storedRefreshToken(r.b), QString("rt-tok-B2"));
 
         refusal->release();
-        const std::optional<UsageAPIResponse> reading = r.f.run(std::move(check));
-        QCOMPARE(r.f.refreshGrants(), 1);
-        QVERIFY(reading);
-        QCOMPARE(reading->fiveHour->utilization, 30.0);
-        QVERIFY(!r.claude.errors.contains(r.b.id));
-        QCOMPARE(r.storedRefreshToken(r.b), QString("rt-tok-B2"));
+        r.checkReadsTheLoginRenewedOnce(std::move(check));
     }
 
     // The live account's token is refused and the tool is asked to renew it; the user
@@ -228,9 +217,11 @@ private slots:
         QVERIFY(r.f.run(std::move(cycle)));
 
         QVERIFY(!state.accountUsage().contains(r.live.id));
-        QVERIFY(!r.f.home.logText().contains("[fetchUsage] Recovered live@example.com via delegated refresh."));
-        QVERIFY(r.f.home.logText().contains("[fetchUsage] The live login changed during the delegated refresh "
-                                            "for live@example.com; its reading is dropped"));
+        QVERIFY(
+            !r.f.home.logText().contains("[fetchUsage] Recovered live@example.com via delegated refresh."));
+        QVERIFY(
+            r.f.home.logText().contains("[fetchUsage] The live login changed during the delegated refresh "
+                                        "for live@example.com; its reading is dropped"));
     }
 };
 

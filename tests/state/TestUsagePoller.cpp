@@ -2,7 +2,6 @@
 
 #include "core/JsonCoding.h"
 #include "state/AccountStore.h"
-#include "state/StateHelpers.h"
 #include "state/UsageParking.h"
 #include "state/UsagePoller.h"
 
@@ -36,21 +35,7 @@ struct Poller {
         f.setUsage("tok-A", AppStateFixture::usageJson(30, 40));
         f.storeBackup(b, "tok-B");
         f.setUsage("tok-B", AppStateFixture::usageJson(50, 60));
-        UsagePoller::Hooks hooks;
-        hooks.setUsage = [this](const QUuid& id, const std::optional<UsageAPIResponse>& usage) {
-            ++published;
-            claude.usage = state::withEntry(claude.usage, id, usage);
-        };
-        hooks.setSampledAt = [this](const QUuid& id, const std::optional<QDateTime>& time) {
-            ++published;
-            claude.sampledAt = state::withEntry(claude.sampledAt, id, time);
-        };
-        hooks.setError = [this](const QUuid& id, const std::optional<UsageErrorState>& error) {
-            ++published;
-            claude.errors = state::withEntry(claude.errors, id, error);
-        };
-        poller = std::make_unique<UsagePoller>(*f.claudeService, f.claudeBackups, f.clock, store, claude,
-                                               parking, std::move(hooks));
+        poller = f.makeLonePoller(store, claude, parking, &published);
         f.clock.clearSleeps();
     }
     QByteArray log() const { return f.home.logText(); }

@@ -3,7 +3,6 @@
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
 #include "state/AccountStore.h"
-#include "state/StateHelpers.h"
 #include "state/UsageParking.h"
 #include "state/UsagePoller.h"
 
@@ -50,18 +49,7 @@ struct Poller {
                 break;
             }
         }
-        UsagePoller::Hooks hooks;
-        hooks.setUsage = [this](const QUuid& id, const std::optional<UsageAPIResponse>& usage) {
-            claude.usage = state::withEntry(claude.usage, id, usage);
-        };
-        hooks.setSampledAt = [this](const QUuid& id, const std::optional<QDateTime>& time) {
-            claude.sampledAt = state::withEntry(claude.sampledAt, id, time);
-        };
-        hooks.setError = [this](const QUuid& id, const std::optional<UsageErrorState>& error) {
-            claude.errors = state::withEntry(claude.errors, id, error);
-        };
-        poller = std::make_unique<UsagePoller>(*f.claudeService, f.claudeBackups, f.clock, store, claude,
-                                               parking, std::move(hooks));
+        poller = f.makeLonePoller(store, claude, parking);
     }
     void diagnose() { f.run(poller->diagnoseTokenHealth()); }
     void poll() { f.run(poller->fetchAllAccountUsage()); }

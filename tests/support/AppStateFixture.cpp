@@ -4,6 +4,7 @@
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "platform/Paths.h"
+#include "state/StateHelpers.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -378,6 +379,31 @@ AppState::Services AppStateFixture::services()
                               clock,
                               ClaudeDesktopService(claudeDesktop, Paths::applicationSupportDir()),
                               widgetChannel};
+}
+
+std::unique_ptr<UsagePoller> AppStateFixture::makeLonePoller(const AccountStore& store,
+                                                             UsagePoller::ClaudeState& claude,
+                                                             UsageParking& parking, int* published)
+{
+    const auto count = [published] {
+        if (published)
+            ++*published;
+    };
+    UsagePoller::Hooks hooks;
+    hooks.setUsage = [&claude, count](const QUuid& id, const std::optional<UsageAPIResponse>& usage) {
+        count();
+        claude.usage = state::withEntry(claude.usage, id, usage);
+    };
+    hooks.setSampledAt = [&claude, count](const QUuid& id, const std::optional<QDateTime>& time) {
+        count();
+        claude.sampledAt = state::withEntry(claude.sampledAt, id, time);
+    };
+    hooks.setError = [&claude, count](const QUuid& id, const std::optional<UsageErrorState>& error) {
+        count();
+        claude.errors = state::withEntry(claude.errors, id, error);
+    };
+    return std::make_unique<UsagePoller>(*claudeService, claudeBackups, clock, store, claude, parking,
+                                         std::move(hooks));
 }
 
 AppState& AppStateFixture::makeState()

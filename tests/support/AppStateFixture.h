@@ -105,6 +105,12 @@ public:
     // Usage requests sent so far, by access token, oldest first.
     QStringList usageRequestTokens() const;
 
+    // The usage poller alone over the fixture's services and `store`, as the refresh cycle and
+    // the automatic switch's check use it: what it publishes lands in `claude`, as the state
+    // object's fields would hold it; `published`, when given, counts each publication.
+    std::unique_ptr<UsagePoller> makeLonePoller(const AccountStore& store, UsagePoller::ClaudeState& claude,
+                                                UsageParking& parking, int* published = nullptr);
+
     // ---- The state object ----
     AppState& makeState();
     // As makeState(), over the defaults document read anew from this file (a restart over

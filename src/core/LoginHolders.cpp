@@ -1,0 +1,19 @@
+#include "core/LoginHolders.h"
+
+#include "base/FileLog.h"
+
+namespace vondrel {
+
+void settleCopiesNobodyHolds(const QStringList& ids, bool listWhole,
+                             const std::function<bool(const QString&)>& remove, const QString& logCategory)
+{
+    for (const QString& id : ids) {
+        if (listWhole && remove(id))
+            FileLog::warn(logCategory, QStringLiteral("took a login over from %1, which no account holds").arg(id));
+        else
+            FileLog::warn(logCategory,
+                          QStringLiteral("a login is also stored for %1, which no account in the list holds").arg(id));
+    }
+}
+
+} // namespace vondrel
