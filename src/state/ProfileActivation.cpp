@@ -17,6 +17,13 @@ ProfileActivation::ProfileActivation(const AccountStore& store, Hooks hooks)
 {
 }
 
+std::optional<Profile> ProfileActivation::storedVersion(const QUuid& id) const
+{
+    const auto stored = std::find_if(m_store.profiles().cbegin(), m_store.profiles().cend(),
+                                     [&id](const Profile& p) { return p.id == id; });
+    return stored == m_store.profiles().cend() ? std::nullopt : std::optional(*stored);
+}
+
 QCoro::Task<void> ProfileActivation::activate(std::optional<Profile> profile)
 {
     if (m_hooks.busy()) {
@@ -27,11 +34,9 @@ QCoro::Task<void> ProfileActivation::activate(std::optional<Profile> profile)
     // The stored version counts, not the caller's copy; a profile deleted meanwhile does nothing.
     std::optional<Profile> target;
     if (profile) {
-        const auto stored = std::find_if(m_store.profiles().cbegin(), m_store.profiles().cend(),
-                                         [&profile](const Profile& p) { return p.id == profile->id; });
-        if (stored == m_store.profiles().cend())
+        target = storedVersion(profile->id);
+        if (!target)
             co_return;
-        target = *stored;
     }
 
     m_hooks.setActivating(true);
@@ -44,7 +49,17 @@ QCoro::Task<void> ProfileActivation::activate(std::optional<Profile> profile)
 
     QList<TextRender> failures;
     if (target) {
+        const QUuid profileId = target->id;
         for (const AIProviderType provider : allProviders) {
+            // The settings window may edit or delete the profile while a switch runs.
+            target = storedVersion(profileId);
+            if (!target) {
+                FileLog::info(
+                    logcat::kAppStateProfiles,
+                    QStringLiteral("[activateProfile] The profile was deleted during its activation; "
+                                   "switching no further tool"));
+                break;
+            }
             const std::optional<Account> member =
                 target->activationTarget(provider, m_store.accounts(), m_hooks.liveId(provider));
             if (!member)

@@ -46,6 +46,8 @@ public:
     QCoro::Task<void> activate(std::optional<Profile> profile);
 
 private:
+    std::optional<Profile> storedVersion(const QUuid& id) const;
+
     const AccountStore& m_store;
     Hooks m_hooks;
 };

@@ -245,6 +245,74 @@ private slots:
         QCOMPARE(german.at(1), QString("Codex: Für dieses Konto sind keine Codex-Anmeldedaten gespeichert."));
     }
 
+    // While the Claude step waits on the member's stored login, the settings window unticks the
+    // Codex member, swaps it for another or deletes the profile: the Codex step follows the
+    // profile as it is stored then, not as the activation began.
+    void profileEditedDuringItsActivation_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("Codex member unticked") << "untick";
+        QTest::newRow("Codex member swapped") << "swap";
+        QTest::newRow("profile deleted") << "delete";
+    }
+    void profileEditedDuringItsActivation()
+    {
+        QFETCH(QString, edit);
+        AppStateFixture f;
+        const Account claudeC = AppStateFixture::claudeAccount("c@example.com", true);
+        const Account claudeD = AppStateFixture::claudeAccount("d@example.com");
+        const Account codexA = AppStateFixture::codexAccount("a@example.com", true);
+        const Account codexB = AppStateFixture::codexAccount("b@example.com");
+        const Account codexE = AppStateFixture::codexAccount("e@example.com");
+        const Profile work = profileOf("Work", {claudeD, codexB});
+        f.seedAccounts({claudeC, claudeD, codexA, codexB, codexE});
+        f.seedProfiles({work});
+        f.setLiveClaudeLogin(claudeC.email, "tok-c");
+        QVERIFY(f.storeBackup(claudeC, "tok-c"));
+        QVERIFY(f.storeBackup(claudeD, "tok-d"));
+        setCodexLive(f, codexLogin(codexA.email, "tok-a"));
+        QVERIFY(storeCodex(f, codexA, codexLogin(codexA.email, "tok-a")));
+        QVERIFY(storeCodex(f, codexB, codexLogin(codexB.email, "tok-b")));
+        QVERIFY(storeCodex(f, codexE, codexLogin(codexE.email, "tok-e")));
+        AppState& state = f.makeState();
+
+        f.keychain.holdReads();
+        QCoro::Task<void> activation = state.activateProfile(work);
+        QTRY_VERIFY(state.isSwitching() && f.keychain.hasHeldRead());
+        QCOMPARE(state.activeProfileId(), std::optional(work.id));
+        if (edit == "delete") {
+            state.deleteProfile(work);
+        } else {
+            state.setAccount(codexB, work, false);
+            if (edit == "swap")
+                state.setAccount(codexE, work, true);
+        }
+        f.keychain.releaseReads();
+        f.run(std::move(activation));
+
+        // The Claude step was under way and ends as it began.
+        QCOMPARE(state.activeAccount()->id, claudeD.id);
+        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-d"));
+        const Account codexNow = edit == "swap" ? codexE : codexA;
+        QCOMPARE(state.activeCodexAccount()->id, codexNow.id);
+        QCOMPARE(codexLiveToken(f), edit == "swap" ? QString("tok-e") : QString("tok-a"));
+        QVERIFY2(!state.errorMessage(), qPrintable(state.errorMessage().value_or("")));
+        QVERIFY(!state.isSwitchingProfile());
+        QCOMPARE(cycles(f), 1);
+        if (edit == "delete") {
+            QVERIFY(state.profiles().isEmpty());
+            QCOMPARE(state.activeProfileId(), std::nullopt);
+            QVERIFY(f.home.logText().contains("[activateProfile] The profile was deleted during its "
+                                              "activation; switching no further tool"));
+            return;
+        }
+        QCOMPARE(state.activeProfileId(), std::optional(work.id));
+        const Profile stored = state.profiles().first();
+        QVERIFY(!stored.accountIds.contains(codexB.id));
+        QCOMPARE(stored.lastActiveAccountIds.value("Claude Code"), claudeD.id);
+        QCOMPARE(stored.lastActiveAccountIds.value("Codex"), edit == "swap" ? codexE.id : QUuid());
+    }
+
     // One cycle over the fake tools fills both tools' fields; activating a profile then moves
     // both live logins to its members.
     void endToEndOverTheFakeTools()
