@@ -110,6 +110,11 @@ QCoro::Task<void> AutoSwitcher::evaluate()
                       QStringLiteral("[autoSwitch] State changed during verification; standing down"));
         co_return;
     }
+    if (const QString why = noLongerCalledFor(active.id); !why.isEmpty()) {
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[autoSwitch] %1 during verification; standing down").arg(why));
+        co_return;
+    }
     FileLog::info(logcat::kAppState,
                   QStringLiteral("[autoSwitch] Switching to %1, verified at %2%")
                       .arg(json::uuidText(verified->first.id), percentText(verified->second)));
@@ -129,6 +134,25 @@ QString AutoSwitcher::noLongerCandidate(const QUuid& id) const
     if (std::none_of(inScope.cbegin(), inScope.cend(),
                      [&id](const Account& account) { return account.id == id; }))
         return QStringLiteral("left the active profile");
+    return {};
+}
+
+QString AutoSwitcher::noLongerCalledFor(const QUuid& activeId) const
+{
+    if (!pref::get(m_defaults, pref::autoSwitchEnabled))
+        return QStringLiteral("Automatic switching was turned off");
+    const int index = m_store.indexOf(activeId);
+    if (index >= 0 && m_store.accounts().at(index).excludedFromAutoSwitch == true)
+        return QStringLiteral("The live account was excluded from automatic switching");
+    const QDateTime distantPast = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    const bool sampledThisCycle = m_claude.sampledAt.value(activeId, distantPast) >= m_hooks.cycleStart();
+    const auto reading = m_claude.usage.constFind(activeId);
+    const std::optional<double> binding = AutoSwitchEngine::bindingUtilization(
+        reading == m_claude.usage.constEnd() ? std::nullopt : std::optional(*reading), m_clock.now(),
+        !sampledThisCycle);
+    const double threshold = pref::effectiveAutoSwitchThreshold(m_defaults);
+    if (!binding || *binding < threshold)
+        return QStringLiteral("The live account is below the threshold (%1%)").arg(percentText(threshold));
     return {};
 }
 

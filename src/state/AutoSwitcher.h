@@ -57,6 +57,10 @@ private:
     // Why the account may no longer be switched to: the user removed it, took it out of the
     // active profile's scope or excluded it since the candidates were listed; empty while it may.
     QString noLongerCandidate(const QUuid& id) const;
+    // Why the live account no longer calls for a switch: the user turned automatic switching
+    // off, excluded it or raised the threshold above its use since the evaluation began;
+    // empty while it still does.
+    QString noLongerCalledFor(const QUuid& activeId) const;
     // The candidates worth ranking whose login the backup store holds.
     QCoro::Task<QSet<QUuid>> switchableCandidates(QList<Account> candidates);
     // The first ranked target whose fresh reading is at most `limit`, with that reading.

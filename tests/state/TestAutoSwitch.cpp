@@ -309,6 +309,55 @@ private slots:
         QVERIFY(!state.isEvaluatingAutoSwitch());
     }
 
+    // While the candidate's fresh reading is awaited, the user turns automatic switching off,
+    // excludes the live account or raises the threshold above its use: the live account no
+    // longer calls for a switch, so the evaluation stands down though the candidate passes.
+    void liveAccountNoLongerCallsForASwitch_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("why");
+        QTest::newRow("turned off") << "off" << QByteArray("Automatic switching was turned off");
+        QTest::newRow("live account excluded")
+            << "excluded" << QByteArray("The live account was excluded from automatic switching");
+        QTest::newRow("threshold raised")
+            << "threshold" << QByteArray("The live account is below the threshold (97%)");
+    }
+    void liveAccountNoLongerCallsForASwitch()
+    {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, why);
+        Evaluation e;
+        QVERIFY(e.aReadAnHourBeforeB(false));
+        AppState& state = *e.f.state;
+        std::shared_ptr<HttpGate> gate;
+        e.f.setUsage("tok-a", AppStateFixture::usageJson(5, 5).heldBy(gate));
+
+        QCoro::Task<void> evaluation = state.evaluateAutoSwitch();
+        QTRY_VERIFY(gate->reached());
+        e.f.setUsage("tok-a", AppStateFixture::usageJson(5, 5));
+        if (change == "off")
+            e.f.defaults->setValue(pref::autoSwitchEnabled.key, false);
+        else if (change == "excluded")
+            state.setExcludedFromAutoSwitch(e.live, true);
+        else
+            e.f.defaults->setValue(pref::autoSwitchThreshold.key, 97);
+        gate->release();
+        e.f.run(std::move(evaluation));
+        QVERIFY(e.f.waitForFlows());
+
+        QCOMPARE(state.activeAccount()->id, e.live.id);
+        QCOMPARE(state.lastAutoSwitchAt(), std::nullopt);
+        QVERIFY(e.f.home.readFile(".claude/.credentials.json").contains("tok-L"));
+        const QByteArray lines = e.autoSwitchLines();
+        QVERIFY2(lines.contains("[autoSwitch] " + why + " during verification; standing down"),
+                 lines.constData());
+        QVERIFY(!lines.contains("Switching to"));
+        QVERIFY(!state.isEvaluatingAutoSwitch());
+        // The candidate's reading was taken all the same.
+        QCOMPARE(state.accountUsage().value(e.a.id).fiveHour.value_or(UsageWindow()).utilization,
+                 std::optional(5.0));
+    }
+
     // The user removes the target once the tool holds its login, while the switch's own
     // refresh runs: the switch puts the previous login back, as when the target goes earlier.
     void targetRemovedAfterItsLoginWentLive()
