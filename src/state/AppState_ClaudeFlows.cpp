@@ -56,6 +56,9 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
     hooks.refreshAfter = [this] {
         return refreshAndEvaluateAutoSwitch();
     };
+    hooks.claudeLiveMoves = [this] {
+        return m_claudeLiveMoves;
+    };
     return hooks;
 }
 

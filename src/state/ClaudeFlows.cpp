@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 
 namespace vondrel {
 
@@ -657,7 +658,7 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
     AuthStatus status;
     TextRender failure;
     try {
-        auto read = m_claude.getAuthStatus();
+        auto read = readLiveStatus(QStringLiteral("[addAccount]"));
         status = co_await read;
     } catch (const std::exception&) {
         failure = state::failureWording(std::current_exception());
@@ -798,7 +799,7 @@ QCoro::Task<void> ClaudeFlows::followLiveLogin(bool askAgain)
     std::optional<AuthStatus> status;
     if (m_state.available) {
         try {
-            auto read = m_claude.getAuthStatus();
+            auto read = readLiveStatus(QStringLiteral("[followLiveLogin]"));
             status = co_await read;
         } catch (const std::exception& error) {
             FileLog::warn(logcat::kAppState,
@@ -813,6 +814,29 @@ QCoro::Task<void> ClaudeFlows::followLiveLogin(bool askAgain)
     ask(AddLoginQuestion{round, false, email, askAgain, !status});
     if (status)
         followStatus(*status);
+}
+
+QCoro::Task<AuthStatus> ClaudeFlows::readLiveStatus(QString tag)
+{
+    for (;;) {
+        const quint64 movesBefore = m_hooks.claudeLiveMoves();
+        std::exception_ptr failure;
+        AuthStatus status;
+        try {
+            auto read = m_claude.getAuthStatus();
+            status = co_await read;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (m_hooks.claudeLiveMoves() == movesBefore) {
+            if (failure)
+                std::rethrow_exception(failure);
+            co_return status;
+        }
+        FileLog::info(logcat::kAppState,
+                      tag + QStringLiteral(" The live Claude account changed while its login was read; "
+                                           "reading it again"));
+    }
 }
 
 void ClaudeFlows::ask(AddLoginQuestion question)

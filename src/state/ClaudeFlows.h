@@ -69,6 +69,8 @@ public:
         std::function<void(const Account&)> joinActiveProfile;
         // The refresh cycle and, when it ran, the automatic switch.
         std::function<QCoro::Task<void>()> refreshAfter;
+        // Grows each time the live Claude account changes (a switch, an activation, a follow).
+        std::function<quint64()> claudeLiveMoves;
     };
 
     // `lastSwitchAt` is the owner's: the automatic switch reads what these flows stamp.
@@ -134,6 +136,9 @@ private:
     // The signed-in login as the account's stored copy; false when it is incomplete, not
     // `email`'s, or could not be stored.
     QCoro::Task<bool> storeSignIn(QUuid id, QString email, std::optional<AccountBackup> login);
+    // `claude auth status`, read again while the live account moved during the read: an
+    // answer older than a switch may name the login the switch replaced.
+    QCoro::Task<AuthStatus> readLiveStatus(QString tag);
     // The live mark (or the unstored login) onto the login the tool reported.
     void followStatus(const AuthStatus& status);
     void ask(AddLoginQuestion question);

@@ -35,6 +35,7 @@ struct Flows {
                                             store.setAccounts(std::move(list));
                                         }};
     std::unique_ptr<ClaudeFlows> flows;
+    quint64 liveMoves = 0;
 
     Flows()
     {
@@ -76,6 +77,8 @@ struct Flows {
         };
         hooks.markLive = [this](const QUuid& id) {
             calls << "live " + emailOf(id);
+            if (!claude.live || claude.live->id != id)
+                ++liveMoves;
             QList<Account> list = store.accounts();
             for (Account& account : list) {
                 account.isActive = account.id == id;
@@ -86,6 +89,8 @@ struct Flows {
         };
         hooks.markUnstoredLive = [this](const QString& email) {
             calls << "unstored " + email;
+            if (unstored != email)
+                ++liveMoves;
             claude.live.reset();
             unstored = email;
         };
@@ -106,6 +111,9 @@ struct Flows {
         hooks.refreshAfter = [this]() -> QCoro::Task<void> {
             calls << "refresh";
             co_return;
+        };
+        hooks.claudeLiveMoves = [this] {
+            return liveMoves;
         };
         return hooks;
     }

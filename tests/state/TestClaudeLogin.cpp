@@ -721,6 +721,62 @@ private slots:
         QCOMPARE(l.cycles(), 1);
     }
 
+    // The add question's read, or the add's, waits on `claude auth status`, which has read
+    // alice's login; meanwhile bob goes live, by hand or by the automatic switch. That answer is
+    // older than the switch: it is read again, bob stays live (in the state and the saved list),
+    // and the question names bob.
+    void readOvertakenByASwitchIsReadAgain_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<bool>("automatic");
+        QTest::newRow("question, by hand") << false << false;
+        QTest::newRow("question, automatic") << false << true;
+        QTest::newRow("add, by hand") << true << false;
+        QTest::newRow("add, automatic") << true << true;
+    }
+    void readOvertakenByASwitchIsReadAgain()
+    {
+        QFETCH(bool, adding);
+        QFETCH(bool, automatic);
+        Logins l;
+        l.f.defaults->setValue(pref::autoSwitchEnabled.key, automatic);
+        l.f.setUsage("tok-A", AppStateFixture::usageJson(95, 0));
+        l.f.setUsage("tok-B-old", AppStateFixture::usageJson(5, 0));
+        AppState& state = l.make();
+        QCOMPARE(state.activeAccount()->id, l.a.id);
+        const quint64 round = state.claudeAddQuestion().round;
+
+        l.f.statusReadsAtStart();
+        l.f.holdTool(l.f.claude, "auth status", true);
+        const auto unhold = qScopeGuard([&l] { l.f.release(); });
+        QCoro::Task<void> reading = adding ? state.addAccount() : state.readClaudeLiveLogin();
+        QTRY_VERIFY(l.f.isHeld(l.f.claude, "auth status"));
+        if (automatic)
+            l.f.run(state.evaluateAutoSwitch());
+        else
+            QVERIFY(l.f.run(state.switchClaude(l.b, true)));
+        QCOMPARE(state.activeAccount()->id, l.b.id);
+        l.f.release();
+        l.f.run(std::move(reading));
+        QVERIFY(l.f.waitForFlows());
+
+        if (!adding) {
+            QCOMPARE(state.claudeAddQuestion(),
+                     (AddLoginQuestion{round + 1, false, std::optional(l.b.email), false}));
+        }
+        QCOMPARE(state.activeAccount()->id, l.b.id);
+        QVERIFY(l.find(l.b.email)->isActive);
+        QVERIFY(!l.find(l.a.email)->isActive);
+        QCOMPARE(decodeAccounts(l.f.defaults->value(AppState::accountsKey)), state.accounts());
+        QVERIFY(l.f.home.readFile(".claude/.credentials.json").contains("tok-B-old"));
+        QCOMPARE(state.accounts().size(), 2);
+        if (adding)
+            QCOMPARE(state.errorMessage(), std::optional<QString>("Account already exists"));
+        QVERIFY(l.f.home.logText().contains((adding ? "[addAccount]" : "[followLiveLogin]") +
+                                            QByteArray(" The live Claude account changed while its login "
+                                                       "was read; reading it again")));
+    }
+
     // ---- Re-authentication ----
 
     void reauthenticateTheLiveAccount()
