@@ -136,8 +136,10 @@ void UserDefaults::saveLocked(std::unique_lock<std::mutex>& lock)
     m_lastSaveError = ok ? QString() : failure;
     lock.unlock();
     // Every save writes the whole document, so the next one after a failure retries it all.
-    if (recovered)
+    if (recovered) {
         FileLog::info(logcat::kUserDefaults, QStringLiteral("[save] %1 saved again").arg(m_path));
+        Q_EMIT savedAgain();
+    }
     if (!ok && !failure.isEmpty()) {
         FileLog::error(logcat::kUserDefaults,
                        QStringLiteral("[save] Could not save %1: %2").arg(m_path, failure));

@@ -57,6 +57,8 @@ Q_SIGNALS:
     void changed(const QString& key);
     // A save failed (logged as an ERROR); not sent while saves are suspended.
     void saveFailed(const QString& reason);
+    // A save went through after one that failed.
+    void savedAgain();
 
 private:
     void load();

@@ -67,8 +67,13 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
                 .arg(aside);
         };
     }
-    connect(&m_defaults, &UserDefaults::saveFailed, this, [this] { setErrorMessage(settingsBanner()); });
-    setErrorMessage(settingsBanner());
+    connect(&m_defaults, &UserDefaults::saveFailed, this, [this] { showSettingsBanner(); });
+    // What a failed save put up goes once a save went through; another flow's text stays.
+    connect(&m_defaults, &UserDefaults::savedAgain, this, [this] {
+        if (m_settingsBannerShown && m_errorMessage == m_settingsBannerShown())
+            showSettingsBanner();
+    });
+    showSettingsBanner();
     FileLog::info(logcat::kAppState, QStringLiteral("[init] Loading accounts from UserDefaults..."));
     m_store.load();
     m_heldIds->set(m_store.accounts());
@@ -413,6 +418,12 @@ AppState::TextRender AppState::settingsBanner() const
     return [problem, note = m_movedAsideNote] {
         return problem() + QLatin1Char('\n') + note();
     };
+}
+
+void AppState::showSettingsBanner()
+{
+    m_settingsBannerShown = settingsBanner();
+    setErrorMessage(m_settingsBannerShown);
 }
 
 void AppState::saveAccounts(bool refreshWidget)

@@ -401,6 +401,7 @@ private:
     // What every refresh cycle shows of the settings file: the storage problem, and the file
     // this start moved aside until the user dismisses that.
     TextRender settingsBanner() const;
+    void showSettingsBanner();
     void setClaudeAvailable(bool value);
     void setLastUsageRefresh(OptionalTime value);
     void setCostSummary(CostSummary value);
@@ -619,6 +620,8 @@ private:
     OptionalText m_errorMessage;
     TextRender m_errorRender;    // how m_errorMessage is worded again; empty without a banner
     TextRender m_movedAsideNote; // the settings this start moved aside; empty once dismissed
+    // What showSettingsBanner() last put up: a save that goes through takes it down.
+    TextRender m_settingsBannerShown;
     OptionalTime m_lastUsageRefresh;
     CostSummary m_costSummary = CostSummary::empty();
     ActivityStats m_activityStats = ActivityStats::empty();

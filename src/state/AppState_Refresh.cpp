@@ -34,7 +34,7 @@ RefreshCycle::Hooks AppState::refreshCycleHooks()
     };
     hooks.begin = [this] {
         setIsLoading(true);
-        setErrorMessage(settingsBanner());
+        showSettingsBanner();
     };
     hooks.retryPendingRemovals = [this] {
         return retryPendingRemovals();

@@ -640,6 +640,43 @@ private slots:
         QVERIFY(QJsonDocument::fromJson(f.keychain.secret(KeychainService::backupItem())).object().isEmpty());
     }
 
+    // A save failed on a full disk; the disk is freed, and the next cycle starts with the
+    // banner of that failure. Its own save of the first account goes through, which takes the
+    // banner down, in either language.
+    void aSaveThatWentThroughTakesTheBannerDown_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("failed");
+        QTest::newRow("en") << "en"
+                            << "The settings or accounts could not be saved: ";
+        QTest::newRow("de") << "de"
+                            << "Die Einstellungen oder Konten konnten nicht gespeichert werden: ";
+    }
+    void aSaveThatWentThroughTakesTheBannerDown()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, failed);
+        AppStateFixture f;
+        f.defaults->setValue(pref::appLanguage.key, language);
+        f.defaults->setValue(AppState::accountsKey, QJsonArray());
+        f.setLiveClaudeLogin("first@example.com", "tok-F");
+        AppState& state = f.makeState();
+        QVERIFY(f.waitForFlows());
+        std::optional<FailingSaves> saves;
+        QVERIFY(saves.emplace(f.defaults->path()).ok());
+        state.saveProfiles();
+        QVERIFY2(state.errorMessage().value_or(QString()).startsWith(failed),
+                 qPrintable(state.errorMessage().value_or(QString())));
+        QVERIFY(saves->restore());
+
+        QVERIFY(f.run(state.refreshData()));
+
+        QCOMPARE(state.accounts().size(), 1);
+        QCOMPARE(decodeAccounts(f.defaults->value(AppState::accountsKey)), state.accounts());
+        QVERIFY(f.defaults->lastSaveSucceeded());
+        QCOMPARE(state.errorMessage(), std::nullopt);
+    }
+
     // `claude auth status` names carol, but by the capture dave's sign-in has ended: no account
     // of carol's holds dave's login, and the next cycle makes dave's account.
     void firstAccountIsOnlyEverItsOwnLogin()
