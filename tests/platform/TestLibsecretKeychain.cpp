@@ -15,6 +15,24 @@
 
 using namespace vondrel;
 
+namespace {
+
+// The session bus of the test alone; "@TMPDIR@" is the test's own temporary folder.
+const char kPrivateBusConfig[] =
+    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+    "<busconfig>\n"
+    "  <type>session</type>\n"
+    "  <listen>unix:tmpdir=@TMPDIR@</listen>\n"
+    "  <policy context=\"default\">\n"
+    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+    "    <allow eavesdrop=\"true\"/>\n"
+    "    <allow own=\"*\"/>\n"
+    "  </policy>\n"
+    "</busconfig>\n";
+
+} // namespace
+
 // Runs the real Secret Service (gnome-keyring) on a private D-Bus session bus with a
 // throw-away keyring in a temporary HOME; nothing of the user's session is reached.
 class TestLibsecretKeychain : public QObject {
@@ -97,9 +115,14 @@ private Q_SLOTS:
         if (dbusDaemon.isEmpty() || keyringDaemon.isEmpty())
             QFAIL("dbus-daemon and gnome-keyring-daemon are needed (scripts/setup installs them)");
 
+        // A bus that starts no service on demand: a call that comes before the daemon below has
+        // claimed its name would start another keyring daemon, which then holds the name.
+        QByteArray config = kPrivateBusConfig;
+        config.replace("@TMPDIR@", QFile::encodeName(qEnvironmentVariable("TMPDIR")));
+        const QString busConfig = m_home->writeFile(QStringLiteral("bus.conf"), config);
         m_bus.setProgram(dbusDaemon);
-        m_bus.setArguments(
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_bus.setArguments({QStringLiteral("--config-file=") + busConfig, QStringLiteral("--nofork"),
+                            QStringLiteral("--print-address=1")});
         m_bus.start();
         QVERIFY(m_bus.waitForStarted(5000));
         QVERIFY(m_bus.waitForReadyRead(10000));
