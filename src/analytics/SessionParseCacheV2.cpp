@@ -879,7 +879,7 @@ void SessionParseCacheV2::startLoading()
         m_pricing.ensureLoaded();
         // First, so a restart shows them before the cache itself is read; then the cache
         // waits for continueLoading(), as its read on every core slows the start that shows them.
-        std::optional<Figures> figures = readKeptFigures(now);
+        std::optional<Figures> figures = stopping() ? std::nullopt : readKeptFigures(now);
         const bool shown = figures.has_value();
         kept.reportResult(std::move(figures));
         kept.reportFinished();
@@ -895,11 +895,18 @@ void SessionParseCacheV2::continueLoading()
 
 void SessionParseCacheV2::loadAndSum()
 {
+    if (stopping())
+        return;
     ensureLoaded();
     // Without saved records the first refresh parses every log: its costs are summed once
     // after it rather than log by log.
-    if (!m_files.isEmpty() && !m_ending)
+    if (!m_files.isEmpty() && !stopping())
         ensureLedger();
+}
+
+bool SessionParseCacheV2::stopping() const
+{
+    return m_ending || m_executor.stopAsked();
 }
 
 void SessionParseCacheV2::ensureLedger()
@@ -1115,15 +1122,23 @@ void SessionParseCacheV2::keepFigures(const QString& today)
 
 QFuture<std::optional<SessionParseCacheV2::Figures>> SessionParseCacheV2::savedFigures()
 {
+    // Each step looks for a quit first: it would show them to no one.
     return QtConcurrent::run(m_executor.pool(), [this, now = m_clock->now()]() -> std::optional<Figures> {
+        if (stopping())
+            return std::nullopt;
         ensureLoaded();
         // Before the first refresh the records may be older than the logs: then nothing, as at
         // a first start, rather than figures the refresh will correct.
-        if (m_files.isEmpty() || (!m_walkMemo && !recordsMatchLogsAtStart()))
+        if (stopping() || m_files.isEmpty() || (!m_walkMemo && !recordsMatchLogsAtStart()))
             return std::nullopt;
         m_pricing.ensureLoaded();
+        if (stopping())
+            return std::nullopt;
         const QString today = localDateString(now);
-        return Figures{summaryFor(today), activityFor(today)};
+        const CostSummary& cost = summaryFor(today);
+        if (stopping())
+            return std::nullopt;
+        return Figures{cost, activityFor(today)};
     });
 }
 

@@ -108,6 +108,8 @@ public:
 private:
     void ensureLoaded();
     void loadAndSum();
+    // The cache goes, or the app quits: a read for the views ends at its next step.
+    bool stopping() const;
     // The ledger follows the records and the current price table.
     void ensureLedger();
     // On the worker, for the day "yyyy-MM-dd"; kept until the records or the day change.

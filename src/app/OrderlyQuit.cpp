@@ -91,6 +91,7 @@ bool OrderlyQuit::endBackgroundWork()
 {
     const QuitDeadline::TimePoint end = workEnd();
     const milliseconds left = atLeastZero(end - m_now());
+    WorkerPool::askAllToStop(); // also when the event loop ended without a request
     // Tools first: a job may be waiting for one.
     ToolProcessGroups::endAll(std::clamp(left / 2, milliseconds(0), milliseconds(1000)));
     if (WorkerPool::waitForAll(end))
@@ -107,6 +108,8 @@ void OrderlyQuit::finish(const QString& how)
     m_done = true;
     m_limit.stop();
     m_loopEndedAt = m_now();
+    // What still reads for the views is shown to no one now.
+    WorkerPool::askAllToStop();
     FileLog::info(logcat::kApp, QStringLiteral("[quit] ") + how);
     FileLog::flush();
     m_quit();

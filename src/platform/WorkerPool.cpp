@@ -42,4 +42,11 @@ bool WorkerPool::waitForAll(std::chrono::steady_clock::time_point deadline)
     return QThreadPool::globalInstance()->waitForDone(left()) && done;
 }
 
+void WorkerPool::askAllToStop()
+{
+    const std::lock_guard lock(g_poolsMutex);
+    for (WorkerPool* pool : g_pools)
+        pool->m_stopAsked.store(true, std::memory_order_release);
+}
+
 } // namespace vondrel

@@ -2,6 +2,7 @@
 
 #include <QThreadPool>
 
+#include <atomic>
 #include <chrono>
 
 namespace vondrel {
@@ -22,6 +23,14 @@ public:
     // Until the jobs of every live pool and of Qt's global pool have ended, or `deadline`
     // has passed; false when some still run.
     static bool waitForAll(std::chrono::steady_clock::time_point deadline);
+
+    // The app quits: a job of any live pool that can end early (a read whose result no one will
+    // see) ends at its next step instead of running to its end.
+    static void askAllToStop();
+    bool stopAsked() const { return m_stopAsked.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> m_stopAsked = false;
 };
 
 } // namespace vondrel

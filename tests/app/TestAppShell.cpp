@@ -243,6 +243,7 @@ private Q_SLOTS:
     void secondStartAsksTheFirstToShow()
     {
         QTemporaryDir dir;
+        QVERIFY(dir.isValid());
         SingleInstance first(dir.path());
         QVERIFY(first.acquire());
         QSignalSpy shows(&first, &SingleInstance::showRequested);
@@ -268,6 +269,7 @@ private Q_SLOTS:
     void aStaleSocketDoesNotBlockTheNextStart()
     {
         QTemporaryDir dir;
+        QVERIFY(dir.isValid());
         QFile stale(dir.filePath(QStringLiteral("vondrel.sock")));
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.close();

@@ -1,6 +1,8 @@
 #include "AppStateFixture.h"
 #include "FakeTool.h"
+#include "HeldFile.h"
 #include "TempHome.h"
+#include "analytics/PricingService.h"
 #include "analytics/SessionParseCacheV2.h"
 #include "app/AppQuit.h"
 #include "app/OrderlyQuit.h"
@@ -12,6 +14,7 @@
 
 #include <QCoroFuture>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -296,20 +299,36 @@ private Q_SLOTS:
     void quitWhileARestartShowsTheSavedFigures_data()
     {
         QTest::addColumn<bool>("shown");
-        QTest::newRow("before they are shown") << false;
-        QTest::newRow("once they are shown, a tool step running") << true;
+        QTest::addColumn<bool>("kept");
+        // Held in the price table: the saved figures' read has read the cache by then, the
+        // kept figures' read has read nothing yet.
+        QTest::newRow("before they are shown") << false << false;
+        QTest::newRow("before the kept ones are shown") << false << true;
+        QTest::newRow("once they are shown, a tool step running") << true << false;
     }
     void quitWhileARestartShowsTheSavedFigures()
     {
         QFETCH(bool, shown);
+        QFETCH(bool, kept);
         auto f = std::make_unique<test::AppStateFixture>();
         writeManyLogs(f->home);
         QVERIFY(f->run(f->makeState().refreshData()));
         const CostSummary cost = f->state->costSummary();
         QCOMPARE(cost.dailyCosts.size(), 9);
+        QVERIFY(QFileInfo::exists(f->parseCache->figuresPath()));
         f->destroyState();
         f->parseCache.reset();
+        std::unique_ptr<test::HeldFile> prices;
+        if (!shown) {
+            // The restart's price table comes through a pipe that holds the read until the quit.
+            prices = std::make_unique<test::HeldFile>(f->home.filePath(QStringLiteral("held/prices.json")));
+            QVERIFY(prices->made());
+            f->pricing = std::make_unique<PricingService>(f->endpoints, prices->path(),
+                                                          [clock = &f->clock] { return clock->now(); });
+        }
         f->parseCache = std::make_unique<SessionParseCacheV2>(*f->pricing, &f->clock);
+        if (kept)
+            f->parseCache->startLoading(); // as the application does
         const qsizetype restart = f->home.logText().size();
         f->holdTool(f->claude, QStringLiteral("--version"));
         f->state = std::make_unique<AppState>(f->services(), *f->defaults);
@@ -317,10 +336,23 @@ private Q_SLOTS:
         OrderlyQuit quit([&] { return f->state->isSwitchWriting(); }, [&] { ++quits; });
 
         if (!shown) {
+            QTRY_VERIFY(prices->reached());
             // As after the event loop: nothing is delivered until the state is gone.
             quit.request(QStringLiteral("Received SIGTERM"));
             QCOMPARE(quits, 1);
+            // The same table as before the restart, so the kept figures would still count.
+            QFile bundle(QStringLiteral(":/litellm-pricing.json"));
+            QVERIFY(bundle.open(QIODevice::ReadOnly));
+            QVERIFY(prices->release(bundle.readAll()));
             QVERIFY(quit.endBackgroundWork());
+            // The read ended at its next step: no kept figures read, nothing summed.
+            if (kept) {
+                QFuture<std::optional<SessionParseCacheV2::Figures>> figures = f->parseCache->keptFigures();
+                QVERIFY(figures.isFinished());
+                QVERIFY(!figures.result());
+            }
+            QVERIFY2(!f->home.logText().mid(restart).contains("costSummary:"),
+                     f->home.logText().mid(restart).constData());
             QCOMPARE(f->state->costSummary(), CostSummary::empty());
             f->state.reset();
             f.reset();

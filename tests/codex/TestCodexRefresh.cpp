@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include <atomic>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -412,12 +413,15 @@ private Q_SLOTS:
         tokens.insert(QStringLiteral("access_token"), QStringLiteral("opaque-access"));
         login.insert(QStringLiteral("tokens"), tokens);
         net.env.putStored(kA, canonical(login));
-        int oldTokenUses = 0;
+        // Counted on the server's thread, read on the test's.
+        std::atomic<int> oldTokenUses = 0;
         // Each fetch's first answer is held: the second fetch reads the old login before the
-        // first renews it, and hears its refusal only once the first is done.
-        std::shared_ptr<HttpGate> firstRefusal;
-        std::shared_ptr<HttpGate> secondRefusal;
-        net.server.setHandler([&](const HttpRequest& r) {
+        // first renews it, and hears its refusal only once the first is done. Both gates are
+        // made here, before any request: the handler only picks one, wherever it runs.
+        const auto firstRefusal = std::make_shared<HttpGate>();
+        const auto secondRefusal = std::make_shared<HttpGate>();
+        std::atomic<int> refusals = 0;
+        net.server.setHandler([&, firstRefusal, secondRefusal](const HttpRequest& r) {
             if (r.target == "/oauth/token") {
                 if (r.body.contains("refresh_token=refresh%2B%2F%3D1") && oldTokenUses++ > 0)
                     return HttpResponse::json(R"({"error":"invalid_grant"})", 400);
@@ -425,20 +429,23 @@ private Q_SLOTS:
             }
             if (r.header("authorization") == "Bearer renewed-access")
                 return kUsage;
-            return HttpResponse::json("{}", 401).heldBy(firstRefusal ? secondRefusal : firstRefusal);
+            HttpResponse refusal = HttpResponse::json("{}", 401);
+            refusal.gate = refusals++ == 0 ? firstRefusal : secondRefusal;
+            return refusal;
         });
 
         QCoro::Task<CodexUsage> first = net.env.service.fetchUsage(kA, false);
-        QTRY_VERIFY(firstRefusal && firstRefusal->reached());
+        QTRY_VERIFY(firstRefusal->reached());
         QCoro::Task<CodexUsage> second = net.env.service.fetchUsage(kA, false);
-        QTRY_VERIFY(secondRefusal && secondRefusal->reached());
+        QTRY_VERIFY(secondRefusal->reached());
         firstRefusal->release();
         QVERIFY(!awaitTask(std::move(first)).threw());
-        QCOMPARE(oldTokenUses, 1);
+        QCOMPARE(oldTokenUses.load(), 1);
         secondRefusal->release();
         const auto secondEnd = awaitTask(std::move(second));
         QVERIFY2(!secondEnd.threw(), qPrintable(secondEnd.errorText()));
-        QCOMPARE(oldTokenUses, 1);
+        QCOMPARE(oldTokenUses.load(), 1);
+        QCOMPARE(refusals.load(), 2);
         QCOMPARE(net.storedTokens().value(QStringLiteral("refresh_token")).toString(),
                  QStringLiteral("refresh-2"));
     }

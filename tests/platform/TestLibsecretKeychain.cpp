@@ -8,14 +8,30 @@
 #include <QJsonObject>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
-#include <QThread>
 
 using namespace vondrel;
+
+namespace {
+
+// The session bus of the test alone; "@TMPDIR@" is the test's own temporary folder.
+const char kPrivateBusConfig[] =
+    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+    "<busconfig>\n"
+    "  <type>session</type>\n"
+    "  <listen>unix:tmpdir=@TMPDIR@</listen>\n"
+    "  <policy context=\"default\">\n"
+    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+    "    <allow eavesdrop=\"true\"/>\n"
+    "    <allow own=\"*\"/>\n"
+    "  </policy>\n"
+    "</busconfig>\n";
+
+} // namespace
 
 // Runs the real Secret Service (gnome-keyring) on a private D-Bus session bus with a
 // throw-away keyring in a temporary HOME; nothing of the user's session is reached.
@@ -26,6 +42,52 @@ private:
     QProcess m_bus;
     QProcess m_keyring;
     QByteArray m_savedBus;
+
+    // One call to the private bus's Secret Service; its answer, or why there is none.
+    static bool callSecrets(const QString& objectPath, const QStringList& method, QString* answer)
+    {
+        QProcess call;
+        call.start(QStringLiteral("gdbus"),
+                   QStringList{"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                               objectPath, "--method"} +
+                       method);
+        if (!call.waitForFinished(30000)) {
+            call.kill();
+            call.waitForFinished();
+            *answer = QStringLiteral("gdbus did not answer");
+            return false;
+        }
+        const bool ok = call.exitStatus() == QProcess::NormalExit && call.exitCode() == 0;
+        *answer =
+            QString::fromUtf8((ok ? call.readAllStandardOutput() : call.readAllStandardError()).trimmed());
+        return ok;
+    }
+
+    // The login collection is on the bus, unlocked, and the default one.
+    bool loginCollectionAnswers(QString* last)
+    {
+        if (m_keyring.state() != QProcess::Running) {
+            *last = QStringLiteral("the keyring daemon ended: ") +
+                    QString::fromUtf8(m_keyring.readAllStandardError());
+            return false;
+        }
+        const QString login = QStringLiteral("/org/freedesktop/secrets/collection/login");
+        QString answer;
+        if (!callSecrets(
+                login, {"org.freedesktop.DBus.Properties.Get", "org.freedesktop.Secret.Collection", "Locked"},
+                &answer) ||
+            answer != QLatin1String("(<false>,)")) {
+            *last = QStringLiteral("the login collection: ") + answer;
+            return false;
+        }
+        if (!callSecrets(QStringLiteral("/org/freedesktop/secrets"),
+                         {"org.freedesktop.Secret.Service.ReadAlias", "default"}, &answer) ||
+            answer != QStringLiteral("(objectpath '%1',)").arg(login)) {
+            *last = QStringLiteral("the default alias: ") + answer;
+            return false;
+        }
+        return true;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -53,9 +115,14 @@ private Q_SLOTS:
         if (dbusDaemon.isEmpty() || keyringDaemon.isEmpty())
             QFAIL("dbus-daemon and gnome-keyring-daemon are needed (scripts/setup installs them)");
 
+        // A bus that starts no service on demand: a call that comes before the daemon below has
+        // claimed its name would start another keyring daemon, which then holds the name.
+        QByteArray config = kPrivateBusConfig;
+        config.replace("@TMPDIR@", QFile::encodeName(qEnvironmentVariable("TMPDIR")));
+        const QString busConfig = m_home->writeFile(QStringLiteral("bus.conf"), config);
         m_bus.setProgram(dbusDaemon);
-        m_bus.setArguments(
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_bus.setArguments({QStringLiteral("--config-file=") + busConfig, QStringLiteral("--nofork"),
+                            QStringLiteral("--print-address=1")});
         m_bus.start();
         QVERIFY(m_bus.waitForStarted(5000));
         QVERIFY(m_bus.waitForReadyRead(10000));
@@ -76,15 +143,11 @@ private Q_SLOTS:
         m_keyring.write("throwaway-test-password");
         m_keyring.waitForBytesWritten(5000);
         m_keyring.closeWriteChannel();
-        // Touching the service before the login keyring exists leaves libsecret with a
-        // stale view of the default collection, so wait for the keyring file first.
-        const QString keyringFile =
-            qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/keyrings/login.keyring");
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(keyringFile) && t.elapsed() < 15000)
-            QThread::msleep(100);
-        QVERIFY2(QFile::exists(keyringFile), "the private keyring was not created");
+        // Touching the service before the login keyring is on the bus leaves libsecret with a
+        // stale view of the default collection: wait until the collection itself answers,
+        // unlocked, as the default one. A loaded machine may take a while to get there.
+        QString last;
+        QTRY_VERIFY2_WITH_TIMEOUT(loginCollectionAnswers(&last), qPrintable(last), test::kTryTimeoutMs * 2);
     }
 
     void storeFindReplaceDelete()
@@ -93,23 +156,12 @@ private Q_SLOTS:
             QSKIP("keyring did not start");
         LibsecretKeychain k;
         const KeychainItem item{QStringLiteral("Kestrovane-codex-backups"), QStringLiteral("all-accounts")};
-        // The daemon needs a moment to claim its bus name.
-        QElapsedTimer t;
-        t.start();
-        KeychainRead first = k.read(item);
-        while (first.unavailable() && t.elapsed() < 15000) {
-            QThread::msleep(200);
-            first = k.read(item);
-        }
+        // The collection answered before: the first call finds the service ready.
+        const KeychainRead first = k.read(item);
         QVERIFY2(first.notFound(), qPrintable(first.reason));
 
         const QByteArray secret = "{\"a\":\"t\xc3\xb8ken /with \\\"quotes\\\"\"}";
-        // The login keyring is created from the password shortly after the daemon starts.
-        KeychainWrite w = k.write(item, secret);
-        while (!w.ok && t.elapsed() < 15000) {
-            QThread::msleep(200);
-            w = k.write(item, secret);
-        }
+        const KeychainWrite w = k.write(item, secret);
         QVERIFY2(w.ok, qPrintable(w.reason));
         QCOMPARE(k.read(item).secret, secret);
 

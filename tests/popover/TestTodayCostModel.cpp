@@ -152,6 +152,7 @@ private Q_SLOTS:
         QCOMPARE(TodayCostModel::infoTip(std::nullopt), first + "\n\n" + second);
 
         QTemporaryDir dir;
+        QVERIFY(dir.isValid());
         const QString good = dir.filePath("good.json");
         const QString broken = dir.filePath("broken.json");
         QFile f(good);
