@@ -294,8 +294,9 @@ private Q_SLOTS:
     }
 
     // A restart shows the saved parse cache's figures while the first cycle waits on a tool.
-    // A quit before they are shown or while the cycle waits holds nothing: the read ends with
-    // the background work, and figures that come after the state is gone are dropped.
+    // A quit before they are shown ends their read at its next step, however slow the machine
+    // reads; a quit while the cycle waits holds nothing. Figures that come after the state is
+    // gone are dropped.
     void quitWhileARestartShowsTheSavedFigures_data()
     {
         QTest::addColumn<bool>("shown");
