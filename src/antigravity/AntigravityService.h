@@ -80,6 +80,7 @@ public:
     QCoro::Task<bool> takeBackCapture(QUuid accountId);
     QCoro::Task<bool> hasStoredCredentials(QUuid accountId) override;
     QCoro::Task<bool> removeStoredCredentials(QUuid accountId) override;
+    QCoro::Task<void> removeCopiesNobodyHolds() override;
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId) override;
     QCoro::Task<SwitchOutcome> switchAccount(QUuid target, std::optional<QUuid> from, bool restartApp);
     QCoro::Task<AntigravityIdentity> login();

@@ -55,12 +55,16 @@ QCoro::Task<> AntigravityService::saveBackup(QString raw, QUuid accountId)
                     return Result::failed;
                 for (auto it = all.map.constBegin(); it != all.map.constEnd(); ++it) {
                     const auto other = identity(*it);
-                    if (it.key() == key || !other || other->refreshTokenFingerprint != refresh ||
-                        other->email.toLower() == ownEmail)
+                    if (it.key() == key || !other || other->refreshTokenFingerprint != refresh)
                         continue;
                     if (!holders && source)
                         holders = source();
-                    if (!holders || holders->holds(it.key()))
+                    // Under an id no account holds it is nobody's, also when it is this account's
+                    // login from a lost list; one account stored twice holds it twice.
+                    const bool held = !holders || holders->holds(it.key());
+                    if (held && other->email.toLower() == ownEmail)
+                        continue;
+                    if (held)
                         return Result::storedForAnother;
                     nobodys.append(it.key());
                 }
@@ -90,6 +94,26 @@ QCoro::Task<bool> AntigravityService::hasStoredCredentials(QUuid accountId)
     auto pending = QtConcurrent::run(m_jobs.pool(), [store, key] { return store->lookup(key); });
     const auto lookup = co_await pending;
     co_return lookup.found();
+}
+
+QCoro::Task<void> AntigravityService::removeCopiesNobodyHolds()
+{
+    CodexCredentialStore* store = m_store.get();
+    auto pending = QtConcurrent::run(m_jobs.pool(), [store, source = loginHoldersSource()] {
+        const auto all = store->loadAll();
+        if (all.unreadable()) {
+            FileLog::error(logcat::kAntigravityService,
+                           QStringLiteral("the stored logins could not be read; copies no account holds stay "
+                                          "until the next start"));
+            return;
+        }
+        if (!source || !all.loaded())
+            return;
+        vondrel::removeCopiesNobodyHolds(
+            all.map.keys(), source(), [store](const QString& id) { return store->remove(id); },
+            logcat::kAntigravityService);
+    });
+    co_await pending;
 }
 
 QCoro::Task<bool> AntigravityService::removeStoredCredentials(QUuid accountId)

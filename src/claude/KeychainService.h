@@ -57,6 +57,8 @@ public:
     // still uses the source it replaced.
     void setLoginHolders(LoginHoldersSource source);
     bool removeAccountBackup(const QString& accountId);
+    // Once the account list is whole: the copies no account holds removed (removeCopiesNobodyHolds).
+    void removeCopiesNobodyHolds();
 
     // A switch notes itself (after the live login was saved, before the first live write) and
     // is done with the note after its last live write. False: the note could not be written,

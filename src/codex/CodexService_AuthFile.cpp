@@ -199,16 +199,20 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId)
         for (auto it = all.map.constBegin(); it != all.map.constEnd(); ++it) {
             const auto other = json::parseObject(it->toUtf8());
             const auto otherTokens = other ? tokens(*other) : std::nullopt;
-            // One account stored twice holds the same login twice; only another account's counts.
-            if (it.key() == id || !otherTokens || otherTokens->refreshToken != refresh ||
-                accountKey(identity(*other)) == key)
+            if (it.key() == id || !otherTokens || otherTokens->refreshToken != refresh)
                 continue;
             if (!asked) {
                 if (const LoginHoldersSource source = loginHoldersSource())
                     holders = source();
                 asked = true;
             }
-            if (!holders || holders->holds(it.key())) {
+            // Under an id no account holds it is nobody's, also when it is this account's login
+            // from a lost list.
+            const bool held = !holders || holders->holds(it.key());
+            // One account stored twice holds the same login twice; only another account's counts.
+            if (held && accountKey(identity(*other)) == key)
+                continue;
+            if (held) {
                 FileLog::error(logcat::kCodexService, QStringLiteral("refusing to file a login stored for ") +
                                                           it.key() + QStringLiteral(" under ") + id);
                 throw CodexServiceError::loginMismatch();
@@ -286,6 +290,26 @@ QCoro::Task<bool> CodexService::hasStoredCredentials(QUuid accountId)
     };
     co_await onService(job);
     co_return found;
+}
+
+QCoro::Task<void> CodexService::removeCopiesNobodyHolds()
+{
+    const auto job = [this] {
+        const auto all = m_store.loadAll();
+        if (all.unreadable()) {
+            FileLog::error(logcat::kCodexService,
+                           QStringLiteral("the stored logins could not be read; copies no account holds stay "
+                                          "until the next start"));
+            return;
+        }
+        const LoginHoldersSource source = loginHoldersSource();
+        if (!source || !all.loaded())
+            return;
+        vondrel::removeCopiesNobodyHolds(
+            all.map.keys(), source(), [this](const QString& id) { return m_store.remove(id); },
+            logcat::kCodexService);
+    };
+    co_await onService(job);
 }
 
 } // namespace vondrel

@@ -161,7 +161,18 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
 
     // The store first, then the live file, in one job so a switch cannot come between.
     const QString spent = old->refreshToken;
-    const auto persist = [this, &text, &accountId, &id, &spent] {
+    const auto persist = [this, &text, &accountId, &id, &spent, &checkStore, &newer] {
+        // Only over the login whose refresh token this spent: one stored while the grant was
+        // out (a new sign-in of the account) is newer than this renewal.
+        newer.reset();
+        checkStore();
+        if (newer) {
+            FileLog::info(logcat::kCodexService,
+                          QStringLiteral("[refresh] ") + id +
+                              QStringLiteral(" was signed in again meanwhile; its renewed old login is "
+                                             "not kept"));
+            return;
+        }
         try {
             saveBackup(text, accountId);
             FileLog::info(logcat::kCodexService,
@@ -180,6 +191,8 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
         syncLiveIfStale(spent, text);
     };
     co_await onService(persist);
+    if (newer)
+        co_return *newer;
 
     if (stillStale)
         throw CodexServiceError::unauthorized();

@@ -16,4 +16,22 @@ void settleCopiesNobodyHolds(const QStringList& ids, bool listWhole,
     }
 }
 
+void removeCopiesNobodyHolds(const QStringList& storedIds, const LoginHolders& holders,
+                             const std::function<bool(const QString&)>& remove, const QString& logCategory)
+{
+    if (!holders.listWhole)
+        return;
+    for (const QString& id : storedIds) {
+        if (holders.holds(id))
+            continue;
+        if (remove(id))
+            FileLog::warn(logCategory,
+                          QStringLiteral("removed the stored login of %1, which no account holds").arg(id));
+        else
+            FileLog::error(logCategory, QStringLiteral("could not remove the stored login of %1, which no "
+                                                       "account holds; trying again at the next start")
+                                            .arg(id));
+    }
+}
+
 } // namespace vondrel

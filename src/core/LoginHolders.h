@@ -28,4 +28,10 @@ using LoginHoldersSource = std::function<LoginHolders()>;
 void settleCopiesNobodyHolds(const QStringList& ids, bool listWhole,
                              const std::function<bool(const QString&)>& remove, const QString& logCategory);
 
+// At start, with the list whole: every copy of `storedIds` that nobody holds is removed, with
+// one line each; one that cannot be removed yet stays for the next start. Nothing while the
+// list is not whole.
+void removeCopiesNobodyHolds(const QStringList& storedIds, const LoginHolders& holders,
+                             const std::function<bool(const QString&)>& remove, const QString& logCategory);
+
 } // namespace vondrel

@@ -19,6 +19,7 @@ namespace {
 
 const QString kIds = QStringLiteral("ids");
 const QString kNotedAt = QStringLiteral("notedAt");
+const QString kAsideSeen = QStringLiteral("asideSeen");
 
 QString idKey(const QUuid& id)
 {
@@ -37,12 +38,16 @@ bool writeNote(const QString& provider, const QList<Noted>& ids, QString* proble
         } else {
             QJsonArray array;
             QJsonObject times;
+            QJsonObject seen;
             for (const Noted& noted : ids) {
                 array.append(idKey(noted.id));
                 if (noted.at)
                     times.insert(idKey(noted.id), noted.at->toString(Qt::ISODateWithMs));
+                if (noted.asideSeen)
+                    seen.insert(idKey(noted.id), QJsonArray::fromStringList(*noted.asideSeen));
             }
-            const QJsonObject o{{QStringLiteral("provider"), provider}, {kIds, array}, {kNotedAt, times}};
+            const QJsonObject o{
+                {QStringLiteral("provider"), provider}, {kIds, array}, {kNotedAt, times}, {kAsideSeen, seen}};
             if (PrivateFile::writeAtomically(path(provider), QJsonDocument(o).toJson(QJsonDocument::Compact),
                                              &why))
                 return true;
@@ -68,13 +73,20 @@ QList<Noted> readNote(const QString& provider, QString* unreadable)
     }
     const QJsonObject o = QJsonDocument::fromJson(file.bytes).object();
     const QJsonObject times = o.value(kNotedAt).toObject();
+    const QJsonObject seen = o.value(kAsideSeen).toObject();
     QList<Noted> ids;
     for (const QJsonValue& entry : o.value(kIds).toArray()) {
         const QUuid id = QUuid::fromString(entry.toString());
         if (id.isNull() || std::any_of(ids.begin(), ids.end(), [&id](const Noted& n) { return n.id == id; }))
             continue;
         QDateTime at = QDateTime::fromString(times.value(idKey(id)).toString(), Qt::ISODateWithMs);
-        ids.append({id, at.isValid() ? std::optional(at.toUTC()) : std::nullopt});
+        std::optional<QStringList> asideSeen;
+        if (const QJsonValue names = seen.value(idKey(id)); names.isArray()) {
+            asideSeen.emplace();
+            for (const QJsonValue& name : names.toArray())
+                asideSeen->append(name.toString());
+        }
+        ids.append({id, at.isValid() ? std::optional(at.toUTC()) : std::nullopt, asideSeen});
     }
     if (o.value(QStringLiteral("provider")).toString() != provider || (ids.isEmpty() && !o.contains(kIds))) {
         *unreadable = QStringLiteral("%1 is not a sign-in journal").arg(path(provider));
@@ -90,11 +102,12 @@ QString path(const QString& provider)
     return Paths::appDataDir() + QStringLiteral("/sign-in-journal-%1.json").arg(provider);
 }
 
-bool note(const QString& provider, const QUuid& id, QString* problem)
+bool note(const QString& provider, const QUuid& id, QString* problem,
+          const std::optional<QStringList>& asideSeen)
 {
     QList<Noted> ids = pendingNotes(provider);
     if (std::none_of(ids.begin(), ids.end(), [&id](const Noted& noted) { return noted.id == id; }))
-        ids.append({id, QDateTime::currentDateTimeUtc()});
+        ids.append({id, QDateTime::currentDateTimeUtc(), asideSeen});
     return writeNote(provider, ids, problem);
 }
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <optional>
 
@@ -16,12 +17,16 @@ namespace vondrel::SignInJournal {
 QString path(const QString& provider);
 // False when it could not be written (`problem` then says why): the login must then not be
 // stored.
-bool note(const QString& provider, const QUuid& id, QString* problem = nullptr);
+// `asideSeen`: what the caller saw set aside when noting (kept with the note, read back as it
+// was given; none when unknown).
+bool note(const QString& provider, const QUuid& id, QString* problem = nullptr,
+          const std::optional<QStringList>& asideSeen = std::nullopt);
 // The ids noted and not forgotten, oldest first; none for a note that cannot be read.
 QList<QUuid> pending(const QString& provider);
 struct Noted {
     QUuid id;
     std::optional<QDateTime> at; // UTC; none in a note written before times were kept
+    std::optional<QStringList> asideSeen; // none in a note written before these were kept
 };
 // As pending(), with when each id was noted.
 QList<Noted> pendingNotes(const QString& provider);

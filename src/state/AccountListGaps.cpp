@@ -11,27 +11,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
-#include <QTimeZone>
 
 namespace vondrel::state {
 
 namespace {
-
-// When a file was moved aside: the time its name carries ("….corrupt-<UTC time>[-<n>]"),
-// else when it was last written, which is no earlier than anything it can hold.
-std::optional<QDateTime> movedAsideAt(const QString& path)
-{
-    static const QRegularExpression stamp(QStringLiteral("\\.corrupt-(\\d{14})(-\\d+)?$"));
-    if (const QRegularExpressionMatch m = stamp.match(path); m.hasMatch()) {
-        const QDateTime local = QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMddHHmmss"));
-        const QDateTime at(local.date(), local.time(), QTimeZone::utc());
-        if (at.isValid())
-            return at.addSecs(1); // the name keeps whole seconds
-    }
-    const QDateTime written = QFileInfo(path).lastModified();
-    return written.isValid() ? std::optional(written.toUTC()) : std::nullopt;
-}
 
 QString valueText(const QJsonValue& value)
 {
@@ -63,36 +46,44 @@ AccountListGaps AccountListGaps::of(const UserDefaults& defaults)
     QStringList reasons;
     if (!files->isEmpty()) {
         for (const QString& path : *files)
-            gaps.m_aside.append({path, {}, movedAsideAt(path)});
+            gaps.m_aside.append({path, {}});
         reasons.append(QStringLiteral("settings moved aside to %1 may hold its account").arg(files->join(", ")));
     }
     // Unreadable accounts a save kept aside: they hold the ids they name.
     const QString keptKey = AccountStore::unreadableKey(AccountStore::accountsKey);
     if (const QJsonValue kept = defaults.value(keptKey); !kept.isUndefined()) {
-        gaps.m_aside.append({{}, valueText(kept), std::nullopt});
+        gaps.m_aside.append({{}, valueText(kept)});
         reasons.append(QStringLiteral("accounts kept aside as %1 may hold its account").arg(keptKey));
     }
     gaps.m_reason = reasons.join(QStringLiteral("; "));
     return gaps;
 }
 
-bool AccountListGaps::mayHold(const QUuid& id, const std::optional<QDateTime>& notedAt) const
+std::optional<QStringList> AccountListGaps::movedAsideNow(const UserDefaults& defaults)
+{
+    std::optional<QStringList> files = defaults.movedAsideFiles();
+    if (files) {
+        for (QString& path : *files)
+            path = QFileInfo(path).fileName();
+    }
+    return files;
+}
+
+bool AccountListGaps::mayHold(const QUuid& id, const std::optional<QStringList>& asideSeen) const
 {
     if (m_anyId)
         return true;
     const QString idText = id.toString(QUuid::WithoutBraces);
     for (const Aside& aside : m_aside) {
-        if (aside.at && (!notedAt || *notedAt <= *aside.at))
-            return true;
         QString text = aside.value;
         if (!aside.path.isEmpty()) {
+            // Moved aside after the note (or when it was written is unknown): it may hold any id.
+            // Which files a note saw orders the two, whatever the clock said.
+            if (!asideSeen || !asideSeen->contains(QFileInfo(aside.path).fileName()))
+                return true;
             const BoundedFile::Result file = BoundedFile::read(aside.path, BoundedFile::Limit::defaults);
-            // Unread, it may name any id it is old enough to hold.
-            if (!file.ok()) {
-                if (!aside.at)
-                    return true;
-                continue;
-            }
+            if (!file.ok())
+                continue; // it was there before the note: it holds no account added since
             text = QString::fromUtf8(file.bytes);
         }
         if (text.contains(idText, Qt::CaseInsensitive))

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <memory>
 #include <mutex>
@@ -29,15 +30,18 @@ public:
     bool whole() const { return m_reason.isEmpty(); }
     // Why not whole; empty when whole.
     const QString& reason() const { return m_reason; }
-    // Whether a part set aside may hold the account of this id, noted at `notedAt` (none:
-    // as old as any): one that names the id, or one set aside after the note.
-    bool mayHold(const QUuid& id, const std::optional<QDateTime>& notedAt) const;
+    // The names of the settings files moved aside by now, for a note to keep (none when the
+    // folder could not be listed).
+    static std::optional<QStringList> movedAsideNow(const UserDefaults& defaults);
+    // Whether a part set aside may hold the account of this id, whose note saw `asideSeen`
+    // moved aside (none: unknown, as old as any): one that names the id, or a file moved
+    // aside after the note.
+    bool mayHold(const QUuid& id, const std::optional<QStringList>& asideSeen) const;
 
 private:
     struct Aside {
         QString path;  // a file moved aside; empty for the value kept in the settings
         QString value; // the value kept aside, as JSON text
-        std::optional<QDateTime> at;
     };
     QString m_reason;
     bool m_anyId = false;

@@ -334,6 +334,9 @@ public:
     // At start: deletes temporary files a crash left and settles a switch or sign-in it cut short.
     QCoro::Task<void> recoverFromCrash();
     QCoro::Task<void> settleInterruptedAntigravitySignIn();
+    // Once nothing set aside or noted may still name an account: the stored copies of every
+    // tool under ids no account holds are removed.
+    QCoro::Task<void> settleCopiesNobodyHolds();
 
 Q_SIGNALS:
     void accountsChanged();

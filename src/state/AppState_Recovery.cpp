@@ -3,11 +3,15 @@
 #include "antigravity/AntigravityService.h"
 #include "base/FileLog.h"
 #include "base/LogCategories.h"
+#include "claude/KeychainService.h"
 #include "platform/SignInJournal.h"
+#include "state/AccountListGaps.h"
 #include "state/CrashRecovery.h"
 #include "state/SignInOutcome.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 namespace vondrel {
 
@@ -31,6 +35,44 @@ QCoro::Task<void> AppState::recoverFromCrash()
         co_return;
     auto agy = settleInterruptedAntigravitySignIn();
     co_await agy;
+    if (!self)
+        co_return;
+    auto copies = settleCopiesNobodyHolds();
+    co_await copies;
+}
+
+QCoro::Task<void> AppState::settleCopiesNobodyHolds()
+{
+    const QPointer<AppState> self(this);
+    // A part of the list set aside, or a sign-in's note still waiting, may name any id.
+    const state::AccountListGaps gaps = state::AccountListGaps::of(m_defaults);
+    if (!gaps.whole()) {
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[recover] Stored copies no account holds stay: ") + gaps.reason());
+        co_return;
+    }
+    for (const AIProviderType provider : allProviders) {
+        if (!SignInJournal::pending(state::signInJournalName(provider)).isEmpty()) {
+            FileLog::info(logcat::kAppState,
+                          QStringLiteral("[recover] Stored copies no account holds stay: a %1 sign-in note "
+                                         "is still waiting")
+                              .arg(rawValue(provider)));
+            co_return;
+        }
+    }
+    KeychainService* keychain = &m_keychain;
+    const auto claude = [keychain] {
+        keychain->removeCopiesNobodyHolds();
+    };
+    auto claudeCopies = QtConcurrent::run(m_jobs.pool(), claude);
+    co_await claudeCopies;
+    static constexpr AIProviderType terminalTools[] = {AIProviderType::codex, AIProviderType::antigravity};
+    for (const AIProviderType provider : terminalTools) {
+        if (!self)
+            co_return;
+        auto copies = terminalTool(provider).removeCopiesNobodyHolds();
+        co_await copies;
+    }
 }
 
 QCoro::Task<void> AppState::settleInterruptedAntigravitySignIn()

@@ -39,7 +39,7 @@ QCoro::Task<void> AppState::settleUnsavedSignIns(UnsavedSignIns noted)
             SignInJournal::forget(name, id);
             continue;
         }
-        if (noted.gaps.mayHold(id, note.at)) {
+        if (noted.gaps.mayHold(id, note.asideSeen)) {
             FileLog::warn(
                 logcat::kAppState,
                 QStringLiteral("[recover] Kept what a %1 sign-in that did not end stored for %2: %3")

@@ -702,8 +702,11 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
             m_hooks.saveAccounts();
         }
     };
-    if (indexOfEmail(*status.email) >= 0) {
-        duplicate(*status.email);
+    if (const int index = indexOfEmail(*status.email); index >= 0) {
+        auto storing = storeUnderLoginlessAccount(m_store.accounts().at(index));
+        const bool stored = co_await storing;
+        if (!stored)
+            duplicate(*status.email);
         co_return;
     }
 
@@ -775,6 +778,62 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
     FileLog::info(
         logcat::kAppState,
         QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_store.accounts().size()));
+}
+
+QCoro::Task<bool> ClaudeFlows::storeUnderLoginlessAccount(Account account)
+{
+    auto lookup = m_backups.lookup(account.id);
+    const KeychainService::BackupLookup found = co_await lookup;
+    if (found.status != KeychainService::BackupLookupStatus::notFound)
+        co_return false;
+    FileLog::info(logcat::kAppState,
+                  QStringLiteral("[addAccount] %1 holds no stored login; storing the live one under it")
+                      .arg(account.email));
+    auto capture = captureLoginOf(account.id, account.email);
+    const ClaudeService::Capture captured = co_await capture;
+    if (m_store.indexOf(account.id) < 0) {
+        // Removed while the login was read: nothing may stay stored under its id.
+        if (captured == ClaudeService::Capture::saved) {
+            auto drop = m_backups.remove(account.id);
+            co_await drop;
+        }
+        FileLog::info(
+            logcat::kAppState,
+            QStringLiteral("[addAccount] %1 was removed meanwhile; nothing stored").arg(account.email));
+        co_return true;
+    }
+    switch (captured) {
+    case ClaudeService::Capture::saved:
+        break;
+    case ClaudeService::Capture::anotherLogin:
+        failAdd([] {
+            return L10n::text("The Claude Code login changed while it was being read; nothing was added.");
+        });
+        FileLog::error(logcat::kAppState,
+                       QStringLiteral("[addAccount] The live login changed while it was read; not stored"));
+        co_return true;
+    case ClaudeService::Capture::storedForAnother:
+        failAdd([] {
+            return L10n::text("Could not capture auth token from keyring: this login is already stored for "
+                              "another account.");
+        });
+        FileLog::error(logcat::kAppState,
+                       QStringLiteral("[addAccount] Token capture refused: the login is stored for another "
+                                      "account"));
+        co_return true;
+    case ClaudeService::Capture::failed:
+        failAdd([] { return L10n::text("Could not capture auth token from keyring"); });
+        FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Token capture failed!"));
+        co_return true;
+    }
+    m_hooks.markLive(account.id);
+    m_hooks.saveAccounts();
+    clearAddFailure();
+    m_hooks.banner.set([] { return L10n::text("Account already exists - credentials refreshed"); });
+    FileLog::info(
+        logcat::kAppState,
+        QStringLiteral("[addAccount] Stored the live login under %1").arg(json::uuidText(account.id)));
+    co_return true;
 }
 
 void ClaudeFlows::failAdd(TextRender text)

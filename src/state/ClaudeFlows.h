@@ -142,6 +142,9 @@ private:
     // The live mark (or the unstored login) onto the login the tool reported.
     void followStatus(const AuthStatus& status);
     void ask(AddLoginQuestion question);
+    // The add of the login of an account that holds no stored login (kept without it when
+    // the keyring was away) stores it under that account; false when the account holds one.
+    QCoro::Task<bool> storeUnderLoginlessAccount(Account account);
     // The add's failure in the banner; on success it goes, while the banner still shows it.
     void failAdd(TextRender text);
     void clearAddFailure();

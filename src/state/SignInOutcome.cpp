@@ -7,6 +7,7 @@
 #include "core/SystemReasonText.h"
 #include "platform/SignInJournal.h"
 #include "platform/UserDefaults.h"
+#include "state/AccountListGaps.h"
 #include "state/StateHelpers.h"
 
 #include <mutex>
@@ -95,10 +96,11 @@ private:
 };
 
 // Empty when noted, else why it could not be, and then nothing may be stored.
-TextRender noteUnsavedLogin(const QString& journal, const QUuid& id)
+TextRender noteUnsavedLogin(const QString& journal, const QUuid& id, const UserDefaults& defaults)
 {
     QString problem;
-    if (SignInJournal::note(journal, id, &problem))
+    // What was moved aside by now cannot hold this account: the next start can tell.
+    if (SignInJournal::note(journal, id, &problem, AccountListGaps::movedAsideNow(defaults)))
         return {};
     return [error = FileWriteError(SignInJournal::path(journal), problem)] {
         return error.userFacingText();
@@ -124,7 +126,7 @@ QCoro::Task<NewAccountKept> keepNewAccountLogin(NewAccountLogin login, const Use
     };
     // Noted before it is stored: a crash before the list holds the account leaves a login that
     // the next start removes.
-    if (const TextRender refusal = noteUnsavedLogin(journal, id)) {
+    if (const TextRender refusal = noteUnsavedLogin(journal, id, defaults)) {
         notAdded(refusal);
         co_return NewAccountKept::notAdded;
     }

@@ -443,12 +443,24 @@ QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::renewStoredLogin(Acc
     const AccountBackup spent = *start.stored;
     const ClaudeApi::RefreshResult result = co_await m_claudeService.refreshOAuthCredentials(spent.token);
     switch (result.kind) {
-    case ClaudeApi::RefreshResult::Kind::Rejected:
+    case ClaudeApi::RefreshResult::Kind::Rejected: {
         FileLog::warn(
             logcat::kAppState,
             QStringLiteral("[refreshBackup] Refresh grant rejected for %1; the refresh token is dead")
                 .arg(id));
+        // A login stored while the grant was out (a sign-in or re-authentication) is not the one
+        // refused: it stands, and the account has not expired.
+        auto again = m_claudeBackups.lookup(account.id);
+        const KeychainService::BackupLookup now = co_await again;
+        if (now.status == KeychainService::BackupLookupStatus::found &&
+            now.backup->token.trimmed() != spent.token.trimmed() &&
+            KeychainService::refreshTokenOf(now.backup->token) !=
+                KeychainService::refreshTokenOf(spent.token)) {
+            newerStored();
+            co_return BackupRefreshOutcome{Kind::rotated, now.backup->token};
+        }
         co_return BackupRefreshOutcome{Kind::grantRejected, {}};
+    }
     case ClaudeApi::RefreshResult::Kind::TransientFailure:
         FileLog::warn(logcat::kAppState,
                       QStringLiteral("[refreshBackup] Refresh attempt for %1 failed transiently "

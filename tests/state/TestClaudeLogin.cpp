@@ -382,6 +382,8 @@ private slots:
         Logins l;
         if (situation == "absent")
             l.f.setClaudeAbsent();
+        if (situation == "duplicate")
+            QVERIFY(l.f.storeBackup(l.a, "tok-A"));
         AppState& state = l.make(situation == "duplicate" ? QList<Account>{l.a, l.b} : QList<Account>{l.b});
         if (situation == "logged out")
             l.f.clearLiveClaudeLogin();
@@ -775,6 +777,41 @@ private slots:
         QVERIFY(l.f.home.logText().contains((adding ? "[addAccount]" : "[followLiveLogin]") +
                                             QByteArray(" The live Claude account changed while its login "
                                                        "was read; reading it again")));
+    }
+
+    // The keyring was away when the cycle made the first account, so it was kept without its
+    // login. Adding that very login stores it under that account, as a sign-in of it would;
+    // an account that holds a stored login keeps it ("Account already exists").
+    void addOfTheLoginOfAnAccountKeptWithoutIt()
+    {
+        AppStateFixture f;
+        f.setLiveClaudeLogin("first@example.com", "tok-F");
+        f.keychain.setUnavailable(true);
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        f.keychain.setUnavailable(false);
+        QCOMPARE(state.accounts().size(), 1);
+        const Account first = state.accounts().first();
+        const auto stored = [&f, &first] {
+            return f.keychainService.lookupAccountBackup(json::uuidText(first.id));
+        };
+        QCOMPARE(stored().status, KeychainService::BackupLookupStatus::notFound);
+
+        f.run(state.addAccount());
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("Account already exists - credentials refreshed"));
+        QCOMPARE(state.accounts().size(), 1);
+        QCOMPARE(state.activeAccount()->id, first.id);
+        QCOMPARE(stored().backup->token, AppStateFixture::credential("tok-F"));
+        QVERIFY(f.home.logText().contains("[addAccount] first@example.com holds no stored login; storing the "
+                                          "live one under it"));
+
+        // Held now: a later add stores nothing over it.
+        f.setLiveClaudeLogin("first@example.com", "tok-F2");
+        f.run(state.addAccount());
+        QCOMPARE(state.errorMessage(), std::optional<QString>("Account already exists"));
+        QCOMPARE(stored().backup->token, AppStateFixture::credential("tok-F"));
+        QCOMPARE(state.accounts().size(), 1);
     }
 
     // ---- Re-authentication ----

@@ -193,6 +193,42 @@ private slots:
         r.checkReadsTheLoginRenewedOnce(std::move(check));
     }
 
+    // B is signed in again while the cycle's renewal of its dead login is out: the refusal
+    // speaks of a login no longer stored, and the card does not say it expired.
+    void refusalOvertakenByANewerStoredLogin_data()
+    {
+        QTest::addColumn<bool>("reauthenticate");
+        QTest::newRow("re-authentication") << true;
+        QTest::newRow("sign-in of the same account") << false;
+    }
+    void refusalOvertakenByANewerStoredLogin()
+    {
+        QFETCH(bool, reauthenticate);
+        RenewalScene r;
+        r.f.spendRefreshTokensOnce({}); // B's refresh token is dead
+        r.f.setLoginResult(r.b.email, "tok-B5");
+        r.f.setUsage("tok-B5", AppStateFixture::usageJson(50, 60));
+        AppState& state = r.makeState();
+        const std::shared_ptr<HttpGate> refusal = r.f.holdNextReuse();
+        QCoro::Task<bool> cycle = state.refreshData();
+        QTRY_VERIFY(refusal->reached());
+        r.f.run(reauthenticate ? state.reauthenticateAccount(r.b) : state.loginNewAccount());
+        QCOMPARE(state.activeAccount()->id, r.b.id);
+        QCOMPARE(r.stored(r.b).backup->token, AppStateFixture::credential("tok-B5"));
+
+        refusal->release();
+        QVERIFY(r.f.run(std::move(cycle)));
+        QVERIFY(r.f.waitForFlows());
+        QCOMPARE(r.f.refreshGrants(), 1);
+        QVERIFY2(!state.accountUsageErrors().contains(r.b.id),
+                 qPrintable(state.accountUsageErrors().value(r.b.id).message));
+        QCOMPARE(state.accountUsage().value(r.b.id).fiveHour->utilization, 50.0);
+        QCOMPARE(r.stored(r.b).backup->token, AppStateFixture::credential("tok-B5"));
+        const QByteArray log = r.f.home.logText();
+        QVERIFY(log.contains("[refreshBackup] A newer login of " + json::uuidText(r.b.id).toUtf8() +
+                             " was stored meanwhile; using it"));
+    }
+
     // The live account's token is refused and the tool is asked to renew it; the user
     // switches to B while `claude auth status` runs. What the live login then holds is B's.
     void delegatedRefreshAcrossASwitch()

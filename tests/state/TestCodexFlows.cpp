@@ -365,10 +365,18 @@ private slots:
                              ": Codex session expired. Log in again."));
     }
 
-    // The account is signed in again while the cycle's renewal of its dead login is out: the
-    // refusal speaks of a login no longer stored, and the card does not say it expired.
-    void refusalOvertakenByANewSignInMarksNothing()
+    // The account is signed in again while the cycle's renewal of its old login is out. A
+    // refusal speaks of a login no longer stored: the card does not say it expired. A renewal
+    // answered now renews the old login, not the one just signed in: it is not stored over it.
+    void answerOvertakenByANewSignIn_data()
     {
+        QTest::addColumn<bool>("renewed");
+        QTest::newRow("refused") << false;
+        QTest::newRow("renewed") << true;
+    }
+    void answerOvertakenByANewSignIn()
+    {
+        QFETCH(bool, renewed);
         AppStateFixture f;
         f.setClaudeAbsent();
         const Account a = AppStateFixture::codexAccount("a@example.com", true);
@@ -386,14 +394,27 @@ private slots:
         // The held refusal must outlast the sign-in, however slow the machine.
         f.codexService->setRequestTimeouts(std::chrono::minutes(10), std::chrono::minutes(10));
         std::shared_ptr<HttpGate> refusal;
-        const HttpResponse heldRefusal = HttpResponse::json(R"({"error":"invalid_grant"})", 400).heldBy(refusal);
+        // The old login renewed: its own identity, an id token good for an hour.
+        QJsonObject renewal = codexLogin(b.email, "tok-b-renewed").value("tokens").toObject();
+        QStringList idToken = renewal.value("id_token").toString().split('.');
+        QJsonObject claims = QJsonDocument::fromJson(
+                                 QByteArray::fromBase64(idToken[1].toLatin1(), QByteArray::Base64UrlEncoding))
+                                 .object();
+        claims.insert("exp", f.clock.now().toSecsSinceEpoch() + 3600);
+        idToken[1] = base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+        renewal.insert("id_token", idToken.join('.'));
+        renewal.insert("refresh_token", "refresh-b-renewed");
+        const HttpResponse heldAnswer = (renewed ? HttpResponse::json(QJsonDocument(renewal).toJson())
+                                                 : HttpResponse::json(R"({"error":"invalid_grant"})", 400))
+                                            .heldBy(refusal);
         CodexUsageServer server;
         server.set("tok-a", codexUsage(1, 2));
         server.set("tok-b-dead", HttpResponse::json("{}", 401));
         server.set("tok-b-new", codexUsage(30, 40));
-        f.server.setHandler([answers = server.answers, heldRefusal](const HttpRequest& request) {
+        server.set("tok-b-renewed", codexUsage(70, 80));
+        f.server.setHandler([answers = server.answers, heldAnswer](const HttpRequest& request) {
             if (request.target.contains("/oauth/token"))
-                return heldRefusal;
+                return heldAnswer;
             const QString token = QString::fromUtf8(request.header("Authorization").mid(7));
             return answers->value(token, HttpResponse::json("{}", 404));
         });
@@ -417,6 +438,10 @@ private slots:
         QCOMPARE(state.codexUsage().value(b.id).primary.value_or(CodexUsage::Window{}).usedPercent, 30.0);
         QVERIFY(!f.home.logText().contains("[codexUsage] " + json::uuidText(b.id).toUtf8() +
                                            ": Codex session expired."));
+        if (renewed)
+            QVERIFY(f.home.logText().contains("[refresh] " + json::uuidText(b.id).toUtf8() +
+                                              " was signed in again meanwhile; its renewed old login is "
+                                              "not kept"));
     }
 
     // A request that got no answer is no HTTP status: a plain network text, marked so the

@@ -214,16 +214,20 @@ private slots:
     // A copy of the live login's refresh token filed under an id no account holds, beside
     // another identity (as a tool that rewrote part of its login leaves it), is nobody's: the
     // import stores the login, and the copy is taken over, or left beside it while a settings
-    // file lies moved aside. One under a listed account's id still refuses the import.
+    // file lies moved aside. One under a listed account's id still refuses the import. Carol's
+    // own login under an id of a lost list is nobody's as well, and said so.
     void aCopyNoAccountHoldsDoesNotBlockAnImport_data()
     {
         QTest::addColumn<QString>("tool");
-        QTest::addColumn<QString>("holder"); // "nobody", "nobody, list not whole", "account"
+        // "nobody", "nobody, list not whole", "account", "own, list not whole"
+        QTest::addColumn<QString>("holder");
         for (const char* tool : {"codex", "antigravity"}) {
             QTest::addRow("%s, nobody's", tool) << QString::fromLatin1(tool) << "nobody";
-            QTest::addRow("%s, nobody's, list not whole", tool) << QString::fromLatin1(tool)
-                                                                  << "nobody, list not whole";
+            QTest::addRow("%s, nobody's, list not whole", tool)
+                << QString::fromLatin1(tool) << "nobody, list not whole";
             QTest::addRow("%s, an account's", tool) << QString::fromLatin1(tool) << "account";
+            QTest::addRow("%s, her own under a lost id, list not whole", tool)
+                << QString::fromLatin1(tool) << "own, list not whole";
         }
     }
     void aCopyNoAccountHoldsDoesNotBlockAnImport()
@@ -236,17 +240,27 @@ private slots:
                                     : AppStateFixture::antigravityAccount("other@example.com");
         if (holder == "account")
             f.seedAccounts({other});
-        if (holder == "nobody, list not whole")
-            f.home.writeFile(QDir(f.home.path()).relativeFilePath(f.defaults->path() + ".corrupt-20250101000000"),
-                             "{ cut sh");
+        if (holder.endsWith("list not whole"))
+            f.home.writeFile(
+                QDir(f.home.path()).relativeFilePath(f.defaults->path() + ".corrupt-20250101000000"),
+                "{ cut sh");
         // Carol's refresh token beside other's identity.
-        if (codex) {
+        if (holder.startsWith("own")) {
+            const bool stored = codex ? storeCodex(f, other, codexLogin("carol@example.com", "tok-c"))
+                                      : storeAgy(f, other, agyLogin("carol@example.com", "r-carol"));
+            QVERIFY(stored);
+            if (codex) {
+                setCodexLive(f, codexLogin("carol@example.com", "tok-c"));
+            } else {
+                setAgyLive(f, agyLogin("carol@example.com", "r-carol"));
+                f.agy.respond(agyUsageOutput(0.5, 0.5));
+            }
+        } else if (codex) {
             QJsonObject copy = codexLogin("carol@example.com", "tok-c");
             QJsonObject tokens = copy.value("tokens").toObject();
-            tokens.insert("id_token", codexLogin("other@example.com", "tok-o")
-                                          .value("tokens")
-                                          .toObject()
-                                          .value("id_token"));
+            tokens.insert(
+                "id_token",
+                codexLogin("other@example.com", "tok-o").value("tokens").toObject().value("id_token"));
             copy.insert("tokens", tokens);
             QVERIFY(storeCodex(f, other, copy));
             setCodexLive(f, codexLogin("carol@example.com", "tok-c"));
@@ -261,7 +275,8 @@ private slots:
         f.run(codex ? state.importCurrentCodexLogin() : state.importCurrentAntigravityLogin());
 
         const auto provider = codex ? AIProviderType::codex : AIProviderType::antigravity;
-        const bool otherStored = codex ? storedCodexToken(f, other.id).has_value() : storedAgy(f, other.id).has_value();
+        const bool otherStored =
+            codex ? storedCodexToken(f, other.id).has_value() : storedAgy(f, other.id).has_value();
         if (holder == "account") {
             QCOMPARE(state.accounts(provider).size(), 1);
             QVERIFY(otherStored);
@@ -272,6 +287,10 @@ private slots:
         QCOMPARE(carol.email, QStringLiteral("carol@example.com"));
         QVERIFY(codex ? storedCodexToken(f, carol.id).has_value() : storedAgy(f, carol.id).has_value());
         QCOMPARE(otherStored, holder != "nobody");
+        if (holder.endsWith("list not whole"))
+            QVERIFY(f.home.logText().contains("a login is also stored for " +
+                                              json::uuidText(other.id).toUtf8() +
+                                              ", which no account in the list holds"));
     }
 
     // ---- The whole road over the fake tools ----

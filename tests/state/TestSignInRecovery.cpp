@@ -9,10 +9,13 @@
 #include "claude/KeychainService.h"
 #include "platform/BoundedFile.h"
 #include "platform/SignInJournal.h"
+#include "state/AccountListGaps.h"
+#include "state/AccountStore.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
@@ -62,7 +65,8 @@ class TestSignInRecovery : public QObject {
 
 private slots:
     // Noted and held by no saved account: removed. Noted and saved before the crash: kept, the
-    // note goes. Stored by nobody's note: none of the app's sign-ins to settle, kept.
+    // note goes. Stored by nobody's note and held by no account: nobody's, removed once the
+    // notes are settled.
     void aNotedLoginNoAccountHoldsGoes_data()
     {
         QTest::addColumn<QString>("tool");
@@ -88,7 +92,7 @@ private slots:
 
         QVERIFY(!hasLogin(f, tool, orphan.id));
         QVERIFY(hasLogin(f, tool, saved.id));
-        QVERIFY(hasLogin(f, tool, unnoted.id));
+        QVERIFY(!hasLogin(f, tool, unnoted.id));
         QCOMPARE(SignInJournal::pending(tool), QList<QUuid>());
         QVERIFY(!QFile::exists(SignInJournal::path(tool)));
         QCOMPARE(f.state->accounts(), QList<Account>{saved});
@@ -98,6 +102,8 @@ private slots:
                                         "end stored for %2, which no account holds")
                              .arg(toolName(tool), json::uuidText(orphan.id))
                              .toUtf8()));
+        QVERIFY(log.contains("removed the stored login of " + json::uuidText(unnoted.id).toUtf8() +
+                             ", which no account holds"));
         QVERIFY(!log.contains(json::uuidText(saved.id).toUtf8() + ", which no account holds"));
     }
 
@@ -257,8 +263,80 @@ private slots:
                  QStringList{asideName});
     }
 
+    // Copies from a list that was lost (a settings file moved aside, accounts kept aside
+    // unread, or a sign-in's note whose login could not be removed yet) stay while any of
+    // these may still name their accounts. Once the list is whole, the next start removes
+    // each copy no account holds, with one line, and keeps the listed accounts' copies.
+    void copiesOfALostListAreSettledOnceTheListIsWhole_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("gap"); // "moved aside", "kept aside", "note waiting"
+        for (const char* tool : {"claude", "codex", "antigravity"}) {
+            QTest::addRow("%s, settings moved aside", tool) << QString::fromLatin1(tool) << "moved aside";
+            QTest::addRow("%s, accounts kept aside", tool) << QString::fromLatin1(tool) << "kept aside";
+            QTest::addRow("%s, a note waiting", tool) << QString::fromLatin1(tool) << "note waiting";
+        }
+    }
+    void copiesOfALostListAreSettledOnceTheListIsWhole()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, gap);
+        AppStateFixture f;
+        const Account held = accountOf(tool, "held@example.com");
+        const Account lost = accountOf(tool, "lost@example.com");
+        const Account noted = accountOf(tool, "noted@example.com");
+        f.seedAccounts({held});
+        for (const Account& account : {held, lost})
+            QVERIFY(storeLogin(f, tool, account));
+        const QString aside = f.defaults->path() + ".corrupt-20250101000000";
+        const QString keptKey = AccountStore::unreadableKey(AppState::accountsKey);
+        if (gap == "moved aside") {
+            QVERIFY(QFile::copy(f.defaults->path(), aside));
+        } else if (gap == "kept aside") {
+            f.defaults->setValue(keptKey, QJsonArray{QStringLiteral("not an account")});
+        } else {
+            QVERIFY(storeLogin(f, tool, noted));
+            QVERIFY(SignInJournal::note(tool, noted.id));
+            f.keychain.setWritesFail(true); // its removal fails at this start
+        }
+        const QByteArray removed =
+            "removed the stored login of " + json::uuidText(lost.id).toUtf8() + ", which no account holds";
+
+        f.makeState();
+        QVERIFY(f.waitForFlows());
+        f.keychain.setWritesFail(false);
+        QVERIFY(hasLogin(f, tool, lost.id));
+        QVERIFY(hasLogin(f, tool, held.id));
+        QVERIFY(f.home.logText().contains("[recover] Stored copies no account holds stay: "));
+        QVERIFY(!f.home.logText().contains(removed));
+
+        // The list made whole: the user removed the file, a save dropped the kept value, or
+        // the keyring takes writes again.
+        if (gap == "moved aside")
+            QVERIFY(QFile::remove(aside));
+        else if (gap == "kept aside")
+            f.defaults->remove(keptKey);
+        f.destroyState();
+        f.makeState();
+        QVERIFY(f.waitForFlows());
+        QVERIFY(!hasLogin(f, tool, lost.id));
+        QVERIFY(!hasLogin(f, tool, noted.id));
+        QVERIFY(hasLogin(f, tool, held.id));
+        QCOMPARE(f.home.logText().count(removed), 1);
+
+        f.destroyState();
+        f.makeState();
+        QVERIFY(f.waitForFlows());
+        QVERIFY(hasLogin(f, tool, held.id));
+        QCOMPARE(f.home.logText().count(removed), 1);
+        QCOMPARE(f.home.logText().count("which no account holds; trying again"), 0);
+    }
+
     // A settings file moved aside can hold only what was noted before it was moved: a login
     // noted since is settled as usual while the file stays, and one noted before it stays.
+    // Which files a note saw orders the two, not the clock: the note after the move-aside was
+    // written in the same second as the file's name, and the one before it while the clock
+    // was years ahead.
     void aNoteWrittenAfterTheMoveAsideIsSettled_data()
     {
         QTest::addColumn<QString>("tool");
@@ -274,19 +352,23 @@ private slots:
         const Account after = accountOf(tool, "after@example.com");
         QVERIFY(storeLogin(f, tool, before));
         QVERIFY(storeLogin(f, tool, after));
-        QVERIFY(SignInJournal::note(tool, before.id));
-        QVERIFY(SignInJournal::note(tool, after.id));
-        // The note of `before` as it was written years ago; the file moved aside since.
-        const QString journal = SignInJournal::path(tool);
-        QByteArray text = f.home.readFile(QDir(f.home.path()).relativeFilePath(journal));
-        const int at = text.indexOf(json::uuidText(before.id).toUtf8() + "\":\"");
-        QVERIFY(at > 0);
-        const int stamp = at + json::uuidText(before.id).size() + 3;
-        text.replace(stamp, 4, "2020");
-        f.home.writeFile(QDir(f.home.path()).relativeFilePath(journal), text);
         f.defaults->setValue("unrelated", 1);
-        const QString aside = f.defaults->path() + ".corrupt-20230101000000";
+        // Noted as a sign-in notes: with what was moved aside by then.
+        QVERIFY(SignInJournal::note(tool, before.id, nullptr,
+                                    state::AccountListGaps::movedAsideNow(*f.defaults)));
+        const QDateTime movedAt = QDateTime::currentDateTimeUtc();
+        const QString aside = f.defaults->path() + ".corrupt-" + movedAt.toString("yyyyMMddHHmmss");
         QVERIFY(QFile::copy(f.defaults->path(), aside));
+        QVERIFY(
+            SignInJournal::note(tool, after.id, nullptr, state::AccountListGaps::movedAsideNow(*f.defaults)));
+        const QString journal = QDir(f.home.path()).relativeFilePath(SignInJournal::path(tool));
+        QJsonObject note = QJsonDocument::fromJson(f.home.readFile(journal)).object();
+        QJsonObject times = note.value("notedAt").toObject();
+        QCOMPARE(times.size(), 2);
+        times.insert(json::uuidText(before.id), "2099-01-01T00:00:00.000Z");
+        times.insert(json::uuidText(after.id), movedAt.toString("yyyy-MM-ddTHH:mm:ss") + ".999Z");
+        note.insert("notedAt", times);
+        f.home.writeFile(journal, QJsonDocument(note).toJson());
 
         f.makeState();
         QVERIFY(f.waitForFlows());
@@ -295,13 +377,15 @@ private slots:
         QVERIFY(hasLogin(f, tool, before.id));
         QCOMPARE(SignInJournal::pending(tool), QList<QUuid>{before.id});
         const QByteArray log = f.home.logText();
-        QVERIFY(log.contains(QStringLiteral("[recover] Removed what a %1 sign-in that did not end stored for %2")
-                                 .arg(toolName(tool), json::uuidText(after.id))
-                                 .toUtf8()));
-        QVERIFY(log.contains(QStringLiteral("[recover] Kept what a %1 sign-in that did not end stored for %2: "
-                                            "settings moved aside to %3 may hold its account")
-                                 .arg(toolName(tool), json::uuidText(before.id), aside)
-                                 .toUtf8()));
+        QVERIFY(
+            log.contains(QStringLiteral("[recover] Removed what a %1 sign-in that did not end stored for %2")
+                             .arg(toolName(tool), json::uuidText(after.id))
+                             .toUtf8()));
+        QVERIFY(
+            log.contains(QStringLiteral("[recover] Kept what a %1 sign-in that did not end stored for %2: "
+                                        "settings moved aside to %3 may hold its account")
+                             .arg(toolName(tool), json::uuidText(before.id), aside)
+                             .toUtf8()));
     }
 
     // An account list that did not decode is kept aside in the settings by the first save over
