@@ -68,6 +68,7 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
         };
     }
     connect(&m_defaults, &UserDefaults::saveFailed, this, [this] { setErrorMessage(settingsBanner()); });
+    connect(this, &AppState::isCredentialActionBusyChanged, this, &AppState::wakeIdleWaiters);
     setErrorMessage(settingsBanner());
     FileLog::info(logcat::kAppState, QStringLiteral("[init] Loading accounts from UserDefaults..."));
     m_store.load();
@@ -96,6 +97,8 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
 
 AppState::~AppState()
 {
+    m_ending = true;
+    resumeIdleWaiters();
     m_keychain.setLoginHolders({});
     m_codexService.setLoginHolders({});
     m_antigravityService.setLoginHolders({});
