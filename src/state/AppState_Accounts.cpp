@@ -224,40 +224,67 @@ QCoro::Task<void> AppState::finishRemoval(Account removed, bool wasLive, Optiona
         co_return;
     if (wasLive) {
         auto handOver = handOverFromRemoved(removed, claudeSuccessor);
-        co_await handOver;
+        const bool handedOver = co_await handOver;
         if (!self)
             co_return;
+        if (!handedOver) {
+            FileLog::info(logcat::kAppState,
+                          QStringLiteral("[removeAccount] The tool still holds the removed login; its stored "
+                                         "copy goes once another account is live"));
+            m_copiesAwaitingHandOver.append(removed);
+            co_return;
+        }
     }
     auto deletion = deleteStoredLogin(removed.provider, removed.id, removed.email);
     co_await deletion;
 }
 
-QCoro::Task<void> AppState::handOverFromRemoved(Account removed, OptionalId claudeSuccessor)
+QCoro::Task<bool> AppState::handOverFromRemoved(Account removed, OptionalId claudeSuccessor)
 {
+    // The Claude switch writes over a removed login without its copy.
     if (removed.provider == AIProviderType::claudeCode) {
         // The successor the removal marked, unless a flow meanwhile made another account live.
         if (!claudeSuccessor || !m_claude.live || m_claude.live->id != *claudeSuccessor)
-            co_return;
+            co_return true;
         auto task = m_claudeFlows.switchTo(*m_claude.live, true, removed.email);
         co_await task;
-        co_return;
+        co_return true;
     }
-    const OptionalAccount& live =
-        removed.provider == AIProviderType::codex ? m_codex.live : m_antigravity.live;
-    if (live) {
+    const bool codex = removed.provider == AIProviderType::codex;
+    if (codex ? m_codex.live : m_antigravity.live) {
         FileLog::info(
             logcat::kAppState,
             QStringLiteral("[removeAccount] Another account went live meanwhile; nothing to switch"));
-        co_return;
+        co_return true;
     }
     // Chosen as things are now: the profile or the accounts may have changed while it waited.
     QList<Account> scoped = profileAccounts(removed.provider);
     if (scoped.isEmpty())
         scoped = accounts(removed.provider);
     if (scoped.isEmpty())
-        co_return;
-    auto task = switchAccount(scoped.first());
-    co_await task;
+        co_return true; // the tool stays on it, as nothing is left to switch to
+    bool switched = false;
+    if (codex) {
+        auto task = switchCodex(scoped.first(), true);
+        switched = co_await task;
+    } else {
+        auto task = switchAntigravity(scoped.first(), true);
+        switched = co_await task;
+    }
+    co_return switched;
+}
+
+void AppState::deleteCopiesAwaitingHandOver(AIProviderType provider)
+{
+    QList<Account> due;
+    m_copiesAwaitingHandOver.removeIf([&](const Account& removed) {
+        if (removed.provider != provider)
+            return false;
+        due.append(removed);
+        return true;
+    });
+    for (const Account& removed : std::as_const(due))
+        launch(deleteStoredLogin(removed.provider, removed.id, removed.email));
 }
 
 // ---- Stored logins of removed accounts ------------------------------------------------------

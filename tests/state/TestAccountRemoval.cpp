@@ -69,6 +69,14 @@ struct ThreeOfATool {
             return storedCodexToken(f, account.id).has_value();
         return storedAgy(f, account.id).has_value();
     }
+    bool forget(AppStateFixture& f, const Account& account) const
+    {
+        if (provider == AIProviderType::codex)
+            return f.codexStore.remove(json::uuidText(account.id));
+        CodexCredentialStore backups(f.keychain, AntigravityService::BackupService,
+                                     AntigravityService::BackupAccount);
+        return backups.remove(json::uuidText(account.id));
+    }
     std::optional<QUuid> liveId(const AppState& state) const
     {
         const std::optional<Account>& live =
@@ -464,6 +472,38 @@ private slots:
         f.run(state.switchAccount(t.b));
         QCOMPARE(t.liveId(state), std::optional(t.b.id));
         QVERIFY(t.holds(f, t.b));
+    }
+
+    // The hand-over cannot go through (the successor has no stored login): the tool still
+    // holds the removed login, so its copy stays until another account's switch has filed it.
+    void failedHandOverKeepsTheCopyUntilAnotherAccountIsLive_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::newRow("Codex") << AIProviderType::codex;
+        QTest::newRow("Antigravity") << AIProviderType::antigravity;
+    }
+
+    void failedHandOverKeepsTheCopyUntilAnotherAccountIsLive()
+    {
+        QFETCH(AIProviderType, provider);
+        AppStateFixture f;
+        const ThreeOfATool t(provider);
+        QVERIFY(t.seed(f));
+        QVERIFY(t.forget(f, t.b));
+        AppState& state = f.makeState();
+
+        state.removeAccount(t.a);
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(t.liveId(state), std::nullopt);
+        QVERIFY(state.errorMessage()); // why the switch to b failed
+        QVERIFY(t.holds(f, t.a));
+        QVERIFY(t.isStored(f, t.a));
+
+        f.run(state.switchAccount(t.c));
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(t.liveId(state), std::optional(t.c.id));
+        QVERIFY(t.holds(f, t.c));
+        QVERIFY(!t.isStored(f, t.a));
     }
 
     // The login a sign-in took out of the tool belongs to an account removed meanwhile: the
