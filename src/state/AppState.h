@@ -516,9 +516,9 @@ private:
     QCoro::Task<void> deleteStoredLogin(AIProviderType provider, QUuid id, QString email);
     // Run by every refresh cycle: deletes what earlier removals could not.
     QCoro::Task<void> retryPendingRemovals();
-    // The rest of a removal, after its turn. A live account's waits until no switch, sign-in
-    // or activation runs, so a running one settles the tool's login with the stored copy still
-    // there; then the tool goes to a remaining account, and only then the copy goes.
+    // The rest of a removal, after its turn. A live Codex or Antigravity account's waits until
+    // no switch, sign-in or activation runs, so a running one settles the tool's login with the
+    // stored copy still there; then the tool goes to a remaining account, then the copy goes.
     QCoro::Task<void> finishRemoval(Account removed, bool wasLive, OptionalId claudeSuccessor);
     // False when the tool may still hold the removed login: a hand-over that did not go through.
     QCoro::Task<bool> handOverFromRemoved(Account removed, OptionalId claudeSuccessor);

@@ -212,11 +212,13 @@ QCoro::Task<void> AppState::finishRemoval(Account removed, bool wasLive, Optiona
     auto turn = nextTurn();
     co_await turn;
     // A switch away from the removed login files it under the copy still stored; a sign-in
-    // decides what the tool holds; an activation may make another account live.
-    if (wasLive && self && !m_ending && isCredentialActionBusy())
+    // decides what the tool holds; an activation may make another account live. The Claude
+    // switch needs no copy to write over a removed login: it goes, or is refused, at once.
+    const bool waits = wasLive && removed.provider != AIProviderType::claudeCode;
+    if (waits && self && !m_ending && isCredentialActionBusy())
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[removeAccount] Waiting for the running switch or sign-in to end"));
-    while (wasLive && self && !m_ending && isCredentialActionBusy()) {
+    while (waits && self && !m_ending && isCredentialActionBusy()) {
         UntilIdle idle(*this);
         co_await idle;
     }

@@ -306,16 +306,11 @@ private slots:
         AppState& state = f.makeState();
         QVERIFY(f.startHeldDesktopOpening());
         state.removeAccount(live);
-        QCOMPARE(state.activeAccount()->id, b.id); // marked at once
-        QTRY_VERIFY(removalMetTheFlow(f));
-        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-L")); // not while it runs
-        QVERIFY(f.endHeld());
-
-        // Switched once the opening ended, not refused.
+        QVERIFY(f.waitForFlows());
         QCOMPARE(state.activeAccount()->id, b.id);
-        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-b"));
-        QVERIFY(!f.home.logText().contains("[switchTo] Skipped"));
-        QVERIFY(!hasBackup(f, live));
+        QVERIFY(f.home.logText().contains("[switchTo] Skipped: another switch or a login is in progress"));
+        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-L")); // the tool was not switched
+        QVERIFY(f.endHeld());
     }
 
     void removingTheLiveCodexAccount_data()
