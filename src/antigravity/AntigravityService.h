@@ -85,6 +85,9 @@ public:
     QCoro::Task<SwitchOutcome> switchAccount(QUuid target, std::optional<QUuid> from, bool restartApp);
     QCoro::Task<AntigravityIdentity> login();
     void cancelLogin() override;
+    // The user removed the account: a sign-in that took its login out of the item, or keeps it
+    // as its undo, never writes it back.
+    void forgetTakenOutLoginOf(QUuid accountId);
     // As the app quits, without its event loop: the login the sign-in took out of the item goes
     // back (unless a new one is there while it waits) and its script goes, waiting for the
     // keyring until `end` at most. A keyring that does not answer by then leaves the sign-in's
@@ -135,6 +138,7 @@ private:
     // that is so.
     QCoro::Task<> putBackTakenOut(std::optional<QString> previous);
     void finishSignInNote();
+    bool takenOutLoginForgotten() const;
     void removeLoginScript();
     // `stamp` (seconds since the epoch) names an unreadable note set aside.
     static bool settleSignInNote(const AntigravityKeychain& keychain, CodexCredentialStore& store,
@@ -164,6 +168,9 @@ private:
     std::optional<DroppedUndo> m_undoDroppedByCapture;
     // While a sign-in waits: the login it took out of the item, kept for a quit.
     std::optional<QString> m_loginTakenOut;
+    // The account whose stored copy holds the login the last sign-in took out.
+    std::optional<QUuid> m_takenOutOwner;
+    QSet<QUuid> m_forgottenOwners;
     // The running sign-in wrote its note (SignInJournal) and has not settled it yet.
     bool m_signInNoted = false;
     std::optional<QString> m_loginScript;

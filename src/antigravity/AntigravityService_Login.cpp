@@ -199,8 +199,25 @@ void AntigravityService::removeLoginScript()
     m_loginScript.reset();
 }
 
+void AntigravityService::forgetTakenOutLoginOf(QUuid accountId)
+{
+    m_forgottenOwners.insert(accountId);
+}
+
+bool AntigravityService::takenOutLoginForgotten() const
+{
+    return m_takenOutOwner && m_forgottenOwners.contains(*m_takenOutOwner);
+}
+
 QCoro::Task<> AntigravityService::putBackTakenOut(std::optional<QString> previous)
 {
+    if (previous && takenOutLoginForgotten()) {
+        FileLog::info(
+            logcat::kAntigravityService,
+            QStringLiteral("[login] the login taken out belongs to a removed account; not put back"));
+        finishSignInNote();
+        co_return;
+    }
     bool settled = true;
     try {
         co_await restoreIfLoggedOut(previous);
@@ -301,6 +318,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     }
     m_pendingLoginUndo.reset();
     m_undoDroppedByCapture.reset();
+    m_takenOutOwner.reset();
 
     const QList<AntigravityApp> apps = co_await m_app.runningApps();
     std::exception_ptr failure;
@@ -330,6 +348,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
                     QStringLiteral("the keychain item does not hold a Google login"));
             previousValue = live.value;
             const std::optional<QUuid> owner = co_await recaptureLive(live.value, std::nullopt);
+            m_takenOutOwner = owner;
             // Noted before the item is emptied: if this process ends while the browser is
             // open, the next start puts the owner's stored copy back.
             QString problem;
@@ -444,6 +463,14 @@ void AntigravityService::endLoginNow(std::chrono::steady_clock::time_point end)
         finishSignInNote(); // nothing is taken out
         return;
     }
+    if (takenOutLoginForgotten()) {
+        m_loginTakenOut.reset();
+        finishSignInNote();
+        FileLog::info(logcat::kAntigravityService,
+                      QStringLiteral("[login] quit during the sign-in; the login taken out belongs to a "
+                                     "removed account, not put back"));
+        return;
+    }
     // Waiting, the item is empty unless a new login came.
     const QString restore = *m_loginTakenOut;
     const AntigravityKeychain keychain = m_keychain;
@@ -490,7 +517,9 @@ QCoro::Task<> AntigravityService::discardPendingLogin()
     if (!m_pendingLoginUndo)
         throw AntigravityServiceError::loginFailed(QStringLiteral("no pending login"));
     const PendingLoginUndo undo = *m_pendingLoginUndo;
-    const bool ok = undo.restore ? co_await writeLive(*undo.restore) : co_await deleteLive();
+    // A login from before whose account was removed meanwhile is not written back.
+    const bool restore = undo.restore && !takenOutLoginForgotten();
+    const bool ok = restore ? co_await writeLive(*undo.restore) : co_await deleteLive();
     if (!ok)
         throw AntigravityServiceError(Kind::keychainWriteFailed); // the undo is kept for another try
     m_pendingLoginUndo.reset();

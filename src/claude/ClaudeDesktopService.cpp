@@ -218,8 +218,8 @@ QCoro::Task<bool> ClaudeDesktopService::isInstalled() const
     co_return appURL.has_value();
 }
 
-QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString dataDir,
-                                                                        bool launchIfClosed) const
+QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString dataDir, bool launchIfClosed,
+                                                                        FolderNow folderAtLaunch) const
 {
     // The coroutine outlives the call; it works on its own copy of this value.
     const ClaudeDesktopService self = *this;
@@ -253,6 +253,19 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
                 QStringLiteral("[follow] Desktop app did not quit within %1s; skipped").arg(seconds));
             co_return Outcome::quitTimedOut();
         }
+    }
+
+    if (folderAtLaunch) {
+        const std::optional<QString> now = folderAtLaunch();
+        if (!now) {
+            FileLog::info(
+                logcat::kClaudeDesktop,
+                QStringLiteral("[follow] The account no longer uses a desktop folder; not started"));
+            co_return Outcome::notRunning();
+        }
+        if (!isValidFolderName(*now))
+            co_return Outcome::failed(QStringLiteral("invalid folder name"));
+        dataDir = *now;
     }
 
     bool launched = true;

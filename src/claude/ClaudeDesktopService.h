@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUuid>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -61,8 +62,11 @@ public:
     static QString dataDir(const QString& fromCommand, const QString& supportRoot);
 
     QCoro::Task<bool> isInstalled() const;
-    // Never throws.
-    QCoro::Task<Outcome> follow(QString dataDir, bool launchIfClosed) const;
+    // The folder to start the app on, as it is now; none when it is no longer to be started.
+    using FolderNow = std::function<std::optional<QString>()>;
+    // Never throws. `folderAtLaunch`, when given, names the folder again once the instances on
+    // other folders have quit, as the user may have chosen another one meanwhile.
+    QCoro::Task<Outcome> follow(QString dataDir, bool launchIfClosed, FolderNow folderAtLaunch = {}) const;
     QStringList launchArguments(const QString& name) const;
 
 private:

@@ -73,6 +73,7 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
         if (m_settingsBannerShown && m_errorMessage == m_settingsBannerShown())
             showSettingsBanner();
     });
+    connect(this, &AppState::isCredentialActionBusyChanged, this, &AppState::wakeIdleWaiters);
     showSettingsBanner();
     FileLog::info(logcat::kAppState, QStringLiteral("[init] Loading accounts from UserDefaults..."));
     m_store.load();
@@ -101,6 +102,8 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
 
 AppState::~AppState()
 {
+    m_ending = true;
+    resumeIdleWaiters();
     m_keychain.setLoginHolders({});
     m_codexService.setLoginHolders({});
     m_antigravityService.setLoginHolders({});

@@ -48,9 +48,11 @@
 #include <QUuid>
 #include <array>
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vondrel {
 
@@ -518,6 +520,19 @@ private:
     QCoro::Task<void> deleteStoredLogin(AIProviderType provider, QUuid id, QString email);
     // Run by every refresh cycle: deletes what earlier removals could not.
     QCoro::Task<void> retryPendingRemovals();
+    // The rest of a removal, after its turn. A live Codex or Antigravity account's waits until
+    // no switch, sign-in or activation runs, so a running one settles the tool's login with the
+    // stored copy still there; then the tool goes to a remaining account, then the copy goes.
+    QCoro::Task<void> finishRemoval(Account removed, bool wasLive, OptionalId claudeSuccessor);
+    // False when the tool may still hold the removed login: a hand-over that did not go through.
+    QCoro::Task<bool> handOverFromRemoved(Account removed, OptionalId claudeSuccessor);
+    // Resumes its awaiter on a turn after the credential actions went idle, or as the state
+    // object ends (m_ending set).
+    class UntilIdle;
+    void wakeIdleWaiters();
+    void resumeIdleWaiters();
+    // Once another account of the tool is live.
+    void deleteCopiesAwaitingHandOver(AIProviderType provider);
 
     // ---- Codex and Antigravity (the flows are TerminalToolFlows') ----------------------------
     // The tool's service; `provider` is Codex or Antigravity.
@@ -660,6 +675,12 @@ private:
 
     bool m_changedPending = false;
     int m_launchedFlows = 0;
+    std::vector<std::coroutine_handle<>> m_idleWaiters;
+    bool m_idleWakeQueued = false;
+    bool m_ending = false;
+    // Removed accounts whose copies wait for their tool's next live account: the tool held
+    // their login when the hand-over failed, and only a switch that files it may write over it.
+    QList<Account> m_copiesAwaitingHandOver;
     // Last: destroyed first, so the state's own pool jobs end before the services can go.
     WorkerPool m_jobs;
 };

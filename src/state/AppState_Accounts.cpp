@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <utility>
 
 namespace vondrel {
 
@@ -86,8 +87,8 @@ void AppState::removeAccount(const Account& removed)
     setCodexUsageErrors(std::move(codexErrors));
     forgetAntigravityUsage(account.id);
 
-    // A Codex or Antigravity account that takes over the removed live login.
-    std::optional<Account> successor;
+    bool wasLive = false;
+    OptionalId claudeSuccessor;
     const auto isLive = [&](const OptionalAccount& live) {
         return live && live->id == account.id;
     };
@@ -96,6 +97,7 @@ void AppState::removeAccount(const Account& removed)
         m_store.rememberRemovedClaudeLogin(account.email);
         if (!account.isActive && !isLive(m_claude.live))
             break;
+        wasLive = true;
         const QList<Account> remaining = accounts(AIProviderType::claudeCode);
         if (remaining.isEmpty()) {
             setActiveAccount(std::nullopt);
@@ -103,57 +105,33 @@ void AppState::removeAccount(const Account& removed)
         }
         const Account first = remaining.first();
         markClaudeLive(first.id);
+        claudeSuccessor = first.id;
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[removeAccount] Removed active account, switching to first remaining"));
-        launch([](QPointer<AppState> self, Account target, QString removedEmail) -> QCoro::Task<void> {
-            auto turn = nextTurn();
-            co_await turn;
-            if (!self)
-                co_return;
-            auto task = self->m_claudeFlows.switchTo(target, true, removedEmail);
-            co_await task;
-        }(QPointer<AppState>(this), m_claude.live.value_or(first), account.email));
         break;
     }
     case AIProviderType::codex:
     case AIProviderType::antigravity: {
         const bool codex = account.provider == AIProviderType::codex;
+        // A sign-in that took this login out of the tool leaves the tool empty instead.
+        if (!codex)
+            m_antigravityService.forgetTakenOutLoginOf(account.id);
         if (!account.isActive && !isLive(codex ? m_codex.live : m_antigravity.live))
             break;
+        wasLive = true;
         if (codex)
             setActiveCodexAccount(std::nullopt);
         else
             setActiveAntigravityAccount(std::nullopt);
-        QList<Account> scoped = profileAccounts(account.provider);
-        if (scoped.isEmpty())
-            scoped = accounts(account.provider);
-        if (scoped.isEmpty())
+        if (profileAccounts(account.provider).isEmpty() && accounts(account.provider).isEmpty())
             break;
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[removeAccount] Removed live %1 account, switching to next remaining")
                           .arg(codex ? QStringLiteral("Codex") : QStringLiteral("Antigravity")));
-        successor = scoped.first();
         break;
     }
     }
-
-    // The switch away from a removed live login runs before its stored copy goes: the tool's
-    // switch files the live login under the account that owns it and refuses a login no
-    // stored account owns, which would keep the removed login live.
-    launch([](QPointer<AppState> self, Account removed, std::optional<Account> next) -> QCoro::Task<void> {
-        auto turn = nextTurn();
-        co_await turn;
-        if (!self)
-            co_return;
-        if (next) {
-            auto task = self->switchAccount(*next);
-            co_await task;
-            if (!self)
-                co_return;
-        }
-        auto deletion = self->deleteStoredLogin(removed.provider, removed.id, removed.email);
-        co_await deletion;
-    }(QPointer<AppState>(this), account, successor));
+    launch(finishRemoval(account, wasLive, claudeSuccessor));
 
     saveAccounts(false);
     FileLog::info(
@@ -193,6 +171,122 @@ void AppState::setExcludedFromAutoSwitch(const Account& target, bool excluded)
     saveAccounts(false);
     FileLog::info(logcat::kAppState, QStringLiteral("[setExcludedFromAutoSwitch] %1 excluded=%2")
                                          .arg(json::uuidText(account.id), boolText(excluded)));
+}
+
+// ---- The rest of a removal ---------------------------------------------------------------------
+
+class AppState::UntilIdle {
+public:
+    explicit UntilIdle(AppState& state) : m_state(state) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) { m_state.m_idleWaiters.push_back(waiter); }
+    void await_resume() const noexcept {}
+
+private:
+    AppState& m_state;
+};
+
+void AppState::wakeIdleWaiters()
+{
+    if (m_idleWaiters.empty() || m_idleWakeQueued || isCredentialActionBusy())
+        return;
+    // Not inside the flow that just lowered its flag: it may still be on its way out.
+    m_idleWakeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_idleWakeQueued = false;
+        resumeIdleWaiters();
+    });
+}
+
+void AppState::resumeIdleWaiters()
+{
+    // Each looks again and waits anew when a flow started meanwhile (an earlier one's switch).
+    const std::vector<std::coroutine_handle<>> waiters = std::exchange(m_idleWaiters, {});
+    for (const std::coroutine_handle<> waiter : waiters)
+        waiter.resume();
+}
+
+QCoro::Task<void> AppState::finishRemoval(Account removed, bool wasLive, OptionalId claudeSuccessor)
+{
+    QPointer<AppState> self(this);
+    auto turn = nextTurn();
+    co_await turn;
+    // A switch away from the removed login files it under the copy still stored; a sign-in
+    // decides what the tool holds; an activation may make another account live. The Claude
+    // switch needs no copy to write over a removed login: it goes, or is refused, at once.
+    const bool waits = wasLive && removed.provider != AIProviderType::claudeCode;
+    if (waits && self && !m_ending && isCredentialActionBusy())
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[removeAccount] Waiting for the running switch or sign-in to end"));
+    while (waits && self && !m_ending && isCredentialActionBusy()) {
+        UntilIdle idle(*this);
+        co_await idle;
+    }
+    if (!self || m_ending)
+        co_return;
+    if (wasLive) {
+        auto handOver = handOverFromRemoved(removed, claudeSuccessor);
+        const bool handedOver = co_await handOver;
+        if (!self)
+            co_return;
+        if (!handedOver) {
+            FileLog::info(logcat::kAppState,
+                          QStringLiteral("[removeAccount] The tool still holds the removed login; its stored "
+                                         "copy goes once another account is live"));
+            m_copiesAwaitingHandOver.append(removed);
+            co_return;
+        }
+    }
+    auto deletion = deleteStoredLogin(removed.provider, removed.id, removed.email);
+    co_await deletion;
+}
+
+QCoro::Task<bool> AppState::handOverFromRemoved(Account removed, OptionalId claudeSuccessor)
+{
+    // The Claude switch writes over a removed login without its copy.
+    if (removed.provider == AIProviderType::claudeCode) {
+        // The successor the removal marked, unless a flow meanwhile made another account live.
+        if (!claudeSuccessor || !m_claude.live || m_claude.live->id != *claudeSuccessor)
+            co_return true;
+        auto task = m_claudeFlows.switchTo(*m_claude.live, true, removed.email);
+        co_await task;
+        co_return true;
+    }
+    const bool codex = removed.provider == AIProviderType::codex;
+    if (codex ? m_codex.live : m_antigravity.live) {
+        FileLog::info(
+            logcat::kAppState,
+            QStringLiteral("[removeAccount] Another account went live meanwhile; nothing to switch"));
+        co_return true;
+    }
+    // Chosen as things are now: the profile or the accounts may have changed while it waited.
+    QList<Account> scoped = profileAccounts(removed.provider);
+    if (scoped.isEmpty())
+        scoped = accounts(removed.provider);
+    if (scoped.isEmpty())
+        co_return true; // the tool stays on it, as nothing is left to switch to
+    bool switched = false;
+    if (codex) {
+        auto task = switchCodex(scoped.first(), true);
+        switched = co_await task;
+    } else {
+        auto task = switchAntigravity(scoped.first(), true);
+        switched = co_await task;
+    }
+    co_return switched;
+}
+
+void AppState::deleteCopiesAwaitingHandOver(AIProviderType provider)
+{
+    QList<Account> due;
+    m_copiesAwaitingHandOver.removeIf([&](const Account& removed) {
+        if (removed.provider != provider)
+            return false;
+        due.append(removed);
+        return true;
+    });
+    for (const Account& removed : std::as_const(due))
+        launch(deleteStoredLogin(removed.provider, removed.id, removed.email));
 }
 
 // ---- Stored logins of removed accounts ------------------------------------------------------

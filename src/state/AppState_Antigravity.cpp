@@ -335,6 +335,8 @@ void AppState::markLive(AIProviderType provider, const QUuid& accountId, bool to
     else
         setActiveAntigravityAccount(live);
     saveAccounts(false);
+    if (live)
+        deleteCopiesAwaitingHandOver(provider);
 }
 
 } // namespace vondrel

@@ -139,7 +139,12 @@ QCoro::Task<ClaudeDesktopFolders::TextRender> ClaudeDesktopFolders::follow(Accou
     const std::optional<QString> folder = folderOf(account);
     if (!folder)
         co_return TextRender();
-    auto followTask = m_desktop.follow(*folder, false);
+    // Read again at the launch: a folder chosen, or "Don't manage" set, while the old
+    // instance quits is the one that counts.
+    const ClaudeDesktopService::FolderNow folderNow = [this, account] {
+        return folderOf(account);
+    };
+    auto followTask = m_desktop.follow(*folder, false, folderNow);
     const ClaudeDesktopService::Outcome outcome = co_await followTask;
     co_return message(outcome);
 }

@@ -1,17 +1,130 @@
 #include "AppStateFixture.h"
+#include "ToolLogins.h"
 
 #include "core/JsonCoding.h"
 
+#include <QCoroSignal>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTest>
 
 namespace vondrel {
 
 using namespace test;
+using namespace test::tools;
 
 namespace {
+// What runs while the live account is removed.
+enum RemovalBeside { besideItsSignIn, besideADesktopOpening, besideAClaudeSwitch };
+
+// Three accounts of one tool, `a` live with its login in the tool, all three stored; and a
+// Claude account to switch to beside them.
+struct ThreeOfATool {
+    AIProviderType provider;
+    Account a;
+    Account b;
+    Account c;
+    Account claudeLive = AppStateFixture::claudeAccount("cl@example.com", true);
+    Account claudeOther = AppStateFixture::claudeAccount("co@example.com");
+
+    explicit ThreeOfATool(AIProviderType tool)
+        : provider(tool), a(make("a@example.com", true)), b(make("b@example.com")), c(make("c@example.com"))
+    {
+    }
+    Account make(const QString& email, bool live = false) const
+    {
+        return provider == AIProviderType::codex ? AppStateFixture::codexAccount(email, live)
+                                                 : AppStateFixture::antigravityAccount(email, live);
+    }
+    bool seed(AppStateFixture& f, const QList<Account>& ofTheTool) const
+    {
+        f.seedAccounts(ofTheTool + QList<Account>{claudeLive, claudeOther});
+        f.setLiveClaudeLogin(claudeLive.email, "tok-cl");
+        bool stored = f.storeBackup(claudeOther, "tok-co");
+        if (provider == AIProviderType::codex)
+            setCodexLive(f, codexLogin(a.email, "tok-" + a.email));
+        else
+            setAgyLive(f, agyLogin(a.email));
+        for (const Account& account : ofTheTool) {
+            stored =
+                stored && (provider == AIProviderType::codex
+                               ? storeCodex(f, account, codexLogin(account.email, "tok-" + account.email))
+                               : storeAgy(f, account, agyLogin(account.email)));
+        }
+        return stored;
+    }
+    bool seed(AppStateFixture& f) const { return seed(f, {a, b, c}); }
+    // The tool's live login is the account's.
+    bool holds(AppStateFixture& f, const Account& account) const
+    {
+        if (provider == AIProviderType::codex)
+            return codexLiveToken(f) == "tok-" + account.email;
+        return agyLive(f) == agyLogin(account.email);
+    }
+    bool isStored(AppStateFixture& f, const Account& account) const
+    {
+        if (provider == AIProviderType::codex)
+            return storedCodexToken(f, account.id).has_value();
+        return storedAgy(f, account.id).has_value();
+    }
+    bool forget(AppStateFixture& f, const Account& account) const
+    {
+        if (provider == AIProviderType::codex)
+            return f.codexStore.remove(json::uuidText(account.id));
+        CodexCredentialStore backups(f.keychain, AntigravityService::BackupService,
+                                     AntigravityService::BackupAccount);
+        return backups.remove(json::uuidText(account.id));
+    }
+    std::optional<QUuid> liveId(const AppState& state) const
+    {
+        const std::optional<Account>& live =
+            provider == AIProviderType::codex ? state.activeCodexAccount() : state.activeAntigravityAccount();
+        return live ? std::optional(live->id) : std::nullopt;
+    }
+};
+
+// The removal's follow-up has met the running flow: it waits for its end, or (as it must not)
+// it was refused.
+bool removalMetTheFlow(const AppStateFixture& f)
+{
+    const QByteArray log = f.home.logText();
+    return log.contains("[removeAccount] Waiting for the running switch or sign-in") ||
+           log.contains("Skipped: another switch or a login is in progress");
+}
+
+// A Codex desktop app that quits only once the test lets it go; its process is gone by then.
+class QuitHeldCodexDesktop : public CodexDesktopControlling {
+public:
+    QList<CodexDesktopApp> apps;
+    HttpGate gate;
+    bool quitting = false;
+    QCoro::Task<QList<CodexDesktopApp>> runningApps() override { co_return apps; }
+    QCoro::Task<void> quit(QList<CodexDesktopApp>) override
+    {
+        quitting = true;
+        if (!gate.released()) {
+            auto released = qCoro(&gate, &HttpGate::wasReleased);
+            co_await released;
+        }
+        apps.clear();
+    }
+    QCoro::Task<bool> embeddedServerRunning() override { co_return false; }
+    QCoro::Task<std::optional<QString>> reopen(CodexDesktopApp) override { co_return std::nullopt; }
+};
+
+// The id of a process that has already ended.
+qint32 endedProcessId()
+{
+    QProcess ended;
+    ended.start("true");
+    ended.waitForStarted();
+    const qint32 pid = qint32(ended.processId());
+    ended.waitForFinished();
+    return pid;
+}
+
 bool hasBackup(AppStateFixture& f, const Account& account)
 {
     return f.keychainService.lookupAccountBackup(json::uuidText(account.id)).status ==
@@ -250,6 +363,164 @@ private slots:
         QVERIFY2(f.home.logText().contains("[switchCodex] ===== Switching Codex to " +
                                            json::uuidText(expected.id).toUtf8()),
                  f.home.logText().constData());
+    }
+
+    // The removal waits for the flow that holds the switch flag, then hands the tool to the
+    // first remaining account, and only then deletes the removed copy: no switch is refused
+    // over a login nobody stores.
+    void liveAccountRemovedWhileAnotherFlowRuns_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::addColumn<int>("beside");
+        for (const AIProviderType provider : {AIProviderType::codex, AIProviderType::antigravity}) {
+            const char* tool = provider == AIProviderType::codex ? "Codex" : "Antigravity";
+            QTest::addRow("%s, its own sign-in", tool) << provider << int(besideItsSignIn);
+            QTest::addRow("%s, desktop opening", tool) << provider << int(besideADesktopOpening);
+            QTest::addRow("%s, Claude switch", tool) << provider << int(besideAClaudeSwitch);
+        }
+    }
+
+    void liveAccountRemovedWhileAnotherFlowRuns()
+    {
+        QFETCH(AIProviderType, provider);
+        QFETCH(int, beside);
+        AppStateFixture f;
+        const ThreeOfATool t(provider);
+        QVERIFY(t.seed(f));
+        AppState& state = f.makeState();
+        switch (beside) {
+        case besideItsSignIn:
+            QVERIFY(provider == AIProviderType::codex ? f.startHeldCodexSignIn()
+                                                      : f.startHeldAntigravitySignIn());
+            break;
+        case besideADesktopOpening:
+            QVERIFY(f.startHeldDesktopOpening());
+            break;
+        case besideAClaudeSwitch:
+            QVERIFY(f.startHeldSwitch(t.claudeOther));
+            break;
+        }
+
+        state.removeAccount(t.a);
+        QCOMPARE(t.liveId(state), std::nullopt);
+        QTRY_VERIFY(removalMetTheFlow(f));
+        if (beside != besideAClaudeSwitch) // that switch holds every read of the store
+            QVERIFY(t.isStored(f, t.a));   // kept while the flow runs
+        QVERIFY(f.endHeld());
+
+        QCOMPARE(t.liveId(state), std::optional(t.b.id));
+        QVERIFY(t.holds(f, t.b));
+        QVERIFY(!t.isStored(f, t.a));
+        QCOMPARE(state.unstoredLiveLogin(provider), std::nullopt);
+        f.run(state.switchAccount(t.c));
+        QCOMPARE(t.liveId(state), std::optional(t.c.id));
+        QVERIFY(t.holds(f, t.c));
+        QVERIFY(!f.home.logText().contains("does not manage"));
+        QVERIFY(!f.home.logText().contains("belongs to no stored account"));
+    }
+
+    // The tool's own switch away from the live account, held before it files the live login
+    // (Codex: while the desktop app quits; Antigravity: as it reads the live login).
+    void liveAccountRemovedDuringItsOwnSwitch_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::newRow("Codex, restarting") << AIProviderType::codex;
+        QTest::newRow("Antigravity") << AIProviderType::antigravity;
+    }
+
+    void liveAccountRemovedDuringItsOwnSwitch()
+    {
+        QFETCH(AIProviderType, provider);
+        AppStateFixture f;
+        QuitHeldCodexDesktop desktop;
+        desktop.apps = {CodexDesktopApp{endedProcessId(), "/opt/Codex/codex"}};
+        CodexToolLocations tools;
+        tools.loginShell = f.shell.path();
+        f.codexService = std::make_unique<CodexService>(f.codexStore, f.endpoints, desktop, f.codexApps,
+                                                        f.codex.path(), tools, &f.clock);
+        const ThreeOfATool t(provider);
+        QVERIFY(t.seed(f));
+        AppState& state = f.makeState();
+
+        const bool codex = provider == AIProviderType::codex;
+        if (!codex)
+            f.liveKeychain.holdReads();
+        QCoro::Task<void> switching = state.switchAccount(t.c);
+        if (codex)
+            QTRY_VERIFY(desktop.quitting);
+        else
+            QTRY_VERIFY(f.liveKeychain.hasHeldRead());
+        state.removeAccount(t.a);
+        // Waiting, or (as it must not) the copy went before the switch filed the live login.
+        QTRY_VERIFY(f.home.logText().contains("[removeAccount] Waiting for the running switch or sign-in") ||
+                    !t.isStored(f, t.a));
+        desktop.gate.release();
+        f.liveKeychain.releaseReads();
+        f.run(std::move(switching));
+        QVERIFY(f.waitForFlows());
+
+        QCOMPARE(state.errorMessage(), std::nullopt);
+        QCOMPARE(t.liveId(state), std::optional(t.c.id)); // the switch's target, not the removal's
+        QVERIFY(t.holds(f, t.c));
+        QVERIFY(!t.isStored(f, t.a));
+        QVERIFY(f.home.logText().contains("[removeAccount] Another account went live meanwhile"));
+        f.run(state.switchAccount(t.b));
+        QCOMPARE(t.liveId(state), std::optional(t.b.id));
+        QVERIFY(t.holds(f, t.b));
+    }
+
+    // The hand-over cannot go through (the successor has no stored login): the tool still
+    // holds the removed login, so its copy stays until another account's switch has filed it.
+    void failedHandOverKeepsTheCopyUntilAnotherAccountIsLive_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::newRow("Codex") << AIProviderType::codex;
+        QTest::newRow("Antigravity") << AIProviderType::antigravity;
+    }
+
+    void failedHandOverKeepsTheCopyUntilAnotherAccountIsLive()
+    {
+        QFETCH(AIProviderType, provider);
+        AppStateFixture f;
+        const ThreeOfATool t(provider);
+        QVERIFY(t.seed(f));
+        QVERIFY(t.forget(f, t.b));
+        AppState& state = f.makeState();
+
+        state.removeAccount(t.a);
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(t.liveId(state), std::nullopt);
+        QVERIFY(state.errorMessage()); // why the switch to b failed
+        QVERIFY(t.holds(f, t.a));
+        QVERIFY(t.isStored(f, t.a));
+
+        f.run(state.switchAccount(t.c));
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(t.liveId(state), std::optional(t.c.id));
+        QVERIFY(t.holds(f, t.c));
+        QVERIFY(!t.isStored(f, t.a));
+    }
+
+    // The login a sign-in took out of the tool belongs to an account removed meanwhile: the
+    // cancel leaves the tool empty, and so does the next start.
+    void cancelledSignInDoesNotPutBackARemovedLogin()
+    {
+        AppStateFixture f;
+        const ThreeOfATool t(AIProviderType::antigravity);
+        QVERIFY(t.seed(f, {t.a}));
+        AppState& state = f.makeState();
+        QVERIFY(f.startHeldAntigravitySignIn());
+        QCOMPARE(agyLive(f), QString()); // taken out for the new sign-in
+
+        state.removeAccount(t.a);
+        QVERIFY(f.endHeld());
+
+        QCOMPARE(agyLive(f), QString());
+        QVERIFY(!t.isStored(f, t.a));
+        QVERIFY(f.home.logText().contains("[login] the login taken out belongs to a removed account"));
+        QVERIFY(!f.home.logText().contains("[login] previous login restored"));
+        f.makeState();
+        QCOMPARE(agyLive(f), QString());
     }
 
     void labels_data()

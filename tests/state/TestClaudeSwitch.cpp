@@ -3,6 +3,7 @@
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
 
+#include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -17,6 +18,23 @@ namespace {
 class StubbornDesktop : public FakeClaudeDesktop {
 public:
     QCoro::Task<bool> quit(ClaudeDesktopInstance, std::chrono::milliseconds) override { co_return false; }
+};
+
+// A desktop app whose instances quit only once the test lets them go.
+class QuitHeldClaudeDesktop : public FakeClaudeDesktop {
+public:
+    HttpGate gate;
+    bool quitting = false;
+    QCoro::Task<bool> quit(ClaudeDesktopInstance instance, std::chrono::milliseconds timeout) override
+    {
+        quitting = true;
+        if (!gate.released()) {
+            auto released = qCoro(&gate, &HttpGate::wasReleased);
+            co_await released;
+        }
+        auto ended = FakeClaudeDesktop::quit(instance, timeout);
+        co_return co_await ended;
+    }
 };
 
 const QByteArray hiddenIdentity =
@@ -406,6 +424,52 @@ private slots:
             QCOMPARE(t.stored(t.b.id).claudeDesktopDataDir, stored);
             QVERIFY(t.f.claudeDesktop->launches.first().join(' ').contains(*stored));
         }
+    }
+
+    // The account's folder is read when the app is started, after the old instance quit.
+    void folderChosenWhileTheOldInstanceQuits_data()
+    {
+        QTest::addColumn<bool>("newFolder");
+        QTest::newRow("new folder") << true;
+        QTest::newRow("don't manage") << false;
+    }
+
+    void folderChosenWhileTheOldInstanceQuits()
+    {
+        QFETCH(bool, newFolder);
+        TwoAccounts t;
+        t.b.claudeDesktopDataDir = "Claude-bob";
+        t.f.seedAccounts({t.a, t.b, t.codex});
+        auto desktop = std::make_shared<QuitHeldClaudeDesktop>();
+        desktop->installed = "/opt/Claude/claude";
+        desktop->running = {ClaudeDesktopInstance{42, "/opt/Claude/claude", "Claude-alice"}};
+        t.f.claudeDesktop = desktop;
+        AppState& state = t.state();
+
+        QCoro::Task<bool> switching = state.switchClaude(t.b, true);
+        QTRY_VERIFY(desktop->quitting);
+        if (newFolder)
+            state.setClaudeDesktopDataDir(t.b, std::nullopt, true);
+        else
+            state.setClaudeDesktopDataDir(t.b, QString(), false);
+        const std::optional<QString> chosen = t.stored(t.b.id).claudeDesktopDataDir;
+        QVERIFY(chosen && *chosen != "Claude-bob");
+        desktop->gate.release();
+        QVERIFY(t.f.run(std::move(switching)));
+
+        QVERIFY(desktop->running.isEmpty()); // the old instance was asked to quit all the same
+        if (newFolder) {
+            QCOMPARE(desktop->launches.size(), 1);
+            const QStringList launch = desktop->launches.first();
+            QCOMPARE(launch.size(), 2);
+            QVERIFY2(launch.last().startsWith("--user-data-dir=") && launch.last().endsWith('/' + *chosen),
+                     qPrintable(launch.join(' ')));
+        } else {
+            QVERIFY(desktop->launches.isEmpty());
+            QVERIFY(t.f.home.logText().contains(
+                "[follow] The account no longer uses a desktop folder; not started"));
+        }
+        QCOMPARE(state.errorMessage(), std::nullopt);
     }
 
     void desktopNotInstalledIsSilent()
