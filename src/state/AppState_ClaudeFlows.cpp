@@ -56,6 +56,9 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
     hooks.refreshAfter = [this] {
         return refreshAndEvaluateAutoSwitch();
     };
+    hooks.holdQuit = [this](const QString& what) {
+        return m_quitWaits.begin(what);
+    };
     return hooks;
 }
 

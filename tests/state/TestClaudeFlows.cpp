@@ -34,6 +34,7 @@ struct Flows {
                                         f.claudeBackups, store, [this](QList<Account> list) {
                                             store.setAccounts(std::move(list));
                                         }};
+    QuitWaits quitWaits;
     std::unique_ptr<ClaudeFlows> flows;
 
     Flows()
@@ -106,6 +107,9 @@ struct Flows {
         hooks.refreshAfter = [this]() -> QCoro::Task<void> {
             calls << "refresh";
             co_return;
+        };
+        hooks.holdQuit = [this](const QString& what) {
+            return quitWaits.begin(what);
         };
         return hooks;
     }
