@@ -104,6 +104,8 @@ AppState::~AppState()
     m_codexService.setLoginHolders({});
     m_antigravityService.setLoginHolders({});
     m_codexService.setQuitWaits(nullptr);
+    // A flow's ticket that ends while the members go must not reach a state being destroyed.
+    disconnect(&m_quitWaits, nullptr, this, nullptr);
 }
 
 QStringList AppState::quitWaitsFor() const
