@@ -41,7 +41,6 @@ public:
     std::optional<Ticket> begin(const QString& what);
     // The quit was asked: no ticket from now on; those out stay until their work ends.
     void refuseNew();
-    bool refusesNew() const { return m_refusing; }
     // What holds a ticket now, oldest first.
     QStringList running() const { return m_running.values(); }
     bool isEmpty() const { return m_running.isEmpty(); }

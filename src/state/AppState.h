@@ -221,7 +221,8 @@ public:
     bool antigravityAppRunning() const { return m_antigravityAppRunning; }
     bool isSwitching() const { return m_isSwitching; }
     // A switch runs and has not made its last write (of the tool's login or of the accounts)
-    // yet; the cycle and the desktop app after it do not count. The quit waits for this.
+    // yet; the cycle and the desktop app after it do not count. The quit waits for this (and
+    // for the rest of quitWaitsFor).
     bool isSwitchWriting() const { return m_isSwitchWriting; }
     // What a quit waits for (within its limit), for its log: a switch's writes, each renewal
     // whose grant is out until its answer is stored, the desktop app following an account
