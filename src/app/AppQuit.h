@@ -11,9 +11,11 @@ class AppState;
 class TerminationSignals;
 
 // The quit of the app, as its entry runs it: every request (the menu, the popover, a
-// termination signal) goes through one OrderlyQuit that waits for a switch's last write;
-// once the event loop has ended, the sign-ins and the background work end, all by the one
-// deadline counted from the request.
+// termination signal) goes through one OrderlyQuit that waits for what the state says must
+// not be cut short (a switch's last write, a renewal whose grant is out, the desktop app
+// following an account), and from the request on no such work starts; once the event loop
+// has ended, the sign-ins and the background work end, all by the one deadline counted from
+// the request.
 class AppQuit : public QObject {
     Q_OBJECT
 public:

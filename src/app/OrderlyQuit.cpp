@@ -61,7 +61,8 @@ void OrderlyQuit::request(const QString& reason)
         finish(QStringLiteral("quitting"));
         return;
     }
-    FileLog::info(logcat::kApp, QStringLiteral("[quit] A switch runs; quitting once it is done"));
+    FileLog::info(logcat::kApp,
+                  QStringLiteral("[quit] Work that must not be cut short runs; quitting once it is done"));
     m_waiting = true;
     m_limit.start(m_deadline->switchWaitLeft(m_now()));
 }
@@ -78,13 +79,13 @@ void OrderlyQuit::limitReached()
     }
     const double waited =
         std::chrono::duration_cast<milliseconds>(m_now() - m_deadline->requestedAt).count() / 1000.0;
-    finish(QStringLiteral("the switch still runs after %1 s; quitting anyway").arg(waited, 0, 'f', 1));
+    finish(QStringLiteral("that work still runs after %1 s; quitting anyway").arg(waited, 0, 'f', 1));
 }
 
 void OrderlyQuit::recheck()
 {
     if (m_waiting && !m_busy())
-        finish(QStringLiteral("the switch is done; quitting"));
+        finish(QStringLiteral("that work is done; quitting"));
 }
 
 bool OrderlyQuit::endBackgroundWork()

@@ -25,9 +25,10 @@ struct QuitDeadline {
     TimePoint workEnd(TimePoint loopEnded) const;
 };
 
-// Ends the app on request, but not in the middle of a switch's writes: while `busy` says they
-// run, the quit waits for recheck() to find them done, or for its deadline. Once the event
-// loop has ended, endBackgroundWork() ends what still runs off the main thread.
+// Ends the app on request, but not in the middle of work that must not be cut short (a
+// switch's writes, a renewal's grant): while `busy` says it runs, the quit waits for recheck()
+// to find it done, or for its deadline. Once the event loop has ended, endBackgroundWork()
+// ends what still runs off the main thread.
 class OrderlyQuit : public QObject {
     Q_OBJECT
 public:
@@ -43,7 +44,7 @@ public:
     OrderlyQuit(Busy busy, Quit quit, std::chrono::milliseconds limit = defaultLimit,
                 QObject* parent = nullptr, Now now = {});
 
-    // Logs `reason` and quits now, or once the switch is done.
+    // Logs `reason` and quits now, or once that work is done.
     void request(const QString& reason);
     // Called when the busy state may have changed.
     void recheck();

@@ -11,6 +11,7 @@
 #include "platform/CodexCredentialStore.h"
 #include "platform/LoginShellLookup.h"
 #include "platform/Paths.h"
+#include "platform/QuitWaits.h"
 #include "platform/WorkerPool.h"
 
 #include <QByteArray>
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QUuid>
@@ -96,6 +98,9 @@ public:
 
     // Tests shorten the request time-outs (usage 60 s, token endpoint 10 s).
     void setRequestTimeouts(std::chrono::milliseconds usage, std::chrono::milliseconds token);
+    // Each refresh grant, from its sending until its answer is stored, holds a ticket of
+    // `waits`; none is sent once it refuses new ones. Without: grants hold nothing.
+    void setQuitWaits(QuitWaits* waits) { m_quitWaits = waits; }
 
     // Runs `codex login` over a private CODEX_HOME that holds no login (the tool logs out
     // whatever login its home holds), only a copy of the user's config.toml, so a forced
@@ -252,6 +257,7 @@ private:
     std::chrono::milliseconds m_usageTimeout{60000};
     std::chrono::milliseconds m_tokenTimeout{10000};
     QHash<QUuid, std::shared_ptr<RefreshFlight>> m_refreshes;
+    QPointer<QuitWaits> m_quitWaits;
     // Last: destroyed first, so a job ends before anything it may use.
     WorkerPool m_worker;
 };

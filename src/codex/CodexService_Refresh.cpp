@@ -113,6 +113,20 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
     if (newer)
         co_return *newer;
 
+    // The vendor spends the old refresh token once it answers: a quit waits for that answer to
+    // be stored, and sends no grant at all once asked.
+    std::optional<QuitWaits::Ticket> grantOut;
+    if (m_quitWaits) {
+        grantOut = m_quitWaits->begin(QStringLiteral("the Codex renewal of ") + id);
+        if (!grantOut) {
+            FileLog::info(logcat::kCodexService,
+                          QStringLiteral("[refresh] ") + id +
+                              QStringLiteral(" not renewed: the app is quitting; its stored login stays"));
+            throw CodexServiceError::network(QNetworkReply::OperationCanceledError,
+                                             QStringLiteral("the app is quitting"));
+        }
+    }
+
     QNetworkRequest request(endpointUrl(m_endpoints.openaiAuth, QStringLiteral("/oauth/token")));
     request.setTransferTimeout(int(m_tokenTimeout.count()));
     request.setHeader(QNetworkRequest::ContentTypeHeader,

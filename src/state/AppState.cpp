@@ -43,8 +43,9 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
                            refreshLiveCopies();
                            saveAccounts(false);
                        }),
-      m_parking(services.clock), m_usagePoller(services.claude, services.claudeBackups, services.clock,
-                                               m_store, m_claude, m_parking, usagePollerHooks()),
+      m_parking(services.clock),
+      m_usagePoller(services.claude, services.claudeBackups, services.clock, m_store, m_claude, m_parking,
+                    usagePollerHooks(), &m_quitWaits),
       m_refreshCycle({services.claude, services.claudeBackups, services.codex, services.antigravity,
                       services.stats, services.parseCache, services.clock},
                      refreshCycleHooks()),
@@ -81,6 +82,9 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     m_keychain.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
     m_codexService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
     m_antigravityService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
+    m_codexService.setQuitWaits(&m_quitWaits);
+    connect(&m_quitWaits, &QuitWaits::runningChanged, this, &AppState::quitWaitsChanged);
+    connect(this, &AppState::isSwitchWritingChanged, this, &AppState::quitWaitsChanged);
     m_claude.live = m_store.liveAccount(AIProviderType::claudeCode);
     m_codex.live = m_store.liveAccount(AIProviderType::codex);
     m_antigravity.live = m_store.liveAccount(AIProviderType::antigravity);
@@ -107,6 +111,22 @@ AppState::~AppState()
     m_keychain.setLoginHolders({});
     m_codexService.setLoginHolders({});
     m_antigravityService.setLoginHolders({});
+    m_codexService.setQuitWaits(nullptr);
+    // A flow's ticket that ends while the members go must not reach a state being destroyed.
+    disconnect(&m_quitWaits, nullptr, this, nullptr);
+}
+
+QStringList AppState::quitWaitsFor() const
+{
+    QStringList work = m_quitWaits.running();
+    if (m_isSwitchWriting)
+        work.prepend(QStringLiteral("a switch's writes"));
+    return work;
+}
+
+void AppState::refuseWorkThatHoldsQuit()
+{
+    m_quitWaits.refuseNew();
 }
 
 void AppState::endSignIns(std::chrono::steady_clock::time_point end)

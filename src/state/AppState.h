@@ -14,6 +14,7 @@
 #include "core/StatsCache.h"
 #include "core/UsageAPIResponse.h"
 #include "core/UsageSummary.h"
+#include "platform/QuitWaits.h"
 #include "platform/SignInJournal.h"
 #include "platform/WorkerPool.h"
 #include "shared/WidgetData.h"
@@ -44,6 +45,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUuid>
 #include <array>
@@ -221,8 +223,13 @@ public:
     bool antigravityAppRunning() const { return m_antigravityAppRunning; }
     bool isSwitching() const { return m_isSwitching; }
     // A switch runs and has not made its last write (of the tool's login or of the accounts)
-    // yet; the cycle and the desktop app after it do not count. The quit waits for this.
+    // yet; the cycle and the desktop app after it do not count. The quit waits for this (and
+    // for the rest of quitWaitsFor).
     bool isSwitchWriting() const { return m_isSwitchWriting; }
+    // What a quit waits for (within its limit), for its log: a switch's writes, each renewal
+    // whose grant is out until its answer is stored, the desktop app following an account
+    // until it runs again. Empty when nothing holds the quit.
+    QStringList quitWaitsFor() const;
     const UnstoredLiveLogins& unstoredLiveLogins() const { return m_unstoredLiveLogins; }
     const OptionalText& unstoredLiveLogin(AIProviderType provider) const;
     const UnstoredLiveLogins& unstoredLiveLoginKeys() const { return m_unstoredLiveLoginKeys; }
@@ -318,6 +325,9 @@ public:
     // its new login is stored, and the Antigravity one puts back the login it took out (or
     // leaves that to the next start).
     void endSignIns(std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
+    // The quit was asked: from now on no renewal sends a grant and no desktop app is asked to
+    // quit; what already runs of either is waited for (quitWaitsFor).
+    void refuseWorkThatHoldsQuit();
     QCoro::Task<void> openClaudeDesktop(Account account);
 
     // ---- Account and profile edits (synchronous, no busy flag) --------------------------
@@ -379,6 +389,8 @@ Q_SIGNALS:
     void antigravityAppRunningChanged();
     void isSwitchingChanged();
     void isSwitchWritingChanged();
+    // quitWaitsFor() may have changed.
+    void quitWaitsChanged();
     void unstoredLiveLoginsChanged();
     void claudeAddQuestionChanged();
     void importFailuresChanged();
@@ -660,6 +672,8 @@ private:
     std::optional<QString> m_cycleProcessListing; // one process listing for the session counts of a cycle
     int m_codexFetchCursor = 0;
     UsageParking m_parking;
+    // Before the poller and the flows that hold its tickets.
+    QuitWaits m_quitWaits;
     UsagePoller m_usagePoller;
     RefreshCycle m_refreshCycle;
     bool m_isSwitching = false;

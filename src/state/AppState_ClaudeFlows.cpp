@@ -59,6 +59,9 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
     hooks.claudeLiveMoves = [this] {
         return m_claudeLiveMoves;
     };
+    hooks.holdQuit = [this](const QString& what) {
+        return m_quitWaits.begin(what);
+    };
     return hooks;
 }
 

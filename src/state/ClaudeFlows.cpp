@@ -266,9 +266,22 @@ QCoro::Task<void> ClaudeFlows::undoSwitchToRemoved(Account from, Account removed
     });
 }
 
+std::optional<QuitWaits::Ticket> ClaudeFlows::holdQuitForDesktop(const Account& account)
+{
+    std::optional<QuitWaits::Ticket> ticket =
+        m_hooks.holdQuit(QStringLiteral("the desktop app moving to the folder of ") + account.email);
+    if (!ticket)
+        FileLog::info(logcat::kClaudeDesktop,
+                      QStringLiteral("[follow] The app is quitting; the desktop app is left as it is"));
+    return ticket;
+}
+
 QCoro::Task<ClaudeFlows::TextRender> ClaudeFlows::followDesktop(Account account)
 {
     if (!pref::get(m_defaults, pref::claudeDesktopFollow))
+        co_return TextRender();
+    const std::optional<QuitWaits::Ticket> following = holdQuitForDesktop(account);
+    if (!following)
         co_return TextRender();
     auto follow = m_desktopFolders.follow(std::move(account));
     const TextRender text = co_await follow;
@@ -285,6 +298,9 @@ QCoro::Task<void> ClaudeFlows::openDesktop(Account account)
         if (self)
             self->m_hooks.setSwitching(false);
     });
+    const std::optional<QuitWaits::Ticket> opening = holdQuitForDesktop(account);
+    if (!opening)
+        co_return;
     auto installedTask = m_desktopFolders.desktop().isInstalled();
     const bool installed = co_await installedTask;
     if (!installed) {

@@ -4,6 +4,7 @@
 #include "core/Account.h"
 #include "core/SessionInfo.h"
 #include "core/UsageAPIResponse.h"
+#include "platform/QuitWaits.h"
 #include "platform/WorkerPool.h"
 #include "state/AddLoginQuestion.h"
 #include "state/BannerHooks.h"
@@ -71,6 +72,9 @@ public:
         std::function<QCoro::Task<void>()> refreshAfter;
         // Grows each time the live Claude account changes (a switch, an activation, a follow).
         std::function<quint64()> claudeLiveMoves;
+        // Held while the desktop app follows an account, as it may be asked to quit and start
+        // again: a quit waits for it. None once a quit was asked.
+        std::function<std::optional<QuitWaits::Ticket>(const QString& what)> holdQuit;
     };
 
     // `lastSwitchAt` is the owner's: the automatic switch reads what these flows stamp.
@@ -170,6 +174,9 @@ private:
     TextRender unstoredLoginMessage(const QString& email) const;
     // The desktop app follows the account when the user asked for it; what to tell about it.
     QCoro::Task<TextRender> followDesktop(Account account);
+    // The quit's ticket for moving the desktop app to the account's folder; none, logged, once
+    // a quit was asked.
+    std::optional<QuitWaits::Ticket> holdQuitForDesktop(const Account& account);
     QString shownEmail(const QString& email) const;
     // The first stored Claude account with exactly this e-mail; -1 for none.
     int indexOfEmail(const QString& email) const;

@@ -39,9 +39,9 @@ QString secondsText(double seconds)
 
 UsagePoller::UsagePoller(ClaudeService& claude, ClaudeBackupStore& backups, Clock& clock,
                          const AccountStore& store, const ClaudeState& state, UsageParking& parking,
-                         Hooks hooks)
+                         Hooks hooks, QuitWaits* quitWaits)
     : m_claudeService(claude), m_claudeBackups(backups), m_clock(clock), m_store(store), m_claude(state),
-      m_parking(parking), m_hooks(std::move(hooks))
+      m_parking(parking), m_hooks(std::move(hooks)), m_quitWaits(quitWaits)
 {
 }
 
@@ -441,6 +441,19 @@ QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::renewStoredLogin(Acc
         break;
     }
     const AccountBackup spent = *start.stored;
+    // The vendor spends the stored refresh token once it answers: a quit waits for that answer
+    // to be stored, and sends no grant at all once asked.
+    std::optional<QuitWaits::Ticket> grantOut;
+    if (m_quitWaits) {
+        grantOut = m_quitWaits->begin(QStringLiteral("the Claude renewal of ") + id);
+        if (!grantOut) {
+            FileLog::info(logcat::kAppState,
+                          QStringLiteral("[refreshBackup] %1 not renewed: the app is quitting; its stored "
+                                         "login stays")
+                              .arg(id));
+            co_return BackupRefreshOutcome{Kind::retryLater, {}};
+        }
+    }
     const ClaudeApi::RefreshResult result = co_await m_claudeService.refreshOAuthCredentials(spent.token);
     switch (result.kind) {
     case ClaudeApi::RefreshResult::Kind::Rejected: {

@@ -3,6 +3,7 @@
 #include "core/Account.h"
 #include "core/SessionInfo.h"
 #include "core/UsageAPIResponse.h"
+#include "platform/QuitWaits.h"
 #include "state/ToolState.h"
 #include "state/UsageErrorState.h"
 
@@ -11,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 #include <functional>
@@ -40,9 +42,11 @@ public:
         std::function<void(const QUuid&, const std::optional<UsageErrorState>&)> setError;
     };
 
-    // `parking` is shared with the other tools' polling.
+    // `parking` is shared with the other tools' polling. Each renewal's grant, from its sending
+    // until its answer is stored, holds a ticket of `quitWaits`; none is sent once it refuses
+    // new ones.
     UsagePoller(ClaudeService& claude, ClaudeBackupStore& backups, Clock& clock, const AccountStore& store,
-                const ClaudeState& state, UsageParking& parking, Hooks hooks);
+                const ClaudeState& state, UsageParking& parking, Hooks hooks, QuitWaits* quitWaits = nullptr);
 
     // Logs which stored accounts a switch could reach.
     QCoro::Task<void> diagnoseTokenHealth();
@@ -88,6 +92,7 @@ private:
     Hooks m_hooks;
     int m_fetchCursor = 0;
     QHash<QUuid, std::shared_ptr<RenewalFlight>> m_renewals;
+    QPointer<QuitWaits> m_quitWaits;
 };
 
 } // namespace vondrel

@@ -155,7 +155,8 @@ private Q_SLOTS:
         QCOMPARE(quits, 1);
         const QByteArray log = home.logText();
         QVERIFY(log.contains("[quit] Received SIGTERM"));
-        QCOMPARE(log.contains("[quit] A switch runs; quitting once it is done"), switching);
+        QCOMPARE(log.contains("[quit] Work that must not be cut short runs; quitting once it is done"),
+                 switching);
         if (switching && !switchEnds)
             QVERIFY(log.contains("quitting anyway"));
     }
@@ -213,13 +214,12 @@ private Q_SLOTS:
         now = requested + 12500ms;
         QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
         QCOMPARE(quits, 1);
-        QVERIFY(home.logText().contains("the switch still runs after 12.5 s; quitting anyway"));
+        QVERIFY(home.logText().contains("that work still runs after 12.5 s; quitting anyway"));
         now = requested + 12600ms;
         QCOMPARE(quit.workEnd(), requested + 15000ms);
     }
 
-    // The refresh cycle and the desktop app after a switch do not hold the quit: its last
-    // write does.
+    // The refresh cycle after a switch does not hold the quit: its last write does.
     void quitDoesNotWaitForTheCycleAfterASwitch()
     {
         ClaudeSwitchFixture t;
@@ -232,7 +232,7 @@ private Q_SLOTS:
 
         t.quit->request(QStringLiteral("Received SIGTERM"));
         QCOMPARE(t.quits, 1);
-        QVERIFY(!t.f.home.logText().contains("[quit] A switch runs"));
+        QVERIFY(!t.f.home.logText().contains("[quit] Work that must not be cut short runs"));
         t.f.release();
         QVERIFY(QCoro::waitFor(std::move(switching)));
     }

@@ -34,6 +34,7 @@ struct Flows {
                                         f.claudeBackups, store, [this](QList<Account> list) {
                                             store.setAccounts(std::move(list));
                                         }};
+    QuitWaits quitWaits;
     std::unique_ptr<ClaudeFlows> flows;
     quint64 liveMoves = 0;
 
@@ -114,6 +115,9 @@ struct Flows {
         };
         hooks.claudeLiveMoves = [this] {
             return liveMoves;
+        };
+        hooks.holdQuit = [this](const QString& what) {
+            return quitWaits.begin(what);
         };
         return hooks;
     }

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "state/StateHelpers.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QDir>
@@ -83,20 +84,42 @@ QString holdFile(const FakeTool& tool, const QString& command)
 
 // ---- Fakes ------------------------------------------------------------------------------------
 
+// Copies: co_return of a member would move it out (README, "Writing coroutines").
 QCoro::Task<std::optional<QString>> FakeClaudeDesktop::installedAppURL()
 {
-    co_return installed;
+    const std::optional<QString> url = installed;
+    co_return url;
 }
 
 QCoro::Task<QList<ClaudeDesktopInstance>> FakeClaudeDesktop::runningInstances()
 {
-    co_return running;
+    const QList<ClaudeDesktopInstance> instances = running;
+    co_return instances;
 }
 
 QCoro::Task<bool> FakeClaudeDesktop::quit(ClaudeDesktopInstance instance, std::chrono::milliseconds)
 {
+    quitsAsked.append(instance);
+    if (const std::shared_ptr<QPromise<void>> gate = m_quitGate) {
+        quitHeld = true;
+        QFuture<void> closed = gate->future();
+        co_await closed;
+        quitHeld = false;
+    }
     running.removeAll(instance);
     co_return true;
+}
+
+void FakeClaudeDesktop::holdQuits()
+{
+    m_quitGate = std::make_shared<QPromise<void>>();
+    m_quitGate->start();
+}
+
+void FakeClaudeDesktop::releaseQuits()
+{
+    if (const std::shared_ptr<QPromise<void>> gate = std::exchange(m_quitGate, nullptr))
+        gate->finish();
 }
 
 QCoro::Task<void> FakeClaudeDesktop::launch(QString appURL, QStringList arguments)

@@ -7,6 +7,7 @@
 #include "state/AppState.h"
 
 #include <QHash>
+#include <QPromise>
 #include <QSet>
 #include <memory>
 #include <vector>
@@ -29,6 +30,17 @@ public:
     // launch() waits until this file exists; launchHeld is true while it waits.
     QString holdLaunchUntil;
     bool launchHeld = false;
+
+    // An app that takes its time to close: from holdQuits() on, each quit() waits until
+    // releaseQuits(), with quitHeld true meanwhile, and then closes the instance.
+    void holdQuits();
+    void releaseQuits();
+    bool quitHeld = false;
+    // Instances asked to quit, in order.
+    QList<ClaudeDesktopInstance> quitsAsked;
+
+private:
+    std::shared_ptr<QPromise<void>> m_quitGate;
 };
 
 // Link vondrel_appstate_fixture (the state, app, popover and settings test folders do).
