@@ -370,7 +370,8 @@ void TestCrashRecovery::sweep()
             // what no app can keep).
             const QString atStart = next.result["storedBAtStart"].toString();
             const QString expected = step > renewalStored ? QStringLiteral("refresh-b2") : atStart;
-            if (atStart != expected || (atStart != QLatin1String("refresh-b") && atStart != QLatin1String("refresh-b2")))
+            if (atStart != expected ||
+                (atStart != QLatin1String("refresh-b") && atStart != QLatin1String("refresh-b2")))
                 wrong << QStringLiteral("b's stored login is %1 after the cut").arg(atStart);
             if (atStart == QLatin1String("refresh-b2")) {
                 for (const char* key : {"storedBAfterCycle", "storedBEnd"}) {

@@ -201,7 +201,8 @@ QJsonArray emails(AppState& state)
 // The refresh token of b's stored Claude login, and of the tool's live one.
 QString storedClaudeRefresh(AppStateFixture& f, const QString& email)
 {
-    const auto lookup = f.keychainService.lookupAccountBackup(json::uuidText(idOf(QStringLiteral("claude"), email)));
+    const auto lookup =
+        f.keychainService.lookupAccountBackup(json::uuidText(idOf(QStringLiteral("claude"), email)));
     return lookup.backup ? KeychainService::refreshTokenOf(lookup.backup->token) : QString();
 }
 QString liveClaudeRefresh(AppStateFixture& f)
