@@ -137,30 +137,61 @@ QCoro::Task<ClaudeBackupStore::RenewalEnd> ClaudeBackupStore::saveRenewal(QUuid 
     auto job = QtConcurrent::run(m_pool.pool(), [this, accountId, spent, renewed]() -> RenewalEnd {
         const auto hold = m_keychain.holdLiveLogin();
         if (wasRemoved(accountId))
-            return {RenewalSave::removed, std::nullopt, false};
+            return {RenewalSave::removed, std::nullopt, false, false};
         const QString id = idText(accountId);
         const KeychainService::BackupLookup lookup = m_keychain.lookupAccountBackup(id);
         if (lookup.status == KeychainService::BackupLookupStatus::notFound)
-            return {RenewalSave::removed, std::nullopt, false};
+            return {RenewalSave::removed, std::nullopt, false, false};
         if (lookup.status == KeychainService::BackupLookupStatus::found &&
             !isSameStoredLogin(lookup.backup->token, spent.token))
-            return {RenewalSave::newerStored, lookup.backup, false};
+            return {RenewalSave::newerStored, lookup.backup, false, false};
         RenewalEnd end;
         end.save = lookup.status == KeychainService::BackupLookupStatus::found &&
-                           m_keychain.saveAccountBackup(renewed, spent.oauthAccount, id)
+                           m_keychain.saveRenewedBackup(renewed, spent.token, spent.oauthAccount, id)
                        ? RenewalSave::saved
                        : RenewalSave::refused;
+        if (end.save == RenewalSave::saved) {
+            const KeychainService::SuccessorLive live = m_keychain.putSuccessorLive();
+            end.madeLive = live == KeychainService::SuccessorLive::written;
+            end.liveWriteFailed = live == KeychainService::SuccessorLive::failed;
+            return end;
+        }
         // Live with the spent refresh token, the tool would be signed out at its next renewal;
         // the renewed login goes live even when the store refused it.
         const QString spentRefresh = KeychainService::refreshTokenOf(spent.token);
         const std::optional<QString> live = m_keychain.readClaudeToken();
-        if (live && !spentRefresh.isEmpty() && KeychainService::refreshTokenOf(*live) == spentRefresh)
+        if (live && !spentRefresh.isEmpty() && KeychainService::refreshTokenOf(*live) == spentRefresh) {
             end.madeLive = m_keychain.writeClaudeToken(renewed);
+            end.liveWriteFailed = !end.madeLive;
+        }
         return end;
     });
     const RenewalEnd end = co_await job;
     m_shared.reset();
     co_return end;
+}
+
+QCoro::Task<KeychainService::SuccessorLive> ClaudeBackupStore::putSuccessorLive()
+{
+    // Within shared reads the store is not read again for this.
+    std::optional<KeychainService::BackupStoreLoad> shared;
+    if (m_sharing && m_shared && m_sharedAt == m_keychain.backupStoreWrites())
+        shared = m_shared;
+    auto job = QtConcurrent::run(m_pool.pool(), [this, shared, sharedAt = m_sharedAt] {
+        const auto hold = m_keychain.holdLiveLogin();
+        return m_keychain.putSuccessorLive(shared ? &*shared : nullptr, sharedAt);
+    });
+    co_return co_await job;
+}
+
+QCoro::Task<QString> ClaudeBackupStore::liveCredentialHolder()
+{
+    auto job = QtConcurrent::run(m_pool.pool(), [this] {
+        const auto hold = m_keychain.holdLiveLogin();
+        const std::optional<QString> live = m_keychain.readClaudeToken();
+        return live ? m_keychain.holderOf(*live) : QString();
+    });
+    co_return co_await job;
 }
 
 QCoro::Task<std::optional<QString>> ClaudeBackupStore::readLiveToken()

@@ -493,38 +493,64 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
     // What became of the live login: read, compared and saved in one job that holds it, so a
     // renewal that makes a login live cannot come between the read and the save.
     struct Keep {
-        enum class Kind { unfinished, unreadable, targetNewer, source, owner, unmanaged, notOurs };
+        enum class Kind { unfinished, unreadable, targetNewer, source, owner, held, unmanaged, notOurs };
         Kind kind = Kind::unreadable;
         QString liveEmail;
         bool saved = false;
+        QString holder; // held: the id whose stored copy holds the live credential
     };
     auto keepLive = QtConcurrent::run(m_pool.pool(), [this, from, to, fromId, knownLogins]() -> Keep {
         const auto hold = m_keychain.holdLiveLogin();
         // A switch cut short earlier is settled first: its half-changed login is no account's.
         if (!m_keychain.resolveInterruptedSwitch())
-            return {Keep::Kind::unfinished, {}, false};
+            return {Keep::Kind::unfinished, {}, false, {}};
+        // A renewal the tool never got goes live first; should that fail again, the store still
+        // keeps the renewal over the login it superseded.
+        m_keychain.putSuccessorLive();
         const std::optional<QString> token = m_keychain.readClaudeToken();
         const std::optional<QJsonObject> account =
             token ? m_keychain.readOAuthAccount() : std::optional<QJsonObject>();
         if (!token || !account)
-            return {Keep::Kind::unreadable, {}, false};
+            return {Keep::Kind::unreadable, {}, false, {}};
         const std::optional<QString> email = emailAddress(*account);
         const QString liveEmail = email.value_or(QStringLiteral("?"));
         if (from.id == to.id && liveEmail == from.email)
-            return {Keep::Kind::targetNewer, liveEmail, false};
+            return {Keep::Kind::targetNewer, liveEmail, false, {}};
+        std::optional<QUuid> identityOwner;
+        if (liveEmail == from.email) {
+            identityOwner = from.id;
+        } else if (knownLogins && email) {
+            const auto known =
+                std::find_if(knownLogins->cbegin(), knownLogins->cend(),
+                             [&liveEmail](const KnownLogin& k) { return k.email == liveEmail; });
+            if (known != knownLogins->cend())
+                identityOwner = known->accountId;
+        }
+        // A credential stored, as it is or renewed since, under another account than the one
+        // its identity names (an outside tool rewrote one of the two): nothing of it is lost.
+        if (const QString holder = m_keychain.holderOf(*token);
+            !holder.isEmpty() && (!identityOwner || json::uuidText(*identityOwner) != holder))
+            return {Keep::Kind::held, liveEmail, false, holder};
+        const auto keepUnder = [&](Keep::Kind kind, const QString& id) -> Keep {
+            QString heldBy;
+            if (m_keychain.saveAccountBackup(*token, *account, id, &heldBy))
+                return {kind, liveEmail, true, {}};
+            if (!heldBy.isEmpty())
+                return {Keep::Kind::held, liveEmail, false, heldBy};
+            return {kind, liveEmail, false, {}};
+        };
         if (liveEmail == from.email)
-            return {Keep::Kind::source, liveEmail, m_keychain.saveAccountBackup(*token, *account, fromId)};
+            return keepUnder(Keep::Kind::source, fromId);
         if (!knownLogins || !email)
-            return {Keep::Kind::notOurs, liveEmail, false};
+            return {Keep::Kind::notOurs, liveEmail, false, {}};
         const auto known = std::find_if(knownLogins->cbegin(), knownLogins->cend(),
                                         [&liveEmail](const KnownLogin& k) { return k.email == liveEmail; });
         if (known == knownLogins->cend())
-            return {Keep::Kind::unmanaged, liveEmail, false};
+            return {Keep::Kind::unmanaged, liveEmail, false, {}};
         // A removed account's login: nobody keeps it.
         if (!known->accountId)
-            return {Keep::Kind::notOurs, liveEmail, false};
-        const bool saved = m_keychain.saveAccountBackup(*token, *account, json::uuidText(*known->accountId));
-        return {Keep::Kind::owner, liveEmail, saved};
+            return {Keep::Kind::notOurs, liveEmail, false, {}};
+        return keepUnder(Keep::Kind::owner, json::uuidText(*known->accountId));
     });
     const Keep kept = co_await keepLive;
     switch (kept.kind) {
@@ -561,6 +587,12 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
                                                            "nothing was switched"));
             throw ClaudeServiceError::liveLoginNotKept(kept.liveEmail);
         }
+        break;
+    case Keep::Kind::held:
+        FileLog::info(logcat::kClaude, QStringLiteral("[switchAccount] Step 1: The live credential is stored "
+                                                      "under %1, whatever the identity beside it (%2) "
+                                                      "names; nothing to save")
+                                           .arg(kept.holder, kept.liveEmail));
         break;
     case Keep::Kind::unmanaged:
         FileLog::error(logcat::kClaude, QStringLiteral("[switchAccount] Step 1: Live login (") + kept.liveEmail +

@@ -51,8 +51,17 @@ public:
     // Refused while the login is stored for another account (`heldBy` then names its id). A
     // copy of it under an id no account holds is taken over, or kept beside while the account
     // list is not whole.
+    // A login the stored copy superseded (its refresh token spent by a renewal) is never stored
+    // over that copy: the copy is kept and the call counts as saved.
     bool saveAccountBackup(const QString& token, const QJsonObject& oauthAccount, const QString& accountId,
                            QString* heldBy = nullptr);
+    // A renewal's login in place of the one whose refresh token it spent, which the copy then
+    // notes as superseded. Refused (false) unless the copy still holds `spent`'s refresh token.
+    bool saveRenewedBackup(const QString& renewed, const QString& spent, const QJsonObject& oauthAccount,
+                           const QString& accountId);
+    // The id of the stored copy that holds this login, as it is or renewed since; empty when
+    // none does, or only copies no account holds.
+    QString holderOf(const QString& token);
     // Who holds the stored copies; asked under the store lock, so once this returns no save
     // still uses the source it replaced.
     void setLoginHolders(LoginHoldersSource source);
@@ -77,12 +86,19 @@ public:
     struct BackupStoreLoad {
         LoadState state = LoadState::empty;
         QMap<QString, AccountBackup> backups; // when loaded
-        QString reason;                       // when unreadable
+        // Per id, the digests of refresh tokens that renewals of its copy spent.
+        QMap<QString, QStringList> superseded;
+        QString reason; // when unreadable
     };
     // The whole store in one read, for callers that look up several accounts in a row.
     BackupStoreLoad readBackupStore();
     // What lookupAccountBackup would answer from that read, with its log lines.
     static BackupLookup lookupIn(const BackupStoreLoad& load, const QString& accountId);
+    enum class SuccessorLive { none, written, failed };
+    // When the tool's live credential is a login whose renewal is stored, that renewal is
+    // written live. Call with holdLiveLogin() held. `known`: a read of the store taken when
+    // backupStoreWrites() was `knownAt`, used while no write came since.
+    SuccessorLive putSuccessorLive(const BackupStoreLoad* known = nullptr, quint64 knownAt = 0);
     // Counts up around every write of the backup store (whoever writes), so a kept read can
     // tell that it is stale.
     quint64 backupStoreWrites() const { return m_storeWrites.load(); }
@@ -90,12 +106,14 @@ public:
     // Held while the live login is read and a stored copy saved from it, while a switch writes
     // a stored login live, and while a renewed login is stored and made live: none of them may
     // come between another's read and its write. Taken before any other lock here.
-    [[nodiscard]] std::unique_lock<std::mutex> holdLiveLogin() { return std::unique_lock(m_liveLoginLock); }
+    [[nodiscard]] std::unique_lock<std::mutex> holdLiveLogin();
 
 private:
     BackupStoreLoad loadBackupStore();
     BackupStoreLoad importLegacyBackups();
-    bool saveBackupStore(const QMap<QString, AccountBackup>& backups);
+    bool saveBackupStore(const BackupStoreLoad& load);
+    // The id whose copy superseded `token`, under m_storeLock; empty when none did.
+    static QString supersededBy(const BackupStoreLoad& load, const QString& token);
 
     Keychain& m_keychain;
     ClaudeLiveCredential& m_liveCredential;

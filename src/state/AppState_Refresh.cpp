@@ -127,6 +127,12 @@ QCoro::Task<void> AppState::pollClaudeUsage()
 {
     auto health = m_usagePoller.diagnoseTokenHealth();
     co_await health;
+    // A renewal whose write to the tool failed, or was cut short by an end of the app, goes
+    // live before the live account is polled.
+    if (!accounts(AIProviderType::claudeCode).isEmpty()) {
+        auto successor = m_claudeBackups.putSuccessorLive();
+        co_await successor;
+    }
     auto polling = m_usagePoller.fetchAllAccountUsage();
     co_await polling;
 }

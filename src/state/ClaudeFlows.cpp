@@ -64,13 +64,26 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
     const std::optional<Account> live = successorOfRemoved ? std::optional<Account>(target) : m_state.live;
     // No stored account is live because the tool holds a login nobody stored: writing the
     // target would lose it.
+    bool unstoredIdentityOnly = false;
     if (const std::optional<QString> unstored = m_hooks.unstoredLiveLogin(); !live && unstored) {
-        FileLog::warn(logcat::kAppState,
-                      QStringLiteral("[switchTo] Refused: the live login (%1) is not stored").arg(*unstored));
-        m_hooks.banner.set(unstoredLoginMessage(*unstored));
-        co_return false;
+        // The identity names nobody, but the credential beside it may be a stored account's.
+        auto holding = m_backups.liveCredentialHolder();
+        const QString holder = co_await holding;
+        if (holder.isEmpty()) {
+            FileLog::warn(
+                logcat::kAppState,
+                QStringLiteral("[switchTo] Refused: the live login (%1) is not stored").arg(*unstored));
+            m_hooks.banner.set(unstoredLoginMessage(*unstored));
+            co_return false;
+        }
+        FileLog::info(
+            logcat::kAppState,
+            QStringLiteral("[switchTo] The live identity (%1) is no account's, but its credential is "
+                           "stored under %2; nothing of it is lost")
+                .arg(*unstored, holder));
+        unstoredIdentityOnly = true;
     }
-    if (!evenIfLive && (!live || (live->id == target.id && !successorOfRemoved))) {
+    if (!evenIfLive && !unstoredIdentityOnly && (!live || (live->id == target.id && !successorOfRemoved))) {
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[switchTo] No switch needed (same account or no active account)"));
         co_return live.has_value();

@@ -498,6 +498,11 @@ QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::renewStoredLogin(Acc
                           QStringLiteral("[refreshBackup] %1 became live mid-refresh; updated the live "
                                          "credential")
                               .arg(id));
+        if (end.liveWriteFailed)
+            FileLog::error(logcat::kAppState,
+                           QStringLiteral("[refreshBackup] %1 is live, but its renewed login could not be "
+                                          "written to the tool; the next cycle tries again")
+                               .arg(id));
         switch (end.save) {
         case Save::saved:
             co_return BackupRefreshOutcome{Kind::rotated, result.credential};

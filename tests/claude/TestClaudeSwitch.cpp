@@ -494,10 +494,15 @@ private Q_SLOTS:
 
         QVERIFY(!f.service->captureCurrentCredentials(sourceId));
         QCOMPARE(f.storedSource().backup->token, f.sourceToken);
-        // The switch away from that half-changed login captures nothing either.
-        QVERIFY(f.switchNow().error);
-        QCOMPARE(f.storedSource().backup->token, f.sourceToken);
         QVERIFY(f.home.logText().contains("[saveBackup] REFUSED: this login is stored for"));
+        // The switch away from that half-changed login captures nothing either: the target's
+        // login is stored as it is, so the switch goes on and writes it whole.
+        QVERIFY(!f.switchNow().error);
+        QCOMPARE(f.storedSource().backup->token, f.sourceToken);
+        QCOMPARE(f.liveToken(), f.targetBackup.token);
+        QCOMPARE(f.liveEmail(), QString("bob@example.com"));
+        QVERIFY(f.home.logText().contains("[switchAccount] Step 1: The live credential is stored under " +
+                                          json::uuidText(f.target.id).toUtf8()));
         f.checkNoSecretLeaked();
     }
 

@@ -7,6 +7,9 @@
 #include "state/UsageParking.h"
 #include "state/UsagePoller.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace vondrel {
@@ -80,6 +83,27 @@ struct RenewalScene {
     {
         return KeychainService::refreshTokenOf(
             QString::fromUtf8(f.home.readFile(QStringLiteral(".claude/.credentials.json"))));
+    }
+    QString liveEmail() const
+    {
+        return QJsonDocument::fromJson(f.home.readFile(QStringLiteral(".claude.json")))
+            .object()
+            .value("oauthAccount")
+            .toObject()
+            .value("emailAddress")
+            .toString();
+    }
+    // Puts B's login, as it was stored before its renewal, in the tool, as a switch to B or an
+    // outside tool does.
+    void makeBsOldLoginLive()
+    {
+        f.setLiveClaudeLogin(b.email, "tok-B");
+        f.home.writeFile(QStringLiteral(".claude/.credentials.json"),
+                         AppStateFixture::credential("tok-B", "rt-B").toUtf8());
+    }
+    QByteArray keptLine() const
+    {
+        return "[saveBackup] Kept the stored login of " + json::uuidText(b.id).toUtf8();
     }
     QByteArray waitingLine() const
     {
@@ -258,6 +282,121 @@ private slots:
         QVERIFY(
             r.f.home.logText().contains("[fetchUsage] The live login changed during the delegated refresh "
                                         "for live@example.com; its reading is dropped"));
+    }
+
+    void renewedLoginSurvivesAFailedWriteToTheTool_data()
+    {
+        QTest::addColumn<int>("failingWrites");
+        QTest::addColumn<bool>("restart");
+        // The tool write of the renewal fails; the switch away puts the renewal live first.
+        QTest::newRow("switch away") << 1 << false;
+        // It fails at the switch too: the spent login the switch reads is not stored over it.
+        QTest::newRow("switch away, tool still not writable") << 2 << false;
+        // Cut short: the app ended before the write; the next start's cycle makes it live.
+        QTest::newRow("next start") << 1 << true;
+    }
+    // B became live while its refresh token was spent, and the renewed login could not be
+    // written to the tool: whatever comes next, the renewed login stays B's, and goes live.
+    void renewedLoginSurvivesAFailedWriteToTheTool()
+    {
+        QFETCH(int, failingWrites);
+        QFETCH(bool, restart);
+        RenewalScene r;
+        AppState* state = &r.makeState();
+        const std::shared_ptr<HttpGate> renewal = r.f.holdNextRenewal();
+        QCoro::Task<bool> cycle = state->refreshData();
+        QTRY_VERIFY(renewal->reached());
+        QVERIFY(r.f.run(state->switchClaude(r.b, false)));
+
+        r.f.claudeCredential.failNextWrites(failingWrites);
+        renewal->release();
+        QVERIFY(r.f.run(std::move(cycle)));
+        QCOMPARE(r.storedRefreshToken(r.b), QString("rt-tok-B2"));
+        QCOMPARE(r.liveRefreshToken(), QString("rt-B"));
+
+        if (restart) {
+            state = &r.f.makeState();
+            QVERIFY(r.f.run(state->refreshData()));
+            QCOMPARE(r.liveRefreshToken(), QString("rt-tok-B2"));
+            QCOMPARE(state->activeAccount()->id, r.b.id);
+        }
+        QVERIFY(r.f.run(state->switchClaude(r.live, false)));
+        QCOMPARE(r.storedRefreshToken(r.b), QString("rt-tok-B2"));
+        QCOMPARE(r.f.home.logText().contains(r.keptLine()), failingWrites > 1);
+        QVERIFY(r.f.run(state->switchClaude(r.b, false)));
+        QCOMPARE(r.liveRefreshToken(), QString("rt-tok-B2"));
+        QCOMPARE(r.f.refreshGrants(), 1);
+        QVERIFY(r.f.home.logText().contains("[refreshBackup] " + json::uuidText(r.b.id).toUtf8() +
+                                            " is live, but its renewed login could not be written to the "
+                                            "tool; the next cycle tries again"));
+    }
+
+    void keepStepOverARenewedCopy_data()
+    {
+        QTest::addColumn<int>("failingWrites");
+        QTest::newRow("the renewal goes live at the switch") << 1;
+        QTest::newRow("the tool is still not writable") << 2;
+    }
+    // An outside tool put B's old login live while the app thought L live, and B's renewal
+    // could not be written there: a switch to C keeps B's login under B, the renewed one.
+    void keepStepOverARenewedCopy()
+    {
+        QFETCH(int, failingWrites);
+        RenewalScene r;
+        const Account c = AppStateFixture::claudeAccount("c@example.com");
+        r.f.storeBackup(c, "tok-C", "rt-C");
+        r.f.seedAccounts({r.live, r.b, c});
+        AppState& state = r.f.makeState();
+        const std::shared_ptr<HttpGate> renewal = r.f.holdNextRenewal();
+        QCoro::Task<bool> cycle = state.refreshData();
+        QTRY_VERIFY(renewal->reached());
+        r.makeBsOldLoginLive();
+        r.f.claudeCredential.failNextWrites(failingWrites);
+        renewal->release();
+        QVERIFY(r.f.run(std::move(cycle)));
+        QCOMPARE(state.activeAccount()->id, r.live.id);
+        QCOMPARE(r.liveRefreshToken(), QString("rt-B"));
+
+        QVERIFY(r.f.run(state.switchClaude(c, false)));
+        QCOMPARE(r.storedRefreshToken(r.b), QString("rt-tok-B2"));
+        QCOMPARE(r.f.home.logText().contains(r.keptLine()), failingWrites > 1);
+        QCOMPARE(r.liveRefreshToken(), QString("rt-C"));
+        QCOMPARE(r.liveEmail(), c.email);
+        QVERIFY(r.f.run(state.switchClaude(r.b, false)));
+        QCOMPARE(r.liveRefreshToken(), QString("rt-tok-B2"));
+        QCOMPARE(r.f.refreshGrants(), 1);
+    }
+
+    // The renewal holds the live login from storing the renewed login until it is written to
+    // the tool: a switch away that starts meanwhile waits, and then keeps the renewed login.
+    void aSwitchWaitsForTheRenewalsHoldOnTheLiveLogin()
+    {
+        RenewalScene r;
+        AppState& state = r.makeState();
+        const std::shared_ptr<HttpGate> renewal = r.f.holdNextRenewal();
+        QCoro::Task<bool> cycle = state.refreshData();
+        QTRY_VERIFY(renewal->reached());
+        QVERIFY(r.f.run(state.switchClaude(r.b, false)));
+        r.f.claudeCredential.holdNextWrite();
+        // Lets the held write go should the test end early, so the services can be shut down.
+        const auto letGo = qScopeGuard([&r] { r.f.claudeCredential.releaseWrite(); });
+        renewal->release();
+        QTRY_VERIFY(r.f.claudeCredential.writeHeld());
+        QCOMPARE(r.storedRefreshToken(r.b), QString("rt-tok-B2"));
+
+        QCoro::Task<bool> away = state.switchClaude(r.live, false);
+        QTRY_VERIFY(r.f.home.logText().contains("[liveLogin] Waiting for another step on the live login"));
+        QCOMPARE(r.liveRefreshToken(), QString("rt-B"));
+        QCOMPARE(r.liveEmail(), r.b.email);
+
+        r.f.claudeCredential.releaseWrite();
+        QVERIFY(r.f.run(std::move(away)));
+        QVERIFY(r.f.run(std::move(cycle)));
+        QCOMPARE(r.liveRefreshToken(), KeychainService::refreshTokenOf(AppStateFixture::credential("tok-L")));
+        QCOMPARE(r.liveEmail(), r.live.email);
+        QCOMPARE(r.storedRefreshToken(r.b), QString("rt-tok-B2"));
+        // The switch read the renewed login, not the spent one.
+        QVERIFY(!r.f.home.logText().contains(r.keptLine()));
     }
 };
 

@@ -312,6 +312,46 @@ private slots:
         QVERIFY(!state.isSwitching());
     }
 
+    void credentialOfOneAccountBesideTheIdentityOfAnother_data()
+    {
+        QTest::addColumn<QString>("identity"); // the address ~/.claude.json names beside a's credential
+        QTest::addColumn<bool>("cycleFirst");  // a refresh cycle reads the tool's state first
+        QTest::newRow("identity of another stored account") << "bob@example.com" << false;
+        QTest::newRow("identity of another stored account, after a cycle") << "bob@example.com" << true;
+        QTest::newRow("identity no account holds") << "zed@example.com" << false;
+        QTest::newRow("identity no account holds, after a cycle") << "zed@example.com" << true;
+    }
+    // An outside tool rewrote one of the two files: the credential is a's, stored unchanged,
+    // and the identity names another. Nothing of the live login is lost by a switch, so each
+    // goes on and writes the target's credential and identity together.
+    void credentialOfOneAccountBesideTheIdentityOfAnother()
+    {
+        QFETCH(QString, identity);
+        QFETCH(bool, cycleFirst);
+        TwoAccounts t;
+        QVERIFY(t.f.storeBackup(t.a, "tok-A"));
+        AppState& state = t.state();
+        t.f.setLiveClaudeLogin(identity, "tok-A");
+        if (cycleFirst) {
+            QVERIFY(t.f.run(state.refreshData()));
+            QCOMPARE(state.activeAccount().has_value(), identity == t.b.email);
+        }
+        // After a cycle bob's identity makes bob the live account: the switch goes to alice.
+        const Account target = cycleFirst && identity == t.b.email ? t.a : t.b;
+
+        QVERIFY(t.f.run(state.switchClaude(target, false)));
+        QCOMPARE(state.errorMessage(), std::nullopt);
+        QCOMPARE(state.activeAccount()->id, target.id);
+        QCOMPARE(QString::fromUtf8(t.liveCredential()),
+                 AppStateFixture::credential(target.id == t.a.id ? "tok-A" : "tok-B"));
+        QCOMPARE(QJsonDocument::fromJson(t.f.home.readFile(".claude.json"))["oauthAccount"]["emailAddress"],
+                 target.email);
+        QCOMPARE(t.f.keychainService.lookupAccountBackup(json::uuidText(t.a.id)).backup->token,
+                 AppStateFixture::credential("tok-A"));
+        QCOMPARE(t.f.keychainService.lookupAccountBackup(json::uuidText(t.b.id)).backup->token,
+                 AppStateFixture::credential("tok-B"));
+    }
+
     void unreadableStoreIsNotAMissingBackup()
     {
         TwoAccounts t;

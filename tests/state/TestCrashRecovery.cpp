@@ -93,13 +93,16 @@ QString dig(QJsonValue v, std::initializer_list<const char*> keys)
 
 QString letterOfRefresh(const QString& refreshToken)
 {
-    return refreshToken.startsWith(QLatin1String("refresh-")) ? refreshToken.mid(8) : QString();
+    // "refresh-b2" is b's login renewed.
+    return refreshToken.startsWith(QLatin1String("refresh-")) ? refreshToken.mid(8, 1) : QString();
 }
 
 // The mode that lays out the files an action starts from.
 QString setupMode(const QString& action)
 {
-    return action == QLatin1String("first") ? QStringLiteral("setup-first") : QStringLiteral("setup");
+    return action == QLatin1String("first")        ? QStringLiteral("setup-first")
+           : action == QLatin1String("renew-live") ? QStringLiteral("setup-renew-live")
+                                                   : QStringLiteral("setup");
 }
 
 // Each stored login belongs to the account it is filed under; returns what is wrong. Without
@@ -249,6 +252,16 @@ void TestCrashRecovery::sweep_data()
                                                  << "first" << true;
     QTest::newRow("claude first account disk full") << "claude"
                                                     << "first" << false;
+    // "renew": a cycle renews the stored b; "renew-live": the automatic switch's check renews
+    // b while the tool holds b's login
+    QTest::newRow("claude renewal killed") << "claude"
+                                           << "renew" << true;
+    QTest::newRow("claude renewal disk full") << "claude"
+                                              << "renew" << false;
+    QTest::newRow("claude renewal of the live login killed") << "claude"
+                                                             << "renew-live" << true;
+    QTest::newRow("claude renewal of the live login disk full") << "claude"
+                                                                << "renew-live" << false;
 }
 
 void TestCrashRecovery::sweep()
@@ -274,6 +287,21 @@ void TestCrashRecovery::sweep()
     QVERIFY2(!whole.crashed && whole.result["ok"].toBool(), qPrintable(whole.errors));
     const QStringList steps = whole.steps;
     QVERIFY(!steps.isEmpty());
+    const bool renew = action.startsWith(QLatin1String("renew"));
+    // The renewal's store of the renewed login: the second write of the store (after the test
+    // that it takes one), which lands with its rename.
+    qsizetype renewalStored = 0;
+    if (renew) {
+        int storeWrites = 0;
+        for (qsizetype i = 0; i < steps.size() && !renewalStored; ++i) {
+            const QString step = steps.at(i).section(QLatin1Char(' '), 1);
+            if (step == QLatin1String("write keychain.json"))
+                ++storeWrites;
+            else if (step == QLatin1String("rename keychain.json") && storeWrites == 2)
+                renewalStored = i + 1;
+        }
+        QVERIFY2(renewalStored > 0, qPrintable(steps.join(QStringLiteral(" | "))));
+    }
     if (kill)
         qInfo("%s %s: %lld steps\n  %s", qPrintable(tool), qPrintable(action), qlonglong(steps.size()),
               qPrintable(steps.join(QStringLiteral("\n  "))));
@@ -302,7 +330,8 @@ void TestCrashRecovery::sweep()
                     return false;
                 return s.contains(QLatin1String(" write ")) || s.contains(QLatin1String(" keychain-write "));
             });
-            if (aWriteFails)
+            // A renewal that fails says so on the account's row, not in the banner.
+            if (aWriteFails && !renew)
                 QVERIFY2(!cut.result["error"].toString().isEmpty(),
                          qPrintable(where + QStringLiteral(": no error shown (ok: %1)")
                                                 .arg(cut.result["ok"].toBool() ? "true" : "false")));
@@ -315,6 +344,7 @@ void TestCrashRecovery::sweep()
                                        agySignIn ? QStringLiteral("verify-signin")
                                        : add     ? QStringLiteral("verify-add")
                                        : first   ? QStringLiteral("verify-first")
+                                       : renew   ? QStringLiteral("verify-renew")
                                                  : QStringLiteral("verify"));
         QVERIFY2(!next.crashed && next.exitCode == 0, qPrintable(where + QLatin1Char(' ') + next.errors));
         QVERIFY2(next.result["ok"].toBool(), qPrintable(where + QStringLiteral(": next switch failed: ") +
@@ -333,6 +363,31 @@ void TestCrashRecovery::sweep()
         for (const QJsonValue& id : next.result["orphans"].toArray())
             wrong << QStringLiteral("a login is stored under %1, which no account refers to")
                          .arg(id.toString());
+        if (renew) {
+            // Once stored, the renewed login stays b's: at the next start, after its cycle, and
+            // after the next switch, which finds it live or captures it. Only a cut before that
+            // store leaves the login from before (the grant answered but not yet stored is
+            // what no app can keep).
+            const QString atStart = next.result["storedBAtStart"].toString();
+            const QString expected = step > renewalStored ? QStringLiteral("refresh-b2") : atStart;
+            if (atStart != expected ||
+                (atStart != QLatin1String("refresh-b") && atStart != QLatin1String("refresh-b2")))
+                wrong << QStringLiteral("b's stored login is %1 after the cut").arg(atStart);
+            if (atStart == QLatin1String("refresh-b2")) {
+                for (const char* key : {"storedBAfterCycle", "storedBEnd"}) {
+                    if (next.result[QLatin1String(key)].toString() != atStart)
+                        wrong << QStringLiteral("b's renewed login was replaced (%1: %2)")
+                                     .arg(QLatin1String(key), next.result[QLatin1String(key)].toString());
+                }
+            }
+            // The tool ends on the successor: b's login live after the next start's cycle is
+            // the one stored.
+            const QString liveAfterCycle = next.result["liveAfterCycle"].toString();
+            if (letterOfRefresh(liveAfterCycle) == QLatin1String("b") &&
+                liveAfterCycle != next.result["storedBAfterCycle"].toString())
+                wrong << QStringLiteral("the tool holds %1 while b's stored login is %2")
+                             .arg(liveAfterCycle, next.result["storedBAfterCycle"].toString());
+        }
         if ((action == QLatin1String("signin") || add || first) && !kill) {
             // What is stored is what the user was shown: an account the sign-in or add called
             // added is there after a restart, and one it did not call added is not.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FailableClaudeCredential.h"
 #include "FakeProcFolder.h"
 #include "FakeTool.h"
 #include "LoopbackHttpServer.h"
@@ -86,7 +87,7 @@ struct ServiceFixture {
     MemoryKeychain keychain;
     MemoryKeychain liveKeychain;
 
-    ClaudeCredentialsFile claudeCredential;
+    FailableClaudeCredential claudeCredential; // writes succeed unless a test says otherwise
     KeychainService keychainService;
     ClaudeBackupStore claudeBackups;
     std::unique_ptr<ClaudeService> claudeService;

@@ -23,6 +23,20 @@
 //   vondrel-switch-child TOOL verify-first
 //                                      start-up, then a refresh cycle; "ok": the live login's
 //                                      account is live and its login stored
+//   vondrel-switch-child claude setup-renew-live
+//                                      as "setup", with b's login live in the tool while a
+//                                      stays the live account of the list
+//   vondrel-switch-child claude renew  start-up, then a refresh cycle, which renews b's
+//                                      expired login ("ok": b's renewed login is stored)
+//   vondrel-switch-child claude renew-live
+//                                      start-up, then the automatic switch's check of b, which
+//                                      renews b's expired login while the tool holds it
+//                                      ("ok": the renewed login is stored and live)
+//   vondrel-switch-child claude verify-renew
+//                                      as "verify", after "renew" or "renew-live"
+// Every claude mode that prints also gives b's stored refresh token at start
+// ("storedBAtStart"), after its cycle ("storedBAfterCycle") and at its end ("storedBEnd"), and
+// the tool's after the cycle ("liveAfterCycle").
 // TOOL is claude, codex or antigravity ("add": claude or codex; the three "first" modes: claude). "switch", "verify", "signin"
 // and "add" print one line of JSON:
 // {"ok": switched, "from": e-mail, "to": e-mail, "error": text, "unstored": [e-mails of
@@ -39,6 +53,9 @@
 
 #include "claude/KeychainService.h"
 #include "core/JsonCoding.h"
+#include "state/AccountStore.h"
+#include "state/UsageParking.h"
+#include "state/UsagePoller.h"
 
 #include <QApplication>
 #include <QDir>
@@ -181,6 +198,19 @@ QJsonArray emails(AppState& state)
     return out;
 }
 
+// The refresh token of b's stored Claude login, and of the tool's live one.
+QString storedClaudeRefresh(AppStateFixture& f, const QString& email)
+{
+    const auto lookup =
+        f.keychainService.lookupAccountBackup(json::uuidText(idOf(QStringLiteral("claude"), email)));
+    return lookup.backup ? KeychainService::refreshTokenOf(lookup.backup->token) : QString();
+}
+QString liveClaudeRefresh(AppStateFixture& f)
+{
+    return KeychainService::refreshTokenOf(
+        QString::fromUtf8(f.home.readFile(QStringLiteral(".claude/.credentials.json"))));
+}
+
 int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
 {
     if (mode == QLatin1String("add"))
@@ -190,8 +220,12 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
     f.waitForFlows();
     const QString liveAtStart = tool == QLatin1String("antigravity") ? agyLiveLetter(f) : QString();
     const QJsonArray emailsAtStart = emails(state);
+    const bool claude = tool == QLatin1String("claude");
+    const QString storedBAtStart = claude ? storedClaudeRefresh(f, emailB) : QString();
     if (mode.startsWith(QLatin1String("verify")) && !first)
         f.run(state.refreshData());
+    const QString storedBAfterCycle = claude ? storedClaudeRefresh(f, emailB) : QString();
+    const QString liveAfterCycle = claude ? liveClaudeRefresh(f) : QString();
     if (mode == QLatin1String("verify-signin") && tool == QLatin1String("antigravity") &&
         !state.activeAntigravityAccount() && !liveAtStart.isEmpty()) {
         f.run(state.importCurrentAntigravityLogin());
@@ -212,6 +246,22 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
         ok = now && now->email == target.email;
         if (ok && mode == QLatin1String("verify-first"))
             ok = f.run(f.claudeBackups.lookup(now->id)).backup.has_value();
+    } else if (mode == QLatin1String("renew")) {
+        f.run(state.refreshData());
+        target.email = emailB;
+        ok = storedClaudeRefresh(f, emailB) == QLatin1String("refresh-b2");
+    } else if (mode == QLatin1String("renew-live")) {
+        // The automatic switch's check, with a still the list's live account.
+        AccountStore store{f.ServiceFixture::defaults};
+        store.setAccounts({account(tool, emailA, true), account(tool, emailB, false)});
+        UsagePoller::ClaudeState claudeState;
+        claudeState.live = account(tool, emailA, true);
+        UsageParking parking{f.clock};
+        const std::unique_ptr<UsagePoller> poller = f.makeLonePoller(store, claudeState, parking);
+        f.run(poller->fetchUsageNow(account(tool, emailB, false)));
+        target.email = emailB;
+        ok = storedClaudeRefresh(f, emailB) == QLatin1String("refresh-b2") &&
+             liveClaudeRefresh(f) == QLatin1String("refresh-b2");
     } else if (mode == QLatin1String("signin") && tool == QLatin1String("claude")) {
         const QString credential =
             f.home.writeFile(QStringLiteral("signin-credentials.json"),
@@ -280,7 +330,11 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
                           {"orphans", orphans(f, state, tool)},
                           {"emails", emails(state)},
                           {"emailsAtStart", emailsAtStart},
-                          {"liveAtStart", liveAtStart}};
+                          {"liveAtStart", liveAtStart},
+                          {"storedBAtStart", storedBAtStart},
+                          {"storedBAfterCycle", storedBAfterCycle},
+                          {"liveAfterCycle", liveAfterCycle},
+                          {"storedBEnd", claude ? storedClaudeRefresh(f, emailB) : QString()}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     f.destroyState();
@@ -295,7 +349,8 @@ int main(int argc, char** argv)
     if (argc != 3 || qEnvironmentVariable("VONDREL_TEST_ROOT").isEmpty()) {
         std::fprintf(stderr,
                      "usage: VONDREL_TEST_ROOT=DIR %s claude|codex|antigravity "
-                     "setup|switch|verify|signin|verify-signin|add|verify-add|setup-first|first|verify-first\n",
+                     "setup|switch|verify|signin|verify-signin|add|verify-add|setup-first|first|verify-first|"
+                     "setup-renew-live|renew|renew-live|verify-renew\n",
                      argv[0]);
         return 2;
     }
@@ -312,8 +367,26 @@ int main(int argc, char** argv)
         f.setUsage("access-" + letterText, AppStateFixture::usageJson(10, 20));
         codexUsage.set("access-" + letterText, tools::codexUsage(10, 20));
     }
+    if (mode.contains(QLatin1String("renew"))) {
+        // b's login has expired; the token endpoint renews it when asked.
+        f.setUsage(QStringLiteral("access-b"),
+                   HttpResponse::json(R"({"error":{"type":"authentication_error"}})", 401));
+        f.setUsage(QStringLiteral("access-b2"), AppStateFixture::usageJson(30, 40));
+        f.setTokenAnswer(HttpResponse::json(
+            R"({"access_token":"access-b2","refresh_token":"refresh-b2","expires_in":3600})"));
+    }
     if (mode == QLatin1String("setup")) {
         setup(f, tool);
+        return 0;
+    }
+    if (mode == QLatin1String("setup-renew-live")) {
+        setup(f, tool);
+        f.home.writeFile(QStringLiteral(".claude/.credentials.json"),
+                         AppStateFixture::credential("access-b", "refresh-b").toUtf8());
+        const QJsonObject root{{"oauthAccount", ServiceFixture::claudeOAuthAccount(emailB)},
+                               {"numStartups", 7},
+                               {"projects", QJsonObject{{"/work", QJsonObject{{"allowedTools", 3}}}}}};
+        f.home.writeFile(QStringLiteral(".claude.json"), QJsonDocument(root).toJson());
         return 0;
     }
     if (mode == QLatin1String("setup-first")) {
