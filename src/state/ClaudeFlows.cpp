@@ -778,27 +778,13 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
         co_await again;
         co_return;
     }
-    if (captured == ClaudeService::Capture::anotherLogin) {
-        failAdd([] {
-            return L10n::text("The Claude Code login changed while it was being read; nothing was added.");
-        });
-        FileLog::error(logcat::kAppState,
-                       QStringLiteral("[addAccount] The live login changed while it was read; not added"));
-        co_return;
-    }
-    if (captured == ClaudeService::Capture::storedForAnother) {
-        failAdd([] {
-            return L10n::text("Could not capture auth token from keyring: this login is already stored for "
-                              "another account.");
-        });
-        FileLog::error(logcat::kAppState,
-                       QStringLiteral("[addAccount] Token capture refused: the login is stored for another "
-                                      "account"));
+    if (captured == ClaudeService::Capture::anotherLogin ||
+        captured == ClaudeService::Capture::storedForAnother) {
+        failCapture(captured, QStringLiteral("added"));
         co_return;
     }
     if (kept == state::NewAccountKept::notStored) {
-        failAdd([] { return L10n::text("Could not capture auth token from keyring"); });
-        FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Token capture failed!"));
+        failCapture(ClaudeService::Capture::failed, QStringLiteral("added"));
         co_return;
     }
     m_hooks.markLive(account.id);
@@ -807,6 +793,35 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
     FileLog::info(
         logcat::kAppState,
         QStringLiteral("[addAccount] Account saved. Total accounts: %1").arg(m_store.accounts().size()));
+}
+
+void ClaudeFlows::failCapture(ClaudeService::Capture captured, const QString& notDone)
+{
+    switch (captured) {
+    case ClaudeService::Capture::saved:
+        return;
+    case ClaudeService::Capture::anotherLogin:
+        failAdd([] {
+            return L10n::text("The Claude Code login changed while it was being read; nothing was added.");
+        });
+        FileLog::error(logcat::kAppState,
+                       QStringLiteral("[addAccount] The live login changed while it was read; not ") +
+                           notDone);
+        return;
+    case ClaudeService::Capture::storedForAnother:
+        failAdd([] {
+            return L10n::text("Could not capture auth token from keyring: this login is already stored for "
+                              "another account.");
+        });
+        FileLog::error(logcat::kAppState,
+                       QStringLiteral("[addAccount] Token capture refused: the login is stored for another "
+                                      "account"));
+        return;
+    case ClaudeService::Capture::failed:
+        failAdd([] { return L10n::text("Could not capture auth token from keyring"); });
+        FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Token capture failed!"));
+        return;
+    }
 }
 
 QCoro::Task<bool> ClaudeFlows::storeUnderLoginlessAccount(Account account)
@@ -831,28 +846,8 @@ QCoro::Task<bool> ClaudeFlows::storeUnderLoginlessAccount(Account account)
             QStringLiteral("[addAccount] %1 was removed meanwhile; nothing stored").arg(account.email));
         co_return true;
     }
-    switch (captured) {
-    case ClaudeService::Capture::saved:
-        break;
-    case ClaudeService::Capture::anotherLogin:
-        failAdd([] {
-            return L10n::text("The Claude Code login changed while it was being read; nothing was added.");
-        });
-        FileLog::error(logcat::kAppState,
-                       QStringLiteral("[addAccount] The live login changed while it was read; not stored"));
-        co_return true;
-    case ClaudeService::Capture::storedForAnother:
-        failAdd([] {
-            return L10n::text("Could not capture auth token from keyring: this login is already stored for "
-                              "another account.");
-        });
-        FileLog::error(logcat::kAppState,
-                       QStringLiteral("[addAccount] Token capture refused: the login is stored for another "
-                                      "account"));
-        co_return true;
-    case ClaudeService::Capture::failed:
-        failAdd([] { return L10n::text("Could not capture auth token from keyring"); });
-        FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Token capture failed!"));
+    if (captured != ClaudeService::Capture::saved) {
+        failCapture(captured, QStringLiteral("stored"));
         co_return true;
     }
     m_hooks.markLive(account.id);

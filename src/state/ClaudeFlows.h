@@ -149,6 +149,8 @@ private:
     // The add of the login of an account that holds no stored login (kept without it when
     // the keyring was away) stores it under that account; false when the account holds one.
     QCoro::Task<bool> storeUnderLoginlessAccount(Account account);
+    // Says why a capture stored nothing; `notDone` ends the log line ("added", "stored").
+    void failCapture(ClaudeService::Capture captured, const QString& notDone);
     // The add's failure in the banner; on success it goes, while the banner still shows it.
     void failAdd(TextRender text);
     void clearAddFailure();
