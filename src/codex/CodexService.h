@@ -184,6 +184,7 @@ private:
     static void removeAuthFile();
     static LiveLogin readLiveLogin();
     static std::optional<Tokens> tokens(const QJsonObject& root);
+    static QString refreshTokenOf(const QByteArray& loginBytes); // empty without tokens
     static std::optional<CodexIdentity> identity(const QJsonObject& root);
     // userId ":" accountId, or accountId alone; none for API-key logins or without an account id.
     static std::optional<QString> accountKey(const std::optional<CodexIdentity>& identity);
@@ -192,14 +193,31 @@ private:
     static QString canonicalText(const QJsonObject& root);
 
     // Inside jobs only.
-    void saveBackup(const QString& raw, const QUuid& accountId);
+    // Stores `raw` as the account's copy. A login whose refresh token a stored renewal spent
+    // is never stored: over its own account's renewal it is skipped, over another's refused.
+    // `spentRefresh`: `raw` renews the login of that refresh token, which is noted as spent.
+    void saveBackup(const QString& raw, const QUuid& accountId, const QString& spentRefresh = {});
     QJsonObject loadBackupRoot(const QUuid& accountId);
     // The account's stored login, or the renewed one the store refused to take.
     CodexCredentialStore::Lookup storedLogin(const QUuid& accountId);
     void saveUnsavedLogins();
-    // `keep`: an account whose stored copy is newer than a live login of its own.
+    // The account whose stored (or unsaved) renewal spent `refreshToken`, and that renewal.
+    struct Successor {
+        QUuid accountId;
+        QString text;
+    };
+    std::optional<Successor> successorOf(const QString& refreshToken,
+                                         const CodexCredentialStore::Load& all) const;
+    // Where auth.json holds a login whose renewal is stored, that renewal goes live; a failed
+    // write is logged and left to the next cycle.
+    enum class SuccessorLive { none, written, failed };
+    SuccessorLive putSuccessorLive();
+    // `retried`: the successor is noted in the store, so the next cycle writes it again.
+    SuccessorLive writeOverSpentLogin(const QByteArray& spentBytes, const Successor& successor, bool retried);
+    // `keep`: an account whose stored copy is newer than a live login of its own. `spent`: set
+    // when the live login is one a stored renewal superseded; its account is the owner.
     std::optional<QUuid> recaptureLive(const QByteArray& liveBytes, const std::optional<QUuid>& preferring,
-                                       const std::optional<QUuid>& keep = std::nullopt);
+                                       const std::optional<QUuid>& keep, bool* spent);
 
     // HTTP: one exchange, every failure without an HTTP answer as `http` with status 0.
     struct HttpAnswer {
@@ -220,7 +238,6 @@ private:
     // One refresh per account at a time: a caller that comes while one runs shares its outcome.
     QCoro::Task<QJsonObject> refresh(QJsonObject root, QUuid accountId);
     QCoro::Task<QJsonObject> refreshNow(QJsonObject root, QUuid accountId);
-    void syncLiveIfStale(const QString& oldRefreshToken, const QString& nextText);
 
     QCoro::Task<CodexUsage> requestUsage(Tokens tokens);
 
@@ -247,7 +264,11 @@ private:
     QSet<QUuid> m_removedAccountIds;
     // Renewed logins the store refused: the refresh token of the stored copy is spent, so
     // these are used in its place and saved at the next store access that can take them.
-    QHash<QUuid, QString> m_unsavedLogins;
+    struct UnsavedLogin {
+        QString text;
+        QString spentRefresh;
+    };
+    QHash<QUuid, UnsavedLogin> m_unsavedLogins;
     // Main thread only.
     CodexDesktopControlling* m_desktop = nullptr;
     CodexAppsOptions m_apps;

@@ -129,6 +129,13 @@ CodexService::LiveLogin CodexService::readLiveLogin()
     return live;
 }
 
+QString CodexService::refreshTokenOf(const QByteArray& loginBytes)
+{
+    const auto root = json::parseObject(loginBytes);
+    const auto t = root ? tokens(*root) : std::nullopt;
+    return t ? t->refreshToken : QString();
+}
+
 std::optional<CodexService::Tokens> CodexService::tokens(const QJsonObject& root)
 {
     const QJsonValue t = root.value(QStringLiteral("tokens"));
@@ -176,7 +183,7 @@ QString CodexService::canonicalText(const QJsonObject& root)
     return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
 }
 
-void CodexService::saveBackup(const QString& raw, const QUuid& accountId)
+void CodexService::saveBackup(const QString& raw, const QUuid& accountId, const QString& spentRefresh)
 {
     const QString id = json::uuidText(accountId);
     if (m_removedAccountIds.contains(accountId)) {
@@ -188,11 +195,26 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId)
     // copy under an id no account holds is nobody's and never stands in the way.
     QStringList nobodys;
     bool takeOver = false;
+    QString refresh;
     if (const auto root = json::parseObject(raw.toUtf8()); root && tokens(*root)) {
         const auto all = m_store.loadAll();
         if (all.unreadable())
             throw CodexServiceError::storeUnavailable();
-        const QString refresh = tokens(*root)->refreshToken;
+        refresh = tokens(*root)->refreshToken;
+        // Its refresh token is spent: stored, it would take the place of the only login that works.
+        if (const auto successor = successorOf(refresh, all)) {
+            if (successor->accountId == accountId) {
+                FileLog::warn(logcat::kCodexService,
+                              QStringLiteral("kept the stored login of ") + id +
+                                  QStringLiteral(": the one offered is the login its renewal superseded"));
+                return;
+            }
+            FileLog::error(logcat::kCodexService,
+                           QStringLiteral("refusing to file a login that a renewal of ") +
+                               json::uuidText(successor->accountId) + QStringLiteral(" superseded under ") +
+                               id);
+            throw CodexServiceError::loginMismatch();
+        }
         const auto key = accountKey(identity(*root));
         std::optional<LoginHolders> holders;
         bool asked = false;
@@ -221,7 +243,10 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId)
         }
         takeOver = holders && holders->listWhole;
     }
-    if (!m_store.save(raw, id))
+    // The same refresh token renewed keeps working: only one the vendor replaced is noted.
+    const bool renewal = !spentRefresh.isEmpty() && refresh != spentRefresh;
+    if (!(renewal ? m_store.saveRenewal(raw, id, CodexCredentialStore::refreshDigest(spentRefresh))
+                  : m_store.save(raw, id)))
         throw CodexServiceError::storeUnavailable();
     settleCopiesNobodyHolds(
         nobodys, takeOver, [this](const QString& orphan) { return m_store.remove(orphan); },
@@ -237,7 +262,10 @@ void CodexService::saveUnsavedLogins()
         const QString id = json::uuidText(it.key());
         if (m_removedAccountIds.contains(it.key())) {
             it = m_unsavedLogins.erase(it);
-        } else if (m_store.save(it.value(), id)) {
+        } else if (it->spentRefresh.isEmpty()
+                       ? m_store.save(it->text, id)
+                       : m_store.saveRenewal(it->text, id,
+                                             CodexCredentialStore::refreshDigest(it->spentRefresh))) {
             FileLog::info(logcat::kCodexService,
                           QStringLiteral("[refresh] ") + id +
                               QStringLiteral(" renewed login saved after an earlier refusal"));
@@ -252,8 +280,76 @@ CodexCredentialStore::Lookup CodexService::storedLogin(const QUuid& accountId)
 {
     saveUnsavedLogins();
     if (const auto it = m_unsavedLogins.constFind(accountId); it != m_unsavedLogins.constEnd())
-        return {LookupStatus::found, *it};
+        return {LookupStatus::found, it->text};
     return m_store.lookup(json::uuidText(accountId));
+}
+
+std::optional<CodexService::Successor> CodexService::successorOf(const QString& refreshToken,
+                                                                 const CodexCredentialStore::Load& all) const
+{
+    if (refreshToken.isEmpty())
+        return std::nullopt;
+    const auto refreshOf = [](const QString& text) {
+        return refreshTokenOf(text.toUtf8());
+    };
+    for (auto it = m_unsavedLogins.constBegin(); it != m_unsavedLogins.constEnd(); ++it) {
+        if (it->spentRefresh == refreshToken && refreshOf(it->text) != refreshToken)
+            return Successor{it.key(), it->text};
+    }
+    if (all.superseded.isEmpty())
+        return std::nullopt;
+    const QString digest = CodexCredentialStore::refreshDigest(refreshToken);
+    for (auto it = all.superseded.constBegin(); it != all.superseded.constEnd(); ++it) {
+        const auto id = json::uuidFromText(it.key());
+        if (!id || !it->contains(digest))
+            continue;
+        const auto unsaved = m_unsavedLogins.constFind(*id);
+        const QString copy = unsaved != m_unsavedLogins.constEnd() ? unsaved->text : all.map.value(it.key());
+        if (!copy.isEmpty() && refreshOf(copy) != refreshToken)
+            return Successor{*id, copy};
+    }
+    return std::nullopt;
+}
+
+CodexService::SuccessorLive CodexService::putSuccessorLive()
+{
+    const auto liveBytes = readAuthFileData();
+    const QString liveRefresh = liveBytes ? refreshTokenOf(*liveBytes) : QString();
+    if (liveRefresh.isEmpty())
+        return SuccessorLive::none;
+    const auto successor = successorOf(liveRefresh, m_store.loadAll());
+    if (!successor)
+        return SuccessorLive::none;
+    const SuccessorLive put = writeOverSpentLogin(*liveBytes, *successor, true);
+    if (put == SuccessorLive::written)
+        FileLog::info(logcat::kCodexService,
+                      QStringLiteral("[refresh] auth.json held a login whose renewal ") +
+                          json::uuidText(successor->accountId) +
+                          QStringLiteral(" stores; that renewal is live now"));
+    return put;
+}
+
+CodexService::SuccessorLive CodexService::writeOverSpentLogin(const QByteArray& spentBytes,
+                                                              const Successor& successor, bool retried)
+{
+    QString problem;
+    try {
+        // Only over the spent login the caller read: whatever replaced it meanwhile is newer.
+        if (writeAuthFileLocked(successor.text.toUtf8(), spentBytes))
+            return SuccessorLive::written;
+        problem = QStringLiteral("auth.json changed meanwhile");
+    } catch (const CodexServiceError& e) {
+        problem = QString::fromUtf8(e.what());
+    } catch (const FileWriteError& e) {
+        problem = QString::fromUtf8(e.what());
+    }
+    FileLog::error(logcat::kCodexService,
+                   QStringLiteral("[refresh] auth.json holds a login whose renewal ") +
+                       json::uuidText(successor.accountId) +
+                       QStringLiteral(" stores, and that renewal could not be written there (") + problem +
+                       (retried ? QStringLiteral("); the next cycle tries again")
+                                : QStringLiteral("); its refresh token still works")));
+    return SuccessorLive::failed;
 }
 
 QJsonObject CodexService::loadBackupRoot(const QUuid& accountId)

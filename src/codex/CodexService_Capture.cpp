@@ -63,6 +63,9 @@ QCoro::Task<bool> CodexService::refreshLiveBackupIfChanged(QUuid accountId)
     bool refreshed = false;
     const auto job = [this, accountId, &refreshed] {
         resolveInterruptedSwitch();
+        // A spent login in the tool is never stored: its renewal goes live instead.
+        if (putSuccessorLive() != SuccessorLive::none)
+            return;
         const LiveLogin live = readLiveLogin();
         if (live.state != LiveLogin::State::Object)
             return;
@@ -111,7 +114,9 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
         // login is captured again before anything replaces it.
         for (int attempt = 0; attempt < 3; ++attempt) {
             const auto liveBytes = readAuthFileData();
-            if (liveBytes && recaptureLive(*liveBytes, from, fresh) == to && !fresh) {
+            // A spent login of the target is replaced by its renewal, as a newer sign-in is.
+            bool spent = false;
+            if (liveBytes && recaptureLive(*liveBytes, from, fresh, &spent) == to && !fresh && !spent) {
                 FileLog::info(logcat::kCodexService,
                               QStringLiteral("target ") + target +
                                   QStringLiteral(" is already live; backup refreshed"));
@@ -141,7 +146,7 @@ QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> fro
 
 std::optional<QUuid> CodexService::recaptureLive(const QByteArray& liveBytes,
                                                  const std::optional<QUuid>& preferring,
-                                                 const std::optional<QUuid>& keep)
+                                                 const std::optional<QUuid>& keep, bool* spent)
 {
     const auto root = json::parseObject(liveBytes);
     const auto liveIdentity = root ? identity(*root) : std::nullopt;
@@ -153,6 +158,15 @@ std::optional<QUuid> CodexService::recaptureLive(const QByteArray& liveBytes,
     const auto all = m_store.loadAll();
     if (all.unreadable())
         throw CodexServiceError::storeUnavailable();
+    // A login whose renewal is stored is that renewal's account's, and stays unstored.
+    if (const auto successor = successorOf(refreshTokenOf(liveBytes), all)) {
+        FileLog::info(logcat::kCodexService,
+                      QStringLiteral("live auth.json is a login that the stored renewal of ") +
+                          json::uuidText(successor->accountId) +
+                          QStringLiteral(" superseded; not re-captured"));
+        *spent = true;
+        return successor->accountId;
+    }
     const auto liveKey = accountKey(liveIdentity);
     if (!liveKey) {
         FileLog::warn(logcat::kCodexService,

@@ -175,7 +175,7 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
 
     // The store first, then the live file, in one job so a switch cannot come between.
     const QString spent = old->refreshToken;
-    const auto persist = [this, &text, &accountId, &id, &spent, &checkStore, &newer] {
+    const auto persist = [this, &text, &accountId, &id, &spent, &refreshToken, &checkStore, &newer] {
         // Only over the login whose refresh token this spent: one stored while the grant was
         // out (a new sign-in of the account) is newer than this renewal.
         newer.reset();
@@ -188,7 +188,7 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
             return;
         }
         try {
-            saveBackup(text, accountId);
+            saveBackup(text, accountId, spent);
             FileLog::info(logcat::kCodexService,
                           QStringLiteral("[refresh] ") + id + QStringLiteral(" refreshed and persisted"));
         } catch (const CodexServiceError& e) {
@@ -196,13 +196,19 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
                 throw;
             // The stored copy's refresh token is spent now: dropping the renewed login would
             // leave the account with no usable login at all.
-            m_unsavedLogins.insert(accountId, text);
+            m_unsavedLogins.insert(accountId, {text, refreshToken != spent ? spent : QString()});
             FileLog::warn(logcat::kCodexService,
                           QStringLiteral("[refresh] ") + id +
                               QStringLiteral(" refreshed, but the store refused it; kept until it "
                                              "can be saved"));
         }
-        syncLiveIfStale(spent, text);
+        // The tool may hold the renewed login: the account became live while the grant was out.
+        const auto liveBytes = readAuthFileData();
+        if (liveBytes && refreshTokenOf(*liveBytes) == spent &&
+            writeOverSpentLogin(*liveBytes, {accountId, text}, refreshToken != spent) ==
+                SuccessorLive::written)
+            FileLog::info(logcat::kCodexService,
+                          QStringLiteral("[refresh] account became live mid-refresh; updated auth.json"));
     };
     co_await onService(persist);
     if (newer)
@@ -211,26 +217,6 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
     if (stillStale)
         throw CodexServiceError::unauthorized();
     co_return root;
-}
-
-void CodexService::syncLiveIfStale(const QString& oldRefreshToken, const QString& nextText)
-{
-    const LiveLogin live = readLiveLogin();
-    if (live.state != LiveLogin::State::Object)
-        return;
-    const auto liveTokens = tokens(live.root);
-    // Another account's login, or one the tool has renewed itself: not ours to replace.
-    if (!liveTokens || liveTokens->refreshToken != oldRefreshToken)
-        return;
-    try {
-        writeAuthFile(nextText.toUtf8());
-    } catch (const CodexServiceError&) {
-        return; // the write has logged why
-    } catch (const FileWriteError&) {
-        return;
-    }
-    FileLog::info(logcat::kCodexService,
-                  QStringLiteral("[refresh] account became live mid-refresh; updated auth.json"));
 }
 
 } // namespace vondrel

@@ -4,6 +4,8 @@
 #include "base/FileLog.h"
 #include "base/LogCategories.h"
 
+#include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cctype>
@@ -28,6 +30,9 @@ std::optional<QByteArray> decodePayload(const QByteArray& trimmed)
     return QByteArray::fromHex(trimmed);
 }
 
+const QString supersededKey = QStringLiteral("supersedes");
+constexpr qsizetype supersededKept = 8;
+
 std::optional<QMap<QString, QString>> decodeMap(const QByteArray& bytes)
 {
     QJsonParseError err{};
@@ -44,6 +49,23 @@ std::optional<QMap<QString, QString>> decodeMap(const QByteArray& bytes)
     return map;
 }
 
+// Unreadable notes are dropped: they only ever keep a spent login from being stored again.
+QMap<QString, QStringList> decodeSuperseded(const QString& text)
+{
+    QMap<QString, QStringList> out;
+    const QJsonObject obj = QJsonDocument::fromJson(text.toUtf8()).object();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        QStringList digests;
+        for (const QJsonValue& digest : it.value().toArray()) {
+            if (digest.isString())
+                digests.append(digest.toString());
+        }
+        if (!digests.isEmpty())
+            out.insert(it.key(), digests);
+    }
+    return out;
+}
+
 } // namespace
 
 CodexCredentialStore::CodexCredentialStore(Keychain& keychain, QString service, QString account)
@@ -55,10 +77,10 @@ CodexCredentialStore::Load CodexCredentialStore::load()
 {
     const KeychainRead read = m_keychain.read(m_item);
     if (read.notFound())
-        return {Load::Status::Empty, {}, {}};
+        return {Load::Status::Empty, {}, {}, {}};
     if (read.unavailable()) {
         FileLog::error(logcat::kCodexStore, QStringLiteral("[load] keychain read failed: ") + read.reason);
-        return {Load::Status::Unreadable, {}, QStringLiteral("keychain read failed")};
+        return {Load::Status::Unreadable, {}, {}, QStringLiteral("keychain read failed")};
     }
     const QByteArray trimmed = read.secret.trimmed();
     std::optional<QMap<QString, QString>> map;
@@ -67,16 +89,25 @@ CodexCredentialStore::Load CodexCredentialStore::load()
     if (!map) {
         FileLog::error(logcat::kCodexStore, QStringLiteral("[load] Item exists (%1 chars) but did not decode")
                                                 .arg(QString::fromUtf8(trimmed).size()));
-        return {Load::Status::Unreadable, {}, QStringLiteral("undecodable store data")};
+        return {Load::Status::Unreadable, {}, {}, QStringLiteral("undecodable store data")};
     }
-    return {Load::Status::Loaded, *map, {}};
+    const QMap<QString, QStringList> superseded = decodeSuperseded(map->take(supersededKey));
+    return {Load::Status::Loaded, *map, superseded, {}};
 }
 
-bool CodexCredentialStore::write(const QMap<QString, QString>& map)
+bool CodexCredentialStore::write(const Load& l)
 {
     QJsonObject obj;
-    for (auto it = map.begin(); it != map.end(); ++it)
+    for (auto it = l.map.begin(); it != l.map.end(); ++it)
         obj.insert(it.key(), it.value());
+    QJsonObject superseded;
+    for (auto it = l.superseded.begin(); it != l.superseded.end(); ++it) {
+        if (l.map.contains(it.key()) && !it->isEmpty())
+            superseded.insert(it.key(), QJsonArray::fromStringList(*it));
+    }
+    if (!superseded.isEmpty())
+        obj.insert(supersededKey,
+                   QString::fromUtf8(QJsonDocument(superseded).toJson(QJsonDocument::Compact)));
     const QByteArray bytes = QJsonDocument(obj).toJson(QJsonDocument::Compact);
     const KeychainWrite result = m_keychain.write(m_item, bytes);
     if (!result.ok)
@@ -119,8 +150,31 @@ bool CodexCredentialStore::save(const QString& rawAuth, const QString& accountId
         return false;
     }
     l.map.insert(accountId, rawAuth);
-    const bool ok = write(l.map);
+    const bool ok = write(l);
     FileLog::info(logcat::kCodexStore, QStringLiteral("[save] accountId=") + accountId +
+                                           QStringLiteral(" result=") + boolText(ok));
+    return ok;
+}
+
+bool CodexCredentialStore::saveRenewal(const QString& rawAuth, const QString& accountId,
+                                       const QString& spentDigest)
+{
+    std::lock_guard lock(m_storeLock);
+    Load l = load();
+    if (l.unreadable()) {
+        FileLog::error(logcat::kCodexStore,
+                       QStringLiteral("[save] REFUSED: store unreadable (") + l.reason +
+                           QStringLiteral("); writing now would destroy the other accounts' backups"));
+        return false;
+    }
+    l.map.insert(accountId, rawAuth);
+    QStringList& digests = l.superseded[accountId];
+    digests.removeAll(spentDigest);
+    digests.prepend(spentDigest);
+    if (digests.size() > supersededKept)
+        digests.resize(supersededKept);
+    const bool ok = write(l);
+    FileLog::info(logcat::kCodexStore, QStringLiteral("[save] renewal of accountId=") + accountId +
                                            QStringLiteral(" result=") + boolText(ok));
     return ok;
 }
@@ -137,14 +191,21 @@ bool CodexCredentialStore::remove(const QString& accountId)
     if (l.empty() || !l.map.contains(accountId))
         return true;
     l.map.remove(accountId);
+    l.superseded.remove(accountId);
     // The item stays, holding "{}" at worst.
-    return write(l.map);
+    return write(l);
 }
 
 CodexCredentialStore::Load CodexCredentialStore::loadAll()
 {
     std::lock_guard lock(m_storeLock);
     return load();
+}
+
+QString CodexCredentialStore::refreshDigest(const QString& refreshToken)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(refreshToken.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace vondrel

@@ -4,12 +4,15 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <mutex>
 
 namespace vondrel {
 
 // The captured logins of one outside tool in a single keychain item: a JSON object from
-// account id (upper-case UUID text) to that account's login text. An item that exists but
+// account id (upper-case UUID text) to that account's login text. Beside them, under
+// "supersedes", the digests of the refresh tokens each account's renewals spent, as JSON text:
+// a string, so versions that know nothing of it still read the item. An item that exists but
 // cannot be read or decoded makes the store refuse every write, because a map rebuilt from
 // nothing would destroy the other accounts' logins. Nothing is cached: each call reads the
 // item again. Calls block on the keychain and are safe from any thread.
@@ -31,8 +34,9 @@ public:
     struct Load {
         enum class Status { Loaded, Unreadable, Empty };
         Status status = Status::Empty;
-        QMap<QString, QString> map; // only when Loaded
-        QString reason;             // only when Unreadable; ids, counts and statuses only
+        QMap<QString, QString> map;            // only when Loaded
+        QMap<QString, QStringList> superseded; // id -> digests its renewals spent, newest first
+        QString reason;                        // only when Unreadable; ids, counts and statuses only
 
         bool loaded() const { return status == Status::Loaded; }
         bool unreadable() const { return status == Status::Unreadable; }
@@ -47,13 +51,19 @@ public:
     Lookup lookup(const QString& accountId);
     // Adds or replaces one entry; false when the store is unreadable or the write fails.
     bool save(const QString& rawAuth, const QString& accountId);
-    // True when the entry is gone afterwards; false when unreadable or the write fails.
+    // The same, noting `spentDigest` (see refreshDigest) as superseded by it, in one write.
+    bool saveRenewal(const QString& rawAuth, const QString& accountId, const QString& spentDigest);
+    // True when the entry is gone afterwards, with its digests; false when unreadable or the
+    // write fails.
     bool remove(const QString& accountId);
     Load loadAll();
 
+    // What is noted of a spent refresh token: its SHA-256, never the token.
+    static QString refreshDigest(const QString& refreshToken);
+
 private:
     Load load();
-    bool write(const QMap<QString, QString>& map);
+    bool write(const Load& load);
 
     Keychain& m_keychain;
     KeychainItem m_item;

@@ -394,20 +394,21 @@ QCoro::Task<void> TerminalToolFlows<Identity, Usage>::followLive(Identity identi
     }
     const QUuid id = found->id;
 
-    if (found->isActive) {
-        try {
-            auto refresh = m_tool.refreshLiveBackupIfChanged(id);
-            const bool refreshed = co_await refresh;
-            if (refreshed && !words.backupRefreshed.isEmpty())
-                FileLog::info(words.category, tag + words.backupRefreshed + json::uuidText(id));
-        } catch (const std::exception& error) {
-            FileLog::warn(words.category, tag + QStringLiteral("Backup refresh failed for %1: %2")
-                                                    .arg(json::uuidText(id), userFacingText(error)));
-        }
-        co_return;
+    if (!found->isActive) {
+        m_hooks.markLive(id, false);
+        FileLog::info(words.category, tag + words.ownedLive.arg(json::uuidText(id)));
     }
-    m_hooks.markLive(id, false);
-    FileLog::info(words.category, tag + words.ownedLive.arg(json::uuidText(id)));
+    // Also for the account just marked live: a login of it that a stored renewal superseded
+    // goes live now, not a cycle later.
+    try {
+        auto refresh = m_tool.refreshLiveBackupIfChanged(id);
+        const bool refreshed = co_await refresh;
+        if (refreshed && !words.backupRefreshed.isEmpty())
+            FileLog::info(words.category, tag + words.backupRefreshed + json::uuidText(id));
+    } catch (const std::exception& error) {
+        FileLog::warn(words.category, tag + QStringLiteral("Backup refresh failed for %1: %2")
+                                                .arg(json::uuidText(id), userFacingText(error)));
+    }
 }
 
 template class TerminalToolFlows<CodexIdentity, CodexUsage>;

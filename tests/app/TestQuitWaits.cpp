@@ -5,7 +5,6 @@
 
 #include "../state/ToolLogins.h"
 #include "AppStateFixture.h"
-#include "CodexFixtures.h"
 #include "app/AppQuit.h"
 #include "core/JsonCoding.h"
 #include "platform/QuitWaits.h"
@@ -38,8 +37,7 @@ struct ExpiredStoredLogin {
     Account b;
     std::shared_ptr<HttpGate> renewalGate; // the grant's answer, while set
     std::shared_ptr<HttpGate> expiryGate;  // the usage answer that finds B's token expired
-    int codexGrants = 0;
-    bool codexSpent = false;
+    CodexVendorRenewingOnce codexVendor;
 
     explicit ExpiredStoredLogin(bool codexTool)
         : codex(codexTool), live(codex ? AppStateFixture::codexAccount("live@example.com", true)
@@ -88,35 +86,18 @@ struct ExpiredStoredLogin {
         return f.makeState();
     }
 
+    // B's is the only stored login renewed here: its refresh token, spent once.
     void answerAsCodexVendor(const HttpResponse& expired)
     {
-        const QJsonObject claims{
-            {"exp", f.clock.now().toSecsSinceEpoch() + 3600},
-            {"email", b.email},
-            {"https://api.openai.com/auth",
-             QJsonObject{{"chatgpt_account_id", "acct-" + b.email}, {"chatgpt_user_id", "user-" + b.email}}}};
-        HttpResponse renewed = HttpResponse::json(QJsonDocument(QJsonObject{{"access_token", "tok-b2"},
-                                                                            {"refresh_token", "refresh-b2"},
-                                                                            {"id_token", jwt(claims)}})
-                                                      .toJson(QJsonDocument::Compact));
+        HttpResponse renewed = codexRenewal(f, b.email, "tok-b2", "refresh-b2");
         renewed.gate = renewalGate;
-        f.server.setHandler([this, renewed, expired](const HttpRequest& request) {
-            if (request.target.contains("/oauth/token")) {
-                ++codexGrants;
-                // B's is the only stored login renewed here: its refresh token, spent once.
-                const bool first = !std::exchange(codexSpent, true);
-                return first ? renewed : HttpResponse::json(R"({"error":"invalid_grant"})", 400);
-            }
-            const QString token = QString::fromUtf8(request.header("Authorization").mid(7));
-            if (token == "tok-b")
-                return expired;
-            if (token == "tok-b2")
-                return codexUsage(30, 40);
-            return token == "tok-live" ? codexUsage(10, 20) : HttpResponse::json("{}", 404);
-        });
+        codexVendor.usage.set("tok-b", expired);
+        codexVendor.usage.set("tok-b2", codexUsage(30, 40));
+        codexVendor.usage.set("tok-live", codexUsage(10, 20));
+        codexVendor.install(f, renewed);
     }
 
-    int grants() const { return codex ? codexGrants : f.refreshGrants(); }
+    int grants() const { return codex ? codexVendor.grants->load() : f.refreshGrants(); }
     std::optional<QString> storedAccessToken()
     {
         if (codex)

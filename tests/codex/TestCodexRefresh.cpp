@@ -4,6 +4,7 @@
 #include "LoopbackHttpServer.h"
 #include "core/DateCoding.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QTest>
 #include <atomic>
@@ -264,6 +265,68 @@ private Q_SLOTS:
         QCOMPARE(log.count("[refresh] " + kIdText + " renewed login saved after an earlier refusal"), 1);
         for (const QString& secret : {kSpent, QStringLiteral("refresh-2"), newAccess})
             QVERIFY(!log.contains(secret.toUtf8()));
+    }
+
+    void spentLoginIsNeverStoredOverItsRenewal_data()
+    {
+        QTest::addColumn<bool>("storeRefused");
+        QTest::addColumn<bool>("switchToIt"); // at the end, in place of the cycle's sync
+        QTest::newRow("renewal stored") << false << false;
+        QTest::newRow("renewal kept while the store refuses it") << true << false;
+        QTest::newRow("renewal stored, then a switch to its account") << false << true;
+    }
+    // The tool still holds the login a renewal spent, as auth.json could not be written: a
+    // capture of it keeps the renewal, one for another account is refused, and the cycle's
+    // sync stores nothing and puts the renewal live once auth.json can be written.
+    void spentLoginIsNeverStoredOverItsRenewal()
+    {
+        QFETCH(bool, storeRefused);
+        QFETCH(bool, switchToIt);
+        NetEnv net;
+        const QUuid other = QUuid::createUuid();
+        net.env.putStored(kA, canonical(expiringLogin()));
+        net.env.writeLive(pretty(expiringLogin()));
+        // The lock beside auth.json cannot be made: every write of the file fails.
+        const QString lock = net.env.authPath() + QStringLiteral(".lock");
+        QVERIFY(QDir().mkpath(lock));
+        net.env.keychain.setWritesFail(storeRefused);
+        net.server.enqueue(tokenAnswer(fullTokenFields(expiringToken(3600, QStringLiteral("new")))));
+        net.server.enqueue(kUsage);
+        QVERIFY(!errorOf(net.env.service.fetchUsage(kA, false)));
+        const QByteArray spent = pretty(expiringLogin());
+        QCOMPARE(net.env.live(), std::optional(spent));
+
+        QCOMPARE(errorOf(net.env.service.captureCurrentCredentials(kA, QStringLiteral("acc-a"))),
+                 std::nullopt);
+        if (!storeRefused)
+            QCOMPARE(net.storedTokens().value(QStringLiteral("refresh_token")).toString(),
+                     QStringLiteral("refresh-2"));
+        QCOMPARE(errorOf(net.env.service.captureCurrentCredentials(other, QStringLiteral("acc-a"))),
+                 std::optional(CodexServiceError::loginMismatch()));
+        QVERIFY(!QCoro::waitFor(net.env.service.refreshLiveBackupIfChanged(kA)));
+        QCOMPARE(net.env.live(), std::optional(spent));
+        const QByteArray log = net.env.home.logText();
+        QCOMPARE(log.count("kept the stored login of " + kIdText +
+                           ": the one offered is the login its renewal superseded"),
+                 1);
+        QVERIFY(log.contains("[refresh] auth.json holds a login whose renewal " + kIdText +
+                             " stores, and that renewal could not be written there ("));
+        QVERIFY(!net.env.stored(other));
+
+        net.env.keychain.setWritesFail(false);
+        QVERIFY(QDir(lock).removeRecursively());
+        // The switch finds its target's spent login live: not "already live", the renewal goes there.
+        if (switchToIt)
+            QCOMPARE(errorOf(net.env.service.switchAccount(kA, std::nullopt)), std::nullopt);
+        else
+            QVERIFY(!QCoro::waitFor(net.env.service.refreshLiveBackupIfChanged(kA)));
+        QVERIFY(QCoro::waitFor(net.env.service.hasStoredCredentials(kA)));
+        QCOMPARE(net.storedTokens().value(QStringLiteral("refresh_token")).toString(),
+                 QStringLiteral("refresh-2"));
+        QCOMPARE(net.env.live(), std::optional(net.env.stored(kA)->toUtf8()));
+        QCOMPARE(net.env.home.logText().contains("[refresh] auth.json held a login whose renewal " + kIdText +
+                                                 " stores; that renewal is live now"),
+                 !switchToIt);
     }
 
     // A removed account's renewed login is never saved again under its id.

@@ -77,6 +77,43 @@ private Q_SLOTS:
         QVERIFY(!log.contains("[lookup] No backup for accountId=" + kB.toUtf8() + " (store is empty)"));
     }
 
+    // Beside the copies, the digests of the refresh tokens their renewals spent: kept in a text
+    // member, so the item stays a map of texts, never shown as an account, bounded, gone with
+    // the copy. A note that does not read leaves the copies readable.
+    void spentTokensAreNotedBesideTheCopies()
+    {
+        TempHome home;
+        MemoryKeychain keychain;
+        CodexCredentialStore store(keychain, CodexCredentialStore::CodexService);
+        QVERIFY(store.save(QStringLiteral("login-b"), kB));
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(store.saveRenewal(QStringLiteral("login-a%1").arg(i), kA,
+                                      CodexCredentialStore::refreshDigest(QStringLiteral("rt-%1").arg(i))));
+
+        const QJsonObject item = stored(keychain);
+        QCOMPARE(item.value(kA).toString(), QStringLiteral("login-a9"));
+        QVERIFY(item.value(QStringLiteral("supersedes")).isString());
+        QVERIFY(!item.value(QStringLiteral("supersedes")).toString().contains(QStringLiteral("rt-")));
+        const auto all = store.loadAll();
+        QCOMPARE(all.map.keys(), (QStringList{kA, kB}));
+        const QStringList digests = all.superseded.value(kA);
+        QCOMPARE(digests.size(), 8);
+        QCOMPARE(digests.first(), CodexCredentialStore::refreshDigest(QStringLiteral("rt-9")));
+        QVERIFY(!digests.contains(CodexCredentialStore::refreshDigest(QStringLiteral("rt-1"))));
+        QVERIFY(!all.superseded.contains(kB));
+
+        // A plain save keeps what was spent; the removal takes it along.
+        QVERIFY(store.save(QStringLiteral("login-a-new"), kA));
+        QCOMPARE(store.loadAll().superseded.value(kA), digests);
+        QVERIFY(store.remove(kA));
+        QVERIFY(!stored(keychain).contains(QStringLiteral("supersedes")));
+        QVERIFY(store.loadAll().superseded.isEmpty());
+
+        keychain.set(kItem, R"({"supersedes":"not json","BBBBBBBB-0000-0000-0000-000000000002":"login-b"})");
+        QCOMPARE(store.lookup(kB).text, QStringLiteral("login-b"));
+        QVERIFY(store.loadAll().superseded.isEmpty());
+    }
+
     void unreadableStoreRefusesWrites_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -394,19 +394,10 @@ private slots:
         // The held refusal must outlast the sign-in, however slow the machine.
         f.codexService->setRequestTimeouts(std::chrono::minutes(10), std::chrono::minutes(10));
         std::shared_ptr<HttpGate> refusal;
-        // The old login renewed: its own identity, an id token good for an hour.
-        QJsonObject renewal = codexLogin(b.email, "tok-b-renewed").value("tokens").toObject();
-        QStringList idToken = renewal.value("id_token").toString().split('.');
-        QJsonObject claims = QJsonDocument::fromJson(
-                                 QByteArray::fromBase64(idToken[1].toLatin1(), QByteArray::Base64UrlEncoding))
-                                 .object();
-        claims.insert("exp", f.clock.now().toSecsSinceEpoch() + 3600);
-        idToken[1] = base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
-        renewal.insert("id_token", idToken.join('.'));
-        renewal.insert("refresh_token", "refresh-b-renewed");
-        const HttpResponse heldAnswer = (renewed ? HttpResponse::json(QJsonDocument(renewal).toJson())
-                                                 : HttpResponse::json(R"({"error":"invalid_grant"})", 400))
-                                            .heldBy(refusal);
+        const HttpResponse heldAnswer =
+            (renewed ? codexRenewal(f, b.email, "tok-b-renewed", "refresh-b-renewed")
+                     : HttpResponse::json(R"({"error":"invalid_grant"})", 400))
+                .heldBy(refusal);
         CodexUsageServer server;
         server.set("tok-a", codexUsage(1, 2));
         server.set("tok-b-dead", HttpResponse::json("{}", 401));
@@ -442,6 +433,99 @@ private slots:
             QVERIFY(f.home.logText().contains("[refresh] " + json::uuidText(b.id).toUtf8() +
                                               " was signed in again meanwhile; its renewed old login is "
                                               "not kept"));
+    }
+
+    void renewedLoginSurvivesAFailedWriteToTheTool_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("stillNotWritable"); // through the first next step too
+        QTest::newRow("switch away") << "switch" << false;
+        QTest::newRow("switch away, tool still not writable") << "switch" << true;
+        QTest::newRow("next cycle") << "cycle" << false;
+        QTest::newRow("next cycle, tool still not writable") << "cycle" << true;
+        // Cut short: the app ended before the write; the next start's cycle makes it live.
+        QTest::newRow("next start") << "start" << false;
+    }
+    // B became live while its refresh token was out at the vendor, and the renewed login could
+    // not be written to auth.json: whatever comes next, the renewed login stays B's, and goes live.
+    void renewedLoginSurvivesAFailedWriteToTheTool()
+    {
+        QFETCH(QString, next);
+        QFETCH(bool, stillNotWritable);
+        AppStateFixture f;
+        f.setClaudeAbsent();
+        CodexPair pair;
+        QVERIFY(pair.seed(f));
+        std::shared_ptr<HttpGate> grant;
+        CodexVendorRenewingOnce vendor;
+        vendor.usage.set("tok-a", codexUsage(1, 2));
+        vendor.usage.set("tok-b", HttpResponse::json("{}", 401));
+        vendor.usage.set("tok-b2", codexUsage(30, 40));
+        vendor.install(f, codexRenewal(f, pair.b.email, "tok-b2", "refresh-b2").heldBy(grant));
+        f.codexService->setRequestTimeouts(std::chrono::minutes(10), std::chrono::minutes(10));
+        AppState* state = &f.makeState();
+        const auto storedRefresh = [&f, &pair] {
+            return QJsonDocument::fromJson(f.codexStore.lookup(json::uuidText(pair.b.id)).text.toUtf8())
+                .object()
+                .value("tokens")
+                .toObject()
+                .value("refresh_token")
+                .toString();
+        };
+        // The lock beside auth.json cannot be made: every write of the file fails.
+        const QString lock = f.home.filePath(".codex/auth.json.lock");
+        const auto blockWrites = [&lock](bool blocked) {
+            QFile::remove(lock);
+            return blocked ? QDir().mkpath(lock) : QDir(lock).removeRecursively();
+        };
+
+        QCoro::Task<bool> cycle = state->refreshData();
+        QTRY_VERIFY_WITH_TIMEOUT(grant->reached(), 20000);
+        QVERIFY(f.run(state->switchCodex(pair.b, false)));
+        QCOMPARE(codexLiveToken(f), QString("tok-b"));
+        QVERIFY(blockWrites(true));
+        grant->release();
+        QVERIFY(f.run(std::move(cycle)));
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(storedRefresh(), QString("refresh-b2"));
+        QCOMPARE(codexLiveToken(f), QString("tok-b"));
+        const QByteArray notWritten = "[refresh] auth.json holds a login whose renewal " +
+                                      json::uuidText(pair.b.id).toUtf8() +
+                                      " stores, and that renewal could not be written there (";
+        QCOMPARE(f.home.logText().count(notWritten), 1);
+
+        QVERIFY(blockWrites(stillNotWritable));
+        if (next == "switch") {
+            QCOMPARE(f.run(state->switchCodex(pair.a, false)), !stillNotWritable);
+            QCOMPARE(storedRefresh(), QString("refresh-b2"));
+            if (stillNotWritable) {
+                QVERIFY(blockWrites(false));
+                QVERIFY(f.run(state->switchCodex(pair.a, false)));
+            }
+            QCOMPARE(codexLiveToken(f), QString("tok-a"));
+            QVERIFY(f.run(state->switchCodex(pair.b, false)));
+        } else {
+            if (next == "start") {
+                f.destroyState();
+                state = &f.makeState();
+            }
+            QVERIFY(f.run(state->refreshData()));
+            QCOMPARE(storedRefresh(), QString("refresh-b2"));
+            if (stillNotWritable) {
+                QCOMPARE(codexLiveToken(f), QString("tok-b"));
+                QCOMPARE(f.home.logText().count(notWritten), 2);
+                QVERIFY(blockWrites(false));
+                QVERIFY(f.run(state->refreshData()));
+            }
+            QVERIFY(f.home.logText().contains("[refresh] auth.json held a login whose renewal " +
+                                              json::uuidText(pair.b.id).toUtf8() +
+                                              " stores; that renewal is live now"));
+        }
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(codexLiveToken(f), QString("tok-b2"));
+        QCOMPARE(storedRefresh(), QString("refresh-b2"));
+        QCOMPARE(state->activeCodexAccount()->id, pair.b.id);
+        QCOMPARE(vendor.grants->load(), 1);
     }
 
     // A request that got no answer is no HTTP status: a plain network text, marked so the

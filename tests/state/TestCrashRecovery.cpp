@@ -118,9 +118,9 @@ QStringList checkStore(const QString& home, const QString& tool, bool twoAccount
     const QString b = QUuid::createUuidV5(QUuid(), tool + QStringLiteral("/b@example.com"))
                           .toString(QUuid::WithoutBraces)
                           .toUpper();
-    const QHash<QString, QString> owner = twoAccounts ? QHash<QString, QString>{{a, QStringLiteral("a")},
-                                                                                {b, QStringLiteral("b")}}
-                                                      : QHash<QString, QString>();
+    const QHash<QString, QString> owner =
+        twoAccounts ? QHash<QString, QString>{{a, QStringLiteral("a")}, {b, QStringLiteral("b")}}
+                    : QHash<QString, QString>();
     QHash<QString, QString> found; // id -> letter of the login stored under it
     if (tool == QLatin1String("claude")) {
         const QJsonObject all = QJsonDocument::fromJson(store.secret(KeychainService::backupItem())).object();
@@ -252,16 +252,16 @@ void TestCrashRecovery::sweep_data()
                                                  << "first" << true;
     QTest::newRow("claude first account disk full") << "claude"
                                                     << "first" << false;
-    // "renew": a cycle renews the stored b; "renew-live": the automatic switch's check renews
-    // b while the tool holds b's login
-    QTest::newRow("claude renewal killed") << "claude"
-                                           << "renew" << true;
-    QTest::newRow("claude renewal disk full") << "claude"
-                                              << "renew" << false;
-    QTest::newRow("claude renewal of the live login killed") << "claude"
-                                                             << "renew-live" << true;
-    QTest::newRow("claude renewal of the live login disk full") << "claude"
-                                                                << "renew-live" << false;
+    // "renew": a cycle renews the stored b; "renew-live": b's expired login renewed while the
+    // tool holds it (Claude's by the automatic switch's check)
+    for (const char* tool : {"claude", "codex"}) {
+        QTest::addRow("%s renewal killed", tool) << QString::fromLatin1(tool) << "renew" << true;
+        QTest::addRow("%s renewal disk full", tool) << QString::fromLatin1(tool) << "renew" << false;
+        QTest::addRow("%s renewal of the live login killed", tool)
+            << QString::fromLatin1(tool) << "renew-live" << true;
+        QTest::addRow("%s renewal of the live login disk full", tool)
+            << QString::fromLatin1(tool) << "renew-live" << false;
+    }
 }
 
 void TestCrashRecovery::sweep()
@@ -288,16 +288,17 @@ void TestCrashRecovery::sweep()
     const QStringList steps = whole.steps;
     QVERIFY(!steps.isEmpty());
     const bool renew = action.startsWith(QLatin1String("renew"));
-    // The renewal's store of the renewed login: the second write of the store (after the test
-    // that it takes one), which lands with its rename.
+    // The renewal's store of the renewed login, which lands with its rename: Claude's is the
+    // second write of the store (after the test that it takes one), Codex's the first.
     qsizetype renewalStored = 0;
     if (renew) {
+        const int renewalWrite = tool == QLatin1String("claude") ? 2 : 1;
         int storeWrites = 0;
         for (qsizetype i = 0; i < steps.size() && !renewalStored; ++i) {
             const QString step = steps.at(i).section(QLatin1Char(' '), 1);
             if (step == QLatin1String("write keychain.json"))
                 ++storeWrites;
-            else if (step == QLatin1String("rename keychain.json") && storeWrites == 2)
+            else if (step == QLatin1String("rename keychain.json") && storeWrites == renewalWrite)
                 renewalStored = i + 1;
         }
         QVERIFY2(renewalStored > 0, qPrintable(steps.join(QStringLiteral(" | "))));
@@ -370,8 +371,9 @@ void TestCrashRecovery::sweep()
             // what no app can keep).
             const QString atStart = next.result["storedBAtStart"].toString();
             const QString expected = step > renewalStored ? QStringLiteral("refresh-b2") : atStart;
-            if (atStart != expected ||
-                (atStart != QLatin1String("refresh-b") && atStart != QLatin1String("refresh-b2")))
+            const QString before = tool == QLatin1String("claude") ? QStringLiteral("refresh-b")
+                                                                   : QStringLiteral("refresh-b@example.com");
+            if (atStart != expected || (atStart != before && atStart != QLatin1String("refresh-b2")))
                 wrong << QStringLiteral("b's stored login is %1 after the cut").arg(atStart);
             if (atStart == QLatin1String("refresh-b2")) {
                 for (const char* key : {"storedBAfterCycle", "storedBEnd"}) {

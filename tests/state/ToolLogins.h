@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -127,6 +128,42 @@ struct CodexUsageServer {
                 list.append(QString::fromUtf8(request.header("Authorization").mid(7)));
         }
         return list;
+    }
+};
+
+// The token endpoint's renewal of the login of `keyEmail`: new access and refresh tokens, and
+// an id token of the same account that the fixture's clock finds good for an hour.
+inline HttpResponse codexRenewal(const AppStateFixture& f, const QString& keyEmail,
+                                 const QString& accessToken, const QString& refreshToken)
+{
+    QJsonObject tokens = codexLogin(keyEmail, accessToken).value("tokens").toObject();
+    QStringList idToken = tokens.value("id_token").toString().split('.');
+    QJsonObject claims =
+        QJsonDocument::fromJson(QByteArray::fromBase64(idToken[1].toLatin1(), QByteArray::Base64UrlEncoding))
+            .object();
+    claims.insert("exp", f.clock.now().toSecsSinceEpoch() + 3600);
+    idToken[1] = base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+    tokens.insert("id_token", idToken.join('.'));
+    tokens.insert("refresh_token", refreshToken);
+    tokens.remove("account_id");
+    return HttpResponse::json(QJsonDocument(tokens).toJson(QJsonDocument::Compact));
+}
+
+// The vendor as it treats one stored login's refresh token: the first grant gets `renewal`,
+// every later one is refused, as a spent refresh token is. Usage answers by access token.
+struct CodexVendorRenewingOnce {
+    CodexUsageServer usage;
+    std::shared_ptr<std::atomic<int>> grants = std::make_shared<std::atomic<int>>(0);
+
+    void install(AppStateFixture& f, const HttpResponse& renewal)
+    {
+        f.server.setHandler([answers = usage.answers, grants = grants, renewal](const HttpRequest& request) {
+            if (request.target.contains("/oauth/token"))
+                return grants->fetch_add(1) == 0 ? renewal
+                                                 : HttpResponse::json(R"({"error":"invalid_grant"})", 400);
+            const QString token = QString::fromUtf8(request.header("Authorization").mid(7));
+            return answers->value(token, HttpResponse::json("{}", 404));
+        });
     }
 };
 

@@ -23,22 +23,24 @@
 //   vondrel-switch-child TOOL verify-first
 //                                      start-up, then a refresh cycle; "ok": the live login's
 //                                      account is live and its login stored
-//   vondrel-switch-child claude setup-renew-live
+//   vondrel-switch-child TOOL setup-renew-live
 //                                      as "setup", with b's login live in the tool while a
 //                                      stays the live account of the list
-//   vondrel-switch-child claude renew  start-up, then a refresh cycle, which renews b's
+//   vondrel-switch-child TOOL renew    start-up, then a refresh cycle, which renews b's
 //                                      expired login ("ok": b's renewed login is stored)
-//   vondrel-switch-child claude renew-live
-//                                      start-up, then the automatic switch's check of b, which
-//                                      renews b's expired login while the tool holds it
+//   vondrel-switch-child TOOL renew-live
+//                                      start-up, then a renewal of b's expired login while the
+//                                      tool holds it: Claude's by the automatic switch's check,
+//                                      Codex's as when b went live while the grant was out
 //                                      ("ok": the renewed login is stored and live)
-//   vondrel-switch-child claude verify-renew
+//   vondrel-switch-child TOOL verify-renew
 //                                      as "verify", after "renew" or "renew-live"
-// Every claude mode that prints also gives b's stored refresh token at start
+// The four renewal modes: claude or codex. Every claude and codex mode that prints also gives
+// b's stored refresh token at start
 // ("storedBAtStart"), after its cycle ("storedBAfterCycle") and at its end ("storedBEnd"), and
 // the tool's after the cycle ("liveAfterCycle").
-// TOOL is claude, codex or antigravity ("add": claude or codex; the three "first" modes: claude). "switch", "verify", "signin"
-// and "add" print one line of JSON:
+// TOOL is claude, codex or antigravity ("add": claude or codex; the three "first" modes: claude). "switch",
+// "verify", "signin" and "add" print one line of JSON:
 // {"ok": switched, "from": e-mail, "to": e-mail, "error": text, "unstored": [e-mails of
 // the tool's accounts without a stored login], "orphans": [ids the tool's store holds a
 // login under that no account refers to], "emails": [every account's e-mail],
@@ -210,6 +212,31 @@ QString liveClaudeRefresh(AppStateFixture& f)
     return KeychainService::refreshTokenOf(
         QString::fromUtf8(f.home.readFile(QStringLiteral(".claude/.credentials.json"))));
 }
+QString codexRefreshOf(const QString& login)
+{
+    return QJsonDocument::fromJson(login.toUtf8())
+        .object()
+        .value(QStringLiteral("tokens"))
+        .toObject()
+        .value(QStringLiteral("refresh_token"))
+        .toString();
+}
+QString storedRefresh(AppStateFixture& f, const QString& tool, const QString& email)
+{
+    if (tool == QLatin1String("claude"))
+        return storedClaudeRefresh(f, email);
+    if (tool == QLatin1String("codex"))
+        return codexRefreshOf(f.codexStore.lookup(json::uuidText(idOf(tool, email))).text);
+    return QString();
+}
+QString liveRefresh(AppStateFixture& f, const QString& tool)
+{
+    if (tool == QLatin1String("claude"))
+        return liveClaudeRefresh(f);
+    if (tool == QLatin1String("codex"))
+        return codexRefreshOf(QString::fromUtf8(f.home.readFile(QStringLiteral(".codex/auth.json"))));
+    return QString();
+}
 
 int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
 {
@@ -220,12 +247,11 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
     f.waitForFlows();
     const QString liveAtStart = tool == QLatin1String("antigravity") ? agyLiveLetter(f) : QString();
     const QJsonArray emailsAtStart = emails(state);
-    const bool claude = tool == QLatin1String("claude");
-    const QString storedBAtStart = claude ? storedClaudeRefresh(f, emailB) : QString();
+    const QString storedBAtStart = storedRefresh(f, tool, emailB);
     if (mode.startsWith(QLatin1String("verify")) && !first)
         f.run(state.refreshData());
-    const QString storedBAfterCycle = claude ? storedClaudeRefresh(f, emailB) : QString();
-    const QString liveAfterCycle = claude ? liveClaudeRefresh(f) : QString();
+    const QString storedBAfterCycle = storedRefresh(f, tool, emailB);
+    const QString liveAfterCycle = liveRefresh(f, tool);
     if (mode == QLatin1String("verify-signin") && tool == QLatin1String("antigravity") &&
         !state.activeAntigravityAccount() && !liveAtStart.isEmpty()) {
         f.run(state.importCurrentAntigravityLogin());
@@ -249,7 +275,16 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
     } else if (mode == QLatin1String("renew")) {
         f.run(state.refreshData());
         target.email = emailB;
-        ok = storedClaudeRefresh(f, emailB) == QLatin1String("refresh-b2");
+        ok = storedRefresh(f, tool, emailB) == QLatin1String("refresh-b2");
+    } else if (mode == QLatin1String("renew-live") && tool == QLatin1String("codex")) {
+        // b's renewal, while the tool holds b's login (b went live while the grant was out).
+        try {
+            f.run(f.codexService->fetchUsage(idOf(tool, emailB), false));
+        } catch (const std::exception&) {
+        }
+        target.email = emailB;
+        ok = storedRefresh(f, tool, emailB) == QLatin1String("refresh-b2") &&
+             liveRefresh(f, tool) == QLatin1String("refresh-b2");
     } else if (mode == QLatin1String("renew-live")) {
         // The automatic switch's check, with a still the list's live account.
         AccountStore store{f.ServiceFixture::defaults};
@@ -334,7 +369,7 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
                           {"storedBAtStart", storedBAtStart},
                           {"storedBAfterCycle", storedBAfterCycle},
                           {"liveAfterCycle", liveAfterCycle},
-                          {"storedBEnd", claude ? storedClaudeRefresh(f, emailB) : QString()}};
+                          {"storedBEnd", storedRefresh(f, tool, emailB)}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     f.destroyState();
@@ -360,12 +395,13 @@ int main(int argc, char** argv)
     QDir().mkpath(f.home.filePath(QStringLiteral("store")));
     f.keychain.persistTo(f.home.filePath(QStringLiteral("store/keychain.json")));
     f.liveKeychain.persistTo(f.home.filePath(QStringLiteral("store/live-keychain.json")));
-    tools::CodexUsageServer codexUsage;
+    tools::CodexVendorRenewingOnce codexVendor;
     if (tool == QLatin1String("codex"))
-        codexUsage.install(f);
+        codexVendor.install(
+            f, tools::codexRenewal(f, emailB, QStringLiteral("access-b2"), QStringLiteral("refresh-b2")));
     for (const QString& letterText : {QStringLiteral("a"), QStringLiteral("b")}) {
         f.setUsage("access-" + letterText, AppStateFixture::usageJson(10, 20));
-        codexUsage.set("access-" + letterText, tools::codexUsage(10, 20));
+        codexVendor.usage.set("access-" + letterText, tools::codexUsage(10, 20));
     }
     if (mode.contains(QLatin1String("renew"))) {
         // b's login has expired; the token endpoint renews it when asked.
@@ -374,9 +410,16 @@ int main(int argc, char** argv)
         f.setUsage(QStringLiteral("access-b2"), AppStateFixture::usageJson(30, 40));
         f.setTokenAnswer(HttpResponse::json(
             R"({"access_token":"access-b2","refresh_token":"refresh-b2","expires_in":3600})"));
+        codexVendor.usage.set(QStringLiteral("access-b"), HttpResponse::json("{}", 401));
+        codexVendor.usage.set(QStringLiteral("access-b2"), tools::codexUsage(30, 40));
     }
     if (mode == QLatin1String("setup")) {
         setup(f, tool);
+        return 0;
+    }
+    if (mode == QLatin1String("setup-renew-live") && tool == QLatin1String("codex")) {
+        setup(f, tool);
+        tools::setCodexLive(f, tools::codexLogin(emailB, QStringLiteral("access-b")));
         return 0;
     }
     if (mode == QLatin1String("setup-renew-live")) {
