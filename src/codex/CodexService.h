@@ -83,8 +83,10 @@ public:
     // is gone (a store that cannot be read keeps it).
     QCoro::Task<bool> removeStoredCredentials(QUuid accountId) override;
     QCoro::Task<void> removeCopiesNobodyHolds() override;
-    // Re-saves the account's copy when the live login is the same account's and changed.
+    // Re-saves the account's copy when the live login is the same account's and changed. A
+    // login a stored renewal superseded is never saved: the renewal goes live instead.
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId) override;
+    QCoro::Task<void> putStoredRenewalLive() override;
 
     // Captures the live login into the stored account it belongs to, then makes the
     // target's copy the live login. A live login that belongs to no stored account stops

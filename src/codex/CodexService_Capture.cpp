@@ -92,6 +92,15 @@ QCoro::Task<bool> CodexService::refreshLiveBackupIfChanged(QUuid accountId)
     co_return refreshed;
 }
 
+QCoro::Task<void> CodexService::putStoredRenewalLive()
+{
+    const auto job = [this] {
+        resolveInterruptedSwitch();
+        putSuccessorLive();
+    };
+    co_await onService(job);
+}
+
 QCoro::Task<void> CodexService::switchAccount(QUuid to, std::optional<QUuid> from)
 {
     const auto job = [this, to, from] {

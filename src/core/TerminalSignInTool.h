@@ -20,6 +20,9 @@ public:
     virtual QCoro::Task<bool> removeStoredCredentials(QUuid accountId) = 0;
     // True when the live login had changed and the account's copy took it.
     virtual QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId) = 0;
+    // Where the tool holds a login that a stored renewal superseded, the renewal goes live.
+    // A tool whose logins the app never renews has nothing to do.
+    virtual QCoro::Task<void> putStoredRenewalLive() { co_return; }
     // Ends a running sign-in; it fails as cancelled.
     virtual void cancelLogin() = 0;
     // Puts back the live login from before the last successful sign-in.

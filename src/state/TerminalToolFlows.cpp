@@ -394,19 +394,27 @@ QCoro::Task<void> TerminalToolFlows<Identity, Usage>::followLive(Identity identi
     }
     const QUuid id = found->id;
 
-    if (!found->isActive) {
-        m_hooks.markLive(id, false);
-        FileLog::info(words.category, tag + words.ownedLive.arg(json::uuidText(id)));
+    if (found->isActive) {
+        try {
+            auto refresh = m_tool.refreshLiveBackupIfChanged(id);
+            const bool refreshed = co_await refresh;
+            if (refreshed && !words.backupRefreshed.isEmpty())
+                FileLog::info(words.category, tag + words.backupRefreshed + json::uuidText(id));
+        } catch (const std::exception& error) {
+            FileLog::warn(words.category, tag + QStringLiteral("Backup refresh failed for %1: %2")
+                                                    .arg(json::uuidText(id), userFacingText(error)));
+        }
+        co_return;
     }
-    // Also for the account just marked live: a login of it that a stored renewal superseded
-    // goes live now, not a cycle later.
+    m_hooks.markLive(id, false);
+    FileLog::info(words.category, tag + words.ownedLive.arg(json::uuidText(id)));
+    // Its copy is taken at the next cycle, but a login of it that a stored renewal superseded
+    // must not wait in the tool that long.
     try {
-        auto refresh = m_tool.refreshLiveBackupIfChanged(id);
-        const bool refreshed = co_await refresh;
-        if (refreshed && !words.backupRefreshed.isEmpty())
-            FileLog::info(words.category, tag + words.backupRefreshed + json::uuidText(id));
+        auto put = m_tool.putStoredRenewalLive();
+        co_await put;
     } catch (const std::exception& error) {
-        FileLog::warn(words.category, tag + QStringLiteral("Backup refresh failed for %1: %2")
+        FileLog::warn(words.category, tag + QStringLiteral("A stored renewal of %1 could not go live: %2")
                                                 .arg(json::uuidText(id), userFacingText(error)));
     }
 }
