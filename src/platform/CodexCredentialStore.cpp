@@ -141,23 +141,17 @@ CodexCredentialStore::Lookup CodexCredentialStore::lookup(const QString& account
 
 bool CodexCredentialStore::save(const QString& rawAuth, const QString& accountId)
 {
-    std::lock_guard lock(m_storeLock);
-    Load l = load();
-    if (l.unreadable()) {
-        FileLog::error(logcat::kCodexStore,
-                       QStringLiteral("[save] REFUSED: store unreadable (") + l.reason +
-                           QStringLiteral("); writing now would destroy the other accounts' backups"));
-        return false;
-    }
-    l.map.insert(accountId, rawAuth);
-    const bool ok = write(l);
-    FileLog::info(logcat::kCodexStore, QStringLiteral("[save] accountId=") + accountId +
-                                           QStringLiteral(" result=") + boolText(ok));
-    return ok;
+    return saveEntry(rawAuth, accountId, {});
 }
 
 bool CodexCredentialStore::saveRenewal(const QString& rawAuth, const QString& accountId,
                                        const QString& spentDigest)
+{
+    return saveEntry(rawAuth, accountId, spentDigest);
+}
+
+bool CodexCredentialStore::saveEntry(const QString& rawAuth, const QString& accountId,
+                                     const QString& spentDigest)
 {
     std::lock_guard lock(m_storeLock);
     Load l = load();
@@ -168,14 +162,17 @@ bool CodexCredentialStore::saveRenewal(const QString& rawAuth, const QString& ac
         return false;
     }
     l.map.insert(accountId, rawAuth);
-    QStringList& digests = l.superseded[accountId];
-    digests.removeAll(spentDigest);
-    digests.prepend(spentDigest);
-    if (digests.size() > supersededKept)
-        digests.resize(supersededKept);
+    if (!spentDigest.isEmpty()) {
+        QStringList& digests = l.superseded[accountId];
+        digests.removeAll(spentDigest);
+        digests.prepend(spentDigest);
+        if (digests.size() > supersededKept)
+            digests.resize(supersededKept);
+    }
     const bool ok = write(l);
-    FileLog::info(logcat::kCodexStore, QStringLiteral("[save] renewal of accountId=") + accountId +
-                                           QStringLiteral(" result=") + boolText(ok));
+    const QString what = spentDigest.isEmpty() ? QStringLiteral("[save] accountId=")
+                                               : QStringLiteral("[save] renewal of accountId=");
+    FileLog::info(logcat::kCodexStore, what + accountId + QStringLiteral(" result=") + boolText(ok));
     return ok;
 }
 

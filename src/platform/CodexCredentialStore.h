@@ -64,6 +64,8 @@ public:
 private:
     Load load();
     bool write(const Load& load);
+    // `spentDigest` empty: a plain save.
+    bool saveEntry(const QString& rawAuth, const QString& accountId, const QString& spentDigest);
 
     Keychain& m_keychain;
     KeychainItem m_item;
