@@ -202,7 +202,7 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
                               QStringLiteral(" refreshed, but the store refused it; kept until it "
                                              "can be saved"));
         }
-        // The tool may hold the renewed login: the account became live while the grant was out.
+        // The tool may hold the spent login: the account became live while the grant was out.
         const auto liveBytes = readAuthFileData();
         if (liveBytes && refreshTokenOf(*liveBytes) == spent &&
             writeOverSpentLogin(*liveBytes, {accountId, text}, refreshToken != spent) ==
