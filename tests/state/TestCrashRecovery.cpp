@@ -102,6 +102,7 @@ QString setupMode(const QString& action)
 {
     return action == QLatin1String("first")        ? QStringLiteral("setup-first")
            : action == QLatin1String("renew-live") ? QStringLiteral("setup-renew-live")
+           : action == QLatin1String("sync")       ? QStringLiteral("setup-sync")
                                                    : QStringLiteral("setup");
 }
 
@@ -254,6 +255,11 @@ void TestCrashRecovery::sweep_data()
                                                     << "first" << false;
     // "renew": a cycle renews the stored b; "renew-live": b's expired login renewed while the
     // tool holds it (Claude's by the automatic switch's check)
+    // "sync": a cycle takes the login the tool renewed itself into the live account's copy
+    for (const char* tool : {"codex", "antigravity"}) {
+        QTest::addRow("%s sync killed", tool) << QString::fromLatin1(tool) << "sync" << true;
+        QTest::addRow("%s sync disk full", tool) << QString::fromLatin1(tool) << "sync" << false;
+    }
     for (const char* tool : {"claude", "codex"}) {
         QTest::addRow("%s renewal killed", tool) << QString::fromLatin1(tool) << "renew" << true;
         QTest::addRow("%s renewal disk full", tool) << QString::fromLatin1(tool) << "renew" << false;
@@ -331,8 +337,9 @@ void TestCrashRecovery::sweep()
                     return false;
                 return s.contains(QLatin1String(" write ")) || s.contains(QLatin1String(" keychain-write "));
             });
-            // A renewal that fails says so on the account's row, not in the banner.
-            if (aWriteFails && !renew)
+            // A renewal that fails says so on the account's row, not in the banner; a cycle's
+            // capture of the tool's renewal is tried again at each cycle (checked below).
+            if (aWriteFails && !renew && action != QLatin1String("sync"))
                 QVERIFY2(!cut.result["error"].toString().isEmpty(),
                          qPrintable(where + QStringLiteral(": no error shown (ok: %1)")
                                                 .arg(cut.result["ok"].toBool() ? "true" : "false")));
@@ -390,6 +397,12 @@ void TestCrashRecovery::sweep()
                 wrong << QStringLiteral("the tool holds %1 while b's stored login is %2")
                              .arg(liveAfterCycle, next.result["storedBAfterCycle"].toString());
         }
+        // The tool's own renewal is never lost: the next start's cycle, or its switch away,
+        // takes it into a's copy.
+        if (action == QLatin1String("sync") &&
+            next.result["storedAEnd"].toString() != QLatin1String("refresh-a2"))
+            wrong << QStringLiteral("a's stored login is %1, not the one the tool renewed")
+                         .arg(next.result["storedAEnd"].toString());
         if ((action == QLatin1String("signin") || add || first) && !kill) {
             // What is stored is what the user was shown: an account the sign-in or add called
             // added is there after a restart, and one it did not call added is not.

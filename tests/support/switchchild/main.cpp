@@ -35,8 +35,12 @@
 //                                      ("ok": the renewed login is stored and live)
 //   vondrel-switch-child TOOL verify-renew
 //                                      as "verify", after "renew" or "renew-live"
-// The four renewal modes: claude or codex. Every claude and codex mode that prints also gives
-// b's stored refresh token at start
+//   vondrel-switch-child TOOL setup-sync
+//                                      as "setup", with a's login renewed by the tool itself
+//   vondrel-switch-child TOOL sync     start-up, then a refresh cycle, which takes the renewed
+//                                      login into a's copy ("ok": it is stored)
+// The two sync modes: codex or antigravity; the four renewal modes: claude or codex. Every claude and codex
+// mode that prints also gives b's stored refresh token at start
 // ("storedBAtStart"), after its cycle ("storedBAfterCycle") and at its end ("storedBEnd"), and
 // the tool's after the cycle ("liveAfterCycle").
 // TOOL is claude, codex or antigravity ("add": claude or codex; the three "first" modes: claude). "switch",
@@ -221,13 +225,23 @@ QString codexRefreshOf(const QString& login)
         .value(QStringLiteral("refresh_token"))
         .toString();
 }
+QString storedAgyRefresh(AppStateFixture& f, const QString& email)
+{
+    const auto stored = tools::storedAgy(f, idOf(QStringLiteral("antigravity"), email));
+    return QJsonDocument::fromJson(stored.value_or(QString()).toUtf8())
+        .object()
+        .value(QStringLiteral("token"))
+        .toObject()
+        .value(QStringLiteral("refresh_token"))
+        .toString();
+}
 QString storedRefresh(AppStateFixture& f, const QString& tool, const QString& email)
 {
     if (tool == QLatin1String("claude"))
         return storedClaudeRefresh(f, email);
     if (tool == QLatin1String("codex"))
         return codexRefreshOf(f.codexStore.lookup(json::uuidText(idOf(tool, email))).text);
-    return QString();
+    return storedAgyRefresh(f, email);
 }
 QString liveRefresh(AppStateFixture& f, const QString& tool)
 {
@@ -272,6 +286,10 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
         ok = now && now->email == target.email;
         if (ok && mode == QLatin1String("verify-first"))
             ok = f.run(f.claudeBackups.lookup(now->id)).backup.has_value();
+    } else if (mode == QLatin1String("sync")) {
+        f.run(state.refreshData());
+        target.email = emailA;
+        ok = storedRefresh(f, tool, emailA) == QLatin1String("refresh-a2");
     } else if (mode == QLatin1String("renew")) {
         f.run(state.refreshData());
         target.email = emailB;
@@ -369,7 +387,8 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
                           {"storedBAtStart", storedBAtStart},
                           {"storedBAfterCycle", storedBAfterCycle},
                           {"liveAfterCycle", liveAfterCycle},
-                          {"storedBEnd", storedRefresh(f, tool, emailB)}};
+                          {"storedBEnd", storedRefresh(f, tool, emailB)},
+                          {"storedAEnd", storedRefresh(f, tool, emailA)}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
     f.destroyState();
@@ -385,7 +404,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: VONDREL_TEST_ROOT=DIR %s claude|codex|antigravity "
                      "setup|switch|verify|signin|verify-signin|add|verify-add|setup-first|first|verify-first|"
-                     "setup-renew-live|renew|renew-live|verify-renew\n",
+                     "setup-renew-live|renew|renew-live|verify-renew|setup-sync|sync\n",
                      argv[0]);
         return 2;
     }
@@ -415,6 +434,20 @@ int main(int argc, char** argv)
     }
     if (mode == QLatin1String("setup")) {
         setup(f, tool);
+        return 0;
+    }
+    if (mode == QLatin1String("setup-sync")) {
+        // The tool renewed a's login itself: its live login is newer than a's stored copy.
+        setup(f, tool);
+        if (tool == QLatin1String("codex")) {
+            QJsonObject login = tools::codexLogin(emailA, QStringLiteral("access-a2"));
+            QJsonObject tokens = login.value(QStringLiteral("tokens")).toObject();
+            tokens.insert(QStringLiteral("refresh_token"), QStringLiteral("refresh-a2"));
+            login.insert(QStringLiteral("tokens"), tokens);
+            tools::setCodexLive(f, login);
+        } else {
+            tools::setAgyLive(f, tools::agyLogin(emailA, QStringLiteral("refresh-a2")));
+        }
         return 0;
     }
     if (mode == QLatin1String("setup-renew-live") && tool == QLatin1String("codex")) {
