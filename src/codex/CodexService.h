@@ -177,13 +177,11 @@ private:
     static std::optional<QByteArray> configForSignIn();
     // None when absent or refused (an ERROR line; `refused` says why, naming the file).
     static std::optional<QByteArray> readAuthFileData(QString* refused = nullptr);
-    static void writeAuthFile(const QByteArray& bytes);
     // The write under the tool's own two locks; with `expected`, only when the live file still
     // holds exactly that (false when it changed meanwhile, nothing written).
     // `bytes` none deletes the file, as the tool's logout does under the same locks.
     static bool writeAuthFileLocked(const std::optional<QByteArray>& bytes,
                                     const std::optional<std::optional<QByteArray>>& expected);
-    static void removeAuthFile();
     static LiveLogin readLiveLogin();
     static std::optional<Tokens> tokens(const QJsonObject& root);
     static QString refreshTokenOf(const QByteArray& loginBytes); // empty without tokens

@@ -41,16 +41,6 @@ std::optional<QByteArray> CodexService::readAuthFileData(QString* refused)
     return std::nullopt;
 }
 
-void CodexService::writeAuthFile(const QByteArray& bytes)
-{
-    writeAuthFileLocked(bytes, std::nullopt);
-}
-
-void CodexService::removeAuthFile()
-{
-    writeAuthFileLocked(std::nullopt, std::nullopt);
-}
-
 bool CodexService::writeAuthFileLocked(const std::optional<QByteArray>& bytes,
                                        const std::optional<std::optional<QByteArray>>& expected)
 {
