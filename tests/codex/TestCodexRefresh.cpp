@@ -284,8 +284,11 @@ private Q_SLOTS:
         QFETCH(bool, switchToIt);
         NetEnv net;
         const QUuid other = QUuid::createUuid();
-        net.env.putStored(kA, canonical(expiringLogin()));
-        net.env.writeLive(pretty(expiringLogin()));
+        // One login for both: its access token's expiry is counted from now.
+        const QJsonObject login = expiringLogin();
+        const QByteArray spent = pretty(login);
+        net.env.putStored(kA, canonical(login));
+        net.env.writeLive(spent);
         // The lock beside auth.json cannot be made: every write of the file fails.
         const QString lock = net.env.authPath() + QStringLiteral(".lock");
         QVERIFY(QDir().mkpath(lock));
@@ -293,7 +296,6 @@ private Q_SLOTS:
         net.server.enqueue(tokenAnswer(fullTokenFields(expiringToken(3600, QStringLiteral("new")))));
         net.server.enqueue(kUsage);
         QVERIFY(!errorOf(net.env.service.fetchUsage(kA, false)));
-        const QByteArray spent = pretty(expiringLogin());
         QCOMPARE(net.env.live(), std::optional(spent));
 
         QCOMPARE(errorOf(net.env.service.captureCurrentCredentials(kA, QStringLiteral("acc-a"))),
