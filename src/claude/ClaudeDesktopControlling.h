@@ -31,7 +31,8 @@ public:
     // Asks the instance to quit and waits: true once it is gone, false if it still runs at
     // the time-out.
     virtual QCoro::Task<bool> quit(ClaudeDesktopInstance instance, std::chrono::milliseconds timeout) = 0;
-    // Starts a new instance without bringing it to the front; throws when the start fails.
+    // Starts a new instance without bringing it to the front; throws when the start fails or
+    // what it started is gone at once.
     virtual QCoro::Task<void> launch(QString appURL, QStringList arguments) = 0;
 };
 

@@ -221,7 +221,9 @@ QCoro::Task<bool> ClaudeDesktopService::isInstalled() const
 QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString dataDir, bool launchIfClosed,
                                                                         FolderNow folderAtLaunch) const
 {
-    // The coroutine outlives the call; it works on its own copy of this value.
+    // The coroutine outlives the call; it works on its own copy of this value. What it calls
+    // back, `folderAtLaunch`, is the caller's: it must stay safe to call once the caller's
+    // owner is gone, after the quits' wait.
     const ClaudeDesktopService self = *this;
 
     // The name comes from storage: it becomes a path only once it cannot leave the root.

@@ -65,7 +65,8 @@ public:
     // The folder to start the app on, as it is now; none when it is no longer to be started.
     using FolderNow = std::function<std::optional<QString>()>;
     // Never throws. `folderAtLaunch`, when given, names the folder again once the instances on
-    // other folders have quit, as the user may have chosen another one meanwhile.
+    // other folders have quit, as the user may have chosen another one meanwhile; it is called
+    // after that wait, so it must not reach anything that may be gone by then.
     QCoro::Task<Outcome> follow(QString dataDir, bool launchIfClosed, FolderNow folderAtLaunch = {}) const;
     QStringList launchArguments(const QString& name) const;
 

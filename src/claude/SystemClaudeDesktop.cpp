@@ -3,6 +3,7 @@
 #include "claude/ClaudeDesktopService.h"
 #include "core/L10n.h"
 #include "platform/Paths.h"
+#include "platform/ProcessExists.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -102,13 +103,19 @@ QCoro::Task<bool> SystemClaudeDesktop::quit(ClaudeDesktopInstance instance, std:
 
 QCoro::Task<void> SystemClaudeDesktop::launch(QString appURL, QStringList arguments)
 {
-    // Start exactly the executable found installed, not whatever a new search finds.
-    const DesktopAppSpec target{m_spec.bundleId, {appURL}, {}};
-    if (!m_apps.open(target, arguments)) {
-        const QString text = L10n::text("The Claude desktop app could not be started (%1).").arg(appURL);
-        throw ClaudeDesktopLaunchError(text.toStdString());
-    }
-    co_return;
+    // Start exactly what was found installed, not whatever a new search finds.
+    const std::optional<qint64> pid = m_apps.open(DesktopAppSpec::only(m_spec.bundleId, appURL), arguments);
+    const auto notStarted = [&appURL] {
+        return ClaudeDesktopLaunchError(
+            L10n::text("The Claude desktop app could not be started (%1).").arg(appURL).toStdString());
+    };
+    if (!pid)
+        throw notStarted();
+    // A start that ends at once (an interpreter without its script, an app that fails as it
+    // comes up) started nothing.
+    co_await m_clock->sleep(m_pollInterval * launchChecks);
+    if (!processExists(*pid))
+        throw notStarted();
 }
 
 } // namespace vondrel

@@ -21,6 +21,8 @@ public:
 class SystemClaudeDesktop : public ClaudeDesktopControlling {
 public:
     static constexpr std::chrono::milliseconds defaultPollInterval{250};
+    // A launched process gone before this many poll intervals have passed did not start.
+    static constexpr int launchChecks = 4;
 
     // Where a Linux build of the app is usually installed; there is no official one.
     static DesktopAppSpec defaultAppSpec();

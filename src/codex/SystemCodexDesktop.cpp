@@ -18,13 +18,9 @@ namespace {
 QFuture<QList<CodexDesktopApp>> listApps(QThreadPool* pool, DesktopApps* apps, const DesktopAppSpec& spec)
 {
     return QtConcurrent::run(pool, [apps, spec] {
-        // An app found through its desktop entry runs from wherever that entry points.
-        DesktopAppSpec search = spec;
-        if (const auto installed = apps->installedExecutable(spec);
-            installed && !search.executablePaths.contains(*installed))
-            search.executablePaths.append(*installed);
+        // The listing itself knows the app by what its desktop entries run.
         QList<CodexDesktopApp> out;
-        for (const AppInstance& instance : apps->runningInstances(search))
+        for (const AppInstance& instance : apps->runningInstances(spec))
             out.append({qint32(instance.pid), instance.executable});
         return out;
     });

@@ -10,9 +10,13 @@ namespace vondrel {
 
 // What identifies one outside desktop app on this machine.
 struct DesktopAppSpec {
-    QString bundleId;              // the app's identity on macOS; a stable key here
-    QStringList executablePaths;   // absolute paths of the main executable where it is installed
-    QStringList desktopEntryNames; // "*.desktop" names looked up in the XDG application folders
+    QString bundleId;            // the app's identity on macOS; a stable key here
+    QStringList executablePaths; // absolute paths of the main executable (or a script starting it)
+    // "*.desktop" names looked up in the XDG application folders, or absolute paths of entries
+    QStringList desktopEntryNames;
+
+    // Exactly the app installedExecutable() named, nothing a new search would find.
+    static DesktopAppSpec only(const QString& bundleId, const QString& installed);
 };
 
 struct AppInstance {
@@ -24,11 +28,17 @@ struct AppInstance {
 // Find, list, quit and open outside desktop apps. The Linux form scans /proc for main
 // processes of the current user (Electron helpers, whose arguments hold "--type=", are
 // skipped); a test points a DesktopAppSpec at a stand-in executable.
+//
+// A process is the app's only when it runs what the app's executable or entry runs: the same
+// program and the arguments that name the app (an interpreter's script; options name nothing).
+// A script that hands itself over to a program with `exec` is known by that program; a shell
+// told what to run in other ways (`sh -c`) tells nothing sure, and nothing is taken for the app.
 class DesktopApps {
 public:
     virtual ~DesktopApps() = default;
 
-    // The executable that opening the app would run, when the app is installed.
+    // Where the app is installed, when it is: its executable, or the desktop entry that starts
+    // it when only an entry says where it is.
     virtual std::optional<QString> installedExecutable(const DesktopAppSpec& app) const = 0;
     bool isInstalled(const DesktopAppSpec& app) const { return installedExecutable(app).has_value(); }
 
@@ -36,8 +46,10 @@ public:
     virtual bool isProcessAlive(qint64 pid) const = 0; // kill(pid, 0)
     // Asks one instance to quit (SIGTERM) after checking the pid still is that app.
     virtual bool terminate(const DesktopAppSpec& app, qint64 pid) = 0;
-    // Starts a new instance without bringing it to the front, detached from this process.
-    virtual bool open(const DesktopAppSpec& app, const QStringList& arguments) = 0;
+    // Starts a new instance without bringing it to the front, detached from this process: the
+    // installed executable, or the whole command of the entry (its field codes dropped), then
+    // `arguments`. The new process's id; none when it could not be started.
+    virtual std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments) = 0;
 };
 
 // While one is open, listings of running instances share their reading of the processes:
@@ -64,7 +76,7 @@ public:
     QList<AppInstance> runningInstances(const DesktopAppSpec& app) const override;
     bool isProcessAlive(qint64 pid) const override;
     bool terminate(const DesktopAppSpec& app, qint64 pid) override;
-    bool open(const DesktopAppSpec& app, const QStringList& arguments) override;
+    std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments) override;
 
     // The command line of any process of this user (argv[0] first), empty when unreadable.
     static QStringList commandLine(qint64 pid);

@@ -4,11 +4,14 @@
 #include "core/Preferences.h"
 #include "platform/DesktopApps.h"
 #include "platform/Paths.h"
+#include "platform/ProcessExists.h"
 #include "platform/UserDefaults.h"
 
 #include "TempHome.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QPromise>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -46,6 +49,27 @@ const char* kindName(Outcome::Kind kind)
     return "?";
 }
 
+// A clock whose sleeps last until the test lets them end.
+class HeldClock final : public Clock {
+public:
+    HeldClock() { m_gate->start(); }
+    QDateTime now() const override { return m_now; }
+    QCoro::Task<void> sleep(std::chrono::milliseconds duration) override
+    {
+        ++waiting;
+        QFuture<void> ended = m_gate->future();
+        co_await ended;
+        --waiting;
+        m_now = m_now.addMSecs(duration.count());
+    }
+    void release() { m_gate->finish(); }
+    int waiting = 0;
+
+private:
+    QDateTime m_now = QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
+    std::shared_ptr<QPromise<void>> m_gate = std::make_shared<QPromise<void>>();
+};
+
 } // namespace
 
 namespace QTest {
@@ -77,14 +101,31 @@ class TestClaudeDesktopFollow : public QObject {
         return path;
     }
 
-    std::shared_ptr<SystemClaudeDesktop> controller()
+    std::shared_ptr<SystemClaudeDesktop> controller(Clock* clock = nullptr)
     {
-        return std::make_shared<SystemClaudeDesktop>(m_apps, m_spec, 20ms);
+        return std::make_shared<SystemClaudeDesktop>(m_apps, m_spec, 20ms, clock);
     }
 
-    ClaudeDesktopService service(std::chrono::milliseconds quitTimeout = 5s)
+    ClaudeDesktopService service(std::chrono::milliseconds quitTimeout = 5s, Clock* clock = nullptr)
     {
-        return ClaudeDesktopService(controller(), Paths::applicationSupportDir(), quitTimeout);
+        return ClaudeDesktopService(controller(clock), Paths::applicationSupportDir(), quitTimeout);
+    }
+
+    // The app installed as its desktop entry alone, whose command is `exec`.
+    void installEntry(const QString& exec)
+    {
+        m_home->writeFile(QStringLiteral(".local/share/applications/claude-desktop.desktop"),
+                          "[Desktop Entry]\nType=Application\nName=Claude\nExec=" + exec.toUtf8() + "\n");
+        m_spec = DesktopAppSpec{m_spec.bundleId, {}, {QStringLiteral("claude-desktop.desktop")}};
+    }
+
+    // Processes of `program` (any arguments) that run.
+    QList<qint64> runningFrom(const QString& program) const
+    {
+        QList<qint64> pids;
+        for (const AppInstance& i : m_apps.runningInstances(DesktopAppSpec{QString(), {program}, {}}))
+            pids << i.pid;
+        return pids;
     }
 
     QString folderArg(const QString& name) const
@@ -94,8 +135,10 @@ class TestClaudeDesktopFollow : public QObject {
 
     // An instance the user started; not logged to the launch log. "{root}" in an argument
     // stands for the support root.
-    qint64 startInstance(QStringList arguments, bool ignoreTerm = false)
+    qint64 startInstance(QStringList arguments, bool ignoreTerm = false, QString program = {})
     {
+        if (program.isEmpty())
+            program = m_appPath;
         arguments.replaceInStrings(QStringLiteral("{root}"), Paths::applicationSupportDir());
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -109,7 +152,7 @@ class TestClaudeDesktopFollow : public QObject {
             m_home->filePath(QStringLiteral("ready-") + QUuid::createUuid().toString(QUuid::Id128));
         env.insert(QStringLiteral("VONDREL_FAKE_APP_READY"), ready);
         process->setProcessEnvironment(env);
-        process->start(m_appPath, arguments);
+        process->start(program, arguments);
         if (!process->waitForStarted())
             return 0;
         const qint64 pid = process->processId();
@@ -152,6 +195,7 @@ private Q_SLOTS:
     void cleanup()
     {
         qunsetenv("VONDREL_FAKE_APP_MARK");
+        qunsetenv("VONDREL_FAKE_APP_NEEDS_SCRIPT");
         for (const auto& process : m_started) {
             process->kill();
             process->waitForFinished();
@@ -360,6 +404,104 @@ private Q_SLOTS:
         QVERIFY(runningPids().isEmpty());
         QVERIFY(m_home->logText().contains(
             "[ERROR] [ClaudeDesktop] [follow] Relaunch failed: " + outcome.failure.toUtf8() + "\n"));
+    }
+
+    // The entry runs an interpreter with the app's script (a private copy of the stand-in
+    // plays the interpreter): the user's other program run by it is never taken for the app,
+    // and the app starts again with its script.
+    void appRunByAnInterpreter()
+    {
+        const QString python = installApp(QStringLiteral("bin/python3"));
+        const QString script = m_home->writeFile(QStringLiteral("opt/claude/app.py"), "# the app\n");
+        const QString tool = m_home->writeFile(QStringLiteral("work/tool.py"), "# the user's own\n");
+        installEntry(python + QLatin1Char(' ') + script + QStringLiteral(" %u"));
+        const qint64 unrelated = startInstance({tool, folderArg("Claude-a")}, false, python);
+        const qint64 app = startInstance({script, folderArg("Claude-a")}, false, python);
+        QVERIFY(unrelated > 0 && app > 0);
+        QCOMPARE(runningPids(), QList<qint64>{app});
+
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), false)), Outcome::relaunched());
+
+        QVERIFY(processExists(unrelated));
+        QVERIFY(!processExists(app));
+        QTRY_COMPARE(launches(), QStringList{script + QLatin1Char(' ') + folderArg("Claude-b")});
+        const QList<ClaudeDesktopInstance> seen = QCoro::waitFor(controller()->runningInstances());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().dataDir, QStringLiteral("Claude-b"));
+        const QByteArray log = m_home->logText();
+        QVERIFY(!log.contains("Quitting desktop app pid " + QByteArray::number(unrelated)));
+        QVERIFY(log.contains("Quitting desktop app pid " + QByteArray::number(app)));
+    }
+
+    // A start whose process is gone at once started nothing: the follow says it failed, and
+    // no "Relaunched" is written.
+    void aLaunchGoneAtOnceIsNotStarted_data()
+    {
+        QTest::addColumn<bool>("scriptThere");
+        QTest::newRow("the entry's script is gone") << false;
+        QTest::newRow("the entry's script is there") << true;
+    }
+    void aLaunchGoneAtOnceIsNotStarted()
+    {
+        QFETCH(bool, scriptThere);
+        const QString python = installApp(QStringLiteral("bin/python3"));
+        const QString script = m_home->filePath(QStringLiteral("opt/claude/app.py"));
+        if (scriptThere)
+            m_home->writeFile(QStringLiteral("opt/claude/app.py"), "# the app\n");
+        installEntry(python + QLatin1Char(' ') + script + QStringLiteral(" %u"));
+        // The stand-in ends at once without its script, as an interpreter does.
+        qputenv("VONDREL_FAKE_APP_NEEDS_SCRIPT", "1");
+        HeldClock clock;
+
+        auto following = service(5s, &clock).follow(QStringLiteral("Claude-b"), true);
+        QTRY_COMPARE(clock.waiting, 1);
+        // The launch has run; its process has gone, or runs, before the check is let go.
+        QTRY_COMPARE(launches(), QStringList{script + QLatin1Char(' ') + folderArg("Claude-b")});
+        QTRY_COMPARE(runningFrom(python).size(), scriptThere ? 1 : 0);
+        clock.release();
+        const Outcome outcome = QCoro::waitFor(std::move(following));
+
+        const QByteArray log = m_home->logText();
+        if (scriptThere) {
+            QCOMPARE(outcome, Outcome::relaunched());
+            QVERIFY(log.contains("[follow] Relaunched desktop app on folder Claude-b"));
+            return;
+        }
+        const QString entry = m_home->filePath(QStringLiteral(".local/share/applications/claude-desktop.desktop"));
+        QCOMPARE(outcome, Outcome::failed("The Claude desktop app could not be started (" + entry + ")."));
+        QVERIFY(log.contains("[ERROR] [ClaudeDesktop] [follow] Relaunch failed: " + outcome.failure.toUtf8()));
+        QVERIFY(!log.contains("Relaunched"));
+    }
+
+    // Installed as a script that hands itself over to the real program: an instance the user
+    // started through it is recognised, moved to the folder, and started again through it.
+    void appStartedThroughItsWrapper()
+    {
+        const QString real = installApp(QStringLiteral("opt/claude-desktop/claude-desktop"));
+        // The shell running the script is a private copy of the system's.
+        const QString sh = m_home->filePath(QStringLiteral("bin/sh"));
+        QVERIFY(QDir().mkpath(QFileInfo(sh).absolutePath()));
+        QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath(), sh));
+        QFile::setPermissions(sh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString wrapper = m_home->writeFile(
+            QStringLiteral("bin/claude-desktop"),
+            "#!" + QFile::encodeName(sh) + "\nexport ELECTRON_IS_DEV=0\nexec \"" + QFile::encodeName(real) +
+                "\" \"$@\"\n",
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_spec = DesktopAppSpec{m_spec.bundleId, {wrapper}, {}};
+        const qint64 byUser = startInstance({folderArg("Claude-a")}, false, wrapper);
+        QVERIFY(byUser > 0);
+        QCOMPARE(runningPids(), QList<qint64>{byUser});
+
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), false)), Outcome::relaunched());
+
+        QVERIFY(!processExists(byUser));
+        QTRY_COMPARE(launches(), QStringList{folderArg("Claude-b")});
+        const QList<ClaudeDesktopInstance> seen = QCoro::waitFor(controller()->runningInstances());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().bundleURL, real);
+        QCOMPARE(seen.first().dataDir, QStringLiteral("Claude-b"));
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), true)), Outcome::alreadyOnFolder());
     }
 
     void quitOfGoneAndStubbornInstances()

@@ -1,5 +1,6 @@
 #include "platform/BoundedFile.h"
 #include "platform/DesktopApps.h"
+#include "platform/DesktopCommand.h"
 
 #include "platform/Paths.h"
 #include "platform/ProcessTable.h"
@@ -67,79 +68,225 @@ QString exeOf(qint64 pid)
     return exeAt(AT_FDCWD, procPath(pid, "exe").constData());
 }
 
-// The Exec line of a desktop entry, first word only (no field codes, no shell).
-QString execOfDesktopEntry(const QString& file)
+// An entry file of the app: a name in the XDG application folders, or a path of its own.
+QStringList entryFiles(const DesktopAppSpec& app)
 {
-    const BoundedFile::Result f = BoundedFile::read(file, BoundedFile::Limit::config);
-    if (!f.ok())
-        return {};
-    bool inEntry = false;
-    for (const QByteArray& raw : f.bytes.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QStringLiteral("[Desktop Entry]");
+    QStringList files;
+    for (const QString& entry : app.desktopEntryNames) {
+        if (QFileInfo(entry).isAbsolute()) {
+            if (QFileInfo(entry).isFile())
+                files << entry;
             continue;
         }
-        if (inEntry && line.startsWith(QStringLiteral("Exec="))) {
-            QString exec = line.mid(5).trimmed();
-            if (exec.startsWith(QLatin1Char('"'))) {
-                const qsizetype end = exec.indexOf(QLatin1Char('"'), 1);
-                return end > 0 ? exec.mid(1, end - 1) : QString();
-            }
-            return exec.section(QLatin1Char(' '), 0, 0);
-        }
-    }
-    return {};
-}
-
-// The absolute programs the app's desktop entries start, most specific folder first. A bare
-// name is never searched.
-QStringList desktopEntryExecutables(const DesktopAppSpec& app)
-{
-    QStringList execs;
-    for (const QString& dir : Paths::xdgApplicationDirs()) {
-        for (const QString& entry : app.desktopEntryNames) {
+        for (const QString& dir : Paths::xdgApplicationDirs()) {
             const QString file = dir + QLatin1Char('/') + entry;
-            if (!QFileInfo(file).isFile())
-                continue;
-            const QString exec = execOfDesktopEntry(file);
-            if (QFileInfo(exec).isAbsolute())
-                execs << exec;
+            if (QFileInfo(file).isFile())
+                files << file;
         }
     }
-    return execs;
+    return files;
 }
 
-// An app found installed through an entry alone must also be recognised when it runs.
-QStringList candidateExecutables(const DesktopAppSpec& app)
+std::optional<QStringList> entryCommand(const QString& file)
 {
-    QStringList candidates = app.executablePaths + desktopEntryExecutables(app);
-    candidates.removeDuplicates();
-    return candidates;
+    const std::optional<DesktopCommand::Entry> entry = DesktopCommand::readEntry(file);
+    if (!entry)
+        return std::nullopt;
+    return DesktopCommand::commandWords(*entry, file);
 }
 
-// Each candidate as given and resolved, resolved once per listing rather than per process.
-using Candidates = QList<std::pair<QString, QString>>;
-
-Candidates resolved(const QStringList& candidates)
+QString baseName(const QString& program)
 {
-    Candidates out;
-    out.reserve(candidates.size());
-    for (const QString& candidate : candidates)
-        out.append({candidate, canonical(candidate)});
+    return program.mid(program.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool isShell(const QString& program)
+{
+    static const QSet<QString> shells{QStringLiteral("sh"),  QStringLiteral("bash"), QStringLiteral("dash"),
+                                      QStringLiteral("ash"), QStringLiteral("ksh"),  QStringLiteral("mksh"),
+                                      QStringLiteral("zsh"), QStringLiteral("busybox")};
+    return shells.contains(baseName(program));
+}
+
+bool isAssignment(const QString& word)
+{
+    const qsizetype eq = word.indexOf(QLatin1Char('='));
+    return eq > 0 && !word.startsWith(QLatin1Char('-'));
+}
+
+// `env NAME=VALUE... PROGRAM ARG...` as the command it runs; none when env is told more than
+// assignments, as its options change what runs.
+std::optional<QStringList> withoutEnv(QStringList words)
+{
+    if (words.isEmpty() || baseName(words.first()) != QStringLiteral("env"))
+        return words;
+    words.removeFirst();
+    while (!words.isEmpty() && isAssignment(words.first()))
+        words.removeFirst();
+    if (words.isEmpty() || words.first().startsWith(QLatin1Char('-')))
+        return std::nullopt;
+    return words;
+}
+
+// The program an installed command starts, when the command names one by its path (a bare
+// name is never searched).
+std::optional<QString> programOf(const QStringList& command)
+{
+    const std::optional<QStringList> words = withoutEnv(command);
+    if (!words || !QFileInfo(words->first()).isAbsolute())
+        return std::nullopt;
+    return words->first();
+}
+
+// The interpreter line of a script: its program and the one argument it may give.
+std::optional<QStringList> shebang(const QString& file, QByteArray* script)
+{
+    // Regular files only: opening a FIFO put in the app's place would wait for a writer.
+    QFile f(file);
+    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly) || f.read(2) != "#!")
+        return std::nullopt;
+    f.close();
+    const BoundedFile::Result whole = BoundedFile::read(file, BoundedFile::Limit::config);
+    if (!whole.ok())
+        return std::nullopt;
+    const QByteArray first = whole.bytes.left(whole.bytes.indexOf('\n')).mid(2).trimmed();
+    const qsizetype blank = first.indexOf(' ');
+    QStringList words{QFile::decodeName(blank < 0 ? first : first.left(blank))};
+    if (blank >= 0 && !first.mid(blank + 1).trimmed().isEmpty())
+        words << QFile::decodeName(first.mid(blank + 1).trimmed());
+    if (words.first().isEmpty())
+        return std::nullopt;
+    *script = whole.bytes;
+    return words;
+}
+
+// What a process of the app runs: its program and the arguments that name the app (those
+// that are no option), in that order among the process's own.
+struct Signature {
+    QString program;
+    QString resolved;
+    QStringList naming;
+};
+using Signatures = QList<Signature>;
+
+QStringList nonOptions(const QStringList& arguments)
+{
+    QStringList out;
+    for (const QString& a : arguments) {
+        if (!a.startsWith(QLatin1Char('-')))
+            out << a;
+    }
+    return out;
+}
+
+constexpr int kWrapperDepth = 3;
+
+void addSignatures(const QStringList& command, int depth, Signatures& out);
+
+// A shell script's `exec` lines, given `passed` as its arguments.
+void addHandOvers(const QByteArray& script, const QStringList& passed, int depth, Signatures& out)
+{
+    for (QStringList exec : DesktopCommand::execLines(script)) {
+        const qsizetype at = exec.indexOf(DesktopCommand::passedArguments);
+        if (at >= 0) {
+            exec.removeAt(at);
+            exec << passed;
+        }
+        addSignatures(exec, depth - 1, out);
+    }
+}
+
+// The signatures of a command that starts the app.
+void addSignatures(const QStringList& command, int depth, Signatures& out)
+{
+    const std::optional<QStringList> words = withoutEnv(command);
+    if (!words || words->isEmpty() || !QFileInfo(words->first()).isAbsolute() || depth < 0)
+        return;
+    const QString& program = words->first();
+    const QStringList arguments = words->mid(1);
+    if (isShell(program)) {
+        // A shell is no app: it runs its script, whose own hand-over says what runs. Told what
+        // to run otherwise (`-c`, options), it says nothing sure.
+        if (!arguments.isEmpty() && !arguments.first().startsWith(QLatin1Char('-'))) {
+            const BoundedFile::Result script = BoundedFile::read(arguments.first(), BoundedFile::Limit::config);
+            if (script.ok())
+                addHandOvers(script.bytes, arguments.mid(1), depth, out);
+        }
+        return;
+    }
+    QByteArray script;
+    if (const std::optional<QStringList> interpreter = shebang(program, &script)) {
+        const std::optional<QStringList> runs = withoutEnv(*interpreter);
+        if (isShell(interpreter->first()) || (runs && isShell(runs->first()))) {
+            addHandOvers(script, arguments, depth, out);
+            return;
+        }
+        // The system runs the interpreter with the script as its argument.
+        addSignatures(*interpreter + QStringList{program} + arguments, depth - 1, out);
+        return;
+    }
+    out.append({program, canonical(program), nonOptions(arguments)});
+}
+
+Signatures signaturesOf(const DesktopAppSpec& app)
+{
+    Signatures out;
+    for (const QString& exe : app.executablePaths)
+        addSignatures({exe}, kWrapperDepth, out);
+    for (const QString& file : entryFiles(app)) {
+        if (const std::optional<QStringList> command = entryCommand(file))
+            addSignatures(*command, kWrapperDepth, out);
+    }
     return out;
 }
 
 // `first`: argv[0], null when the command line is empty.
-bool matchesApp(const Candidates& candidates, const QString& exe, const QString* first)
+bool runsProgram(const Signature& s, const QString& exe, const QString* first)
 {
-    for (const auto& [candidate, c] : candidates) {
-        if (!exe.isEmpty() && (exe == c || exe == candidate))
-            return true;
-        if (first && (*first == candidate || *first == c))
-            return true;
+    if (!exe.isEmpty() && (exe == s.resolved || exe == s.program))
+        return true;
+    return first && (*first == s.program || *first == s.resolved);
+}
+
+bool runsProgramOfAny(const Signatures& signatures, const QString& exe, const QString* first)
+{
+    return std::any_of(signatures.cbegin(), signatures.cend(),
+                       [&](const Signature& s) { return runsProgram(s, exe, first); });
+}
+
+bool sameWord(const QString& named, const QString& given)
+{
+    if (named == given)
+        return true;
+    // A script named through a link is the same script.
+    return named.startsWith(QLatin1Char('/')) && given.startsWith(QLatin1Char('/')) &&
+           canonical(named) == canonical(given);
+}
+
+bool matchesApp(const Signatures& signatures, const QString& exe, const QString* first,
+                const QStringList& arguments)
+{
+    const QStringList given = nonOptions(arguments);
+    return std::any_of(signatures.cbegin(), signatures.cend(), [&](const Signature& s) {
+        if (!runsProgram(s, exe, first) || given.size() < s.naming.size())
+            return false;
+        for (qsizetype i = 0; i < s.naming.size(); ++i) {
+            if (!sameWord(s.naming.at(i), given.at(i)))
+                return false;
+        }
+        return true;
+    });
+}
+
+QStringList argumentsOf(const QByteArray& raw)
+{
+    QStringList args;
+    const qsizetype nul = raw.indexOf('\0');
+    if (nul >= 0) {
+        for (const QByteArray& part : raw.mid(nul + 1).split('\0'))
+            args << QString::fromLocal8Bit(part);
     }
-    return false;
+    return args;
 }
 
 // The raw command line, NUL-separated, without the final NUL; empty when unreadable.
@@ -293,9 +440,13 @@ std::optional<QString> LinuxDesktopApps::installedExecutable(const DesktopAppSpe
         if (info.isFile() && info.isExecutable())
             return candidate;
     }
-    for (const QString& exec : desktopEntryExecutables(app)) {
-        if (QFileInfo(exec).isExecutable())
-            return exec;
+    // The entry itself: opening the app runs its whole command.
+    for (const QString& file : entryFiles(app)) {
+        const std::optional<QStringList> command = entryCommand(file);
+        if (!command)
+            continue;
+        if (const std::optional<QString> program = programOf(*command); program && QFileInfo(*program).isExecutable())
+            return file;
     }
     return std::nullopt;
 }
@@ -314,25 +465,21 @@ QStringList LinuxDesktopApps::commandLine(qint64 pid)
 QList<AppInstance> LinuxDesktopApps::runningInstances(const DesktopAppSpec& app) const
 {
     QList<AppInstance> out;
-    const Candidates candidates = resolved(candidateExecutables(app));
+    const Signatures signatures = signaturesOf(app);
+    if (signatures.isEmpty())
+        return out;
     const std::shared_ptr<const ProcessList> processes = processesFor(app);
     for (const ProcessEntry& process : *processes) {
-        // Only argv[0] takes part in the match: the rest is decoded for the app's own processes.
+        // The rest of the command line is decoded only for processes of the app's programs.
         const QString& first = process.first;
         const QString& exe = process.exe;
-        if (!matchesApp(candidates, exe, &first))
+        if (!runsProgramOfAny(signatures, exe, &first))
             continue;
-        const QByteArray& raw = process.commandLine;
-        const qsizetype nul = raw.indexOf('\0');
-        QStringList args;
-        if (nul >= 0) {
-            for (const QByteArray& part : raw.mid(nul + 1).split('\0'))
-                args << QString::fromLocal8Bit(part);
-        }
+        const QStringList args = argumentsOf(process.commandLine);
         const bool helper = std::any_of(args.cbegin(), args.cend(), [](const QString& a) {
             return a.startsWith(QStringLiteral("--type="));
         });
-        if (helper)
+        if (helper || !matchesApp(signatures, exe, &first, args))
             continue;
         out.append({process.pid, exe.isEmpty() ? first : exe, args});
     }
@@ -354,18 +501,34 @@ bool LinuxDesktopApps::terminate(const DesktopAppSpec& app, qint64 pid)
 {
     // The pid may have been reused since the listing: only signal the same app.
     const QStringList argv = commandLine(pid);
-    if (argv.isEmpty() || !ownedByUs(pid) ||
-        !matchesApp(resolved(candidateExecutables(app)), exeOf(pid), &argv.first()))
+    if (argv.isEmpty() || !ownedByUs(pid) || !matchesApp(signaturesOf(app), exeOf(pid), &argv.first(), argv.mid(1)))
         return false;
     return ::kill(pid_t(pid), SIGTERM) == 0;
 }
 
-bool LinuxDesktopApps::open(const DesktopAppSpec& app, const QStringList& arguments)
+std::optional<qint64> LinuxDesktopApps::open(const DesktopAppSpec& app, const QStringList& arguments)
 {
-    const auto exe = installedExecutable(app);
-    if (!exe)
-        return false;
-    return QProcess::startDetached(*exe, arguments);
+    const auto installed = installedExecutable(app);
+    if (!installed)
+        return std::nullopt;
+    QStringList command{*installed};
+    if (!app.executablePaths.contains(*installed)) {
+        const std::optional<QStringList> fromEntry = entryCommand(*installed);
+        if (!fromEntry)
+            return std::nullopt;
+        command = *fromEntry;
+    }
+    qint64 pid = 0;
+    if (!QProcess::startDetached(command.first(), command.mid(1) + arguments, QString(), &pid))
+        return std::nullopt;
+    return pid;
+}
+
+DesktopAppSpec DesktopAppSpec::only(const QString& bundleId, const QString& installed)
+{
+    if (installed.endsWith(QStringLiteral(".desktop")) && !QFileInfo(installed).isExecutable())
+        return DesktopAppSpec{bundleId, {}, {installed}};
+    return DesktopAppSpec{bundleId, {installed}, {}};
 }
 
 } // namespace vondrel
