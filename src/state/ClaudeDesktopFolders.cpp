@@ -140,8 +140,12 @@ QCoro::Task<ClaudeDesktopFolders::TextRender> ClaudeDesktopFolders::follow(Accou
     if (!folder)
         co_return TextRender();
     // Read again at the launch: a folder chosen, or "Don't manage" set, while the old
-    // instance quits is the one that counts.
-    const ClaudeDesktopService::FolderNow folderNow = [this, account] {
+    // instance quits is the one that counts. The quits can outlast this object (the state
+    // goes at quit); then the folder named now stands.
+    const ClaudeDesktopService::FolderNow folderNow = [this, alive = std::weak_ptr<const bool>(m_alive), account,
+                                                       named = *folder]() -> std::optional<QString> {
+        if (alive.expired())
+            return named;
         return folderOf(account);
     };
     auto followTask = m_desktop.follow(*folder, false, folderNow);

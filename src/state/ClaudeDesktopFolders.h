@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vondrel {
@@ -24,6 +25,8 @@ public:
 
     ClaudeDesktopFolders(ClaudeDesktopService desktop, ClaudeBackupStore& backups, const AccountStore& store,
                          Publish publish);
+    ClaudeDesktopFolders(const ClaudeDesktopFolders&) = delete;
+    ClaudeDesktopFolders& operator=(const ClaudeDesktopFolders&) = delete;
 
     const ClaudeDesktopService& desktop() const { return m_desktop; }
     // The folder name a new desktop data folder for the account would get. Stores nothing.
@@ -46,6 +49,8 @@ private:
     ClaudeBackupStore& m_backups;
     const AccountStore& m_store;
     Publish m_publish;
+    // Expires with this object: a follow still waiting on the app's quit finds it gone.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 } // namespace vondrel

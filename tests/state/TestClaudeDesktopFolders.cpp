@@ -225,6 +225,38 @@ private slots:
         QCOMPARE(published.size(), 1);
     }
 
+    // The follow's wait on the app's quit can outlast the folders' owner (the state goes at
+    // quit): resumed, it never calls into what is gone, and starts the app on the folder it
+    // was asked for.
+    void aFollowOutlivesItsOwner()
+    {
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com", true);
+        a.claudeDesktopDataDir = "Claude-a";
+        AccountStore store(f.ServiceFixture::defaults);
+        store.setAccounts({a});
+        f.claudeDesktop->installed = "/opt/Claude/claude";
+        f.claudeDesktop->running = {ClaudeDesktopInstance{7, "/opt/Claude/claude", "Claude-old"}};
+        f.claudeDesktop->holdQuits();
+        auto folders = std::make_unique<ClaudeDesktopFolders>(
+            ClaudeDesktopService(f.claudeDesktop, Paths::applicationSupportDir()), f.claudeBackups, store,
+            [&](QList<Account> list) { store.setAccounts(std::move(list)); });
+
+        auto following = folders->follow(a);
+        QTRY_VERIFY(f.claudeDesktop->quitHeld);
+        folders.reset();
+        // What the gone owner would have read now: the account no longer managed.
+        Account unmanaged = a;
+        unmanaged.claudeDesktopDataDir = "";
+        store.setAccounts({unmanaged});
+        f.claudeDesktop->releaseQuits();
+
+        const ClaudeDesktopFolders::TextRender text = f.run(std::move(following));
+        QVERIFY(!text);
+        QCOMPARE(f.claudeDesktop->launches.size(), 1);
+        QVERIFY(f.claudeDesktop->launches.first().join(' ').endsWith("/Claude-a"));
+    }
+
     void aNewFolderIsSavedAndTheLiveCopyFollows()
     {
         AppStateFixture f;
