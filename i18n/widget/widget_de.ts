@@ -127,5 +127,9 @@
         <source>Vondrel Widgets</source>
         <translation>Vondrel-Widgets</translation>
     </message>
+    <message>
+        <source>The widget cannot be added: the folder %1 cannot be written (%2).</source>
+        <translation>Das Widget kann nicht hinzugefügt werden: In den Ordner %1 kann nicht geschrieben werden (%2).</translation>
+    </message>
 </context>
 </TS>

@@ -127,5 +127,9 @@
         <source>Vondrel Widgets</source>
         <translation>Widgets Vondrel</translation>
     </message>
+    <message>
+        <source>The widget cannot be added: the folder %1 cannot be written (%2).</source>
+        <translation>Impossible d’ajouter le widget : le dossier %1 n’est pas accessible en écriture (%2).</translation>
+    </message>
 </context>
 </TS>

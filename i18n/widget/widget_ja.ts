@@ -127,5 +127,9 @@
         <source>Vondrel Widgets</source>
         <translation>Vondrel ウィジェット</translation>
     </message>
+    <message>
+        <source>The widget cannot be added: the folder %1 cannot be written (%2).</source>
+        <translation>ウィジェットを追加できません：フォルダ %1 に書き込めません（%2）。</translation>
+    </message>
 </context>
 </TS>

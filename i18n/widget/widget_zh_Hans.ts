@@ -127,5 +127,9 @@
         <source>Vondrel Widgets</source>
         <translation>Vondrel 小组件</translation>
     </message>
+    <message>
+        <source>The widget cannot be added: the folder %1 cannot be written (%2).</source>
+        <translation>无法添加小组件：无法写入文件夹 %1（%2）。</translation>
+    </message>
 </context>
 </TS>

@@ -17,6 +17,16 @@ WidgetGallery::WidgetGallery(const KestrovaneProvider& provider, QWidget* parent
     setWindowTitle(WidgetText::text("Vondrel Widgets"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("problem"));
+    m_problem->setWordWrap(true);
+    m_problem->setTextFormat(Qt::PlainText);
+    m_problem->setContentsMargins(20, 12, 20, 0);
+    QPalette warning = m_problem->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xC6, 0x28, 0x28));
+    m_problem->setPalette(warning);
+    m_problem->hide();
+    outer->addWidget(m_problem);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -40,7 +50,10 @@ WidgetGallery::WidgetGallery(const KestrovaneProvider& provider, QWidget* parent
         description->setWordWrap(true);
         auto* add = new QPushButton(WidgetText::text("Add to Desktop"), list);
         add->setObjectName(QStringLiteral("add-") + variant.name);
-        connect(add, &QPushButton::clicked, this, [this, name = variant.name] { emit addRequested(name); });
+        connect(add, &QPushButton::clicked, this, [this, name = variant.name] {
+            m_problem->hide();
+            emit addRequested(name);
+        });
         text->addWidget(name);
         text->addWidget(description);
         text->addWidget(add, 0, Qt::AlignLeft);
@@ -51,6 +64,17 @@ WidgetGallery::WidgetGallery(const KestrovaneProvider& provider, QWidget* parent
     rows->addStretch(1);
     scroll->setWidget(list);
     resize(680, 720);
+}
+
+void WidgetGallery::showProblem(const QString& text)
+{
+    m_problem->setText(text);
+    m_problem->show();
+}
+
+QString WidgetGallery::problem() const
+{
+    return m_problem->isHidden() ? QString() : m_problem->text();
 }
 
 } // namespace vondrel

@@ -1,5 +1,6 @@
 #include "widget/WidgetHost.h"
 
+#include "platform/PrivateFile.h"
 #include "widget/WidgetCommandLine.h"
 #include "widget/WidgetGallery.h"
 #include "widget/WidgetPlacements.h"
@@ -7,7 +8,11 @@
 #include "widget/WidgetText.h"
 #include "widget/WidgetWindow.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vondrel {
 
@@ -55,9 +60,19 @@ WidgetWindow* WidgetHost::open(const QString& widget, const QString& requestedId
     const QString id = requestedId.isEmpty() ? freshId(widget) : requestedId;
     if (!variant || !WidgetCommandLine::isValidId(id))
         return nullptr;
-    auto lock = WidgetWindow::acquireLock(id);
-    if (!lock)
+    std::optional<WidgetWindow::LockFailure> failure;
+    auto lock = WidgetWindow::acquireLock(id, &failure);
+    if (!lock) {
+        if (failure) {
+            m_failure = failure->text();
+            qCritical().noquote() << "Widget" << id << "not shown:" << m_failure;
+            if (m_gallery)
+                m_gallery->showProblem(
+                    WidgetText::text("The widget cannot be added: the folder %1 cannot be written (%2).")
+                        .arg(failure->folder, failure->reason));
+        }
         return nullptr;
+    }
     QList<QRect> taken;
     for (const WidgetWindow* other : windows())
         taken << other->frameGeometry();
@@ -71,6 +86,27 @@ WidgetWindow* WidgetHost::open(const QString& widget, const QString& requestedId
     window->place(taken);
     window->show();
     return window;
+}
+
+int WidgetHost::sweepTemporaries()
+{
+    const QString folder = WidgetPlacements::folder();
+    static const QString marker = QStringLiteral(".json.");
+    int removed = 0;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const qsizetype at = name.indexOf(marker);
+        if (!PrivateFile::isTemporaryName(name) || at < 2)
+            continue;
+        // Only while no host shows that widget: a live one may be writing it right now.
+        const auto lock = WidgetWindow::acquireLock(name.mid(1, at - 1));
+        if (!lock)
+            continue;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 int WidgetHost::restore()

@@ -18,11 +18,17 @@ public:
     WidgetHost(WidgetChannel channel, KestrovaneProvider::Now now, QObject* parent = nullptr);
     ~WidgetHost() override;
 
-    // Shows `widget` under `id`, a new id when empty; nothing when the id is refused or
-    // another host shows it.
+    // Shows `widget` under `id`, a new id when empty; nothing when the id is refused, another
+    // host shows it, or its folder cannot be written (failure() then says why).
     WidgetWindow* open(const QString& widget, const QString& id = {});
     // Reopens every remembered widget that no other host shows; how many were opened.
     int restore();
+    // Why the last widget that could not be shown was not, when no other host shows it; empty
+    // when none failed so.
+    const QString& failure() const { return m_failure; }
+    // Removes what a host killed while it wrote left in the widgets folder: the temporary
+    // files of placements no live host shows.
+    static int sweepTemporaries();
     WidgetGallery* showGallery();
     QList<WidgetWindow*> windows() const;
 
@@ -38,6 +44,7 @@ private:
     KestrovaneProvider::Now m_now;
     QList<QPointer<WidgetWindow>> m_windows;
     QPointer<WidgetGallery> m_gallery;
+    QString m_failure;
 };
 
 } // namespace vondrel

@@ -46,7 +46,12 @@ void WidgetTimeline::reload()
     m_quietTimer.stop();
     m_maxWaitTimer.stop();
     const KestrovaneTimeline timeline = m_provider.timeline(WidgetContext{false});
-    m_entry = timeline.entries.value(0);
+    KestrovaneEntry next = timeline.entries.value(0);
+    // A snapshot there but unreadable (torn, mangled, too big) is one being written or broken:
+    // the last sound figures stay until a readable one comes. Gone, it shows as gone.
+    if (!next.data && m_entry.data && QFileInfo::exists(m_channel.filePath()))
+        next.data = m_entry.data;
+    m_entry = next;
     const qint64 wait = std::clamp<qint64>(m_now().msecsTo(timeline.reloadDate), 0,
                                            qint64(KestrovaneProvider::kReloadMinutes) * 60 * 1000);
     m_reloadTimer.start(int(wait));

@@ -5,6 +5,9 @@
 #include "widget/WidgetText.h"
 
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -13,7 +16,13 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #if QT_CONFIG(xcb)
 #include <QGuiApplication>
 #include <xcb/xcb.h>
@@ -27,6 +36,66 @@ constexpr int kAgeRepaintMsecs = 30 * 1000;
 constexpr int kSaveDelayMsecs = 500;
 constexpr int kScreenMargin = 24;
 constexpr int kWidgetGap = 12;
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why the folder is not there to write in.
+QString folderProblem(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0) {
+        const int error = errno;
+        struct stat st {};
+        if (error == EEXIST && ::stat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+            return errnoText(ENOTDIR);
+        return errnoText(error);
+    }
+    return QStringLiteral("its access could not be set");
+}
+
+// Why a lock file cannot be made there: the lock's own first steps, retraced.
+QString lockProblem(const QString& lockPath)
+{
+    const QByteArray path = QFile::encodeName(lockPath);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        if (error == EEXIST && ::lstat(path.constData(), &st) == 0) {
+            if (!S_ISREG(st.st_mode))
+                return errnoText(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+            // A lock left by a host that is gone, which the folder does not let go.
+            const QByteArray folder = QFile::encodeName(QFileInfo(lockPath).absolutePath());
+            if (::access(folder.constData(), W_OK) != 0)
+                return errnoText(errno);
+            return QStringLiteral("a lock left there cannot be replaced");
+        }
+        return errnoText(error);
+    }
+    const char pidLine[] = "0\n";
+    const bool written = ::write(fd, pidLine, sizeof pidLine - 1) == ssize_t(sizeof pidLine - 1) && ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    ::unlink(path.constData());
+    return written ? QStringLiteral("the lock file could not be taken") : errnoText(error);
+}
+
+// Another host shows the widget only while the process that holds the lock lives.
+bool heldByLiveProcess(const QLockFile& lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0)
+        return false;
+    // Another machine's host (a shared home) cannot be asked: its lock counts.
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return true;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
 
 } // namespace
 
@@ -54,17 +123,32 @@ WidgetWindow::WidgetWindow(const QString& id, const WidgetVariant& variant, std:
 
 WidgetWindow::~WidgetWindow() = default;
 
-std::unique_ptr<QLockFile> WidgetWindow::acquireLock(const QString& id)
+QString WidgetWindow::LockFailure::text() const
+{
+    return QStringLiteral("the widgets folder %1 cannot be written (%2)").arg(folder, reason);
+}
+
+std::unique_ptr<QLockFile> WidgetWindow::acquireLock(const QString& id, std::optional<LockFailure>* failure)
 {
     const QString path = WidgetPlacements::lockPath(id);
-    if (path.isEmpty() || !Paths::ensurePrivateDir(WidgetPlacements::folder()))
+    if (path.isEmpty())
         return nullptr;
+    const QString folder = WidgetPlacements::folder();
+    const auto refuse = [&](const QString& reason) -> std::unique_ptr<QLockFile> {
+        if (failure)
+            *failure = LockFailure{folder, reason};
+        return nullptr;
+    };
+    if (!Paths::ensurePrivateDir(folder))
+        return refuse(folderProblem(folder));
     auto lock = std::make_unique<QLockFile>(path);
     // A lock is stale only when its process is gone, never because it is old.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError && heldByLiveProcess(*lock))
         return nullptr;
-    return lock;
+    return refuse(lockProblem(path));
 }
 
 QPoint WidgetWindow::defaultPosition(const QRect& available, const QSize& size, const QList<QRect>& taken)

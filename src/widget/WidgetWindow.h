@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QMenu;
 
@@ -25,8 +26,15 @@ public:
                  const WidgetChannel& channel, KestrovaneProvider::Now now, QWidget* parent = nullptr);
     ~WidgetWindow() override;
 
-    // The lock that keeps a second host from showing the same id; none when it is held.
-    static std::unique_ptr<QLockFile> acquireLock(const QString& id);
+    // Why a widget's lock could not be taken at all.
+    struct LockFailure {
+        QString folder;
+        QString reason; // the system's words
+        QString text() const;
+    };
+    // The lock that keeps a second host from showing the same id. None when another live host
+    // holds it, and none with `failure` set when it cannot be taken.
+    static std::unique_ptr<QLockFile> acquireLock(const QString& id, std::optional<LockFailure>* failure = nullptr);
     // Where a new widget goes: the first place inside `available` that covers none of
     // `taken`, trying from the top-right corner down, then column by column to the left;
     // the top-right corner when the screen is full.

@@ -67,15 +67,18 @@ int main(int argc, char** argv)
     if (command.mode == WidgetCommandLine::Mode::Render)
         return render(command);
 
+    WidgetHost::sweepTemporaries();
     WidgetHost host(WidgetChannel::standard(), [] { return QDateTime::currentDateTimeUtc(); });
     QObject::connect(&host, &WidgetHost::allClosed, &app, &QCoreApplication::quit);
     if (command.mode == WidgetCommandLine::Mode::Widget) {
-        // Another host already shows this widget.
+        // Another host already shows this widget, or its folder cannot be written (said).
         if (!host.open(command.widget, command.id.isEmpty() ? command.widget : command.id))
-            return 1;
+            return host.failure().isEmpty() ? 1 : 3;
     } else if (command.mode == WidgetCommandLine::Mode::Gallery) {
         host.showGallery();
     } else if (host.restore() == 0) {
+        if (!host.failure().isEmpty())
+            return 3;
         if (!WidgetPlacements::remembered().isEmpty())
             return 0; // every remembered widget is shown by another host
         host.showGallery();

@@ -3,6 +3,7 @@
 #include "TempHome.h"
 #include "WidgetFixtures.h"
 
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
@@ -125,6 +126,29 @@ private slots:
         const QString scaled = home.filePath(widget + QStringLiteral("@2.png"));
         QCOMPARE(runHost({"--render", widget, "--out", scaled, "--preview", "--scale", "2"}), 0);
         QCOMPARE(QImage(scaled).size(), size * 2);
+    }
+
+    // Over a widgets folder that cannot be written the host does not pass for one that shows
+    // its widgets elsewhere: it says why, naming the folder, and ends with status 3. A folder
+    // in the lock's place stands in for a read-only or full folder (mode bits do not stop root).
+    void hostOverAFolderThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("one widget") << QStringList{"--widget", "small"};
+        QTest::newRow("the remembered widgets") << QStringList{};
+    }
+    void hostOverAFolderThatCannotBeWritten()
+    {
+        QFETCH(QStringList, args);
+        TempHome home;
+        const QString folder = home.filePath(QStringLiteral(".local/state/Kestrovane/widgets"));
+        home.writeFile(QStringLiteral(".local/state/Kestrovane/widgets/small.json"), "{\"widget\":\"small\"}");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/small.lock")));
+        QByteArray err;
+        QCOMPARE(runHost(args, &err), 3);
+        QVERIFY2(err.contains("Widget small not shown: the widgets folder " + QFile::encodeName(folder) +
+                              " cannot be written ("),
+                 err.constData());
     }
 
     void badArgumentsExitWith2()

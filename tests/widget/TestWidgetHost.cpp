@@ -2,14 +2,20 @@
 #include "widget/WidgetHost.h"
 #include "widget/WidgetPlacements.h"
 #include "widget/WidgetPreview.h"
+#include "widget/WidgetSnapshotReader.h"
+#include "widget/WidgetText.h"
 #include "widget/WidgetTimeline.h"
 #include "widget/WidgetWindow.h"
 
 #include "HostileFile.h"
 #include "TempHome.h"
+#include "TestShots.h"
 #include "WidgetFixtures.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QScreen>
@@ -17,6 +23,9 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -83,11 +92,22 @@ private slots:
         widgetData({widgetAccount(QStringLiteral("Second"), true)}).save(c);
         QTRY_COMPARE(shownName(timeline), QStringLiteral("Second"));
 
-        // Corrupt: the empty state; a good file again: data.
-        home.writeFile(QStringLiteral("share/group.test/widget-data.json"), QByteArray("{\"accounts\":["));
-        QTRY_VERIFY(!timeline.entry().data);
+        // Unreadable (torn, not JSON, too big): the last sound figures stay; a good file again:
+        // its data. Gone: the empty state.
+        QSignalSpy reads(&timeline, &WidgetTimeline::entryChanged);
+        const QString file = QStringLiteral("share/group.test/widget-data.json");
+        const QList<QByteArray> unreadable{QByteArray("{\"accounts\":["), QByteArray("not json"),
+                                           QByteArray(WidgetSnapshotReader::kMaxBytes + 1, ' ')};
+        for (const QByteArray& bytes : unreadable) {
+            const qsizetype before = reads.size();
+            home.writeFile(file, bytes);
+            QTRY_VERIFY(reads.size() > before);
+            QCOMPARE(shownName(timeline), QStringLiteral("Second"));
+        }
         widgetData({widgetAccount(QStringLiteral("Third"), true)}).save(c);
         QTRY_COMPARE(shownName(timeline), QStringLiteral("Third"));
+        QVERIFY(QFile::remove(home.filePath(file)));
+        QTRY_VERIFY(!timeline.entry().data);
     }
 
     void aBurstOfChangesGivesOneRead()
@@ -377,6 +397,79 @@ private slots:
         QVERIFY(!other.open(QStringLiteral("small"), QStringLiteral("same")));
         w->close();
         QVERIFY(other.open(QStringLiteral("small"), QStringLiteral("same")));
+    }
+
+    // A widget whose lock cannot be taken for another reason than a live host holding it is
+    // not taken for shown: the host says why, naming the folder, and so does the gallery, in
+    // the app's language. Both ways work as root too: no mode bits are relied on.
+    void aFolderThatCannotBeWrittenIsSaid_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("galleryText");
+        QTest::newRow("its parent is a file, en")
+            << "parent is a file" << "en" << "The widget cannot be added: the folder %1 cannot be written (";
+        QTest::newRow("a folder where the lock goes, de")
+            << "lock is a folder" << "de" << "Das Widget kann nicht hinzugefügt werden: In den Ordner %1 kann";
+        QTest::newRow("a folder where the lock goes, ja")
+            << "lock is a folder" << "ja" << "ウィジェットを追加できません：フォルダ %1 に書き込めません（";
+    }
+    void aFolderThatCannotBeWrittenIsSaid()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, language);
+        QFETCH(QString, galleryText);
+        TempHome home;
+        const QString folder = WidgetPlacements::folder();
+        if (way == QLatin1String("parent is a file"))
+            home.writeFile(QStringLiteral(".local/state/Kestrovane"), "not a folder\n");
+        else
+            QVERIFY(QDir().mkpath(WidgetPlacements::lockPath(QStringLiteral("small"))));
+        widgetData({widgetAccount(QStringLiteral("Desk"), true)}).save(channel(home));
+        WidgetText::setLanguage(language);
+        const auto restore = qScopeGuard([] { WidgetText::setLanguage({}); });
+
+        WidgetHost host(channel(home), &TestWidgetHost::now);
+        QVERIFY(!host.open(QStringLiteral("small"), QStringLiteral("small")));
+        QVERIFY2(host.failure().contains(folder), qPrintable(host.failure()));
+        const QString reason = way == QLatin1String("parent is a file") ? QString::fromLocal8Bit(std::strerror(ENOTDIR))
+                                                                       : QString::fromLocal8Bit(std::strerror(EISDIR));
+        QVERIFY2(host.failure().contains(reason), qPrintable(host.failure()));
+
+        WidgetGallery* gallery = host.showGallery();
+        auto* problem = gallery->findChild<QLabel*>(QStringLiteral("problem"));
+        QVERIFY(problem);
+        QVERIFY(problem->isHidden());
+        gallery->findChild<QPushButton*>(QStringLiteral("add-small"))->click();
+        QVERIFY(host.windows().isEmpty());
+        QVERIFY(!problem->isHidden());
+        QVERIFY2(problem->text().startsWith(galleryText.arg(folder)), qPrintable(problem->text()));
+        QVERIFY(problem->text().contains(reason));
+        saveRendering(gallery->grab().toImage(), QStringLiteral("widget-gallery-unwritable-") + language);
+    }
+
+    // What a host killed while it wrote a placement left goes at the next start, unless a
+    // live host shows that widget (it may be writing right now); links are left alone.
+    void startSweepsTheTemporariesOfPlacements()
+    {
+        TempHome home;
+        QVERIFY(QDir().mkpath(WidgetPlacements::folder()));
+        const QString tmp = QStringLiteral(".%1.json.kestrovane-0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+        const auto at = [&](const QString& id) { return WidgetPlacements::folder() + QLatin1Char('/') + tmp.arg(id); };
+        QFile(at(QStringLiteral("left"))).open(QIODevice::WriteOnly);
+        QFile(at(QStringLiteral("shown"))).open(QIODevice::WriteOnly);
+        const QString victim = home.writeFile(QStringLiteral("victim"), "kept\n");
+        QVERIFY(QFile::link(victim, at(QStringLiteral("link"))));
+        WidgetHost other(channel(home), &TestWidgetHost::now);
+        QVERIFY(other.open(QStringLiteral("small"), QStringLiteral("shown")));
+
+        QCOMPARE(WidgetHost::sweepTemporaries(), 1);
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("left"))));
+        QVERIFY(QFileInfo::exists(at(QStringLiteral("shown"))));
+        QVERIFY(QFileInfo(at(QStringLiteral("link"))).isSymLink());
+        QCOMPARE(home.readFile(QStringLiteral("victim")), QByteArray("kept\n"));
+        // Nothing of the sweep's own stays behind.
+        QVERIFY(!QFileInfo::exists(WidgetPlacements::lockPath(QStringLiteral("left"))));
     }
 
     void removeWidgetForgetsIt()

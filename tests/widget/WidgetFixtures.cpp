@@ -49,10 +49,12 @@ GalleryTexts galleryTexts(const QString& shot)
     gallery.show();
     QTest::qWaitForWindowExposed(&gallery);
     GalleryTexts texts;
-    // Each entry has its name in bold over its description.
+    // Each entry has its name in bold over its description; the line for a problem is hidden.
     const QList<QLabel*> labels = gallery.findChildren<QLabel*>();
-    for (QLabel* label : labels)
-        (label->font().bold() ? texts.names : texts.descriptions) << label->text();
+    for (QLabel* label : labels) {
+        if (!label->isHidden())
+            (label->font().bold() ? texts.names : texts.descriptions) << label->text();
+    }
     const QString dir = qEnvironmentVariable("VONDREL_TEST_SHOTS");
     if (!dir.isEmpty() && !shot.isEmpty())
         gallery.grab().toImage().save(dir + QLatin1Char('/') + shot + QStringLiteral(".png"));
