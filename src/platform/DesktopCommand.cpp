@@ -219,7 +219,8 @@ QList<QStringList> execLines(const QByteArray& script)
             }
             if (!inWord && line.mid(i, 4) == QStringLiteral("\"$@\"")) {
                 const qsizetype after = i + 4;
-                if (after < line.size() && line.at(after) != QLatin1Char(' ') && line.at(after) != QLatin1Char('\t')) {
+                if (after < line.size() && line.at(after) != QLatin1Char(' ') &&
+                    line.at(after) != QLatin1Char('\t')) {
                     sure = false;
                     continue;
                 }

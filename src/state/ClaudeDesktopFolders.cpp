@@ -142,8 +142,8 @@ QCoro::Task<ClaudeDesktopFolders::TextRender> ClaudeDesktopFolders::follow(Accou
     // Read again at the launch: a folder chosen, or "Don't manage" set, while the old
     // instance quits is the one that counts. The quits can outlast this object (the state
     // goes at quit); then the folder named now stands.
-    const ClaudeDesktopService::FolderNow folderNow = [this, alive = std::weak_ptr<const bool>(m_alive), account,
-                                                       named = *folder]() -> std::optional<QString> {
+    const ClaudeDesktopService::FolderNow folderNow = [this, alive = std::weak_ptr<const bool>(m_alive),
+                                                       account, named = *folder]() -> std::optional<QString> {
         if (alive.expired())
             return named;
         return folderOf(account);

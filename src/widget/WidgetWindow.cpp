@@ -7,13 +7,13 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QSysInfo>
 #include <QWindow>
 #include <algorithm>
 #include <cerrno>
@@ -76,7 +76,8 @@ QString lockProblem(const QString& lockPath)
         return errnoText(error);
     }
     const char pidLine[] = "0\n";
-    const bool written = ::write(fd, pidLine, sizeof pidLine - 1) == ssize_t(sizeof pidLine - 1) && ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, pidLine, sizeof pidLine - 1) == ssize_t(sizeof pidLine - 1) && ::fsync(fd) == 0;
     const int error = errno;
     ::close(fd);
     ::unlink(path.constData());

@@ -34,7 +34,8 @@ public:
     };
     // The lock that keeps a second host from showing the same id. None when another live host
     // holds it, and none with `failure` set when it cannot be taken.
-    static std::unique_ptr<QLockFile> acquireLock(const QString& id, std::optional<LockFailure>* failure = nullptr);
+    static std::unique_ptr<QLockFile> acquireLock(const QString& id,
+                                                  std::optional<LockFailure>* failure = nullptr);
     // Where a new widget goes: the first place inside `available` that covers none of
     // `taken`, trying from the top-right corner down, then column by column to the left;
     // the top-right corner when the screen is full.

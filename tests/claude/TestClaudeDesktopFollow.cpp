@@ -11,10 +11,10 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
-#include <QPromise>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPromise>
 #include <QScopeGuard>
 #include <QTest>
 #include <QUuid>
@@ -467,9 +467,11 @@ private Q_SLOTS:
             QVERIFY(log.contains("[follow] Relaunched desktop app on folder Claude-b"));
             return;
         }
-        const QString entry = m_home->filePath(QStringLiteral(".local/share/applications/claude-desktop.desktop"));
+        const QString entry =
+            m_home->filePath(QStringLiteral(".local/share/applications/claude-desktop.desktop"));
         QCOMPARE(outcome, Outcome::failed("The Claude desktop app could not be started (" + entry + ")."));
-        QVERIFY(log.contains("[ERROR] [ClaudeDesktop] [follow] Relaunch failed: " + outcome.failure.toUtf8()));
+        QVERIFY(
+            log.contains("[ERROR] [ClaudeDesktop] [follow] Relaunch failed: " + outcome.failure.toUtf8()));
         QVERIFY(!log.contains("Relaunched"));
     }
 
@@ -483,11 +485,11 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(QFileInfo(sh).absolutePath()));
         QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath(), sh));
         QFile::setPermissions(sh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString wrapper = m_home->writeFile(
-            QStringLiteral("bin/claude-desktop"),
-            "#!" + QFile::encodeName(sh) + "\nexport ELECTRON_IS_DEV=0\nexec \"" + QFile::encodeName(real) +
-                "\" \"$@\"\n",
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString wrapper =
+            m_home->writeFile(QStringLiteral("bin/claude-desktop"),
+                              "#!" + QFile::encodeName(sh) + "\nexport ELECTRON_IS_DEV=0\nexec \"" +
+                                  QFile::encodeName(real) + "\" \"$@\"\n",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_spec = DesktopAppSpec{m_spec.bundleId, {wrapper}, {}};
         const qint64 byUser = startInstance({folderArg("Claude-a")}, false, wrapper);
         QVERIFY(byUser > 0);
@@ -501,7 +503,8 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen.first().bundleURL, real);
         QCOMPARE(seen.first().dataDir, QStringLiteral("Claude-b"));
-        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), true)), Outcome::alreadyOnFolder());
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), true)),
+                 Outcome::alreadyOnFolder());
     }
 
     void quitOfGoneAndStubbornInstances()

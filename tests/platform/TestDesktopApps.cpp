@@ -90,10 +90,11 @@ private Q_SLOTS:
         QTest::newRow("a file code inside an argument takes it along")
             << "/opt/app/app --open=%f --keep" << Words(QStringList{"/opt/app/app", "--keep"});
         QTest::newRow("icon, name, entry, percent")
-            << "/opt/app/app %i --title=%c %k 100%%" << Words(QStringList{"/opt/app/app", "--icon", "desk-icon",
-                                                               "--title=Desk App", "{entry}", "100%"});
-        QTest::newRow("deprecated codes") << "/opt/app/app %d %D %n %N %v %m"
-                                          << Words(QStringList{"/opt/app/app"});
+            << "/opt/app/app %i --title=%c %k 100%%"
+            << Words(
+                   QStringList{"/opt/app/app", "--icon", "desk-icon", "--title=Desk App", "{entry}", "100%"});
+        QTest::newRow("deprecated codes")
+            << "/opt/app/app %d %D %n %N %v %m" << Words(QStringList{"/opt/app/app"});
         QTest::newRow("unclosed quote") << "\"/opt/app/app --flag" << Words();
         QTest::newRow("nothing but a code") << "%U" << Words();
     }
@@ -102,9 +103,10 @@ private Q_SLOTS:
         QFETCH(QString, exec);
         QFETCH(std::optional<QStringList>, words);
         test::TempHome home;
-        const QString file = home.writeFile(QStringLiteral("desk.desktop"),
-                                            "[Desktop Entry]\nName=Desk App\nIcon=desk-icon\nExec=" +
-                                                exec.toUtf8() + "\n[Desktop Action x]\nExec=/other\n");
+        const QString file =
+            home.writeFile(QStringLiteral("desk.desktop"),
+                           "[Desktop Entry]\nName=Desk App\nIcon=desk-icon\nExec=" + exec.toUtf8() +
+                               "\n[Desktop Action x]\nExec=/other\n");
         const std::optional<DesktopCommand::Entry> entry = DesktopCommand::readEntry(file);
         QVERIFY(entry);
         if (words)
@@ -122,7 +124,8 @@ private Q_SLOTS:
         QTest::newRow("interpreter and script") << "{python} {script} %u" << QStringList{"app"};
         QTest::newRow("interpreter with options first")
             << "{python} -u {script} --no-sandbox %U" << QStringList{"app"};
-        QTest::newRow("env with assignments") << "env LANG=C.UTF-8 {python} {script} %U" << QStringList{"app"};
+        QTest::newRow("env with assignments")
+            << "env LANG=C.UTF-8 {python} {script} %U" << QStringList{"app"};
         QTest::newRow("env told more: not sure") << "env -i {python} {script}" << QStringList{};
         QTest::newRow("shell told what to run: not sure")
             << "{sh} -c \"exec {python} {script} \\\"\\$@\\\"\" sh %u" << QStringList{};
@@ -145,7 +148,8 @@ private Q_SLOTS:
             .replace(QStringLiteral("{real}"), real);
         home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
                        "[Desktop Entry]\nType=Application\nName=Desk\nExec=" + exec.toUtf8() + "\n");
-        const DesktopAppSpec spec{QStringLiteral("com.example.desk"), {}, {QStringLiteral("desk-app.desktop")}};
+        const DesktopAppSpec spec{
+            QStringLiteral("com.example.desk"), {}, {QStringLiteral("desk-app.desktop")}};
 
         // The app, the user's other programs run by the same interpreter, and the app's own
         // program started alone.
@@ -221,11 +225,11 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath(), sh));
         QFile::setPermissions(sh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         handOver.replace(QStringLiteral("{real}"), real);
-        const QString wrapper =
-            home.writeFile(QStringLiteral("apps/bin/desk-app"),
-                           "#!" + QFile::encodeName(sh) + "\n# starts the app\nHERE=" + QFile::encodeName(QFileInfo(real).absolutePath()) +
-                               "\nexport HERE\n" + handOver.toUtf8() + "\n",
-                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString wrapper = home.writeFile(QStringLiteral("apps/bin/desk-app"),
+                                               "#!" + QFile::encodeName(sh) + "\n# starts the app\nHERE=" +
+                                                   QFile::encodeName(QFileInfo(real).absolutePath()) +
+                                                   "\nexport HERE\n" + handOver.toUtf8() + "\n",
+                                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const DesktopAppSpec spec{QStringLiteral("com.example.desk"), {wrapper}, {}};
         LinuxDesktopApps apps;
         QCOMPARE(apps.installedExecutable(spec), std::optional<QString>(wrapper));

@@ -142,7 +142,8 @@ private slots:
         QFETCH(QStringList, args);
         TempHome home;
         const QString folder = home.filePath(QStringLiteral(".local/state/Kestrovane/widgets"));
-        home.writeFile(QStringLiteral(".local/state/Kestrovane/widgets/small.json"), "{\"widget\":\"small\"}");
+        home.writeFile(QStringLiteral(".local/state/Kestrovane/widgets/small.json"),
+                       "{\"widget\":\"small\"}");
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/small.lock")));
         QByteArray err;
         QCOMPARE(runHost(args, &err), 3);

@@ -13,14 +13,14 @@
 #include "WidgetFixtures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QElapsedTimer>
-#include <QMenu>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -408,11 +408,17 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("galleryText");
         QTest::newRow("its parent is a file, en")
-            << "parent is a file" << "en" << "The widget cannot be added: the folder %1 cannot be written (";
+            << "parent is a file"
+            << "en"
+            << "The widget cannot be added: the folder %1 cannot be written (";
         QTest::newRow("a folder where the lock goes, de")
-            << "lock is a folder" << "de" << "Das Widget kann nicht hinzugefügt werden: In den Ordner %1 kann";
+            << "lock is a folder"
+            << "de"
+            << "Das Widget kann nicht hinzugefügt werden: In den Ordner %1 kann";
         QTest::newRow("a folder where the lock goes, ja")
-            << "lock is a folder" << "ja" << "ウィジェットを追加できません：フォルダ %1 に書き込めません（";
+            << "lock is a folder"
+            << "ja"
+            << "ウィジェットを追加できません：フォルダ %1 に書き込めません（";
     }
     void aFolderThatCannotBeWrittenIsSaid()
     {
@@ -432,8 +438,9 @@ private slots:
         WidgetHost host(channel(home), &TestWidgetHost::now);
         QVERIFY(!host.open(QStringLiteral("small"), QStringLiteral("small")));
         QVERIFY2(host.failure().contains(folder), qPrintable(host.failure()));
-        const QString reason = way == QLatin1String("parent is a file") ? QString::fromLocal8Bit(std::strerror(ENOTDIR))
-                                                                       : QString::fromLocal8Bit(std::strerror(EISDIR));
+        const QString reason = way == QLatin1String("parent is a file")
+                                   ? QString::fromLocal8Bit(std::strerror(ENOTDIR))
+                                   : QString::fromLocal8Bit(std::strerror(EISDIR));
         QVERIFY2(host.failure().contains(reason), qPrintable(host.failure()));
 
         WidgetGallery* gallery = host.showGallery();
@@ -455,7 +462,9 @@ private slots:
         TempHome home;
         QVERIFY(QDir().mkpath(WidgetPlacements::folder()));
         const QString tmp = QStringLiteral(".%1.json.kestrovane-0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
-        const auto at = [&](const QString& id) { return WidgetPlacements::folder() + QLatin1Char('/') + tmp.arg(id); };
+        const auto at = [&](const QString& id) {
+            return WidgetPlacements::folder() + QLatin1Char('/') + tmp.arg(id);
+        };
         QFile(at(QStringLiteral("left"))).open(QIODevice::WriteOnly);
         QFile(at(QStringLiteral("shown"))).open(QIODevice::WriteOnly);
         const QString victim = home.writeFile(QStringLiteral("victim"), "kept\n");

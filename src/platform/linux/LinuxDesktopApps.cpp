@@ -102,8 +102,8 @@ QString baseName(const QString& program)
 
 bool isShell(const QString& program)
 {
-    static const QSet<QString> shells{QStringLiteral("sh"),  QStringLiteral("bash"), QStringLiteral("dash"),
-                                      QStringLiteral("ash"), QStringLiteral("ksh"),  QStringLiteral("mksh"),
+    static const QSet<QString> shells{QStringLiteral("sh"),  QStringLiteral("bash"),   QStringLiteral("dash"),
+                                      QStringLiteral("ash"), QStringLiteral("ksh"),    QStringLiteral("mksh"),
                                       QStringLiteral("zsh"), QStringLiteral("busybox")};
     return shells.contains(baseName(program));
 }
@@ -208,7 +208,8 @@ void addSignatures(const QStringList& command, int depth, Signatures& out)
         // A shell is no app: it runs its script, whose own hand-over says what runs. Told what
         // to run otherwise (`-c`, options), it says nothing sure.
         if (!arguments.isEmpty() && !arguments.first().startsWith(QLatin1Char('-'))) {
-            const BoundedFile::Result script = BoundedFile::read(arguments.first(), BoundedFile::Limit::config);
+            const BoundedFile::Result script =
+                BoundedFile::read(arguments.first(), BoundedFile::Limit::config);
             if (script.ok())
                 addHandOvers(script.bytes, arguments.mid(1), depth, out);
         }
@@ -445,7 +446,8 @@ std::optional<QString> LinuxDesktopApps::installedExecutable(const DesktopAppSpe
         const std::optional<QStringList> command = entryCommand(file);
         if (!command)
             continue;
-        if (const std::optional<QString> program = programOf(*command); program && QFileInfo(*program).isExecutable())
+        if (const std::optional<QString> program = programOf(*command);
+            program && QFileInfo(*program).isExecutable())
             return file;
     }
     return std::nullopt;
@@ -501,7 +503,8 @@ bool LinuxDesktopApps::terminate(const DesktopAppSpec& app, qint64 pid)
 {
     // The pid may have been reused since the listing: only signal the same app.
     const QStringList argv = commandLine(pid);
-    if (argv.isEmpty() || !ownedByUs(pid) || !matchesApp(signaturesOf(app), exeOf(pid), &argv.first(), argv.mid(1)))
+    if (argv.isEmpty() || !ownedByUs(pid) ||
+        !matchesApp(signaturesOf(app), exeOf(pid), &argv.first(), argv.mid(1)))
         return false;
     return ::kill(pid_t(pid), SIGTERM) == 0;
 }
