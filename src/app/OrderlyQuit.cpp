@@ -114,6 +114,7 @@ void OrderlyQuit::finish(const QString& how)
     FileLog::info(logcat::kApp, QStringLiteral("[quit] ") + how);
     FileLog::flush();
     m_quit();
+    Q_EMIT done();
 }
 
 } // namespace vondrel

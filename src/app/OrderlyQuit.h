@@ -35,8 +35,9 @@ public:
     using Busy = std::function<bool()>;
     using Quit = std::function<void()>;
     using Now = std::function<QuitDeadline::TimePoint()>;
-    // From the request to the end of the process.
-    static constexpr std::chrono::milliseconds defaultLimit{15000};
+    // From the request to the end of the process. What holds the event loop has all of it
+    // but the end's share: enough for a desktop app asked to close (15 s) to start again.
+    static constexpr std::chrono::milliseconds defaultLimit{20000};
     // The most the work after the event loop may take.
     static constexpr std::chrono::milliseconds endLimit{2500};
 
@@ -49,6 +50,8 @@ public:
     // Called when the busy state may have changed.
     void recheck();
     bool isWaiting() const { return m_waiting; }
+    // The quit has gone through (quit() was called).
+    bool isDone() const { return m_done; }
     // The bounds of the quit requested (or, with none, of one requested now).
     QuitDeadline deadline() const;
     // When everything after the event loop must be done.
@@ -58,6 +61,10 @@ public:
     // worker pools, until workEnd() at most. False when a job still runs: the objects it uses
     // must not be destroyed then.
     bool endBackgroundWork();
+
+Q_SIGNALS:
+    // Right after quit() was called.
+    void done();
 
 private:
     void limitReached();

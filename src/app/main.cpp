@@ -82,8 +82,9 @@ int runApplication(QApplication& app, Clock& clock, CostServices& costs)
     });
     QObject::connect(&controller, &StatusItemController::settingsRequested, &app,
                      [&] { openSettings.request(QStringLiteral("general")); });
-    // Every quit (the menu's, the popover's, a logout's SIGTERM, SIGINT, SIGHUP) goes in order:
-    // the log is flushed and a running switch makes its last write first.
+    // Every quit (the menu's, the popover's, a logout's SIGTERM, SIGINT, SIGHUP, the session
+    // manager's end of the session, the application's quit event) goes in order: the log is
+    // flushed and a running switch makes its last write first.
     AppQuit appQuit(state, terminationSignals);
     QObject::connect(&controller, &StatusItemController::quitRequested, &appQuit,
                      [&] { appQuit.request(QStringLiteral("Quit from the menu")); });

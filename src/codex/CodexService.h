@@ -6,12 +6,12 @@
 #include "codex/CodexServiceError.h"
 #include "codex/CodexUsage.h"
 #include "core/Endpoints.h"
+#include "core/QuitWaits.h"
 #include "core/TerminalSignInTool.h"
 #include "platform/Clock.h"
 #include "platform/CodexCredentialStore.h"
 #include "platform/LoginShellLookup.h"
 #include "platform/Paths.h"
-#include "platform/QuitWaits.h"
 #include "platform/WorkerPool.h"
 
 #include <QByteArray>

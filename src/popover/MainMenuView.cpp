@@ -198,6 +198,17 @@ void MainMenuView::setSnapshot(const PopoverSnapshot& snapshot)
         m_banner = nullptr;
     }
 
+    if (snapshot.isQuitting) {
+        if (!m_quitNotice) {
+            m_quitNotice = new QuitNotice(this);
+            // Above the footer.
+            m_main->insertWidget(m_main->count() - 1, m_quitNotice);
+            m_quitNotice->show();
+        }
+        m_quitNotice->setWaitsFor(snapshot.quitWaitsFor);
+    }
+    m_quitButton->setEnabled(!snapshot.isQuitting);
+
     if (profileChanged)
         scrollToTop();
 }

@@ -2,6 +2,7 @@
 
 #include "popover/PopoverEnvironment.h"
 #include "popover/PopoverSnapshot.h"
+#include "popover/QuitNotice.h"
 #include "ui/PopoverErrorBanner.h"
 
 #include <QPointer>
@@ -20,7 +21,8 @@ class StatsColumnView;
 
 // The popover's content: the profile bar, the accounts and statistics columns (one
 // scrolling column below 680 wide, two side by side from 680), the error banner while there
-// is a banner text, and the footer with "Settings" (Ctrl+,) and "Quit" (Ctrl+Q). It draws
+// is a banner text, what the quit waits for while the app quits, and the footer with
+// "Settings" (Ctrl+,) and "Quit" (Ctrl+Q). It draws
 // from snapshots and updates in place, so scroll positions and view-local flags survive.
 class MainMenuView : public QWidget {
     Q_OBJECT
@@ -53,6 +55,8 @@ public:
     PopoverErrorBanner* banner() const { return m_banner; }
     PopoverButton* settingsButton() const { return m_settingsButton; }
     PopoverButton* quitButton() const { return m_quitButton; }
+    // While the app quits; null otherwise.
+    QuitNotice* quitNotice() const { return m_quitNotice; }
     bool isTwoColumns() const { return m_twoColumns; }
     // The scroll areas in use: one, or left and right.
     QList<QScrollArea*> scrollAreas() const;
@@ -85,6 +89,7 @@ private:
     AccountsColumnView* m_accounts;
     StatsColumnView* m_stats;
     QPointer<PopoverErrorBanner> m_banner;
+    QPointer<QuitNotice> m_quitNotice;
     PopoverButton* m_settingsButton;
     PopoverButton* m_quitButton;
     bool m_twoColumns = false;

@@ -49,7 +49,11 @@ PopoverSnapshot PopoverSnapshot::from(const AppState& state)
     s.isLoggingIn = state.isLoggingIn();
     s.isLoggingInCodex = state.isLoggingInCodex();
     s.isLoggingInAntigravity = state.isLoggingInAntigravity();
-    s.isCredentialActionBusy = state.isCredentialActionBusy();
+    s.isQuitting = state.isQuitting();
+    if (s.isQuitting)
+        s.quitWaitsFor = state.quitWaitsShown();
+    // While the app quits, nothing that would start a switch, sign-in or activation is offered.
+    s.isCredentialActionBusy = state.isCredentialActionBusy() || s.isQuitting;
     for (AIProviderType provider : allProviders) {
         ToolQueries& t = s.tool(provider);
         t.accounts = state.accounts(provider);

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <array>
 #include <optional>
@@ -68,7 +69,11 @@ struct PopoverSnapshot {
     bool isLoggingIn = false;
     bool isLoggingInCodex = false;
     bool isLoggingInAntigravity = false;
+    // Also while the app quits.
     bool isCredentialActionBusy = false;
+    bool isQuitting = false;
+    // What the quit waits for, in the chosen language; empty unless it quits.
+    QStringList quitWaitsFor;
 
     // Indexed by AIProviderType.
     std::array<ToolQueries, 3> tools;

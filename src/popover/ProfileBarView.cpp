@@ -210,8 +210,8 @@ void ProfileBarView::setSnapshot(const PopoverSnapshot& snapshot)
     m_snapshot = snapshot;
     syncPills();
     const bool refreshing = isRefreshing(snapshot);
-    m_refresh->setEnabled(!refreshing);
-    m_refreshShortcut->setEnabled(!refreshing);
+    m_refresh->setEnabled(!refreshing && !snapshot.isQuitting);
+    m_refreshShortcut->setEnabled(!refreshing && !snapshot.isQuitting);
     qobject_cast<PopoverButton*>(m_refresh)->setSymbol(refreshing ? QString()
                                                                   : QStringLiteral("arrow.clockwise"));
     m_spinner->setVisible(refreshing);

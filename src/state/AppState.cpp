@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimeZone>
 
@@ -83,8 +84,12 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     m_codexService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
     m_antigravityService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
     m_codexService.setQuitWaits(&m_quitWaits);
-    connect(&m_quitWaits, &QuitWaits::runningChanged, this, &AppState::quitWaitsChanged);
-    connect(this, &AppState::isSwitchWritingChanged, this, &AppState::quitWaitsChanged);
+    connect(&m_quitWaits, &QuitWaits::runningChanged, this, [this] {
+        Q_EMIT quitWaitsChanged();
+        // The views show what the quit waits for.
+        if (m_isQuitting)
+            scheduleChanged();
+    });
     m_claude.live = m_store.liveAccount(AIProviderType::claudeCode);
     m_codex.live = m_store.liveAccount(AIProviderType::codex);
     m_antigravity.live = m_store.liveAccount(AIProviderType::antigravity);
@@ -124,9 +129,34 @@ QStringList AppState::quitWaitsFor() const
     return work;
 }
 
-void AppState::refuseWorkThatHoldsQuit()
+void AppState::beginQuit()
 {
     m_quitWaits.refuseNew();
+    publish(m_isQuitting, true, &AppState::isQuittingChanged);
+}
+
+QStringList AppState::quitWaitsShown() const
+{
+    // The pieces are named for the log; the views name them in the user's words.
+    static const QRegularExpression renewal(QStringLiteral("^the (Claude|Codex) renewal of (\\S+)$"));
+    static const QString desktop = QStringLiteral("the desktop app moving to the folder of ");
+    QStringList shown;
+    if (m_isSwitchWriting)
+        shown.append(L10n::text("A switch finishing its writes"));
+    for (const QString& piece : m_quitWaits.running()) {
+        if (const QRegularExpressionMatch match = renewal.match(piece); match.hasMatch()) {
+            const int index = m_store.indexOf(QUuid::fromString(match.captured(2)));
+            shown.append(index < 0 ? L10n::text("A login renewal")
+                                   : L10n::text("The login renewal of %1")
+                                         .arg(shownEmail(m_store.accounts().at(index).email)));
+        } else if (piece.startsWith(desktop)) {
+            shown.append(L10n::text("The Claude desktop app starting on the folder of %1")
+                             .arg(shownEmail(piece.mid(desktop.size()))));
+        } else {
+            shown.append(L10n::text("Work that must not be cut short"));
+        }
+    }
+    return shown;
 }
 
 void AppState::endSignIns(std::chrono::steady_clock::time_point end)
@@ -251,13 +281,15 @@ VONDREL_PUBLISHED_SETTER(AddLoginQuestion, m_claudeAddQuestion, claudeAddQuestio
 
 #undef VONDREL_PUBLISHED_SETTER
 
-// Not shown anywhere: no view refresh.
+// Shown only while a quit waits for it.
 void AppState::setIsSwitchWriting(bool value)
 {
     if (m_isSwitchWriting == value)
         return;
     m_isSwitchWriting = value;
-    Q_EMIT isSwitchWritingChanged();
+    Q_EMIT quitWaitsChanged();
+    if (m_isQuitting)
+        scheduleChanged();
 }
 
 void AppState::setAccounts(QList<Account> value)

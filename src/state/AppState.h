@@ -10,11 +10,11 @@
 #include "core/ActivityStats.h"
 #include "core/CostSummary.h"
 #include "core/Profile.h"
+#include "core/QuitWaits.h"
 #include "core/SessionInfo.h"
 #include "core/StatsCache.h"
 #include "core/UsageAPIResponse.h"
 #include "core/UsageSummary.h"
-#include "platform/QuitWaits.h"
 #include "platform/SignInJournal.h"
 #include "platform/WorkerPool.h"
 #include "shared/WidgetData.h"
@@ -173,6 +173,7 @@ public:
                    runningAntigravitySessionsChanged)
     Q_PROPERTY(bool antigravityAppRunning READ antigravityAppRunning NOTIFY antigravityAppRunningChanged)
     Q_PROPERTY(bool isSwitching READ isSwitching NOTIFY isSwitchingChanged)
+    Q_PROPERTY(bool isQuitting READ isQuitting NOTIFY isQuittingChanged)
     // The e-mail of each tool's live login while no stored account owns it (a login made
     // outside Vondrel); none while a stored account is live or nothing is known.
     Q_PROPERTY(UnstoredLiveLogins unstoredLiveLogins READ unstoredLiveLogins NOTIFY unstoredLiveLoginsChanged)
@@ -222,14 +223,16 @@ public:
     int runningAntigravitySessions() const { return m_antigravity.runningSessions; }
     bool antigravityAppRunning() const { return m_antigravityAppRunning; }
     bool isSwitching() const { return m_isSwitching; }
-    // A switch runs and has not made its last write (of the tool's login or of the accounts)
-    // yet; the cycle and the desktop app after it do not count. The quit waits for this (and
-    // for the rest of quitWaitsFor).
-    bool isSwitchWriting() const { return m_isSwitchWriting; }
-    // What a quit waits for (within its limit), for its log: a switch's writes, each renewal
-    // whose grant is out until its answer is stored, the desktop app following an account
-    // until it runs again. Empty when nothing holds the quit.
+    // What a quit waits for (within its limit), for its log: a switch's writes (until its last
+    // write of the tool's login or of the accounts, and the tool's app or server started
+    // again), each renewal whose grant is out until its answer is stored, the desktop app
+    // following an account until it runs again. Empty when nothing holds the quit.
     QStringList quitWaitsFor() const;
+    // The quit was asked (beginQuit): no switch, sign-in, import or activation starts from
+    // then on, and the views offer none.
+    bool isQuitting() const { return m_isQuitting; }
+    // quitWaitsFor() as the views show it, in the chosen language.
+    QStringList quitWaitsShown() const;
     const UnstoredLiveLogins& unstoredLiveLogins() const { return m_unstoredLiveLogins; }
     const OptionalText& unstoredLiveLogin(AIProviderType provider) const;
     const UnstoredLiveLogins& unstoredLiveLoginKeys() const { return m_unstoredLiveLoginKeys; }
@@ -325,9 +328,11 @@ public:
     // its new login is stored, and the Antigravity one puts back the login it took out (or
     // leaves that to the next start).
     void endSignIns(std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
-    // The quit was asked: from now on no renewal sends a grant and no desktop app is asked to
-    // quit; what already runs of either is waited for (quitWaitsFor).
-    void refuseWorkThatHoldsQuit();
+    // The quit was asked: from now on no renewal sends a grant, no desktop app is asked to
+    // quit, and no switch, sign-in, import or profile activation starts (nor a removal's
+    // hand-over, which is a switch); what already runs of the work that holds the quit is
+    // waited for (quitWaitsFor).
+    void beginQuit();
     QCoro::Task<void> openClaudeDesktop(Account account);
 
     // ---- Account and profile edits (synchronous, no busy flag) --------------------------
@@ -388,7 +393,7 @@ Q_SIGNALS:
     void runningAntigravitySessionsChanged();
     void antigravityAppRunningChanged();
     void isSwitchingChanged();
-    void isSwitchWritingChanged();
+    void isQuittingChanged();
     // quitWaitsFor() may have changed.
     void quitWaitsChanged();
     void unstoredLiveLoginsChanged();
@@ -557,7 +562,7 @@ private:
     // ---- Sign-ins a crash cut short ------------------------------------------------------------
     struct UnsavedSignIns {
         QList<std::pair<AIProviderType, SignInJournal::Noted>> logins; // noted in the sign-in journal
-        state::AccountListGaps gaps; // what the stored accounts may lack
+        state::AccountListGaps gaps;                                   // what the stored accounts may lack
     };
     // Read at start, before any flow of this process can note a sign-in of its own.
     UnsavedSignIns unsavedSignIns() const;
@@ -678,6 +683,7 @@ private:
     RefreshCycle m_refreshCycle;
     bool m_isSwitching = false;
     bool m_isSwitchWriting = false;
+    bool m_isQuitting = false;
     OptionalTime m_lastAutoSwitchAt;
     // Grows whenever the live Claude account, or the unstored login shown in its place, changes.
     quint64 m_claudeLiveMoves = 0;

@@ -13,6 +13,9 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
     hooks.switching = [this] {
         return m_isSwitching;
     };
+    hooks.quitting = [this] {
+        return m_isQuitting;
+    };
     hooks.unstoredLiveLogin = [this] {
         return unstoredLiveLogin(AIProviderType::claudeCode);
     };

@@ -8,6 +8,9 @@ ProfileActivation::Hooks AppState::profileActivationHooks()
     hooks.busy = [this] {
         return isCredentialActionBusy();
     };
+    hooks.quitting = [this] {
+        return m_isQuitting;
+    };
     hooks.setActivating = [this](bool value) {
         setIsSwitchingProfile(value);
     };

@@ -21,6 +21,9 @@ template <typename Flows> typename Flows::Hooks AppState::terminalToolHooks(AIPr
     hooks.switching = [this] {
         return m_isSwitching;
     };
+    hooks.quitting = [this] {
+        return m_isQuitting;
+    };
     hooks.setSwitching = [this](bool value) {
         setIsSwitching(value);
     };

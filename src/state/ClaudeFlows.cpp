@@ -57,6 +57,10 @@ ClaudeFlows::TextRender ClaudeFlows::unstoredLoginMessage(const QString& email) 
 QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
                                         std::optional<QString> removedEmail, SwitchCause cause)
 {
+    if (m_hooks.quitting()) {
+        FileLog::warn(logcat::kAppState, QStringLiteral("[switchTo] Skipped: the app is quitting"));
+        co_return false;
+    }
     const bool evenIfLive = cause != SwitchCause::pick;
     const bool successorOfRemoved = removedEmail.has_value();
     // The removal marked its successor live; a cycle that ran since may have unmarked it
@@ -400,6 +404,10 @@ std::unique_ptr<ClaudeFlows::LoginFlag> ClaudeFlows::startLogin(const QString& t
             FileLog::error(logcat::kAppState, tag + QStringLiteral(" Aborted: Claude CLI not found"));
         return nullptr;
     }
+    if (m_hooks.quitting()) {
+        FileLog::warn(logcat::kAppState, tag + QStringLiteral(" Skipped: the app is quitting"));
+        return nullptr;
+    }
     if (m_hooks.switchOrLoginRunning()) {
         FileLog::warn(logcat::kAppState,
                       tag + QStringLiteral(" Skipped: a switch or another login is in progress"));
@@ -679,6 +687,10 @@ QCoro::Task<bool> ClaudeFlows::storeSignIn(QUuid id, QString email, std::optiona
 QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
 {
     FileLog::info(logcat::kAppState, QStringLiteral("[addAccount] Starting add current account flow..."));
+    if (m_hooks.quitting()) {
+        FileLog::warn(logcat::kAppState, QStringLiteral("[addAccount] Skipped: the app is quitting"));
+        co_return;
+    }
     if (!m_state.available) {
         failAdd([] { return L10n::text("Claude CLI not found"); });
         FileLog::error(logcat::kAppState, QStringLiteral("[addAccount] Aborted: Claude CLI not found"));

@@ -2,9 +2,9 @@
 
 #include "claude/ClaudeService.h"
 #include "core/Account.h"
+#include "core/QuitWaits.h"
 #include "core/SessionInfo.h"
 #include "core/UsageAPIResponse.h"
-#include "platform/QuitWaits.h"
 #include "platform/WorkerPool.h"
 #include "state/AddLoginQuestion.h"
 #include "state/BannerHooks.h"
@@ -43,6 +43,8 @@ public:
     struct Hooks {
         // A switch or a login of any tool runs: no switch or login starts.
         std::function<bool()> switchOrLoginRunning;
+        // The app is quitting: no switch, sign-in or add starts.
+        std::function<bool()> quitting;
         // A Claude switch (or an opening of the desktop app) runs: the desktop app is not opened.
         std::function<bool()> switching;
         // The e-mail of the tool's live login while no stored account owns it.

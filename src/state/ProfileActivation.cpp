@@ -26,6 +26,11 @@ std::optional<Profile> ProfileActivation::storedVersion(const QUuid& id) const
 
 QCoro::Task<void> ProfileActivation::activate(std::optional<Profile> profile)
 {
+    if (m_hooks.quitting()) {
+        FileLog::warn(logcat::kAppStateProfiles,
+                      QStringLiteral("[activateProfile] Skipped: the app is quitting"));
+        co_return;
+    }
     if (m_hooks.busy()) {
         FileLog::warn(logcat::kAppStateProfiles,
                       QStringLiteral("[activateProfile] Skipped: a switch or login is in progress"));
@@ -51,6 +56,12 @@ QCoro::Task<void> ProfileActivation::activate(std::optional<Profile> profile)
     if (target) {
         const QUuid profileId = target->id;
         for (const AIProviderType provider : allProviders) {
+            if (m_hooks.quitting()) {
+                FileLog::info(
+                    logcat::kAppStateProfiles,
+                    QStringLiteral("[activateProfile] The app is quitting; switching no further tool"));
+                break;
+            }
             // The settings window may edit or delete the profile while a switch runs.
             target = storedVersion(profileId);
             if (!target) {

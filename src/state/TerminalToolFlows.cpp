@@ -152,6 +152,10 @@ QCoro::Task<std::optional<QString>> TerminalToolFlows<Identity, Usage>::discardP
 template <typename Identity, typename Usage> QCoro::Task<void> TerminalToolFlows<Identity, Usage>::signIn()
 {
     const state::TerminalSignInWords& words = m_steps.signInWords;
+    if (m_hooks.quitting()) {
+        FileLog::warn(words.category, words.login + QStringLiteral(" Skipped: the app is quitting"));
+        co_return;
+    }
     if (m_hooks.switchOrLoginRunning()) {
         FileLog::warn(words.category,
                       words.login + QStringLiteral(" Skipped: a switch or another login is in progress"));
@@ -222,6 +226,10 @@ template <typename Identity, typename Usage>
 QCoro::Task<void> TerminalToolFlows<Identity, Usage>::importLive(std::optional<AskedLogin> asked)
 {
     const state::TerminalSignInWords& words = m_steps.signInWords;
+    if (m_hooks.quitting()) {
+        FileLog::warn(words.category, words.import + QStringLiteral(" Skipped: the app is quitting"));
+        co_return;
+    }
     if (m_hooks.switchOrLoginRunning()) {
         FileLog::warn(words.category,
                       words.import + QStringLiteral(" Skipped: a switch or login is in progress"));
@@ -287,6 +295,10 @@ QCoro::Task<bool> TerminalToolFlows<Identity, Usage>::switchTo(Account target, b
     if (live && live->id == target.id && !evenIfLive) {
         FileLog::info(words.category, tag + QStringLiteral("No switch needed (already live)"));
         co_return true;
+    }
+    if (m_hooks.quitting()) {
+        FileLog::warn(words.category, tag + QStringLiteral("Skipped: the app is quitting"));
+        co_return false;
     }
     if (m_hooks.switchOrLoginRunning()) {
         FileLog::warn(words.category,

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Account.h"
+#include "core/QuitWaits.h"
 #include "core/SessionInfo.h"
 #include "core/UsageAPIResponse.h"
-#include "platform/QuitWaits.h"
 #include "state/ToolState.h"
 #include "state/UsageErrorState.h"
 

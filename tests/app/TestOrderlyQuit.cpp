@@ -180,7 +180,7 @@ private Q_SLOTS:
         QFETCH(int, switchLeftMs);
         QFETCH(int, workEndMs);
         const QuitDeadline::TimePoint start{std::chrono::hours(1)};
-        const QuitDeadline deadline{start, OrderlyQuit::defaultLimit, OrderlyQuit::endLimit};
+        const QuitDeadline deadline{start, 15000ms, OrderlyQuit::endLimit};
         const auto at = start + std::chrono::milliseconds(atMs);
         QCOMPARE(deadline.switchWaitLeft(at).count(), switchLeftMs);
         QCOMPARE(std::chrono::duration_cast<std::chrono::milliseconds>(deadline.workEnd(at) - start).count(),
@@ -196,8 +196,7 @@ private Q_SLOTS:
         QuitDeadline::TimePoint now{std::chrono::hours(1)};
         const QuitDeadline::TimePoint requested = now;
         int quits = 0;
-        OrderlyQuit quit([] { return true; }, [&] { ++quits; }, OrderlyQuit::defaultLimit, nullptr,
-                         [&now] { return now; });
+        OrderlyQuit quit([] { return true; }, [&] { ++quits; }, 15000ms, nullptr, [&now] { return now; });
         quit.request(QStringLiteral("Received SIGTERM"));
         QTimer* timer = quit.findChild<QTimer*>();
         QVERIFY(timer);
@@ -252,7 +251,7 @@ private Q_SLOTS:
         ClaudeSwitchFixture t(keyringAnswers ? OrderlyQuit::defaultLimit : 50ms);
         QVERIFY(t.cycleRan());
         QVERIFY(t.f.startHeldSwitch(t.b));
-        QVERIFY(t.state->isSwitchWriting());
+        QCOMPARE(t.state->quitWaitsFor(), QStringList{"a switch's writes"});
 
         t.quit->request(QStringLiteral("Received SIGTERM"));
         QCOMPARE(t.quits, 0);
@@ -334,7 +333,7 @@ private Q_SLOTS:
         f->holdTool(f->claude, QStringLiteral("--version"));
         f->state = std::make_unique<AppState>(f->services(), *f->defaults);
         int quits = 0;
-        OrderlyQuit quit([&] { return f->state->isSwitchWriting(); }, [&] { ++quits; });
+        OrderlyQuit quit([&] { return !f->state->quitWaitsFor().isEmpty(); }, [&] { ++quits; });
 
         if (!shown) {
             QTRY_VERIFY(prices->reached());
@@ -361,10 +360,11 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             return;
         }
+        // The held step ends by the quit alone, however long the figures take to come.
+        f->claudeService->setVersionTimeout(std::chrono::hours(1));
         QCoro::Task<bool> cycle = f->state->refreshData();
         QTRY_VERIFY_WITH_TIMEOUT(f->isHeld(f->claude, QStringLiteral("--version")), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(f->state->costSummary(), cost, 5000);
-        // Not the run limit: the tool step still waits.
+        QTRY_COMPARE(f->state->costSummary(), cost);
         QVERIFY(!f->home.logText().mid(restart).contains("[refresh] Claude available"));
         quit.request(QStringLiteral("Received SIGTERM"));
         QCOMPARE(quits, 1);

@@ -7,10 +7,13 @@
 #include "AppStateFixture.h"
 #include "app/AppQuit.h"
 #include "core/JsonCoding.h"
-#include "platform/QuitWaits.h"
+#include "core/Preferences.h"
+#include "core/QuitWaits.h"
 #include "platform/TerminationSignals.h"
 
+#include <QEvent>
 #include <QTest>
+#include <QTimer>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -173,6 +176,32 @@ struct DesktopOnAnotherFolder {
     }
 };
 
+// A Codex desktop app that is running and closes when asked; what it was asked is noted.
+class NotingCodexDesktop : public CodexDesktopControlling {
+public:
+    QList<CodexDesktopApp> apps{CodexDesktopApp{4343, QStringLiteral("/opt/Codex/codex")}};
+    QList<CodexDesktopApp> quitsAsked;
+    // A copy: the task would move a member it returns.
+    QCoro::Task<QList<CodexDesktopApp>> runningApps() override { co_return QList<CodexDesktopApp>(apps); }
+    QCoro::Task<void> quit(QList<CodexDesktopApp> asked) override
+    {
+        quitsAsked += asked;
+        apps.clear();
+        co_return;
+    }
+    QCoro::Task<bool> embeddedServerRunning() override { co_return false; }
+    QCoro::Task<std::optional<QString>> reopen(CodexDesktopApp app) override
+    {
+        apps.append(app);
+        co_return std::nullopt;
+    }
+};
+
+// How a quit is asked of the app: the application's quit event (what a session manager's
+// end of the session sends, and QCoreApplication::quit()), or the session manager's request to
+// commit the app's data, whose answer it waits for before the session (and the display) ends.
+enum class QuitWay { quitEvent, sessionEnd };
+
 } // namespace
 
 class TestQuitWaits : public QObject {
@@ -234,6 +263,119 @@ private Q_SLOTS:
         r.nextStartReadsTheRenewedLogin();
     }
 
+    // A grant is out when the quit is asked by the application's quit event or by the end of
+    // the session: the event loop of the app's own quit ends only once the renewed login is
+    // stored, and the session manager gets its answer only then.
+    void everyWayOfQuittingWaitsForTheRenewal_data()
+    {
+        QTest::addColumn<QuitWay>("way");
+        QTest::addColumn<bool>("codex");
+        QTest::newRow("quit event / claude") << QuitWay::quitEvent << false;
+        QTest::newRow("quit event / codex") << QuitWay::quitEvent << true;
+        QTest::newRow("session end / claude") << QuitWay::sessionEnd << false;
+        QTest::newRow("session end / codex") << QuitWay::sessionEnd << true;
+    }
+    void everyWayOfQuittingWaitsForTheRenewal()
+    {
+        QFETCH(QuitWay, way);
+        QFETCH(bool, codex);
+        ExpiredStoredLogin r(codex);
+        const std::shared_ptr<HttpGate> renewal = r.holdRenewal();
+        AppState& state = r.makeState();
+        TerminationSignals termination;
+        if (way == QuitWay::quitEvent) {
+            AppQuit app(state, termination); // ends the event loop as the app does
+            QCoro::Task<bool> cycle = state.refreshData();
+            QTRY_VERIFY_WITH_TIMEOUT(renewal->reached(), 20000);
+            QTimer::singleShot(0, [&] {
+                QEvent quit(QEvent::Quit);
+                QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+                // The vendor answers while the quit waits.
+                renewal->release();
+            });
+            // Ends only a loop that would never end.
+            QTimer::singleShot(kTryTimeoutMs, [] { QCoreApplication::exit(2); });
+            QCOMPARE(QCoreApplication::exec(), 0);
+            QCOMPARE(r.storedAccessToken(), std::optional<QString>("tok-b2"));
+            QVERIFY(app.orderly().isDone());
+            QVERIFY(r.f.home.logText().contains("[quit] Received the application's quit event"));
+            QVERIFY(r.f.run(std::move(cycle)));
+        } else {
+            int quits = 0;
+            AppQuit app(state, termination, [&quits] { ++quits; });
+            QCoro::Task<bool> cycle = state.refreshData();
+            QTRY_VERIFY_WITH_TIMEOUT(renewal->reached(), 20000);
+            QTimer::singleShot(0, [&] { renewal->release(); });
+            app.endSession();
+            QCOMPARE(quits, 1);
+            QCOMPARE(r.storedAccessToken(), std::optional<QString>("tok-b2"));
+            QVERIFY(r.f.home.logText().contains("[quit] The session ends"));
+            QVERIFY(r.f.run(std::move(cycle)));
+        }
+        QVERIFY(r.f.home.logText().contains("[quit] that work is done; quitting"));
+        r.nextStartReadsTheRenewedLogin();
+    }
+
+    // While the quit waits (here for a Claude renewal's grant), no switch, sign-in, profile
+    // activation or removal's hand-over starts: the Codex desktop app, which a switch would
+    // close and open again, is not asked to close, and the tool's login stays.
+    void nothingStartsWhileTheQuitWaits_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::newRow("a switch") << "switch";
+        QTest::newRow("a profile's activation") << "activation";
+        QTest::newRow("a removal's hand-over") << "removal";
+        QTest::newRow("a sign-in") << "sign-in";
+    }
+    void nothingStartsWhileTheQuitWaits()
+    {
+        QFETCH(QString, flow);
+        ExpiredStoredLogin r(false);
+        const CodexPair codex;
+        Profile work;
+        work.id = QUuid::createUuid();
+        work.name = QStringLiteral("Work");
+        work.accountIds = {r.live.id, codex.b.id};
+        NotingCodexDesktop desktop;
+        useCodexDesktop(r.f, desktop);
+        r.f.defaults->setValue(pref::codexRestartAppServer.key, true);
+        QVERIFY(codex.seed(r.f));
+        r.f.seedAccounts({r.live, r.b, codex.a, codex.b});
+        r.f.seedProfiles({work});
+        const std::shared_ptr<HttpGate> renewal = r.holdRenewal();
+        AppState& state = r.makeState();
+        CountedQuit app(state);
+        QCoro::Task<bool> cycle = state.refreshData();
+        QTRY_VERIFY_WITH_TIMEOUT(renewal->reached(), 20000);
+        app.request();
+        QVERIFY(app.quit.orderly().isWaiting());
+        QVERIFY(state.isQuitting());
+
+        if (flow == "switch") {
+            QVERIFY(!r.f.run(state.switchCodex(codex.b, true)));
+        } else if (flow == "activation") {
+            r.f.run(state.activateProfile(work));
+        } else if (flow == "removal") {
+            state.removeAccount(codex.a);
+            QTRY_COMPARE_WITH_TIMEOUT(state.launchedFlowsRunning(), 0, 20000);
+        } else {
+            r.f.run(state.loginNewCodexAccount());
+        }
+        QVERIFY(desktop.quitsAsked.isEmpty());
+        QCOMPARE(desktop.apps.size(), 1);
+        QCOMPARE(codexLiveToken(r.f), std::optional<QString>("tok-a"));
+        for (const QStringList& run : r.f.codex.invocations())
+            QVERIFY2(run.value(0) != "login", qPrintable(run.join(' ')));
+        QVERIFY(!state.isCredentialActionBusy());
+        QVERIFY(r.f.home.logText().contains("Skipped: the app is quitting"));
+        QCOMPARE(app.quits, 0);
+
+        renewal->release();
+        QTRY_COMPARE_WITH_TIMEOUT(app.quits, 1, 20000);
+        QVERIFY(r.f.run(std::move(cycle)));
+        QVERIFY(desktop.quitsAsked.isEmpty());
+    }
+
     // The quit comes while the usage request that finds B's token expired is out: nothing
     // holds it, and the renewal that follows sends no grant, so B keeps a login whose refresh
     // token is not spent, and the next start renews it.
@@ -277,7 +419,8 @@ private Q_SLOTS:
         t.f.claudeDesktop->holdQuits();
         QCoro::Task<void> move = t.moveToBob(opening);
         QTRY_VERIFY_WITH_TIMEOUT(t.f.claudeDesktop->quitHeld, 20000);
-        QVERIFY(!t.state->isSwitchWriting());
+        QCOMPARE(t.state->quitWaitsFor(),
+                 QStringList{"the desktop app moving to the folder of bob@example.com"});
 
         app.request();
         QCOMPARE(app.quits, 0);
@@ -290,6 +433,36 @@ private Q_SLOTS:
         QVERIFY2(t.launchedOnBobsFolder(), qPrintable(t.f.claudeDesktop->launches.value(0).join(' ')));
         t.f.run(std::move(move));
         QVERIFY(!t.state->isSwitching());
+    }
+
+    // The desktop app may take all of its 15 s to close: the quit's wait covers them and the
+    // start on the new folder after, so a quit asked meanwhile does not leave it closed.
+    void theQuitWaitsAsLongAsTheDesktopAppMayTakeToClose()
+    {
+        DesktopOnAnotherFolder t;
+        QVERIFY(t.cycleRan());
+        QuitDeadline::TimePoint now{std::chrono::hours(1)};
+        const QuitDeadline::TimePoint requested = now;
+        TerminationSignals termination;
+        int quits = 0;
+        AppQuit app(
+            *t.state, termination, [&quits] { ++quits; }, OrderlyQuit::defaultLimit, [&now] { return now; });
+        t.f.claudeDesktop->holdQuits();
+        QCoro::Task<void> move = t.moveToBob(false);
+        QTRY_VERIFY_WITH_TIMEOUT(t.f.claudeDesktop->quitHeld, 20000);
+        app.request(QStringLiteral("Received SIGTERM"));
+        QTimer* limit = app.orderly().findChild<QTimer*>();
+        QVERIFY(limit);
+
+        // Its time to close runs out (it was asked before the quit was).
+        now = requested + ClaudeDesktopService::defaultQuitTimeout;
+        QVERIFY(QMetaObject::invokeMethod(limit, "timeout"));
+        QCOMPARE(quits, 0);
+        QVERIFY(app.orderly().isWaiting());
+        t.f.claudeDesktop->releaseQuits();
+        QTRY_COMPARE_WITH_TIMEOUT(quits, 1, 20000);
+        QVERIFY2(t.launchedOnBobsFolder(), qPrintable(t.f.claudeDesktop->launches.value(0).join(' ')));
+        t.f.run(std::move(move));
     }
 
     // Once the quit was asked, no desktop app is asked to quit: not after the writes of a

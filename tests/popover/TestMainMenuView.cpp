@@ -9,10 +9,13 @@
 #include "popover/AccountsColumnView.h"
 #include "popover/HeadlineLimits.h"
 #include "popover/ProfileBarView.h"
+#include "popover/ProfilePill.h"
 #include "popover/ProviderGroupRules.h"
+#include "popover/QuitNotice.h"
 #include "popover/StatsColumnView.h"
 #include "ui/PopoverButton.h"
 #include "ui/PopoverErrorBanner.h"
+#include "ui/TextLabel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -410,6 +413,90 @@ private Q_SLOTS:
 
         QTest::mouseClick(banner->dismissButton(), Qt::LeftButton);
         QTRY_COMPARE(state.errorMessage(), std::nullopt);
+        QVERIFY(f.waitForFlows());
+    }
+
+    // The app quits and waits for the desktop app to start on Bob's folder: the popover says
+    // so in the chosen language, and offers nothing that would start new work, also once the
+    // switch it waited for has ended.
+    void theQuitsWaitShownInEachLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<QString>("following");
+        QTest::newRow("en") << "en"
+                            << "Quitting…"
+                            << "Waiting for:"
+                            << "The Claude desktop app starting on the folder of ";
+        QTest::newRow("de") << "de"
+                            << "Wird beendet…"
+                            << "Wartet auf:"
+                            << "Start der Claude-Desktop-App im Ordner von ";
+        QTest::newRow("ja") << "ja"
+                            << "終了しています…"
+                            << "待機中:"
+                            << "のフォルダーでの Claude デスクトップアプリの起動";
+        QTest::newRow("fr") << "fr"
+                            << "Fermeture…"
+                            << "En attente de :"
+                            << "Le démarrage de l’application de bureau Claude sur le dossier de ";
+    }
+    void theQuitsWaitShownInEachLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        QFETCH(QString, waiting);
+        QFETCH(QString, following);
+        AppStateFixture f;
+        f.defaults->setValue(pref::appLanguage.key, language);
+        const Account alice = AppStateFixture::claudeAccount("alice@example.com", true);
+        Account bob = AppStateFixture::claudeAccount("bob@example.com");
+        bob.claudeDesktopDataDir = QStringLiteral("Claude-bob");
+        f.seedAccounts({alice, bob});
+        f.setLiveClaudeLogin(alice.email, "tok-A");
+        QVERIFY(f.storeBackup(bob, "tok-B"));
+        f.claudeDesktop->installed = QStringLiteral("/opt/Claude/claude");
+        f.claudeDesktop->running = {ClaudeDesktopInstance{4242, "/opt/Claude/claude", "Claude"}};
+        AppState& state = f.makeState();
+        QVERIFY(f.waitForFlows());
+        QVERIFY(f.run(state.refreshData()));
+        f.claudeDesktop->holdQuits();
+        QCoro::Task<bool> switching = state.switchClaude(bob, false);
+        QTRY_VERIFY_WITH_TIMEOUT(f.claudeDesktop->quitHeld, 20000);
+        state.beginQuit();
+
+        PopoverActions actions(&state, nullptr);
+        PopoverEnvironment environment{actions, f.clock, *f.defaults, m_env->menuBarConfig, QTimeZone::utc()};
+        MainMenuView view(environment);
+        view.setSnapshot(PopoverSnapshot::from(state));
+        view.resize(760, 640);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QuitNotice* notice = view.quitNotice();
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->titleLabel()->text(), title);
+        const QStringList lines = notice->lines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.first(), waiting);
+        QVERIFY2(lines.last().startsWith(QStringLiteral("· ")) && lines.last().contains(following),
+                 qPrintable(lines.last()));
+        QVERIFY(!lines.last().contains("bob@example.com")); // masked, as every shown address
+        QVERIFY(!view.quitButton()->isEnabled());
+        QVERIFY(!view.profileBar()->refreshButton()->isEnabled());
+        test::saveRendering(view.grab().toImage(), QStringLiteral("popover-quitting-") + language);
+
+        f.claudeDesktop->releaseQuits();
+        QVERIFY(f.run(std::move(switching)));
+        QVERIFY(!state.isCredentialActionBusy());
+        const PopoverSnapshot after = PopoverSnapshot::from(state);
+        QVERIFY(after.isCredentialActionBusy);
+        view.setSnapshot(after);
+        QVERIFY(notice->lines().isEmpty());
+        for (ProfilePill* pill : view.profileBar()->pills())
+            QVERIFY(!pill->isEnabled());
+        QVERIFY(!view.quitButton()->isEnabled());
         QVERIFY(f.waitForFlows());
     }
 

@@ -25,6 +25,7 @@ struct Flows {
     std::optional<QDateTime> lastSwitchAt;
     std::optional<QString> unstored;
     bool otherFlowRunning = false;
+    bool quitting = false;
     std::optional<QString> banner;
     ClaudeFlows::TextRender bannerRender;
     QStringList calls;
@@ -57,6 +58,9 @@ struct Flows {
         };
         hooks.switching = [this] {
             return otherFlowRunning;
+        };
+        hooks.quitting = [this] {
+            return quitting;
         };
         hooks.unstoredLiveLogin = [this] {
             return unstored;

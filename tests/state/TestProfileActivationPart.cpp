@@ -24,6 +24,7 @@ struct Activation {
     QHash<AIProviderType, QUuid> live;
     QSet<AIProviderType> failingSwitches;
     bool busy = false;
+    bool quitting = false;
     QStringList events;
     std::optional<QString> banner;
     ProfileActivation::TextRender bannerRender;
@@ -41,6 +42,9 @@ struct Activation {
         ProfileActivation::Hooks hooks;
         hooks.busy = [this] {
             return busy;
+        };
+        hooks.quitting = [this] {
+            return quitting;
         };
         hooks.setActivating = [this](bool value) {
             events << QStringLiteral("activating=%1").arg(value);

@@ -594,7 +594,8 @@ private slots:
         QTest::newRow("account list") << "accounts"
                                       << "The settings or accounts could not be saved: create: ";
         QTest::newRow("sign-in journal")
-            << "journal" << "Could not write ~/.local/share/Kestrovane/sign-in-journal-claude.json: ";
+            << "journal"
+            << "Could not write ~/.local/share/Kestrovane/sign-in-journal-claude.json: ";
         QTest::newRow("saves suspended") << "suspended"
                                          << "The settings could not be read (";
     }
@@ -677,6 +678,32 @@ private slots:
         QCOMPARE(state.errorMessage(), std::nullopt);
     }
 
+    // A save goes through after a failed one while the banner shows another flow's text: that
+    // text stays, as only what the failed save put up goes.
+    void aSaveThatWentThroughLeavesAnotherFlowsBanner()
+    {
+        AppStateFixture f;
+        const Account a = AppStateFixture::claudeAccount("a@example.com", true);
+        f.seedAccounts({a});
+        f.setLiveClaudeLogin(a.email, "tok-A");
+        AppState& state = f.makeState();
+        QVERIFY(f.waitForFlows());
+        std::optional<FailingSaves> saves;
+        QVERIFY(saves.emplace(f.defaults->path()).ok());
+        state.saveProfiles();
+        QVERIFY2(state.errorMessage().value_or(QString()).startsWith(
+                     "The settings or accounts could not be saved: "),
+                 qPrintable(state.errorMessage().value_or(QString())));
+        f.run(state.openClaudeDesktop(a));
+        const std::optional<QString> other("Claude desktop app is not installed.");
+        QCOMPARE(state.errorMessage(), other);
+        QVERIFY(saves->restore());
+
+        state.saveProfiles();
+        QVERIFY(f.defaults->lastSaveSucceeded());
+        QCOMPARE(state.errorMessage(), other);
+    }
+
     // `claude auth status` names carol, but by the capture dave's sign-in has ended: no account
     // of carol's holds dave's login, and the next cycle makes dave's account.
     void firstAccountIsOnlyEverItsOwnLogin()
@@ -733,7 +760,8 @@ private slots:
         f.home.writeFile(QDir(f.home.path()).relativeFilePath(path), movedAside ? "{ cut sh" : "{}");
         AppState& state = f.makeStateOver(path);
         QVERIFY(f.waitForFlows());
-        QCOMPARE(QFileInfo(path).absoluteDir().entryList({"defaults.json.corrupt-*"}).size(), movedAside ? 1 : 0);
+        QCOMPARE(QFileInfo(path).absoluteDir().entryList({"defaults.json.corrupt-*"}).size(),
+                 movedAside ? 1 : 0);
 
         QVERIFY(f.run(state.refreshData()));
         QCOMPARE(state.accounts().size(), 1);
@@ -755,8 +783,9 @@ private slots:
         QCOMPARE(state.activeAccount()->id, alice.id);
         QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-A"));
 
-        const auto old = KeychainService::BackupLookupStatus(movedAside ? KeychainService::BackupLookupStatus::found
-                                                                        : KeychainService::BackupLookupStatus::notFound);
+        const auto old =
+            KeychainService::BackupLookupStatus(movedAside ? KeychainService::BackupLookupStatus::found
+                                                           : KeychainService::BackupLookupStatus::notFound);
         QCOMPARE(f.keychainService.lookupAccountBackup(json::uuidText(oldAlice.id)).status, old);
         QCOMPARE(f.keychainService.lookupAccountBackup(json::uuidText(oldBob.id)).status, old);
     }

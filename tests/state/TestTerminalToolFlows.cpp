@@ -23,6 +23,7 @@ struct Flows {
     AccountStore store{f.ServiceFixture::defaults};
     CodexFlows::State codex;
     bool otherFlowRunning = false;
+    bool quitting = false;
     bool adoptSucceeds = true;
     std::optional<QString> banner;
     QStringList calls;
@@ -48,6 +49,9 @@ struct Flows {
         };
         hooks.switching = [this] {
             return otherFlowRunning;
+        };
+        hooks.quitting = [this] {
+            return quitting;
         };
         hooks.setSwitching = [this](bool value) {
             calls << QStringLiteral("switching %1").arg(value);

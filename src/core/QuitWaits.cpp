@@ -1,4 +1,4 @@
-#include "platform/QuitWaits.h"
+#include "core/QuitWaits.h"
 
 #include <utility>
 

@@ -1,0 +1,35 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>Vondrel</name>
+    <message>
+        <source>Quitting…</source>
+        <translation>Wird beendet…</translation>
+    </message>
+    <message>
+        <source>Waiting for:</source>
+        <translation>Wartet auf:</translation>
+    </message>
+    <message>
+        <source>A switch finishing its writes</source>
+        <translation>Abschluss eines Kontowechsels</translation>
+    </message>
+    <message>
+        <source>A login renewal</source>
+        <translation>Erneuerung einer Anmeldung</translation>
+    </message>
+    <message>
+        <source>The login renewal of %1</source>
+        <translation>Erneuerung der Anmeldung von %1</translation>
+    </message>
+    <message>
+        <source>The Claude desktop app starting on the folder of %1</source>
+        <translation>Start der Claude-Desktop-App im Ordner von %1</translation>
+    </message>
+    <message>
+        <source>Work that must not be cut short</source>
+        <translation>Arbeit, die nicht abgebrochen werden darf</translation>
+    </message>
+</context>
+</TS>

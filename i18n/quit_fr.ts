@@ -1,0 +1,35 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr">
+<context>
+    <name>Vondrel</name>
+    <message>
+        <source>Quitting…</source>
+        <translation>Fermeture…</translation>
+    </message>
+    <message>
+        <source>Waiting for:</source>
+        <translation>En attente de :</translation>
+    </message>
+    <message>
+        <source>A switch finishing its writes</source>
+        <translation>La fin d’un changement de compte</translation>
+    </message>
+    <message>
+        <source>A login renewal</source>
+        <translation>Un renouvellement de connexion</translation>
+    </message>
+    <message>
+        <source>The login renewal of %1</source>
+        <translation>Le renouvellement de la connexion de %1</translation>
+    </message>
+    <message>
+        <source>The Claude desktop app starting on the folder of %1</source>
+        <translation>Le démarrage de l’application de bureau Claude sur le dossier de %1</translation>
+    </message>
+    <message>
+        <source>Work that must not be cut short</source>
+        <translation>Une tâche qui ne doit pas être interrompue</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,35 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_Hans">
+<context>
+    <name>Vondrel</name>
+    <message>
+        <source>Quitting…</source>
+        <translation>正在退出…</translation>
+    </message>
+    <message>
+        <source>Waiting for:</source>
+        <translation>正在等待：</translation>
+    </message>
+    <message>
+        <source>A switch finishing its writes</source>
+        <translation>账户切换完成写入</translation>
+    </message>
+    <message>
+        <source>A login renewal</source>
+        <translation>登录续期</translation>
+    </message>
+    <message>
+        <source>The login renewal of %1</source>
+        <translation>%1 的登录续期</translation>
+    </message>
+    <message>
+        <source>The Claude desktop app starting on the folder of %1</source>
+        <translation>Claude 桌面应用在 %1 的文件夹上启动</translation>
+    </message>
+    <message>
+        <source>Work that must not be cut short</source>
+        <translation>不可中断的工作</translation>
+    </message>
+</context>
+</TS>
