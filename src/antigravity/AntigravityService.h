@@ -86,7 +86,7 @@ public:
     QCoro::Task<AntigravityIdentity> login();
     void cancelLogin() override;
     // The user removed the account: a sign-in that took its login out of the item, or keeps it
-    // as its undo, never writes it back.
+    // as its undo, never writes it back, nor does the start that settles one a kill cut short.
     void forgetTakenOutLoginOf(QUuid accountId);
     // As the app quits, without its event loop: the login the sign-in took out of the item goes
     // back (unless a new one is there while it waits) and its script goes, waiting for the
@@ -141,8 +141,9 @@ private:
     bool takenOutLoginForgotten() const;
     void removeLoginScript();
     // `stamp` (seconds since the epoch) names an unreadable note set aside.
+    // A login of a `forgotten` owner is not put back.
     static bool settleSignInNote(const AntigravityKeychain& keychain, CodexCredentialStore& store,
-                                 qint64 stamp);
+                                 qint64 stamp, const QSet<QUuid>& forgotten);
     // `mayStart` false only awaits a settling already started.
     QCoro::Task<bool> settleSignIn(bool mayStart);
     QCoro::Task<> quit(QList<AntigravityApp> apps);
@@ -170,6 +171,8 @@ private:
     std::optional<QString> m_loginTakenOut;
     // The account whose stored copy holds the login the last sign-in took out.
     std::optional<QUuid> m_takenOutOwner;
+    // Removed accounts whose login a sign-in must not put back; one goes once its copy is gone
+    // and no sign-in holds its login.
     QSet<QUuid> m_forgottenOwners;
     // The running sign-in wrote its note (SignInJournal) and has not settled it yet.
     bool m_signInNoted = false;

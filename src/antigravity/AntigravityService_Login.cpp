@@ -83,7 +83,7 @@ int AntigravityService::removeLeftLoginScripts()
 }
 
 bool AntigravityService::settleSignInNote(const AntigravityKeychain& keychain, CodexCredentialStore& store,
-                                          qint64 stamp)
+                                          qint64 stamp, const QSet<QUuid>& forgotten)
 {
     if (const int scripts = removeLeftLoginScripts(); scripts > 0)
         FileLog::warn(
@@ -129,6 +129,12 @@ bool AntigravityService::settleSignInNote(const AntigravityKeychain& keychain, C
     };
     if (const std::optional<bool> settled = settledByLive())
         return *settled;
+    if (const std::optional<QUuid> owner = json::uuidFromText(entry->from); owner && forgotten.contains(*owner)) {
+        FileLog::info(logcat::kAntigravityService,
+                      QStringLiteral("[recover] a sign-in was cut short; the login it took out belongs to a "
+                                     "removed account, not put back"));
+        return SwitchJournal::finish(SignInJournal);
+    }
     const auto stored = store.lookup(entry->from);
     if (stored.unavailable()) {
         FileLog::error(logcat::kAntigravityService,
@@ -174,8 +180,9 @@ QCoro::Task<bool> AntigravityService::settleSignIn(bool mayStart)
         const AntigravityKeychain keychain = m_keychain;
         CodexCredentialStore* store = m_store.get();
         const qint64 stamp = m_clock->now().toSecsSinceEpoch();
-        m_signInSettle = QtConcurrent::run(
-            m_jobs.pool(), [keychain, store, stamp] { return settleSignInNote(keychain, *store, stamp); });
+        m_signInSettle = QtConcurrent::run(m_jobs.pool(), [keychain, store, stamp, forgotten = m_forgottenOwners] {
+            return settleSignInNote(keychain, *store, stamp, forgotten);
+        });
     }
     if (!m_signInSettle)
         co_return true;
@@ -318,6 +325,9 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     }
     m_pendingLoginUndo.reset();
     m_undoDroppedByCapture.reset();
+    // The last sign-in's owner, removed meanwhile, needs its mark no more once its copy is gone.
+    if (m_takenOutOwner && m_removedAccountIds.contains(*m_takenOutOwner))
+        m_forgottenOwners.remove(*m_takenOutOwner);
     m_takenOutOwner.reset();
 
     const QList<AntigravityApp> apps = co_await m_app.runningApps();

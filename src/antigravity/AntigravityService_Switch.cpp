@@ -122,7 +122,11 @@ QCoro::Task<bool> AntigravityService::removeStoredCredentials(QUuid accountId)
     CodexCredentialStore* store = m_store.get();
     const QString key = idText(accountId);
     auto pending = QtConcurrent::run(m_jobs.pool(), [store, key] { return store->remove(key); });
-    co_return co_await pending;
+    const bool gone = co_await pending;
+    // Without its copy no sign-in finds the login its own; one holding it now keeps the mark.
+    if (gone && m_takenOutOwner != accountId)
+        m_forgottenOwners.remove(accountId);
+    co_return gone;
 }
 
 bool AntigravityService::resolveInterruptedSwitch()

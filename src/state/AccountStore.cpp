@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace vondrel {
 
@@ -157,6 +158,38 @@ void AccountStore::addPendingRemoval(AIProviderType provider, const QUuid& id)
     if (!pending.contains(std::pair(provider, id)))
         pending.append({provider, id});
     writePendingRemovals(pending);
+}
+
+QList<AccountStore::HandOverOwed> AccountStore::handOversOwed() const
+{
+    QList<HandOverOwed> result;
+    for (const QJsonValue& value : m_defaults.value(handOversOwedKey).toArray()) {
+        const QJsonObject entry = value.toObject();
+        const std::optional<AIProviderType> provider =
+            providerFromRawValue(entry.value(QStringLiteral("provider")).toString());
+        const QUuid id = QUuid::fromString(entry.value(QStringLiteral("id")).toString());
+        const bool known = std::any_of(result.cbegin(), result.cend(),
+                                       [&id](const HandOverOwed& owed) { return owed.id == id; });
+        if (provider && !id.isNull() && !known)
+            result.append({*provider, id, entry.value(QStringLiteral("email")).toString(),
+                           entry.value(QStringLiteral("tried")).toBool()});
+    }
+    return result;
+}
+
+void AccountStore::writeHandOversOwed(const QList<HandOverOwed>& owed)
+{
+    if (owed.isEmpty()) {
+        m_defaults.remove(handOversOwedKey);
+        return;
+    }
+    QJsonArray array;
+    for (const HandOverOwed& entry : owed)
+        array.append(QJsonObject{{QStringLiteral("provider"), rawValue(entry.provider)},
+                                 {QStringLiteral("id"), json::uuidText(entry.id)},
+                                 {QStringLiteral("email"), entry.email},
+                                 {QStringLiteral("tried"), entry.tried}});
+    m_defaults.setValue(handOversOwedKey, array);
 }
 
 void AccountStore::rememberRemovedClaudeLogin(const QString& email)

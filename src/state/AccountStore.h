@@ -31,10 +31,22 @@ public:
     // E-mail addresses of Claude logins the user removed: the tool may stay logged in with
     // one, and it must not come back as an account by itself. No secret is kept.
     static inline const QString removedClaudeLoginsKey = QStringLiteral("com.kestrovane.removedClaudeLogins");
+    // Live accounts the user removed while their tool still holds their login:
+    // [{"provider", "id", "email", "tried"}]. Each copy stays until its tool has another
+    // account live, also across a restart; "tried": the hand-over to a remaining account
+    // failed once, and the next start leaves it to the user's next switch.
+    static inline const QString handOversOwedKey = QStringLiteral("com.kestrovane.handOversOwed");
     // Where an undecodable stored value is kept aside before a save replaces it.
     static QString unreadableKey(const QString& key) { return key + QStringLiteral(".unreadable"); }
 
     using PendingRemoval = std::pair<AIProviderType, QUuid>;
+    struct HandOverOwed {
+        AIProviderType provider = AIProviderType::claudeCode;
+        QUuid id;
+        QString email;
+        bool tried = false;
+        bool operator==(const HandOverOwed&) const = default;
+    };
 
     explicit AccountStore(UserDefaults& defaults);
 
@@ -64,6 +76,10 @@ public:
     QList<PendingRemoval> pendingRemovals() const;
     void writePendingRemovals(const QList<PendingRemoval>& pending);
     void addPendingRemoval(AIProviderType provider, const QUuid& id);
+
+    // In the order the removals were made; one entry per id.
+    QList<HandOverOwed> handOversOwed() const;
+    void writeHandOversOwed(const QList<HandOverOwed>& owed);
 
     // Until an account with the address is saved again.
     void rememberRemovedClaudeLogin(const QString& email);

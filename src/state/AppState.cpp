@@ -75,11 +75,14 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
         if (m_settingsBannerShown && m_errorMessage == m_settingsBannerShown())
             showSettingsBanner();
     });
-    connect(this, &AppState::isCredentialActionBusyChanged, this, &AppState::wakeIdleWaiters);
+    connect(this, &AppState::isCredentialActionBusyChanged, this, [this] {
+        if (!isCredentialActionBusy())
+            Q_EMIT m_credentialActionsIdle->idle();
+    });
     showSettingsBanner();
     FileLog::info(logcat::kAppState, QStringLiteral("[init] Loading accounts from UserDefaults..."));
     m_store.load();
-    m_heldIds->set(m_store.accounts());
+    publishHeldIds();
     m_keychain.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
     m_codexService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
     m_antigravityService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
@@ -94,7 +97,17 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     m_codex.live = m_store.liveAccount(AIProviderType::codex);
     m_antigravity.live = m_store.liveAccount(AIProviderType::antigravity);
     loadAntigravityUsageCache();
-    launch(recoverFromCrash());
+    // Before the start settles a sign-in a kill cut short: it must not put back their login.
+    for (const AccountStore::HandOverOwed& owed : m_store.handOversOwed()) {
+        if (owed.provider == AIProviderType::antigravity)
+            m_antigravityService.forgetTakenOutLoginOf(owed.id);
+    }
+    launch([](QPointer<AppState> self) -> QCoro::Task<void> {
+        auto recovery = self->recoverFromCrash();
+        co_await recovery;
+        if (self)
+            self->resumeHandOversOwed();
+    }(QPointer<AppState>(this)));
     launch(autoMapClaudeDesktopFolders());
     launch(publishSavedFigures());
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
@@ -111,8 +124,8 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
 
 AppState::~AppState()
 {
-    m_ending = true;
-    resumeIdleWaiters();
+    // A removal waiting for the flags resumes on the next turn and finds the state gone.
+    Q_EMIT m_credentialActionsIdle->idle();
     m_keychain.setLoginHolders({});
     m_codexService.setLoginHolders({});
     m_antigravityService.setLoginHolders({});
@@ -298,9 +311,20 @@ void AppState::setAccounts(QList<Account> value)
         m_store.accounts(), std::move(value),
         [this](QList<Account>&& v) {
             m_store.setAccounts(std::move(v));
-            m_heldIds->set(m_store.accounts());
+            publishHeldIds();
         },
         &AppState::accountsChanged);
+}
+
+void AppState::publishHeldIds()
+{
+    QList<Account> holders = m_store.accounts();
+    for (const AccountStore::HandOverOwed& owed : m_store.handOversOwed()) {
+        Account removed;
+        removed.id = owed.id;
+        holders.append(removed);
+    }
+    m_heldIds->set(holders);
 }
 
 void AppState::setProfiles(QList<Profile> value)

@@ -69,6 +69,16 @@ class StatsParser;
 class TerminalSignInTool;
 class UserDefaults;
 
+// Says idle() once no switch, sign-in or activation runs any more; QCoro's signal awaiter
+// resumes its waiter on a later turn, after the flow that lowered its flag is on its way out.
+// Outlives the state while a waiter holds it: the state's end says idle() too, and the waiter
+// finds the state gone.
+class CredentialActionsWake : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void idle();
+};
+
 // The one observable state object: every stored account, which one of each tool is live,
 // usage readings and errors, analytics figures, profiles and the busy flags that keep the
 // user's and the timed actions apart. Views read its fields (each with a <field>Changed()
@@ -537,19 +547,29 @@ private:
     QCoro::Task<void> deleteStoredLogin(AIProviderType provider, QUuid id, QString email);
     // Run by every refresh cycle: deletes what earlier removals could not.
     QCoro::Task<void> retryPendingRemovals();
-    // The rest of a removal, after its turn. A live Codex or Antigravity account's waits until
-    // no switch, sign-in or activation runs, so a running one settles the tool's login with the
-    // stored copy still there; then the tool goes to a remaining account, then the copy goes.
-    QCoro::Task<void> finishRemoval(Account removed, bool wasLive, OptionalId claudeSuccessor);
-    // False when the tool may still hold the removed login: a hand-over that did not go through.
-    QCoro::Task<bool> handOverFromRemoved(Account removed, OptionalId claudeSuccessor);
-    // Resumes its awaiter on a turn after the credential actions went idle, or as the state
-    // object ends (m_ending set).
-    class UntilIdle;
-    void wakeIdleWaiters();
-    void resumeIdleWaiters();
-    // Once another account of the tool is live.
+    // The rest of a removal, after its turn: when it owes the tool a hand-over, that first;
+    // then the copy goes, unless the tool may still hold the removed login.
+    QCoro::Task<void> finishRemoval(Account removed, bool owesHandOver);
+    // Waits until no switch, sign-in or activation runs, so a running one settles the tool's
+    // login with the stored copy still there; then the tool goes to a remaining account. True
+    // when the copy may go now; false when it stays owed (the switch failed) or another
+    // account's going live took it already.
+    QCoro::Task<bool> handOverFromRemoved(Account removed);
+    // The account is its tool's live one, or the one a running hand-over makes live.
+    bool isLiveOrBecoming(const Account& account) const;
+    // The remaining account a hand-over goes to: the Claude one the removal marked, else the
+    // first in the active profile's order (Claude: stored order), else the first stored.
+    OptionalAccount handOverTarget(AIProviderType provider) const;
+    bool handOverOwed(const QUuid& id) const;
+    void settleHandOverOwed(const QUuid& id);
+    void writeHandOversOwed(const QList<AccountStore::HandOverOwed>& owed);
+    // Once another account of the tool is live: the copies owed a hand-over go.
     void deleteCopiesAwaitingHandOver(AIProviderType provider);
+    // At start: a removal that was waiting when the last process ended carries on.
+    void resumeHandOversOwed();
+    // The ids whose copies the login stores keep: the listed accounts', and those of removed
+    // accounts whose login the tool may still hold.
+    void publishHeldIds();
 
     // ---- Codex and Antigravity (the flows are TerminalToolFlows') ----------------------------
     // The tool's service; `provider` is Codex or Antigravity.
@@ -695,12 +715,10 @@ private:
 
     bool m_changedPending = false;
     int m_launchedFlows = 0;
-    std::vector<std::coroutine_handle<>> m_idleWaiters;
-    bool m_idleWakeQueued = false;
-    bool m_ending = false;
-    // Removed accounts whose copies wait for their tool's next live account: the tool held
-    // their login when the hand-over failed, and only a switch that files it may write over it.
-    QList<Account> m_copiesAwaitingHandOver;
+    // Each waiter holds it, so one whose state is destroyed meanwhile is still woken.
+    std::shared_ptr<CredentialActionsWake> m_credentialActionsIdle = std::make_shared<CredentialActionsWake>();
+    // What running hand-overs are making live.
+    QList<QUuid> m_handOverTargets;
     // Last: destroyed first, so the state's own pool jobs end before the services can go.
     WorkerPool m_jobs;
 };

@@ -12,10 +12,12 @@
 #include "platform/UserDefaults.h"
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QJsonArray>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <utility>
 
 namespace vondrel {
@@ -87,25 +89,20 @@ void AppState::removeAccount(const Account& removed)
     setCodexUsageErrors(std::move(codexErrors));
     forgetAntigravityUsage(account.id);
 
-    bool wasLive = false;
-    OptionalId claudeSuccessor;
-    const auto isLive = [&](const OptionalAccount& live) {
-        return live && live->id == account.id;
-    };
+    // The tool holds (or a running hand-over is writing) this login: it goes to a remaining
+    // account first, and the copy stays until another account of the tool is live.
+    const bool owesHandOver = account.isActive || isLiveOrBecoming(account);
     switch (account.provider) {
     case AIProviderType::claudeCode: {
         m_store.rememberRemovedClaudeLogin(account.email);
-        if (!account.isActive && !isLive(m_claude.live))
+        if (!owesHandOver)
             break;
-        wasLive = true;
         const QList<Account> remaining = accounts(AIProviderType::claudeCode);
         if (remaining.isEmpty()) {
             setActiveAccount(std::nullopt);
             break;
         }
-        const Account first = remaining.first();
-        markClaudeLive(first.id);
-        claudeSuccessor = first.id;
+        markClaudeLive(remaining.first().id);
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[removeAccount] Removed active account, switching to first remaining"));
         break;
@@ -116,9 +113,8 @@ void AppState::removeAccount(const Account& removed)
         // A sign-in that took this login out of the tool leaves the tool empty instead.
         if (!codex)
             m_antigravityService.forgetTakenOutLoginOf(account.id);
-        if (!account.isActive && !isLive(codex ? m_codex.live : m_antigravity.live))
+        if (!owesHandOver)
             break;
-        wasLive = true;
         if (codex)
             setActiveCodexAccount(std::nullopt);
         else
@@ -131,7 +127,13 @@ void AppState::removeAccount(const Account& removed)
         break;
     }
     }
-    launch(finishRemoval(account, wasLive, claudeSuccessor));
+    if (owesHandOver) {
+        QList<AccountStore::HandOverOwed> owed = m_store.handOversOwed();
+        owed.removeIf([&](const AccountStore::HandOverOwed& entry) { return entry.id == account.id; });
+        owed.append({account.provider, account.id, account.email, false});
+        writeHandOversOwed(owed);
+    }
+    launch(finishRemoval(account, owesHandOver));
 
     saveAccounts(false);
     FileLog::info(
@@ -175,118 +177,163 @@ void AppState::setExcludedFromAutoSwitch(const Account& target, bool excluded)
 
 // ---- The rest of a removal ---------------------------------------------------------------------
 
-class AppState::UntilIdle {
-public:
-    explicit UntilIdle(AppState& state) : m_state(state) {}
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiter) { m_state.m_idleWaiters.push_back(waiter); }
-    void await_resume() const noexcept {}
-
-private:
-    AppState& m_state;
-};
-
-void AppState::wakeIdleWaiters()
+bool AppState::isLiveOrBecoming(const Account& account) const
 {
-    if (m_idleWaiters.empty() || m_idleWakeQueued || isCredentialActionBusy())
-        return;
-    // Not inside the flow that just lowered its flag: it may still be on its way out.
-    m_idleWakeQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_idleWakeQueued = false;
-        resumeIdleWaiters();
-    });
+    const OptionalAccount& live = account.provider == AIProviderType::claudeCode ? m_claude.live
+                                  : account.provider == AIProviderType::codex    ? m_codex.live
+                                                                                 : m_antigravity.live;
+    return (live && live->id == account.id) || m_handOverTargets.contains(account.id);
 }
 
-void AppState::resumeIdleWaiters()
+bool AppState::handOverOwed(const QUuid& id) const
 {
-    // Each looks again and waits anew when a flow started meanwhile (an earlier one's switch).
-    const std::vector<std::coroutine_handle<>> waiters = std::exchange(m_idleWaiters, {});
-    for (const std::coroutine_handle<> waiter : waiters)
-        waiter.resume();
+    const QList<AccountStore::HandOverOwed> owed = m_store.handOversOwed();
+    return std::any_of(owed.cbegin(), owed.cend(),
+                       [&id](const AccountStore::HandOverOwed& entry) { return entry.id == id; });
 }
 
-QCoro::Task<void> AppState::finishRemoval(Account removed, bool wasLive, OptionalId claudeSuccessor)
+void AppState::writeHandOversOwed(const QList<AccountStore::HandOverOwed>& owed)
+{
+    m_store.writeHandOversOwed(owed);
+    publishHeldIds();
+}
+
+QCoro::Task<void> AppState::finishRemoval(Account removed, bool owesHandOver)
 {
     QPointer<AppState> self(this);
     auto turn = nextTurn();
     co_await turn;
-    // A switch away from the removed login files it under the copy still stored; a sign-in
-    // decides what the tool holds; an activation may make another account live. The Claude
-    // switch needs no copy to write over a removed login: it goes, or is refused, at once.
-    const bool waits = wasLive && removed.provider != AIProviderType::claudeCode;
-    if (waits && self && !m_ending && isCredentialActionBusy())
-        FileLog::info(logcat::kAppState,
-                      QStringLiteral("[removeAccount] Waiting for the running switch or sign-in to end"));
-    while (waits && self && !m_ending && isCredentialActionBusy()) {
-        UntilIdle idle(*this);
-        co_await idle;
-    }
-    if (!self || m_ending)
+    if (!self)
         co_return;
-    if (wasLive) {
-        auto handOver = handOverFromRemoved(removed, claudeSuccessor);
+    if (owesHandOver) {
+        auto handOver = handOverFromRemoved(removed);
         const bool handedOver = co_await handOver;
-        if (!self)
+        if (!self || !handedOver)
             co_return;
-        if (!handedOver) {
-            FileLog::info(logcat::kAppState,
-                          QStringLiteral("[removeAccount] The tool still holds the removed login; its stored "
-                                         "copy goes once another account is live"));
-            m_copiesAwaitingHandOver.append(removed);
-            co_return;
-        }
     }
     auto deletion = deleteStoredLogin(removed.provider, removed.id, removed.email);
     co_await deletion;
 }
 
-QCoro::Task<bool> AppState::handOverFromRemoved(Account removed, OptionalId claudeSuccessor)
+QCoro::Task<bool> AppState::handOverFromRemoved(Account removed)
 {
-    // The Claude switch writes over a removed login without its copy.
-    if (removed.provider == AIProviderType::claudeCode) {
-        // The successor the removal marked, unless a flow meanwhile made another account live.
-        if (!claudeSuccessor || !m_claude.live || m_claude.live->id != *claudeSuccessor)
-            co_return true;
-        auto task = m_claudeFlows.switchTo(*m_claude.live, true, removed.email);
-        co_await task;
-        co_return true;
+    QPointer<AppState> self(this);
+    // A switch away from the removed login files it under the copy still stored; a sign-in
+    // decides what the tool holds; an activation may make another account live.
+    const std::shared_ptr<CredentialActionsWake> wake = m_credentialActionsIdle;
+    if (isCredentialActionBusy())
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[removeAccount] Waiting for the running switch or sign-in to end"));
+    while (self && isCredentialActionBusy()) {
+        // Said a turn after the flags went down, or once the state is gone.
+        auto idle = qCoro(wake.get(), &CredentialActionsWake::idle);
+        co_await idle;
     }
-    const bool codex = removed.provider == AIProviderType::codex;
-    if (codex ? m_codex.live : m_antigravity.live) {
+    if (!self)
+        co_return false;
+    // Another account went live meanwhile, and the copy went with that.
+    if (!handOverOwed(removed.id)) {
         FileLog::info(
             logcat::kAppState,
             QStringLiteral("[removeAccount] Another account went live meanwhile; nothing to switch"));
+        co_return false;
+    }
+    const OptionalAccount target = handOverTarget(removed.provider);
+    if (!target) {
+        // The tool stays on it, as nothing is left to switch to.
+        settleHandOverOwed(removed.id);
         co_return true;
     }
-    // Chosen as things are now: the profile or the accounts may have changed while it waited.
-    QList<Account> scoped = profileAccounts(removed.provider);
-    if (scoped.isEmpty())
-        scoped = accounts(removed.provider);
-    if (scoped.isEmpty())
-        co_return true; // the tool stays on it, as nothing is left to switch to
+    m_handOverTargets.append(target->id);
     bool switched = false;
-    if (codex) {
-        auto task = switchCodex(scoped.first(), true);
+    switch (removed.provider) {
+    case AIProviderType::claudeCode: {
+        auto task = m_claudeFlows.switchTo(*target, true, removed.email);
         switched = co_await task;
-    } else {
-        auto task = switchAntigravity(scoped.first(), true);
-        switched = co_await task;
+        break;
     }
-    co_return switched;
+    case AIProviderType::codex: {
+        auto task = switchCodex(*target, true);
+        switched = co_await task;
+        break;
+    }
+    case AIProviderType::antigravity: {
+        auto task = switchAntigravity(*target, true);
+        switched = co_await task;
+        break;
+    }
+    }
+    if (!self)
+        co_return false;
+    m_handOverTargets.removeOne(target->id);
+    if (!handOverOwed(removed.id))
+        co_return false; // settled by the switch that made another account live
+    if (switched) {
+        settleHandOverOwed(removed.id);
+        co_return true;
+    }
+    FileLog::info(logcat::kAppState,
+                  QStringLiteral("[removeAccount] The tool still holds the removed login; its stored "
+                                 "copy goes once another account is live"));
+    QList<AccountStore::HandOverOwed> owed = m_store.handOversOwed();
+    for (AccountStore::HandOverOwed& entry : owed) {
+        if (entry.id == removed.id)
+            entry.tried = true;
+    }
+    writeHandOversOwed(owed);
+    co_return false;
+}
+
+AppState::OptionalAccount AppState::handOverTarget(AIProviderType provider) const
+{
+    // Chosen as things are now: the profile or the accounts may have changed while it waited.
+    // The Claude removal marked its successor live at once; the others are left without one.
+    const OptionalAccount& marked = provider == AIProviderType::claudeCode ? m_claude.live : std::nullopt;
+    if (marked && m_store.indexOf(marked->id) >= 0)
+        return marked;
+    QList<Account> scoped = provider == AIProviderType::claudeCode ? QList<Account>() : profileAccounts(provider);
+    if (scoped.isEmpty())
+        scoped = accounts(provider);
+    return scoped.isEmpty() ? std::nullopt : OptionalAccount(scoped.first());
+}
+
+void AppState::settleHandOverOwed(const QUuid& id)
+{
+    QList<AccountStore::HandOverOwed> owed = m_store.handOversOwed();
+    owed.removeIf([&id](const AccountStore::HandOverOwed& entry) { return entry.id == id; });
+    writeHandOversOwed(owed);
 }
 
 void AppState::deleteCopiesAwaitingHandOver(AIProviderType provider)
 {
-    QList<Account> due;
-    m_copiesAwaitingHandOver.removeIf([&](const Account& removed) {
-        if (removed.provider != provider)
+    QList<AccountStore::HandOverOwed> due;
+    QList<AccountStore::HandOverOwed> owed = m_store.handOversOwed();
+    owed.removeIf([&](const AccountStore::HandOverOwed& entry) {
+        if (entry.provider != provider)
             return false;
-        due.append(removed);
+        due.append(entry);
         return true;
     });
-    for (const Account& removed : std::as_const(due))
-        launch(deleteStoredLogin(removed.provider, removed.id, removed.email));
+    if (due.isEmpty())
+        return;
+    writeHandOversOwed(owed);
+    for (const AccountStore::HandOverOwed& entry : std::as_const(due))
+        launch(deleteStoredLogin(entry.provider, entry.id, entry.email));
+}
+
+void AppState::resumeHandOversOwed()
+{
+    for (const AccountStore::HandOverOwed& entry : m_store.handOversOwed()) {
+        if (entry.tried)
+            continue;
+        Account removed;
+        removed.id = entry.id;
+        removed.email = entry.email;
+        removed.provider = entry.provider;
+        FileLog::info(logcat::kAppState, QStringLiteral("[removeAccount] Resuming the hand-over from removed ") +
+                                             json::uuidText(entry.id));
+        launch(finishRemoval(removed, true));
+    }
 }
 
 // ---- Stored logins of removed accounts ------------------------------------------------------

@@ -40,6 +40,16 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
     };
     hooks.markLive = [this](const QUuid& id) {
         markClaudeLive(id);
+        // A flow wrote this account's login into the tool: no removed one is left there.
+        deleteCopiesAwaitingHandOver(AIProviderType::claudeCode);
+    };
+    hooks.loginsOwedAHandOver = [this] {
+        QList<ClaudeService::KnownLogin> logins;
+        for (const AccountStore::HandOverOwed& owed : m_store.handOversOwed()) {
+            if (owed.provider == AIProviderType::claudeCode)
+                logins.append({owed.email, owed.id});
+        }
+        return logins;
     };
     hooks.markUnstoredLive = [this](const QString& email) {
         markUnstoredLive(AIProviderType::claudeCode, email);

@@ -132,11 +132,13 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
 
     m_lastSwitchAt = m_clock.now();
     m_hooks.setLoading(true);
-    // Logins the switch may find live: the stored accounts' (kept under theirs first), and the
-    // removed account's (overwritten).
+    // Logins the switch may find live: the stored accounts' and the removed ones still owed a
+    // hand-over (kept under theirs first), and the removed account's (overwritten).
     QList<ClaudeService::KnownLogin> knownLogins;
     for (const Account& account : m_store.accounts(AIProviderType::claudeCode))
         knownLogins.append({account.email, account.id});
+    if (m_hooks.loginsOwedAHandOver)
+        knownLogins.append(m_hooks.loginsOwedAHandOver());
     if (removedEmail)
         knownLogins.append({*removedEmail, std::nullopt});
     ClaudeService::SwitchOutcome outcome;

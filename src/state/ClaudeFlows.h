@@ -62,6 +62,9 @@ public:
         // none live as the tool holds an unstored login of this e-mail; saved.
         std::function<void(QList<Account>)> setAccounts;
         std::function<void(const QUuid&)> markLive;
+        // Removed accounts whose login the tool may still hold, each with its copy still
+        // stored: a switch files such a login there before it writes over it.
+        std::function<QList<ClaudeService::KnownLogin>()> loginsOwedAHandOver;
         std::function<void(const QString&)> markUnstoredLive;
         std::function<void()> saveAccounts;
         // The list with a new account, saved; when the file does not hold it, the list from

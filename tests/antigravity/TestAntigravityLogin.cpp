@@ -485,6 +485,57 @@ private slots:
         QCOMPARE(f.backup(kAlice), copyStored ? alice() : QString());
     }
 
+    // The account whose login a sign-in took out of the item was removed meanwhile: a quit
+    // while the sign-in waits, the undo of a sign-in that found a new login, and the start
+    // after a kill each leave the item without that login.
+    void aRemovedOwnersLoginIsNeverPutBack_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("quit while waiting") << "quit";
+        QTest::newRow("undo of a finished sign-in") << "undo";
+        QTest::newRow("start after a kill") << "kill";
+    }
+    void aRemovedOwnersLoginIsNeverPutBack()
+    {
+        QFETCH(QString, ending);
+        AntigravityFixture f;
+        prepare(f);
+        f.setBackup(kAlice, alice());
+        f.setLive(alice());
+        const QString note = SwitchJournal::path(AntigravityService::SignInJournal);
+        if (ending == "undo") {
+            signInWith(f, bob());
+            QVERIFY(!await(f.service->login()).error);
+            f.service->forgetTakenOutLoginOf(kAlice);
+            QVERIFY(!awaitVoid(f.service->discardPendingLogin()));
+        } else {
+            auto login = f.service->login();
+            QTRY_VERIFY(f.home.logText().contains("[login] waiting for a new sign-in"));
+            QVERIFY(QFileInfo::exists(note));
+            if (ending == "kill") {
+                // The next process: its memory is new, and the state tells it of the removal.
+                f.service->cancelLogin();
+                QCOMPARE(kindOf(await(std::move(login))), std::optional(Kind::loginCancelled));
+                f.liveKeychain.remove(AntigravityFixture::liveItem);
+                QVERIFY(SwitchJournal::begin(
+                    {AntigravityService::SignInJournal, json::uuidText(kAlice), QString()}));
+                f.make();
+                f.service->forgetTakenOutLoginOf(kAlice);
+                QCOMPARE(await(f.service->settleInterruptedSignIn()).value, std::optional(true));
+                QVERIFY(f.home.logText().contains(
+                    "[recover] a sign-in was cut short; the login it took out belongs to a removed account"));
+            } else {
+                f.service->forgetTakenOutLoginOf(kAlice);
+                f.service->endLoginNow();
+                QVERIFY(f.home.logText().contains(
+                    "[login] quit during the sign-in; the login taken out belongs to a removed account"));
+                QCOMPARE(kindOf(await(std::move(login))), std::optional(Kind::loginCancelled));
+            }
+        }
+        QVERIFY(!f.hasLive());
+        QVERIFY(!QFileInfo::exists(note));
+    }
+
     // The item is looked at again just before the put-back: a login the tool wrote while the
     // stored copy was read stays.
     void aLoginThatComesDuringThePutBackStays()

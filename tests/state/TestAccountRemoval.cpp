@@ -2,8 +2,11 @@
 #include "ToolLogins.h"
 
 #include "core/JsonCoding.h"
+#include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -123,6 +126,78 @@ qint32 endedProcessId()
     const qint32 pid = qint32(ended.processId());
     ended.waitForFinished();
     return pid;
+}
+
+// A Codex desktop app that stays open whatever it is asked, until the test clears `apps`.
+class StubbornCodexDesktop : public CodexDesktopControlling {
+public:
+    QList<CodexDesktopApp> apps;
+    QCoro::Task<QList<CodexDesktopApp>> runningApps() override { co_return apps; }
+    QCoro::Task<void> quit(QList<CodexDesktopApp>) override { co_return; }
+    QCoro::Task<bool> embeddedServerRunning() override { co_return false; }
+    QCoro::Task<std::optional<QString>> reopen(CodexDesktopApp) override { co_return std::nullopt; }
+};
+
+// What a process leaves on disk and in the keyrings when it ends at some point: taken then,
+// and laid back once the test has let that process's flows go, for the next start to find.
+class DiskAtAnEnd {
+public:
+    explicit DiskAtAnEnd(AppStateFixture& f) : m_f(f)
+    {
+        // Before anything is stored: the keyrings keep their items in files from now on.
+        f.keychain.persistTo(f.home.filePath("keyring.json"));
+        f.liveKeychain.persistTo(f.home.filePath("live-keyring.json"));
+    }
+    void take()
+    {
+        for (const QString& path : paths())
+            m_files.insert(path, QFile::exists(path) ? std::optional(readAll(path)) : std::nullopt);
+    }
+    // The next process: what was on disk at the end, and services with nothing in memory.
+    AppState& restart()
+    {
+        m_f.destroyState();
+        for (const QString& name : QDir(Paths::appDataDir()).entryList({"switch-journal-*"}, QDir::Files))
+            QFile::remove(Paths::appDataDir() + '/' + name);
+        for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+            QFile::remove(it.key());
+            if (!it.value())
+                continue;
+            QFile file(it.key());
+            if (file.open(QIODevice::WriteOnly))
+                file.write(*it.value());
+        }
+        m_f.keychain.persistTo(m_f.home.filePath("keyring.json"));
+        m_f.liveKeychain.persistTo(m_f.home.filePath("live-keyring.json"));
+        m_f.rebuildCodex();
+        m_f.rebuildAntigravity();
+        return m_f.makeStateOver(m_f.defaults->path());
+    }
+
+private:
+    QStringList paths() const
+    {
+        QStringList result{m_f.defaults->path(), m_f.home.filePath("keyring.json"),
+                           m_f.home.filePath("live-keyring.json"), codexAuthPath(m_f)};
+        for (const QString& name : QDir(Paths::appDataDir()).entryList({"switch-journal-*"}, QDir::Files))
+            result.append(Paths::appDataDir() + '/' + name);
+        return result;
+    }
+    static QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    AppStateFixture& m_f;
+    QHash<QString, std::optional<QByteArray>> m_files;
+};
+
+// No removal is left owing a hand-over, as the saved settings say.
+bool nothingOwed(const AppStateFixture& f)
+{
+    QFile file(f.defaults->path());
+    return file.open(QIODevice::ReadOnly) &&
+           !QJsonDocument::fromJson(file.readAll()).object().contains(AccountStore::handOversOwedKey);
 }
 
 bool hasBackup(AppStateFixture& f, const Account& account)
@@ -295,6 +370,7 @@ private slots:
                      .contains("tok-"));
     }
 
+    // The hand-over waits for the flow that holds the switch flag, as those of the other tools do.
     void removingTheLiveClaudeAccountDuringAnotherSwitch()
     {
         AppStateFixture f;
@@ -306,11 +382,13 @@ private slots:
         AppState& state = f.makeState();
         QVERIFY(f.startHeldDesktopOpening());
         state.removeAccount(live);
-        QVERIFY(f.waitForFlows());
+        QTRY_VERIFY(f.home.logText().contains("[removeAccount] Waiting for the running switch or sign-in"));
         QCOMPARE(state.activeAccount()->id, b.id);
-        QVERIFY(f.home.logText().contains("[switchTo] Skipped: another switch or a login is in progress"));
-        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-L")); // the tool was not switched
+        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-L")); // not switched yet
         QVERIFY(f.endHeld());
+        QVERIFY(!f.home.logText().contains("[switchTo] Skipped: another switch or a login is in progress"));
+        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-b"));
+        QCOMPARE(state.activeAccount()->id, b.id);
     }
 
     void removingTheLiveCodexAccount_data()
@@ -499,6 +577,226 @@ private slots:
         QCOMPARE(t.liveId(state), std::optional(t.c.id));
         QVERIFY(t.holds(f, t.c));
         QVERIFY(!t.isStored(f, t.a));
+    }
+
+    // The hand-over failed, and the app starts again before any other account went live: the
+    // copy the tool's login still needs is kept by that start, and the user's next switch
+    // files the login there and goes through.
+    void failedHandOverThenARestart_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::addColumn<bool>("desktopStays"); // else: the successor holds no stored login
+        QTest::newRow("Codex, successor without its login") << AIProviderType::codex << false;
+        QTest::newRow("Antigravity, successor without its login") << AIProviderType::antigravity << false;
+        QTest::newRow("Codex, a desktop app that does not quit") << AIProviderType::codex << true;
+    }
+
+    void failedHandOverThenARestart()
+    {
+        QFETCH(AIProviderType, provider);
+        QFETCH(bool, desktopStays);
+        AppStateFixture f;
+        StubbornCodexDesktop desktop;
+        if (desktopStays) {
+            desktop.apps = {CodexDesktopApp{qint32(QCoreApplication::applicationPid()), "/opt/Codex/codex"}};
+            CodexToolLocations tools;
+            tools.loginShell = f.shell.path();
+            f.codexService = std::make_unique<CodexService>(f.codexStore, f.endpoints, desktop, f.codexApps,
+                                                            f.codex.path(), tools, &f.clock);
+        }
+        const ThreeOfATool t(provider);
+        QVERIFY(t.seed(f));
+        if (!desktopStays)
+            QVERIFY(t.forget(f, t.b));
+        AppState* state = &f.makeState();
+
+        state->removeAccount(t.a);
+        QVERIFY(f.waitForFlows());
+        QVERIFY(state->errorMessage()); // why the hand-over failed
+        QVERIFY(t.holds(f, t.a));
+        QVERIFY(t.isStored(f, t.a));
+        desktop.apps.clear(); // the user closes it
+
+        state = &f.makeState();
+        QVERIFY(f.run(state->refreshData()));
+        QVERIFY(t.holds(f, t.a));
+        QVERIFY(t.isStored(f, t.a));
+        f.run(state->switchAccount(t.c));
+        QVERIFY(f.waitForFlows());
+
+        QCOMPARE(t.liveId(*state), std::optional(t.c.id));
+        QVERIFY(t.holds(f, t.c));
+        QVERIFY(!t.isStored(f, t.a));
+        QVERIFY(nothingOwed(f));
+        QVERIFY(!f.home.logText().contains("does not manage"));
+    }
+
+    // The app ends while the removal of the live account waits for a sign-in of its tool: by
+    // a quit (its sign-ins end as the app's quit ends them) or a kill. The next start carries
+    // the removal on: the tool goes to a remaining account and the removed login is neither
+    // put back nor left without its copy.
+    void appEndsWhileTheRemovalWaitsForASignIn_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::addColumn<bool>("kill");
+        for (const AIProviderType provider : {AIProviderType::codex, AIProviderType::antigravity}) {
+            const char* tool = provider == AIProviderType::codex ? "Codex" : "Antigravity";
+            QTest::addRow("%s, quit", tool) << provider << false;
+            QTest::addRow("%s, kill", tool) << provider << true;
+        }
+    }
+
+    void appEndsWhileTheRemovalWaitsForASignIn()
+    {
+        QFETCH(AIProviderType, provider);
+        QFETCH(bool, kill);
+        AppStateFixture f;
+        DiskAtAnEnd disk(f);
+        const ThreeOfATool t(provider);
+        QVERIFY(t.seed(f));
+        AppState* state = &f.makeState();
+        QVERIFY(provider == AIProviderType::codex ? f.startHeldCodexSignIn() : f.startHeldAntigravitySignIn());
+        state->removeAccount(t.a);
+        QTRY_VERIFY(f.home.logText().contains("[removeAccount] Waiting for the running switch or sign-in"));
+
+        if (!kill)
+            state->endSignIns();
+        disk.take();
+        QVERIFY(f.endHeld()); // what the ended process would have done next is laid over below
+        state = &disk.restart();
+        QVERIFY(f.waitForFlows());
+
+        QVERIFY(!t.holds(f, t.a));
+        QVERIFY(f.run(state->refreshData()));
+        f.run(state->switchAccount(t.c));
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(t.liveId(*state), std::optional(t.c.id));
+        QVERIFY(t.holds(f, t.c));
+        QVERIFY(!t.isStored(f, t.a));
+        QVERIFY(nothingOwed(f));
+        QVERIFY(!f.home.logText().contains("does not manage"));
+    }
+
+    // Two removals in a row: the live account, and then the one its hand-over is making live
+    // while that runs. The second waits as a removal of the live account does, and hands the
+    // tool to the account left; a switch to the last one then goes through.
+    void handOverTargetRemovedDuringTheHandOver_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::newRow("Antigravity") << AIProviderType::antigravity;
+        QTest::newRow("Claude") << AIProviderType::claudeCode;
+    }
+
+    void handOverTargetRemovedDuringTheHandOver()
+    {
+        QFETCH(AIProviderType, provider);
+        AppStateFixture f;
+        const bool claude = provider == AIProviderType::claudeCode;
+        const ThreeOfATool t(AIProviderType::antigravity);
+        const Account d = t.make("d@example.com");
+        Account a = AppStateFixture::claudeAccount("a@example.com", true);
+        Account b = AppStateFixture::claudeAccount("b@example.com");
+        Account c = AppStateFixture::claudeAccount("c@example.com");
+        Account last = AppStateFixture::claudeAccount("d@example.com");
+        if (claude) {
+            f.seedAccounts({a, b, c, last});
+            f.setLiveClaudeLogin(a.email, "tok-a");
+            for (const Account& account : {a, b, c, last})
+                QVERIFY(f.storeBackup(account, "tok-" + account.email.left(1)));
+        } else {
+            QVERIFY(t.seed(f, {t.a, t.b, t.c, d}));
+            a = t.a;
+            b = t.b;
+            c = t.c;
+            last = d;
+        }
+        AppState& state = f.makeState();
+        const auto holds = [&](const Account& account) {
+            return claude ? f.home.readFile(".claude/.credentials.json").contains("tok-" + account.email.left(1).toUtf8())
+                          : t.holds(f, account);
+        };
+        const auto stored = [&](const Account& account) { return claude ? hasBackup(f, account) : t.isStored(f, account); };
+        const auto liveId = [&]() -> std::optional<QUuid> {
+            if (claude)
+                return state.activeAccount() ? std::optional(state.activeAccount()->id) : std::nullopt;
+            return t.liveId(state);
+        };
+
+        // The hand-over to b waits where it writes b's login into the tool.
+        if (claude)
+            f.claudeCredential.holdNextWrite();
+        else
+            f.liveKeychain.holdWrites();
+        state.removeAccount(a);
+        if (claude)
+            QTRY_VERIFY(f.claudeCredential.writeHeld());
+        else
+            QTRY_VERIFY(f.liveKeychain.hasHeldWrite());
+        state.removeAccount(b);
+        if (claude)
+            f.claudeCredential.releaseWrite();
+        else
+            f.liveKeychain.releaseWrites();
+        QVERIFY(f.waitForFlows());
+
+        QCOMPARE(liveId(), std::optional(c.id));
+        QVERIFY(holds(c));
+        QVERIFY(!stored(a));
+        QVERIFY(!stored(b));
+        f.run(state.switchAccount(last));
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(liveId(), std::optional(last.id));
+        QVERIFY(holds(last));
+        QVERIFY(nothingOwed(f));
+        QVERIFY(!f.home.logText().contains("does not manage"));
+        QVERIFY(!f.home.logText().contains("which is not stored"));
+    }
+
+    // A live Claude removal whose hand-over fails (the successor holds no stored login) or
+    // meets another flow: the copy stays while the tool may hold the removed login, and the
+    // next switch files it there and goes through.
+    void liveClaudeRemovalNeverLeavesAnUnstoredLogin_data()
+    {
+        QTest::addColumn<bool>("besideAFlow"); // else: the successor holds no stored login
+        QTest::newRow("the successor holds no stored login") << false;
+        QTest::newRow("another flow holds the switch flag") << true;
+    }
+
+    void liveClaudeRemovalNeverLeavesAnUnstoredLogin()
+    {
+        QFETCH(bool, besideAFlow);
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        Account b = AppStateFixture::claudeAccount("b@example.com");
+        Account c = AppStateFixture::claudeAccount("c@example.com");
+        f.seedAccounts({live, b, c});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        QVERIFY(f.storeBackup(live, "tok-L"));
+        if (besideAFlow)
+            QVERIFY(f.storeBackup(b, "tok-b"));
+        QVERIFY(f.storeBackup(c, "tok-c"));
+        AppState& state = f.makeState();
+        if (besideAFlow)
+            QVERIFY(f.startHeldDesktopOpening());
+
+        state.removeAccount(live);
+        if (besideAFlow) {
+            QTRY_VERIFY(removalMetTheFlow(f));
+            QVERIFY(f.endHeld());
+        }
+        QVERIFY(f.waitForFlows());
+        if (!besideAFlow) {
+            QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-L"));
+            QVERIFY(hasBackup(f, live));
+        }
+
+        f.run(state.switchAccount(c));
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(state.activeAccount()->id, c.id);
+        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-c"));
+        QVERIFY(!hasBackup(f, live));
+        QVERIFY(nothingOwed(f));
+        QVERIFY(!f.home.logText().contains("which is not stored"));
     }
 
     // The login a sign-in took out of the tool belongs to an account removed meanwhile: the

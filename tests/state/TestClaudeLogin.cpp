@@ -814,6 +814,35 @@ private slots:
         QCOMPARE(state.accounts().size(), 1);
     }
 
+    // The account kept without its login is removed while its add looks its stored login up:
+    // nothing stays stored under its id, and no removed account is marked live.
+    void addOfTheLoginOfAnAccountRemovedMeanwhile()
+    {
+        AppStateFixture f;
+        f.setLiveClaudeLogin("first@example.com", "tok-F");
+        f.keychain.setUnavailable(true);
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData()));
+        f.keychain.setUnavailable(false);
+        QCOMPARE(state.accounts().size(), 1);
+        const Account first = state.accounts().first();
+        // The add waits as it looks the account's stored login up.
+        f.keychain.holdReads();
+        QCoro::Task<void> adding = state.addAccount();
+        QTRY_VERIFY(f.keychain.hasHeldRead());
+        state.removeAccount(first);
+        f.keychain.releaseReads();
+        f.run(std::move(adding));
+        QVERIFY(f.waitForFlows());
+
+        QCOMPARE(f.keychainService.lookupAccountBackup(json::uuidText(first.id)).status,
+                 KeychainService::BackupLookupStatus::notFound);
+        QVERIFY(state.accounts().isEmpty());
+        QCOMPARE(state.activeAccount(), std::nullopt);
+        QCOMPARE(state.errorMessage(), std::nullopt); // no "credentials refreshed"
+        QVERIFY(f.home.logText().contains("[addAccount] first@example.com was removed meanwhile; nothing stored"));
+    }
+
     // ---- Re-authentication ----
 
     void reauthenticateTheLiveAccount()
