@@ -81,6 +81,7 @@ public:
     QCoro::Task<bool> hasStoredCredentials(QUuid accountId) override;
     QCoro::Task<bool> removeStoredCredentials(QUuid accountId) override;
     QCoro::Task<void> removeCopiesNobodyHolds() override;
+    void setCopyOwner(const QString& owner) override;
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId) override;
     QCoro::Task<SwitchOutcome> switchAccount(QUuid target, std::optional<QUuid> from, bool restartApp);
     QCoro::Task<AntigravityIdentity> login();

@@ -71,10 +71,8 @@ QCoro::Task<> AntigravityService::saveBackup(QString raw, QUuid accountId)
             }
             if (!store->save(raw, key))
                 return Result::failed;
-            if (!nobodys.isEmpty())
-                settleCopiesNobodyHolds(
-                    nobodys, holders->listWhole, [store](const QString& id) { return store->remove(id); },
-                    logcat::kAntigravityService);
+            takeOverCopiesNobodyHolds(nobodys, holders && holders->listWhole, *store,
+                                      logcat::kAntigravityService);
             return Result::saved;
         });
     const Result result = co_await pending;
@@ -100,20 +98,14 @@ QCoro::Task<void> AntigravityService::removeCopiesNobodyHolds()
 {
     CodexCredentialStore* store = m_store.get();
     auto pending = QtConcurrent::run(m_jobs.pool(), [store, source = loginHoldersSource()] {
-        const auto all = store->loadAll();
-        if (all.unreadable()) {
-            FileLog::error(logcat::kAntigravityService,
-                           QStringLiteral("the stored logins could not be read; copies no account holds stay "
-                                          "until the next start"));
-            return;
-        }
-        if (!source || !all.loaded())
-            return;
-        vondrel::removeCopiesNobodyHolds(
-            all.map.keys(), source(), [store](const QString& id) { return store->remove(id); },
-            logcat::kAntigravityService);
+        vondrel::removeCopiesNobodyHolds(*store, source, logcat::kAntigravityService);
     });
     co_await pending;
+}
+
+void AntigravityService::setCopyOwner(const QString& owner)
+{
+    m_store->setCopyOwner(owner);
 }
 
 QCoro::Task<bool> AntigravityService::removeStoredCredentials(QUuid accountId)

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -15,15 +16,19 @@ constexpr int connectMilliseconds = 2000;
 
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject* parent)
-    : QObject(parent), m_folder(std::move(folder)), m_lock(m_folder + QStringLiteral("/vondrel.lock"))
+SingleInstance::SingleInstance(QString folder, QString fallback, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)), m_fallback(std::move(fallback))
 {
-    m_lock.setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultFolder()
+{
+    return QFileInfo(Paths::defaultsFile()).absolutePath();
+}
+
+QString SingleInstance::fallbackFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(runtime).exists())
@@ -36,10 +41,26 @@ QString SingleInstance::socketPath() const
     return m_folder + QStringLiteral("/vondrel.sock");
 }
 
+bool SingleInstance::lockIn(const QString& folder)
+{
+    m_folder = folder;
+    Paths::ensurePrivateDir(m_folder);
+    m_lock = std::make_unique<QLockFile>(m_folder + QStringLiteral("/vondrel.lock"));
+    m_lock->setStaleLockTime(0);
+    return m_lock->tryLock(0);
+}
+
 bool SingleInstance::acquire()
 {
-    Paths::ensurePrivateDir(m_folder);
-    if (!m_lock.tryLock(0)) {
+    bool locked = lockIn(m_folder);
+    if (!locked && m_lock->error() != QLockFile::LockFailedError && !m_fallback.isEmpty() &&
+        m_fallback != m_folder) {
+        FileLog::warn(QStringLiteral("App"),
+                      QStringLiteral("Single-instance lock not available beside the settings in %1; held in %2")
+                          .arg(m_folder, m_fallback));
+        locked = lockIn(m_fallback);
+    }
+    if (!locked) {
         QLocalSocket socket;
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(connectMilliseconds)) {

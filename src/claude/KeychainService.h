@@ -4,6 +4,7 @@
 #include "claude/ClaudeLiveCredential.h"
 #include "core/LoginHolders.h"
 #include "platform/Clock.h"
+#include "platform/CopyOwner.h"
 #include "platform/Keychain.h"
 
 #include <QJsonObject>
@@ -49,8 +50,8 @@ public:
 
     BackupLookup lookupAccountBackup(const QString& accountId);
     // Refused while the login is stored for another account (`heldBy` then names its id). A
-    // copy of it under an id no account holds is taken over, or kept beside while the account
-    // list is not whole.
+    // copy of it under an id no account holds is taken over when it is the copy owner's and the
+    // account list is whole; kept beside otherwise.
     // A login the stored copy superseded (its refresh token spent by a renewal) is never stored
     // over that copy: the copy is kept and the call counts as saved.
     bool saveAccountBackup(const QString& token, const QJsonObject& oauthAccount, const QString& accountId,
@@ -66,7 +67,12 @@ public:
     // still uses the source it replaced.
     void setLoginHolders(LoginHoldersSource source);
     bool removeAccountBackup(const QString& accountId);
-    // Once the account list is whole: the copies no account holds removed (removeCopiesNobodyHolds).
+    // The settings the copies stored from now on belong to (empty: none; see CopyOwner).
+    void setCopyOwner(const QString& owner);
+    QString copyOwner() const;
+    // Removes the copy only while it belongs to the copy owner.
+    CopyRemoval removeOwnBackup(const QString& accountId);
+    // Once the account list is whole: the copy owner's copies no account holds removed.
     void removeCopiesNobodyHolds();
 
     // A switch notes itself (after the live login was saved, before the first live write) and
@@ -89,6 +95,7 @@ public:
         // Per id, the digests of refresh tokens that renewals of its copy spent.
         QMap<QString, QStringList> superseded;
         QString reason; // when unreadable
+        QMap<QString, QString> owners; // per id, the settings that stored it, when known
     };
     // The whole store in one read, for callers that look up several accounts in a row.
     BackupStoreLoad readBackupStore();
@@ -112,6 +119,8 @@ private:
     BackupStoreLoad loadBackupStore();
     BackupStoreLoad importLegacyBackups();
     bool saveBackupStore(const BackupStoreLoad& load);
+    void setOwnerOnceStored(BackupStoreLoad& load, const QString& accountId,
+                            const std::optional<QString>& before) const;
     // The id whose copy superseded `token`, under m_storeLock; empty when none did.
     static QString supersededBy(const BackupStoreLoad& load, const QString& token);
 
@@ -123,6 +132,8 @@ private:
     QString m_claudeJsonPath;
     std::mutex m_storeLock;
     LoginHoldersSource m_loginHolders; // under m_storeLock
+    mutable std::mutex m_ownerLock;
+    QString m_copyOwner;
     std::atomic<quint64> m_storeWrites{0};
     std::atomic<bool> m_switching{false};
     std::mutex m_journalLock; // a switch's note against the settling of a cut-short one

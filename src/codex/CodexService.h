@@ -83,6 +83,7 @@ public:
     // is gone (a store that cannot be read keeps it).
     QCoro::Task<bool> removeStoredCredentials(QUuid accountId) override;
     QCoro::Task<void> removeCopiesNobodyHolds() override;
+    void setCopyOwner(const QString& owner) override { m_store.setCopyOwner(owner); }
     // Re-saves the account's copy when the live login is the same account's and changed. A
     // login a stored renewal superseded is never saved: the renewal goes live instead.
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId) override;

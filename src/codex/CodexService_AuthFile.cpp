@@ -238,9 +238,7 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId, const 
     if (!(renewal ? m_store.saveRenewal(raw, id, CodexCredentialStore::refreshDigest(spentRefresh))
                   : m_store.save(raw, id)))
         throw CodexServiceError::storeUnavailable();
-    settleCopiesNobodyHolds(
-        nobodys, takeOver, [this](const QString& orphan) { return m_store.remove(orphan); },
-        logcat::kCodexService);
+    takeOverCopiesNobodyHolds(nobodys, takeOver, m_store, logcat::kCodexService);
     // What was just saved is the newest login of the account.
     m_unsavedLogins.remove(accountId);
     saveUnsavedLogins();
@@ -381,19 +379,7 @@ QCoro::Task<bool> CodexService::hasStoredCredentials(QUuid accountId)
 QCoro::Task<void> CodexService::removeCopiesNobodyHolds()
 {
     const auto job = [this] {
-        const auto all = m_store.loadAll();
-        if (all.unreadable()) {
-            FileLog::error(logcat::kCodexService,
-                           QStringLiteral("the stored logins could not be read; copies no account holds stay "
-                                          "until the next start"));
-            return;
-        }
-        const LoginHoldersSource source = loginHoldersSource();
-        if (!source || !all.loaded())
-            return;
-        vondrel::removeCopiesNobodyHolds(
-            all.map.keys(), source(), [this](const QString& id) { return m_store.remove(id); },
-            logcat::kCodexService);
+        vondrel::removeCopiesNobodyHolds(m_store, loginHoldersSource(), logcat::kCodexService);
     };
     co_await onService(job);
 }

@@ -27,8 +27,10 @@ public:
     virtual void cancelLogin() = 0;
     // Puts back the live login from before the last successful sign-in.
     virtual QCoro::Task<void> discardPendingLogin() = 0;
-    // Once the account list is whole: the copies no account holds removed (removeCopiesNobodyHolds).
+    // Once the account list is whole: the copy owner's copies no account holds removed.
     virtual QCoro::Task<void> removeCopiesNobodyHolds() = 0;
+    // The settings the copies stored from now on belong to (CopyOwner; empty: none).
+    virtual void setCopyOwner(const QString& owner) = 0;
 
     // Who holds the copies in the tool's store; unset, every id counts as held.
     void setLoginHolders(LoginHoldersSource source)

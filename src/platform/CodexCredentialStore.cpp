@@ -66,6 +66,20 @@ QMap<QString, QStringList> decodeSuperseded(const QString& text)
     return out;
 }
 
+const QString ownersKey = QStringLiteral("owners");
+
+// Unreadable marks are dropped: a copy without one is only never removed for lack of a holder.
+QMap<QString, QString> decodeOwners(const QString& text)
+{
+    QMap<QString, QString> out;
+    const QJsonObject obj = QJsonDocument::fromJson(text.toUtf8()).object();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        if (it.value().isString() && !it.value().toString().isEmpty())
+            out.insert(it.key(), it.value().toString());
+    }
+    return out;
+}
+
 } // namespace
 
 CodexCredentialStore::CodexCredentialStore(Keychain& keychain, QString service, QString account)
@@ -92,7 +106,8 @@ CodexCredentialStore::Load CodexCredentialStore::load()
         return {Load::Status::Unreadable, {}, {}, QStringLiteral("undecodable store data")};
     }
     const QMap<QString, QStringList> superseded = decodeSuperseded(map->take(supersededKey));
-    return {Load::Status::Loaded, *map, superseded, {}};
+    const QMap<QString, QString> owners = decodeOwners(map->take(ownersKey));
+    return {Load::Status::Loaded, *map, superseded, {}, owners};
 }
 
 bool CodexCredentialStore::write(const Load& l)
@@ -108,6 +123,13 @@ bool CodexCredentialStore::write(const Load& l)
     if (!superseded.isEmpty())
         obj.insert(supersededKey,
                    QString::fromUtf8(QJsonDocument(superseded).toJson(QJsonDocument::Compact)));
+    QJsonObject owners;
+    for (auto it = l.owners.begin(); it != l.owners.end(); ++it) {
+        if (l.map.contains(it.key()) && !it->isEmpty())
+            owners.insert(it.key(), *it);
+    }
+    if (!owners.isEmpty())
+        obj.insert(ownersKey, QString::fromUtf8(QJsonDocument(owners).toJson(QJsonDocument::Compact)));
     const QByteArray bytes = QJsonDocument(obj).toJson(QJsonDocument::Compact);
     const KeychainWrite result = m_keychain.write(m_item, bytes);
     if (!result.ok)
@@ -161,6 +183,11 @@ bool CodexCredentialStore::saveEntry(const QString& rawAuth, const QString& acco
                            QStringLiteral("); writing now would destroy the other accounts' backups"));
         return false;
     }
+    const auto before = l.map.contains(accountId) ? std::optional(l.owners.value(accountId)) : std::nullopt;
+    if (const QString owner = CopyOwner::afterStore(before, copyOwner()); owner.isEmpty())
+        l.owners.remove(accountId);
+    else
+        l.owners.insert(accountId, owner);
     l.map.insert(accountId, rawAuth);
     if (!spentDigest.isEmpty()) {
         QStringList& digests = l.superseded[accountId];
@@ -189,8 +216,37 @@ bool CodexCredentialStore::remove(const QString& accountId)
         return true;
     l.map.remove(accountId);
     l.superseded.remove(accountId);
+    l.owners.remove(accountId);
     // The item stays, holding "{}" at worst.
     return write(l);
+}
+
+void CodexCredentialStore::setCopyOwner(const QString& owner)
+{
+    std::lock_guard lock(m_ownerLock);
+    m_copyOwner = owner;
+}
+
+QString CodexCredentialStore::copyOwner() const
+{
+    std::lock_guard lock(m_ownerLock);
+    return m_copyOwner;
+}
+
+CopyRemoval CodexCredentialStore::removeOwnCopy(const QString& accountId)
+{
+    std::lock_guard lock(m_storeLock);
+    Load l = load();
+    if (l.unreadable())
+        return CopyRemoval::failed;
+    if (!l.map.contains(accountId))
+        return CopyRemoval::removed;
+    if (!CopyOwner::owns(copyOwner(), l.owners.value(accountId)))
+        return CopyRemoval::notOwned;
+    l.map.remove(accountId);
+    l.superseded.remove(accountId);
+    l.owners.remove(accountId);
+    return write(l) ? CopyRemoval::removed : CopyRemoval::failed;
 }
 
 CodexCredentialStore::Load CodexCredentialStore::loadAll()

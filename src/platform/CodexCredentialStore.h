@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CopyOwner.h"
 #include "platform/Keychain.h"
 
 #include <QMap>
@@ -14,8 +15,9 @@ namespace vondrel {
 // "supersedes", the digests of the refresh tokens each account's renewals spent, as JSON text:
 // a string, so versions that know nothing of it still read the item. An item that exists but
 // cannot be read or decoded makes the store refuse every write, because a map rebuilt from
-// nothing would destroy the other accounts' logins. Nothing is cached: each call reads the
-// item again. Calls block on the keychain and are safe from any thread.
+// nothing would destroy the other accounts' logins. Under "owners", JSON text as well, which
+// settings stored each copy (CopyOwner). Nothing is cached: each call reads the item again.
+// Calls block on the keychain and are safe from any thread.
 class CodexCredentialStore {
 public:
     static inline const QString CodexService = QStringLiteral("Kestrovane-codex-backups");
@@ -37,6 +39,7 @@ public:
         QMap<QString, QString> map;            // only when Loaded
         QMap<QString, QStringList> superseded; // id -> digests its renewals spent, newest first
         QString reason;                        // only when Unreadable; ids, counts and statuses only
+        QMap<QString, QString> owners;         // id -> the settings that stored it, when known
 
         bool loaded() const { return status == Status::Loaded; }
         bool unreadable() const { return status == Status::Unreadable; }
@@ -57,6 +60,11 @@ public:
     // write fails.
     bool remove(const QString& accountId);
     Load loadAll();
+    // The settings the copies stored from now on belong to (empty: none).
+    void setCopyOwner(const QString& owner);
+    QString copyOwner() const;
+    // Removes the entry only while it belongs to the copy owner.
+    CopyRemoval removeOwnCopy(const QString& accountId);
 
     // What is noted of a spent refresh token: its SHA-256, never the token.
     static QString refreshDigest(const QString& refreshToken);
@@ -70,6 +78,8 @@ private:
     Keychain& m_keychain;
     KeychainItem m_item;
     std::mutex m_storeLock;
+    mutable std::mutex m_ownerLock;
+    QString m_copyOwner;
 };
 
 } // namespace vondrel

@@ -18,8 +18,9 @@ namespace vondrel::SignInJournal {
 namespace {
 
 const QString kIds = QStringLiteral("ids");
-const QString kNotedAt = QStringLiteral("notedAt");
+// Older notes also carry "notedAt", when each id was noted: read past, as nothing needs it.
 const QString kAsideSeen = QStringLiteral("asideSeen");
+const QString kSettings = QStringLiteral("settings");
 
 QString idKey(const QUuid& id)
 {
@@ -37,17 +38,19 @@ bool writeNote(const QString& provider, const QList<Noted>& ids, QString* proble
             why.reason = QStringLiteral("cannot create ") + Paths::appDataDir();
         } else {
             QJsonArray array;
-            QJsonObject times;
             QJsonObject seen;
+            QJsonObject settings;
             for (const Noted& noted : ids) {
                 array.append(idKey(noted.id));
-                if (noted.at)
-                    times.insert(idKey(noted.id), noted.at->toString(Qt::ISODateWithMs));
                 if (noted.asideSeen)
                     seen.insert(idKey(noted.id), QJsonArray::fromStringList(*noted.asideSeen));
+                if (!noted.settings.isEmpty())
+                    settings.insert(idKey(noted.id), noted.settings);
             }
-            const QJsonObject o{
-                {QStringLiteral("provider"), provider}, {kIds, array}, {kNotedAt, times}, {kAsideSeen, seen}};
+            const QJsonObject o{{QStringLiteral("provider"), provider},
+                                {kIds, array},
+                                {kAsideSeen, seen},
+                                {kSettings, settings}};
             if (PrivateFile::writeAtomically(path(provider), QJsonDocument(o).toJson(QJsonDocument::Compact),
                                              &why))
                 return true;
@@ -72,21 +75,20 @@ QList<Noted> readNote(const QString& provider, QString* unreadable)
         return {};
     }
     const QJsonObject o = QJsonDocument::fromJson(file.bytes).object();
-    const QJsonObject times = o.value(kNotedAt).toObject();
     const QJsonObject seen = o.value(kAsideSeen).toObject();
+    const QJsonObject settings = o.value(kSettings).toObject();
     QList<Noted> ids;
     for (const QJsonValue& entry : o.value(kIds).toArray()) {
         const QUuid id = QUuid::fromString(entry.toString());
         if (id.isNull() || std::any_of(ids.begin(), ids.end(), [&id](const Noted& n) { return n.id == id; }))
             continue;
-        QDateTime at = QDateTime::fromString(times.value(idKey(id)).toString(), Qt::ISODateWithMs);
         std::optional<QStringList> asideSeen;
         if (const QJsonValue names = seen.value(idKey(id)); names.isArray()) {
             asideSeen.emplace();
             for (const QJsonValue& name : names.toArray())
                 asideSeen->append(name.toString());
         }
-        ids.append({id, at.isValid() ? std::optional(at.toUTC()) : std::nullopt, asideSeen});
+        ids.append({id, asideSeen, settings.value(idKey(id)).toString()});
     }
     if (o.value(QStringLiteral("provider")).toString() != provider || (ids.isEmpty() && !o.contains(kIds))) {
         *unreadable = QStringLiteral("%1 is not a sign-in journal").arg(path(provider));
@@ -103,11 +105,11 @@ QString path(const QString& provider)
 }
 
 bool note(const QString& provider, const QUuid& id, QString* problem,
-          const std::optional<QStringList>& asideSeen)
+          const std::optional<QStringList>& asideSeen, const QString& settings)
 {
     QList<Noted> ids = pendingNotes(provider);
     if (std::none_of(ids.begin(), ids.end(), [&id](const Noted& noted) { return noted.id == id; }))
-        ids.append({id, QDateTime::currentDateTimeUtc(), asideSeen});
+        ids.append({id, asideSeen, settings});
     return writeNote(provider, ids, problem);
 }
 

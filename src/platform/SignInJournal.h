@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,17 +17,18 @@ QString path(const QString& provider);
 // False when it could not be written (`problem` then says why): the login must then not be
 // stored.
 // `asideSeen`: what the caller saw set aside when noting (kept with the note, read back as it
-// was given; none when unknown).
+// was given; none when unknown). `settings`: the identity of the settings whose list the
+// account is for (CopyOwner; empty when unknown).
 bool note(const QString& provider, const QUuid& id, QString* problem = nullptr,
-          const std::optional<QStringList>& asideSeen = std::nullopt);
+          const std::optional<QStringList>& asideSeen = std::nullopt, const QString& settings = {});
 // The ids noted and not forgotten, oldest first; none for a note that cannot be read.
 QList<QUuid> pending(const QString& provider);
 struct Noted {
     QUuid id;
-    std::optional<QDateTime> at; // UTC; none in a note written before times were kept
     std::optional<QStringList> asideSeen; // none in a note written before these were kept
+    QString settings;                     // empty in a note written before these were kept
 };
-// As pending(), with when each id was noted.
+// As pending(), with what was kept beside each id.
 QList<Noted> pendingNotes(const QString& provider);
 // A note that cannot be read names nothing to remove: at the start it is moved beside itself,
 // to its name followed by ".unreadable-" and `stamp`, kept for a look and read no more, with

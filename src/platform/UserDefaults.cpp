@@ -70,8 +70,10 @@ std::optional<QString> moveAside(const QString& path, QString& why)
 void UserDefaults::load()
 {
     const BoundedFile::Result read = BoundedFile::read(m_path, BoundedFile::Limit::defaults);
-    if (read.missing())
+    if (read.missing()) {
+        m_foundNoFile = true;
         return;
+    }
     if (!read.ok()) {
         // A file that cannot be read is not corrupt: it stays where it is and keeps whatever it
         // holds for a later run, and nothing is saved over it in this one.
@@ -179,6 +181,12 @@ void UserDefaults::setValue(const QString& key, const QJsonValue& value)
         Q_EMIT changed(key);
 }
 
+void UserDefaults::setValueWithNextSave(const QString& key, const QJsonValue& value)
+{
+    std::lock_guard lock(m_mutex);
+    m_values.insert(key, value);
+}
+
 void UserDefaults::remove(const QString& key)
 {
     {
@@ -221,6 +229,12 @@ qint64 UserDefaults::integer(const QString& key, qint64 fallback) const
 {
     const QJsonValue v = value(key);
     return v.isDouble() ? v.toInteger(fallback) : fallback;
+}
+
+bool UserDefaults::foundNoFile() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_foundNoFile;
 }
 
 bool UserDefaults::savesSuspended() const

@@ -22,6 +22,8 @@ public:
     bool contains(const QString& key) const;
     QJsonValue value(const QString& key) const; // Undefined when absent
     void setValue(const QString& key, const QJsonValue& value);
+    // Held in memory and written with the next save: nothing is written for it now.
+    void setValueWithNextSave(const QString& key, const QJsonValue& value);
     void remove(const QString& key);
 
     // Typed reads: the fallback when the key is absent or holds another kind.
@@ -35,6 +37,9 @@ public:
     // decode is moved aside under a name of its own; a file that cannot be read at all (or
     // undecodable content that cannot be moved) is left untouched (see savesSuspended()).
     QString loadProblem() const;
+    // True when the load found no file at the path (none there, or a link to nothing): the
+    // values are not what any file held.
+    bool foundNoFile() const;
     // True when the file is left untouched: nothing is saved over it, and values live in
     // memory for this run. readProblem() then says why, naming the file.
     bool savesSuspended() const;
@@ -76,6 +81,7 @@ private:
     bool m_lastSaveOk = true;
     quint64 m_successfulSaves = 0;
     bool m_savesSuspended = false;
+    bool m_foundNoFile = false;
 };
 
 } // namespace vondrel

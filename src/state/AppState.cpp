@@ -12,6 +12,7 @@
 #include "core/SystemReasonText.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "state/SettingsIdentity.h"
 #include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
 
@@ -83,6 +84,12 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     FileLog::info(logcat::kAppState, QStringLiteral("[init] Loading accounts from UserDefaults..."));
     m_store.load();
     publishHeldIds();
+    // Every copy stored from now on carries the identity of these settings; only such a copy
+    // can ever be removed for want of an account that holds it.
+    const QString settings = state::SettingsIdentity::adopt(m_defaults);
+    m_keychain.setCopyOwner(settings);
+    m_codexService.setCopyOwner(settings);
+    m_antigravityService.setCopyOwner(settings);
     m_keychain.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
     m_codexService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
     m_antigravityService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
@@ -129,6 +136,9 @@ AppState::~AppState()
     m_keychain.setLoginHolders({});
     m_codexService.setLoginHolders({});
     m_antigravityService.setLoginHolders({});
+    m_keychain.setCopyOwner({});
+    m_codexService.setCopyOwner({});
+    m_antigravityService.setCopyOwner({});
     m_codexService.setQuitWaits(nullptr);
     // A flow's ticket that ends while the members go must not reach a state being destroyed.
     disconnect(&m_quitWaits, nullptr, this, nullptr);

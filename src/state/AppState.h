@@ -362,8 +362,8 @@ public:
     QCoro::Task<void> recoverFromCrash();
     QCoro::Task<void> settleInterruptedAntigravitySignIn();
     // Once nothing set aside or noted may still name an account: the stored copies of every
-    // tool under ids no account holds are removed.
-    QCoro::Task<void> settleCopiesNobodyHolds();
+    // tool that these settings stored under ids no account holds are removed.
+    QCoro::Task<void> removeCopiesNobodyHoldsAtStart();
 
 Q_SIGNALS:
     void accountsChanged();
@@ -582,7 +582,8 @@ private:
     // ---- Sign-ins a crash cut short ------------------------------------------------------------
     struct UnsavedSignIns {
         QList<std::pair<AIProviderType, SignInJournal::Noted>> logins; // noted in the sign-in journal
-        state::AccountListGaps gaps;                                   // what the stored accounts may lack
+        state::AccountListGaps gaps; // what the stored accounts may lack
+        QString settings;            // the identity of the settings of this run (CopyOwner)
     };
     // Read at start, before any flow of this process can note a sign-in of its own.
     UnsavedSignIns unsavedSignIns() const;

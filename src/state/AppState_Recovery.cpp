@@ -7,10 +7,12 @@
 #include "platform/SignInJournal.h"
 #include "state/AccountListGaps.h"
 #include "state/CrashRecovery.h"
+#include "state/SettingsIdentity.h"
 #include "state/SignInOutcome.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <qcoro/qcorofuture.h>
 
 namespace vondrel {
@@ -37,22 +39,34 @@ QCoro::Task<void> AppState::recoverFromCrash()
     co_await agy;
     if (!self)
         co_return;
-    auto copies = settleCopiesNobodyHolds();
+    auto copies = removeCopiesNobodyHoldsAtStart();
     co_await copies;
 }
 
-QCoro::Task<void> AppState::settleCopiesNobodyHolds()
+QCoro::Task<void> AppState::removeCopiesNobodyHoldsAtStart()
 {
     const QPointer<AppState> self(this);
-    // A part of the list set aside, or a sign-in's note still waiting, may name any id.
+    // A part of the list set aside, no settings file read, or a sign-in's note still waiting
+    // may name any id.
     const state::AccountListGaps gaps = state::AccountListGaps::of(m_defaults);
     if (!gaps.whole()) {
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[recover] Stored copies no account holds stay: ") + gaps.reason());
         co_return;
     }
+    // Each store removes only the copies these settings stored (CopyOwner).
+    const QString settings = state::SettingsIdentity::of(m_defaults);
+    if (settings.isEmpty()) {
+        FileLog::info(logcat::kAppState, QStringLiteral("[recover] Stored copies no account holds stay: the "
+                                                        "settings have no identity in this run"));
+        co_return;
+    }
     for (const AIProviderType provider : allProviders) {
-        if (!SignInJournal::pending(state::signInJournalName(provider)).isEmpty()) {
+        const QList<SignInJournal::Noted> notes = SignInJournal::pendingNotes(state::signInJournalName(provider));
+        const bool ours = std::any_of(notes.begin(), notes.end(), [&settings](const SignInJournal::Noted& note) {
+            return note.settings == settings;
+        });
+        if (ours) {
             FileLog::info(logcat::kAppState,
                           QStringLiteral("[recover] Stored copies no account holds stay: a %1 sign-in note "
                                          "is still waiting")

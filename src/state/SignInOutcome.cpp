@@ -8,6 +8,7 @@
 #include "platform/SignInJournal.h"
 #include "platform/UserDefaults.h"
 #include "state/AccountListGaps.h"
+#include "state/SettingsIdentity.h"
 #include "state/StateHelpers.h"
 
 #include <mutex>
@@ -100,7 +101,8 @@ TextRender noteUnsavedLogin(const QString& journal, const QUuid& id, const UserD
 {
     QString problem;
     // What was moved aside by now cannot hold this account: the next start can tell.
-    if (SignInJournal::note(journal, id, &problem, AccountListGaps::movedAsideNow(defaults)))
+    if (SignInJournal::note(journal, id, &problem, AccountListGaps::movedAsideNow(defaults),
+                            SettingsIdentity::of(defaults)))
         return {};
     return [error = FileWriteError(SignInJournal::path(journal), problem)] {
         return error.userFacingText();

@@ -10,8 +10,12 @@
 #include "ui/OpenSettingsRequest.h"
 
 #include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -264,6 +268,48 @@ private Q_SLOTS:
         SingleInstance second(dir.path());
         QVERIFY(!second.acquire());
         QTRY_COMPARE(shows.count(), 1);
+    }
+
+    // Two starts over one settings file are one instance, whatever runtime folder each was
+    // given (another session, or none): the lock is beside the settings. Another settings
+    // folder runs its own. Where the settings folder cannot be made, the lock is taken in the
+    // runtime folder.
+    void oneInstancePerSettingsFile()
+    {
+        test::TempHome home;
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&runtime] {
+            if (runtime.isNull())
+                qunsetenv("XDG_RUNTIME_DIR");
+            else
+                qputenv("XDG_RUNTIME_DIR", runtime);
+        });
+        const QString runtimeA = home.filePath("run-a");
+        const QString runtimeB = home.filePath("run-b");
+        QVERIFY(QDir().mkpath(runtimeA) && QDir().mkpath(runtimeB));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeA));
+        SingleInstance first;
+        QVERIFY(first.acquire());
+        QCOMPARE(first.folder(), QFileInfo(Paths::defaultsFile()).absolutePath());
+        QVERIFY(QFileInfo::exists(first.folder() + "/vondrel.lock"));
+        QSignalSpy shows(&first, &SingleInstance::showRequested);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeB));
+        SingleInstance second;
+        QVERIFY(!second.acquire());
+        QTRY_COMPARE(shows.count(), 1);
+
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config-other")));
+        SingleInstance other;
+        QVERIFY(other.acquire());
+
+        // A file where the settings' folder would be: no lock can be made there.
+        home.writeFile("config-file", "");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config-file")));
+        SingleInstance fallen;
+        QVERIFY(fallen.acquire());
+        QCOMPARE(fallen.folder(), runtimeB);
+        SingleInstance fallenTwice;
+        QVERIFY(!fallenTwice.acquire());
     }
 
     void aStaleSocketDoesNotBlockTheNextStart()

@@ -246,25 +246,31 @@ private Q_SLOTS:
     }
 
     // The same login stored under another id: refused while an account holds that id (and while
-    // nobody said who holds what); a copy nobody holds is taken over when the account list is
-    // whole, and left beside the new one while it is not.
+    // nobody said who holds what); a copy nobody holds is taken over when these settings stored
+    // it and the account list is whole, and left beside the new one otherwise.
     void aLoginStoredUnderAnotherId_data()
     {
         QTest::addColumn<QString>("holders"); // "unknown", "held", "nobody", "nobody, not whole"
+        QTest::addColumn<QString>("storedBy"); // the settings that stored the first copy
         QTest::addColumn<bool>("saved");
         QTest::addColumn<bool>("otherStays");
-        QTest::newRow("nobody said") << "unknown" << false << true;
-        QTest::newRow("an account holds it") << "held" << false << true;
-        QTest::newRow("nobody holds it") << "nobody" << true << false;
-        QTest::newRow("nobody holds it, list not whole") << "nobody, not whole" << true << true;
+        QTest::newRow("nobody said") << "unknown" << "these" << false << true;
+        QTest::newRow("an account holds it") << "held" << "these" << false << true;
+        QTest::newRow("nobody holds it") << "nobody" << "these" << true << false;
+        QTest::newRow("nobody holds it, list not whole") << "nobody, not whole" << "these" << true << true;
+        QTest::newRow("nobody holds it, another settings' copy") << "nobody" << "other" << true << true;
+        QTest::newRow("nobody holds it, stored before copies were marked") << "nobody" << "" << true << true;
     }
     void aLoginStoredUnderAnotherId()
     {
         QFETCH(QString, holders);
+        QFETCH(QString, storedBy);
         QFETCH(bool, saved);
         QFETCH(bool, otherStays);
         Fixture f;
+        f.service->setCopyOwner(storedBy);
         QVERIFY(f.service->saveAccountBackup(kToken, account("a@example.com"), kIdA));
+        f.service->setCopyOwner(QStringLiteral("these"));
         if (holders != "unknown") {
             f.service->setLoginHolders([holders] {
                 LoginHolders h;

@@ -114,6 +114,58 @@ private Q_SLOTS:
         QVERIFY(store.loadAll().superseded.isEmpty());
     }
 
+    // Which settings stored each copy is kept beside the copies as JSON text under "owners", as
+    // the spent tokens are: a map of texts still, and hidden from the copies. A new copy takes
+    // the store's owner; one stored over by another owner, or first stored with none, carries
+    // none. Only the owner's own copy goes through removeOwnCopy().
+    void copiesCarryTheSettingsThatStoredThem()
+    {
+        TempHome home;
+        MemoryKeychain keychain;
+        CodexCredentialStore store(keychain, CodexCredentialStore::CodexService);
+        CodexCredentialStore other(keychain, CodexCredentialStore::CodexService);
+        const QString kC = QStringLiteral("CCCCCCCC-0000-0000-0000-000000000003");
+        QVERIFY(store.save(QStringLiteral("login-c"), kC)); // no owner yet: nobody's
+        store.setCopyOwner(QStringLiteral("settings-1"));
+        other.setCopyOwner(QStringLiteral("settings-2"));
+        QVERIFY(store.save(QStringLiteral("login-a"), kA));
+        QVERIFY(other.save(QStringLiteral("login-b"), kB));
+        QVERIFY(store.save(QStringLiteral("login-c2"), kC));
+
+        const QJsonObject item = stored(keychain);
+        for (auto it = item.begin(); it != item.end(); ++it)
+            QVERIFY2(it.value().isString(), qPrintable(it.key()));
+        QCOMPARE(QJsonDocument::fromJson(item.value(QStringLiteral("owners")).toString().toUtf8()).object(),
+                 (QJsonObject{{kA, QStringLiteral("settings-1")}, {kB, QStringLiteral("settings-2")}}));
+        const auto all = store.loadAll();
+        QCOMPARE(all.map.keys(), (QStringList{kA, kB, kC}));
+        QCOMPARE(all.owners.value(kA), QStringLiteral("settings-1"));
+        QVERIFY(!all.owners.contains(kC));
+
+        // Renewed by its owner, a copy stays its own; stored over by another settings, nobody's.
+        QVERIFY(store.saveRenewal(QStringLiteral("login-a2"), kA, CodexCredentialStore::refreshDigest("rt-a")));
+        QCOMPARE(store.loadAll().owners.value(kA), QStringLiteral("settings-1"));
+        QVERIFY(store.save(QStringLiteral("login-b2"), kB));
+        QVERIFY(!store.loadAll().owners.contains(kB));
+
+        QCOMPARE(store.removeOwnCopy(kB), CopyRemoval::notOwned);
+        QCOMPARE(store.removeOwnCopy(kC), CopyRemoval::notOwned);
+        QCOMPARE(other.removeOwnCopy(kA), CopyRemoval::notOwned);
+        QCOMPARE(store.loadAll().map.keys(), (QStringList{kA, kB, kC}));
+        keychain.setWritesFail(true);
+        QCOMPARE(store.removeOwnCopy(kA), CopyRemoval::failed);
+        keychain.setWritesFail(false);
+        QCOMPARE(store.removeOwnCopy(kA), CopyRemoval::removed);
+        QCOMPARE(store.loadAll().map.keys(), (QStringList{kB, kC}));
+        QVERIFY(!stored(keychain).contains(QStringLiteral("owners")));
+        QCOMPARE(store.removeOwnCopy(kA), CopyRemoval::removed); // gone already
+
+        // Marks that do not decode are dropped: the copies are nobody's, and still read.
+        keychain.set(kItem, R"({"owners":"not json","AAAAAAAA-0000-0000-0000-000000000001":"login-a"})");
+        QCOMPARE(store.lookup(kA).text, QStringLiteral("login-a"));
+        QCOMPARE(store.removeOwnCopy(kA), CopyRemoval::notOwned);
+    }
+
     void unreadableStoreRefusesWrites_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -6,6 +6,7 @@
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
 #include "platform/SignInJournal.h"
+#include "state/SettingsIdentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -749,6 +750,9 @@ private slots:
     {
         QFETCH(bool, movedAside);
         AppStateFixture f;
+        // The old copies are these settings'.
+        const QString settings = f.ownSettings();
+        QVERIFY(!settings.isEmpty());
         const Account oldAlice = AppStateFixture::claudeAccount("alice@example.com");
         const Account oldBob = AppStateFixture::claudeAccount("bob@example.com");
         QVERIFY(f.storeBackup(oldAlice, "tok-A"));
@@ -757,7 +761,9 @@ private slots:
         f.setUsage("tok-A", AppStateFixture::usageJson(10, 20));
         f.setUsage("tok-B", AppStateFixture::usageJson(10, 20));
         const QString path = f.defaults->path();
-        f.home.writeFile(QDir(f.home.path()).relativeFilePath(path), movedAside ? "{ cut sh" : "{}");
+        const QJsonObject anew{{vondrel::state::SettingsIdentity::key, settings}};
+        f.home.writeFile(QDir(f.home.path()).relativeFilePath(path),
+                         movedAside ? QByteArray("{ cut sh") : QJsonDocument(anew).toJson());
         AppState& state = f.makeStateOver(path);
         QVERIFY(f.waitForFlows());
         QCOMPARE(QFileInfo(path).absoluteDir().entryList({"defaults.json.corrupt-*"}).size(),

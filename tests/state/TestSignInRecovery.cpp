@@ -78,14 +78,15 @@ private slots:
     {
         QFETCH(QString, tool);
         AppStateFixture f;
+        QVERIFY(!f.ownSettings().isEmpty()); // the copies are these settings'
         const Account saved = accountOf(tool, "saved@example.com");
         const Account orphan = accountOf(tool, "orphan@example.com");
         const Account unnoted = accountOf(tool, "unnoted@example.com");
         f.seedAccounts({saved});
         for (const Account& account : {saved, orphan, unnoted})
             QVERIFY(storeLogin(f, tool, account));
-        QVERIFY(SignInJournal::note(tool, orphan.id));
-        QVERIFY(SignInJournal::note(tool, saved.id));
+        QVERIFY(SignInJournal::note(tool, orphan.id, nullptr, std::nullopt, f.copyOwner));
+        QVERIFY(SignInJournal::note(tool, saved.id, nullptr, std::nullopt, f.copyOwner));
 
         f.makeState();
         QVERIFY(f.waitForFlows());
@@ -112,9 +113,10 @@ private slots:
     void anUnreadableListKeepsEverything()
     {
         AppStateFixture f;
+        QVERIFY(!f.ownSettings().isEmpty()); // the copies are these settings'
         const Account orphan = AppStateFixture::codexAccount("orphan@example.com");
         QVERIFY(storeLogin(f, "codex", orphan));
-        QVERIFY(SignInJournal::note("codex", orphan.id));
+        QVERIFY(SignInJournal::note("codex", orphan.id, nullptr, std::nullopt, f.copyOwner));
         f.defaults->setValue(AppState::accountsKey, QStringLiteral("not a list"));
 
         f.makeState();
@@ -143,11 +145,12 @@ private slots:
         QFETCH(QString, tool);
         QFETCH(bool, savedSince);
         AppStateFixture f;
+        QVERIFY(!f.ownSettings().isEmpty()); // the copies are these settings'
         // Saved, but the crash came before the note went; then the file was cut short.
         const Account noted = accountOf(tool, "noted@example.com");
         f.seedAccounts({noted});
         QVERIFY(storeLogin(f, tool, noted));
-        QVERIFY(SignInJournal::note(tool, noted.id));
+        QVERIFY(SignInJournal::note(tool, noted.id, nullptr, std::nullopt, f.copyOwner));
         const QString path = f.defaults->path();
         const QByteArray whole = f.home.readFile(QDir(f.home.path()).relativeFilePath(path));
         f.home.writeFile(QDir(f.home.path()).relativeFilePath(path), whole.left(whole.size() / 2));
@@ -282,6 +285,7 @@ private slots:
         QFETCH(QString, tool);
         QFETCH(QString, gap);
         AppStateFixture f;
+        QVERIFY(!f.ownSettings().isEmpty()); // the copies are these settings'
         const Account held = accountOf(tool, "held@example.com");
         const Account lost = accountOf(tool, "lost@example.com");
         const Account noted = accountOf(tool, "noted@example.com");
@@ -296,7 +300,7 @@ private slots:
             f.defaults->setValue(keptKey, QJsonArray{QStringLiteral("not an account")});
         } else {
             QVERIFY(storeLogin(f, tool, noted));
-            QVERIFY(SignInJournal::note(tool, noted.id));
+            QVERIFY(SignInJournal::note(tool, noted.id, nullptr, std::nullopt, f.copyOwner));
             f.keychain.setWritesFail(true); // its removal fails at this start
         }
         const QByteArray removed =
@@ -348,23 +352,25 @@ private slots:
     {
         QFETCH(QString, tool);
         AppStateFixture f;
+        QVERIFY(!f.ownSettings().isEmpty()); // the copies are these settings'
         const Account before = accountOf(tool, "before@example.com");
         const Account after = accountOf(tool, "after@example.com");
         QVERIFY(storeLogin(f, tool, before));
         QVERIFY(storeLogin(f, tool, after));
         f.defaults->setValue("unrelated", 1);
         // Noted as a sign-in notes: with what was moved aside by then.
-        QVERIFY(SignInJournal::note(tool, before.id, nullptr,
-                                    state::AccountListGaps::movedAsideNow(*f.defaults)));
+        QVERIFY(SignInJournal::note(tool, before.id, nullptr, state::AccountListGaps::movedAsideNow(*f.defaults),
+                                    f.copyOwner));
         const QDateTime movedAt = QDateTime::currentDateTimeUtc();
         const QString aside = f.defaults->path() + ".corrupt-" + movedAt.toString("yyyyMMddHHmmss");
         QVERIFY(QFile::copy(f.defaults->path(), aside));
         QVERIFY(
-            SignInJournal::note(tool, after.id, nullptr, state::AccountListGaps::movedAsideNow(*f.defaults)));
+            SignInJournal::note(tool, after.id, nullptr, state::AccountListGaps::movedAsideNow(*f.defaults),
+                                f.copyOwner));
         const QString journal = QDir(f.home.path()).relativeFilePath(SignInJournal::path(tool));
+        // As an older version wrote it: with when each id was noted, which no rule reads.
         QJsonObject note = QJsonDocument::fromJson(f.home.readFile(journal)).object();
-        QJsonObject times = note.value("notedAt").toObject();
-        QCOMPARE(times.size(), 2);
+        QJsonObject times;
         times.insert(json::uuidText(before.id), "2099-01-01T00:00:00.000Z");
         times.insert(json::uuidText(after.id), movedAt.toString("yyyy-MM-ddTHH:mm:ss") + ".999Z");
         note.insert("notedAt", times);
@@ -394,12 +400,13 @@ private slots:
     void anAccountsValueKeptAsideKeepsWhatItNames()
     {
         AppStateFixture f;
+        QVERIFY(!f.ownSettings().isEmpty()); // the copies are these settings'
         const Account named = AppStateFixture::codexAccount("named@example.com");
         const Account unnamed = AppStateFixture::codexAccount("unnamed@example.com");
         QVERIFY(storeLogin(f, "codex", named));
         QVERIFY(storeLogin(f, "codex", unnamed));
-        QVERIFY(SignInJournal::note("codex", named.id));
-        QVERIFY(SignInJournal::note("codex", unnamed.id));
+        QVERIFY(SignInJournal::note("codex", named.id, nullptr, std::nullopt, f.copyOwner));
+        QVERIFY(SignInJournal::note("codex", unnamed.id, nullptr, std::nullopt, f.copyOwner));
         // As a save left it: the list anew, the one that did not decode kept aside.
         QJsonObject entry = named.toJson();
         entry.insert("provider", 42); // one member of the wrong kind: the list does not decode
@@ -420,9 +427,10 @@ private slots:
     void aRefusedRemovalIsTriedAgain()
     {
         AppStateFixture f;
+        QVERIFY(!f.ownSettings().isEmpty()); // the copies are these settings'
         const Account orphan = AppStateFixture::claudeAccount("orphan@example.com");
         QVERIFY(storeLogin(f, "claude", orphan));
-        QVERIFY(SignInJournal::note(KeychainService::journalProvider, orphan.id));
+        QVERIFY(SignInJournal::note(KeychainService::journalProvider, orphan.id, nullptr, std::nullopt, f.copyOwner));
         f.keychain.setWritesFail(true);
 
         f.makeState();

@@ -4,6 +4,7 @@
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "platform/Paths.h"
+#include "state/SettingsIdentity.h"
 #include "state/StateHelpers.h"
 
 #include <QCoroFuture>
@@ -11,6 +12,7 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -427,6 +429,31 @@ std::unique_ptr<UsagePoller> AppStateFixture::makeLonePoller(const AccountStore&
     };
     return std::make_unique<UsagePoller>(*claudeService, claudeBackups, clock, store, claude, parking,
                                          std::move(hooks));
+}
+
+QString AppStateFixture::ownSettings(const QString& path)
+{
+    const QString identity = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString file = path.isEmpty() ? defaults->path() : path;
+    const QString folder = QFileInfo(file).absolutePath();
+    QDir().mkpath(folder);
+    QFile beside(QDir(folder).filePath(vondrel::state::SettingsIdentity::fileName));
+    if (!beside.open(QIODevice::WriteOnly))
+        return {};
+    beside.write(QJsonDocument(QJsonObject{{"identity", identity},
+                                           {"folder", QFileInfo(folder).canonicalFilePath()}})
+                     .toJson());
+    beside.close();
+    if (!path.isEmpty()) {
+        UserDefaults(path).setValue(vondrel::state::SettingsIdentity::key, identity);
+        return identity;
+    }
+    defaults->setValue(vondrel::state::SettingsIdentity::key, identity);
+    copyOwner = identity;
+    keychainService.setCopyOwner(identity);
+    codexStore.setCopyOwner(identity);
+    antigravityService->setCopyOwner(identity);
+    return identity;
 }
 
 AppState& AppStateFixture::makeState()

@@ -75,6 +75,11 @@ public:
     static Account antigravityAccount(const QString& email, bool isActive = false);
     void seedAccounts(const QList<Account>& accounts);
     void seedProfiles(const QList<Profile>& profiles, const std::optional<QUuid>& activeId = {});
+    // Gives the settings file at `path` (none: the fixture's) an identity, in it and beside it,
+    // as a start of the app leaves it, and returns it. For the fixture's own, its stores file
+    // the copies stored from now on as that settings' (`copyOwner`), as the app's start does.
+    QString ownSettings(const QString& path = {});
+    QString copyOwner;
 
     // A credential text of the Claude tool with these tokens; without a refresh token, one of
     // its own ("rt-secret-<access token>"), as no two logins share one.

@@ -4,6 +4,8 @@
 #include "core/JsonCoding.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -16,11 +18,22 @@ QString binPath(const TempHome& home)
     return home.filePath(QStringLiteral("bin"));
 }
 
+// The user's settings file, there from the start as it is after a first run, holding nothing yet.
+QString settingsFile(const TempHome& home)
+{
+    const QString path = home.filePath(QStringLiteral(".config/Kestrovane/defaults.json"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("{}");
+    return path;
+}
+
 } // namespace
 
 ServiceFixture::ServiceFixture()
     : endpoints(Endpoints::allAt(server.url())),
-      defaults(home.filePath(QStringLiteral(".config/Kestrovane/defaults.json"))),
+      defaults(settingsFile(home)),
       claude(binPath(home), QStringLiteral("claude")), codex(binPath(home), QStringLiteral("codex")),
       agy(binPath(home), QStringLiteral("agy")), proc(home.filePath(QStringLiteral("proc"))),
       shell(home.filePath(QStringLiteral("shell")), QStringLiteral("zsh")),

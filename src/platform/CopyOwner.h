@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace vondrel {
+
+// Which settings a stored copy of a login belongs to: the identity of the settings file whose
+// account list stored it. A copy no account holds is removed only by the settings it belongs
+// to: another settings file, now or later, may list its id. Copies stored before copies were
+// marked, or stored by two settings, belong to none and are never removed for lack of a holder.
+namespace CopyOwner {
+
+// The owner a copy carries once `owner` stored it (empty: none): a new copy takes it, one that
+// was there keeps it only when it already was that owner's.
+inline QString afterStore(const std::optional<QString>& before, const QString& owner)
+{
+    if (!before)
+        return owner;
+    return *before == owner ? owner : QString();
+}
+
+// Whether a copy marked `marked` is `owner`'s to remove when nobody holds it.
+inline bool owns(const QString& owner, const QString& marked)
+{
+    return !owner.isEmpty() && marked == owner;
+}
+
+} // namespace CopyOwner
+
+// How a removal of a copy no account holds ended.
+enum class CopyRemoval {
+    removed,
+    notOwned, // another settings', or nobody's: it stays
+    failed,
+};
+
+} // namespace vondrel
