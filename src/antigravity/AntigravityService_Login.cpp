@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUuid>
 #include <QtConcurrent>
@@ -332,6 +333,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
         m_loginInProgress = false;
         std::rethrow_exception(failure);
     }
+    m_closedBySignIn = apps;
 
     // Save the current login into its owner's backup, then clear the item for the new one.
     std::optional<QString> previousValue;
@@ -371,7 +373,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
         else
             finishSignInNote();
         m_loginTakenOut.reset();
-        co_await reopen(apps);
+        co_await reopen(std::exchange(m_closedBySignIn, {}));
         m_loginInProgress = false;
         std::rethrow_exception(failure);
     }
@@ -390,7 +392,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     if (!opened) {
         co_await putBackTakenOut(previousValue);
         m_loginTakenOut.reset();
-        co_await reopen(apps);
+        co_await reopen(std::exchange(m_closedBySignIn, {}));
         removeLoginScript();
         m_loginInProgress = false;
         throw AntigravityServiceError::loginFailed(
@@ -426,7 +428,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
         m_loginTakenOut.reset();
         m_pendingLoginUndo = PendingLoginUndo{previousValue};
         finishSignInNote(); // a new login is in the item
-        co_await reopen(apps);
+        co_await reopen(std::exchange(m_closedBySignIn, {}));
         FileLog::info(logcat::kAntigravityService, QStringLiteral("[login] new sign-in found"));
         removeLoginScript();
         m_loginInProgress = false;
@@ -437,7 +439,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     // or keeps the note for the next start.
     co_await putBackTakenOut(previousValue);
     m_loginTakenOut.reset();
-    co_await reopen(apps);
+    co_await reopen(std::exchange(m_closedBySignIn, {}));
     FileLog::info(logcat::kAntigravityService, QStringLiteral("[login] ended: ") + ended->errorDescription());
     removeLoginScript();
     m_loginInProgress = false;
@@ -453,6 +455,11 @@ void AntigravityService::endLoginNow(std::chrono::steady_clock::time_point end)
 {
     m_loginCancelRequested = true;
     removeLoginScript();
+    // Last, once the login it finds is settled. Starting the app does not wait for it.
+    const auto reopenClosed = qScopeGuard([this] {
+        if (const QList<AntigravityApp> apps = std::exchange(m_closedBySignIn, {}); !apps.isEmpty())
+            QCoro::waitFor(reopen(apps));
+    });
     if (!m_loginTakenOut) {
         // A new login found and not yet stored stays live, as a kill would leave it: the one
         // it replaced is safe in its owner's stored copy.
