@@ -92,7 +92,8 @@ public:
     // As the app quits, without its event loop: the login the sign-in took out of the item goes
     // back (unless a new one is there while it waits) and its script goes, waiting for the
     // keyring until `end` at most. A keyring that does not answer by then leaves the sign-in's
-    // note for the next start. A new login already found stays live.
+    // note for the next start. A new login already found stays live. The app the sign-in
+    // closed starts again, as the sign-in's own end would start it.
     void
     endLoginNow(std::chrono::steady_clock::time_point end = std::chrono::steady_clock::time_point::max());
     QCoro::Task<> discardPendingLogin() override;
@@ -170,6 +171,8 @@ private:
     std::optional<DroppedUndo> m_undoDroppedByCapture;
     // While a sign-in waits: the login it took out of the item, kept for a quit.
     std::optional<QString> m_loginTakenOut;
+    // While a sign-in waits: the app instances it closed, started again by a quit.
+    QList<AntigravityApp> m_closedBySignIn;
     // The account whose stored copy holds the login the last sign-in took out.
     std::optional<QUuid> m_takenOutOwner;
     // Removed accounts whose login a sign-in must not put back; one goes once its copy is gone

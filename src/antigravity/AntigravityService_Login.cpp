@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUuid>
 #include <QtConcurrent>
@@ -342,6 +343,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
         m_loginInProgress = false;
         std::rethrow_exception(failure);
     }
+    m_closedBySignIn = apps;
 
     // Save the current login into its owner's backup, then clear the item for the new one.
     std::optional<QString> previousValue;
@@ -381,7 +383,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
         else
             finishSignInNote();
         m_loginTakenOut.reset();
-        co_await reopen(apps);
+        co_await reopen(std::exchange(m_closedBySignIn, {}));
         m_loginInProgress = false;
         std::rethrow_exception(failure);
     }
@@ -400,7 +402,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     if (!opened) {
         co_await putBackTakenOut(previousValue);
         m_loginTakenOut.reset();
-        co_await reopen(apps);
+        co_await reopen(std::exchange(m_closedBySignIn, {}));
         removeLoginScript();
         m_loginInProgress = false;
         throw AntigravityServiceError::loginFailed(
@@ -436,7 +438,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
         m_loginTakenOut.reset();
         m_pendingLoginUndo = PendingLoginUndo{previousValue};
         finishSignInNote(); // a new login is in the item
-        co_await reopen(apps);
+        co_await reopen(std::exchange(m_closedBySignIn, {}));
         FileLog::info(logcat::kAntigravityService, QStringLiteral("[login] new sign-in found"));
         removeLoginScript();
         m_loginInProgress = false;
@@ -447,7 +449,7 @@ QCoro::Task<AntigravityIdentity> AntigravityService::login()
     // or keeps the note for the next start.
     co_await putBackTakenOut(previousValue);
     m_loginTakenOut.reset();
-    co_await reopen(apps);
+    co_await reopen(std::exchange(m_closedBySignIn, {}));
     FileLog::info(logcat::kAntigravityService, QStringLiteral("[login] ended: ") + ended->errorDescription());
     removeLoginScript();
     m_loginInProgress = false;
@@ -463,6 +465,11 @@ void AntigravityService::endLoginNow(std::chrono::steady_clock::time_point end)
 {
     m_loginCancelRequested = true;
     removeLoginScript();
+    // Last, once the login it finds is settled. Starting the app does not wait for it.
+    const auto reopenClosed = qScopeGuard([this] {
+        if (const QList<AntigravityApp> apps = std::exchange(m_closedBySignIn, {}); !apps.isEmpty())
+            QCoro::waitFor(reopen(apps));
+    });
     if (!m_loginTakenOut) {
         // A new login found and not yet stored stays live, as a kill would leave it: the one
         // it replaced is safe in its owner's stored copy.

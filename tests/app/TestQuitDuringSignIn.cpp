@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -75,6 +76,33 @@ bool startAgySignInOverAnn(AppStateFixture& f, const QString& login)
     f.makeState();
     return f.startHeldAntigravitySignIn();
 }
+
+// One Antigravity app instance, running until asked to close; starting it again is noted.
+class OneAntigravityApp : public AntigravityAppControlling {
+public:
+    QList<AntigravityApp> running{{5151, QStringLiteral("/opt/Antigravity/antigravity")}};
+    QList<qint32> reopened;
+    // A copy: the task would move a member it returns.
+    QCoro::Task<QList<AntigravityApp>> runningApps() override { co_return QList<AntigravityApp>(running); }
+    QCoro::Task<> quit(QList<AntigravityApp>) override
+    {
+        running.clear();
+        co_return;
+    }
+    QCoro::Task<bool> helpersRunning() override { co_return false; }
+    bool isProcessAlive(qint32 pid) const override
+    {
+        return std::any_of(running.cbegin(), running.cend(),
+                           [pid](const AntigravityApp& a) { return a.pid == pid; });
+    }
+    QCoro::Task<std::optional<QString>> reopen(AntigravityApp app) override
+    {
+        reopened << app.pid;
+        running << app;
+        co_return std::nullopt;
+    }
+    bool isInstalled() const override { return true; }
+};
 
 // The next start puts `before` back as the live login and drops the note.
 void nextStartPutsBack(AppStateFixture& f, const QString& before)
@@ -170,6 +198,26 @@ private Q_SLOTS:
         QVERIFY(f.endHeld());
         QCOMPARE(agyLive(f), before);
         QCOMPARE(state.accounts().size(), 1);
+    }
+
+    // The sign-in closed the Antigravity app (it would write the old login back): the quit
+    // starts it again once the login is back, and only once.
+    void quitStartsTheAntigravityAppTheSignInClosed()
+    {
+        OneAntigravityApp app; // outlives the service that reaches it
+        AppStateFixture f;
+        f.antigravityService = std::make_unique<AntigravityService>(
+            f.keychain, AntigravityKeychain(f.liveKeychain), app, f.terminal, f.antigravityOptions, &f.clock);
+        const QString before = agyLogin("ann@example.com");
+        QVERIFY(startAgySignInOverAnn(f, before));
+        QVERIFY(app.running.isEmpty());
+
+        QVERIFY(quitAsTheAppDoes(*f.state, QStringLiteral("menu")));
+
+        QCOMPARE(agyLive(f), before);
+        QCOMPARE(app.reopened, QList<qint32>{5151});
+        QVERIFY(f.endHeld());
+        QCOMPARE(app.reopened, QList<qint32>{5151});
     }
 
     // A quit once the sign-in found the new login, while it is being stored as an account's:

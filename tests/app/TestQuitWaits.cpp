@@ -253,6 +253,12 @@ private Q_SLOTS:
         QCOMPARE(app.quits, 0);
         QVERIFY(app.quit.orderly().isWaiting());
         QVERIFY(r.f.home.logText().contains("[quit] Waiting for: " + r.renewalName()));
+        // As the popover shows it: the account by its address, not by its id.
+        const QStringList shown = state.quitWaitsShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith("The login renewal of b") && shown.first().contains('@') &&
+                     !shown.first().contains(json::uuidText(r.b.id)),
+                 qPrintable(shown.first()));
         renewal->release();
         QTRY_COMPARE_WITH_TIMEOUT(app.quits, 1, 20000);
         // Where the event loop would end, the renewed login is stored.
