@@ -5,6 +5,7 @@
 #include "core/LoginHolders.h"
 #include "platform/Clock.h"
 #include "platform/Keychain.h"
+#include "platform/RenewalNotes.h"
 
 #include <QJsonObject>
 #include <QMap>
@@ -94,11 +95,10 @@ public:
     BackupStoreLoad readBackupStore();
     // What lookupAccountBackup would answer from that read, with its log lines.
     static BackupLookup lookupIn(const BackupStoreLoad& load, const QString& accountId);
-    enum class SuccessorLive { none, written, failed };
     // When the tool's live credential is a login whose renewal is stored, that renewal is
     // written live. Call with holdLiveLogin() held. `known`: a read of the store taken when
     // backupStoreWrites() was `knownAt`, used while no write came since.
-    SuccessorLive putSuccessorLive(const BackupStoreLoad* known = nullptr, quint64 knownAt = 0);
+    RenewalLive putRenewalLive(const BackupStoreLoad* known = nullptr, quint64 knownAt = 0);
     // Counts up around every write of the backup store (whoever writes), so a kept read can
     // tell that it is stale.
     quint64 backupStoreWrites() const { return m_storeWrites.load(); }
@@ -112,8 +112,8 @@ private:
     BackupStoreLoad loadBackupStore();
     BackupStoreLoad importLegacyBackups();
     bool saveBackupStore(const BackupStoreLoad& load);
-    // The id whose copy superseded `token`, under m_storeLock; empty when none did.
-    static QString supersededBy(const BackupStoreLoad& load, const QString& token);
+    // The id whose copy renews the login `token`, under m_storeLock; empty when none does.
+    static QString renewalOf(const BackupStoreLoad& load, const QString& token);
 
     Keychain& m_keychain;
     ClaudeLiveCredential& m_liveCredential;
