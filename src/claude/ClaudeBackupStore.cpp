@@ -161,7 +161,7 @@ QCoro::Task<ClaudeBackupStore::RenewalEnd> ClaudeBackupStore::saveRenewal(QUuid 
         const QString spentRefresh = KeychainService::refreshTokenOf(spent.token);
         const std::optional<QString> live = m_keychain.readClaudeToken();
         if (live && !spentRefresh.isEmpty() && KeychainService::refreshTokenOf(*live) == spentRefresh) {
-            end.madeLive = m_keychain.writeClaudeToken(renewed);
+            end.madeLive = m_keychain.writeClaudeToken(renewed, nullptr, *live);
             end.liveWriteFailed = !end.madeLive;
         }
         return end;

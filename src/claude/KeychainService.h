@@ -41,7 +41,9 @@ public:
 
     std::optional<QString> readClaudeToken();
     const ClaudeLiveCredential& liveCredential() const { return m_liveCredential; }
-    bool writeClaudeToken(const QString& credential, QString* problem = nullptr);
+    // With `expected`, only while the tool still holds that credential (ClaudeLiveCredential::write).
+    bool writeClaudeToken(const QString& credential, QString* problem = nullptr,
+                          const std::optional<QString>& expected = std::nullopt);
     // Only to undo a half-done switch that found no credential before it.
     bool removeClaudeToken();
     std::optional<QJsonObject> readOAuthAccount();
@@ -96,8 +98,8 @@ public:
     // What lookupAccountBackup would answer from that read, with its log lines.
     static BackupLookup lookupIn(const BackupStoreLoad& load, const QString& accountId);
     // When the tool's live credential is a login whose renewal is stored, that renewal is
-    // written live. Call with holdLiveLogin() held. `known`: a read of the store taken when
-    // backupStoreWrites() was `knownAt`, used while no write came since.
+    // written live, over that login only. Call with holdLiveLogin() held. `known`: a read of
+    // the store taken when backupStoreWrites() was `knownAt`, used while no write came since.
     RenewalLive putRenewalLive(const BackupStoreLoad* known = nullptr, quint64 knownAt = 0);
     // Counts up around every write of the backup store (whoever writes), so a kept read can
     // tell that it is stale.

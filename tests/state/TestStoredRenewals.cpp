@@ -254,6 +254,40 @@ private slots:
         QVERIFY(t->captureLive(kA, kEmailA));
         QCOMPARE(t->storedRefresh(kA), QStringLiteral("rt-2"));
     }
+
+    void renewalGoesLiveOnlyOverTheSpentLogin_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("signInBetween");
+        for (const char* tool : {"claude", "codex"}) {
+            QTest::addRow("%s, the spent login live", tool) << QString::fromLatin1(tool) << false;
+            QTest::addRow("%s, a sign-in in the tool meanwhile", tool) << QString::fromLatin1(tool) << true;
+        }
+    }
+    // The tool holds the login whose refresh token A's stored renewal spent: the renewal goes
+    // live. Should the user sign in to the tool as B after that login was read and before the
+    // renewal is written (held here at the read of the store that comes between), B's login
+    // stays live.
+    void renewalGoesLiveOnlyOverTheSpentLogin()
+    {
+        QFETCH(QString, tool);
+        QFETCH(bool, signInBetween);
+        ServiceFixture f;
+        const auto t = renewing(tool, f);
+        QVERIFY(renewedWhileTheToolKeptTheSpentLogin(*t));
+
+        f.keychain.holdReads();
+        QCoro::Task<void> putting = t->putRenewalLive();
+        f.keychain.waitForHeldRead();
+        if (signInBetween)
+            t->setLive(kEmailB, QStringLiteral("rt-b"));
+        f.keychain.releaseReads();
+        QVERIFY(!awaitTask(std::move(putting)).threw());
+
+        QCOMPARE(t->liveRefresh(), signInBetween ? QStringLiteral("rt-b") : QStringLiteral("rt-2"));
+        QCOMPARE(t->storedRefresh(kA), QStringLiteral("rt-2"));
+        QCOMPARE(f.home.logText().contains("changed meanwhile"), signInBetween);
+    }
 };
 
 } // namespace vondrel
