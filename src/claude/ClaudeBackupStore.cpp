@@ -151,9 +151,9 @@ QCoro::Task<ClaudeBackupStore::RenewalEnd> ClaudeBackupStore::saveRenewal(QUuid 
                        ? RenewalSave::saved
                        : RenewalSave::refused;
         if (end.save == RenewalSave::saved) {
-            const KeychainService::SuccessorLive live = m_keychain.putSuccessorLive();
-            end.madeLive = live == KeychainService::SuccessorLive::written;
-            end.liveWriteFailed = live == KeychainService::SuccessorLive::failed;
+            const RenewalLive live = m_keychain.putRenewalLive();
+            end.madeLive = live == RenewalLive::written;
+            end.liveWriteFailed = live == RenewalLive::failed;
             return end;
         }
         // Live with the spent refresh token, the tool would be signed out at its next renewal;
@@ -161,7 +161,7 @@ QCoro::Task<ClaudeBackupStore::RenewalEnd> ClaudeBackupStore::saveRenewal(QUuid 
         const QString spentRefresh = KeychainService::refreshTokenOf(spent.token);
         const std::optional<QString> live = m_keychain.readClaudeToken();
         if (live && !spentRefresh.isEmpty() && KeychainService::refreshTokenOf(*live) == spentRefresh) {
-            end.madeLive = m_keychain.writeClaudeToken(renewed);
+            end.madeLive = m_keychain.writeClaudeToken(renewed, nullptr, *live);
             end.liveWriteFailed = !end.madeLive;
         }
         return end;
@@ -171,7 +171,7 @@ QCoro::Task<ClaudeBackupStore::RenewalEnd> ClaudeBackupStore::saveRenewal(QUuid 
     co_return end;
 }
 
-QCoro::Task<KeychainService::SuccessorLive> ClaudeBackupStore::putSuccessorLive()
+QCoro::Task<RenewalLive> ClaudeBackupStore::putRenewalLive()
 {
     // Within shared reads the store is not read again for this.
     std::optional<KeychainService::BackupStoreLoad> shared;
@@ -179,7 +179,7 @@ QCoro::Task<KeychainService::SuccessorLive> ClaudeBackupStore::putSuccessorLive(
         shared = m_shared;
     auto job = QtConcurrent::run(m_pool.pool(), [this, shared, sharedAt = m_sharedAt] {
         const auto hold = m_keychain.holdLiveLogin();
-        return m_keychain.putSuccessorLive(shared ? &*shared : nullptr, sharedAt);
+        return m_keychain.putRenewalLive(shared ? &*shared : nullptr, sharedAt);
     });
     co_return co_await job;
 }

@@ -63,7 +63,8 @@ QString ClaudeCredentialsFile::readProblem() const
     return m_readProblem;
 }
 
-bool ClaudeCredentialsFile::write(const QString& credential, QString* problem)
+bool ClaudeCredentialsFile::write(const QString& credential, QString* problem,
+                                  const std::optional<QString>& expected)
 {
     const QString dir = QFileInfo(m_path).absolutePath();
     if (!Paths::ensureDir(dir)) {
@@ -74,6 +75,14 @@ bool ClaudeCredentialsFile::write(const QString& credential, QString* problem)
     }
     // The tool's own lock: a token refresh of its never lands between our write and rename.
     const FolderLock lock(dir + QStringLiteral("/.storage-write.lock"));
+    // Read again under it, as the tool does: a sign-in it wrote since is never undone.
+    if (expected && read() != expected->trimmed()) {
+        FileLog::warn(logcat::kKeychain,
+                      QStringLiteral("[writeClaudeToken] The credential changed meanwhile; not replaced"));
+        if (problem)
+            *problem = QStringLiteral("the credential changed meanwhile");
+        return false;
+    }
     PrivateFile::WriteError why;
     if (!PrivateFile::writeAtomically(m_path, credential.toUtf8(), &why)) {
         FileLog::error(logcat::kKeychain, QStringLiteral("[writeClaudeToken] Write failed: ") + why.text());

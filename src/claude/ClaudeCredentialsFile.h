@@ -15,7 +15,8 @@ public:
     QString path() const { return m_path; }
 
     std::optional<QString> read() override;
-    bool write(const QString& credential, QString* problem = nullptr) override;
+    bool write(const QString& credential, QString* problem = nullptr,
+               const std::optional<QString>& expected = std::nullopt) override;
     bool remove() override;
     QString sourceName() const override { return QStringLiteral("credentials file"); }
     QString readProblem() const override;

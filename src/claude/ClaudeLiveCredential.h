@@ -13,8 +13,11 @@ public:
     // Trimmed; absent when there is none, it cannot be read, or it is empty.
     virtual std::optional<QString> read() = 0;
     // Replaces the credential; true only when reading it back gives `credential` again. A
-    // file that could not be written sets `problem` to the system's reason.
-    virtual bool write(const QString& credential, QString* problem = nullptr) = 0;
+    // file that could not be written sets `problem` to the system's reason. With `expected`,
+    // only while the credential still is that text, read again where the write takes the
+    // tool's lock: a login the tool wrote since stays, and `problem` says it changed.
+    virtual bool write(const QString& credential, QString* problem = nullptr,
+                       const std::optional<QString>& expected = std::nullopt) = 0;
     // Leaves no credential behind; true when none is left.
     virtual bool remove() = 0;
     // Names the place in log lines ("credentials file", "security CLI").

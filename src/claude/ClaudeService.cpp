@@ -506,7 +506,7 @@ ClaudeService::switchAccount(Account from, Account to, AccountBackup targetBacku
             return {Keep::Kind::unfinished, {}, false, {}};
         // A renewal the tool never got goes live first; should that fail again, the store still
         // keeps the renewal over the login it superseded.
-        m_keychain.putSuccessorLive();
+        m_keychain.putRenewalLive();
         const std::optional<QString> token = m_keychain.readClaudeToken();
         const std::optional<QJsonObject> account =
             token ? m_keychain.readOAuthAccount() : std::optional<QJsonObject>();

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/CopyOwner.h"
 #include "platform/Keychain.h"
+#include "platform/RenewalNotes.h"
 
 #include <QJsonObject>
 #include <QMap>
@@ -41,7 +42,9 @@ public:
 
     std::optional<QString> readClaudeToken();
     const ClaudeLiveCredential& liveCredential() const { return m_liveCredential; }
-    bool writeClaudeToken(const QString& credential, QString* problem = nullptr);
+    // With `expected`, only while the tool still holds that credential (ClaudeLiveCredential::write).
+    bool writeClaudeToken(const QString& credential, QString* problem = nullptr,
+                          const std::optional<QString>& expected = std::nullopt);
     // Only to undo a half-done switch that found no credential before it.
     bool removeClaudeToken();
     std::optional<QJsonObject> readOAuthAccount();
@@ -101,11 +104,10 @@ public:
     BackupStoreLoad readBackupStore();
     // What lookupAccountBackup would answer from that read, with its log lines.
     static BackupLookup lookupIn(const BackupStoreLoad& load, const QString& accountId);
-    enum class SuccessorLive { none, written, failed };
     // When the tool's live credential is a login whose renewal is stored, that renewal is
-    // written live. Call with holdLiveLogin() held. `known`: a read of the store taken when
-    // backupStoreWrites() was `knownAt`, used while no write came since.
-    SuccessorLive putSuccessorLive(const BackupStoreLoad* known = nullptr, quint64 knownAt = 0);
+    // written live, over that login only. Call with holdLiveLogin() held. `known`: a read of
+    // the store taken when backupStoreWrites() was `knownAt`, used while no write came since.
+    RenewalLive putRenewalLive(const BackupStoreLoad* known = nullptr, quint64 knownAt = 0);
     // Counts up around every write of the backup store (whoever writes), so a kept read can
     // tell that it is stale.
     quint64 backupStoreWrites() const { return m_storeWrites.load(); }
@@ -121,8 +123,8 @@ private:
     bool saveBackupStore(const BackupStoreLoad& load);
     void setOwnerOnceStored(BackupStoreLoad& load, const QString& accountId,
                             const std::optional<QString>& before) const;
-    // The id whose copy superseded `token`, under m_storeLock; empty when none did.
-    static QString supersededBy(const BackupStoreLoad& load, const QString& token);
+    // The id whose copy renews the login `token`, under m_storeLock; empty when none does.
+    static QString renewalOf(const BackupStoreLoad& load, const QString& token);
 
     Keychain& m_keychain;
     ClaudeLiveCredential& m_liveCredential;

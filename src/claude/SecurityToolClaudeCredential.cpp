@@ -77,8 +77,15 @@ std::optional<QString> SecurityToolClaudeCredential::read()
     return text;
 }
 
-bool SecurityToolClaudeCredential::write(const QString& credential, QString*)
+bool SecurityToolClaudeCredential::write(const QString& credential, QString* problem,
+                                         const std::optional<QString>& expected)
 {
+    // The item has no lock to take: looked at just before it is replaced.
+    if (expected && read() != expected->trimmed()) {
+        if (problem)
+            *problem = QStringLiteral("the credential changed meanwhile");
+        return false;
+    }
     // A missing item makes the delete fail; only the add and the read-back decide.
     deleteItem();
     const Run added = run("runSecurityStatus", {QStringLiteral("-i")},

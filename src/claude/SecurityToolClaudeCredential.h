@@ -17,7 +17,8 @@ public:
                                           int timeoutMs = 10000);
 
     std::optional<QString> read() override;
-    bool write(const QString& credential, QString* problem = nullptr) override;
+    bool write(const QString& credential, QString* problem = nullptr,
+               const std::optional<QString>& expected = std::nullopt) override;
     bool remove() override;
     QString sourceName() const override { return QStringLiteral("security CLI"); }
 

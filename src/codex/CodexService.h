@@ -12,6 +12,7 @@
 #include "platform/CodexCredentialStore.h"
 #include "platform/LoginShellLookup.h"
 #include "platform/Paths.h"
+#include "platform/RenewalNotes.h"
 #include "platform/WorkerPool.h"
 
 #include <QByteArray>
@@ -203,18 +204,17 @@ private:
     CodexCredentialStore::Lookup storedLogin(const QUuid& accountId);
     void saveUnsavedLogins();
     // The account whose stored (or unsaved) renewal spent `refreshToken`, and that renewal.
-    struct Successor {
+    struct StoredRenewal {
         QUuid accountId;
         QString text;
     };
-    std::optional<Successor> successorOf(const QString& refreshToken,
-                                         const CodexCredentialStore::Load& all) const;
+    std::optional<StoredRenewal> renewalOf(const QString& refreshToken,
+                                           const CodexCredentialStore::Load& all) const;
     // Where auth.json holds a login whose renewal is stored, that renewal goes live; a failed
     // write is logged and left to the next cycle.
-    enum class SuccessorLive { none, written, failed };
-    SuccessorLive putSuccessorLive();
-    // `retried`: the successor is noted in the store, so the next cycle writes it again.
-    SuccessorLive writeOverSpentLogin(const QByteArray& spentBytes, const Successor& successor, bool retried);
+    RenewalLive putRenewalLive();
+    // `retried`: the renewal is noted in the store, so the next cycle writes it again.
+    RenewalLive writeOverSpentLogin(const QByteArray& spentBytes, const StoredRenewal& renewal, bool retried);
     // `keep`: an account whose stored copy is newer than a live login of its own. `spent`: set
     // when the live login is one a stored renewal superseded; its account is the owner.
     std::optional<QUuid> recaptureLive(const QByteArray& liveBytes, const std::optional<QUuid>& preferring,

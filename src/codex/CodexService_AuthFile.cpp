@@ -9,6 +9,7 @@
 #include "platform/BoundedFile.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
+#include "platform/RenewalNotes.h"
 #include "platform/SwitchJournal.h"
 #include "platform/ToolLock.h"
 
@@ -192,8 +193,8 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId, const 
             throw CodexServiceError::storeUnavailable();
         refresh = tokens(*root)->refreshToken;
         // Its refresh token is spent: stored, it would take the place of the only login that works.
-        if (const auto successor = successorOf(refresh, all)) {
-            if (successor->accountId == accountId) {
+        if (const auto renewal = renewalOf(refresh, all)) {
+            if (renewal->accountId == accountId) {
                 FileLog::warn(logcat::kCodexService,
                               QStringLiteral("kept the stored login of ") + id +
                                   QStringLiteral(": the one offered is the login its renewal superseded"));
@@ -201,7 +202,7 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId, const 
             }
             FileLog::error(logcat::kCodexService,
                            QStringLiteral("refusing to file a login that a renewal of ") +
-                               json::uuidText(successor->accountId) + QStringLiteral(" superseded under ") +
+                               json::uuidText(renewal->accountId) + QStringLiteral(" superseded under ") +
                                id);
             throw CodexServiceError::loginMismatch();
         }
@@ -233,10 +234,9 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId, const 
         }
         takeOver = holders && holders->listWhole;
     }
-    // The same refresh token renewed keeps working: only one the vendor replaced is noted.
-    const bool renewal = !spentRefresh.isEmpty() && refresh != spentRefresh;
-    if (!(renewal ? m_store.saveRenewal(raw, id, CodexCredentialStore::refreshDigest(spentRefresh))
-                  : m_store.save(raw, id)))
+    if (!(RenewalNotes::spends(spentRefresh, refresh)
+              ? m_store.saveRenewal(raw, id, RenewalNotes::digest(spentRefresh))
+              : m_store.save(raw, id)))
         throw CodexServiceError::storeUnavailable();
     takeOverCopiesNobodyHolds(nobodys, takeOver, m_store, logcat::kCodexService);
     // What was just saved is the newest login of the account.
@@ -252,8 +252,7 @@ void CodexService::saveUnsavedLogins()
             it = m_unsavedLogins.erase(it);
         } else if (it->spentRefresh.isEmpty()
                        ? m_store.save(it->text, id)
-                       : m_store.saveRenewal(it->text, id,
-                                             CodexCredentialStore::refreshDigest(it->spentRefresh))) {
+                       : m_store.saveRenewal(it->text, id, RenewalNotes::digest(it->spentRefresh))) {
             FileLog::info(logcat::kCodexService,
                           QStringLiteral("[refresh] ") + id +
                               QStringLiteral(" renewed login saved after an earlier refusal"));
@@ -272,8 +271,8 @@ CodexCredentialStore::Lookup CodexService::storedLogin(const QUuid& accountId)
     return m_store.lookup(json::uuidText(accountId));
 }
 
-std::optional<CodexService::Successor> CodexService::successorOf(const QString& refreshToken,
-                                                                 const CodexCredentialStore::Load& all) const
+std::optional<CodexService::StoredRenewal>
+CodexService::renewalOf(const QString& refreshToken, const CodexCredentialStore::Load& all) const
 {
     if (refreshToken.isEmpty())
         return std::nullopt;
@@ -282,49 +281,53 @@ std::optional<CodexService::Successor> CodexService::successorOf(const QString& 
     };
     for (auto it = m_unsavedLogins.constBegin(); it != m_unsavedLogins.constEnd(); ++it) {
         if (it->spentRefresh == refreshToken && refreshOf(it->text) != refreshToken)
-            return Successor{it.key(), it->text};
+            return StoredRenewal{it.key(), it->text};
     }
-    if (all.superseded.isEmpty())
-        return std::nullopt;
-    const QString digest = CodexCredentialStore::refreshDigest(refreshToken);
-    for (auto it = all.superseded.constBegin(); it != all.superseded.constEnd(); ++it) {
-        const auto id = json::uuidFromText(it.key());
-        if (!id || !it->contains(digest))
-            continue;
+    // A renewal the store refused stands in for the copy it renews.
+    const auto copyOf = [this, &all](const QString& idText) -> std::optional<StoredRenewal> {
+        const auto id = json::uuidFromText(idText);
+        if (!id)
+            return std::nullopt;
         const auto unsaved = m_unsavedLogins.constFind(*id);
-        const QString copy = unsaved != m_unsavedLogins.constEnd() ? unsaved->text : all.map.value(it.key());
-        if (!copy.isEmpty() && refreshOf(copy) != refreshToken)
-            return Successor{*id, copy};
-    }
-    return std::nullopt;
+        const QString text = unsaved != m_unsavedLogins.constEnd() ? unsaved->text : all.map.value(idText);
+        if (text.isEmpty())
+            return std::nullopt;
+        return StoredRenewal{*id, text};
+    };
+    const QString id = RenewalNotes::renewalOf(
+        refreshToken, all.superseded, [&](const QString& idText) -> std::optional<QString> {
+            const auto copy = copyOf(idText);
+            return copy ? std::optional(refreshOf(copy->text)) : std::nullopt;
+        });
+    return id.isEmpty() ? std::nullopt : copyOf(id);
 }
 
-CodexService::SuccessorLive CodexService::putSuccessorLive()
+RenewalLive CodexService::putRenewalLive()
 {
     const auto liveBytes = readAuthFileData();
     const QString liveRefresh = liveBytes ? refreshTokenOf(*liveBytes) : QString();
     if (liveRefresh.isEmpty())
-        return SuccessorLive::none;
-    const auto successor = successorOf(liveRefresh, m_store.loadAll());
-    if (!successor)
-        return SuccessorLive::none;
-    const SuccessorLive put = writeOverSpentLogin(*liveBytes, *successor, true);
-    if (put == SuccessorLive::written)
+        return RenewalLive::none;
+    const auto renewal = renewalOf(liveRefresh, m_store.loadAll());
+    if (!renewal)
+        return RenewalLive::none;
+    const RenewalLive put = writeOverSpentLogin(*liveBytes, *renewal, true);
+    if (put == RenewalLive::written)
         FileLog::info(logcat::kCodexService,
                       QStringLiteral("[refresh] auth.json held a login whose renewal ") +
-                          json::uuidText(successor->accountId) +
+                          json::uuidText(renewal->accountId) +
                           QStringLiteral(" stores; that renewal is live now"));
     return put;
 }
 
-CodexService::SuccessorLive CodexService::writeOverSpentLogin(const QByteArray& spentBytes,
-                                                              const Successor& successor, bool retried)
+RenewalLive CodexService::writeOverSpentLogin(const QByteArray& spentBytes, const StoredRenewal& renewal,
+                                              bool retried)
 {
     QString problem;
     try {
         // Only over the spent login the caller read: whatever replaced it meanwhile is newer.
-        if (writeAuthFileLocked(successor.text.toUtf8(), spentBytes))
-            return SuccessorLive::written;
+        if (writeAuthFileLocked(renewal.text.toUtf8(), spentBytes))
+            return RenewalLive::written;
         problem = QStringLiteral("auth.json changed meanwhile");
     } catch (const CodexServiceError& e) {
         problem = QString::fromUtf8(e.what());
@@ -333,11 +336,11 @@ CodexService::SuccessorLive CodexService::writeOverSpentLogin(const QByteArray& 
     }
     FileLog::error(logcat::kCodexService,
                    QStringLiteral("[refresh] auth.json holds a login whose renewal ") +
-                       json::uuidText(successor.accountId) +
+                       json::uuidText(renewal.accountId) +
                        QStringLiteral(" stores, and that renewal could not be written there (") + problem +
                        (retried ? QStringLiteral("); the next cycle tries again")
                                 : QStringLiteral("); its refresh token still works")));
-    return SuccessorLive::failed;
+    return RenewalLive::failed;
 }
 
 QJsonObject CodexService::loadBackupRoot(const QUuid& accountId)

@@ -64,7 +64,7 @@ QCoro::Task<bool> CodexService::refreshLiveBackupIfChanged(QUuid accountId)
     const auto job = [this, accountId, &refreshed] {
         resolveInterruptedSwitch();
         // A spent login in the tool is never stored: its renewal goes live instead.
-        if (putSuccessorLive() != SuccessorLive::none)
+        if (putRenewalLive() != RenewalLive::none)
             return;
         const LiveLogin live = readLiveLogin();
         if (live.state != LiveLogin::State::Object)
@@ -96,7 +96,7 @@ QCoro::Task<void> CodexService::putStoredRenewalLive()
 {
     const auto job = [this] {
         resolveInterruptedSwitch();
-        putSuccessorLive();
+        putRenewalLive();
     };
     co_await onService(job);
 }
@@ -168,13 +168,13 @@ std::optional<QUuid> CodexService::recaptureLive(const QByteArray& liveBytes,
     if (all.unreadable())
         throw CodexServiceError::storeUnavailable();
     // A login whose renewal is stored is that renewal's account's, and stays unstored.
-    if (const auto successor = successorOf(refreshTokenOf(liveBytes), all)) {
+    if (const auto renewal = renewalOf(refreshTokenOf(liveBytes), all)) {
         FileLog::info(logcat::kCodexService,
                       QStringLiteral("live auth.json is a login that the stored renewal of ") +
-                          json::uuidText(successor->accountId) +
+                          json::uuidText(renewal->accountId) +
                           QStringLiteral(" superseded; not re-captured"));
         *spent = true;
-        return successor->accountId;
+        return renewal->accountId;
     }
     const auto liveKey = accountKey(liveIdentity);
     if (!liveKey) {

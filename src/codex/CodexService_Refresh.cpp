@@ -6,6 +6,7 @@
 #include "codex/CodexService.h"
 #include "core/DateCoding.h"
 #include "core/FileWriteError.h"
+#include "core/GrantTicket.h"
 #include "core/JsonCoding.h"
 
 #include <QFuture>
@@ -113,19 +114,11 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
     if (newer)
         co_return *newer;
 
-    // The vendor spends the old refresh token once it answers: a quit waits for that answer to
-    // be stored, and sends no grant at all once asked.
-    std::optional<QuitWaits::Ticket> grantOut;
-    if (m_quitWaits) {
-        grantOut = m_quitWaits->begin(QStringLiteral("the Codex renewal of ") + id);
-        if (!grantOut) {
-            FileLog::info(logcat::kCodexService,
-                          QStringLiteral("[refresh] ") + id +
-                              QStringLiteral(" not renewed: the app is quitting; its stored login stays"));
-            throw CodexServiceError::network(QNetworkReply::OperationCanceledError,
-                                             QStringLiteral("the app is quitting"));
-        }
-    }
+    const GrantTicket grantOut = takeGrantTicket(m_quitWaits, QStringLiteral("Codex"), id,
+                                                 logcat::kCodexService, QStringLiteral("[refresh]"));
+    if (grantOut.refused)
+        throw CodexServiceError::network(QNetworkReply::OperationCanceledError,
+                                         QStringLiteral("the app is quitting"));
 
     QNetworkRequest request(endpointUrl(m_endpoints.openaiAuth, QStringLiteral("/oauth/token")));
     request.setTransferTimeout(int(m_tokenTimeout.count()));
@@ -196,7 +189,8 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
                 throw;
             // The stored copy's refresh token is spent now: dropping the renewed login would
             // leave the account with no usable login at all.
-            m_unsavedLogins.insert(accountId, {text, refreshToken != spent ? spent : QString()});
+            m_unsavedLogins.insert(accountId,
+                                   {text, RenewalNotes::spends(spent, refreshToken) ? spent : QString()});
             FileLog::warn(logcat::kCodexService,
                           QStringLiteral("[refresh] ") + id +
                               QStringLiteral(" refreshed, but the store refused it; kept until it "
@@ -205,8 +199,8 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
         // The tool may hold the spent login: the account became live while the grant was out.
         const auto liveBytes = readAuthFileData();
         if (liveBytes && refreshTokenOf(*liveBytes) == spent &&
-            writeOverSpentLogin(*liveBytes, {accountId, text}, refreshToken != spent) ==
-                SuccessorLive::written)
+            writeOverSpentLogin(*liveBytes, {accountId, text}, RenewalNotes::spends(spent, refreshToken)) ==
+                RenewalLive::written)
             FileLog::info(logcat::kCodexService,
                           QStringLiteral("[refresh] account became live mid-refresh; updated auth.json"));
     };

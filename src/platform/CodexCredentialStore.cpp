@@ -3,8 +3,8 @@
 #include "base/BoolText.h"
 #include "base/FileLog.h"
 #include "base/LogCategories.h"
+#include "platform/RenewalNotes.h"
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,9 +30,6 @@ std::optional<QByteArray> decodePayload(const QByteArray& trimmed)
     return QByteArray::fromHex(trimmed);
 }
 
-const QString supersededKey = QStringLiteral("supersedes");
-constexpr qsizetype supersededKept = 8;
-
 std::optional<QMap<QString, QString>> decodeMap(const QByteArray& bytes)
 {
     QJsonParseError err{};
@@ -55,11 +52,7 @@ QMap<QString, QStringList> decodeSuperseded(const QString& text)
     QMap<QString, QStringList> out;
     const QJsonObject obj = QJsonDocument::fromJson(text.toUtf8()).object();
     for (auto it = obj.begin(); it != obj.end(); ++it) {
-        QStringList digests;
-        for (const QJsonValue& digest : it.value().toArray()) {
-            if (digest.isString())
-                digests.append(digest.toString());
-        }
+        const QStringList digests = RenewalNotes::read(it.value());
         if (!digests.isEmpty())
             out.insert(it.key(), digests);
     }
@@ -105,7 +98,7 @@ CodexCredentialStore::Load CodexCredentialStore::load()
                                                 .arg(QString::fromUtf8(trimmed).size()));
         return {Load::Status::Unreadable, {}, {}, QStringLiteral("undecodable store data")};
     }
-    const QMap<QString, QStringList> superseded = decodeSuperseded(map->take(supersededKey));
+    const QMap<QString, QStringList> superseded = decodeSuperseded(map->take(RenewalNotes::member));
     const QMap<QString, QString> owners = decodeOwners(map->take(ownersKey));
     return {Load::Status::Loaded, *map, superseded, {}, owners};
 }
@@ -121,7 +114,7 @@ bool CodexCredentialStore::write(const Load& l)
             superseded.insert(it.key(), QJsonArray::fromStringList(*it));
     }
     if (!superseded.isEmpty())
-        obj.insert(supersededKey,
+        obj.insert(RenewalNotes::member,
                    QString::fromUtf8(QJsonDocument(superseded).toJson(QJsonDocument::Compact)));
     QJsonObject owners;
     for (auto it = l.owners.begin(); it != l.owners.end(); ++it) {
@@ -189,13 +182,8 @@ bool CodexCredentialStore::saveEntry(const QString& rawAuth, const QString& acco
     else
         l.owners.insert(accountId, owner);
     l.map.insert(accountId, rawAuth);
-    if (!spentDigest.isEmpty()) {
-        QStringList& digests = l.superseded[accountId];
-        digests.removeAll(spentDigest);
-        digests.prepend(spentDigest);
-        if (digests.size() > supersededKept)
-            digests.resize(supersededKept);
-    }
+    if (!spentDigest.isEmpty())
+        RenewalNotes::note(l.superseded[accountId], spentDigest);
     const bool ok = write(l);
     const QString what = spentDigest.isEmpty() ? QStringLiteral("[save] accountId=")
                                                : QStringLiteral("[save] renewal of accountId=");
@@ -253,12 +241,6 @@ CodexCredentialStore::Load CodexCredentialStore::loadAll()
 {
     std::lock_guard lock(m_storeLock);
     return load();
-}
-
-QString CodexCredentialStore::refreshDigest(const QString& refreshToken)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(refreshToken.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace vondrel

@@ -54,7 +54,7 @@ public:
     Lookup lookup(const QString& accountId);
     // Adds or replaces one entry; false when the store is unreadable or the write fails.
     bool save(const QString& rawAuth, const QString& accountId);
-    // The same, noting `spentDigest` (see refreshDigest) as superseded by it, in one write.
+    // The same, noting `spentDigest` (RenewalNotes::digest) as spent by it, in one write.
     bool saveRenewal(const QString& rawAuth, const QString& accountId, const QString& spentDigest);
     // True when the entry is gone afterwards, with its digests; false when unreadable or the
     // write fails.
@@ -65,9 +65,6 @@ public:
     QString copyOwner() const;
     // Removes the entry only while it belongs to the copy owner.
     CopyRemoval removeOwnCopy(const QString& accountId);
-
-    // What is noted of a spent refresh token: its SHA-256, never the token.
-    static QString refreshDigest(const QString& refreshToken);
 
 private:
     Load load();

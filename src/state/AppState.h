@@ -527,8 +527,9 @@ private:
     QCoro::Task<void> updateActiveAccount(AuthStatus status);
     UsagePoller::Hooks usagePollerHooks();
     RefreshCycle::Hooks refreshCycleHooks();
-    // The Claude health check, then the usage round.
-    QCoro::Task<void> pollClaudeUsage();
+    // A step of the cycle: the stored renewal of a Claude login the tool still holds goes live,
+    // as the Codex step's sync does for Codex.
+    QCoro::Task<void> putClaudeRenewalLive();
 
     // ---- Automatic switch --------------------------------------------------------------------
     AutoSwitcher::Hooks autoSwitchHooks();

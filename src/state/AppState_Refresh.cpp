@@ -64,8 +64,14 @@ RefreshCycle::Hooks AppState::refreshCycleHooks()
     hooks.refreshAntigravity = [this] {
         return refreshAntigravity();
     };
+    hooks.diagnoseClaudeTokens = [this] {
+        return m_usagePoller.diagnoseTokenHealth();
+    };
+    hooks.putClaudeRenewalLive = [this] {
+        return putClaudeRenewalLive();
+    };
     hooks.pollClaudeUsage = [this] {
-        return pollClaudeUsage();
+        return m_usagePoller.fetchAllAccountUsage();
     };
     hooks.setLastUsageRefresh = [this](QDateTime time) {
         setLastUsageRefresh(std::move(time));
@@ -123,18 +129,14 @@ QCoro::Task<void> AppState::publishSavedFigures()
         m_parseCache.continueLoading();
 }
 
-QCoro::Task<void> AppState::pollClaudeUsage()
+QCoro::Task<void> AppState::putClaudeRenewalLive()
 {
-    auto health = m_usagePoller.diagnoseTokenHealth();
-    co_await health;
     // A renewal whose write to the tool failed, or was cut short by an end of the app, goes
     // live before the live account is polled.
-    if (!accounts(AIProviderType::claudeCode).isEmpty()) {
-        auto successor = m_claudeBackups.putSuccessorLive();
-        co_await successor;
-    }
-    auto polling = m_usagePoller.fetchAllAccountUsage();
-    co_await polling;
+    if (accounts(AIProviderType::claudeCode).isEmpty())
+        co_return;
+    auto put = m_claudeBackups.putRenewalLive();
+    co_await put;
 }
 
 QCoro::Task<bool> AppState::refreshData()

@@ -109,6 +109,10 @@ QCoro::Task<bool> RefreshCycle::run()
         if (self)
             self->m_services.claudeBackups.endSharedReads();
     });
+    auto health = m_hooks.diagnoseClaudeTokens();
+    co_await health;
+    auto renewal = m_hooks.putClaudeRenewalLive();
+    co_await renewal;
     auto polling = m_hooks.pollClaudeUsage();
     co_await polling;
     unshare.dismiss();

@@ -58,7 +58,10 @@ public:
         std::function<void(std::optional<QString>)> setProcessListing;
         std::function<QCoro::Task<void>()> refreshCodex;
         std::function<QCoro::Task<void>()> refreshAntigravity;
-        // The Claude health check and usage round.
+        // The Claude steps, in this order: the health check, the renewal stored of a login the
+        // tool still holds put live, and the usage round.
+        std::function<QCoro::Task<void>()> diagnoseClaudeTokens;
+        std::function<QCoro::Task<void>()> putClaudeRenewalLive;
         std::function<QCoro::Task<void>()> pollClaudeUsage;
         std::function<void(QDateTime)> setLastUsageRefresh;
         std::function<void(Statistics)> publishStatistics;

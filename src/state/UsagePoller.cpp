@@ -7,6 +7,7 @@
 #include "claude/ClaudeBackupStore.h"
 #include "claude/ClaudeService.h"
 #include "core/DecimalText.h"
+#include "core/GrantTicket.h"
 #include "core/JsonCoding.h"
 #include "core/L10n.h"
 #include "core/UserFacingError.h"
@@ -441,19 +442,10 @@ QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::renewStoredLogin(Acc
         break;
     }
     const AccountBackup spent = *start.stored;
-    // The vendor spends the stored refresh token once it answers: a quit waits for that answer
-    // to be stored, and sends no grant at all once asked.
-    std::optional<QuitWaits::Ticket> grantOut;
-    if (m_quitWaits) {
-        grantOut = m_quitWaits->begin(QStringLiteral("the Claude renewal of ") + id);
-        if (!grantOut) {
-            FileLog::info(logcat::kAppState,
-                          QStringLiteral("[refreshBackup] %1 not renewed: the app is quitting; its stored "
-                                         "login stays")
-                              .arg(id));
-            co_return BackupRefreshOutcome{Kind::retryLater, {}};
-        }
-    }
+    const GrantTicket grantOut = takeGrantTicket(m_quitWaits, QStringLiteral("Claude"), id, logcat::kAppState,
+                                                 QStringLiteral("[refreshBackup]"));
+    if (grantOut.refused)
+        co_return BackupRefreshOutcome{Kind::retryLater, {}};
     const ClaudeApi::RefreshResult result = co_await m_claudeService.refreshOAuthCredentials(spent.token);
     switch (result.kind) {
     case ClaudeApi::RefreshResult::Kind::Rejected: {

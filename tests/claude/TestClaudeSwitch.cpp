@@ -54,7 +54,8 @@ class FailableCredential : public ClaudeCredentialsFile {
 public:
     bool failWrites = false;
     int writesLeft = -1; // from then on every write fails, as on a full disk
-    bool write(const QString& c, QString* problem = nullptr) override
+    bool write(const QString& c, QString* problem = nullptr,
+               const std::optional<QString>& expected = std::nullopt) override
     {
         if (failWrites || writesLeft == 0) {
             if (problem)
@@ -63,7 +64,7 @@ public:
         }
         if (writesLeft > 0)
             --writesLeft;
-        return ClaudeCredentialsFile::write(c, problem);
+        return ClaudeCredentialsFile::write(c, problem, expected);
     }
 };
 

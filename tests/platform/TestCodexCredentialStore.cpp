@@ -1,4 +1,5 @@
 #include "platform/CodexCredentialStore.h"
+#include "platform/RenewalNotes.h"
 
 #include "MemoryKeychain.h"
 #include "TempHome.h"
@@ -88,7 +89,7 @@ private Q_SLOTS:
         QVERIFY(store.save(QStringLiteral("login-b"), kB));
         for (int i = 0; i < 10; ++i)
             QVERIFY(store.saveRenewal(QStringLiteral("login-a%1").arg(i), kA,
-                                      CodexCredentialStore::refreshDigest(QStringLiteral("rt-%1").arg(i))));
+                                      RenewalNotes::digest(QStringLiteral("rt-%1").arg(i))));
 
         const QJsonObject item = stored(keychain);
         QCOMPARE(item.value(kA).toString(), QStringLiteral("login-a9"));
@@ -98,8 +99,8 @@ private Q_SLOTS:
         QCOMPARE(all.map.keys(), (QStringList{kA, kB}));
         const QStringList digests = all.superseded.value(kA);
         QCOMPARE(digests.size(), 8);
-        QCOMPARE(digests.first(), CodexCredentialStore::refreshDigest(QStringLiteral("rt-9")));
-        QVERIFY(!digests.contains(CodexCredentialStore::refreshDigest(QStringLiteral("rt-1"))));
+        QCOMPARE(digests.first(), RenewalNotes::digest(QStringLiteral("rt-9")));
+        QVERIFY(!digests.contains(RenewalNotes::digest(QStringLiteral("rt-1"))));
         QVERIFY(!all.superseded.contains(kB));
 
         // A plain save keeps what was spent; the removal takes it along.

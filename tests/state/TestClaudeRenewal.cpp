@@ -367,6 +367,45 @@ private slots:
         QCOMPARE(r.f.refreshGrants(), 1);
     }
 
+    void aSignInInTheToolDuringTheRenewalsWriteStaysLive_data()
+    {
+        QTest::addColumn<bool>("storeRefuses");
+        QTest::newRow("renewal stored") << false;
+        QTest::newRow("the store refused the renewal") << true;
+    }
+    // B became live while its refresh token was spent; the renewed login is written to the
+    // tool only over the spent one. A sign-in in a terminal as another account between the
+    // renewal's read of the tool's credential and its write (held here) stays live, with the
+    // identity it came with.
+    void aSignInInTheToolDuringTheRenewalsWriteStaysLive()
+    {
+        QFETCH(bool, storeRefuses);
+        RenewalScene r;
+        AppState& state = r.makeState();
+        const std::shared_ptr<HttpGate> renewal = r.f.holdNextRenewal();
+        QCoro::Task<bool> cycle = state.refreshData();
+        QTRY_VERIFY(renewal->reached());
+        QVERIFY(r.f.run(state.switchClaude(r.b, false)));
+        QCOMPARE(r.liveRefreshToken(), QString("rt-B"));
+        r.f.keychain.setWritesFail(storeRefuses);
+        r.f.claudeCredential.holdNextWrite();
+        const auto letGo = qScopeGuard([&r] { r.f.claudeCredential.releaseWrite(); });
+        renewal->release();
+        QTRY_VERIFY(r.f.claudeCredential.writeHeld());
+
+        r.f.setLiveClaudeLogin("new@example.com", "tok-N");
+        const QString signedIn = KeychainService::refreshTokenOf(AppStateFixture::credential("tok-N"));
+        r.f.claudeCredential.releaseWrite();
+        QVERIFY(r.f.run(std::move(cycle)));
+        QCOMPARE(r.liveRefreshToken(), signedIn);
+        QCOMPARE(r.liveEmail(), QString("new@example.com"));
+        r.f.keychain.setWritesFail(false);
+        QCOMPARE(r.storedRefreshToken(r.b), storeRefuses ? QString("rt-B") : QString("rt-tok-B2"));
+        QVERIFY(
+            r.f.home.logText().contains("[writeClaudeToken] The credential changed meanwhile; not replaced"));
+        QCOMPARE(r.f.refreshGrants(), 1);
+    }
+
     // The renewal holds the live login from storing the renewed login until it is written to
     // the tool: a switch away that starts meanwhile waits, and then keeps the renewed login.
     void aSwitchWaitsForTheRenewalsHoldOnTheLiveLogin()

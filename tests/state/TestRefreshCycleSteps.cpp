@@ -56,6 +56,12 @@ struct Cycle {
         hooks.refreshAntigravity = [this] {
             return step("antigravity");
         };
+        hooks.diagnoseClaudeTokens = [this] {
+            return step("claude health");
+        };
+        hooks.putClaudeRenewalLive = [this] {
+            return step("claude renewal live");
+        };
         hooks.pollClaudeUsage = [this] {
             return step("claude usage");
         };
@@ -116,8 +122,8 @@ private slots:
 
         QCOMPARE(c.withoutLiveAccount(),
                  (QStringList{"begin", "removals", "available=1", "folders", "listing", "codex",
-                              "antigravity", "no listing", "claude usage", "refreshed at", "statistics",
-                              "cost", "end", "auto switch"}));
+                              "antigravity", "no listing", "claude health", "claude renewal live",
+                              "claude usage", "refreshed at", "statistics", "cost", "end", "auto switch"}));
         QCOMPARE(c.nestedRun, std::optional(false)); // a second cycle is refused while one runs
         QVERIFY(c.runningDuringSteps);
         QVERIFY(!c.cycle->isRunning());

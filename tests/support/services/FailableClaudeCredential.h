@@ -35,7 +35,8 @@ public:
         m_wake.notify_all();
     }
 
-    bool write(const QString& credential, QString* problem = nullptr) override
+    bool write(const QString& credential, QString* problem = nullptr,
+               const std::optional<QString>& expected = std::nullopt) override
     {
         {
             std::unique_lock lock(m_mutex);
@@ -53,7 +54,7 @@ public:
                 return false;
             }
         }
-        return ClaudeCredentialsFile::write(credential, problem);
+        return ClaudeCredentialsFile::write(credential, problem, expected);
     }
 
 private:
