@@ -51,6 +51,26 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
         }
         return logins;
     };
+    hooks.dropCopyOwedFor = [this](QString email) -> QCoro::Task<void> {
+        QPointer<AppState> self(this);
+        QList<AccountStore::HandOverOwed> owed = m_store.handOversOwed();
+        QList<AccountStore::HandOverOwed> due;
+        owed.removeIf([&](const AccountStore::HandOverOwed& entry) {
+            if (entry.provider != AIProviderType::claudeCode || entry.email != email)
+                return false;
+            due.append(entry);
+            return true;
+        });
+        if (due.isEmpty())
+            co_return;
+        writeHandOversOwed(owed);
+        for (const AccountStore::HandOverOwed& entry : std::as_const(due)) {
+            if (!self)
+                co_return;
+            auto deletion = deleteStoredLogin(entry.provider, entry.id, entry.email);
+            co_await deletion;
+        }
+    };
     hooks.markUnstoredLive = [this](const QString& email) {
         markUnstoredLive(AIProviderType::claudeCode, email);
     };

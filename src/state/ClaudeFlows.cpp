@@ -588,6 +588,10 @@ QCoro::Task<state::NewAccountLogin::Stored> ClaudeFlows::storeLiveLogin(Account 
 
 QCoro::Task<ClaudeService::Capture> ClaudeFlows::captureLoginOf(QUuid id, QString email)
 {
+    if (m_hooks.dropCopyOwedFor) {
+        auto drop = m_hooks.dropCopyOwedFor(email);
+        co_await drop;
+    }
     ClaudeService* service = &m_claude;
     const QString idText = json::uuidText(id);
     QFuture<ClaudeService::Capture> capture = QtConcurrent::run(

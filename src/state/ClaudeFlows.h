@@ -65,6 +65,9 @@ public:
         // Removed accounts whose login the tool may still hold, each with its copy still
         // stored: a switch files such a login there before it writes over it.
         std::function<QList<ClaudeService::KnownLogin>()> loginsOwedAHandOver;
+        // The login is being stored for an account again: a removed account's copy of it,
+        // kept for a hand-over, goes first, as it would stand in the way.
+        std::function<QCoro::Task<void>(QString email)> dropCopyOwedFor;
         std::function<void(const QString&)> markUnstoredLive;
         std::function<void()> saveAccounts;
         // The list with a new account, saved; when the file does not hold it, the list from

@@ -799,6 +799,35 @@ private slots:
         QVERIFY(!f.home.logText().contains("which is not stored"));
     }
 
+    // While the tool still holds a removed Claude login, the user adds it back: the copy kept
+    // for the hand-over gives way, and the login is stored for the new account.
+    void removedClaudeLoginAddedBackWhileItsCopyIsKept()
+    {
+        AppStateFixture f;
+        Account live = AppStateFixture::claudeAccount("live@example.com", true);
+        Account b = AppStateFixture::claudeAccount("b@example.com"); // holds no stored login
+        f.seedAccounts({live, b});
+        f.setLiveClaudeLogin(live.email, "tok-L");
+        QVERIFY(f.storeBackup(live, "tok-L"));
+        AppState& state = f.makeState();
+        QVERIFY(f.run(state.refreshData())); // finds the tool
+        state.removeAccount(live);
+        QVERIFY(f.waitForFlows());
+        QVERIFY(hasBackup(f, live));
+
+        f.run(state.addAccount());
+        QVERIFY(f.waitForFlows());
+        const QList<Account> added = state.accounts(AIProviderType::claudeCode);
+        QCOMPARE(added.size(), 2);
+        const Account again = added.last();
+        QCOMPARE(again.email, live.email);
+        QVERIFY(again.id != live.id);
+        QVERIFY(hasBackup(f, again));
+        QVERIFY(!hasBackup(f, live));
+        QCOMPARE(state.activeAccount()->id, again.id);
+        QVERIFY(nothingOwed(f));
+    }
+
     // The login a sign-in took out of the tool belongs to an account removed meanwhile: the
     // cancel leaves the tool empty, and so does the next start.
     void cancelledSignInDoesNotPutBackARemovedLogin()
