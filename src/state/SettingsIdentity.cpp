@@ -73,7 +73,7 @@ QString SettingsIdentity::adopt(UserDefaults& defaults)
     if (!beside.isEmpty() && (beside == inFile || movedAside)) {
         // Written now: a run that saves nothing must not leave the next start without a file.
         if (inFile != beside)
-            defaults.setValue(key, beside);
+            defaults.setValueWithNextSave(key, beside);
         return beside;
     }
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -91,6 +91,9 @@ QString SettingsIdentity::adopt(UserDefaults& defaults)
                                          .arg(defaults.foundNoFile() ? QStringLiteral("no settings file was read")
                                               : inFile.isEmpty()     ? QStringLiteral("none was kept in the file")
                                                                      : QStringLiteral("the one beside differs")));
+    // Saved now, so a login stored in this run is known as these settings' at the next start
+    // even when no other save gets through; quietly, as a save that fails is shown by the
+    // first save of the user's.
     defaults.setValueWithNextSave(key, made);
     return made;
 }

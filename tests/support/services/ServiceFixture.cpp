@@ -18,13 +18,14 @@ QString binPath(const TempHome& home)
     return home.filePath(QStringLiteral("bin"));
 }
 
-// The user's settings file, there from the start as it is after a first run, holding nothing yet.
+// The user's settings file, there from the start as it is after a first run (holding nothing
+// yet, unless a run before in this home saved some).
 QString settingsFile(const TempHome& home)
 {
     const QString path = home.filePath(QStringLiteral(".config/Kestrovane/defaults.json"));
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
         file.write("{}");
     return path;
 }
