@@ -143,7 +143,8 @@ private Q_SLOTS:
         QVERIFY(!all.owners.contains(kC));
 
         // Renewed by its owner, a copy stays its own; stored over by another settings, nobody's.
-        QVERIFY(store.saveRenewal(QStringLiteral("login-a2"), kA, CodexCredentialStore::refreshDigest("rt-a")));
+        QVERIFY(
+            store.saveRenewal(QStringLiteral("login-a2"), kA, CodexCredentialStore::refreshDigest("rt-a")));
         QCOMPARE(store.loadAll().owners.value(kA), QStringLiteral("settings-1"));
         QVERIFY(store.save(QStringLiteral("login-b2"), kB));
         QVERIFY(!store.loadAll().owners.contains(kB));

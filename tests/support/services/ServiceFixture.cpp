@@ -33,8 +33,7 @@ QString settingsFile(const TempHome& home)
 } // namespace
 
 ServiceFixture::ServiceFixture()
-    : endpoints(Endpoints::allAt(server.url())),
-      defaults(settingsFile(home)),
+    : endpoints(Endpoints::allAt(server.url())), defaults(settingsFile(home)),
       claude(binPath(home), QStringLiteral("claude")), codex(binPath(home), QStringLiteral("codex")),
       agy(binPath(home), QStringLiteral("agy")), proc(home.filePath(QStringLiteral("proc"))),
       shell(home.filePath(QStringLiteral("shell")), QStringLiteral("zsh")),
