@@ -55,9 +55,10 @@ bool SingleInstance::acquire()
     bool locked = lockIn(m_folder);
     if (!locked && m_lock->error() != QLockFile::LockFailedError && !m_fallback.isEmpty() &&
         m_fallback != m_folder) {
-        FileLog::warn(QStringLiteral("App"),
-                      QStringLiteral("Single-instance lock not available beside the settings in %1; held in %2")
-                          .arg(m_folder, m_fallback));
+        FileLog::warn(
+            QStringLiteral("App"),
+            QStringLiteral("Single-instance lock not available beside the settings in %1; held in %2")
+                .arg(m_folder, m_fallback));
         locked = lockIn(m_fallback);
     }
     if (!locked) {

@@ -59,15 +59,17 @@ void removeCopiesNobodyHolds(CodexCredentialStore& store, const LoginHoldersSour
 {
     const CodexCredentialStore::Load all = store.loadAll();
     if (all.unreadable()) {
-        FileLog::error(logCategory, QStringLiteral("the stored logins could not be read; copies no account holds "
-                                                   "stay until the next start"));
+        FileLog::error(logCategory,
+                       QStringLiteral("the stored logins could not be read; copies no account holds "
+                                      "stay until the next start"));
         return;
     }
     // Asked after the ids were read: a copy stored since was noted as being added first.
     if (!source || !all.loaded())
         return;
     removeCopiesNobodyHolds(
-        all.map.keys(), source(), [&store](const QString& id) { return store.removeOwnCopy(id); }, logCategory);
+        all.map.keys(), source(), [&store](const QString& id) { return store.removeOwnCopy(id); },
+        logCategory);
 }
 
 } // namespace vondrel

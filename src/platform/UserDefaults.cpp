@@ -185,6 +185,9 @@ void UserDefaults::setValueWithNextSave(const QString& key, const QJsonValue& va
 {
     std::lock_guard lock(m_mutex);
     m_values.insert(key, value);
+    QString failure;
+    if (m_lastSaveOk && save(m_values, failure))
+        ++m_successfulSaves;
 }
 
 void UserDefaults::remove(const QString& key)

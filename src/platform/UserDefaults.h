@@ -22,7 +22,8 @@ public:
     bool contains(const QString& key) const;
     QJsonValue value(const QString& key) const; // Undefined when absent
     void setValue(const QString& key, const QJsonValue& value);
-    // Held in memory and written with the next save: nothing is written for it now.
+    // Saved now when the file takes it; a save that fails logs and signals nothing, and the
+    // value goes with the next save: a value the app keeps for itself never shows a banner.
     void setValueWithNextSave(const QString& key, const QJsonValue& value);
     void remove(const QString& key);
 

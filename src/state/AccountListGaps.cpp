@@ -33,9 +33,10 @@ AccountListGaps AccountListGaps::of(const UserDefaults& defaults)
     // No file at this start (none there, a link to nothing, a folder not there yet): the list
     // that holds the stored logins may be back at the next one.
     if (defaults.foundNoFile()) {
-        gaps.m_reason = QStringLiteral("no settings file was read at this start (%1 is not there, or a link to "
-                                       "nothing)")
-                            .arg(defaults.path());
+        gaps.m_reason =
+            QStringLiteral("no settings file was read at this start (%1 is not there, or a link to "
+                           "nothing)")
+                .arg(defaults.path());
         gaps.m_anyId = true;
         return gaps;
     }

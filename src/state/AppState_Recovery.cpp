@@ -62,10 +62,11 @@ QCoro::Task<void> AppState::removeCopiesNobodyHoldsAtStart()
         co_return;
     }
     for (const AIProviderType provider : allProviders) {
-        const QList<SignInJournal::Noted> notes = SignInJournal::pendingNotes(state::signInJournalName(provider));
-        const bool ours = std::any_of(notes.begin(), notes.end(), [&settings](const SignInJournal::Noted& note) {
-            return note.settings == settings;
-        });
+        const QList<SignInJournal::Noted> notes =
+            SignInJournal::pendingNotes(state::signInJournalName(provider));
+        const bool ours =
+            std::any_of(notes.begin(), notes.end(),
+                        [&settings](const SignInJournal::Noted& note) { return note.settings == settings; });
         if (ours) {
             FileLog::info(logcat::kAppState,
                           QStringLiteral("[recover] Stored copies no account holds stay: a %1 sign-in note "

@@ -62,8 +62,9 @@ bool writeIdentityBeside(const UserDefaults& defaults, const QString& identity, 
 QString SettingsIdentity::adopt(UserDefaults& defaults)
 {
     if (defaults.savesSuspended()) {
-        FileLog::warn(logcat::kAppState, QStringLiteral("[init] Stored logins are kept for no settings in this "
-                                                        "run: the settings file could not be read"));
+        FileLog::warn(logcat::kAppState,
+                      QStringLiteral("[init] Stored logins are kept for no settings in this "
+                                     "run: the settings file could not be read"));
         return {};
     }
     const QString beside = identityBeside(defaults);
@@ -73,24 +74,29 @@ QString SettingsIdentity::adopt(UserDefaults& defaults)
     if (!beside.isEmpty() && (beside == inFile || movedAside)) {
         // Written now: a run that saves nothing must not leave the next start without a file.
         if (inFile != beside)
-            defaults.setValue(key, beside);
+            defaults.setValueWithNextSave(key, beside);
         return beside;
     }
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString why;
     if (!writeIdentityBeside(defaults, made, why)) {
-        FileLog::error(logcat::kAppState,
-                       QStringLiteral("[init] Stored logins are kept for no settings in this run: the settings' "
-                                      "identity could not be written (%1)")
-                           .arg(why));
+        FileLog::error(
+            logcat::kAppState,
+            QStringLiteral("[init] Stored logins are kept for no settings in this run: the settings' "
+                           "identity could not be written (%1)")
+                .arg(why));
         defaults.setValueWithNextSave(key, QString());
         return {};
     }
     // The copies stored for the identity before, if any, are never removed for lack of a holder.
-    FileLog::info(logcat::kAppState, QStringLiteral("[init] The settings have a new identity: %1")
-                                         .arg(defaults.foundNoFile() ? QStringLiteral("no settings file was read")
-                                              : inFile.isEmpty()     ? QStringLiteral("none was kept in the file")
-                                                                     : QStringLiteral("the one beside differs")));
+    FileLog::info(logcat::kAppState,
+                  QStringLiteral("[init] The settings have a new identity: %1")
+                      .arg(defaults.foundNoFile() ? QStringLiteral("no settings file was read")
+                           : inFile.isEmpty()     ? QStringLiteral("none was kept in the file")
+                                                  : QStringLiteral("the one beside differs")));
+    // Saved now, so a login stored in this run is known as these settings' at the next start
+    // even when no other save gets through; quietly, as a save that fails is shown by the
+    // first save of the user's.
     defaults.setValueWithNextSave(key, made);
     return made;
 }

@@ -19,9 +19,9 @@ public:
     static inline const QString key = QStringLiteral("com.kestrovane.settingsIdentity");
     static inline const QString fileName = QStringLiteral("settings-identity.json");
 
-    // Reads both, makes a new identity where they do not agree, and writes it (beside now, in
-    // the settings file with its next save). Empty while the settings file could not be read,
-    // or the identity could not be written beside it: copies are then nobody's.
+    // Reads both, makes a new identity where they do not agree, and writes it. Empty while the
+    // settings file could not be read, or the identity could not be written beside it: copies
+    // are then nobody's.
     static QString adopt(UserDefaults& defaults);
     // The identity adopt() chose for this run.
     static QString of(const UserDefaults& defaults);

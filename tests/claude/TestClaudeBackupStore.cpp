@@ -254,12 +254,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedBy"); // the settings that stored the first copy
         QTest::addColumn<bool>("saved");
         QTest::addColumn<bool>("otherStays");
-        QTest::newRow("nobody said") << "unknown" << "these" << false << true;
-        QTest::newRow("an account holds it") << "held" << "these" << false << true;
-        QTest::newRow("nobody holds it") << "nobody" << "these" << true << false;
-        QTest::newRow("nobody holds it, list not whole") << "nobody, not whole" << "these" << true << true;
-        QTest::newRow("nobody holds it, another settings' copy") << "nobody" << "other" << true << true;
-        QTest::newRow("nobody holds it, stored before copies were marked") << "nobody" << "" << true << true;
+        QTest::newRow("nobody said") << "unknown"
+                                     << "these" << false << true;
+        QTest::newRow("an account holds it") << "held"
+                                             << "these" << false << true;
+        QTest::newRow("nobody holds it") << "nobody"
+                                         << "these" << true << false;
+        QTest::newRow("nobody holds it, list not whole") << "nobody, not whole"
+                                                         << "these" << true << true;
+        QTest::newRow("nobody holds it, another settings' copy") << "nobody"
+                                                                 << "other" << true << true;
+        QTest::newRow("nobody holds it, stored before copies were marked") << "nobody"
+                                                                           << "" << true << true;
     }
     void aLoginStoredUnderAnotherId()
     {

@@ -54,7 +54,8 @@ private Q_SLOTS:
         keychain.setWritesFail(true);
         removeCopiesNobodyHolds(store, source, QStringLiteral("Test"));
         QCOMPARE(store.loadAll().map.size(), 4);
-        QVERIFY(home.logText().contains("[ERROR] [Test] could not remove the stored login of " + own.toUtf8() +
+        QVERIFY(home.logText().contains("[ERROR] [Test] could not remove the stored login of " +
+                                        own.toUtf8() +
                                         ", which no account holds; trying again at the next start"));
 
         keychain.setWritesFail(false);

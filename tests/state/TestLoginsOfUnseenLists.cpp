@@ -138,9 +138,10 @@ private slots:
             UserDefaults(startPath).setValue(AppState::accountsKey, QJsonArray{own.toJson()});
             CodexCredentialStore store(f.keychain, CodexCredentialStore::CodexService);
             store.setCopyOwner(other);
-            QVERIFY(store.save(QString::fromUtf8(QJsonDocument(codexLogin(own.email, "tok-own"))
-                                                     .toJson(QJsonDocument::Compact)),
-                               json::uuidText(own.id)));
+            QVERIFY(store.save(
+                QString::fromUtf8(
+                    QJsonDocument(codexLogin(own.email, "tok-own")).toJson(QJsonDocument::Compact)),
+                json::uuidText(own.id)));
         }
 
         AppState& blind = f.makeStateOver(startPath);
@@ -150,13 +151,15 @@ private slots:
         for (const Account& account : six.all())
             QVERIFY2(SixAccounts::holds(f, account), qPrintable(account.email));
         const QByteArray log = f.home.logText();
-        QVERIFY2(!log.contains("which no account holds\n") && !log.contains("took a login over"), log.constData());
+        QVERIFY2(!log.contains("which no account holds\n") && !log.contains("took a login over"),
+                 log.constData());
         if (unseen == "copied folder")
             QVERIFY(log.contains("[init] The settings have a new identity: the one beside differs"));
         else if (unseen != "other folder")
-            QVERIFY(log.contains("[recover] Stored copies no account holds stay: no settings file was read at this "
-                                 "start (" +
-                                 startPath.toUtf8()));
+            QVERIFY(log.contains(
+                "[recover] Stored copies no account holds stay: no settings file was read at this "
+                "start (" +
+                startPath.toUtf8()));
         f.destroyState();
 
         // The settings back: a volume mounted over what the start made, a folder synced again.
@@ -186,9 +189,10 @@ private slots:
         QVERIFY(storeCodex(f, lost, codexLogin(lost.email, "tok-l")));
         CodexCredentialStore other(f.keychain, CodexCredentialStore::CodexService);
         other.setCopyOwner(QStringLiteral("another settings"));
-        QVERIFY(other.save(QString::fromUtf8(QJsonDocument(codexLogin(foreign.email, "tok-f"))
-                                                 .toJson(QJsonDocument::Compact)),
-                           json::uuidText(foreign.id)));
+        QVERIFY(
+            other.save(QString::fromUtf8(
+                           QJsonDocument(codexLogin(foreign.email, "tok-f")).toJson(QJsonDocument::Compact)),
+                       json::uuidText(foreign.id)));
         const QString path = f.defaults->path();
         const QString relative = QDir(f.home.path()).relativeFilePath(path);
         const QByteArray whole = f.home.readFile(relative);
@@ -230,15 +234,17 @@ private slots:
         QFETCH(QString, notedFor);
         AppStateFixture f;
         QVERIFY(!f.ownSettings().isEmpty());
-        const Account added = provider == AIProviderType::claudeCode ? AppStateFixture::claudeAccount("n@example.com")
-                              : provider == AIProviderType::codex    ? AppStateFixture::codexAccount("n@example.com")
-                                                                     : AppStateFixture::antigravityAccount("n@example.com");
+        const Account added =
+            provider == AIProviderType::claudeCode ? AppStateFixture::claudeAccount("n@example.com")
+            : provider == AIProviderType::codex    ? AppStateFixture::codexAccount("n@example.com")
+                                                   : AppStateFixture::antigravityAccount("n@example.com");
         const QString id = json::uuidText(added.id);
         const QString journal = state::signInJournalName(provider);
         QVERIFY(SignInJournal::note(journal, added.id, nullptr, std::nullopt, notedFor));
         KeychainService claudeStore(f.keychain, f.claudeCredential, &f.clock);
         CodexCredentialStore codexStore(f.keychain, CodexCredentialStore::CodexService);
-        CodexCredentialStore agyStore(f.keychain, AntigravityService::BackupService, AntigravityService::BackupAccount);
+        CodexCredentialStore agyStore(f.keychain, AntigravityService::BackupService,
+                                      AntigravityService::BackupAccount);
         claudeStore.setCopyOwner(notedFor);
         codexStore.setCopyOwner(notedFor);
         agyStore.setCopyOwner(notedFor);
@@ -246,9 +252,10 @@ private slots:
             QVERIFY(claudeStore.saveAccountBackup(AppStateFixture::credential("tok-n"),
                                                   QJsonObject{{"emailAddress", added.email}}, id));
         else if (provider == AIProviderType::codex)
-            QVERIFY(codexStore.save(QString::fromUtf8(QJsonDocument(codexLogin(added.email, "tok-n"))
-                                                          .toJson(QJsonDocument::Compact)),
-                                    id));
+            QVERIFY(codexStore.save(
+                QString::fromUtf8(
+                    QJsonDocument(codexLogin(added.email, "tok-n")).toJson(QJsonDocument::Compact)),
+                id));
         else
             QVERIFY(agyStore.save(agyLogin(added.email), id));
 
@@ -256,10 +263,11 @@ private slots:
         QVERIFY(f.waitForFlows());
         QVERIFY(SixAccounts::holds(f, added));
         QCOMPARE(SignInJournal::pending(journal), QList<QUuid>{added.id});
-        QVERIFY(f.home.logText().contains(QStringLiteral("[recover] Kept what a %1 sign-in that did not end stored "
-                                                         "for %2: it was not noted for these settings")
-                                              .arg(rawValue(provider), id)
-                                              .toUtf8()));
+        QVERIFY(f.home.logText().contains(
+            QStringLiteral("[recover] Kept what a %1 sign-in that did not end stored "
+                           "for %2: it was not noted for these settings")
+                .arg(rawValue(provider), id)
+                .toUtf8()));
     }
 
     // A second instance over another settings file adds an account while the first starts:
@@ -283,13 +291,15 @@ private slots:
         KeychainService claudeStore(f.keychain, f.claudeCredential, &f.clock);
         claudeStore.setCopyOwner(second);
         QVERIFY(claudeStore.saveAccountBackup(AppStateFixture::credential("tok-s"),
-                                              QJsonObject{{"emailAddress", claude.email}}, json::uuidText(claude.id)));
+                                              QJsonObject{{"emailAddress", claude.email}},
+                                              json::uuidText(claude.id)));
         CodexCredentialStore codexStore(f.keychain, CodexCredentialStore::CodexService);
         codexStore.setCopyOwner(second);
         const QString codexText =
             QString::fromUtf8(QJsonDocument(codexLogin(codex.email, "tok-s")).toJson(QJsonDocument::Compact));
         QVERIFY(codexStore.save(codexText, json::uuidText(codex.id)));
-        CodexCredentialStore agyStore(f.keychain, AntigravityService::BackupService, AntigravityService::BackupAccount);
+        CodexCredentialStore agyStore(f.keychain, AntigravityService::BackupService,
+                                      AntigravityService::BackupAccount);
         agyStore.setCopyOwner(second);
         QVERIFY(agyStore.save(agyLogin(agy.email), json::uuidText(agy.id)));
         {

@@ -214,8 +214,8 @@ private slots:
     // A copy of the live login's refresh token filed under an id no account holds, beside
     // another identity (as a tool that rewrote part of its login leaves it), is nobody's: the
     // import stores the login, and the copy (these settings') is taken over, or left beside it
-    // while a settings file lies moved aside. One under a listed account's id still refuses the import. Carol's
-    // own login under an id of a lost list is nobody's as well, and said so.
+    // while a settings file lies moved aside. One under a listed account's id still refuses the import.
+    // Carol's own login under an id of a lost list is nobody's as well, and said so.
     void aCopyNoAccountHoldsDoesNotBlockAnImport_data()
     {
         QTest::addColumn<QString>("tool");

@@ -359,14 +359,13 @@ private slots:
         QVERIFY(storeLogin(f, tool, after));
         f.defaults->setValue("unrelated", 1);
         // Noted as a sign-in notes: with what was moved aside by then.
-        QVERIFY(SignInJournal::note(tool, before.id, nullptr, state::AccountListGaps::movedAsideNow(*f.defaults),
-                                    f.copyOwner));
+        QVERIFY(SignInJournal::note(tool, before.id, nullptr,
+                                    state::AccountListGaps::movedAsideNow(*f.defaults), f.copyOwner));
         const QDateTime movedAt = QDateTime::currentDateTimeUtc();
         const QString aside = f.defaults->path() + ".corrupt-" + movedAt.toString("yyyyMMddHHmmss");
         QVERIFY(QFile::copy(f.defaults->path(), aside));
-        QVERIFY(
-            SignInJournal::note(tool, after.id, nullptr, state::AccountListGaps::movedAsideNow(*f.defaults),
-                                f.copyOwner));
+        QVERIFY(SignInJournal::note(tool, after.id, nullptr,
+                                    state::AccountListGaps::movedAsideNow(*f.defaults), f.copyOwner));
         const QString journal = QDir(f.home.path()).relativeFilePath(SignInJournal::path(tool));
         // As an older version wrote it: with when each id was noted, which no rule reads.
         QJsonObject note = QJsonDocument::fromJson(f.home.readFile(journal)).object();
@@ -430,7 +429,8 @@ private slots:
         QVERIFY(!f.ownSettings().isEmpty()); // the copies are these settings'
         const Account orphan = AppStateFixture::claudeAccount("orphan@example.com");
         QVERIFY(storeLogin(f, "claude", orphan));
-        QVERIFY(SignInJournal::note(KeychainService::journalProvider, orphan.id, nullptr, std::nullopt, f.copyOwner));
+        QVERIFY(SignInJournal::note(KeychainService::journalProvider, orphan.id, nullptr, std::nullopt,
+                                    f.copyOwner));
         f.keychain.setWritesFail(true);
 
         f.makeState();

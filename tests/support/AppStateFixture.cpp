@@ -440,9 +440,9 @@ QString AppStateFixture::ownSettings(const QString& path)
     QFile beside(QDir(folder).filePath(vondrel::state::SettingsIdentity::fileName));
     if (!beside.open(QIODevice::WriteOnly))
         return {};
-    beside.write(QJsonDocument(QJsonObject{{"identity", identity},
-                                           {"folder", QFileInfo(folder).canonicalFilePath()}})
-                     .toJson());
+    beside.write(
+        QJsonDocument(QJsonObject{{"identity", identity}, {"folder", QFileInfo(folder).canonicalFilePath()}})
+            .toJson());
     beside.close();
     if (!path.isEmpty()) {
         UserDefaults(path).setValue(vondrel::state::SettingsIdentity::key, identity);

@@ -18,13 +18,14 @@ QString binPath(const TempHome& home)
     return home.filePath(QStringLiteral("bin"));
 }
 
-// The user's settings file, there from the start as it is after a first run, holding nothing yet.
+// The user's settings file, there from the start as it is after a first run (holding nothing
+// yet, unless a run before in this home saved some).
 QString settingsFile(const TempHome& home)
 {
     const QString path = home.filePath(QStringLiteral(".config/Kestrovane/defaults.json"));
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
         file.write("{}");
     return path;
 }
@@ -32,8 +33,7 @@ QString settingsFile(const TempHome& home)
 } // namespace
 
 ServiceFixture::ServiceFixture()
-    : endpoints(Endpoints::allAt(server.url())),
-      defaults(settingsFile(home)),
+    : endpoints(Endpoints::allAt(server.url())), defaults(settingsFile(home)),
       claude(binPath(home), QStringLiteral("claude")), codex(binPath(home), QStringLiteral("codex")),
       agy(binPath(home), QStringLiteral("agy")), proc(home.filePath(QStringLiteral("proc"))),
       shell(home.filePath(QStringLiteral("shell")), QStringLiteral("zsh")),
