@@ -238,6 +238,13 @@ QCoro::Task<bool> AppState::handOverFromRemoved(Account removed)
             QStringLiteral("[removeAccount] Another account went live meanwhile; nothing to switch"));
         co_return false;
     }
+    if (m_isQuitting) {
+        // Not tried: the next start carries it on.
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[removeAccount] Skipped: the app is quitting; the hand-over carries on at the "
+                                     "next start"));
+        co_return false;
+    }
     const OptionalAccount target = handOverTarget(removed.provider);
     if (!target) {
         // The tool stays on it, as nothing is left to switch to.
