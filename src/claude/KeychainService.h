@@ -71,8 +71,8 @@ public:
     void setLoginHolders(LoginHoldersSource source);
     bool removeAccountBackup(const QString& accountId);
     // The settings the copies stored from now on belong to (empty: none; see CopyOwner).
-    void setCopyOwner(const QString& owner);
-    QString copyOwner() const;
+    void setCopyOwner(const QString& owner) { m_copyOwner.set(owner); }
+    QString copyOwner() const { return m_copyOwner.get(); }
     // Removes the copy only while it belongs to the copy owner.
     CopyRemoval removeOwnBackup(const QString& accountId);
     // Once the account list is whole: the copy owner's copies no account holds removed.
@@ -134,8 +134,7 @@ private:
     QString m_claudeJsonPath;
     std::mutex m_storeLock;
     LoginHoldersSource m_loginHolders; // under m_storeLock
-    mutable std::mutex m_ownerLock;
-    QString m_copyOwner;
+    CopyOwner::Slot m_copyOwner;
     std::atomic<quint64> m_storeWrites{0};
     std::atomic<bool> m_switching{false};
     std::mutex m_journalLock; // a switch's note against the settling of a cut-short one

@@ -209,18 +209,6 @@ bool CodexCredentialStore::remove(const QString& accountId)
     return write(l);
 }
 
-void CodexCredentialStore::setCopyOwner(const QString& owner)
-{
-    std::lock_guard lock(m_ownerLock);
-    m_copyOwner = owner;
-}
-
-QString CodexCredentialStore::copyOwner() const
-{
-    std::lock_guard lock(m_ownerLock);
-    return m_copyOwner;
-}
-
 CopyRemoval CodexCredentialStore::removeOwnCopy(const QString& accountId)
 {
     std::lock_guard lock(m_storeLock);

@@ -61,8 +61,8 @@ public:
     bool remove(const QString& accountId);
     Load loadAll();
     // The settings the copies stored from now on belong to (empty: none).
-    void setCopyOwner(const QString& owner);
-    QString copyOwner() const;
+    void setCopyOwner(const QString& owner) { m_copyOwner.set(owner); }
+    QString copyOwner() const { return m_copyOwner.get(); }
     // Removes the entry only while it belongs to the copy owner.
     CopyRemoval removeOwnCopy(const QString& accountId);
 
@@ -75,8 +75,7 @@ private:
     Keychain& m_keychain;
     KeychainItem m_item;
     std::mutex m_storeLock;
-    mutable std::mutex m_ownerLock;
-    QString m_copyOwner;
+    CopyOwner::Slot m_copyOwner;
 };
 
 } // namespace vondrel

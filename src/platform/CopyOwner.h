@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <mutex>
 #include <optional>
 
 namespace vondrel {
@@ -25,6 +26,26 @@ inline bool owns(const QString& owner, const QString& marked)
 {
     return !owner.isEmpty() && marked == owner;
 }
+
+// The owner a store marks the copies it stores from now on with; set from the main thread,
+// read from the store's own.
+class Slot {
+public:
+    void set(const QString& owner)
+    {
+        std::lock_guard lock(m_lock);
+        m_owner = owner;
+    }
+    QString get() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_owner;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QString m_owner;
+};
 
 } // namespace CopyOwner
 

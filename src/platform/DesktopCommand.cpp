@@ -6,9 +6,6 @@
 
 namespace vondrel::DesktopCommand {
 
-namespace {
-
-// The escapes of any string value of an entry file: \s \n \t \r \\.
 QString unescapeValue(const QString& value)
 {
     QString out;
@@ -42,6 +39,8 @@ QString unescapeValue(const QString& value)
     }
     return out;
 }
+
+namespace {
 
 struct ExecWord {
     QString text;

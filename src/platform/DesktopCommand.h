@@ -13,6 +13,10 @@ struct Entry {
     QString icon;
 };
 
+// The escapes of any string value of an entry file undone: \s \n \t \r \\. Any other
+// backslash stays for the value's own rules (the quoting of Exec).
+QString unescapeValue(const QString& value);
+
 // None when the file cannot be read or has no Exec key in that group.
 std::optional<Entry> readEntry(const QString& file);
 

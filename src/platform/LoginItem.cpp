@@ -1,5 +1,7 @@
 #include "platform/LoginItem.h"
+
 #include "platform/BoundedFile.h"
+#include "platform/DesktopCommand.h"
 
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
@@ -21,36 +23,6 @@ bool hasControlCharacter(const QString& text)
     return false;
 }
 
-// Key-file value escapes: \s \n \t \r \\.
-QString unescapeKeyFileValue(const QString& raw)
-{
-    QString out;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const QChar c = raw.at(i);
-        if (c != QLatin1Char('\\') || i + 1 >= raw.size()) {
-            out.append(c);
-            continue;
-        }
-        const QChar next = raw.at(++i);
-        switch (next.unicode()) {
-        case 's':
-            out.append(QLatin1Char(' '));
-            break;
-        case 'n':
-            out.append(QLatin1Char('\n'));
-            break;
-        case 't':
-            out.append(QLatin1Char('\t'));
-            break;
-        case 'r':
-            out.append(QLatin1Char('\r'));
-            break;
-        default:
-            out.append(next);
-        }
-    }
-    return out;
-}
 
 // The [Desktop Entry] group's raw values (later repeats of a key win; other groups ignored).
 QHash<QString, QString> readDesktopEntry(const QString& path, bool* ok)
@@ -125,7 +97,7 @@ QString AutostartLoginItem::execValue(const QString& path)
 
 QString AutostartLoginItem::programOfExec(const QString& value)
 {
-    const QString text = unescapeKeyFileValue(value).trimmed();
+    const QString text = DesktopCommand::unescapeValue(value).trimmed();
     QString program;
     if (text.startsWith(QLatin1Char('"'))) {
         qsizetype i = 1;
