@@ -638,18 +638,21 @@ private slots:
     void appEndsWhileTheRemovalWaitsForASignIn_data()
     {
         QTest::addColumn<AIProviderType>("provider");
-        QTest::addColumn<bool>("kill");
+        QTest::addColumn<QString>("end");
         for (const AIProviderType provider : {AIProviderType::codex, AIProviderType::antigravity}) {
             const char* tool = provider == AIProviderType::codex ? "Codex" : "Antigravity";
-            QTest::addRow("%s, quit", tool) << provider << false;
-            QTest::addRow("%s, kill", tool) << provider << true;
+            QTest::addRow("%s, sign-in ended", tool) << provider << QStringLiteral("sign-in ended");
+            // As the app's quit does it: no new work once asked, then the sign-ins end; the
+            // hand-over that then wakes is left for the next start.
+            QTest::addRow("%s, quit", tool) << provider << QStringLiteral("quit");
+            QTest::addRow("%s, kill", tool) << provider << QStringLiteral("kill");
         }
     }
 
     void appEndsWhileTheRemovalWaitsForASignIn()
     {
         QFETCH(AIProviderType, provider);
-        QFETCH(bool, kill);
+        QFETCH(QString, end);
         AppStateFixture f;
         DiskAtAnEnd disk(f);
         const ThreeOfATool t(provider);
@@ -659,8 +662,12 @@ private slots:
         state->removeAccount(t.a);
         QTRY_VERIFY(f.home.logText().contains("[removeAccount] Waiting for the running switch or sign-in"));
 
-        if (!kill)
+        if (end == "quit")
+            state->beginQuit();
+        if (end != "kill") {
             state->endSignIns();
+            QVERIFY(f.waitForFlows());
+        }
         disk.take();
         QVERIFY(f.endHeld()); // what the ended process would have done next is laid over below
         state = &disk.restart();
