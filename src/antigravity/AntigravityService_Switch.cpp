@@ -71,8 +71,7 @@ QCoro::Task<> AntigravityService::saveBackup(QString raw, QUuid accountId)
             }
             if (!store->save(raw, key))
                 return Result::failed;
-            takeOverCopiesNobodyHolds(nobodys, holders && holders->listWhole, *store,
-                                      logcat::kAntigravityService);
+            takeOverCopiesNobodyHolds(nobodys, holders, *store, logcat::kAntigravityService);
             return Result::saved;
         });
     const Result result = co_await pending;

@@ -73,8 +73,8 @@ public:
     // The settings the copies stored from now on belong to (empty: none; see CopyOwner).
     void setCopyOwner(const QString& owner) { m_copyOwner.set(owner); }
     QString copyOwner() const { return m_copyOwner.get(); }
-    // Removes the copy only while it belongs to the copy owner.
-    CopyRemoval removeOwnBackup(const QString& accountId);
+    // Removes the copy only when `mayGo` allows it, asked with the owner it carries.
+    CopyRemoval removeBackupIf(const QString& accountId, const CopyMayGo& mayGo);
     // Once the account list is whole: the copy owner's copies no account holds removed.
     void removeCopiesNobodyHolds();
 

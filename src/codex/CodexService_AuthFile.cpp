@@ -185,7 +185,7 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId, const 
     // A login stored for another account is that account's: never filed under a second one. A
     // copy under an id no account holds is nobody's and never stands in the way.
     QStringList nobodys;
-    bool takeOver = false;
+    std::optional<LoginHolders> rule;
     QString refresh;
     if (const auto root = json::parseObject(raw.toUtf8()); root && tokens(*root)) {
         const auto all = m_store.loadAll();
@@ -232,13 +232,13 @@ void CodexService::saveBackup(const QString& raw, const QUuid& accountId, const 
             }
             nobodys.append(it.key());
         }
-        takeOver = holders && holders->listWhole;
+        rule = holders;
     }
     if (!(RenewalNotes::spends(spentRefresh, refresh)
               ? m_store.saveRenewal(raw, id, RenewalNotes::digest(spentRefresh))
               : m_store.save(raw, id)))
         throw CodexServiceError::storeUnavailable();
-    takeOverCopiesNobodyHolds(nobodys, takeOver, m_store, logcat::kCodexService);
+    takeOverCopiesNobodyHolds(nobodys, rule, m_store, logcat::kCodexService);
     // What was just saved is the newest login of the account.
     m_unsavedLogins.remove(accountId);
     saveUnsavedLogins();

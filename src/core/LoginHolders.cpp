@@ -17,33 +17,41 @@ void takeOverCopiesNobodyHolds(const QStringList& ids, const std::function<bool(
     }
 }
 
-void takeOverCopiesNobodyHolds(const QStringList& ids, bool listWhole, CodexCredentialStore& store,
-                               const QString& logCategory)
+void takeOverCopiesNobodyHolds(const QStringList& ids, const std::optional<LoginHolders>& holders,
+                               CodexCredentialStore& store, const QString& logCategory)
 {
-    const auto takeOver = [listWhole, &store](const QString& id) {
-        return listWhole && store.removeOwnCopy(id) == CopyRemoval::removed;
+    const auto takeOver = [&holders, &store](const QString& id) {
+        if (!holders)
+            return false;
+        const auto mayGo = [&](const QString& mark) {
+            return holders->allowsGoing(id, mark);
+        };
+        return store.removeCopyIf(id, mayGo) == CopyRemoval::removed;
     };
     takeOverCopiesNobodyHolds(ids, takeOver, logCategory);
 }
 
 void removeCopiesNobodyHolds(const QStringList& storedIds, const LoginHolders& holders,
-                             const std::function<CopyRemoval(const QString&)>& removeOwn,
+                             const std::function<CopyRemoval(const QString&, const CopyMayGo&)>& removeIf,
                              const QString& logCategory)
 {
-    if (!holders.listWhole)
-        return;
     for (const QString& id : storedIds) {
         if (holders.holds(id))
             continue;
-        switch (removeOwn(id)) {
+        QString why;
+        const auto mayGo = [&](const QString& mark) {
+            why = holders.whyStays(id, mark);
+            return why.isEmpty();
+        };
+        switch (removeIf(id, mayGo)) {
         case CopyRemoval::removed:
             FileLog::warn(logCategory,
                           QStringLiteral("removed the stored login of %1, which no account holds").arg(id));
             break;
-        case CopyRemoval::notOwned:
-            FileLog::info(logCategory, QStringLiteral("kept the stored login of %1, which no account holds: "
-                                                      "these settings did not store it")
-                                           .arg(id));
+        case CopyRemoval::kept:
+            FileLog::info(
+                logCategory,
+                QStringLiteral("kept the stored login of %1, which no account holds: %2").arg(id, why));
             break;
         case CopyRemoval::failed:
             FileLog::error(logCategory, QStringLiteral("could not remove the stored login of %1, which no "
@@ -68,7 +76,8 @@ void removeCopiesNobodyHolds(CodexCredentialStore& store, const LoginHoldersSour
     if (!source || !all.loaded())
         return;
     removeCopiesNobodyHolds(
-        all.map.keys(), source(), [&store](const QString& id) { return store.removeOwnCopy(id); },
+        all.map.keys(), source(),
+        [&store](const QString& id, const CopyMayGo& mayGo) { return store.removeCopyIf(id, mayGo); },
         logCategory);
 }
 

@@ -209,7 +209,7 @@ bool CodexCredentialStore::remove(const QString& accountId)
     return write(l);
 }
 
-CopyRemoval CodexCredentialStore::removeOwnCopy(const QString& accountId)
+CopyRemoval CodexCredentialStore::removeCopyIf(const QString& accountId, const CopyMayGo& mayGo)
 {
     std::lock_guard lock(m_storeLock);
     Load l = load();
@@ -217,8 +217,8 @@ CopyRemoval CodexCredentialStore::removeOwnCopy(const QString& accountId)
         return CopyRemoval::failed;
     if (!l.map.contains(accountId))
         return CopyRemoval::removed;
-    if (!CopyOwner::owns(copyOwner(), l.owners.value(accountId)))
-        return CopyRemoval::notOwned;
+    if (!mayGo(l.owners.value(accountId)))
+        return CopyRemoval::kept;
     l.map.remove(accountId);
     l.superseded.remove(accountId);
     l.owners.remove(accountId);

@@ -63,8 +63,8 @@ public:
     // The settings the copies stored from now on belong to (empty: none).
     void setCopyOwner(const QString& owner) { m_copyOwner.set(owner); }
     QString copyOwner() const { return m_copyOwner.get(); }
-    // Removes the entry only while it belongs to the copy owner.
-    CopyRemoval removeOwnCopy(const QString& accountId);
+    // Removes the entry only when `mayGo` allows it, asked with the owner it carries.
+    CopyRemoval removeCopyIf(const QString& accountId, const CopyMayGo& mayGo);
 
 private:
     Load load();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -52,8 +53,11 @@ private:
 // How a removal of a copy no account holds ended.
 enum class CopyRemoval {
     removed,
-    notOwned, // another settings', or nobody's: it stays
+    kept, // the rule keeps it (another settings', nobody's, or the list may hold it)
     failed,
 };
+
+// Asked with the owner a copy carries, under the store's lock: whether it may go.
+using CopyMayGo = std::function<bool(const QString& mark)>;
 
 } // namespace vondrel

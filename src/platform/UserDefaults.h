@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -26,6 +27,9 @@ public:
     // value goes with the next save: a value the app keeps for itself never shows a banner.
     void setValueWithNextSave(const QString& key, const QJsonValue& value);
     void remove(const QString& key);
+    // Several values in one save, so no file ever holds some of them without the others; an
+    // undefined value removes its key.
+    void setValues(const QHash<QString, QJsonValue>& values);
 
     // Typed reads: the fallback when the key is absent or holds another kind.
     QString string(const QString& key, const QString& fallback = {}) const;

@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "state/AccountStore.h"
 #include "state/SignInOutcome.h"
+#include "state/StoredCopyRule.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -124,7 +125,11 @@ LoginHoldersSource loginHolders(std::shared_ptr<const HeldAccountIds> held, cons
         // Stored before it is listed: a login being added is held too. One a flow left noted
         // behind it is not: nobody holds it, and the next start would remove it.
         holders.ids = held->ids() + loginsBeingAdded();
-        holders.listWhole = AccountListGaps::of(defaults).whole();
+        // Whether a copy nobody holds may go is the rule's, over the list as the file holds it now.
+        const auto rule = std::make_shared<const StoredCopyRule>(StoredCopyRule::now(defaults, held->ids()));
+        holders.whyKept = [rule](const QString& id, const QString& mark) {
+            return rule->whyKept({id, StoredCopyRule::Ask::nobodyHolds, mark, std::nullopt});
+        };
         return holders;
     };
 }

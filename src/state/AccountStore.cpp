@@ -95,8 +95,18 @@ void AccountStore::keepUnreadableAside(const QString& key)
 
 void AccountStore::saveAccounts()
 {
+    saveAccountsWith({});
+}
+
+void AccountStore::saveAccountsOwing(const QList<HandOverOwed>& owed)
+{
+    saveAccountsWith({{handOversOwedKey, handOversOwedValue(owed)}});
+}
+
+void AccountStore::saveAccountsWith(QHash<QString, QJsonValue> values)
+{
     keepUnreadableAside(accountsKey);
-    m_defaults.setValue(accountsKey, encodeAccounts(m_accounts));
+    values.insert(accountsKey, encodeAccounts(m_accounts));
     // A removed login the user stored again is an account like any other.
     QStringList removed = removedClaudeLogins();
     for (const Account& account : std::as_const(m_accounts)) {
@@ -104,7 +114,10 @@ void AccountStore::saveAccounts()
             removed.removeAll(account.email);
     }
     if (removed.size() != removedClaudeLogins().size())
-        writeRemovedClaudeLogins(removed);
+        values.insert(removedClaudeLoginsKey, removed.isEmpty()
+                                                  ? QJsonValue(QJsonValue::Undefined)
+                                                  : QJsonValue(QJsonArray::fromStringList(removed)));
+    m_defaults.setValues(values);
     if (m_defaults.lastSaveSucceeded())
         FileLog::debug(
             logcat::kAppState,
@@ -177,19 +190,22 @@ QList<AccountStore::HandOverOwed> AccountStore::handOversOwed() const
     return result;
 }
 
-void AccountStore::writeHandOversOwed(const QList<HandOverOwed>& owed)
+QJsonValue AccountStore::handOversOwedValue(const QList<HandOverOwed>& owed)
 {
-    if (owed.isEmpty()) {
-        m_defaults.remove(handOversOwedKey);
-        return;
-    }
+    if (owed.isEmpty())
+        return QJsonValue(QJsonValue::Undefined);
     QJsonArray array;
     for (const HandOverOwed& entry : owed)
         array.append(QJsonObject{{QStringLiteral("provider"), rawValue(entry.provider)},
                                  {QStringLiteral("id"), json::uuidText(entry.id)},
                                  {QStringLiteral("email"), entry.email},
                                  {QStringLiteral("tried"), entry.tried}});
-    m_defaults.setValue(handOversOwedKey, array);
+    return array;
+}
+
+void AccountStore::writeHandOversOwed(const QList<HandOverOwed>& owed)
+{
+    m_defaults.setValue(handOversOwedKey, handOversOwedValue(owed));
 }
 
 void AccountStore::rememberRemovedClaudeLogin(const QString& email)

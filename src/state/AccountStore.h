@@ -70,6 +70,9 @@ public:
     int indexOf(const QUuid& id) const;
 
     void saveAccounts();
+    // The accounts and the hand-overs owed in one save: a removal's entry lands with the list
+    // it shortened, never before it.
+    void saveAccountsOwing(const QList<HandOverOwed>& owed);
     void saveProfiles();
 
     // Stored logins still to delete, in the order they were noted.
@@ -86,6 +89,8 @@ public:
     bool isRemovedClaudeLogin(const QString& email) const;
 
 private:
+    void saveAccountsWith(QHash<QString, QJsonValue> values);
+    static QJsonValue handOversOwedValue(const QList<HandOverOwed>& owed);
     void keepUnreadableAside(const QString& key);
     QStringList removedClaudeLogins() const;
     void writeRemovedClaudeLogins(const QStringList& emails);

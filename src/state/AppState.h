@@ -27,6 +27,7 @@
 #include "state/ProfileActivation.h"
 #include "state/RefreshCycle.h"
 #include "state/SignInOutcome.h"
+#include "state/StoredCopyRule.h"
 #include "state/TerminalToolFlows.h"
 #include "state/ToolSetup.h"
 #include "state/ToolState.h"
@@ -542,6 +543,12 @@ private:
     void refreshLiveCopies();
 
     // ---- Stored logins of removed accounts ---------------------------------------------------
+    // Asked before any stored copy goes (StoredCopyRule, over the list on disk and in memory):
+    // empty when it may, else why it stays.
+    QString whyCopyStays(const state::StoredCopyRule::Copy& copy) const;
+    // What a Codex or Antigravity flow stored for a new account that the list did not take,
+    // taken back when the rule lets it go; true when nothing stays.
+    QCoro::Task<bool> takeBackNewCopy(AIProviderType provider, QUuid id, bool signIn);
     // True when the tool's store no longer holds the account's captured login.
     QCoro::Task<bool> removeStoredLogin(AIProviderType provider, QUuid id);
     // removeStoredLogin(), and a retry noted with a banner when the store refused.
@@ -583,8 +590,6 @@ private:
     // ---- Sign-ins a crash cut short ------------------------------------------------------------
     struct UnsavedSignIns {
         QList<std::pair<AIProviderType, SignInJournal::Noted>> logins; // noted in the sign-in journal
-        state::AccountListGaps gaps; // what the stored accounts may lack
-        QString settings;            // the identity of the settings of this run (CopyOwner)
     };
     // Read at start, before any flow of this process can note a sign-in of its own.
     UnsavedSignIns unsavedSignIns() const;

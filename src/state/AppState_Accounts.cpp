@@ -131,11 +131,14 @@ void AppState::removeAccount(const Account& removed)
         QList<AccountStore::HandOverOwed> owed = m_store.handOversOwed();
         owed.removeIf([&](const AccountStore::HandOverOwed& entry) { return entry.id == account.id; });
         owed.append({account.provider, account.id, account.email, false});
-        writeHandOversOwed(owed);
+        // With the shortened list, in one save: a file that owes the hand-over while it still
+        // lists the account would let the next start delete a listed login.
+        m_store.saveAccountsOwing(owed);
+        publishHeldIds();
+    } else {
+        saveAccounts(false);
     }
     launch(finishRemoval(account, owesHandOver));
-
-    saveAccounts(false);
     FileLog::info(
         logcat::kAppState,
         QStringLiteral("[removeAccount] Done. Remaining accounts: %1").arg(m_store.accounts().size()));
@@ -282,6 +285,10 @@ QCoro::Task<bool> AppState::handOverFromRemoved(Account removed)
     FileLog::info(logcat::kAppState,
                   QStringLiteral("[removeAccount] The tool still holds the removed login; its stored "
                                  "copy goes once another account is live"));
+    // The Claude removal marked its successor live at once; the tool says otherwise, and a
+    // switch to the successor must write its login rather than find it live already.
+    if (removed.provider == AIProviderType::claudeCode && m_claude.live && m_claude.live->id == target->id)
+        markUnstoredLive(AIProviderType::claudeCode, removed.email);
     QList<AccountStore::HandOverOwed> owed = m_store.handOversOwed();
     for (AccountStore::HandOverOwed& entry : owed) {
         if (entry.id == removed.id)
@@ -330,7 +337,18 @@ void AppState::deleteCopiesAwaitingHandOver(AIProviderType provider)
 
 void AppState::resumeHandOversOwed()
 {
+    const state::StoredCopyRule rule = state::StoredCopyRule::now(m_defaults, m_heldIds->ids());
     for (const AccountStore::HandOverOwed& entry : m_store.handOversOwed()) {
+        // A file that owes a hand-over for an account it still lists was cut short before the
+        // removal's list was saved: the account stays, with its login.
+        if (rule.listedOnDisk(json::uuidText(entry.id)) || m_store.indexOf(entry.id) >= 0) {
+            FileLog::warn(logcat::kAppState,
+                          QStringLiteral("[removeAccount] Not resuming the hand-over from %1: the account is "
+                                         "still listed")
+                              .arg(json::uuidText(entry.id)));
+            settleHandOverOwed(entry.id);
+            continue;
+        }
         if (entry.tried)
             continue;
         Account removed;
@@ -345,9 +363,21 @@ void AppState::resumeHandOversOwed()
 
 // ---- Stored logins of removed accounts ------------------------------------------------------
 
+QString AppState::whyCopyStays(const state::StoredCopyRule::Copy& copy) const
+{
+    return state::StoredCopyRule::now(m_defaults, m_heldIds->ids()).whyKept(copy);
+}
+
 QCoro::Task<void> AppState::deleteStoredLogin(AIProviderType provider, QUuid id, QString email)
 {
     QPointer<AppState> self(this);
+    if (const QString why = whyCopyStays({json::uuidText(id), state::StoredCopyRule::Ask::removed, {}, {}});
+        !why.isEmpty()) {
+        FileLog::warn(
+            logcat::kAppState,
+            QStringLiteral("[removeAccount] Kept the stored login of %1: %2").arg(json::uuidText(id), why));
+        co_return;
+    }
     auto removal = removeStoredLogin(provider, id);
     const bool gone = co_await removal;
     if (!self || gone)
@@ -360,6 +390,23 @@ QCoro::Task<void> AppState::deleteStoredLogin(AIProviderType provider, QUuid id,
         return L10n::text("The stored login of %1 could not be deleted yet; Vondrel will try again.")
             .arg(shown);
     });
+}
+
+QCoro::Task<bool> AppState::takeBackNewCopy(AIProviderType provider, QUuid id, bool signIn)
+{
+    if (const QString why = whyCopyStays({json::uuidText(id), state::StoredCopyRule::Ask::removed, {}, {}});
+        !why.isEmpty()) {
+        FileLog::warn(
+            logcat::kAppState,
+            QStringLiteral("[login] Kept the login stored for %1: %2").arg(json::uuidText(id), why));
+        co_return false;
+    }
+    if (provider == AIProviderType::codex && signIn) {
+        auto task = m_codexService.unstoreSignedInLogin(id);
+        co_return co_await task;
+    }
+    auto task = terminalTool(provider).removeStoredCredentials(id);
+    co_return co_await task;
 }
 
 QCoro::Task<bool> AppState::removeStoredLogin(AIProviderType provider, QUuid id)
@@ -382,6 +429,14 @@ QCoro::Task<void> AppState::retryPendingRemovals()
 {
     const QList<AccountStore::PendingRemoval> pending = m_store.pendingRemovals();
     for (const auto& [provider, id] : pending) {
+        if (const QString why =
+                whyCopyStays({json::uuidText(id), state::StoredCopyRule::Ask::removed, {}, {}});
+            !why.isEmpty()) {
+            FileLog::info(logcat::kAppState,
+                          QStringLiteral("[removeAccount] Stored login of %1 kept for now: %2")
+                              .arg(json::uuidText(id), why));
+            continue;
+        }
         auto removal = removeStoredLogin(provider, id);
         const bool gone = co_await removal;
         if (!gone) {

@@ -213,7 +213,7 @@ AppState::storeAntigravityLogin(QUuid id, QString key, bool newAccount, StoreFai
         co_return Stored{Stored::Kind::failed, false};
     // A write that reported a failure may have gone through all the same: what stays under the
     // new id stays noted, for the next start to remove.
-    auto takeBack = m_antigravityService.removeStoredCredentials(id);
+    auto takeBack = takeBackNewCopy(AIProviderType::antigravity, id, false);
     const bool gone = co_await takeBack;
     co_return Stored{Stored::Kind::failed, !gone};
 }

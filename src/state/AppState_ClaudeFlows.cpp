@@ -1,5 +1,6 @@
 #include "state/AppState.h"
 
+#include "core/JsonCoding.h"
 #include "state/StateHelpers.h"
 
 namespace vondrel {
@@ -70,6 +71,9 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
             auto deletion = deleteStoredLogin(entry.provider, entry.id, entry.email);
             co_await deletion;
         }
+    };
+    hooks.whyCopyStays = [this](const QUuid& id) {
+        return whyCopyStays({json::uuidText(id), state::StoredCopyRule::Ask::removed, {}, {}});
     };
     hooks.markUnstoredLive = [this](const QString& email) {
         markUnstoredLive(AIProviderType::claudeCode, email);

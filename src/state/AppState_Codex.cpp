@@ -292,9 +292,7 @@ state::NewAccountLogin AppState::codexNewAccountLogin(const CodexIdentity& ident
     login.logCategory = loginCategory;
     login.logTag = signIn ? QStringLiteral("[loginNewCodexAccount]") : QStringLiteral("[adoptCodexIdentity]");
     login.takeBack = [this, id = adoption.id, signIn] {
-        if (signIn)
-            return m_codexService.unstoreSignedInLogin(id);
-        return m_codexService.removeStoredCredentials(id);
+        return takeBackNewCopy(AIProviderType::codex, id, signIn);
     };
     // A sign-in's account is not live yet: the switch that follows makes it live or says why not.
     login.listWithAccount = [this, identity, adoption, signIn] {
@@ -328,8 +326,7 @@ QCoro::Task<state::NewAccountLogin::Stored> AppState::storeCodexLogin(QUuid id, 
         co_return Stored{Stored::Kind::failed, false};
     // A write that reported a failure may have gone through all the same: what stays under the
     // new id stays noted, for the next start to remove.
-    auto takeBack =
-        signIn ? m_codexService.unstoreSignedInLogin(id) : m_codexService.removeStoredCredentials(id);
+    auto takeBack = takeBackNewCopy(AIProviderType::codex, id, signIn);
     const bool gone = co_await takeBack;
     co_return Stored{Stored::Kind::failed, !gone};
 }

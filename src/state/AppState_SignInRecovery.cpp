@@ -7,7 +7,6 @@
 #include "core/TerminalSignInTool.h"
 #include "platform/SignInJournal.h"
 #include "platform/UserDefaults.h"
-#include "state/SettingsIdentity.h"
 #include "state/SignInOutcome.h"
 
 #include <QPointer>
@@ -17,10 +16,6 @@ namespace vondrel {
 AppState::UnsavedSignIns AppState::unsavedSignIns() const
 {
     UnsavedSignIns found;
-    // A login whose account a part of the list set aside (a settings file moved aside, at this
-    // start or an earlier one, or accounts kept aside unread) may hold stays: nothing else does.
-    found.gaps = state::AccountListGaps::of(m_defaults);
-    found.settings = state::SettingsIdentity::of(m_defaults);
     for (const AIProviderType provider : allProviders) {
         for (const SignInJournal::Noted& noted : SignInJournal::pendingNotes(state::signInJournalName(provider)))
             found.logins.append({provider, noted});
@@ -41,19 +36,15 @@ QCoro::Task<void> AppState::settleUnsavedSignIns(UnsavedSignIns noted)
             SignInJournal::forget(name, id);
             continue;
         }
-        if (noted.gaps.mayHold(id, note.asideSeen)) {
+        // Noted for another settings file (or before notes said which), or a part of the list set
+        // aside may hold it: it stays.
+        if (const QString why = whyCopyStays(
+                {idText, state::StoredCopyRule::Ask::signInLeftover, note.settings, note.asideSeen});
+            !why.isEmpty()) {
             FileLog::warn(
                 logcat::kAppState,
                 QStringLiteral("[recover] Kept what a %1 sign-in that did not end stored for %2: %3")
-                    .arg(rawValue(provider), idText, noted.gaps.reason()));
-            continue;
-        }
-        // Noted for another settings file (or before notes said which): its list may hold it.
-        if (noted.settings.isEmpty() || note.settings != noted.settings) {
-            FileLog::info(logcat::kAppState,
-                          QStringLiteral("[recover] Kept what a %1 sign-in that did not end stored for %2: "
-                                         "it was not noted for these settings")
-                              .arg(rawValue(provider), idText));
+                    .arg(rawValue(provider), idText, why));
             continue;
         }
         bool gone = false;

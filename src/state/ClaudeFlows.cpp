@@ -524,6 +524,12 @@ state::NewAccountLogin ClaudeFlows::newAccountLogin(const Account& account, cons
 
 QCoro::Task<bool> ClaudeFlows::dropUnsavedLogin(QUuid id)
 {
+    if (const QString why = m_hooks.whyCopyStays(id); !why.isEmpty()) {
+        FileLog::warn(
+            logcat::kAppState,
+            QStringLiteral("[login] Kept the login stored for %1: %2").arg(json::uuidText(id), why));
+        co_return false;
+    }
     auto remove = m_backups.remove(id);
     const bool gone = co_await remove;
     if (!gone)
@@ -544,7 +550,7 @@ QCoro::Task<state::NewAccountLogin::Stored> ClaudeFlows::storeNewSignIn(QUuid id
     // store ran: the sign-in then refreshes that account. Its copy under the new id goes first,
     // as the store keeps one login under one id only.
     if (stored && indexOfEmail(email) >= 0) {
-        auto dropOrphan = m_backups.remove(id);
+        auto dropOrphan = dropUnsavedLogin(id);
         const bool dropped = co_await dropOrphan;
         if (indexOfEmail(email) >= 0)
             co_return Stored{Stored::Kind::storedElsewhere, !dropped};
@@ -571,7 +577,7 @@ QCoro::Task<state::NewAccountLogin::Stored> ClaudeFlows::storeLiveLogin(Account 
         co_return Stored{Stored::Kind::failed, false};
     // The capture ran on the pool: a refresh cycle or login may have stored this login meanwhile.
     if (indexOfEmail(email) >= 0) {
-        auto dropOrphan = m_backups.remove(account.id);
+        auto dropOrphan = dropUnsavedLogin(account.id);
         const bool dropped = co_await dropOrphan;
         co_return Stored{Stored::Kind::storedElsewhere, !dropped};
     }
@@ -610,7 +616,7 @@ QCoro::Task<state::NewAccountLogin::Stored> ClaudeFlows::storeFirstLogin(Account
         co_return Stored{Stored::Kind::failed, false};
     // The capture ran on the pool: another flow may have stored a Claude account meanwhile.
     if (!m_store.accounts(AIProviderType::claudeCode).isEmpty()) {
-        auto dropOrphan = m_backups.remove(account.id);
+        auto dropOrphan = dropUnsavedLogin(account.id);
         const bool dropped = co_await dropOrphan;
         co_return Stored{Stored::Kind::storedElsewhere, !dropped};
     }
@@ -856,7 +862,7 @@ QCoro::Task<bool> ClaudeFlows::storeUnderLoginlessAccount(Account account)
     if (m_store.indexOf(account.id) < 0) {
         // Removed while the login was read: nothing may stay stored under its id.
         if (captured == ClaudeService::Capture::saved) {
-            auto drop = m_backups.remove(account.id);
+            auto drop = dropUnsavedLogin(account.id);
             co_await drop;
         }
         FileLog::info(

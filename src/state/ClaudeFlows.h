@@ -68,6 +68,8 @@ public:
         // The login is being stored for an account again: a removed account's copy of it,
         // kept for a hand-over, goes first, as it would stand in the way.
         std::function<QCoro::Task<void>(QString email)> dropCopyOwedFor;
+        // Asked before a copy a flow stored goes again (StoredCopyRule): empty when it may.
+        std::function<QString(const QUuid&)> whyCopyStays;
         std::function<void(const QString&)> markUnstoredLive;
         std::function<void()> saveAccounts;
         // The list with a new account, saved; when the file does not hold it, the list from

@@ -282,7 +282,12 @@ private Q_SLOTS:
                 LoginHolders h;
                 if (holders == "held")
                     h.ids.insert(kIdA);
-                h.listWhole = holders != "nobody, not whole";
+                // Stands in for the state's rule: the store asks it with the copy's owner.
+                const bool whole = holders != "nobody, not whole";
+                h.whyKept = [whole](const QString&, const QString& mark) {
+                    return whole && CopyOwner::owns(QStringLiteral("these"), mark) ? QString()
+                                                                                   : QStringLiteral("kept");
+                };
                 return h;
             });
         }
@@ -293,6 +298,34 @@ private Q_SLOTS:
         QCOMPARE(f.service->lookupAccountBackup(kIdA).backup.has_value(), otherStays);
         QCOMPARE(f.home.logText().contains("[saveBackup] REFUSED: this login is stored for " + kIdA.toUtf8()),
                  !saved);
+    }
+
+    // A copy carries the settings that stored it; stored over by another settings (or first
+    // stored with none) it carries none. removeBackupIf() asks with that mark.
+    void copiesCarryTheSettingsThatStoredThem()
+    {
+        Fixture f;
+        const auto markOf = [&f](const QString& id) {
+            QString mark = QStringLiteral("unasked");
+            f.service->removeBackupIf(id, [&mark](const QString& carried) {
+                mark = carried;
+                return false;
+            });
+            return mark;
+        };
+        QString tokenB = kToken;
+        tokenB.replace(QStringLiteral("SECRET"), QStringLiteral("OTHER"));
+        QVERIFY(f.service->saveAccountBackup(tokenB, account("b@example.com"), kIdB));
+        f.service->setCopyOwner(QStringLiteral("settings-1"));
+        QVERIFY(f.service->saveAccountBackup(kToken, account("a@example.com"), kIdA));
+        QCOMPARE(markOf(kIdA), QStringLiteral("settings-1"));
+        QVERIFY(f.service->saveAccountBackup(tokenB, account("b@example.com"), kIdB));
+        QCOMPARE(markOf(kIdB), QString()); // first stored with none
+
+        f.service->setCopyOwner(QStringLiteral("settings-2"));
+        QVERIFY(f.service->saveAccountBackup(kToken, account("a@example.com"), kIdA));
+        QCOMPARE(markOf(kIdA), QString());
+        QVERIFY(f.service->lookupAccountBackup(kIdA).backup.has_value()); // asked, and told no
     }
 
     void credentialsNeverReachTheLog()

@@ -12,6 +12,21 @@
 using namespace vondrel;
 using vondrel::test::TempHome;
 
+namespace {
+// Stands in for the state's rule: a copy under an id not in `held` goes while `whole` and when
+// `owner` stored it. The stores only ask, with the owner each copy carries.
+LoginHolders holdersFor(const QSet<QString>& held, const bool& whole, const QString& owner)
+{
+    LoginHolders holders{held, {}};
+    holders.whyKept = [&whole, owner](const QString&, const QString& mark) {
+        if (!whole)
+            return QStringLiteral("the list is not whole");
+        return CopyOwner::owns(owner, mark) ? QString() : QStringLiteral("these settings did not store it");
+    };
+    return holders;
+}
+} // namespace
+
 class TestLoginHolders : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -44,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(other.save(QStringLiteral("login-others"), others));
         bool whole = false;
         const LoginHoldersSource source = [&whole, &held] {
-            return LoginHolders{{held}, whole};
+            return holdersFor({held}, whole, QStringLiteral("settings-1"));
         };
 
         removeCopiesNobodyHolds(store, source, QStringLiteral("Test"));
@@ -69,12 +84,15 @@ private Q_SLOTS:
         QVERIFY(!log.contains(held.toUtf8() + ", which no account holds"));
 
         // The other settings' own run removes its copy, and nothing of the first's.
-        removeCopiesNobodyHolds(other, source, QStringLiteral("Test"));
+        const LoginHoldersSource otherSource = [&whole, &held] {
+            return holdersFor({held}, whole, QStringLiteral("settings-2"));
+        };
+        removeCopiesNobodyHolds(other, otherSource, QStringLiteral("Test"));
         QCOMPARE(store.loadAll().map.keys(), (QStringList{held, older}));
     }
 
-    // After a store, a copy of the same login under an id nobody holds is taken over only while
-    // the list is whole and only when these settings stored it; otherwise it stays beside.
+    // After a store, a copy of the same login under an id nobody holds is taken over only when
+    // the rule lets it go (unasked, never); otherwise it stays beside.
     void onlyOwnCopiesAreTakenOver_data() { onlyOwnCopiesNobodyHoldsGo_data(); }
     void onlyOwnCopiesAreTakenOver()
     {
@@ -90,15 +108,19 @@ private Q_SLOTS:
         QVERIFY(store.save(QStringLiteral("login"), own));
         QVERIFY(other.save(QStringLiteral("login"), others));
 
-        takeOverCopiesNobodyHolds({own, others}, false, store, QStringLiteral("Test"));
+        bool whole = false;
+        const QString owner = QStringLiteral("settings-1");
+        takeOverCopiesNobodyHolds({own, others}, std::nullopt, store, QStringLiteral("Test"));
+        takeOverCopiesNobodyHolds({own, others}, holdersFor({}, whole, owner), store, QStringLiteral("Test"));
         QCOMPARE(store.loadAll().map.keys(), (QStringList{own, others}));
-        takeOverCopiesNobodyHolds({own, others}, true, store, QStringLiteral("Test"));
+        whole = true;
+        takeOverCopiesNobodyHolds({own, others}, holdersFor({}, whole, owner), store, QStringLiteral("Test"));
         QCOMPARE(store.loadAll().map.keys(), QStringList{others});
         const QByteArray log = home.logText();
         QCOMPARE(log.count("[Test] took a login over from " + own.toUtf8() + ", which no account holds"), 1);
         QCOMPARE(log.count("[Test] a login is also stored for " + others.toUtf8() +
                            ", which no account in the list holds"),
-                 2);
+                 3);
     }
 };
 

@@ -118,7 +118,7 @@ private Q_SLOTS:
     // Which settings stored each copy is kept beside the copies as JSON text under "owners", as
     // the spent tokens are: a map of texts still, and hidden from the copies. A new copy takes
     // the store's owner; one stored over by another owner, or first stored with none, carries
-    // none. Only the owner's own copy goes through removeOwnCopy().
+    // none. removeCopyIf() asks with the owner a copy carries: here, whether it is the store's own.
     void copiesCarryTheSettingsThatStoredThem()
     {
         TempHome home;
@@ -149,22 +149,27 @@ private Q_SLOTS:
         QVERIFY(store.save(QStringLiteral("login-b2"), kB));
         QVERIFY(!store.loadAll().owners.contains(kB));
 
-        QCOMPARE(store.removeOwnCopy(kB), CopyRemoval::notOwned);
-        QCOMPARE(store.removeOwnCopy(kC), CopyRemoval::notOwned);
-        QCOMPARE(other.removeOwnCopy(kA), CopyRemoval::notOwned);
+        const auto ownedBy = [](const CodexCredentialStore& of) {
+            return [&of](const QString& mark) {
+                return CopyOwner::owns(of.copyOwner(), mark);
+            };
+        };
+        QCOMPARE(store.removeCopyIf(kB, ownedBy(store)), CopyRemoval::kept);
+        QCOMPARE(store.removeCopyIf(kC, ownedBy(store)), CopyRemoval::kept);
+        QCOMPARE(other.removeCopyIf(kA, ownedBy(other)), CopyRemoval::kept);
         QCOMPARE(store.loadAll().map.keys(), (QStringList{kA, kB, kC}));
         keychain.setWritesFail(true);
-        QCOMPARE(store.removeOwnCopy(kA), CopyRemoval::failed);
+        QCOMPARE(store.removeCopyIf(kA, ownedBy(store)), CopyRemoval::failed);
         keychain.setWritesFail(false);
-        QCOMPARE(store.removeOwnCopy(kA), CopyRemoval::removed);
+        QCOMPARE(store.removeCopyIf(kA, ownedBy(store)), CopyRemoval::removed);
         QCOMPARE(store.loadAll().map.keys(), (QStringList{kB, kC}));
         QVERIFY(!stored(keychain).contains(QStringLiteral("owners")));
-        QCOMPARE(store.removeOwnCopy(kA), CopyRemoval::removed); // gone already
+        QCOMPARE(store.removeCopyIf(kA, ownedBy(store)), CopyRemoval::removed); // gone already
 
         // Marks that do not decode are dropped: the copies are nobody's, and still read.
         keychain.set(kItem, R"({"owners":"not json","AAAAAAAA-0000-0000-0000-000000000001":"login-a"})");
         QCOMPARE(store.lookup(kA).text, QStringLiteral("login-a"));
-        QCOMPARE(store.removeOwnCopy(kA), CopyRemoval::notOwned);
+        QCOMPARE(store.removeCopyIf(kA, ownedBy(store)), CopyRemoval::kept);
     }
 
     void unreadableStoreRefusesWrites_data()

@@ -1,4 +1,5 @@
 #include "AppStateFixture.h"
+#include "FailingSaves.h"
 #include "ToolLogins.h"
 
 #include "core/JsonCoding.h"
@@ -177,8 +178,12 @@ public:
 private:
     QStringList paths() const
     {
-        QStringList result{m_f.defaults->path(), m_f.home.filePath("keyring.json"),
-                           m_f.home.filePath("live-keyring.json"), codexAuthPath(m_f)};
+        QStringList result{m_f.defaults->path(),
+                           m_f.home.filePath("keyring.json"),
+                           m_f.home.filePath("live-keyring.json"),
+                           codexAuthPath(m_f),
+                           m_f.home.filePath(".claude/.credentials.json"),
+                           m_f.home.filePath(".claude.json")};
         for (const QString& name : QDir(Paths::appDataDir()).entryList({"switch-journal-*"}, QDir::Files))
             result.append(Paths::appDataDir() + '/' + name);
         return result;
@@ -206,12 +211,64 @@ bool hasBackup(AppStateFixture& f, const Account& account)
            KeychainService::BackupLookupStatus::found;
 }
 
+// Three accounts of any tool, `a` live with its login in the tool, all three stored as these
+// settings' copies (as a start leaves them), so a start's settle meets them.
+struct OwnedThree {
+    AIProviderType provider;
+    ThreeOfATool terminal;
+    Account a, b, c;
+
+    explicit OwnedThree(AIProviderType tool)
+        : provider(tool), terminal(tool == AIProviderType::claudeCode ? AIProviderType::codex : tool),
+          a(make("a@example.com", true)), b(make("b@example.com")), c(make("c@example.com"))
+    {
+    }
+    Account make(const QString& email, bool live = false) const
+    {
+        return provider == AIProviderType::claudeCode ? AppStateFixture::claudeAccount(email, live)
+                                                      : terminal.make(email, live);
+    }
+    bool seed(AppStateFixture& f) const
+    {
+        f.ownSettings();
+        if (provider != AIProviderType::claudeCode) {
+            ThreeOfATool three = terminal;
+            three.a = a;
+            three.b = b;
+            three.c = c;
+            return three.seed(f);
+        }
+        f.seedAccounts({a, b, c});
+        f.setLiveClaudeLogin(a.email, "tok-" + a.email);
+        return f.storeBackup(a, "tok-" + a.email) && f.storeBackup(b, "tok-" + b.email) &&
+               f.storeBackup(c, "tok-" + c.email);
+    }
+    bool holds(AppStateFixture& f, const Account& account) const
+    {
+        if (provider == AIProviderType::claudeCode)
+            return f.home.readFile(".claude/.credentials.json").contains(("tok-" + account.email).toUtf8());
+        return terminal.holds(f, account);
+    }
+    bool isStored(AppStateFixture& f, const Account& account) const;
+};
+
 QList<QUuid> ids(const QList<Account>& accounts)
 {
     QList<QUuid> result;
     for (const Account& account : accounts)
         result.append(account.id);
     return result;
+}
+bool OwnedThree::isStored(AppStateFixture& f, const Account& account) const
+{
+    return provider == AIProviderType::claudeCode ? hasBackup(f, account) : terminal.isStored(f, account);
+}
+
+const char* toolName(AIProviderType provider)
+{
+    return provider == AIProviderType::claudeCode ? "Claude"
+           : provider == AIProviderType::codex    ? "Codex"
+                                                  : "Antigravity";
 }
 } // namespace
 
@@ -586,16 +643,25 @@ private slots:
     {
         QTest::addColumn<AIProviderType>("provider");
         QTest::addColumn<bool>("desktopStays"); // else: the successor holds no stored login
-        QTest::newRow("Codex, successor without its login") << AIProviderType::codex << false;
-        QTest::newRow("Antigravity, successor without its login") << AIProviderType::antigravity << false;
-        QTest::newRow("Codex, a desktop app that does not quit") << AIProviderType::codex << true;
+        // The copies are these settings' own, so the next start's settle meets them: the copy
+        // owed a hand-over is held by that.
+        QTest::addColumn<bool>("owned");
+        QTest::newRow("Codex, successor without its login") << AIProviderType::codex << false << false;
+        QTest::newRow("Antigravity, successor without its login")
+            << AIProviderType::antigravity << false << false;
+        QTest::newRow("Codex, a desktop app that does not quit") << AIProviderType::codex << true << false;
+        QTest::newRow("Codex, own copies") << AIProviderType::codex << false << true;
+        QTest::newRow("Antigravity, own copies") << AIProviderType::antigravity << false << true;
     }
 
     void failedHandOverThenARestart()
     {
         QFETCH(AIProviderType, provider);
         QFETCH(bool, desktopStays);
+        QFETCH(bool, owned);
         AppStateFixture f;
+        if (owned)
+            f.ownSettings();
         StubbornCodexDesktop desktop;
         if (desktopStays) {
             desktop.apps = {CodexDesktopApp{qint32(QCoreApplication::applicationPid()), "/opt/Codex/codex"}};
@@ -995,6 +1061,151 @@ private slots:
         QVERIFY(f.run(restarted.refreshData()));
         QVERIFY(!stored());
         QVERIFY(!f.defaults->contains(AppState::pendingCredentialRemovalsKey));
+    }
+
+    // The removal of the live account cut short at each of its saves, by a kill (the files as
+    // that save left them) or a full disk (every save after it fails, the file keeps what it
+    // held). The next start and a switch find every account still listed with its login: the
+    // one removed too, while the file still lists it.
+    void cutAtEachSaveOfTheRemoval_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::addColumn<bool>("kill");
+        for (const AIProviderType provider :
+             {AIProviderType::claudeCode, AIProviderType::codex, AIProviderType::antigravity}) {
+            QTest::addRow("%s killed", toolName(provider)) << provider << true;
+            QTest::addRow("%s disk full", toolName(provider)) << provider << false;
+        }
+    }
+
+    void cutAtEachSaveOfTheRemoval()
+    {
+        QFETCH(AIProviderType, provider);
+        QFETCH(bool, kill);
+        int cut = 1;
+        for (;; ++cut) {
+            AppStateFixture f;
+            DiskAtAnEnd disk(f);
+            const OwnedThree t(provider);
+            QVERIFY(t.seed(f));
+            AppState* state = &f.makeState();
+            QVERIFY(f.waitForFlows());
+            int saves = 0;
+            std::optional<FailingSaves> full;
+            const QMetaObject::Connection watch =
+                QObject::connect(f.defaults, &UserDefaults::changed, f.defaults, [&] {
+                    if (++saves != cut)
+                        return;
+                    if (kill)
+                        disk.take();
+                    else
+                        full.emplace(f.defaults->path());
+                });
+            state->removeAccount(t.a);
+            QVERIFY(f.waitForFlows());
+            QObject::disconnect(watch);
+            if (saves < cut)
+                break;
+            const QString where = QStringLiteral("cut after save %1 of %2").arg(cut).arg(saves);
+            if (kill) {
+                state = &disk.restart();
+            } else {
+                QVERIFY2(full->ok() && full->restore(), qPrintable(where));
+                f.destroyState();
+                f.rebuildCodex();
+                f.rebuildAntigravity();
+                state = &f.makeStateOver(f.defaults->path());
+            }
+            QVERIFY2(f.waitForFlows(), qPrintable(where));
+            QVERIFY2(f.run(state->refreshData()), qPrintable(where));
+            bool aListed = false;
+            for (const Account& listed : state->accounts()) {
+                if (listed.provider != provider)
+                    continue;
+                aListed = aListed || listed.id == t.a.id;
+                QVERIFY2(t.isStored(f, listed),
+                         qPrintable(where + ": " + listed.email + " has no stored login"));
+            }
+            const Account target = aListed ? t.a : t.c;
+            f.run(state->switchAccount(target));
+            QVERIFY2(f.waitForFlows(), qPrintable(where));
+            QVERIFY2(t.holds(f, target), qPrintable(where + ": the tool does not hold " + target.email));
+            QVERIFY2(!f.home.logText().contains("does not manage"), qPrintable(where));
+        }
+        QVERIFY(cut > 2);
+    }
+
+    // The Claude hand-over fails (the successor has no stored login): the state does not call
+    // the successor live while the tool holds the removed login, and a switch to it then writes
+    // its login, or says it failed.
+    void failedClaudeHandOverLeavesTheSuccessorNotLive_data()
+    {
+        QTest::addColumn<bool>("storedLater"); // the successor's login is stored before the switch
+        QTest::newRow("successor stored later") << true;
+        QTest::newRow("successor still without a login") << false;
+    }
+
+    void failedClaudeHandOverLeavesTheSuccessorNotLive()
+    {
+        QFETCH(bool, storedLater);
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com", true);
+        Account b = AppStateFixture::claudeAccount("b@example.com");
+        Account c = AppStateFixture::claudeAccount("c@example.com");
+        f.seedAccounts({a, b, c});
+        f.setLiveClaudeLogin(a.email, "tok-a");
+        QVERIFY(f.storeBackup(a, "tok-a"));
+        QVERIFY(f.storeBackup(c, "tok-c"));
+        AppState& state = f.makeState();
+
+        state.removeAccount(a);
+        QVERIFY(f.waitForFlows());
+        QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-a"));
+        QVERIFY(!state.activeAccount() || state.activeAccount()->id != b.id);
+        QVERIFY(std::none_of(state.accounts().cbegin(), state.accounts().cend(),
+                             [](const Account& listed) { return listed.isActive; }));
+        QVERIFY(hasBackup(f, a));
+
+        if (storedLater)
+            QVERIFY(f.storeBackup(b, "tok-b"));
+        state.dismissError();
+        f.run(state.switchAccount(b));
+        QVERIFY(f.waitForFlows());
+        if (storedLater) {
+            QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-b"));
+            QCOMPARE(state.activeAccount()->id, b.id);
+            QVERIFY(!hasBackup(f, a)); // no removed login is left in the tool
+        } else {
+            QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-a"));
+            QVERIFY(state.errorMessage());
+            QVERIFY(!state.activeAccount() || state.activeAccount()->id != b.id);
+        }
+    }
+
+    // A kill while the removal of the only Antigravity account waits for a sign-in that took
+    // its login out of the tool: the next start settles that sign-in without putting the
+    // removed login back.
+    void killedWhileTheRemovalWaitsLeavesTheRemovedLoginOut()
+    {
+        AppStateFixture f;
+        DiskAtAnEnd disk(f);
+        const OwnedThree t(AIProviderType::antigravity);
+        QVERIFY(t.seed(f));
+        AppState* state = &f.makeState();
+        for (const Account& other : {t.b, t.c})
+            state->removeAccount(other);
+        QVERIFY(f.waitForFlows());
+        QVERIFY(f.startHeldAntigravitySignIn());
+        QVERIFY(!t.holds(f, t.a)); // taken out for the sign-in
+        state->removeAccount(t.a);
+        QTRY_VERIFY(f.home.logText().contains("[removeAccount] Waiting for the running switch or sign-in"));
+
+        disk.take();
+        QVERIFY(f.endHeld());
+        state = &disk.restart();
+        QVERIFY(f.waitForFlows());
+        QVERIFY(!t.holds(f, t.a));
+        QVERIFY(state->accounts(AIProviderType::antigravity).isEmpty());
     }
 };
 

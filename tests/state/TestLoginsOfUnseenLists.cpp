@@ -176,6 +176,29 @@ private slots:
         six.checkEveryAccount(f, back);
     }
 
+    // The settings file gone for good, the identity beside it still there: that identity is
+    // not the new file's, so the first start makes a new one, and the second start, over the
+    // file the first saved with no account in it, finds every old copy another settings' and
+    // removes none.
+    void aFileGoneForGoodRemovesNothingAtTheSecondStart()
+    {
+        AppStateFixture f;
+        const SixAccounts six;
+        QVERIFY(six.seed(f));
+        const QString path = f.defaults->path();
+        QVERIFY(QFile::remove(path));
+
+        f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        f.destroyState();
+        QVERIFY(QFile::exists(path));
+        f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        for (const Account& account : six.all())
+            QVERIFY2(SixAccounts::holds(f, account), qPrintable(account.email));
+        QVERIFY(!f.home.logText().contains("which no account holds\n"));
+    }
+
     // The settings file did not decode and was moved aside: the identity kept beside it is
     // still these settings', so their copies the new list lacks stay while the file moved aside
     // is there and go once it is gone, one line each. Another settings' copy stays throughout.

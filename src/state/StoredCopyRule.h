@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <functional>
+#include <optional>
+
+namespace vondrel {
+
+class UserDefaults;
+
+namespace state {
+
+// Whether a stored copy of a login may be deleted or taken over. Every path that deletes or
+// takes over a copy asks this, and nothing else decides it: a login lost is lost for good,
+// while a copy kept too long only waits for a later start.
+class StoredCopyRule {
+public:
+    enum class Ask {
+        // The copy of an account the user removed, or of a new account a flow takes back.
+        removed,
+        // A copy under an id no account holds, stored for `mark` (the start's settle, the
+        // take-over after a store).
+        nobodyHolds,
+        // What a sign-in that did not end stored, noted for the settings `mark`, and whose note
+        // saw `asideSeen` moved aside.
+        signInLeftover,
+    };
+    struct Copy {
+        QString id; // upper-case UUID text, as the stores file logins
+        Ask ask = Ask::removed;
+        QString mark;
+        std::optional<QStringList> asideSeen;
+    };
+
+    struct Facts {
+        // This run's settings identity (SettingsIdentity); empty: the copies are nobody's.
+        QString settings;
+        // The settings file on disk, read now: whole, and naming `settings`. Empty when it
+        // is, else why not.
+        QString fileProblem;
+        // Ids the file on disk lists.
+        QSet<QString> onDisk;
+        // Ids the list in memory holds, with those owed a hand-over.
+        QSet<QString> inMemory;
+        // Logins being added now: stored before they are listed.
+        QSet<QString> beingAdded;
+        // Why the account list may lack an id (AccountListGaps); empty when it is whole.
+        QString gaps;
+        // Whether a part of the list set aside may hold the id, for a note that saw `asideSeen`.
+        std::function<bool(const QUuid&, const std::optional<QStringList>&)> asideMayHold;
+    };
+
+    explicit StoredCopyRule(Facts facts) : m_facts(std::move(facts)) {}
+    // The facts as they are now: the settings file read again from disk, beside the list and
+    // the hand-overs owed in memory (`inMemory`). Safe from any thread.
+    static StoredCopyRule now(const UserDefaults& defaults, const QSet<QString>& inMemory);
+
+    // Empty when the copy may go, else why it stays (for the log).
+    QString whyKept(const Copy& copy) const;
+    bool mayGo(const Copy& copy) const { return whyKept(copy).isEmpty(); }
+    // The settings file lists the account now.
+    bool listedOnDisk(const QString& id) const { return m_facts.onDisk.contains(id); }
+    const Facts& facts() const { return m_facts; }
+
+private:
+    Facts m_facts;
+};
+
+} // namespace state
+} // namespace vondrel
