@@ -394,7 +394,7 @@ QCoro::Task<void> AppState::deleteStoredLogin(AIProviderType provider, QUuid id,
 
 QCoro::Task<bool> AppState::takeBackNewCopy(AIProviderType provider, QUuid id, bool signIn)
 {
-    if (const QString why = whyCopyStays({json::uuidText(id), state::StoredCopyRule::Ask::removed, {}, {}});
+    if (const QString why = whyCopyStays({json::uuidText(id), state::StoredCopyRule::Ask::takenBack, {}, {}});
         !why.isEmpty()) {
         FileLog::warn(
             logcat::kAppState,

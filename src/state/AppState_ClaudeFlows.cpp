@@ -72,8 +72,8 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
             co_await deletion;
         }
     };
-    hooks.whyCopyStays = [this](const QUuid& id) {
-        return whyCopyStays({json::uuidText(id), state::StoredCopyRule::Ask::removed, {}, {}});
+    hooks.whyCopyStays = [this](const QUuid& id, state::StoredCopyRule::Ask ask) {
+        return whyCopyStays({json::uuidText(id), ask, {}, {}});
     };
     hooks.markUnstoredLive = [this](const QString& email) {
         markUnstoredLive(AIProviderType::claudeCode, email);

@@ -522,9 +522,9 @@ state::NewAccountLogin ClaudeFlows::newAccountLogin(const Account& account, cons
     return login;
 }
 
-QCoro::Task<bool> ClaudeFlows::dropUnsavedLogin(QUuid id)
+QCoro::Task<bool> ClaudeFlows::dropUnsavedLogin(QUuid id, state::StoredCopyRule::Ask ask)
 {
-    if (const QString why = m_hooks.whyCopyStays(id); !why.isEmpty()) {
+    if (const QString why = m_hooks.whyCopyStays(id, ask); !why.isEmpty()) {
         FileLog::warn(
             logcat::kAppState,
             QStringLiteral("[login] Kept the login stored for %1: %2").arg(json::uuidText(id), why));
@@ -862,7 +862,7 @@ QCoro::Task<bool> ClaudeFlows::storeUnderLoginlessAccount(Account account)
     if (m_store.indexOf(account.id) < 0) {
         // Removed while the login was read: nothing may stay stored under its id.
         if (captured == ClaudeService::Capture::saved) {
-            auto drop = dropUnsavedLogin(account.id);
+            auto drop = dropUnsavedLogin(account.id, state::StoredCopyRule::Ask::removed);
             co_await drop;
         }
         FileLog::info(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/StoredCopyRule.h"
+
 #include "claude/ClaudeService.h"
 #include "core/Account.h"
 #include "core/QuitWaits.h"
@@ -69,7 +71,7 @@ public:
         // kept for a hand-over, goes first, as it would stand in the way.
         std::function<QCoro::Task<void>(QString email)> dropCopyOwedFor;
         // Asked before a copy a flow stored goes again (StoredCopyRule): empty when it may.
-        std::function<QString(const QUuid&)> whyCopyStays;
+        std::function<QString(const QUuid&, state::StoredCopyRule::Ask)> whyCopyStays;
         std::function<void(const QString&)> markUnstoredLive;
         std::function<void()> saveAccounts;
         // The list with a new account, saved; when the file does not hold it, the list from
@@ -168,7 +170,8 @@ private:
     // back); the flow adds how it is stored.
     state::NewAccountLogin newAccountLogin(const Account& account, const QString& tag);
     // The login stored for an account that is not saved, removed; true when none stays.
-    QCoro::Task<bool> dropUnsavedLogin(QUuid id);
+    QCoro::Task<bool>
+    dropUnsavedLogin(QUuid id, state::StoredCopyRule::Ask ask = state::StoredCopyRule::Ask::takenBack);
     // A sign-in's login stored for its new account, or for the account of its address that an
     // add stored meanwhile.
     QCoro::Task<state::NewAccountLogin::Stored> storeNewSignIn(QUuid id, QString email,

@@ -69,6 +69,13 @@ StoredCopyRule StoredCopyRule::now(const UserDefaults& defaults, const QSet<QStr
 
 QString StoredCopyRule::whyKept(const Copy& copy) const
 {
+    if (copy.ask == Ask::takenBack) {
+        if (m_facts.onDisk.contains(copy.id))
+            return QStringLiteral("the settings file lists it: its save went through");
+        if (m_facts.inMemory.contains(copy.id))
+            return QStringLiteral("an account holds it");
+        return {};
+    }
     if (m_facts.settings.isEmpty())
         return QStringLiteral("the settings have no identity in this run");
     if (!m_facts.fileProblem.isEmpty())
@@ -79,6 +86,7 @@ QString StoredCopyRule::whyKept(const Copy& copy) const
         return QStringLiteral("an account holds it or is owed a hand-over");
     switch (copy.ask) {
     case Ask::removed:
+    case Ask::takenBack:
         return {};
     case Ask::nobodyHolds:
         if (m_facts.beingAdded.contains(copy.id))

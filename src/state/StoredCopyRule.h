@@ -19,8 +19,11 @@ namespace state {
 class StoredCopyRule {
 public:
     enum class Ask {
-        // The copy of an account the user removed, or of a new account a flow takes back.
+        // The copy of an account the user removed.
         removed,
+        // The copy a flow stored for a new account whose list did not save: only this run's
+        // save can have listed it, so only a file that lists it now keeps it.
+        takenBack,
         // A copy under an id no account holds, stored for `mark` (the start's settle, the
         // take-over after a store).
         nobodyHolds,

@@ -250,6 +250,12 @@ struct OwnedThree {
         return terminal.holds(f, account);
     }
     bool isStored(AppStateFixture& f, const Account& account) const;
+    bool forget(AppStateFixture& f, const Account& account) const
+    {
+        if (provider == AIProviderType::claudeCode)
+            return f.keychainService.removeAccountBackup(json::uuidText(account.id));
+        return terminal.forget(f, account);
+    }
 };
 
 QList<QUuid> ids(const QList<Account>& accounts)
@@ -1133,6 +1139,53 @@ private slots:
             QVERIFY2(!f.home.logText().contains("does not manage"), qPrintable(where));
         }
         QVERIFY(cut > 2);
+    }
+
+    // A full disk from the removal of the live account on, and its hand-over fails (the
+    // successor has no stored login): the removal never reached the file. Another account
+    // going live then settles what the removal owed, asking the rule, which keeps the copy of
+    // an account the file may still list; the next start finds that account with its login.
+    void fullDiskThenAnotherAccountLive_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        for (const AIProviderType provider :
+             {AIProviderType::claudeCode, AIProviderType::codex, AIProviderType::antigravity})
+            QTest::addRow("%s", toolName(provider)) << provider;
+    }
+
+    void fullDiskThenAnotherAccountLive()
+    {
+        QFETCH(AIProviderType, provider);
+        AppStateFixture f;
+        const OwnedThree t(provider);
+        QVERIFY(t.seed(f));
+        QVERIFY(t.forget(f, t.b));
+        AppState* state = &f.makeState();
+        QVERIFY(f.waitForFlows());
+        FailingSaves full(f.defaults->path());
+        QVERIFY(full.ok());
+
+        state->removeAccount(t.a);
+        QVERIFY(f.waitForFlows());
+        QVERIFY(t.holds(f, t.a));
+        f.run(state->switchAccount(t.c));
+        QVERIFY(f.waitForFlows());
+        QVERIFY(t.holds(f, t.c));
+        QVERIFY(t.isStored(f, t.a));
+        QVERIFY(f.home.logText().contains("[removeAccount] Kept the stored login of " +
+                                          json::uuidText(t.a.id).toUtf8()));
+
+        QVERIFY(full.restore());
+        f.destroyState();
+        f.rebuildCodex();
+        f.rebuildAntigravity();
+        state = &f.makeStateOver(f.defaults->path());
+        QVERIFY(f.waitForFlows());
+        QVERIFY(f.run(state->refreshData()));
+        QVERIFY(ids(state->accounts(provider)).contains(t.a.id));
+        f.run(state->switchAccount(t.a));
+        QVERIFY(f.waitForFlows());
+        QVERIFY(t.holds(f, t.a));
     }
 
     // The Claude hand-over fails (the successor has no stored login): the state does not call

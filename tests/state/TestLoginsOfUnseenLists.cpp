@@ -4,6 +4,7 @@
 // another list's copies for nobody's: once the settings are back, every account still switches.
 
 #include "AppStateFixture.h"
+#include "FailingSaves.h"
 #include "ToolLogins.h"
 
 #include "claude/KeychainService.h"
@@ -291,6 +292,59 @@ private slots:
                            "for %2: it was not noted for these settings")
                 .arg(rawValue(provider), id)
                 .toUtf8()));
+    }
+
+    // The start's settle and the settle of a sign-in's note each ask the one rule, which reads
+    // the settings file as it is on disk at that moment: a copy nobody in the list read at
+    // start holds goes, unless that file cannot be read by then (its volume went away), as it
+    // may list the account.
+    void settlesAskTheFileOnDisk_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::addColumn<bool>("noted"); // a sign-in's note names it, else a copy nobody holds
+        QTest::addColumn<bool>("goneMeanwhile");
+        for (const AIProviderType provider :
+             {AIProviderType::claudeCode, AIProviderType::codex, AIProviderType::antigravity}) {
+            for (const bool noted : {false, true}) {
+                const char* what = noted ? "sign-in note" : "copy nobody holds";
+                QTest::addRow("%s, %s", qPrintable(rawValue(provider)), what) << provider << noted << false;
+                QTest::addRow("%s, %s, file gone meanwhile", qPrintable(rawValue(provider)), what)
+                    << provider << noted << true;
+            }
+        }
+    }
+    void settlesAskTheFileOnDisk()
+    {
+        QFETCH(AIProviderType, provider);
+        QFETCH(bool, noted);
+        QFETCH(bool, goneMeanwhile);
+        AppStateFixture f;
+        const QString settings = f.ownSettings();
+        QVERIFY(!settings.isEmpty());
+        f.seedAccounts({AppStateFixture::codexAccount("kept@example.com")});
+        const Account added =
+            provider == AIProviderType::claudeCode ? AppStateFixture::claudeAccount("n@example.com")
+            : provider == AIProviderType::codex    ? AppStateFixture::codexAccount("n@example.com")
+                                                   : AppStateFixture::antigravityAccount("n@example.com");
+        if (noted)
+            QVERIFY(SignInJournal::note(state::signInJournalName(provider), added.id, nullptr, std::nullopt,
+                                        settings));
+        if (provider == AIProviderType::claudeCode)
+            QVERIFY(f.storeBackup(added, "tok-n"));
+        else if (provider == AIProviderType::codex)
+            QVERIFY(storeCodex(f, added, codexLogin(added.email, "tok-n")));
+        else
+            QVERIFY(storeAgy(f, added, agyLogin(added.email)));
+
+        // Made here, not waited for: the settles run on later turns, after the keyring answered.
+        f.state = std::make_unique<AppState>(f.services(), *f.defaults);
+        std::optional<FailingSaves> gone;
+        if (goneMeanwhile)
+            QVERIFY(gone.emplace(f.defaults->path()).ok());
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(SixAccounts::holds(f, added), goneMeanwhile);
+        if (goneMeanwhile)
+            QVERIFY(f.home.logText().contains("could not be read again"));
     }
 
     // A second instance over another settings file adds an account while the first starts:

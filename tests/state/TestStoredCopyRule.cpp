@@ -4,6 +4,7 @@
 
 #include "core/JsonCoding.h"
 #include "platform/UserDefaults.h"
+#include "state/AccountListGaps.h"
 #include "state/AccountStore.h"
 #include "state/SettingsIdentity.h"
 #include "state/StoredCopyRule.h"
@@ -39,13 +40,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("asideMayHold");
         QTest::addColumn<bool>("mayGo");
         const QString none;
-        // A removal needs no owner: the user chose the account. A take-back of a login being
-        // added is a removal too.
+        // A removal needs no owner: the user chose the account.
         QTest::newRow("removed") << Ask::removed << none << kOurs << none << false << false << false << none
                                  << false << true;
         QTest::newRow("removed, another settings' copy")
             << Ask::removed << "other" << kOurs << none << false << false << false << none << false << true;
-        QTest::newRow("removed, taken back while being added")
+        QTest::newRow("removed, while an add of its id runs")
             << Ask::removed << none << kOurs << none << false << false << true << none << false << true;
         QTest::newRow("removed, list not whole")
             << Ask::removed << none << kOurs << none << false << false << false << "aside" << true << true;
@@ -58,6 +58,19 @@ private Q_SLOTS:
         QTest::newRow("removed, the file is not this run's")
             << Ask::removed << none << kOurs << "another file" << false << false << false << none << false
             << false;
+
+        // A new account's copy taken back after its list did not save: only a file that lists
+        // it now (the save went through after all) or the list in memory keeps it.
+        QTest::newRow("taken back") << Ask::takenBack << kOurs << kOurs << none << false << false << true
+                                    << none << false << true;
+        QTest::newRow("taken back, saves suspended")
+            << Ask::takenBack << none << none << none << false << false << true << none << false << true;
+        QTest::newRow("taken back, the file cannot be read")
+            << Ask::takenBack << kOurs << kOurs << "gone" << false << false << true << none << false << true;
+        QTest::newRow("taken back, its save went through")
+            << Ask::takenBack << kOurs << kOurs << none << true << false << true << none << false << false;
+        QTest::newRow("taken back, listed in memory")
+            << Ask::takenBack << kOurs << kOurs << none << false << true << true << none << false << false;
 
         QTest::newRow("nobody holds it, own copy")
             << Ask::nobodyHolds << kOurs << kOurs << none << false << false << false << none << false << true;
@@ -177,6 +190,32 @@ private Q_SLOTS:
         // No file at all.
         QVERIFY(QFile::remove(defaults.path()));
         QVERIFY(!mayGo(other));
+    }
+
+    // What the state hands the login stores (their start's settle and their take-over after a
+    // store ask it): the same rule, over the held ids and the file on disk as it is when asked.
+    void theStoresAskTheRule()
+    {
+        TempHome home;
+        const QString path = home.filePath(".config/Kestrovane/defaults.json");
+        UserDefaults(path).setValue(AccountStore::accountsKey, encodeAccounts({}));
+        UserDefaults defaults(path); // a start that read the file
+        const QString settings = state::SettingsIdentity::adopt(defaults);
+        const auto held = std::make_shared<state::HeldAccountIds>();
+        const LoginHoldersSource source = state::loginHolders(held, defaults);
+        const Account account = AppStateFixture::claudeAccount("a@example.com");
+        const QString id = json::uuidText(account.id);
+
+        QVERIFY(source().allowsGoing(id, settings));
+        QVERIFY(!source().allowsGoing(id, QStringLiteral("another settings")));
+        held->set({account});
+        QVERIFY(source().holds(id));
+        QVERIFY(!source().allowsGoing(id, settings));
+        held->set({});
+        // Another writer lists it on disk.
+        UserDefaults(defaults.path()).setValue(AccountStore::accountsKey, encodeAccounts({account}));
+        QVERIFY(!source().holds(id));
+        QCOMPARE(source().whyStays(id, settings), QStringLiteral("the settings file still lists it"));
     }
 };
 
