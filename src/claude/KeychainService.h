@@ -75,7 +75,7 @@ public:
     QString copyOwner() const { return m_copyOwner.get(); }
     // Removes the copy only when `mayGo` allows it, asked with the owner it carries.
     CopyRemoval removeBackupIf(const QString& accountId, const CopyMayGo& mayGo);
-    // Once the account list is whole: the copy owner's copies no account holds removed.
+    // The copies no account holds that the rule (LoginHolders) lets go, removed.
     void removeCopiesNobodyHolds();
 
     // A switch notes itself (after the live login was saved, before the first live write) and

@@ -15,7 +15,7 @@ class CodexCredentialStore;
 // Who may hold a copy in a tool's login store: the ids the account list holds (with those of
 // logins being added). The stores know no accounts, so the state hands this in; a copy under
 // any other id is nobody's and never keeps a login from being stored. Whether such a copy may
-// go is never the store's to say: it asks `mayGo` (the state's rule for stored copies) with
+// go is never the store's to say: it asks `whyKept` (the state's rule for stored copies) with
 // the owner the copy carries (CopyOwner).
 struct LoginHolders {
     QSet<QString> ids; // upper-case UUID text, as the stores file logins

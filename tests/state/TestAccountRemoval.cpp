@@ -270,7 +270,7 @@ bool OwnedThree::isStored(AppStateFixture& f, const Account& account) const
     return provider == AIProviderType::claudeCode ? hasBackup(f, account) : terminal.isStored(f, account);
 }
 
-const char* toolName(AIProviderType provider)
+const char* removalToolName(AIProviderType provider)
 {
     return provider == AIProviderType::claudeCode ? "Claude"
            : provider == AIProviderType::codex    ? "Codex"
@@ -1079,8 +1079,8 @@ private slots:
         QTest::addColumn<bool>("kill");
         for (const AIProviderType provider :
              {AIProviderType::claudeCode, AIProviderType::codex, AIProviderType::antigravity}) {
-            QTest::addRow("%s killed", toolName(provider)) << provider << true;
-            QTest::addRow("%s disk full", toolName(provider)) << provider << false;
+            QTest::addRow("%s killed", removalToolName(provider)) << provider << true;
+            QTest::addRow("%s disk full", removalToolName(provider)) << provider << false;
         }
     }
 
@@ -1150,7 +1150,7 @@ private slots:
         QTest::addColumn<AIProviderType>("provider");
         for (const AIProviderType provider :
              {AIProviderType::claudeCode, AIProviderType::codex, AIProviderType::antigravity})
-            QTest::addRow("%s", toolName(provider)) << provider;
+            QTest::addRow("%s", removalToolName(provider)) << provider;
     }
 
     void fullDiskThenAnotherAccountLive()
