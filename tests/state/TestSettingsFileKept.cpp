@@ -185,7 +185,9 @@ private slots:
         const QString besidePath = QFileInfo(path).absoluteDir().filePath(SettingsIdentity::fileName);
         const QByteArray besideBefore = fileBytes(besidePath);
 
-        // An account added since, as the app saves it.
+        // An account added since, as the app saves it, its login stored as these settings'.
+        f.keychainService.setCopyOwner(identity);
+        f.codexStore.setCopyOwner(identity);
         f.seedAccounts({first, later});
         QVERIFY(storeLogin(f, later));
         QVERIFY(besideOf(path).value("saves").toInteger() > 0);
