@@ -43,5 +43,13 @@
         <source>The settings could not be read (%1).</source>
         <translation>Die Einstellungen konnten nicht gelesen werden (%1).</translation>
     </message>
+    <message>
+        <source>The settings file %1 changed while the app was running, so nothing more is saved over it. Quit and start the app again to use it; changes made since are kept only until then.</source>
+        <translation>Die Einstellungsdatei %1 hat sich geändert, während die App lief, daher wird nichts mehr darüber gespeichert. Beende die App und starte sie erneut, um sie zu verwenden; Änderungen seitdem bleiben nur bis dahin erhalten.</translation>
+    </message>
+    <message>
+        <source>Another copy of the app uses the settings in %1, so this one saves nothing more. Quit this copy; changes made in it are kept only until then.</source>
+        <translation>Eine andere Kopie der App verwendet die Einstellungen in %1, daher speichert diese nichts mehr. Beende diese Kopie; Änderungen darin bleiben nur bis dahin erhalten.</translation>
+    </message>
 </context>
 </TS>

@@ -43,5 +43,13 @@
         <source>The settings could not be read (%1).</source>
         <translation>Les réglages n’ont pas pu être lus (%1).</translation>
     </message>
+    <message>
+        <source>The settings file %1 changed while the app was running, so nothing more is saved over it. Quit and start the app again to use it; changes made since are kept only until then.</source>
+        <translation>Le fichier de réglages %1 a changé pendant que l’app fonctionnait ; plus rien n’est enregistré par-dessus. Quittez et relancez l’app pour l’utiliser ; les changements faits depuis ne sont conservés que jusque-là.</translation>
+    </message>
+    <message>
+        <source>Another copy of the app uses the settings in %1, so this one saves nothing more. Quit this copy; changes made in it are kept only until then.</source>
+        <translation>Une autre copie de l’app utilise les réglages de %1 ; celle-ci n’enregistre plus rien. Quittez cette copie ; les changements qui y sont faits ne sont conservés que jusque-là.</translation>
+    </message>
 </context>
 </TS>

@@ -43,5 +43,13 @@
         <source>The settings could not be read (%1).</source>
         <translation>設定を読み込めませんでした（%1）。</translation>
     </message>
+    <message>
+        <source>The settings file %1 changed while the app was running, so nothing more is saved over it. Quit and start the app again to use it; changes made since are kept only until then.</source>
+        <translation>アプリの実行中に設定ファイル %1 が変更されたため、これ以上上書き保存しません。このファイルを使うには、アプリを終了して再起動してください。それまでの変更はそのときまでしか保持されません。</translation>
+    </message>
+    <message>
+        <source>Another copy of the app uses the settings in %1, so this one saves nothing more. Quit this copy; changes made in it are kept only until then.</source>
+        <translation>別のアプリのコピーが %1 の設定を使用しているため、このコピーはこれ以上保存しません。このコピーを終了してください。ここでの変更はそれまでしか保持されません。</translation>
+    </message>
 </context>
 </TS>

@@ -43,5 +43,13 @@
         <source>The settings could not be read (%1).</source>
         <translation>无法读取设置（%1）。</translation>
     </message>
+    <message>
+        <source>The settings file %1 changed while the app was running, so nothing more is saved over it. Quit and start the app again to use it; changes made since are kept only until then.</source>
+        <translation>应用运行期间设置文件 %1 已被更改，因此不再覆盖保存。请退出并重新启动应用以使用该文件；此后所做的更改仅保留到那时。</translation>
+    </message>
+    <message>
+        <source>Another copy of the app uses the settings in %1, so this one saves nothing more. Quit this copy; changes made in it are kept only until then.</source>
+        <translation>应用的另一个副本正在使用 %1 中的设置，因此此副本不再保存任何内容。请退出此副本；在其中所做的更改仅保留到那时。</translation>
+    </message>
 </context>
 </TS>

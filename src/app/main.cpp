@@ -51,6 +51,8 @@ int runApplication(QApplication& app, Clock& clock, CostServices& costs)
         FileLog::flush();
         return 0;
     }
+    QObject::connect(&instance, &SingleInstance::takenElsewhere, &defaults,
+                     [&defaults] { defaults.stopSaves(UserDefaults::Stop::otherInstance, defaults.path()); });
 
     // The language rule runs before any widget exists.
     const QString applicationPath = QCoreApplication::applicationFilePath();

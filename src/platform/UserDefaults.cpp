@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +90,9 @@ void UserDefaults::load()
     const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &err);
     if (err.error == QJsonParseError::NoError && doc.isObject()) {
         m_values = doc.object();
+        m_onDisk = read.bytes;
+        if (const QJsonValue count = m_values.value(saveCountKey); count.isDouble())
+            m_saveCount = std::max<qint64>(0, count.toInteger(0));
         return;
     }
     const QString problem =
@@ -110,31 +114,117 @@ void UserDefaults::load()
                                   .arg(why);
 }
 
+QString UserDefaults::notOurs(const QString& path, const std::optional<QByteArray>& seen, bool unread)
+{
+    // The bytes decide, not the inode: a file that holds what this run last saw loses nothing
+    // when replaced, and a network file system may number the same file anew.
+    const BoundedFile::Result now = BoundedFile::read(path, BoundedFile::Limit::defaults);
+    if (now.missing())
+        return {};
+    if (!now.ok())
+        return now.error;
+    if (unread)
+        return QStringLiteral("%1 could not be read at the start").arg(path);
+    if (!seen)
+        return QStringLiteral("%1 appeared after this run found none there").arg(path);
+    if (now.bytes != *seen)
+        return QStringLiteral("%1 is not the file this run read or last wrote").arg(path);
+    return {};
+}
+
+QString UserDefaults::besidePath() const
+{
+    return m_beside ? QFileInfo(m_path).absoluteDir().filePath(m_beside->fileName) : QString();
+}
+
+bool UserDefaults::stopLocked(Stop why, const QString& file, const QString& reason)
+{
+    if (m_stop != Stop::none)
+        return false;
+    m_stop = why;
+    m_stoppedOver = file;
+    m_savesSuspended = true;
+    m_lastSaveOk = false;
+    m_readProblem = reason;
+    m_lastSaveError = reason;
+    return true;
+}
+
 bool UserDefaults::save(const QJsonObject& snapshot, QString& failure)
 {
     if (m_savesSuspended)
         return false;
+    // Settings that came back under this run (a volume mounted, a folder synced) or a file
+    // put there meanwhile hold a list of their own: nothing is written over them.
+    QString held = notOurs(m_path, m_onDisk, false);
+    QString heldFile = m_path;
+    if (held.isEmpty() && m_beside) {
+        held = notOurs(besidePath(), m_beside->read, m_beside->unread);
+        heldFile = besidePath();
+    }
+    if (!held.isEmpty()) {
+        failure = held + QStringLiteral("; nothing is saved over it in this run");
+        stopLocked(Stop::fileReplaced, heldFile, failure);
+        return false;
+    }
     const QString dir = QFileInfo(m_path).absolutePath();
     if (!Paths::ensurePrivateDir(dir)) {
         failure = QStringLiteral("could not create the folder ") + dir;
         return false;
     }
+    QJsonObject counted = snapshot;
+    counted.insert(saveCountKey, m_saveCount + 1);
+    const QByteArray bytes = QJsonDocument(counted).toJson(QJsonDocument::Indented);
     PrivateFile::WriteError error;
-    if (PrivateFile::writeAtomically(m_path, QJsonDocument(snapshot).toJson(QJsonDocument::Indented), &error,
-                                     {.throughSymlink = true}))
+    if (!PrivateFile::writeAtomically(m_path, bytes, &error, {.throughSymlink = true})) {
+        failure = error.text();
+        return false;
+    }
+    m_onDisk = bytes;
+    ++m_saveCount;
+    m_values.insert(saveCountKey, m_saveCount);
+    // After the file: one cut short here leaves the file ahead of the count beside, which
+    // reads as current. One that fails is told as a failed save, and the next save retries it.
+    QString besideFailure;
+    if (!writeBesideLocked(besideFailure))
+        failure = besidePath() + QStringLiteral(": ") + besideFailure;
+    return true;
+}
+
+bool UserDefaults::writeBesideLocked(QString& failure)
+{
+    if (!m_beside)
         return true;
-    failure = error.text();
-    return false;
+    const QString path = besidePath();
+    if (const QString held = notOurs(path, m_beside->read, m_beside->unread); !held.isEmpty()) {
+        failure = held;
+        return false;
+    }
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!Paths::ensurePrivateDir(dir)) {
+        failure = QStringLiteral("could not create the folder ") + dir;
+        return false;
+    }
+    const QByteArray bytes = m_beside->content(m_saveCount);
+    PrivateFile::WriteError error;
+    if (!PrivateFile::writeAtomically(path, bytes, &error)) {
+        failure = error.text();
+        return false;
+    }
+    m_beside->read = bytes;
+    m_beside->unread = false;
+    return true;
 }
 
 void UserDefaults::saveLocked(std::unique_lock<std::mutex>& lock)
 {
     QString failure;
-    const bool ok = save(m_values, failure);
+    const bool saved = save(m_values, failure);
+    if (saved)
+        ++m_successfulSaves;
+    const bool ok = saved && failure.isEmpty();
     const bool recovered = ok && !m_lastSaveOk;
     m_lastSaveOk = ok;
-    if (ok)
-        ++m_successfulSaves;
     m_lastSaveError = ok ? QString() : failure;
     lock.unlock();
     // Every save writes the whole document, so the next one after a failure retries it all.
@@ -183,11 +273,20 @@ void UserDefaults::setValue(const QString& key, const QJsonValue& value)
 
 void UserDefaults::setValueWithNextSave(const QString& key, const QJsonValue& value)
 {
-    std::lock_guard lock(m_mutex);
-    m_values.insert(key, value);
     QString failure;
-    if (m_lastSaveOk && save(m_values, failure))
-        ++m_successfulSaves;
+    {
+        std::lock_guard lock(m_mutex);
+        m_values.insert(key, value);
+        const Stop before = m_stop;
+        if (m_lastSaveOk && save(m_values, failure))
+            ++m_successfulSaves;
+        if (m_stop == before)
+            return;
+    }
+    // Settings found to be someone else's are shown even by a quiet save.
+    FileLog::error(logcat::kUserDefaults,
+                   QStringLiteral("[save] Stopped saving %1: %2").arg(m_path, failure));
+    Q_EMIT saveFailed(failure);
 }
 
 void UserDefaults::remove(const QString& key)
@@ -244,6 +343,71 @@ bool UserDefaults::savesSuspended() const
 {
     std::lock_guard lock(m_mutex);
     return m_savesSuspended;
+}
+
+UserDefaults::Stop UserDefaults::stop() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stop;
+}
+
+QString UserDefaults::stoppedOver() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stoppedOver;
+}
+
+void UserDefaults::stopSaves(Stop why, const QString& file)
+{
+    const QString reason =
+        why == Stop::otherInstance
+            ? QStringLiteral("another run of the app uses %1; nothing is saved in this one").arg(file)
+            : QStringLiteral("%1 is not the file this run read or last wrote; nothing is saved "
+                             "over it in this run")
+                  .arg(file);
+    {
+        std::lock_guard lock(m_mutex);
+        if (!stopLocked(why, file, reason))
+            return;
+    }
+    FileLog::error(logcat::kUserDefaults, QStringLiteral("[save] Stopped saving %1: %2").arg(m_path, reason));
+    Q_EMIT saveFailed(reason);
+}
+
+qint64 UserDefaults::saveCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_saveCount;
+}
+
+void UserDefaults::raiseSaveCount(qint64 count)
+{
+    std::lock_guard lock(m_mutex);
+    if (count > m_saveCount) {
+        m_saveCount = count;
+        m_values.insert(saveCountKey, count);
+    }
+}
+
+void UserDefaults::keepBeside(Beside beside)
+{
+    std::lock_guard lock(m_mutex);
+    m_beside = std::move(beside);
+}
+
+bool UserDefaults::writeBeside(QString* why)
+{
+    QString failure;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_savesSuspended)
+            failure = m_readProblem.isEmpty() ? QStringLiteral("saves are suspended") : m_readProblem;
+        else if (writeBesideLocked(failure))
+            return true;
+    }
+    if (why)
+        *why = failure;
+    return false;
 }
 
 QString UserDefaults::loadProblem() const

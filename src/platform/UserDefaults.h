@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -16,6 +17,17 @@ namespace vondrel {
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
+    // Every save counts itself here, so a file put back from a backup reads older than what
+    // was kept beside it.
+    static inline const QString saveCountKey = QStringLiteral("com.kestrovane.settingsSaves");
+
+    // Why saves stopped in the middle of a run.
+    enum class Stop {
+        none,
+        fileReplaced,  // the file (or the one kept beside it) is not what this run read or wrote
+        otherInstance, // another run of the app took these settings
+    };
+
     explicit UserDefaults(QString path, QObject* parent = nullptr);
 
     QString path() const { return m_path; }
@@ -48,6 +60,31 @@ public:
     // True when the file is left untouched: nothing is saved over it, and values live in
     // memory for this run. readProblem() then says why, naming the file.
     bool savesSuspended() const;
+    // Set when saves stopped after the start (see stopSaves()); none otherwise.
+    Stop stop() const;
+    // The file that saves stopped over; empty while they go on.
+    QString stoppedOver() const;
+    // Nothing is saved from now on: `file` belongs to someone else. Says so once by saveFailed().
+    void stopSaves(Stop why, const QString& file);
+
+    // Saves so far, counted in the file itself under saveCountKey.
+    qint64 saveCount() const;
+    // The count goes on from `count` when that is more.
+    void raiseSaveCount(qint64 count);
+    // A file beside this one, rewritten after each save with what `content` makes of the new
+    // count, under the same rule as the file: never over one this run neither read nor wrote.
+    // `read` is what the caller found there (none: no file), `unread` when it could not read
+    // it. Written after the file, so a run cut short between the two leaves it behind the
+    // count in the file, never ahead of it.
+    struct Beside {
+        QString fileName;
+        std::optional<QByteArray> read;
+        bool unread = false;
+        std::function<QByteArray(qint64 count)> content;
+    };
+    void keepBeside(Beside beside);
+    // Writes the file beside now with the current count; false (with why) when it is not.
+    bool writeBeside(QString* why = nullptr);
     QString readProblem() const;
     // Where this load moved undecodable content aside; empty when it moved nothing.
     QString movedAsidePath() const;
@@ -72,7 +109,14 @@ Q_SIGNALS:
 
 private:
     void load();
+    // True when the file took it; `failure` then says whether the file beside did not.
     bool save(const QJsonObject& snapshot, QString& failure);
+    // Empty when `path` holds nothing, or exactly `seen`; else why it is not this run's.
+    static QString notOurs(const QString& path, const std::optional<QByteArray>& seen, bool unread);
+    QString besidePath() const;
+    bool writeBesideLocked(QString& failure);
+    // Stops saves under the held lock; true when they had not stopped yet.
+    bool stopLocked(Stop why, const QString& file, const QString& reason);
     // Saves under the held lock and releases it before logging and signalling.
     void saveLocked(std::unique_lock<std::mutex>& lock);
 
@@ -87,6 +131,12 @@ private:
     quint64 m_successfulSaves = 0;
     bool m_savesSuspended = false;
     bool m_foundNoFile = false;
+    // What this run read from the file or last wrote there; none while it holds nothing of ours.
+    std::optional<QByteArray> m_onDisk;
+    qint64 m_saveCount = 0;
+    Stop m_stop = Stop::none;
+    QString m_stoppedOver;
+    std::optional<Beside> m_beside;
 };
 
 } // namespace vondrel

@@ -19,42 +19,55 @@ namespace {
 
 const QString identityMember = QStringLiteral("identity");
 const QString folderMember = QStringLiteral("folder");
+const QString savesMember = QStringLiteral("saves");
 
 QString settingsFolder(const UserDefaults& defaults)
 {
     return QFileInfo(defaults.path()).absolutePath();
 }
 
-// The identity kept beside the settings; empty when there is none, it cannot be read, or it
-// was made for another folder (the folder was copied or moved).
-QString identityBeside(const UserDefaults& defaults)
+// The identity kept beside the settings and the save count it was written with; no identity
+// when there is none, it cannot be read, or it was made for another folder (the folder was
+// copied or moved).
+struct IdentityBeside {
+    QString identity;
+    qint64 saves = 0;
+    BoundedFile::Result file;
+};
+
+IdentityBeside identityBeside(const UserDefaults& defaults)
 {
     const QString folder = settingsFolder(defaults);
-    const BoundedFile::Result file =
+    IdentityBeside beside;
+    beside.file =
         BoundedFile::read(QDir(folder).filePath(SettingsIdentity::fileName), BoundedFile::Limit::config);
-    if (!file.ok())
-        return {};
-    const QJsonObject o = QJsonDocument::fromJson(file.bytes).object();
+    if (!beside.file.ok())
+        return beside;
+    const QJsonObject o = QJsonDocument::fromJson(beside.file.bytes).object();
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (canonical.isEmpty() || o.value(folderMember).toString() != canonical)
-        return {};
-    return o.value(identityMember).toString();
+        return beside;
+    beside.identity = o.value(identityMember).toString();
+    beside.saves = o.value(savesMember).toInteger(0);
+    return beside;
 }
 
-bool writeIdentityBeside(const UserDefaults& defaults, const QString& identity, QString& why)
+// Kept beside the file from now on, rewritten with each save's count.
+void keepIdentityBeside(UserDefaults& defaults, const BoundedFile::Result& read, const QString& identity)
 {
     const QString folder = settingsFolder(defaults);
-    if (!Paths::ensurePrivateDir(folder)) {
-        why = QStringLiteral("could not create the folder ") + folder;
-        return false;
-    }
-    const QJsonObject o{{identityMember, identity}, {folderMember, QFileInfo(folder).canonicalFilePath()}};
-    PrivateFile::WriteError error;
-    if (PrivateFile::writeAtomically(QDir(folder).filePath(SettingsIdentity::fileName),
-                                     QJsonDocument(o).toJson(QJsonDocument::Compact), &error))
-        return true;
-    why = error.text();
-    return false;
+    UserDefaults::Beside beside;
+    beside.fileName = SettingsIdentity::fileName;
+    if (read.ok())
+        beside.read = read.bytes;
+    beside.unread = !read.ok() && !read.missing();
+    beside.content = [identity, folder](qint64 count) {
+        const QJsonObject o{{identityMember, identity},
+                            {folderMember, QFileInfo(folder).canonicalFilePath()},
+                            {savesMember, count}};
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    };
+    defaults.keepBeside(std::move(beside));
 }
 
 } // namespace
@@ -67,19 +80,28 @@ QString SettingsIdentity::adopt(UserDefaults& defaults)
                                      "run: the settings file could not be read"));
         return {};
     }
-    const QString beside = identityBeside(defaults);
+    const IdentityBeside beside = identityBeside(defaults);
     const QString inFile = defaults.string(key);
+    const qint64 savesInFile = defaults.saveCount();
     // A file moved aside as corrupt took its copy of the identity along; the one beside stays.
     const bool movedAside = !defaults.movedAsidePath().isEmpty();
-    if (!beside.isEmpty() && (beside == inFile || movedAside)) {
+    // A file put back from a backup names the identity beside it too, but counts fewer saves:
+    // its list lacks the accounts added since, so it is not taken for these settings' list.
+    const bool older = !movedAside && savesInFile < beside.saves;
+    if (!beside.identity.isEmpty() && (beside.identity == inFile || movedAside) && !older) {
+        keepIdentityBeside(defaults, beside.file, beside.identity);
+        defaults.raiseSaveCount(beside.saves);
         // Written now: a run that saves nothing must not leave the next start without a file.
-        if (inFile != beside)
-            defaults.setValueWithNextSave(key, beside);
-        return beside;
+        if (inFile != beside.identity)
+            defaults.setValueWithNextSave(key, beside.identity);
+        return beside.identity;
     }
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    keepIdentityBeside(defaults, beside.file, made);
+    // Beside first: a run cut short before the file names it leaves the two apart, which the
+    // next start reads as new settings again.
     QString why;
-    if (!writeIdentityBeside(defaults, made, why)) {
+    if (!defaults.writeBeside(&why)) {
         FileLog::error(
             logcat::kAppState,
             QStringLiteral("[init] Stored logins are kept for no settings in this run: the settings' "
@@ -93,7 +115,11 @@ QString SettingsIdentity::adopt(UserDefaults& defaults)
                   QStringLiteral("[init] The settings have a new identity: %1")
                       .arg(defaults.foundNoFile() ? QStringLiteral("no settings file was read")
                            : inFile.isEmpty()     ? QStringLiteral("none was kept in the file")
-                                                  : QStringLiteral("the one beside differs")));
+                           : older
+                               ? QStringLiteral("the file counts %1 saves, fewer than the %2 kept beside it")
+                                     .arg(savesInFile)
+                                     .arg(beside.saves)
+                               : QStringLiteral("the one beside differs")));
     // Saved now, so a login stored in this run is known as these settings' at the next start
     // even when no other save gets through; quietly, as a save that fails is shown by the
     // first save of the user's.

@@ -15,8 +15,40 @@
 
 namespace vondrel::state {
 
+namespace {
+
+// Saves that stopped in the middle of the run: the file is someone else's now.
+TextRender stoppedSaves(const UserDefaults& defaults)
+{
+    const QString file = defaults.stoppedOver();
+    switch (defaults.stop()) {
+    case UserDefaults::Stop::none:
+        return {};
+    case UserDefaults::Stop::fileReplaced:
+        return [file] {
+            return L10n::text(
+                       "The settings file %1 changed while the app was running, so nothing more is saved "
+                       "over it. Quit and start the app again to use it; changes made since are kept "
+                       "only until then.")
+                .arg(file);
+        };
+    case UserDefaults::Stop::otherInstance:
+        return [file] {
+            return L10n::text(
+                       "Another copy of the app uses the settings in %1, so this one saves nothing more. "
+                       "Quit this copy; changes made in it are kept only until then.")
+                .arg(file);
+        };
+    }
+    return {};
+}
+
+} // namespace
+
 TextRender storageProblem(const UserDefaults& defaults)
 {
+    if (TextRender stopped = stoppedSaves(defaults))
+        return stopped;
     if (defaults.savesSuspended()) {
         return [problem = defaults.readProblem()] {
             return L10n::text(
@@ -29,6 +61,8 @@ TextRender storageProblem(const UserDefaults& defaults)
 
 TextRender unsavedReason(const UserDefaults& defaults)
 {
+    if (TextRender stopped = stoppedSaves(defaults))
+        return stopped;
     if (defaults.savesSuspended()) {
         return [problem = defaults.readProblem()] {
             return L10n::text("The settings could not be read (%1).").arg(problem);

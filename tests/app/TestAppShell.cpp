@@ -248,7 +248,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        SingleInstance first(dir.path());
+        SingleInstance first(dir.path(), dir.filePath("run"));
         QVERIFY(first.acquire());
         QSignalSpy shows(&first, &SingleInstance::showRequested);
         QVERIFY(QFileInfo(first.socketPath()).exists());
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(shows.count(), 0);
 
-        SingleInstance second(dir.path());
+        SingleInstance second(dir.path(), dir.filePath("run"));
         QVERIFY(!second.acquire());
         QTRY_COMPARE(shows.count(), 1);
     }
@@ -312,6 +312,73 @@ private Q_SLOTS:
         QVERIFY(!fallenTwice.acquire());
     }
 
+    // The settings folder not there at the first start (a link into a volume not mounted yet,
+    // or a folder a volume is then mounted over): once it is, a second start over it is
+    // refused, by the same path or through another link, in the same runtime folder or
+    // another, as soon as the first has taken the lock beside it. One that got in before that
+    // makes the first stop saving.
+    void aSecondStartIsRefusedOnceTheSettingsFolderAppears_data()
+    {
+        QTest::addColumn<bool>("mounted");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("sameRuntime");
+        QTest::addColumn<bool>("noticed"); // the first looked again before the second start
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("same path, same runtime folder") << false << false << true << false << true;
+        QTest::newRow("another link, same runtime folder") << false << true << true << false << true;
+        QTest::newRow("same path, another runtime folder") << false << false << false << true << true;
+        QTest::newRow("another link, another runtime folder") << false << true << false << true << true;
+        QTest::newRow("mounted over, another runtime folder") << true << true << false << true << true;
+        QTest::newRow("mounted over, same runtime folder") << true << false << true << false << true;
+        QTest::newRow("another link got in first") << false << true << false << false << false;
+        QTest::newRow("mounted over, another link got in first") << true << true << false << false << false;
+    }
+    void aSecondStartIsRefusedOnceTheSettingsFolderAppears()
+    {
+        QFETCH(bool, mounted);
+        QFETCH(bool, linked);
+        QFETCH(bool, sameRuntime);
+        QFETCH(bool, noticed);
+        QFETCH(bool, refused);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString config = root.filePath("config/Kestrovane");
+        const QString volume = root.filePath("volume/Kestrovane");
+        QVERIFY(QDir().mkpath(root.filePath("config")));
+        QVERIFY(mounted ? QDir().mkpath(config) : QFile::link(volume, config));
+        SingleInstance first(config, root.filePath("run-a"));
+        QVERIFY(first.acquire());
+        QCOMPARE(first.folder(), mounted ? config : root.filePath("run-a"));
+        QSignalSpy shows(&first, &SingleInstance::showRequested);
+        QSignalSpy taken(&first, &SingleInstance::takenElsewhere);
+
+        // The folder is there now.
+        if (mounted) {
+            QVERIFY(QDir().rename(config, root.filePath("covered")));
+            QVERIFY(QDir().mkpath(config));
+        } else {
+            QVERIFY(QDir().mkpath(volume));
+        }
+        if (noticed) {
+            first.recheck();
+            QCOMPARE(first.folder(), config);
+        }
+        QString secondPath = config;
+        if (linked) {
+            QVERIFY(QDir().mkpath(root.filePath("config2")));
+            secondPath = root.filePath("config2/Kestrovane");
+            QVERIFY(QFile::link(config, secondPath));
+        }
+        SingleInstance second(secondPath, root.filePath(sameRuntime ? "run-a" : "run-b"));
+        QCOMPARE(second.acquire(), !refused);
+        if (refused)
+            QTRY_COMPARE(shows.count(), 1);
+        first.recheck();
+        QCOMPARE(taken.count(), refused ? 0 : 1);
+        if (!refused)
+            QCOMPARE(taken.at(0).at(0).toString(), config);
+    }
+
     void aStaleSocketDoesNotBlockTheNextStart()
     {
         QTemporaryDir dir;
@@ -319,10 +386,10 @@ private Q_SLOTS:
         QFile stale(dir.filePath(QStringLiteral("vondrel.sock")));
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.close();
-        SingleInstance first(dir.path());
+        SingleInstance first(dir.path(), dir.filePath("run"));
         QVERIFY(first.acquire());
         QSignalSpy shows(&first, &SingleInstance::showRequested);
-        SingleInstance second(dir.path());
+        SingleInstance second(dir.path(), dir.filePath("run"));
         QVERIFY(!second.acquire());
         QTRY_COMPARE(shows.count(), 1);
     }

@@ -236,6 +236,102 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(Paths::defaultsFile()).isSymLink());
         QCOMPARE(UserDefaults(Paths::defaultsFile()).integer(QStringLiteral("a"), 0), 1);
     }
+
+    // A save goes only over the file this run read or last wrote, and the file kept beside it
+    // alike: one that appeared after the start found none, or one changed behind the run,
+    // stays as it is; the run stops saving and says so once, naming the file. One removed
+    // meanwhile, or written again with the same bytes, holds nothing to lose.
+    void aSaveGoesOnlyOverTheFileThisRunWrote_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("a file appeared where none was") << "appeared" << false;
+        QTest::newRow("the file replaced") << "replaced" << false;
+        QTest::newRow("the file beside replaced") << "beside replaced" << false;
+        QTest::newRow("the file beside appeared") << "beside appeared" << false;
+        QTest::newRow("the file removed") << "removed" << true;
+        QTest::newRow("the same bytes written anew") << "rewritten alike" << true;
+    }
+    void aSaveGoesOnlyOverTheFileThisRunWrote()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, saved);
+        test::TempHome home;
+        const QString path = Paths::defaultsFile();
+        const QString beside = QFileInfo(path).absoluteDir().filePath(QStringLiteral("beside.json"));
+        const auto put = [](const QString& file, const QByteArray& bytes) {
+            QFile::remove(file);
+            QFile out(file);
+            return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+        };
+        UserDefaults d(path);
+        d.keepBeside({QStringLiteral("beside.json"), std::nullopt, false, [](qint64 count) {
+                          return QByteArray::number(count);
+                      }});
+        if (change != "appeared" && change != "beside appeared") {
+            d.setValue(QStringLiteral("a"), 1);
+            QVERIFY(d.lastSaveSucceeded());
+            QCOMPARE(home.readFile(QDir(home.path()).relativeFilePath(beside)), QByteArray("1"));
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        const QByteArray theirs = "{\"com.kestrovane.accounts\": [1, 2, 3], \"refreshInterval\": 120}";
+        QString held = path;
+        if (change == "appeared" || change == "replaced") {
+            QVERIFY(put(path, theirs));
+        } else if (change == "beside replaced" || change == "beside appeared") {
+            QVERIFY(put(beside, "7"));
+            held = beside;
+        } else if (change == "removed") {
+            QVERIFY(QFile::remove(path));
+        } else {
+            const QByteArray ours = home.readFile(QDir(home.path()).relativeFilePath(path));
+            QVERIFY(put(path, ours));
+        }
+        const QByteArray before =
+            QFile::exists(held) ? home.readFile(QDir(home.path()).relativeFilePath(held)) : QByteArray();
+        QSignalSpy failures(&d, &UserDefaults::saveFailed);
+        d.setValue(QStringLiteral("b"), 2);
+        QCOMPARE(d.integer(QStringLiteral("b"), 0), 2);
+        if (saved) {
+            QVERIFY(d.lastSaveSucceeded());
+            QCOMPARE(d.stop(), UserDefaults::Stop::none);
+            QCOMPARE(UserDefaults(path).integer(QStringLiteral("b"), 0), 2);
+            QCOMPARE(UserDefaults(path).integer(UserDefaults::saveCountKey, 0), d.saveCount());
+            QCOMPARE(home.readFile(QDir(home.path()).relativeFilePath(beside)),
+                     QByteArray::number(d.saveCount()));
+            return;
+        }
+        QCOMPARE(d.stop(), UserDefaults::Stop::fileReplaced);
+        QCOMPARE(d.stoppedOver(), held);
+        QVERIFY(d.savesSuspended());
+        QCOMPARE(failures.count(), 1);
+        QVERIFY2(failures.at(0).at(0).toString().contains(held), qPrintable(failures.at(0).at(0).toString()));
+        QCOMPARE(home.readFile(QDir(home.path()).relativeFilePath(held)), before);
+        if (held == path)
+            QCOMPARE(before, theirs);
+        // Said once; later changes live in memory only.
+        d.setValue(QStringLiteral("c"), 3);
+        d.setValueWithNextSave(QStringLiteral("d"), 4);
+        QCOMPARE(failures.count(), 1);
+        QCOMPARE(d.integer(QStringLiteral("c"), 0), 3);
+        QCOMPARE(home.readFile(QDir(home.path()).relativeFilePath(held)), before);
+    }
+
+    // Another run taking the settings stops the saves of this one, said once.
+    void savesStopWhenAnotherRunTakesTheSettings()
+    {
+        test::TempHome home;
+        UserDefaults d(Paths::defaultsFile());
+        d.setValue(QStringLiteral("a"), 1);
+        QSignalSpy failures(&d, &UserDefaults::saveFailed);
+        d.stopSaves(UserDefaults::Stop::otherInstance, d.path());
+        d.stopSaves(UserDefaults::Stop::fileReplaced, d.path());
+        QCOMPARE(failures.count(), 1);
+        QCOMPARE(d.stop(), UserDefaults::Stop::otherInstance);
+        d.setValue(QStringLiteral("a"), 2);
+        QCOMPARE(UserDefaults(Paths::defaultsFile()).integer(QStringLiteral("a"), 0), 1);
+        QCOMPARE(d.integer(QStringLiteral("a"), 0), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUserDefaults)

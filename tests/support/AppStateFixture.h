@@ -133,6 +133,8 @@ public:
     // As makeState(), over the defaults document read anew from this file (a restart over
     // what was saved, or a file the fixture's document never held).
     AppState& makeStateOver(const QString& defaultsPath);
+    // The document the state object reads: makeStateOver()'s, else the fixture's.
+    UserDefaults& stateDefaults() { return m_otherDefaults ? *m_otherDefaults : *defaults; }
     AppState::Services services();
     void destroyState(); // waits for launched flows first
 

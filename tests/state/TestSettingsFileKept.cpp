@@ -1,0 +1,297 @@
+// The settings file holds the only list of accounts: a run writes only over the file it read or
+// last wrote, settings that come back under a running app stay as the user left them, and a
+// file put back from a backup is not taken for the list the stored logins were kept for.
+
+#include "AppStateFixture.h"
+#include "ToolLogins.h"
+
+#include "core/Preferences.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "state/SettingsIdentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace vondrel {
+
+using namespace test;
+using namespace test::tools;
+using state::SettingsIdentity;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool putBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QJsonObject besideOf(const QString& defaultsPath)
+{
+    return QJsonDocument::fromJson(
+               fileBytes(QFileInfo(defaultsPath).absoluteDir().filePath(SettingsIdentity::fileName)))
+        .object();
+}
+
+Account accountOf(AIProviderType provider, const QString& email, bool live = false)
+{
+    switch (provider) {
+    case AIProviderType::claudeCode:
+        return AppStateFixture::claudeAccount(email, live);
+    case AIProviderType::codex:
+        return AppStateFixture::codexAccount(email, live);
+    case AIProviderType::antigravity:
+        return AppStateFixture::antigravityAccount(email, live);
+    }
+    return {};
+}
+
+bool storeLogin(AppStateFixture& f, const Account& account)
+{
+    switch (account.provider) {
+    case AIProviderType::claudeCode:
+        return f.storeBackup(account, "tok-" + account.email);
+    case AIProviderType::codex:
+        return storeCodex(f, account, codexLogin(account.email, "tok-" + account.email));
+    case AIProviderType::antigravity:
+        return storeAgy(f, account, agyLogin(account.email));
+    }
+    return false;
+}
+
+bool holdsLogin(AppStateFixture& f, const Account& account)
+{
+    switch (account.provider) {
+    case AIProviderType::claudeCode:
+        return f.keychainService.lookupAccountBackup(json::uuidText(account.id)).backup.has_value();
+    case AIProviderType::codex:
+        return storedCodexToken(f, account.id).has_value();
+    case AIProviderType::antigravity:
+        return storedAgy(f, account.id).has_value();
+    }
+    return false;
+}
+
+} // namespace
+
+class TestSettingsFileKept : public QObject {
+    Q_OBJECT
+private slots:
+    // The identity beside the file counts only when the file names it and has counted at
+    // least the saves kept beside it; a file that counts fewer was put back from a backup.
+    void identityIsKeptOnlyForTheCurrentFile_data()
+    {
+        QTest::addColumn<QString>("inFile");  // "same", "other", "none" or "torn"
+        QTest::addColumn<int>("fileSaves");   // -1: not counted
+        QTest::addColumn<int>("besideSaves"); // -1: not counted
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("file and beside agree") << "same" << 3 << 3 << true;
+        QTest::newRow("counted by neither yet") << "same" << -1 << -1 << true;
+        QTest::newRow("beside from before saves were counted") << "same" << 3 << -1 << true;
+        // What a kill or a full disk between the file's write and the one beside leaves.
+        QTest::newRow("file one save ahead of the beside") << "same" << 4 << 3 << true;
+        QTest::newRow("file put back from a backup") << "same" << 2 << 3 << false;
+        QTest::newRow("file from before saves were counted, put back") << "same" << -1 << 3 << false;
+        QTest::newRow("file names another identity") << "other" << 5 << 3 << false;
+        QTest::newRow("file names none") << "none" << 5 << 3 << false;
+        QTest::newRow("file moved aside as corrupt") << "torn" << -1 << 3 << true;
+    }
+    void identityIsKeptOnlyForTheCurrentFile()
+    {
+        QFETCH(QString, inFile);
+        QFETCH(int, fileSaves);
+        QFETCH(int, besideSaves);
+        QFETCH(bool, kept);
+        TempHome home;
+        const QString path = Paths::defaultsFile();
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        const QString identity = QStringLiteral("0b7a2c1e-5d4f-4e3a-9c21-7f00aa11bb22");
+        QJsonObject beside{{"identity", identity}, {"folder", QFileInfo(folder).canonicalFilePath()}};
+        if (besideSaves >= 0)
+            beside.insert("saves", besideSaves);
+        QVERIFY(putBytes(QDir(folder).filePath(SettingsIdentity::fileName), QJsonDocument(beside).toJson()));
+        QJsonObject file{{"refreshInterval", 120}};
+        if (inFile == "same")
+            file.insert(SettingsIdentity::key, identity);
+        else if (inFile == "other")
+            file.insert(SettingsIdentity::key, QStringLiteral("another"));
+        if (fileSaves >= 0)
+            file.insert(UserDefaults::saveCountKey, fileSaves);
+        QVERIFY(putBytes(path, inFile == "torn" ? QByteArray("{ cut sh") : QJsonDocument(file).toJson()));
+
+        UserDefaults defaults(path);
+        const QString adopted = SettingsIdentity::adopt(defaults);
+        QVERIFY(!adopted.isEmpty());
+        QCOMPARE(adopted == identity, kept);
+        QCOMPARE(SettingsIdentity::of(defaults), adopted);
+
+        // From now on each save counts itself in the file and then beside it.
+        defaults.setValue("refreshInterval", 180);
+        const qint64 count = defaults.saveCount();
+        QVERIFY(count > std::max(fileSaves, kept ? besideSaves : -1));
+        UserDefaults reread(path);
+        QCOMPARE(reread.string(SettingsIdentity::key), adopted);
+        QCOMPARE(reread.integer(UserDefaults::saveCountKey, -1), count);
+        QCOMPARE(besideOf(path).value("identity").toString(), adopted);
+        QCOMPARE(besideOf(path).value("saves").toInteger(), count);
+        QCOMPARE(SettingsIdentity::adopt(reread), adopted);
+    }
+
+    // A defaults.json put back from a backup names the identity beside it but lacks the
+    // accounts added since: the start takes it for new settings, so their stored logins stay,
+    // and a start after a run cut between the file and the beside keeps both the identity and
+    // every login.
+    void aFilePutBackFromABackupRemovesNoLaterLogin_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::addColumn<bool>("putBack");
+        for (const AIProviderType provider :
+             {AIProviderType::claudeCode, AIProviderType::codex, AIProviderType::antigravity}) {
+            const QByteArray name = provider == AIProviderType::claudeCode ? "claude"
+                                    : provider == AIProviderType::codex    ? "codex"
+                                                                           : "antigravity";
+            QTest::newRow(name + ", backup put back") << provider << true;
+            QTest::newRow(name + ", cut before the beside") << provider << false;
+        }
+    }
+    void aFilePutBackFromABackupRemovesNoLaterLogin()
+    {
+        QFETCH(AIProviderType, provider);
+        QFETCH(bool, putBack);
+        AppStateFixture f;
+        const QString identity = f.ownSettings();
+        QVERIFY(!identity.isEmpty());
+        const Account first = accountOf(provider, "first@example.com", true);
+        const Account later = accountOf(provider, "later@example.com");
+        f.seedAccounts({first});
+        QVERIFY(storeLogin(f, first));
+        f.makeState();
+        QVERIFY(f.waitForFlows());
+        f.destroyState();
+        const QString path = f.defaults->path();
+        const QByteArray backup = fileBytes(path);
+        const QString besidePath = QFileInfo(path).absoluteDir().filePath(SettingsIdentity::fileName);
+        const QByteArray besideBefore = fileBytes(besidePath);
+
+        // An account added since, as the app saves it, its login stored as these settings'.
+        f.keychainService.setCopyOwner(identity);
+        f.codexStore.setCopyOwner(identity);
+        f.seedAccounts({first, later});
+        QVERIFY(storeLogin(f, later));
+        QVERIFY(besideOf(path).value("saves").toInteger() > 0);
+        if (putBack)
+            QVERIFY(putBytes(path, backup));
+        else
+            QVERIFY(putBytes(besidePath, besideBefore));
+
+        const qsizetype logged = f.home.logText().size();
+        AppState& state = f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        QVERIFY(holdsLogin(f, first));
+        QVERIFY(holdsLogin(f, later));
+        const QByteArray log = f.home.logText().mid(logged);
+        QVERIFY2(!log.contains("removed the stored login"), log.constData());
+        QCOMPARE(state.accounts().size(), putBack ? 1 : 2);
+        QCOMPARE(SettingsIdentity::of(f.stateDefaults()) == identity, !putBack);
+        if (putBack)
+            QVERIFY(log.contains("[init] The settings have a new identity: the file counts"));
+    }
+
+    // Settings that come back while the app runs (a volume mounted, a folder synced): the
+    // app's next save writes nothing over them, says so naming the file, and the next start
+    // reads the user's accounts and preferences whole.
+    void settingsThatAppearDuringARunAreNotOverwritten_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("file through a link") << "file link";
+        QTest::newRow("folder through a link") << "folder link";
+        QTest::newRow("folder mounted over the one the start made") << "folder appears";
+    }
+    void settingsThatAppearDuringARunAreNotOverwritten()
+    {
+        QFETCH(QString, how);
+        AppStateFixture f;
+        QVERIFY(!f.ownSettings().isEmpty());
+        const QList<Account> users{AppStateFixture::codexAccount("x1@example.com", true),
+                                   AppStateFixture::codexAccount("x2@example.com"),
+                                   AppStateFixture::antigravityAccount("a1@example.com", true)};
+        f.seedAccounts(users);
+        f.defaults->setValue(pref::refreshInterval.key, 120);
+        const QString path = f.defaults->path();
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString away = f.home.filePath("away");
+        const QString volume = f.home.filePath("volume");
+        QVERIFY(QDir().mkpath(away));
+
+        QString userFile;
+        if (how == "file link") {
+            QVERIFY(QFile::rename(path, away + "/defaults.json"));
+            QVERIFY(QFile::link(volume + "/defaults.json", path));
+            userFile = volume + "/defaults.json";
+        } else {
+            QVERIFY(QDir().rename(folder, away + "/Kestrovane"));
+            if (how == "folder link")
+                QVERIFY(QFile::link(volume + "/Kestrovane", folder));
+            userFile = (how == "folder link" ? volume + "/Kestrovane" : folder) + "/defaults.json";
+        }
+        AppState& blind = f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+
+        // The settings are back.
+        if (how == "file link") {
+            QVERIFY(QDir().mkpath(volume));
+            QVERIFY(QFile::rename(away + "/defaults.json", userFile));
+        } else if (how == "folder link") {
+            QVERIFY(QDir().mkpath(volume));
+            QVERIFY(QDir().rename(away + "/Kestrovane", volume + "/Kestrovane"));
+        } else {
+            QVERIFY(QFileInfo::exists(path)); // the start made its own
+            QVERIFY(QDir().rename(folder, f.home.filePath("covered")));
+            QVERIFY(QDir().rename(away + "/Kestrovane", folder));
+        }
+        const QByteArray usersBytes = fileBytes(userFile);
+        const QByteArray usersBeside =
+            fileBytes(QFileInfo(userFile).absoluteDir().filePath(SettingsIdentity::fileName));
+        QVERIFY(!usersBytes.isEmpty());
+
+        // A setting changed in the app is its first save after.
+        f.stateDefaults().setValue(pref::showFullEmail.key, true);
+        QVERIFY(f.stateDefaults().boolean(pref::showFullEmail.key, false)); // kept in memory
+        QCOMPARE(fileBytes(userFile), usersBytes);
+        QCOMPARE(fileBytes(QFileInfo(userFile).absoluteDir().filePath(SettingsIdentity::fileName)),
+                 usersBeside);
+        const QString banner = blind.errorMessage().value_or(QString());
+        QVERIFY2(banner.contains(path) && banner.contains("start the app again"), qPrintable(banner));
+        QVERIFY(f.home.logText().contains("nothing is saved over it in this run"));
+
+        // Nor over it after a refresh cycle, nor another change.
+        QVERIFY(f.run(blind.refreshData()));
+        QVERIFY(f.waitForFlows());
+        f.stateDefaults().setValue(pref::refreshInterval.key, 600);
+        QCOMPARE(fileBytes(userFile), usersBytes);
+
+        f.destroyState();
+        AppState& back = f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(back.accounts().size(), users.size());
+        QCOMPARE(pref::get(f.stateDefaults(), pref::refreshInterval), 120.0);
+        QVERIFY(!pref::get(f.stateDefaults(), pref::showFullEmail));
+    }
+};
+
+} // namespace vondrel
+
+QTEST_MAIN(vondrel::TestSettingsFileKept)
+#include "TestSettingsFileKept.moc"
