@@ -114,7 +114,6 @@ private slots:
         }
 
         QVERIFY(f.waitForFlows());
-        QVERIFY(f.home.logText().contains(refusal));
         if (flow != Flow::activationGoesOn) {
             QCOMPARE(state.accounts(), accountsBefore);
             QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-A"));
@@ -124,6 +123,7 @@ private slots:
         for (const QStringList& run : f.claude.invocations())
             QVERIFY2(run.mid(0, 2) != QStringList({"auth", "login"}), qPrintable(run.join(' ')));
         QVERIFY(!state.isCredentialActionBusy());
+        QVERIFY(f.home.logText().contains(refusal));
     }
 };
 
