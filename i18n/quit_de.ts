@@ -24,6 +24,14 @@
         <translation>Erneuerung der Anmeldung von %1</translation>
     </message>
     <message>
+        <source>The Claude desktop app moving to the folder of %1</source>
+        <translation>Wechsel der Claude-Desktop-App in den Ordner von %1</translation>
+    </message>
+    <message>
+        <source>The Claude desktop app closing, to start again on the folder of %1</source>
+        <translation>Schließen der Claude-Desktop-App, um sie im Ordner von %1 neu zu starten</translation>
+    </message>
+    <message>
         <source>The Claude desktop app starting on the folder of %1</source>
         <translation>Start der Claude-Desktop-App im Ordner von %1</translation>
     </message>

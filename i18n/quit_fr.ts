@@ -24,6 +24,14 @@
         <translation>Le renouvellement de la connexion de %1</translation>
     </message>
     <message>
+        <source>The Claude desktop app moving to the folder of %1</source>
+        <translation>Le passage de l’application de bureau Claude au dossier de %1</translation>
+    </message>
+    <message>
+        <source>The Claude desktop app closing, to start again on the folder of %1</source>
+        <translation>La fermeture de l’application de bureau Claude, pour la redémarrer sur le dossier de %1</translation>
+    </message>
+    <message>
         <source>The Claude desktop app starting on the folder of %1</source>
         <translation>Le démarrage de l’application de bureau Claude sur le dossier de %1</translation>
     </message>

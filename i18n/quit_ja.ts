@@ -24,6 +24,14 @@
         <translation>%1 のログインの更新</translation>
     </message>
     <message>
+        <source>The Claude desktop app moving to the folder of %1</source>
+        <translation>%1 のフォルダーへの Claude デスクトップアプリの切り替え</translation>
+    </message>
+    <message>
+        <source>The Claude desktop app closing, to start again on the folder of %1</source>
+        <translation>%1 のフォルダーで起動し直すための Claude デスクトップアプリの終了</translation>
+    </message>
+    <message>
         <source>The Claude desktop app starting on the folder of %1</source>
         <translation>%1 のフォルダーでの Claude デスクトップアプリの起動</translation>
     </message>

@@ -24,6 +24,14 @@
         <translation>%1 的登录续期</translation>
     </message>
     <message>
+        <source>The Claude desktop app moving to the folder of %1</source>
+        <translation>Claude 桌面应用切换到 %1 的文件夹</translation>
+    </message>
+    <message>
+        <source>The Claude desktop app closing, to start again on the folder of %1</source>
+        <translation>Claude 桌面应用关闭，以便在 %1 的文件夹上重新启动</translation>
+    </message>
+    <message>
         <source>The Claude desktop app starting on the folder of %1</source>
         <translation>Claude 桌面应用在 %1 的文件夹上启动</translation>
     </message>

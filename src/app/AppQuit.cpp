@@ -15,8 +15,9 @@
 
 namespace vondrel {
 
-// A desktop app that follows an account gets its time to close and to start on the new
-// folder: the quit's wait covers it, so the app the user had open is not left closed.
+// A desktop app that follows an account gets its time to close (its instances side by side,
+// within one time-out) and to start on the new folder: the quit's wait covers it, so the app
+// the user had open is not left closed.
 static_assert(OrderlyQuit::defaultLimit - OrderlyQuit::endLimit >=
               ClaudeDesktopService::defaultQuitTimeout + std::chrono::seconds(2));
 
@@ -32,6 +33,12 @@ AppQuit::AppQuit(AppState& state, TerminationSignals& termination, OrderlyQuit::
     : m_state(state), m_orderly([&state] { return !state.quitWaitsFor().isEmpty(); }, std::move(quit), limit,
                                 nullptr, std::move(now))
 {
+    m_saveLimit.setObjectName(QStringLiteral("saveLimit"));
+    m_saveLimit.setSingleShot(true);
+    m_saveLimit.setTimerType(Qt::PreciseTimer);
+    m_holdEnd.setObjectName(QStringLiteral("holdEnd"));
+    m_holdEnd.setSingleShot(true);
+    connect(&m_holdEnd, &QTimer::timeout, this, &AppQuit::holdTimeUp);
     connect(&state, &AppState::quitWaitsChanged, &m_orderly, &OrderlyQuit::recheck);
     connect(&termination, &TerminationSignals::received, this, [this](int signal) {
         request(QStringLiteral("Received SIG%1").arg(QString::fromLatin1(sigabbrev_np(signal))));
@@ -45,13 +52,14 @@ AppQuit::AppQuit(AppState& state, TerminationSignals& termination, OrderlyQuit::
                 [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
         connect(gui, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
             manager.setRestartHint(QSessionManager::RestartNever);
-            endSession();
+            saveSession();
         });
     }
 }
 
 void AppQuit::request(const QString& reason)
 {
+    m_holdEnd.stop();
     // First, so nothing new starts that the quit would have to wait for or would cut short.
     m_state.beginQuit();
     const bool waitedBefore = m_orderly.isWaiting();
@@ -61,18 +69,83 @@ void AppQuit::request(const QString& reason)
                                         m_state.quitWaitsFor().join(QStringLiteral("; ")));
 }
 
-void AppQuit::endSession()
+void AppQuit::saveSession()
 {
-    request(QStringLiteral("The session ends"));
     if (m_orderly.isDone())
         return;
-    QEventLoop wait;
-    connect(&m_orderly, &OrderlyQuit::done, &wait, &QEventLoop::quit);
-    wait.exec();
+    FileLog::info(logcat::kApp, QStringLiteral("[session] The session manager asks the app to save"));
+    m_state.holdNewWork();
+    const auto owed = [this] {
+        return !m_orderly.isDone() && !m_state.quitWaitsFor().isEmpty();
+    };
+    if (owed()) {
+        FileLog::info(logcat::kApp, QStringLiteral("[session] Answering once this is done: ") +
+                                        m_state.quitWaitsFor().join(QStringLiteral("; ")));
+        // The bound of a quit asked now, or of the one already waiting.
+        const QuitDeadline deadline = m_orderly.deadline();
+        QEventLoop wait;
+        connect(&m_state, &AppState::quitWaitsChanged, &wait, [&] {
+            if (!owed())
+                wait.quit();
+        });
+        connect(&m_orderly, &OrderlyQuit::done, &wait, &QEventLoop::quit);
+        connect(&m_saveLimit, &QTimer::timeout, &wait, [&] {
+            // Woken before its time: wait for the rest.
+            if (const auto left = deadline.switchWaitLeft(m_orderly.now());
+                left > std::chrono::milliseconds(0))
+                m_saveLimit.start(left);
+            else
+                wait.quit();
+        });
+        m_saveLimit.start(deadline.switchWaitLeft(m_orderly.now()));
+        m_saving = true;
+        wait.exec();
+        m_saving = false;
+        m_saveLimit.stop();
+        if (owed())
+            FileLog::warn(logcat::kApp, QStringLiteral("[session] Answering while this still runs: ") +
+                                            m_state.quitWaitsFor().join(QStringLiteral("; ")));
+    }
+    FileLog::info(logcat::kApp, QStringLiteral("[session] Saved"));
+    if (!m_state.isNewWorkHeld())
+        return; // the quit took over
+    m_holdEndsAt = m_orderly.now() + saveHold;
+    m_holdEnd.start(saveHold);
+}
+
+void AppQuit::holdTimeUp()
+{
+    // Woken before its time: wait for the rest.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_holdEndsAt - m_orderly.now());
+    if (left > std::chrono::milliseconds(0)) {
+        m_holdEnd.start(left);
+        return;
+    }
+    endHold(QStringLiteral("no end of the session came"));
+}
+
+void AppQuit::endHold(const QString& why)
+{
+    m_holdEnd.stop();
+    if (!m_state.isNewWorkHeld())
+        return;
+    FileLog::info(logcat::kApp, QStringLiteral("[session] The save's hold ends: ") + why);
+    m_state.liftNewWorkHold();
 }
 
 bool AppQuit::eventFilter(QObject* watched, QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        // What the user does after the answer is theirs to start, as before the save.
+        if (!m_saving && m_state.isNewWorkHeld())
+            endHold(QStringLiteral("the user acts"));
+        break;
+    default:
+        break;
+    }
     // Once the quit has gone through, the event may end the loop as it would.
     if (event->type() != QEvent::Quit || watched != QCoreApplication::instance() || m_orderly.isDone())
         return QObject::eventFilter(watched, event);

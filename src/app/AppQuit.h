@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 namespace vondrel {
 
@@ -17,20 +18,31 @@ class TerminationSignals;
 // the desktop app following an account), and from the request on no such work and no switch,
 // sign-in or activation starts; once the event loop has ended, the sign-ins and the
 // background work end, all by the one deadline counted from the request.
+//
+// A session manager's save is no quit: it comes for a log-out and for a checkpoint alike, and
+// a log-out may still be cancelled. The save holds new work back and is answered once nothing
+// a quit would wait for is out; the end of the session, if it comes, is the quit event.
 class AppQuit : public QObject {
     Q_OBJECT
 public:
-    // Watches the application object for its quit event from now on.
+    // How long a save holds new work back when no end of the session follows (a checkpoint,
+    // a cancelled log-out): enough for a log-out's confirmation, which desktops give a minute.
+    static constexpr std::chrono::milliseconds saveHold{90000};
+
+    // Watches the application object for its quit event and the user's input from now on.
+    // `now`: the steady clock unless a test hands in its own; it times the quit, the wait of a
+    // save and its hold.
     AppQuit(AppState& state, TerminationSignals& termination, OrderlyQuit::Quit quit = defaultQuit(),
             std::chrono::milliseconds limit = OrderlyQuit::defaultLimit, OrderlyQuit::Now now = {});
 
     void request(const QString& reason);
     OrderlyQuit& orderly() { return m_orderly; }
 
-    // The session ends (a log-out): the quit is asked, and this returns once it has gone
-    // through. The session manager waits for the app's answer before it ends the session and
-    // the display with it, so the work that holds the quit is done by then.
-    void endSession();
+    // The session manager asks the app to save its data, as it does before it ends the
+    // session and for a checkpoint: new work is held back, and this returns once nothing is
+    // out that a quit would wait for (within the quit's bound). The app does not quit here.
+    // The hold ends at the quit, at the user's next input, or saveHold after the answer.
+    void saveSession();
 
     // After the event loop, however it ended: every sign-in ends (its tool, and the login it
     // took out goes back), then what still runs off the main thread. False when a job still
@@ -44,8 +56,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void endHold(const QString& why);
+    void holdTimeUp();
+
     AppState& m_state;
     OrderlyQuit m_orderly;
+    // The bound of a save's wait, and the end of its hold when nothing else ends it first.
+    QTimer m_saveLimit{this};
+    QTimer m_holdEnd{this};
+    QuitDeadline::TimePoint m_holdEndsAt;
+    bool m_saving = false;
 };
 
 } // namespace vondrel

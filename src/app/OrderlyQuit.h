@@ -56,6 +56,8 @@ public:
     QuitDeadline deadline() const;
     // When everything after the event loop must be done.
     QuitDeadline::TimePoint workEnd() const;
+    // By the clock the quit is timed with.
+    QuitDeadline::TimePoint now() const { return m_now(); }
 
     // Ends every outside tool still running (its whole process group) and waits for the
     // worker pools, until workEnd() at most. False when a job still runs: the objects it uses

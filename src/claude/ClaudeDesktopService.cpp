@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace vondrel {
 
@@ -219,7 +220,8 @@ QCoro::Task<bool> ClaudeDesktopService::isInstalled() const
 }
 
 QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString dataDir, bool launchIfClosed,
-                                                                        FolderNow folderAtLaunch) const
+                                                                        FolderNow folderAtLaunch,
+                                                                        StepTold told) const
 {
     // The coroutine outlives the call; it works on its own copy of this value. What it calls
     // back, `folderAtLaunch`, is the caller's: it must stay safe to call once the caller's
@@ -243,18 +245,28 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
     if (onFolder)
         co_return Outcome::alreadyOnFolder();
 
+    // All are asked at once and share one time-out: one after another, they could outlast
+    // the wait that a quit of this app gives the follow.
+    if (told && !instances.isEmpty())
+        told(Step::closing);
+    std::vector<QCoro::Task<bool>> closing;
     for (const ClaudeDesktopInstance& instance : instances) {
         FileLog::info(logcat::kClaudeDesktop,
                       QStringLiteral("[follow] Quitting desktop app pid %1 (folder %2)")
                           .arg(instance.pid)
                           .arg(instance.dataDir));
-        if (!co_await self.m_controller->quit(instance, self.m_quitTimeout)) {
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(self.m_quitTimeout).count();
-            FileLog::warn(
-                logcat::kClaudeDesktop,
-                QStringLiteral("[follow] Desktop app did not quit within %1s; skipped").arg(seconds));
-            co_return Outcome::quitTimedOut();
-        }
+        closing.push_back(self.m_controller->quit(instance, self.m_quitTimeout));
+    }
+    bool allClosed = true;
+    for (QCoro::Task<bool>& quit : closing) {
+        if (!co_await quit)
+            allClosed = false;
+    }
+    if (!allClosed) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(self.m_quitTimeout).count();
+        FileLog::warn(logcat::kClaudeDesktop,
+                      QStringLiteral("[follow] Desktop app did not quit within %1s; skipped").arg(seconds));
+        co_return Outcome::quitTimedOut();
     }
 
     if (folderAtLaunch) {
@@ -270,6 +282,8 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
         dataDir = *now;
     }
 
+    if (told)
+        told(Step::starting);
     bool launched = true;
     QString launchError;
     try {

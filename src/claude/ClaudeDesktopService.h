@@ -64,10 +64,15 @@ public:
     QCoro::Task<bool> isInstalled() const;
     // The folder to start the app on, as it is now; none when it is no longer to be started.
     using FolderNow = std::function<std::optional<QString>()>;
+    // What the follow does from now on: close the instances on other folders, start the app.
+    enum class Step { closing, starting };
+    using StepTold = std::function<void(Step)>;
     // Never throws. `folderAtLaunch`, when given, names the folder again once the instances on
     // other folders have quit, as the user may have chosen another one meanwhile; it is called
-    // after that wait, so it must not reach anything that may be gone by then.
-    QCoro::Task<Outcome> follow(QString dataDir, bool launchIfClosed, FolderNow folderAtLaunch = {}) const;
+    // after that wait, so it must not reach anything that may be gone by then. `told`, when
+    // given, hears each step as it begins; the same holds for it.
+    QCoro::Task<Outcome> follow(QString dataDir, bool launchIfClosed, FolderNow folderAtLaunch = {},
+                                StepTold told = {}) const;
     QStringList launchArguments(const QString& name) const;
 
 private:

@@ -26,6 +26,14 @@ QuitWaits::Ticket::~Ticket()
     end();
 }
 
+void QuitWaits::Ticket::rename(const QString& what)
+{
+    if (QuitWaits* owner = m_owner.data(); owner && owner->m_running.value(m_number) != what) {
+        owner->m_running.insert(m_number, what);
+        Q_EMIT owner->runningChanged();
+    }
+}
+
 void QuitWaits::Ticket::end()
 {
     // The owner may be gone first: a suspended flow's frame can outlive it.
@@ -50,6 +58,11 @@ std::optional<QuitWaits::Ticket> QuitWaits::begin(const QString& what)
 void QuitWaits::refuseNew()
 {
     m_refusing = true;
+}
+
+void QuitWaits::allowNew()
+{
+    m_refusing = false;
 }
 
 } // namespace vondrel

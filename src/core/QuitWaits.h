@@ -26,6 +26,8 @@ public:
         ~Ticket();
         Ticket(const Ticket&) = delete;
         Ticket& operator=(const Ticket&) = delete;
+        // The work goes on as `what` (its next step).
+        void rename(const QString& what);
 
     private:
         friend class QuitWaits;
@@ -41,6 +43,8 @@ public:
     std::optional<Ticket> begin(const QString& what);
     // The quit was asked: no ticket from now on; those out stay until their work ends.
     void refuseNew();
+    // Tickets again, after a refusal that no quit followed (a session's save).
+    void allowNew();
     // What holds a ticket now, oldest first.
     QStringList running() const { return m_running.values(); }
     bool isEmpty() const { return m_running.isEmpty(); }

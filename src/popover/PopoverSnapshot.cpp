@@ -52,8 +52,7 @@ PopoverSnapshot PopoverSnapshot::from(const AppState& state)
     s.isQuitting = state.isQuitting();
     if (s.isQuitting)
         s.quitWaitsFor = state.quitWaitsShown();
-    // While the app quits, nothing that would start a switch, sign-in or activation is offered.
-    s.isCredentialActionBusy = state.isCredentialActionBusy() || s.isQuitting;
+    s.isCredentialActionBusy = !state.offersCredentialActions();
     for (AIProviderType provider : allProviders) {
         ToolQueries& t = s.tool(provider);
         t.accounts = state.accounts(provider);

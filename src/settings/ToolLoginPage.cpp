@@ -43,7 +43,7 @@ struct ToolLoginPage::Flows {
     const AppState::OptionalAccount& (AppState::*activeAccount)() const;
     void (AppState::*activeAccountChanged)();
     // What the status rows and the action line follow.
-    std::array<void (AppState::*)(), 3> statusChanged;
+    std::array<void (AppState::*)(), 4> statusChanged;
 };
 
 namespace {
@@ -111,17 +111,17 @@ const ToolLoginPage::Flows& ToolLoginPage::flowsOf(AIProviderType tool)
                              &AppState::activeCodexAccount,
                              &AppState::activeCodexAccountChanged,
                              {&AppState::codexAvailableChanged, &AppState::isLoggingInCodexChanged,
-                              &AppState::runningCodexSessionsChanged}};
-    static const Flows antigravity{&AppState::loginNewAntigravityAccount,
-                                   &AppState::importCurrentAntigravityLogin,
-                                   &AppState::cancelAntigravityLogin,
-                                   &AppState::isLoggingInAntigravity,
-                                   &AppState::runningAntigravitySessions,
-                                   &AppState::activeAntigravityAccount,
-                                   &AppState::activeAntigravityAccountChanged,
-                                   {&AppState::isLoggingInAntigravityChanged,
-                                    &AppState::isCredentialActionBusyChanged,
-                                    &AppState::runningAntigravitySessionsChanged}};
+                              &AppState::runningCodexSessionsChanged, &AppState::isQuittingChanged}};
+    static const Flows antigravity{
+        &AppState::loginNewAntigravityAccount,
+        &AppState::importCurrentAntigravityLogin,
+        &AppState::cancelAntigravityLogin,
+        &AppState::isLoggingInAntigravity,
+        &AppState::runningAntigravitySessions,
+        &AppState::activeAntigravityAccount,
+        &AppState::activeAntigravityAccountChanged,
+        {&AppState::isLoggingInAntigravityChanged, &AppState::isCredentialActionBusyChanged,
+         &AppState::runningAntigravitySessionsChanged, &AppState::isQuittingChanged}};
     Q_ASSERT(tool != AIProviderType::claudeCode);
     return tool == AIProviderType::codex ? codex : antigravity;
 }
@@ -131,14 +131,14 @@ const ToolLoginPage::RestartPreference& ToolLoginPage::restartPreference(AIProvi
     return tool == AIProviderType::codex ? pref::codexRestartAppServer : pref::antigravityRestartApp;
 }
 
-bool ToolLoginPage::codexActionsEnabled(bool codexAvailable, bool isLoggingIn)
+bool ToolLoginPage::codexActionsEnabled(bool codexAvailable, bool isLoggingIn, bool offered)
 {
-    return codexAvailable || isLoggingIn;
+    return (codexAvailable && offered) || isLoggingIn;
 }
 
-bool ToolLoginPage::antigravityActionsEnabled(bool credentialActionBusy, bool isLoggingIn)
+bool ToolLoginPage::antigravityActionsEnabled(bool offered, bool isLoggingIn)
 {
-    return !credentialActionBusy || isLoggingIn;
+    return offered || isLoggingIn;
 }
 
 QCheckBox* ToolLoginPage::restartToggle() const
@@ -348,10 +348,11 @@ void ToolLoginPage::sync()
     m_buttons->setVisible(!loggingIn);
     m_waiting->setVisible(loggingIn);
     if (m_tool == AIProviderType::codex) {
-        m_actionLine->setEnabled(codexActionsEnabled(state.codexAvailable(), loggingIn));
+        m_actionLine->setEnabled(
+            codexActionsEnabled(state.codexAvailable(), loggingIn, state.offersCredentialActions(true)));
     } else {
         m_login->setEnabled(m_binaryPath.has_value());
-        m_actionLine->setEnabled(antigravityActionsEnabled(state.isCredentialActionBusy(), loggingIn));
+        m_actionLine->setEnabled(antigravityActionsEnabled(state.offersCredentialActions(), loggingIn));
     }
     const int sessions = (state.*m_flows.runningSessions)();
     m_sessions->setVisible(sessions > 0);

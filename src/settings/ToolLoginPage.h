@@ -38,10 +38,12 @@ public:
     using RestartPreference = pref::Preference<bool, pref::Rule::strictBool>;
     // The preference the restart option writes.
     static const RestartPreference& restartPreference(AIProviderType tool);
-    // Codex: the action line is usable while the tool is found or a sign-in or import runs.
-    static bool codexActionsEnabled(bool codexAvailable, bool isLoggingIn);
-    // Antigravity: usable unless another credential action than the tool's own sign-in runs.
-    static bool antigravityActionsEnabled(bool credentialActionBusy, bool isLoggingIn);
+    // Codex: the action line is usable while the tool is found and its actions are offered
+    // (AppState::offersCredentialActions(true)), or while a sign-in or import runs (to cancel).
+    static bool codexActionsEnabled(bool codexAvailable, bool isLoggingIn, bool offered = true);
+    // Antigravity: usable while credential actions are offered (AppState::offersCredentialActions())
+    // or while the tool's own sign-in runs.
+    static bool antigravityActionsEnabled(bool offered, bool isLoggingIn);
 
     AIProviderType tool() const { return m_tool; }
     void retranslate();

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimeZone>
+#include <utility>
 
 namespace vondrel {
 
@@ -156,13 +157,36 @@ void AppState::beginQuit()
 {
     m_quitWaits.refuseNew();
     publish(m_isQuitting, true, &AppState::isQuittingChanged);
+    if (std::exchange(m_isNewWorkHeld, false))
+        Q_EMIT m_credentialActionsIdle->idle();
+}
+
+void AppState::holdNewWork()
+{
+    m_quitWaits.refuseNew();
+    if (m_isQuitting || m_isNewWorkHeld)
+        return;
+    m_isNewWorkHeld = true;
+    FileLog::info(logcat::kAppState, QStringLiteral("[session] New work held back while the session saves"));
+}
+
+void AppState::liftNewWorkHold()
+{
+    if (!m_isNewWorkHeld)
+        return;
+    m_isNewWorkHeld = false;
+    m_quitWaits.allowNew();
+    FileLog::info(logcat::kAppState,
+                  QStringLiteral("[session] No end of the session followed; new work starts again"));
+    Q_EMIT m_credentialActionsIdle->idle();
 }
 
 QStringList AppState::quitWaitsShown() const
 {
     // The pieces are named for the log; the views name them in the user's words.
     static const QRegularExpression renewal(QStringLiteral("^the (Claude|Codex) renewal of (\\S+)$"));
-    static const QString desktop = QStringLiteral("the desktop app moving to the folder of ");
+    static const QRegularExpression desktop(
+        QStringLiteral("^the desktop app (moving to|closing to start on|starting on) the folder of (.*)$"));
     QStringList shown;
     if (m_isSwitchWriting)
         shown.append(L10n::text("A switch finishing its writes"));
@@ -172,9 +196,16 @@ QStringList AppState::quitWaitsShown() const
             shown.append(index < 0 ? L10n::text("A login renewal")
                                    : L10n::text("The login renewal of %1")
                                          .arg(shownEmail(m_store.accounts().at(index).email)));
-        } else if (piece.startsWith(desktop)) {
-            shown.append(L10n::text("The Claude desktop app starting on the folder of %1")
-                             .arg(shownEmail(piece.mid(desktop.size()))));
+        } else if (const QRegularExpressionMatch step = desktop.match(piece); step.hasMatch()) {
+            const QString email = shownEmail(step.captured(2));
+            const QString what = step.captured(1);
+            if (what == QLatin1String("closing to start on"))
+                shown.append(L10n::text("The Claude desktop app closing, to start again on the folder of %1")
+                                 .arg(email));
+            else if (what == QLatin1String("starting on"))
+                shown.append(L10n::text("The Claude desktop app starting on the folder of %1").arg(email));
+            else
+                shown.append(L10n::text("The Claude desktop app moving to the folder of %1").arg(email));
         } else {
             shown.append(L10n::text("Work that must not be cut short"));
         }

@@ -70,7 +70,8 @@ class StatsParser;
 class TerminalSignInTool;
 class UserDefaults;
 
-// Says idle() once no switch, sign-in or activation runs any more; QCoro's signal awaiter
+// Says idle() once no switch, sign-in or activation runs any more, and when a session's save
+// stops holding new work back; QCoro's signal awaiter
 // resumes its waiter on a later turn, after the flow that lowered its flag is on its way out.
 // Outlives the state while a waiter holds it: the state's end says idle() too, and the waiter
 // finds the state gone.
@@ -264,6 +265,13 @@ public:
     // ---- Queries (no side effects) -----------------------------------------------------
     // A switch, profile activation or login of any tool runs (a refresh cycle alone does not count).
     bool isCredentialActionBusy() const;
+    // What the views go by to offer a switch, sign-in, import or activation: none once the app
+    // quits, nor while one runs. `evenWhileBusy`: for a view that offers its tool's actions
+    // while another runs (the Codex settings page).
+    bool offersCredentialActions(bool evenWhileBusy = false) const
+    {
+        return !m_isQuitting && (evenWhileBusy || !isCredentialActionBusy());
+    }
     // Stored accounts of one tool in stored order, whatever profile is active.
     QList<Account> accounts(AIProviderType provider) const;
     // The first profile whose id is activeProfileId; none when none is active or it is gone.
@@ -344,6 +352,13 @@ public:
     // hand-over, which is a switch); what already runs of the work that holds the quit is
     // waited for (quitWaitsFor).
     void beginQuit();
+    // A session's save, which may or may not end the app: the work a quit would wait for
+    // (renewal grants, desktop apps asked to quit, switches, sign-ins, imports, activations,
+    // hand-overs) does not start until liftNewWorkHold(), or for good once the quit begins.
+    // Nothing is shown of it: the app runs on as before.
+    void holdNewWork();
+    void liftNewWorkHold();
+    bool isNewWorkHeld() const { return m_isNewWorkHeld; }
     QCoro::Task<void> openClaudeDesktop(Account account);
 
     // ---- Account and profile edits (synchronous, no busy flag) --------------------------
@@ -505,6 +520,8 @@ private:
     {
         return m_claude.isLoggingIn || m_codex.isLoggingIn || m_antigravity.isLoggingIn;
     }
+    // The quit began, or a session's save holds new work back.
+    bool refusesNewWork() const { return m_isQuitting || m_isNewWorkHeld; }
 
     // Starts a flow nobody awaits; counted in launchedFlowsRunning().
     void launch(QCoro::Task<void> flow);
@@ -711,6 +728,7 @@ private:
     bool m_isSwitching = false;
     bool m_isSwitchWriting = false;
     bool m_isQuitting = false;
+    bool m_isNewWorkHeld = false;
     OptionalTime m_lastAutoSwitchAt;
     // Grows whenever the live Claude account, or the unstored login shown in its place, changes.
     quint64 m_claudeLiveMoves = 0;

@@ -227,8 +227,12 @@ QCoro::Task<bool> AppState::handOverFromRemoved(Account removed)
     if (isCredentialActionBusy())
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[removeAccount] Waiting for the running switch or sign-in to end"));
-    while (self && isCredentialActionBusy()) {
-        // Said a turn after the flags went down, or once the state is gone.
+    else if (m_isNewWorkHeld)
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[removeAccount] Waiting for the session's save to end"));
+    // A save that no quit follows lets the hand-over go on; a quit skips it below.
+    while (self && (isCredentialActionBusy() || m_isNewWorkHeld)) {
+        // Said a turn after the flags went down or the hold ended, or once the state is gone.
         auto idle = qCoro(wake.get(), &CredentialActionsWake::idle);
         co_await idle;
     }

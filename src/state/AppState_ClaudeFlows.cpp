@@ -15,7 +15,7 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
         return m_isSwitching;
     };
     hooks.quitting = [this] {
-        return m_isQuitting;
+        return refusesNewWork();
     };
     hooks.unstoredLiveLogin = [this] {
         return unstoredLiveLogin(AIProviderType::claudeCode);

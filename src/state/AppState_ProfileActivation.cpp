@@ -9,7 +9,7 @@ ProfileActivation::Hooks AppState::profileActivationHooks()
         return isCredentialActionBusy();
     };
     hooks.quitting = [this] {
-        return m_isQuitting;
+        return refusesNewWork();
     };
     hooks.setActivating = [this](bool value) {
         setIsSwitchingProfile(value);

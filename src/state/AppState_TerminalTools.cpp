@@ -22,7 +22,7 @@ template <typename Flows> typename Flows::Hooks AppState::terminalToolHooks(AIPr
         return m_isSwitching;
     };
     hooks.quitting = [this] {
-        return m_isQuitting;
+        return refusesNewWork();
     };
     hooks.setSwitching = [this](bool value) {
         setIsSwitching(value);

@@ -130,7 +130,8 @@ void ClaudeDesktopFolders::setDataDir(const Account& account, const std::optiona
     m_publish(std::move(list));
 }
 
-QCoro::Task<ClaudeDesktopFolders::TextRender> ClaudeDesktopFolders::follow(Account account)
+QCoro::Task<ClaudeDesktopFolders::TextRender>
+ClaudeDesktopFolders::follow(Account account, ClaudeDesktopService::StepTold told)
 {
     auto installedTask = m_desktop.isInstalled();
     const bool installed = co_await installedTask;
@@ -148,7 +149,7 @@ QCoro::Task<ClaudeDesktopFolders::TextRender> ClaudeDesktopFolders::follow(Accou
             return named;
         return folderOf(account);
     };
-    auto followTask = m_desktop.follow(*folder, false, folderNow);
+    auto followTask = m_desktop.follow(*folder, false, folderNow, std::move(told));
     const ClaudeDesktopService::Outcome outcome = co_await followTask;
     co_return message(outcome);
 }

@@ -39,8 +39,8 @@ public:
     // Gives Claude accounts without a stored folder the scanned folder that names them.
     QCoro::Task<void> autoMap();
     // The desktop app moved to the account's folder, when installed; what to tell the user
-    // about it, empty for nothing.
-    QCoro::Task<TextRender> follow(Account account);
+    // about it, empty for nothing. `told`: as ClaudeDesktopService::follow() has it.
+    QCoro::Task<TextRender> follow(Account account, ClaudeDesktopService::StepTold told = {});
     // Empty when the outcome needs no banner.
     static TextRender message(const ClaudeDesktopService::Outcome& outcome);
 

@@ -295,14 +295,27 @@ std::optional<QuitWaits::Ticket> ClaudeFlows::holdQuitForDesktop(const Account& 
     return ticket;
 }
 
+ClaudeDesktopService::StepTold ClaudeFlows::namingSteps(std::shared_ptr<QuitWaits::Ticket> ticket,
+                                                        QString email)
+{
+    return [ticket = std::move(ticket), email = std::move(email)](ClaudeDesktopService::Step step) {
+        ticket->rename((step == ClaudeDesktopService::Step::closing
+                            ? QStringLiteral("the desktop app closing to start on the folder of ")
+                            : QStringLiteral("the desktop app starting on the folder of ")) +
+                       email);
+    };
+}
+
 QCoro::Task<ClaudeFlows::TextRender> ClaudeFlows::followDesktop(Account account)
 {
     if (!pref::get(m_defaults, pref::claudeDesktopFollow))
         co_return TextRender();
-    const std::optional<QuitWaits::Ticket> following = holdQuitForDesktop(account);
+    std::optional<QuitWaits::Ticket> following = holdQuitForDesktop(account);
     if (!following)
         co_return TextRender();
-    auto follow = m_desktopFolders.follow(std::move(account));
+    const QString email = account.email;
+    auto follow = m_desktopFolders.follow(
+        std::move(account), namingSteps(std::make_shared<QuitWaits::Ticket>(std::move(*following)), email));
     const TextRender text = co_await follow;
     co_return text;
 }
@@ -317,9 +330,11 @@ QCoro::Task<void> ClaudeFlows::openDesktop(Account account)
         if (self)
             self->m_hooks.setSwitching(false);
     });
-    const std::optional<QuitWaits::Ticket> opening = holdQuitForDesktop(account);
+    std::optional<QuitWaits::Ticket> opening = holdQuitForDesktop(account);
     if (!opening)
         co_return;
+    // Held to the end of the opening, also where it returns early.
+    const auto ticket = std::make_shared<QuitWaits::Ticket>(std::move(*opening));
     auto installedTask = m_desktopFolders.desktop().isInstalled();
     const bool installed = co_await installedTask;
     if (!installed) {
@@ -336,7 +351,7 @@ QCoro::Task<void> ClaudeFlows::openDesktop(Account account)
             co_return;
         folder = m_store.accounts().at(index).claudeDesktopDataDir.value_or(QString());
     }
-    auto followTask = m_desktopFolders.desktop().follow(folder, true);
+    auto followTask = m_desktopFolders.desktop().follow(folder, true, {}, namingSteps(ticket, account.email));
     const ClaudeDesktopService::Outcome outcome = co_await followTask;
     if (TextRender text = ClaudeDesktopFolders::message(outcome))
         m_hooks.banner.set(std::move(text));

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "state/StoredCopyRule.h"
-
+#include "claude/ClaudeDesktopService.h"
 #include "claude/ClaudeService.h"
 #include "core/Account.h"
 #include "core/QuitWaits.h"
@@ -11,6 +10,7 @@
 #include "state/AddLoginQuestion.h"
 #include "state/BannerHooks.h"
 #include "state/SignInOutcome.h"
+#include "state/StoredCopyRule.h"
 #include "state/ToolState.h"
 
 #include <QCoroTask>
@@ -192,6 +192,10 @@ private:
     // The quit's ticket for moving the desktop app to the account's folder; none, logged, once
     // a quit was asked.
     std::optional<QuitWaits::Ticket> holdQuitForDesktop(const Account& account);
+    // Names the ticket's work by the follow's step as it begins; safe to call after the flows
+    // are gone.
+    static ClaudeDesktopService::StepTold namingSteps(std::shared_ptr<QuitWaits::Ticket> ticket,
+                                                      QString email);
     QString shownEmail(const QString& email) const;
     // The first stored Claude account with exactly this e-mail; -1 for none.
     int indexOfEmail(const QString& email) const;

@@ -2,6 +2,9 @@
 
 
 #include <QDir>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QUuid>
 #include <cstdlib>
 
@@ -58,6 +61,21 @@ double shareOfColor(const QImage& image, const QRect& rect, const QColor& color,
         }
     }
     return total == 0 ? 0 : double(hits) / total;
+}
+
+void sessionSaves()
+{
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    Q_ASSERT(gui);
+    QSessionManager* manager = gui->findChild<QSessionManager*>();
+    Q_ASSERT(manager);
+    Q_EMIT gui->commitDataRequest(*manager);
+}
+
+void sessionDies()
+{
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
 }
 
 } // namespace vondrel::test

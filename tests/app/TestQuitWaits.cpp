@@ -5,6 +5,7 @@
 
 #include "../state/ToolLogins.h"
 #include "AppStateFixture.h"
+#include "AppTestSupport.h"
 #include "app/AppQuit.h"
 #include "core/JsonCoding.h"
 #include "core/Preferences.h"
@@ -198,8 +199,8 @@ public:
 };
 
 // How a quit is asked of the app: the application's quit event (what a session manager's
-// end of the session sends, and QCoreApplication::quit()), or the session manager's request to
-// commit the app's data, whose answer it waits for before the session (and the display) ends.
+// end of the session sends, and QCoreApplication::quit()), or the session manager's save, whose
+// answer it waits for before it ends the session (and the display), followed by that end.
 enum class QuitWay { quitEvent, sessionEnd };
 
 } // namespace
@@ -269,9 +270,10 @@ private Q_SLOTS:
         r.nextStartReadsTheRenewedLogin();
     }
 
-    // A grant is out when the quit is asked by the application's quit event or by the end of
-    // the session: the event loop of the app's own quit ends only once the renewed login is
-    // stored, and the session manager gets its answer only then.
+    // A grant is out when the quit is asked by the application's quit event, or when the
+    // session saves before it ends: the event loop of the app's own quit ends only once the
+    // renewed login is stored, and the session manager gets its answer only then; the app ends
+    // at the session's end, not by the save.
     void everyWayOfQuittingWaitsForTheRenewal_data()
     {
         QTest::addColumn<QuitWay>("way");
@@ -294,8 +296,7 @@ private Q_SLOTS:
             QCoro::Task<bool> cycle = state.refreshData();
             QTRY_VERIFY_WITH_TIMEOUT(renewal->reached(), 20000);
             QTimer::singleShot(0, [&] {
-                QEvent quit(QEvent::Quit);
-                QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+                sessionDies();
                 // The vendor answers while the quit waits.
                 renewal->release();
             });
@@ -305,6 +306,7 @@ private Q_SLOTS:
             QCOMPARE(r.storedAccessToken(), std::optional<QString>("tok-b2"));
             QVERIFY(app.orderly().isDone());
             QVERIFY(r.f.home.logText().contains("[quit] Received the application's quit event"));
+            QVERIFY(r.f.home.logText().contains("[quit] that work is done; quitting"));
             QVERIFY(r.f.run(std::move(cycle)));
         } else {
             int quits = 0;
@@ -312,29 +314,39 @@ private Q_SLOTS:
             QCoro::Task<bool> cycle = state.refreshData();
             QTRY_VERIFY_WITH_TIMEOUT(renewal->reached(), 20000);
             QTimer::singleShot(0, [&] { renewal->release(); });
-            app.endSession();
-            QCOMPARE(quits, 1);
+            sessionSaves();
             QCOMPARE(r.storedAccessToken(), std::optional<QString>("tok-b2"));
-            QVERIFY(r.f.home.logText().contains("[quit] The session ends"));
+            QVERIFY(r.f.home.logText().contains("[session] Answering once this is done: " + r.renewalName()));
+            QCOMPARE(quits, 0);
+            QVERIFY(!state.isQuitting());
+            sessionDies();
+            QCOMPARE(quits, 1);
+            QVERIFY(r.f.home.logText().contains("[quit] quitting"));
             QVERIFY(r.f.run(std::move(cycle)));
         }
-        QVERIFY(r.f.home.logText().contains("[quit] that work is done; quitting"));
         r.nextStartReadsTheRenewedLogin();
     }
 
     // While the quit waits (here for a Claude renewal's grant), no switch, sign-in, profile
     // activation or removal's hand-over starts: the Codex desktop app, which a switch would
-    // close and open again, is not asked to close, and the tool's login stays.
+    // close and open again, is not asked to close, and the tool's login stays. Nor between the
+    // answer to the session's save (given once the renewal is stored) and the session's end:
+    // a removal's hand-over waits, and the end skips it.
     void nothingStartsWhileTheQuitWaits_data()
     {
+        QTest::addColumn<QuitWay>("way");
         QTest::addColumn<QString>("flow");
-        QTest::newRow("a switch") << "switch";
-        QTest::newRow("a profile's activation") << "activation";
-        QTest::newRow("a removal's hand-over") << "removal";
-        QTest::newRow("a sign-in") << "sign-in";
+        for (const QuitWay way : {QuitWay::quitEvent, QuitWay::sessionEnd}) {
+            const char* prefix = way == QuitWay::quitEvent ? "quit waits" : "session saved";
+            QTest::addRow("%s / a switch", prefix) << way << "switch";
+            QTest::addRow("%s / a profile's activation", prefix) << way << "activation";
+            QTest::addRow("%s / a removal's hand-over", prefix) << way << "removal";
+            QTest::addRow("%s / a sign-in", prefix) << way << "sign-in";
+        }
     }
     void nothingStartsWhileTheQuitWaits()
     {
+        QFETCH(QuitWay, way);
         QFETCH(QString, flow);
         ExpiredStoredLogin r(false);
         const CodexPair codex;
@@ -353,9 +365,16 @@ private Q_SLOTS:
         CountedQuit app(state);
         QCoro::Task<bool> cycle = state.refreshData();
         QTRY_VERIFY_WITH_TIMEOUT(renewal->reached(), 20000);
-        app.request();
-        QVERIFY(app.quit.orderly().isWaiting());
-        QVERIFY(state.isQuitting());
+        if (way == QuitWay::quitEvent) {
+            app.request();
+            QVERIFY(app.quit.orderly().isWaiting());
+            QVERIFY(state.isQuitting());
+        } else {
+            QTimer::singleShot(0, [&] { renewal->release(); });
+            sessionSaves();
+            QCOMPARE(r.storedAccessToken(), std::optional<QString>("tok-b2"));
+            QVERIFY(!state.isQuitting());
+        }
 
         if (flow == "switch") {
             QVERIFY(!r.f.run(state.switchCodex(codex.b, true)));
@@ -363,7 +382,12 @@ private Q_SLOTS:
             r.f.run(state.activateProfile(work));
         } else if (flow == "removal") {
             state.removeAccount(codex.a);
-            QTRY_COMPARE_WITH_TIMEOUT(state.launchedFlowsRunning(), 0, 20000);
+            if (way == QuitWay::sessionEnd)
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    r.f.home.logText().contains("[removeAccount] Waiting for the session's save to end"),
+                    20000);
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(state.launchedFlowsRunning(), 0, 20000);
         } else {
             r.f.run(state.loginNewCodexAccount());
         }
@@ -373,21 +397,38 @@ private Q_SLOTS:
         for (const QStringList& run : r.f.codex.invocations())
             QVERIFY2(run.value(0) != "login", qPrintable(run.join(' ')));
         QVERIFY(!state.isCredentialActionBusy());
-        QVERIFY(r.f.home.logText().contains("Skipped: the app is quitting"));
         QCOMPARE(app.quits, 0);
 
-        renewal->release();
-        QTRY_COMPARE_WITH_TIMEOUT(app.quits, 1, 20000);
+        if (way == QuitWay::quitEvent) {
+            renewal->release();
+            QTRY_COMPARE_WITH_TIMEOUT(app.quits, 1, 20000);
+        } else {
+            sessionDies();
+            QCOMPARE(app.quits, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(state.launchedFlowsRunning(), 0, 20000);
+        }
+        QVERIFY(r.f.home.logText().contains("Skipped: the app is quitting"));
         QVERIFY(r.f.run(std::move(cycle)));
         QVERIFY(desktop.quitsAsked.isEmpty());
+        QCOMPARE(codexLiveToken(r.f), std::optional<QString>("tok-a"));
     }
 
     // The quit comes while the usage request that finds B's token expired is out: nothing
     // holds it, and the renewal that follows sends no grant, so B keeps a login whose refresh
-    // token is not spent, and the next start renews it.
-    void noGrantOnceTheQuitWasAsked_data() { quitWaitsForTheRenewalsAnswer_data(); }
+    // token is not spent, and the next start renews it. The same between the answer to the
+    // session's save and the session's end.
+    void noGrantOnceTheQuitWasAsked_data()
+    {
+        QTest::addColumn<QuitWay>("way");
+        QTest::addColumn<bool>("codex");
+        QTest::newRow("quit / claude") << QuitWay::quitEvent << false;
+        QTest::newRow("quit / codex") << QuitWay::quitEvent << true;
+        QTest::newRow("session saved / claude") << QuitWay::sessionEnd << false;
+        QTest::newRow("session saved / codex") << QuitWay::sessionEnd << true;
+    }
     void noGrantOnceTheQuitWasAsked()
     {
+        QFETCH(QuitWay, way);
         QFETCH(bool, codex);
         ExpiredStoredLogin r(codex);
         const std::shared_ptr<HttpGate> expiry = r.holdExpiry();
@@ -396,20 +437,30 @@ private Q_SLOTS:
         QCoro::Task<bool> cycle = state.refreshData();
         QTRY_VERIFY_WITH_TIMEOUT(expiry->reached(), 20000);
 
-        app.request();
-        QCOMPARE(app.quits, 1);
+        if (way == QuitWay::quitEvent) {
+            app.request();
+            QCOMPARE(app.quits, 1);
+        } else {
+            sessionSaves();
+            QCOMPARE(app.quits, 0);
+        }
         expiry->release();
         QVERIFY(r.f.run(std::move(cycle)));
         QCOMPARE(r.grants(), 0);
         QCOMPARE(r.storedAccessToken(), std::optional<QString>("tok-b"));
         QVERIFY(r.f.home.logText().contains(json::uuidText(r.b.id).toUtf8() +
                                             " not renewed: the app is quitting; its stored login stays"));
+        if (way == QuitWay::sessionEnd) {
+            sessionDies();
+            QCOMPARE(app.quits, 1);
+        }
 
         r.nextStartReadsTheRenewedLogin();
     }
 
     // The desktop app was asked to quit so that it starts on Bob's folder: the quit waits
-    // until it runs again there, so the app the user had open is not left closed.
+    // until it runs again there, so the app the user had open is not left closed. What it
+    // waits for is named by the step the app is at: closing, then starting.
     void quitWhileTheDesktopAppCloses_data()
     {
         QTest::addColumn<bool>("opening");
@@ -426,15 +477,30 @@ private Q_SLOTS:
         QCoro::Task<void> move = t.moveToBob(opening);
         QTRY_VERIFY_WITH_TIMEOUT(t.f.claudeDesktop->quitHeld, 20000);
         QCOMPARE(t.state->quitWaitsFor(),
-                 QStringList{"the desktop app moving to the folder of bob@example.com"});
+                 QStringList{"the desktop app closing to start on the folder of bob@example.com"});
 
         app.request();
         QCOMPARE(app.quits, 0);
         QVERIFY(app.quit.orderly().isWaiting());
         QVERIFY(t.f.home.logText().contains(
-            "[quit] Waiting for: the desktop app moving to the folder of bob@example.com"));
+            "[quit] Waiting for: the desktop app closing to start on the folder of bob@example.com"));
+        QCOMPARE(t.state->quitWaitsShown().size(), 1);
+        QVERIFY2(t.state->quitWaitsShown().first().startsWith(
+                     "The Claude desktop app closing, to start again on the folder of b"),
+                 qPrintable(t.state->quitWaitsShown().first()));
         QVERIFY(t.f.claudeDesktop->launches.isEmpty());
+
+        const QString launchGo = t.f.home.filePath("launch-go");
+        t.f.claudeDesktop->holdLaunchUntil = launchGo;
         t.f.claudeDesktop->releaseQuits();
+        QTRY_VERIFY_WITH_TIMEOUT(t.f.claudeDesktop->launchHeld, 20000);
+        QCOMPARE(t.state->quitWaitsFor(),
+                 QStringList{"the desktop app starting on the folder of bob@example.com"});
+        QVERIFY2(t.state->quitWaitsShown().value(0).startsWith(
+                     "The Claude desktop app starting on the folder of b"),
+                 qPrintable(t.state->quitWaitsShown().value(0)));
+        QCOMPARE(app.quits, 0);
+        t.f.home.writeFile("launch-go", "");
         QTRY_COMPARE_WITH_TIMEOUT(app.quits, 1, 20000);
         QVERIFY2(t.launchedOnBobsFolder(), qPrintable(t.f.claudeDesktop->launches.value(0).join(' ')));
         t.f.run(std::move(move));
@@ -471,6 +537,42 @@ private Q_SLOTS:
         t.f.run(std::move(move));
     }
 
+    // Two instances on other folders that each take 9 s to close: closed one after another
+    // they would outlast the quit's wait, and both would end closed with none started again.
+    // The follow asks both at once, and the app starts on Bob's folder before the limit.
+    void theQuitWaitsForEveryInstanceTheFollowCloses()
+    {
+        DesktopOnAnotherFolder t;
+        t.f.claudeDesktop->running.append(ClaudeDesktopInstance{4243, t.open.bundleURL, "Claude-carol"});
+        QVERIFY(t.cycleRan());
+        QuitDeadline::TimePoint now{std::chrono::hours(1)};
+        const QuitDeadline::TimePoint requested = now;
+        TerminationSignals termination;
+        int quits = 0;
+        AppQuit app(
+            *t.state, termination, [&quits] { ++quits; }, OrderlyQuit::defaultLimit, [&now] { return now; });
+        t.f.claudeDesktop->holdQuits();
+        QCoro::Task<void> move = t.moveToBob(false);
+        QTRY_VERIFY_WITH_TIMEOUT(t.f.claudeDesktop->quitHeld, 20000);
+        app.request(QStringLiteral("Received SIGTERM"));
+        QVERIFY(app.orderly().isWaiting());
+
+        now = requested + std::chrono::seconds(9);
+        t.f.claudeDesktop->closeAskedQuits();
+        // Started on Bob's folder, or (asked one after another) the second still closing.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !t.f.claudeDesktop->launches.isEmpty() ||
+                (t.f.claudeDesktop->quitsAsked.size() == 2 && t.f.claudeDesktop->quitHeld),
+            20000);
+        now = requested + OrderlyQuit::defaultLimit - OrderlyQuit::endLimit;
+        QVERIFY(QMetaObject::invokeMethod(app.orderly().findChild<QTimer*>(), "timeout"));
+        QCOMPARE(quits, 1);
+        QCOMPARE(t.f.claudeDesktop->quitsAsked.size(), 2);
+        QVERIFY2(t.launchedOnBobsFolder(), qPrintable(t.f.claudeDesktop->launches.value(0).join(' ')));
+        t.f.claudeDesktop->releaseQuits();
+        t.f.run(std::move(move));
+    }
+
     // Once the quit was asked, no desktop app is asked to quit: not after the writes of a
     // switch the quit waited for, nor by an opening asked meanwhile.
     void noDesktopAppIsAskedToQuitOnceTheQuitWasAsked_data() { quitWhileTheDesktopAppCloses_data(); }
@@ -502,5 +604,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuitWaits)
+QTEST_MAIN(TestQuitWaits)
 #include "TestQuitWaits.moc"

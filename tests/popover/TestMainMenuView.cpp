@@ -416,8 +416,8 @@ private Q_SLOTS:
         QVERIFY(f.waitForFlows());
     }
 
-    // The app quits and waits for the desktop app to start on Bob's folder: the popover says
-    // so in the chosen language, and offers nothing that would start new work, also once the
+    // The app quits and waits for the desktop app, closing to start on Bob's folder: the
+    // popover says so in the chosen language, and offers nothing that would start new work, also once the
     // switch it waited for has ended.
     void theQuitsWaitShownInEachLanguage_data()
     {
@@ -428,19 +428,20 @@ private Q_SLOTS:
         QTest::newRow("en") << "en"
                             << "Quitting…"
                             << "Waiting for:"
-                            << "The Claude desktop app starting on the folder of ";
+                            << "The Claude desktop app closing, to start again on the folder of ";
         QTest::newRow("de") << "de"
                             << "Wird beendet…"
                             << "Wartet auf:"
-                            << "Start der Claude-Desktop-App im Ordner von ";
+                            << "Schließen der Claude-Desktop-App, um sie im Ordner von ";
         QTest::newRow("ja") << "ja"
                             << "終了しています…"
                             << "待機中:"
-                            << "のフォルダーでの Claude デスクトップアプリの起動";
-        QTest::newRow("fr") << "fr"
-                            << "Fermeture…"
-                            << "En attente de :"
-                            << "Le démarrage de l’application de bureau Claude sur le dossier de ";
+                            << "のフォルダーで起動し直すための Claude デスクトップアプリの終了";
+        QTest::newRow("fr")
+            << "fr"
+            << "Fermeture…"
+            << "En attente de :"
+            << "La fermeture de l’application de bureau Claude, pour la redémarrer sur le dossier de ";
     }
     void theQuitsWaitShownInEachLanguage()
     {

@@ -143,6 +143,39 @@ private Q_SLOTS:
         SettingsFixture::shoot(page, QStringLiteral("tool-actions-%1-%2").arg(rawValue(tool), language));
     }
 
+    // While the app quits, neither tool page offers a sign-in or an import, as the popover
+    // offers none: the same rule of the state object decides for both.
+    void nothingOfferedWhileQuitting_data()
+    {
+        QTest::addColumn<AIProviderType>("tool");
+        QTest::addColumn<QString>("language");
+        for (const AIProviderType tool : {AIProviderType::codex, AIProviderType::antigravity})
+            for (const QString language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ja")})
+                QTest::addRow("%s-%s", qPrintable(rawValue(tool)), qPrintable(language)) << tool << language;
+    }
+    void nothingOfferedWhileQuitting()
+    {
+        QFETCH(AIProviderType, tool);
+        QFETCH(QString, language);
+        SettingsFixture f;
+        f.defaults().setValue(pref::appLanguage.key, language);
+        AppState& state = f.context().state;
+        QVERIFY(f.app.run(state.refreshData())); // the tools are found
+        ToolLoginPage page(f.context(), tool);
+        QSignalSpy checked(&page, &ToolLoginPage::checked);
+        page.resize(680, 480);
+        page.show();
+        QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 15000);
+        QVERIFY(page.loginButton()->isEnabled());
+        QVERIFY(page.importButton()->isEnabled());
+
+        state.beginQuit();
+        QVERIFY(!page.loginButton()->isEnabled());
+        QVERIFY(!page.importButton()->isEnabled());
+        QVERIFY(!state.offersCredentialActions(true));
+        SettingsFixture::shoot(page, QStringLiteral("tool-quitting-%1-%2").arg(rawValue(tool), language));
+    }
+
     void accountsLiveAndMasking()
     {
         SettingsFixture f;
@@ -246,7 +279,7 @@ private Q_SLOTS:
         SettingsFixture f;
         f.defaults().setValue(pref::appLanguage.key, language);
         auto page = std::make_unique<ToolLoginPage>(f.context(), tool);
-        AppState& state = *f.app.state;
+        AppState& state = f.context().state;
         QVERIFY(f.app.run(state.refreshData())); // the tools are found
         page->resize(680, 620);
         QSignalSpy checked(page.get(), &ToolLoginPage::checked);

@@ -102,11 +102,13 @@ QCoro::Task<QList<ClaudeDesktopInstance>> FakeClaudeDesktop::runningInstances()
 QCoro::Task<bool> FakeClaudeDesktop::quit(ClaudeDesktopInstance instance, std::chrono::milliseconds)
 {
     quitsAsked.append(instance);
-    if (const std::shared_ptr<QPromise<void>> gate = m_quitGate) {
+    if (m_holdingQuits) {
+        auto gate = std::make_shared<QPromise<void>>();
+        gate->start();
+        m_quitGates.append(gate);
         quitHeld = true;
         QFuture<void> closed = gate->future();
         co_await closed;
-        quitHeld = false;
     }
     running.removeAll(instance);
     co_return true;
@@ -114,13 +116,19 @@ QCoro::Task<bool> FakeClaudeDesktop::quit(ClaudeDesktopInstance instance, std::c
 
 void FakeClaudeDesktop::holdQuits()
 {
-    m_quitGate = std::make_shared<QPromise<void>>();
-    m_quitGate->start();
+    m_holdingQuits = true;
 }
 
 void FakeClaudeDesktop::releaseQuits()
 {
-    if (const std::shared_ptr<QPromise<void>> gate = std::exchange(m_quitGate, nullptr))
+    m_holdingQuits = false;
+    closeAskedQuits();
+}
+
+void FakeClaudeDesktop::closeAskedQuits()
+{
+    quitHeld = false;
+    for (const std::shared_ptr<QPromise<void>>& gate : std::exchange(m_quitGates, {}))
         gate->finish();
 }
 

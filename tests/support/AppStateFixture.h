@@ -32,15 +32,19 @@ public:
     bool launchHeld = false;
 
     // An app that takes its time to close: from holdQuits() on, each quit() waits until
-    // releaseQuits(), with quitHeld true meanwhile, and then closes the instance.
+    // releaseQuits(), with quitHeld true meanwhile, and then closes the instance; quits asked
+    // after releaseQuits() close at once. closeAskedQuits() closes the instances asked so far
+    // and goes on holding those asked later (instances that each take as long to close).
     void holdQuits();
     void releaseQuits();
+    void closeAskedQuits();
     bool quitHeld = false;
     // Instances asked to quit, in order.
     QList<ClaudeDesktopInstance> quitsAsked;
 
 private:
-    std::shared_ptr<QPromise<void>> m_quitGate;
+    bool m_holdingQuits = false;
+    QList<std::shared_ptr<QPromise<void>>> m_quitGates; // one per quit waiting
 };
 
 // Link vondrel_appstate_fixture (the state, app, popover and settings test folders do).
