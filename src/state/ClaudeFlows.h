@@ -45,7 +45,8 @@ public:
     struct Hooks {
         // A switch or a login of any tool runs: no switch or login starts.
         std::function<bool()> switchOrLoginRunning;
-        // The app is quitting: no switch, sign-in or add starts.
+        // The app is quitting, or a session's save holds new work back: no switch, sign-in or
+        // add starts.
         std::function<bool()> quitting;
         // A Claude switch (or an opening of the desktop app) runs: the desktop app is not opened.
         std::function<bool()> switching;

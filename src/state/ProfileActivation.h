@@ -26,7 +26,8 @@ public:
     struct Hooks {
         // A switch, login or another activation runs: this one does not start.
         std::function<bool()> busy;
-        // The app is quitting: this one does not start, and a running one switches no further tool.
+        // The app is quitting, or a session's save holds new work back: this one does not
+        // start, and a running one switches no further tool.
         std::function<bool()> quitting;
         std::function<void(bool)> setActivating;
         // Published and saved.

@@ -55,7 +55,8 @@ public:
     struct Hooks {
         // A switch or a login of any tool runs: no switch or login starts.
         std::function<bool()> switchOrLoginRunning;
-        // The app is quitting: no switch, sign-in or import starts.
+        // The app is quitting, or a session's save holds new work back: no switch, sign-in or
+        // import starts.
         std::function<bool()> quitting;
         // A switch of any tool runs: the live login is not synced.
         std::function<bool()> switching;
