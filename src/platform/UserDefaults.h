@@ -60,6 +60,7 @@ public:
     // True when the file is left untouched: nothing is saved over it, and values live in
     // memory for this run. readProblem() then says why, naming the file.
     bool savesSuspended() const;
+    QString readProblem() const;
     // Set when saves stopped after the start (see stopSaves()); none otherwise.
     Stop stop() const;
     // The file that saves stopped over; empty while they go on.
@@ -75,7 +76,7 @@ public:
     // count, under the same rule as the file: never over one this run neither read nor wrote.
     // `read` is what the caller found there (none: no file), `unread` when it could not read
     // it. Written after the file, so a run cut short between the two leaves it behind the
-    // count in the file, never ahead of it.
+    // count in the file, never ahead of it; one that fails makes the save count as failed.
     struct Beside {
         QString fileName;
         std::optional<QByteArray> read;
@@ -85,7 +86,6 @@ public:
     void keepBeside(Beside beside);
     // Writes the file beside now with the current count; false (with why) when it is not.
     bool writeBeside(QString* why = nullptr);
-    QString readProblem() const;
     // Where this load moved undecodable content aside; empty when it moved nothing.
     QString movedAsidePath() const;
     // Every file beside this one that a load moved aside, at this start or an earlier one,
