@@ -218,6 +218,20 @@ QCoro::Task<bool> ClaudeDesktopService::isInstalled() const
     co_return appURL.has_value();
 }
 
+QCoro::Task<std::optional<ClaudeDesktopService::Doubt>> ClaudeDesktopService::doubt() const
+{
+    const auto controller = m_controller;
+    const std::optional<QString> appURL = co_await controller->installedAppURL();
+    if (!appURL)
+        co_return std::nullopt;
+    const QList<ClaudeDesktopInstance> instances = co_await controller->runningInstances();
+    for (const ClaudeDesktopInstance& instance : instances) {
+        if (!instance.sure)
+            co_return Doubt{*appURL, QStringLiteral("pid %1, %2").arg(instance.pid).arg(instance.bundleURL)};
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString dataDir, bool launchIfClosed,
                                                                         FolderNow folderAtLaunch) const
 {
@@ -234,7 +248,18 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
     if (!appURL)
         co_return Outcome::notInstalled();
 
-    const QList<ClaudeDesktopInstance> instances = co_await self.m_controller->runningInstances();
+    QList<ClaudeDesktopInstance> instances = co_await self.m_controller->runningInstances();
+    const auto unsure = std::find_if(instances.cbegin(), instances.cend(),
+                                     [](const ClaudeDesktopInstance& i) { return !i.sure; });
+    if (unsure != instances.cend()) {
+        // Quitting it might end another program, and a start beside it would run the app twice.
+        FileLog::warn(logcat::kClaudeDesktop,
+                      QStringLiteral("[follow] pid %1 (%2) may be the desktop app but is not known for sure; "
+                                     "nothing quit or started")
+                          .arg(unsure->pid)
+                          .arg(unsure->bundleURL));
+        co_return Outcome::notSure(QStringLiteral("pid %1, %2").arg(unsure->pid).arg(unsure->bundleURL));
+    }
     if (instances.isEmpty() && !launchIfClosed)
         co_return Outcome::notRunning();
 

@@ -28,9 +28,18 @@ public:
     };
 
     struct Outcome {
-        enum class Kind { failed, notInstalled, notRunning, alreadyOnFolder, relaunched, quitTimedOut };
+        enum class Kind {
+            failed,
+            notInstalled,
+            notRunning,
+            alreadyOnFolder,
+            relaunched,
+            quitTimedOut,
+            notSure
+        };
         Kind kind = Kind::notRunning;
-        QString failure; // why, for `failed` only
+        // why, for `failed`; for `notSure`, the process that may be the app ("pid N, PATH")
+        QString failure;
 
         static Outcome failed(const QString& why) { return {Kind::failed, why}; }
         static Outcome notInstalled() { return {Kind::notInstalled, {}}; }
@@ -38,6 +47,8 @@ public:
         static Outcome alreadyOnFolder() { return {Kind::alreadyOnFolder, {}}; }
         static Outcome relaunched() { return {Kind::relaunched, {}}; }
         static Outcome quitTimedOut() { return {Kind::quitTimedOut, {}}; }
+        // Something that may be the app runs, but is not known for sure: nothing was quit or started.
+        static Outcome notSure(const QString& process) { return {Kind::notSure, process}; }
 
         bool operator==(const Outcome&) const = default;
     };
@@ -62,6 +73,16 @@ public:
     static QString dataDir(const QString& fromCommand, const QString& supportRoot);
 
     QCoro::Task<bool> isInstalled() const;
+    // What keeps the app from following the accounts: the install found, and a running process
+    // that may be the app but is not known for sure ("pid N, PATH"), which no switch will touch.
+    struct Doubt {
+        QString install;
+        QString process;
+
+        bool operator==(const Doubt&) const = default;
+    };
+    // None when nothing stands in the way.
+    QCoro::Task<std::optional<Doubt>> doubt() const;
     // The folder to start the app on, as it is now; none when it is no longer to be started.
     using FolderNow = std::function<std::optional<QString>()>;
     // Never throws. `folderAtLaunch`, when given, names the folder again once the instances on

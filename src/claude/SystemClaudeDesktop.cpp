@@ -29,11 +29,15 @@ QFuture<QList<ClaudeDesktopInstance>> listInstances(QThreadPool* pool, DesktopAp
     return QtConcurrent::run(pool, [apps, spec] {
         const QString supportRoot = Paths::applicationSupportDir();
         QList<ClaudeDesktopInstance> out;
-        for (const AppInstance& app : apps->runningInstances(spec)) {
-            // The folder parser reads the command line as one text, the way ps prints it.
-            const QString command = app.executable + QLatin1Char(' ') + app.arguments.join(QLatin1Char(' '));
-            out.append(
-                {qint32(app.pid), app.executable, ClaudeDesktopService::dataDir(command, supportRoot)});
+        const AppListing listing = apps->listing(spec);
+        for (const QList<AppInstance>* list : {&listing.sure, &listing.unsure}) {
+            for (const AppInstance& app : *list) {
+                // The folder parser reads the command line as one text, the way ps prints it.
+                const QString command =
+                    app.executable + QLatin1Char(' ') + app.arguments.join(QLatin1Char(' '));
+                out.append({qint32(app.pid), app.executable,
+                            ClaudeDesktopService::dataDir(command, supportRoot), list == &listing.sure});
+            }
         }
         return out;
     });

@@ -25,14 +25,27 @@ struct AppInstance {
     QStringList arguments; // argv without argv[0]
 };
 
+// The running instances of one app: those known for sure, which may be asked to quit, and
+// processes that look like the app but may as well be another program; those are never
+// signalled, only named to the user.
+struct AppListing {
+    QList<AppInstance> sure;
+    QList<AppInstance> unsure;
+};
+
 // Find, list, quit and open outside desktop apps. The Linux form scans /proc for main
 // processes of the current user (Electron helpers, whose arguments hold "--type=", are
 // skipped); a test points a DesktopAppSpec at a stand-in executable.
 //
-// A process is the app's only when it runs what the app's executable or entry runs: the same
-// program and the arguments that name the app (an interpreter's script; options name nothing).
-// A script that hands itself over to a program with `exec` is known by that program; a shell
-// told what to run in other ways (`sh -c`) tells nothing sure, and nothing is taken for the app.
+// A process is known for sure as the app when it belongs to a start of the app: one of open()'s
+// own (each marks its processes), or one the desktop made from the app's entry (the systemd
+// user unit named after the entry). Within such a start, the app is its first process, or,
+// where that is a shell or sandbox launcher that stays as the parent, the launcher's child; a
+// copy of the started program left behind as the mount keeper of a self-mounting image is
+// not the app. Outside a start, a process is sure only when its executable is the app's own
+// program (a program serving many commands by its link name: also started under that name).
+// What else runs the app's program with the arguments that name the app (an interpreter's
+// script, a name given as argv[0]) only looks like the app: it is listed as unsure.
 class DesktopApps {
 public:
     virtual ~DesktopApps() = default;
@@ -42,9 +55,12 @@ public:
     virtual std::optional<QString> installedExecutable(const DesktopAppSpec& app) const = 0;
     bool isInstalled(const DesktopAppSpec& app) const { return installedExecutable(app).has_value(); }
 
-    virtual QList<AppInstance> runningInstances(const DesktopAppSpec& app) const = 0;
+    virtual AppListing listing(const DesktopAppSpec& app) const = 0;
+    // The instances known for sure.
+    QList<AppInstance> runningInstances(const DesktopAppSpec& app) const { return listing(app).sure; }
     virtual bool isProcessAlive(qint64 pid) const = 0; // kill(pid, 0)
-    // Asks one instance to quit (SIGTERM) after checking the pid still is that app.
+    // Asks one instance to quit (SIGTERM) after checking the pid still is that app, known for
+    // sure.
     virtual bool terminate(const DesktopAppSpec& app, qint64 pid) = 0;
     // Starts a new instance without bringing it to the front, detached from this process: the
     // installed executable, or the whole command of the entry (its field codes dropped), then
@@ -72,14 +88,24 @@ private:
 
 class LinuxDesktopApps : public DesktopApps {
 public:
+    // The environment variable each process of open()'s starts carries: "<bundle id>:<pid>",
+    // the pid of the process open() started.
+    static inline const char* const launchMark = "VONDREL_DESKTOP_LAUNCH";
+
+    // `procRoot`: where the processes are read (tests give a folder laid out as /proc).
+    explicit LinuxDesktopApps(QString procRoot = QStringLiteral("/proc"));
+
     std::optional<QString> installedExecutable(const DesktopAppSpec& app) const override;
-    QList<AppInstance> runningInstances(const DesktopAppSpec& app) const override;
+    AppListing listing(const DesktopAppSpec& app) const override;
     bool isProcessAlive(qint64 pid) const override;
     bool terminate(const DesktopAppSpec& app, qint64 pid) override;
     std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments) override;
 
     // The command line of any process of this user (argv[0] first), empty when unreadable.
     static QStringList commandLine(qint64 pid);
+
+private:
+    QString m_procRoot;
 };
 
 } // namespace vondrel

@@ -170,6 +170,14 @@ ClaudeDesktopFolders::TextRender ClaudeDesktopFolders::message(const ClaudeDeskt
         return [failure = outcome.failure] {
             return L10n::text("The Claude desktop app could not be reopened: %1").arg(failure);
         };
+    case Kind::notSure:
+        return [process = outcome.failure] {
+            return L10n::text(
+                       "A process that may be the Claude desktop app is running (%1), but it cannot be "
+                       "told apart from other programs started the same way, so it was left as it is "
+                       "and no second one was started. Quit the desktop app yourself, then try again.")
+                .arg(process);
+        };
     case Kind::notRunning:
     case Kind::alreadyOnFolder:
     case Kind::relaunched:

@@ -45,6 +45,8 @@ const char* kindName(Outcome::Kind kind)
         return "relaunched";
     case Outcome::Kind::quitTimedOut:
         return "quitTimedOut";
+    case Outcome::Kind::notSure:
+        return "notSure";
     }
     return "?";
 }
@@ -407,8 +409,9 @@ private Q_SLOTS:
     }
 
     // The entry runs an interpreter with the app's script (a private copy of the stand-in
-    // plays the interpreter): the user's other program run by it is never taken for the app,
-    // and the app starts again with its script.
+    // plays the interpreter). Started by the user, the app only looks like the app: nothing is
+    // quit or started beside it, and the follow says so. Started by the app itself, it follows;
+    // the user's other program run by the same interpreter is never taken for the app.
     void appRunByAnInterpreter()
     {
         const QString python = installApp(QStringLiteral("bin/python3"));
@@ -416,21 +419,63 @@ private Q_SLOTS:
         const QString tool = m_home->writeFile(QStringLiteral("work/tool.py"), "# the user's own\n");
         installEntry(python + QLatin1Char(' ') + script + QStringLiteral(" %u"));
         const qint64 unrelated = startInstance({tool, folderArg("Claude-a")}, false, python);
-        const qint64 app = startInstance({script, folderArg("Claude-a")}, false, python);
-        QVERIFY(unrelated > 0 && app > 0);
-        QCOMPARE(runningPids(), QList<qint64>{app});
+        const qint64 byUser = startInstance({script, folderArg("Claude-a")}, false, python);
+        QVERIFY(unrelated > 0 && byUser > 0);
+        QVERIFY(runningPids().isEmpty());
 
+        const Outcome notSure = Outcome::notSure(QStringLiteral("pid %1, %2").arg(byUser).arg(python));
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), false)), notSure);
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), true)), notSure);
+        QVERIFY(processExists(byUser));
+        QVERIFY(launches().isEmpty());
+        QVERIFY(m_home->logText().contains("may be the desktop app but is not known for sure"));
+
+        ::kill(pid_t(byUser), SIGKILL);
+        QTRY_VERIFY(!processExists(byUser));
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-a"), true)), Outcome::relaunched());
+        QTRY_COMPARE(runningPids().size(), 1);
+        const qint64 app = runningPids().first();
         QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), false)), Outcome::relaunched());
 
         QVERIFY(processExists(unrelated));
         QVERIFY(!processExists(app));
-        QTRY_COMPARE(launches(), QStringList{script + QLatin1Char(' ') + folderArg("Claude-b")});
+        QTRY_COMPARE(launches(), (QStringList{script + QLatin1Char(' ') + folderArg("Claude-a"),
+                                              script + QLatin1Char(' ') + folderArg("Claude-b")}));
         const QList<ClaudeDesktopInstance> seen = QCoro::waitFor(controller()->runningInstances());
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen.first().dataDir, QStringLiteral("Claude-b"));
         const QByteArray log = m_home->logText();
         QVERIFY(!log.contains("Quitting desktop app pid " + QByteArray::number(unrelated)));
         QVERIFY(log.contains("Quitting desktop app pid " + QByteArray::number(app)));
+    }
+
+    // The usual packaged wrapper: variables name the runtime and the app's archive. Opened by
+    // the app, the instance is its own start: a switch moves it, and no second one starts.
+    void appOpenedThroughAWrapperWithVariables()
+    {
+        const QString runtime = installApp(QStringLiteral("usr/lib/claude-desktop/electron"));
+        const QString archive =
+            m_home->writeFile(QStringLiteral("usr/lib/claude-desktop/app.asar"), "archive");
+        const QString wrapper = m_home->writeFile(QStringLiteral("bin/claude-desktop"),
+                                                  "#!/bin/sh\nELECTRON=\"" + QFile::encodeName(runtime) +
+                                                      "\"\nAPP_ASAR=\"" + QFile::encodeName(archive) +
+                                                      "\"\nexec \"$ELECTRON\" \"$APP_ASAR\" \"$@\"\n",
+                                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_spec = DesktopAppSpec{m_spec.bundleId, {wrapper}, {}};
+
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-a"), true)), Outcome::relaunched());
+        QTRY_COMPARE(runningPids().size(), 1);
+        const qint64 first = runningPids().first();
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), false)), Outcome::relaunched());
+        QTRY_VERIFY(!processExists(first));
+        QTRY_COMPARE(launches(), (QStringList{archive + QLatin1Char(' ') + folderArg("Claude-a"),
+                                              archive + QLatin1Char(' ') + folderArg("Claude-b")}));
+        const QList<ClaudeDesktopInstance> seen = QCoro::waitFor(controller()->runningInstances());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().bundleURL, runtime);
+        QCOMPARE(seen.first().dataDir, QStringLiteral("Claude-b"));
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), true)),
+                 Outcome::alreadyOnFolder());
     }
 
     // A start whose process is gone at once started nothing: the follow says it failed, and

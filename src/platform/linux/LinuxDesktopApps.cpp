@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <chrono>
@@ -61,11 +63,6 @@ QString exeAt(int dirFd, const char* path)
     if (exe.endsWith(QStringLiteral(" (deleted)")))
         exe.chop(10);
     return exe;
-}
-
-QString exeOf(qint64 pid)
-{
-    return exeAt(AT_FDCWD, procPath(pid, "exe").constData());
 }
 
 // An entry file of the app: a name in the XDG application folders, or a path of its own.
@@ -166,6 +163,9 @@ struct Signature {
     QString program;
     QString resolved;
     QStringList naming;
+    // Reached through a link named otherwise than its target: a program serving many commands
+    // by the name it is started under.
+    bool multiCall = false;
 };
 using Signatures = QList<Signature>;
 
@@ -226,7 +226,8 @@ void addSignatures(const QStringList& command, int depth, Signatures& out)
         addSignatures(*interpreter + QStringList{program} + arguments, depth - 1, out);
         return;
     }
-    out.append({program, canonical(program), nonOptions(arguments)});
+    const QString resolved = canonical(program);
+    out.append({program, resolved, nonOptions(arguments), baseName(program) != baseName(resolved)});
 }
 
 Signatures signaturesOf(const DesktopAppSpec& app)
@@ -244,6 +245,9 @@ Signatures signaturesOf(const DesktopAppSpec& app)
 // `first`: argv[0], null when the command line is empty.
 bool runsProgram(const Signature& s, const QString& exe, const QString* first)
 {
+    // Every command of a multi-call program runs the same executable: only its name tells it.
+    if (s.multiCall && (!first || baseName(*first) != baseName(s.program)))
+        return false;
     if (!exe.isEmpty() && (exe == s.resolved || exe == s.program))
         return true;
     return first && (*first == s.program || *first == s.resolved);
@@ -257,11 +261,12 @@ bool runsProgramOfAny(const Signatures& signatures, const QString& exe, const QS
 
 bool sameWord(const QString& named, const QString& given)
 {
-    if (named == given)
-        return true;
+    // A relative path names a file in whatever folder the process runs in: the same words
+    // run anywhere else are another program.
+    if (!named.startsWith(QLatin1Char('/')) || !given.startsWith(QLatin1Char('/')))
+        return false;
     // A script named through a link is the same script.
-    return named.startsWith(QLatin1Char('/')) && given.startsWith(QLatin1Char('/')) &&
-           canonical(named) == canonical(given);
+    return named == given || canonical(named) == canonical(given);
 }
 
 bool matchesApp(const Signatures& signatures, const QString& exe, const QString* first,
@@ -328,20 +333,76 @@ struct ProcessEntry {
     QByteArray commandLine; // NUL-separated, argv[0] first
     QString first;          // argv[0]
     QString exe;
+    qint64 parent = 0;
+    quint64 startTime = 0; // clock ticks after boot
+    QString unit;          // the systemd user unit of an app start ("app-….scope"), if any
+    QByteArray mark;       // the launch mark's value, if any
 };
 using ProcessList = std::vector<ProcessEntry>;
 
+// The parent and the start time: fields 4 and 22 of "pid (comm) state ppid ...", counted from
+// the last ')' as comm may hold blanks and parentheses.
+void readStat(const QByteArray& stat, ProcessEntry& entry)
+{
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() > 19) {
+        entry.parent = fields.at(1).toLongLong();
+        entry.startTime = fields.at(19).toULongLong();
+    }
+}
+
+bool isAppUnit(QByteArrayView name)
+{
+    return (name.startsWith("app-") || name.startsWith("snap.")) &&
+           (name.endsWith(".scope") || name.endsWith(".service"));
+}
+
+// The unit the desktop started an app in, from the lines of /proc/PID/cgroup.
+QString appUnitOf(const QByteArray& cgroup)
+{
+    for (const QByteArray& line : cgroup.split('\n')) {
+        const qsizetype colon = line.indexOf(':', line.indexOf(':') + 1);
+        if (colon < 0)
+            continue;
+        const QList<QByteArray> parts = line.mid(colon + 1).split('/');
+        for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+            if (isAppUnit(*it))
+                return QString::fromUtf8(*it);
+        }
+    }
+    return {};
+}
+
+QByteArray launchMarkOf(const QByteArray& environment)
+{
+    const QByteArray key = QByteArray(LinuxDesktopApps::launchMark) + '=';
+    qsizetype begin = -1;
+    if (environment.startsWith(key)) {
+        begin = key.size();
+    } else if (const qsizetype at = environment.indexOf('\0' + key); at >= 0) {
+        begin = at + 1 + key.size();
+    }
+    if (begin < 0)
+        return {};
+    const qsizetype end = environment.indexOf('\0', begin);
+    return environment.mid(begin, end < 0 ? -1 : end - begin);
+}
+
 // Every process of the user is looked at on each listing: its names are taken relative to
-// one handle on /proc, which spares each look-up the walk from the root.
-ProcessList readProcesses()
+// one handle on the process folder, which spares each look-up the walk from the root.
+ProcessList readProcesses(const QString& procRoot)
 {
     ProcessList out;
-    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int procFd = ::open(QFile::encodeName(procRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd < 0)
         return out;
     const qint64 self = getpid();
     const uid_t uid = getuid();
     char name[64];
+    QByteArray extra;
     for (const qint64 pid : processIds(procFd)) {
         if (pid == self)
             continue;
@@ -351,18 +412,30 @@ ProcessList readProcesses()
         struct stat st {};
         if (::fstatat(procFd, name, &st, 0) != 0 || st.st_uid != uid)
             continue;
-        std::snprintf(name + digits, sizeof name - size_t(digits), "/cmdline");
+        const auto leaf = [&](const char* file) {
+            std::snprintf(name + digits, sizeof name - size_t(digits), "/%s", file);
+            return name;
+        };
         QByteArray raw;
-        if (!ProcessTable::readAt(procFd, name, raw))
+        if (!ProcessTable::readAt(procFd, leaf("cmdline"), raw))
             continue;
         if (raw.endsWith('\0'))
             raw.chop(1);
         if (raw.isEmpty())
             continue;
-        std::snprintf(name, sizeof name, "%lld/exe", static_cast<long long>(pid));
         const qsizetype nul = raw.indexOf('\0');
-        QString first = QString::fromLocal8Bit(nul < 0 ? raw : raw.left(nul));
-        out.push_back({pid, std::move(raw), std::move(first), exeAt(procFd, name)});
+        ProcessEntry entry;
+        entry.pid = pid;
+        entry.first = QString::fromLocal8Bit(nul < 0 ? raw : raw.left(nul));
+        entry.commandLine = std::move(raw);
+        entry.exe = exeAt(procFd, leaf("exe"));
+        if (ProcessTable::readAt(procFd, leaf("stat"), extra))
+            readStat(extra, entry);
+        if (ProcessTable::readAt(procFd, leaf("cgroup"), extra))
+            entry.unit = appUnitOf(extra);
+        if (ProcessTable::readAt(procFd, leaf("environ"), extra))
+            entry.mark = launchMarkOf(extra);
+        out.push_back(std::move(entry));
     }
     ::close(procFd);
     return out;
@@ -383,8 +456,10 @@ Sharing& sharing()
     return s;
 }
 
-std::shared_ptr<const ProcessList> processesFor(const DesktopAppSpec& app)
+std::shared_ptr<const ProcessList> processesFor(const DesktopAppSpec& app, const QString& procRoot)
 {
+    if (procRoot != QLatin1String("/proc"))
+        return std::make_shared<const ProcessList>(readProcesses(procRoot));
     Sharing& s = sharing();
     {
         const std::lock_guard lock(s.mutex);
@@ -396,7 +471,7 @@ std::shared_ptr<const ProcessList> processesFor(const DesktopAppSpec& app)
     }
     // Read unlocked: listings on other threads need not wait for this one.
     const auto readAt = std::chrono::steady_clock::now();
-    auto fresh = std::make_shared<const ProcessList>(readProcesses());
+    auto fresh = std::make_shared<const ProcessList>(readProcesses(procRoot));
     const std::lock_guard lock(s.mutex);
     // A reading begun earlier on another thread does not replace a later one.
     if (s.open > 0 && (!s.latest || readAt >= s.readAt)) {
@@ -405,6 +480,238 @@ std::shared_ptr<const ProcessList> processesFor(const DesktopAppSpec& app)
         s.answered = {app.bundleId};
     }
     return fresh;
+}
+
+bool isHelperProcess(const ProcessEntry& process)
+{
+    // Electron's helpers carry their kind as an option; the main process never does.
+    static const QByteArray option("\0--type=", 8);
+    return process.commandLine.contains(option);
+}
+
+// A program that stays as the parent of what it starts: a shell running a script that does not
+// hand itself over, or a sandbox launcher.
+bool staysAsParent(const QString& exe)
+{
+    static const QSet<QString> launchers{QStringLiteral("flatpak"), QStringLiteral("firejail"),
+                                         QStringLiteral("bwrap")};
+    return isShell(exe) || launchers.contains(baseName(exe));
+}
+
+// Undoes the \xNN escapes of a unit name.
+QString unescapeUnitName(const QString& text)
+{
+    QByteArray out;
+    const QByteArray bytes = text.toUtf8();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        bool ok = false;
+        if (bytes.at(i) == '\\' && i + 3 < bytes.size() && bytes.at(i + 1) == 'x') {
+            const int value = bytes.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(bytes.at(i));
+    }
+    return QString::fromUtf8(out);
+}
+
+// The id of the entry the desktop started a unit from: "app-[LAUNCHER-]ID-RANDOM.scope",
+// "app-[LAUNCHER-]ID[@RANDOM].service" (the dashes of ID escaped), or "snap.SNAP.APP-UUID.scope"
+// for the entry "SNAP_APP".
+QString entryIdOfUnit(const QString& unit)
+{
+    QString name = unit;
+    const bool scope = name.endsWith(QLatin1String(".scope"));
+    name.chop(scope ? 6 : 8);
+    if (name.startsWith(QLatin1String("snap."))) {
+        constexpr qsizetype uuidPart = 37; // "-" and the UUID
+        const QStringList parts = name.mid(5).split(QLatin1Char('.'));
+        if (!scope || parts.size() != 2 || parts.at(1).size() <= uuidPart)
+            return {};
+        return parts.at(0) + QLatin1Char('_') + parts.at(1).chopped(uuidPart);
+    }
+    if (scope) {
+        const qsizetype random = name.lastIndexOf(QLatin1Char('-'));
+        name.truncate(random);
+    } else if (const qsizetype random = name.indexOf(QLatin1Char('@')); random >= 0) {
+        name.truncate(random);
+    }
+    const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));
+    if (dash < 3) // "app" and no id
+        return {};
+    return unescapeUnitName(name.mid(dash + 1));
+}
+
+// The ids of the app's installed entries, as the desktop names the units it starts them in.
+QSet<QString> entryIdsOf(const DesktopAppSpec& app)
+{
+    QSet<QString> ids;
+    const auto add = [&ids](QString id) {
+        if (id.endsWith(QLatin1String(".desktop")))
+            id.chop(8);
+        if (!id.isEmpty())
+            ids.insert(id);
+    };
+    for (const QString& entry : app.desktopEntryNames) {
+        if (QFileInfo(entry).isAbsolute()) {
+            if (QFileInfo(entry).isFile())
+                add(baseName(entry));
+            continue;
+        }
+        for (const QString& dir : Paths::xdgApplicationDirs()) {
+            if (QFileInfo(dir + QLatin1Char('/') + entry).isFile()) {
+                add(QString(entry).replace(QLatin1Char('/'), QLatin1Char('-')));
+                break;
+            }
+        }
+    }
+    return ids;
+}
+
+struct ProcessTree {
+    QHash<qint64, const ProcessEntry*> byPid;
+    QMultiHash<qint64, const ProcessEntry*> children;
+
+    explicit ProcessTree(const ProcessList& processes)
+    {
+        for (const ProcessEntry& p : processes) {
+            byPid.insert(p.pid, &p);
+            children.insert(p.parent, &p);
+        }
+    }
+
+    // What a started program leaves behind when it forks and then becomes another program (the
+    // mount keeper of a self-mounting image): the same argv[0] as its parent, not the same
+    // executable.
+    bool isLeftBehind(const ProcessEntry& p) const
+    {
+        const ProcessEntry* parent = byPid.value(p.parent);
+        return parent && !p.exe.isEmpty() && parent->first == p.first && parent->exe != p.exe;
+    }
+
+    void addDescendants(const ProcessEntry& p, QSet<qint64>& out) const
+    {
+        QList<const ProcessEntry*> pending{&p};
+        while (!pending.isEmpty()) {
+            const ProcessEntry* next = pending.takeLast();
+            if (out.contains(next->pid))
+                continue;
+            out.insert(next->pid);
+            pending << children.values(next->pid);
+        }
+    }
+};
+
+constexpr int kLauncherDepth = 4;
+
+// The app within a start whose first process is `p`: that process, or, where it stays as the
+// parent of what it started, what it started.
+void appsOfStart(const ProcessEntry& p, const ProcessTree& tree, int depth, QList<const ProcessEntry*>& out)
+{
+    if (isHelperProcess(p) || tree.isLeftBehind(p) || depth < 0)
+        return;
+    if (!staysAsParent(p.exe)) {
+        out << &p;
+        return;
+    }
+    for (const ProcessEntry* child : tree.children.values(p.pid))
+        appsOfStart(*child, tree, depth - 1, out);
+}
+
+struct Identified {
+    QList<const ProcessEntry*> sure;
+    QList<const ProcessEntry*> unsure;
+};
+
+Identified identify(const DesktopAppSpec& app, const ProcessList& processes)
+{
+    Identified out;
+    const ProcessTree tree(processes);
+    QSet<qint64> judged; // processes of a start: what the start says of them stands
+
+    // The starts: open()'s own, and those the desktop made from the app's entries.
+    QList<const ProcessEntry*> starts;
+    const QByteArray ownMark = app.bundleId.toUtf8() + ':';
+    const QSet<QString> entryIds = entryIdsOf(app);
+    QHash<QString, QList<const ProcessEntry*>> units;
+    for (const ProcessEntry& p : processes) {
+        if (!p.mark.isEmpty() && p.mark == ownMark + QByteArray::number(p.pid))
+            starts << &p;
+        if (!p.unit.isEmpty() && entryIds.contains(entryIdOfUnit(p.unit)))
+            units[p.unit] << &p;
+    }
+    for (const QList<const ProcessEntry*>& members : std::as_const(units)) {
+        // The first process the desktop started; later ones outside its tree are what the app
+        // left running on its own.
+        const ProcessEntry* first = nullptr;
+        for (const ProcessEntry* p : members) {
+            judged.insert(p->pid);
+            const ProcessEntry* parent = tree.byPid.value(p->parent);
+            if (parent && parent->unit == p->unit)
+                continue;
+            if (!first || std::pair(p->startTime, p->pid) < std::pair(first->startTime, first->pid))
+                first = p;
+        }
+        if (first && !starts.contains(first))
+            starts << first;
+    }
+    for (const ProcessEntry* start : std::as_const(starts)) {
+        tree.addDescendants(*start, judged);
+        QList<const ProcessEntry*> apps;
+        appsOfStart(*start, tree, kLauncherDepth, apps);
+        if (!apps.isEmpty())
+            out.sure << apps;
+        else if (!isHelperProcess(*start))
+            out.unsure << start; // a launcher whose app cannot be found
+    }
+
+    // Any other process: sure by its executable alone, or only like the app.
+    const Signatures signatures = signaturesOf(app);
+    for (const ProcessEntry& p : processes) {
+        if (judged.contains(p.pid) || !runsProgramOfAny(signatures, p.exe, &p.first) || isHelperProcess(p))
+            continue;
+        const bool own = !tree.isLeftBehind(p) &&
+                         std::any_of(signatures.cbegin(), signatures.cend(), [&](const Signature& s) {
+                             return s.naming.isEmpty() && !p.exe.isEmpty() && p.exe == s.resolved &&
+                                    !staysAsParent(s.resolved) &&
+                                    (!s.multiCall || baseName(p.first) == baseName(s.program));
+                         });
+        if (own)
+            out.sure << &p;
+        else if (matchesApp(signatures, p.exe, &p.first, argumentsOf(p.commandLine)))
+            out.unsure << &p;
+    }
+    return out;
+}
+
+QList<AppInstance> instancesOf(QList<const ProcessEntry*> processes)
+{
+    std::sort(processes.begin(), processes.end(),
+              [](const ProcessEntry* a, const ProcessEntry* b) { return a->pid < b->pid; });
+    processes.erase(std::unique(processes.begin(), processes.end()), processes.end());
+    QList<AppInstance> out;
+    for (const ProcessEntry* p : processes)
+        out.append({p->pid, p->exe.isEmpty() ? p->first : p->exe, argumentsOf(p->commandLine)});
+    return out;
+}
+
+// Starts `command` so that each of its processes carries the launch mark with the started
+// process's id: that pid stays the same through every hand-over by exec.
+bool startMarked(const QString& bundleId, const QStringList& command, qint64* pid)
+{
+    const QString program = QFileInfo(command.first()).isAbsolute()
+                                ? command.first()
+                                : QStandardPaths::findExecutable(command.first());
+    if (program.isEmpty() || !QFileInfo(program).isExecutable() || QFileInfo(program).isDir())
+        return false;
+    const QString script = QStringLiteral("%1=\"$0:$$\"; export %1; exec \"$@\"")
+                               .arg(QLatin1String(LinuxDesktopApps::launchMark));
+    return QProcess::startDetached(
+        QStringLiteral("/bin/sh"),
+        QStringList{QStringLiteral("-c"), script, bundleId, program} + command.mid(1), QString(), pid);
 }
 
 } // namespace
@@ -433,6 +740,8 @@ void SharedProcessListing::close()
     s.latest.reset();
     s.answered.clear();
 }
+
+LinuxDesktopApps::LinuxDesktopApps(QString procRoot) : m_procRoot(std::move(procRoot)) {}
 
 std::optional<QString> LinuxDesktopApps::installedExecutable(const DesktopAppSpec& app) const
 {
@@ -464,30 +773,11 @@ QStringList LinuxDesktopApps::commandLine(qint64 pid)
     return args;
 }
 
-QList<AppInstance> LinuxDesktopApps::runningInstances(const DesktopAppSpec& app) const
+AppListing LinuxDesktopApps::listing(const DesktopAppSpec& app) const
 {
-    QList<AppInstance> out;
-    const Signatures signatures = signaturesOf(app);
-    if (signatures.isEmpty())
-        return out;
-    const std::shared_ptr<const ProcessList> processes = processesFor(app);
-    for (const ProcessEntry& process : *processes) {
-        // The rest of the command line is decoded only for processes of the app's programs.
-        const QString& first = process.first;
-        const QString& exe = process.exe;
-        if (!runsProgramOfAny(signatures, exe, &first))
-            continue;
-        const QStringList args = argumentsOf(process.commandLine);
-        const bool helper = std::any_of(args.cbegin(), args.cend(), [](const QString& a) {
-            return a.startsWith(QStringLiteral("--type="));
-        });
-        if (helper || !matchesApp(signatures, exe, &first, args))
-            continue;
-        out.append({process.pid, exe.isEmpty() ? first : exe, args});
-    }
-    std::sort(out.begin(), out.end(),
-              [](const AppInstance& a, const AppInstance& b) { return a.pid < b.pid; });
-    return out;
+    const std::shared_ptr<const ProcessList> processes = processesFor(app, m_procRoot);
+    const Identified found = identify(app, *processes);
+    return {instancesOf(found.sure), instancesOf(found.unsure)};
 }
 
 bool LinuxDesktopApps::isProcessAlive(qint64 pid) const
@@ -501,10 +791,12 @@ bool LinuxDesktopApps::isProcessAlive(qint64 pid) const
 
 bool LinuxDesktopApps::terminate(const DesktopAppSpec& app, qint64 pid)
 {
-    // The pid may have been reused since the listing: only signal the same app.
-    const QStringList argv = commandLine(pid);
-    if (argv.isEmpty() || !ownedByUs(pid) ||
-        !matchesApp(signaturesOf(app), exeOf(pid), &argv.first(), argv.mid(1)))
+    // The pid may have been reused since the listing: only signal the same app, known for sure.
+    const ProcessList processes = readProcesses(m_procRoot);
+    const Identified found = identify(app, processes);
+    const bool sure = std::any_of(found.sure.cbegin(), found.sure.cend(),
+                                  [pid](const ProcessEntry* p) { return p->pid == pid; });
+    if (!sure || !ownedByUs(pid))
         return false;
     return ::kill(pid_t(pid), SIGTERM) == 0;
 }
@@ -522,7 +814,7 @@ std::optional<qint64> LinuxDesktopApps::open(const DesktopAppSpec& app, const QS
         command = *fromEntry;
     }
     qint64 pid = 0;
-    if (!QProcess::startDetached(command.first(), command.mid(1) + arguments, QString(), &pid))
+    if (!startMarked(app.bundleId, command + arguments, &pid))
         return std::nullopt;
     return pid;
 }
