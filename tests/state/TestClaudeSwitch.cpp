@@ -419,6 +419,31 @@ private slots:
         QVERIFY(desktop->launches.isEmpty());
     }
 
+    // What runs may be the desktop app but is not known for sure: the switch completes, and
+    // says the app was left on its folder; nothing is quit or started.
+    void desktopNotKnownForSureIsLeftAndNamed()
+    {
+        TwoAccounts t;
+        t.b.claudeDesktopDataDir = "Claude-bob";
+        t.f.seedAccounts({t.a, t.b, t.codex});
+        t.f.claudeDesktop->installed = "/opt/Claude/claude";
+        ClaudeDesktopInstance lookalike{42, "/usr/bin/python3", "Claude-alice"};
+        lookalike.sure = false;
+        t.f.claudeDesktop->running = {lookalike};
+        AppState& state = t.state();
+
+        QVERIFY(t.f.run(state.switchClaude(t.b, true)));
+        QCOMPARE(t.stored(t.b.id).isActive, true);
+        QCOMPARE(
+            state.errorMessage(),
+            std::optional<QString>(
+                "A process that may be the Claude desktop app is running (pid 42, /usr/bin/python3), but "
+                "it cannot be told apart from other programs started the same way, so it was left as it "
+                "is and no second one was started. Quit the desktop app yourself, then try again."));
+        QVERIFY(t.f.claudeDesktop->quitsAsked.isEmpty());
+        QVERIFY(t.f.claudeDesktop->launches.isEmpty());
+    }
+
     void desktopFollows_data()
     {
         QTest::addColumn<QJsonValue>("follow");
