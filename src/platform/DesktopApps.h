@@ -17,6 +17,8 @@ struct DesktopAppSpec {
 
     // Exactly the app installedExecutable() named, nothing a new search would find.
     static DesktopAppSpec only(const QString& bundleId, const QString& installed);
+    // A desktop entry, executable or not, rather than a program.
+    static bool isEntryFile(const QString& path);
 };
 
 struct AppInstance {
@@ -46,10 +48,19 @@ public:
     virtual bool isProcessAlive(qint64 pid) const = 0; // kill(pid, 0)
     // Asks one instance to quit (SIGTERM) after checking the pid still is that app.
     virtual bool terminate(const DesktopAppSpec& app, qint64 pid) = 0;
+    // Why open() started nothing.
+    enum class OpenFailure {
+        notInstalled,       // nothing installed, or the entry's program is not found
+        unreadableEntry,    // the entry's command or folder cannot be read
+        argumentsNotPassed, // the entry's shell command hands the arguments on to nothing
+        startFailed,        // the system could not run it
+    };
     // Starts a new instance without bringing it to the front, detached from this process: the
-    // installed executable, or the whole command of the entry (its field codes dropped), then
-    // `arguments`. The new process's id; none when it could not be started.
-    virtual std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments) = 0;
+    // installed executable, or the whole command of the entry (its field codes dropped) in the
+    // entry's folder, then `arguments`. The new process's id; none when it could not be started,
+    // and then why in `why`.
+    virtual std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments,
+                                       OpenFailure* why = nullptr) = 0;
 };
 
 // While one is open, listings of running instances share their reading of the processes:
@@ -76,10 +87,19 @@ public:
     QList<AppInstance> runningInstances(const DesktopAppSpec& app) const override;
     bool isProcessAlive(qint64 pid) const override;
     bool terminate(const DesktopAppSpec& app, qint64 pid) override;
-    std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments) override;
+    std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments,
+                               OpenFailure* why = nullptr) override;
 
     // The command line of any process of this user (argv[0] first), empty when unreadable.
     static QStringList commandLine(qint64 pid);
+
+    // The commands a process must run to be taken for the app (its program, then the words that
+    // name the app), and how many commands were looked at to find them.
+    struct Recognition {
+        QList<QStringList> commands;
+        int commandsRead = 0;
+    };
+    static Recognition recognitionOf(const DesktopAppSpec& app);
 };
 
 } // namespace vondrel

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -87,12 +88,27 @@ QStringList entryFiles(const DesktopAppSpec& app)
     return files;
 }
 
-std::optional<QStringList> entryCommand(const QString& file)
+// An entry's command and the folder it runs in: the entry's Path, else the home folder, where
+// the desktops start what names none.
+struct EntryLaunch {
+    QStringList command;
+    QString folder;
+    bool hasPath = false;
+};
+
+std::optional<EntryLaunch> entryLaunch(const QString& file)
 {
     const std::optional<DesktopCommand::Entry> entry = DesktopCommand::readEntry(file);
     if (!entry)
         return std::nullopt;
-    return DesktopCommand::commandWords(*entry, file);
+    const std::optional<QStringList> words = DesktopCommand::commandWords(*entry, file);
+    if (!words)
+        return std::nullopt;
+    if (entry->path.isEmpty())
+        return EntryLaunch{*words, Paths::home(), false};
+    if (!QFileInfo(entry->path).isAbsolute())
+        return std::nullopt;
+    return EntryLaunch{*words, QDir::cleanPath(entry->path), true};
 }
 
 QString baseName(const QString& program)
@@ -128,14 +144,13 @@ std::optional<QStringList> withoutEnv(QStringList words)
     return words;
 }
 
-// The program an installed command starts, when the command names one by its path (a bare
-// name is never searched).
-std::optional<QString> programOf(const QStringList& command)
+// The program a command starts, found as the shell finds it from `folder`.
+std::optional<QString> programOf(const QStringList& command, const QString& folder)
 {
     const std::optional<QStringList> words = withoutEnv(command);
-    if (!words || !QFileInfo(words->first()).isAbsolute())
+    if (!words)
         return std::nullopt;
-    return words->first();
+    return DesktopCommand::findProgram(words->first(), folder);
 }
 
 // The interpreter line of a script: its program and the one argument it may give.
@@ -181,37 +196,63 @@ QStringList nonOptions(const QStringList& arguments)
 
 constexpr int kWrapperDepth = 3;
 
-void addSignatures(const QStringList& command, int depth, Signatures& out);
+// The signatures of a command and the number of commands looked at: a script hands over once
+// at most, so that stays within the depth whatever the script holds.
+struct SignatureSearch {
+    Signatures found;
+    int commandsRead = 0;
+};
 
-// A shell script's `exec` lines, given `passed` as its arguments.
-void addHandOvers(const QByteArray& script, const QStringList& passed, int depth, Signatures& out)
+// `folder`: where the command runs, empty when not known (a relative word then names nothing
+// sure).
+void addSignatures(const QStringList& command, const QString& folder, int depth, SignatureSearch& out);
+
+// A shell script's hand-over, given `passed` as its arguments.
+void addHandOver(const QByteArray& script, const QStringList& passed, const QString& folder, int depth,
+                 SignatureSearch& out)
 {
-    for (QStringList exec : DesktopCommand::execLines(script)) {
-        const qsizetype at = exec.indexOf(DesktopCommand::passedArguments);
-        if (at >= 0) {
-            exec.removeAt(at);
-            exec << passed;
-        }
-        addSignatures(exec, depth - 1, out);
+    const DesktopCommand::HandOver handOver = DesktopCommand::handOver(script);
+    if (!handOver.words)
+        return;
+    QStringList exec = *handOver.words;
+    if (exec.last() == DesktopCommand::passedArguments) {
+        exec.removeLast();
+        exec << passed;
     }
+    addSignatures(exec, handOver.changesFolder ? QString() : folder, depth - 1, out);
 }
 
-// The signatures of a command that starts the app.
-void addSignatures(const QStringList& command, int depth, Signatures& out)
+// A word of a command as a path, relative ones taken from `folder`; empty when not known.
+QString absoluteIn(const QString& word, const QString& folder)
 {
+    if (word.startsWith(QLatin1Char('/')))
+        return word;
+    return folder.isEmpty() ? QString() : QDir::cleanPath(folder + QLatin1Char('/') + word);
+}
+
+void addSignatures(const QStringList& command, const QString& folder, int depth, SignatureSearch& out)
+{
+    ++out.commandsRead;
     const std::optional<QStringList> words = withoutEnv(command);
-    if (!words || words->isEmpty() || !QFileInfo(words->first()).isAbsolute() || depth < 0)
+    if (!words || words->isEmpty() || depth < 0)
         return;
-    const QString& program = words->first();
+    // A path need not be there: a process may still run from a program since removed.
+    const std::optional<QString> found = words->first().startsWith(QLatin1Char('/'))
+                                             ? std::optional(words->first())
+                                             : DesktopCommand::findProgram(words->first(), folder);
+    if (!found)
+        return;
+    const QString program = *found;
     const QStringList arguments = words->mid(1);
     if (isShell(program)) {
         // A shell is no app: it runs its script, whose own hand-over says what runs. Told what
         // to run otherwise (`-c`, options), it says nothing sure.
         if (!arguments.isEmpty() && !arguments.first().startsWith(QLatin1Char('-'))) {
+            const QString file = absoluteIn(arguments.first(), folder);
             const BoundedFile::Result script =
-                BoundedFile::read(arguments.first(), BoundedFile::Limit::config);
+                file.isEmpty() ? BoundedFile::Result{} : BoundedFile::read(file, BoundedFile::Limit::config);
             if (script.ok())
-                addHandOvers(script.bytes, arguments.mid(1), depth, out);
+                addHandOver(script.bytes, arguments.mid(1), folder, depth, out);
         }
         return;
     }
@@ -219,26 +260,39 @@ void addSignatures(const QStringList& command, int depth, Signatures& out)
     if (const std::optional<QStringList> interpreter = shebang(program, &script)) {
         const std::optional<QStringList> runs = withoutEnv(*interpreter);
         if (isShell(interpreter->first()) || (runs && isShell(runs->first()))) {
-            addHandOvers(script, arguments, depth, out);
+            addHandOver(script, arguments, folder, depth, out);
             return;
         }
         // The system runs the interpreter with the script as its argument.
-        addSignatures(*interpreter + QStringList{program} + arguments, depth - 1, out);
+        addSignatures(*interpreter + QStringList{program} + arguments, folder, depth - 1, out);
         return;
     }
-    out.append({program, canonical(program), nonOptions(arguments)});
+    // Words that name the app by a relative path name it from where it runs: the same words
+    // run elsewhere are another program's.
+    QStringList naming;
+    for (const QString& word : nonOptions(arguments)) {
+        naming << absoluteIn(word, folder);
+        if (naming.last().isEmpty())
+            return;
+    }
+    out.found.append({program, canonical(program), naming});
+}
+
+SignatureSearch searchSignatures(const DesktopAppSpec& app)
+{
+    SignatureSearch out;
+    for (const QString& exe : app.executablePaths)
+        addSignatures({exe}, QString(), kWrapperDepth, out);
+    for (const QString& file : entryFiles(app)) {
+        if (const std::optional<EntryLaunch> launch = entryLaunch(file))
+            addSignatures(launch->command, launch->folder, kWrapperDepth, out);
+    }
+    return out;
 }
 
 Signatures signaturesOf(const DesktopAppSpec& app)
 {
-    Signatures out;
-    for (const QString& exe : app.executablePaths)
-        addSignatures({exe}, kWrapperDepth, out);
-    for (const QString& file : entryFiles(app)) {
-        if (const std::optional<QStringList> command = entryCommand(file))
-            addSignatures(*command, kWrapperDepth, out);
-    }
-    return out;
+    return searchSignatures(app).found;
 }
 
 // `first`: argv[0], null when the command line is empty.
@@ -255,24 +309,36 @@ bool runsProgramOfAny(const Signatures& signatures, const QString& exe, const QS
                        [&](const Signature& s) { return runsProgram(s, exe, first); });
 }
 
-bool sameWord(const QString& named, const QString& given)
+// `folder`: the process's working folder, read when first needed.
+bool sameWord(const QString& named, QString given, const std::function<QString()>& folder)
 {
+    if (!given.startsWith(QLatin1Char('/'))) {
+        const QString from = folder();
+        if (from.isEmpty())
+            return false;
+        given = QDir::cleanPath(from + QLatin1Char('/') + given);
+    }
     if (named == given)
         return true;
     // A script named through a link is the same script.
-    return named.startsWith(QLatin1Char('/')) && given.startsWith(QLatin1Char('/')) &&
-           canonical(named) == canonical(given);
+    return canonical(named) == canonical(given);
 }
 
-bool matchesApp(const Signatures& signatures, const QString& exe, const QString* first,
+bool matchesApp(const Signatures& signatures, qint64 pid, const QString& exe, const QString* first,
                 const QStringList& arguments)
 {
     const QStringList given = nonOptions(arguments);
+    std::optional<QString> cwd;
+    const std::function<QString()> folder = [&] {
+        if (!cwd)
+            cwd = exeAt(AT_FDCWD, procPath(pid, "cwd").constData());
+        return *cwd;
+    };
     return std::any_of(signatures.cbegin(), signatures.cend(), [&](const Signature& s) {
         if (!runsProgram(s, exe, first) || given.size() < s.naming.size())
             return false;
         for (qsizetype i = 0; i < s.naming.size(); ++i) {
-            if (!sameWord(s.naming.at(i), given.at(i)))
+            if (!sameWord(s.naming.at(i), given.at(i), folder))
                 return false;
         }
         return true;
@@ -443,11 +509,8 @@ std::optional<QString> LinuxDesktopApps::installedExecutable(const DesktopAppSpe
     }
     // The entry itself: opening the app runs its whole command.
     for (const QString& file : entryFiles(app)) {
-        const std::optional<QStringList> command = entryCommand(file);
-        if (!command)
-            continue;
-        if (const std::optional<QString> program = programOf(*command);
-            program && QFileInfo(*program).isExecutable())
+        const std::optional<EntryLaunch> launch = entryLaunch(file);
+        if (launch && programOf(launch->command, launch->folder))
             return file;
     }
     return std::nullopt;
@@ -481,7 +544,7 @@ QList<AppInstance> LinuxDesktopApps::runningInstances(const DesktopAppSpec& app)
         const bool helper = std::any_of(args.cbegin(), args.cend(), [](const QString& a) {
             return a.startsWith(QStringLiteral("--type="));
         });
-        if (helper || !matchesApp(signatures, exe, &first, args))
+        if (helper || !matchesApp(signatures, process.pid, exe, &first, args))
             continue;
         out.append({process.pid, exe.isEmpty() ? first : exe, args});
     }
@@ -504,34 +567,101 @@ bool LinuxDesktopApps::terminate(const DesktopAppSpec& app, qint64 pid)
     // The pid may have been reused since the listing: only signal the same app.
     const QStringList argv = commandLine(pid);
     if (argv.isEmpty() || !ownedByUs(pid) ||
-        !matchesApp(signaturesOf(app), exeOf(pid), &argv.first(), argv.mid(1)))
+        !matchesApp(signaturesOf(app), pid, exeOf(pid), &argv.first(), argv.mid(1)))
         return false;
     return ::kill(pid_t(pid), SIGTERM) == 0;
 }
 
-std::optional<qint64> LinuxDesktopApps::open(const DesktopAppSpec& app, const QStringList& arguments)
+namespace {
+
+// With `sh -c SCRIPT`, the first word after the script is the script's $0 and only the words
+// after it its arguments: a command that names no $0 gets one, so added arguments reach "$@".
+// False when the script does not pass its arguments on: what is added would reach nothing.
+bool shellPassesArguments(QStringList& command, const QString& program, bool adding)
 {
+    qsizetype i = 1;
+    bool commandMode = false;
+    while (i < command.size()) {
+        const QString& w = command.at(i);
+        if (w == QStringLiteral("--") || w == QStringLiteral("-")) {
+            ++i;
+            break;
+        }
+        if (!w.startsWith(QLatin1Char('-')) && !w.startsWith(QLatin1Char('+')))
+            break;
+        if (w == QStringLiteral("-o") || w == QStringLiteral("+o")) {
+            i += 2;
+            continue;
+        }
+        if (!w.startsWith(QStringLiteral("--")) && w.startsWith(QLatin1Char('-')) &&
+            w.contains(QLatin1Char('c')))
+            commandMode = true;
+        ++i;
+    }
+    if (!commandMode || i >= command.size())
+        return true;
+    if (i + 1 == command.size())
+        command << baseName(program);
+    const QString& script = command.at(i);
+    return !adding || script.contains(QStringLiteral("$@")) || script.contains(QStringLiteral("${@}"));
+}
+
+} // namespace
+
+std::optional<qint64> LinuxDesktopApps::open(const DesktopAppSpec& app, const QStringList& arguments,
+                                             OpenFailure* why)
+{
+    const auto fail = [why](OpenFailure failure) -> std::optional<qint64> {
+        if (why)
+            *why = failure;
+        return std::nullopt;
+    };
     const auto installed = installedExecutable(app);
     if (!installed)
-        return std::nullopt;
+        return fail(OpenFailure::notInstalled);
     QStringList command{*installed};
+    QString folder;
     if (!app.executablePaths.contains(*installed)) {
-        const std::optional<QStringList> fromEntry = entryCommand(*installed);
-        if (!fromEntry)
-            return std::nullopt;
-        command = *fromEntry;
+        const std::optional<EntryLaunch> launch = entryLaunch(*installed);
+        if (!launch)
+            return fail(OpenFailure::unreadableEntry);
+        command = launch->command;
+        // Run as the desktops run it: from its folder, the program found from there.
+        folder = launch->folder;
+        const std::optional<QString> program = DesktopCommand::findProgram(command.first(), folder);
+        if (!program)
+            return fail(OpenFailure::notInstalled);
+        command.first() = *program;
+        if (isShell(*program) && !shellPassesArguments(command, *program, !arguments.isEmpty()))
+            return fail(OpenFailure::argumentsNotPassed);
     }
     qint64 pid = 0;
-    if (!QProcess::startDetached(command.first(), command.mid(1) + arguments, QString(), &pid))
-        return std::nullopt;
+    if (!QProcess::startDetached(command.first(), command.mid(1) + arguments, folder, &pid))
+        return fail(OpenFailure::startFailed);
     return pid;
+}
+
+bool DesktopAppSpec::isEntryFile(const QString& path)
+{
+    // Users are told to make a downloaded entry executable: the bit says nothing.
+    return path.endsWith(QStringLiteral(".desktop")) && DesktopCommand::readEntry(path).has_value();
 }
 
 DesktopAppSpec DesktopAppSpec::only(const QString& bundleId, const QString& installed)
 {
-    if (installed.endsWith(QStringLiteral(".desktop")) && !QFileInfo(installed).isExecutable())
+    if (isEntryFile(installed))
         return DesktopAppSpec{bundleId, {}, {installed}};
     return DesktopAppSpec{bundleId, {installed}, {}};
+}
+
+LinuxDesktopApps::Recognition LinuxDesktopApps::recognitionOf(const DesktopAppSpec& app)
+{
+    const SignatureSearch search = searchSignatures(app);
+    Recognition out;
+    out.commandsRead = search.commandsRead;
+    for (const Signature& s : search.found)
+        out.commands << (QStringList{s.program} + s.naming);
+    return out;
 }
 
 } // namespace vondrel
