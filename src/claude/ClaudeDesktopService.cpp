@@ -280,7 +280,7 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
     }
     if (!launched) {
         FileLog::error(logcat::kClaudeDesktop, QStringLiteral("[follow] Relaunch failed: ") + launchError);
-        co_return Outcome::failed(launchError);
+        co_return instances.isEmpty() ? Outcome::failed(launchError) : Outcome::failedAfterQuit(launchError);
     }
     FileLog::info(logcat::kClaudeDesktop,
                   QStringLiteral("[follow] Relaunched desktop app on folder ") + dataDir);

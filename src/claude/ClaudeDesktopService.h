@@ -31,8 +31,10 @@ public:
         enum class Kind { failed, notInstalled, notRunning, alreadyOnFolder, relaunched, quitTimedOut };
         Kind kind = Kind::notRunning;
         QString failure; // why, for `failed` only
+        bool quitFirst = false; // `failed`: running instances were quit before the start failed
 
         static Outcome failed(const QString& why) { return {Kind::failed, why}; }
+        static Outcome failedAfterQuit(const QString& why) { return {Kind::failed, why, true}; }
         static Outcome notInstalled() { return {Kind::notInstalled, {}}; }
         static Outcome notRunning() { return {Kind::notRunning, {}}; }
         static Outcome alreadyOnFolder() { return {Kind::alreadyOnFolder, {}}; }

@@ -167,8 +167,15 @@ ClaudeDesktopFolders::TextRender ClaudeDesktopFolders::message(const ClaudeDeskt
                 "The Claude desktop app did not quit in time and still uses its previous login.");
         };
     case Kind::failed:
+        // "Reopened" only where an app was open: nothing was closed by a start from closed.
+        if (outcome.quitFirst) {
+            return [failure = outcome.failure] {
+                return L10n::text("The Claude desktop app was quit but could not be reopened: %1")
+                    .arg(failure);
+            };
+        }
         return [failure = outcome.failure] {
-            return L10n::text("The Claude desktop app could not be reopened: %1").arg(failure);
+            return L10n::text("The Claude desktop app could not be started: %1").arg(failure);
         };
     case Kind::notRunning:
     case Kind::alreadyOnFolder:

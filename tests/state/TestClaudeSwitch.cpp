@@ -535,10 +535,13 @@ private slots:
             << std::optional<QString>(
                    "The Claude desktop app did not quit in time and still uses its previous "
                    "login.");
-        QTest::newRow("failed") << Outcome::failed("no such file")
-                                << std::optional<QString>(
-                                       "The Claude desktop app could not be reopened: no such "
-                                       "file");
+        QTest::newRow("failed from closed")
+            << Outcome::failed("no such file")
+            << std::optional<QString>("The Claude desktop app could not be started: no such file");
+        QTest::newRow("failed after a quit")
+            << Outcome::failedAfterQuit("no such file")
+            << std::optional<QString>(
+                   "The Claude desktop app was quit but could not be reopened: no such file");
         QTest::newRow("relaunched") << Outcome::relaunched() << std::optional<QString>();
         QTest::newRow("already on folder") << Outcome::alreadyOnFolder() << std::optional<QString>();
         QTest::newRow("not running") << Outcome::notRunning() << std::optional<QString>();
