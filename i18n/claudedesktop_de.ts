@@ -23,5 +23,9 @@
         <source>%1 ended right after its start.</source>
         <translation>%1 wurde gleich nach dem Start beendet.</translation>
     </message>
+    <message>
+        <source>%1 names the program %2, which is not found.</source>
+        <translation>%1 nennt das Programm %2, das nicht gefunden wird.</translation>
+    </message>
 </context>
 </TS>

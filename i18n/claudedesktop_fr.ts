@@ -23,5 +23,9 @@
         <source>%1 ended right after its start.</source>
         <translation>%1 s’est arrêté juste après son lancement.</translation>
     </message>
+    <message>
+        <source>%1 names the program %2, which is not found.</source>
+        <translation>%1 désigne le programme %2, qui est introuvable.</translation>
+    </message>
 </context>
 </TS>

@@ -23,5 +23,9 @@
         <source>%1 ended right after its start.</source>
         <translation>%1 は起動直後に終了しました。</translation>
     </message>
+    <message>
+        <source>%1 names the program %2, which is not found.</source>
+        <translation>%1 はプログラム %2 を指定していますが、見つかりません。</translation>
+    </message>
 </context>
 </TS>

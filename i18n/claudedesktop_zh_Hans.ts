@@ -23,5 +23,9 @@
         <source>%1 ended right after its start.</source>
         <translation>%1 启动后立即结束了。</translation>
     </message>
+    <message>
+        <source>%1 names the program %2, which is not found.</source>
+        <translation>%1 指定的程序 %2 找不到。</translation>
+    </message>
 </context>
 </TS>

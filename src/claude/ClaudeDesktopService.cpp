@@ -218,6 +218,13 @@ QCoro::Task<bool> ClaudeDesktopService::isInstalled() const
     co_return appURL.has_value();
 }
 
+QCoro::Task<QString> ClaudeDesktopService::notInstalledReason() const
+{
+    const auto controller = m_controller;
+    const QString why = co_await controller->notInstalledReason();
+    co_return why;
+}
+
 QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString dataDir, bool launchIfClosed,
                                                                         FolderNow folderAtLaunch) const
 {
@@ -231,8 +238,10 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
         co_return Outcome::failed(QStringLiteral("invalid folder name"));
 
     const std::optional<QString> appURL = co_await self.m_controller->installedAppURL();
-    if (!appURL)
-        co_return Outcome::notInstalled();
+    if (!appURL) {
+        const QString why = co_await self.m_controller->notInstalledReason();
+        co_return Outcome{Outcome::Kind::notInstalled, why};
+    }
 
     const QList<ClaudeDesktopInstance> instances = co_await self.m_controller->runningInstances();
     if (instances.isEmpty() && !launchIfClosed)

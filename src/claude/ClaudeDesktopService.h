@@ -30,7 +30,7 @@ public:
     struct Outcome {
         enum class Kind { failed, notInstalled, notRunning, alreadyOnFolder, relaunched, quitTimedOut };
         Kind kind = Kind::notRunning;
-        QString failure; // why, for `failed` only
+        QString failure;        // why, for `failed`; for `notInstalled` when something names an app
         bool quitFirst = false; // `failed`: running instances were quit before the start failed
 
         static Outcome failed(const QString& why) { return {Kind::failed, why}; }
@@ -64,6 +64,8 @@ public:
     static QString dataDir(const QString& fromCommand, const QString& supportRoot);
 
     QCoro::Task<bool> isInstalled() const;
+    // Why the app counts as not installed, when something names one; empty otherwise.
+    QCoro::Task<QString> notInstalledReason() const;
     // The folder to start the app on, as it is now; none when it is no longer to be started.
     using FolderNow = std::function<std::optional<QString>()>;
     // Never throws. `folderAtLaunch`, when given, names the folder again once the instances on

@@ -23,6 +23,12 @@ QFuture<std::optional<QString>> findInstalled(QThreadPool* pool, DesktopApps* ap
     return QtConcurrent::run(pool, [apps, spec] { return apps->installedExecutable(spec); });
 }
 
+QFuture<std::optional<DesktopApps::MissingProgram>> findMissing(QThreadPool* pool, DesktopApps* apps,
+                                                                const DesktopAppSpec& spec)
+{
+    return QtConcurrent::run(pool, [apps, spec] { return apps->missingProgram(spec); });
+}
+
 QFuture<QList<ClaudeDesktopInstance>> listInstances(QThreadPool* pool, DesktopApps* apps,
                                                     const DesktopAppSpec& spec)
 {
@@ -78,6 +84,15 @@ QCoro::Task<std::optional<QString>> SystemClaudeDesktop::installedAppURL()
 {
     const std::optional<QString> found = co_await findInstalled(&m_jobs, &m_apps, m_spec);
     co_return found;
+}
+
+QCoro::Task<QString> SystemClaudeDesktop::notInstalledReason()
+{
+    const std::optional<DesktopApps::MissingProgram> missing = co_await findMissing(&m_jobs, &m_apps, m_spec);
+    if (!missing)
+        co_return QString();
+    co_return L10n::text("%1 names the program %2, which is not found.")
+        .arg(missing->entry, missing->program);
 }
 
 QCoro::Task<QList<ClaudeDesktopInstance>> SystemClaudeDesktop::runningInstances()

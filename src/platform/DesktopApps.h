@@ -44,6 +44,18 @@ public:
     virtual std::optional<QString> installedExecutable(const DesktopAppSpec& app) const = 0;
     bool isInstalled(const DesktopAppSpec& app) const { return installedExecutable(app).has_value(); }
 
+    // When nothing is installed because an entry names a program that is not there: the entry
+    // and the program as the entry names it.
+    struct MissingProgram {
+        QString entry;
+        QString program;
+    };
+    virtual std::optional<MissingProgram> missingProgram(const DesktopAppSpec& app) const
+    {
+        Q_UNUSED(app);
+        return std::nullopt;
+    }
+
     virtual QList<AppInstance> runningInstances(const DesktopAppSpec& app) const = 0;
     virtual bool isProcessAlive(qint64 pid) const = 0; // kill(pid, 0)
     // Asks one instance to quit (SIGTERM) after checking the pid still is that app.
@@ -84,6 +96,7 @@ private:
 class LinuxDesktopApps : public DesktopApps {
 public:
     std::optional<QString> installedExecutable(const DesktopAppSpec& app) const override;
+    std::optional<MissingProgram> missingProgram(const DesktopAppSpec& app) const override;
     QList<AppInstance> runningInstances(const DesktopAppSpec& app) const override;
     bool isProcessAlive(qint64 pid) const override;
     bool terminate(const DesktopAppSpec& app, qint64 pid) override;

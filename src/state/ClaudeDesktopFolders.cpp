@@ -153,13 +153,19 @@ QCoro::Task<ClaudeDesktopFolders::TextRender> ClaudeDesktopFolders::follow(Accou
     co_return message(outcome);
 }
 
+QString ClaudeDesktopFolders::notInstalledText(const QString& why)
+{
+    const QString text = L10n::text("Claude desktop app is not installed.");
+    return why.isEmpty() ? text : text + QLatin1Char(' ') + why;
+}
+
 ClaudeDesktopFolders::TextRender ClaudeDesktopFolders::message(const ClaudeDesktopService::Outcome& outcome)
 {
     using Kind = ClaudeDesktopService::Outcome::Kind;
     switch (outcome.kind) {
     case Kind::notInstalled:
-        return [] {
-            return L10n::text("Claude desktop app is not installed.");
+        return [why = outcome.failure] {
+            return notInstalledText(why);
         };
     case Kind::quitTimedOut:
         return [] {

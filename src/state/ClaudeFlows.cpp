@@ -323,7 +323,9 @@ QCoro::Task<void> ClaudeFlows::openDesktop(Account account)
     auto installedTask = m_desktopFolders.desktop().isInstalled();
     const bool installed = co_await installedTask;
     if (!installed) {
-        m_hooks.banner.set([] { return L10n::text("Claude desktop app is not installed."); });
+        auto reasonTask = m_desktopFolders.desktop().notInstalledReason();
+        const QString why = co_await reasonTask;
+        m_hooks.banner.set([why] { return ClaudeDesktopFolders::notInstalledText(why); });
         co_return;
     }
     QString folder;

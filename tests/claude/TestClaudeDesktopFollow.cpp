@@ -250,6 +250,26 @@ private Q_SLOTS:
         QVERIFY(launches().isEmpty());
     }
 
+    // An entry whose program, named without a path, is not on PATH: not installed, and the
+    // outcome names the program.
+    void entryProgramNotOnPathSaysWhich()
+    {
+        installEntry(QStringLiteral("desk-runtime-nowhere %U"));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_home->filePath(QStringLiteral("bin"))));
+        const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+        const ClaudeDesktopService s = service();
+        QVERIFY(!QCoro::waitFor(s.isInstalled()));
+        const QString entry =
+            m_home->filePath(QStringLiteral(".local/share/applications/claude-desktop.desktop"));
+        const QString why =
+            entry + QStringLiteral(" names the program desk-runtime-nowhere, which is not found.");
+        QCOMPARE(QCoro::waitFor(s.notInstalledReason()), why);
+        QCOMPARE(QCoro::waitFor(s.follow(QStringLiteral("Claude-a"), true)),
+                 (Outcome{Outcome::Kind::notInstalled, why}));
+        QVERIFY(launches().isEmpty());
+    }
+
     void closedAppStaysClosed()
     {
         const ClaudeDesktopService s = service();

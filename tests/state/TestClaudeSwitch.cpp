@@ -530,6 +530,10 @@ private slots:
         QTest::addColumn<std::optional<QString>>("text");
         QTest::newRow("not installed")
             << Outcome::notInstalled() << std::optional<QString>("Claude desktop app is not installed.");
+        QTest::newRow("not installed, and why")
+            << Outcome{Outcome::Kind::notInstalled, "x.desktop names the program y, which is not found."}
+            << std::optional<QString>(
+                   "Claude desktop app is not installed. x.desktop names the program y, which is not found.");
         QTest::newRow("quit timed out")
             << Outcome::quitTimedOut()
             << std::optional<QString>(

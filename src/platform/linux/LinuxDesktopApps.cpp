@@ -516,6 +516,20 @@ std::optional<QString> LinuxDesktopApps::installedExecutable(const DesktopAppSpe
     return std::nullopt;
 }
 
+std::optional<DesktopApps::MissingProgram> LinuxDesktopApps::missingProgram(const DesktopAppSpec& app) const
+{
+    if (installedExecutable(app))
+        return std::nullopt;
+    for (const QString& file : entryFiles(app)) {
+        const std::optional<EntryLaunch> launch = entryLaunch(file);
+        if (!launch)
+            continue;
+        if (const std::optional<QStringList> words = withoutEnv(launch->command))
+            return MissingProgram{file, words->first()};
+    }
+    return std::nullopt;
+}
+
 QStringList LinuxDesktopApps::commandLine(qint64 pid)
 {
     const QByteArray data = commandLineBytes(pid);
