@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopCommand.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -107,10 +109,12 @@ public:
     static QStringList commandLine(qint64 pid);
 
     // The commands a process must run to be taken for the app (its program, then the words that
-    // name the app), and how many commands were looked at to find them.
+    // name the app), how many commands were looked at to find them, and the scripts and shells
+    // whose hand-over was not sure, with why: what the user is to be told cannot be followed.
     struct Recognition {
         QList<QStringList> commands;
         int commandsRead = 0;
+        QList<std::pair<QString, DesktopCommand::Doubt>> unsure;
     };
     static Recognition recognitionOf(const DesktopAppSpec& app);
 };

@@ -206,6 +206,8 @@ QString describe(Doubt doubt)
         return QStringLiteral("the script runs other code before the hand-over");
     case Doubt::unbalanced:
         return QStringLiteral("the script could not be read to its end");
+    case Doubt::toldWhatToRun:
+        return QStringLiteral("a shell is told what to run rather than given a script");
     }
     return {};
 }

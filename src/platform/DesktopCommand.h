@@ -39,6 +39,7 @@ enum class Doubt {
     notPlain,       // a redirection, a glob, an option of exec, "$@" not as the last word
     readsOtherCode, // eval, `.`, source or a function of its own runs before the hand-over
     unbalanced,     // quotes, a here-document or a compound command left open
+    toldWhatToRun,  // a shell given its commands (`sh -c`) rather than a script
 };
 
 // The plain English of a doubt, for the diagnostic log.

@@ -438,6 +438,49 @@ private Q_SLOTS:
         QVERIFY2(recognition.commandsRead <= 12, qPrintable(QString::number(recognition.commandsRead)));
     }
 
+    // What cannot be followed is named with its reason, for the user to be told.
+    void unsureHandOversAreNamed_data()
+    {
+        QTest::addColumn<QString>("script"); // the wrapper's body; empty: an entry running `sh -c`
+        QTest::addColumn<QList<QStringList>>("commands"); // {real}
+        QTest::addColumn<Doubt>("doubt");                 // none: nothing unsure
+        QTest::newRow("plain wrapper")
+            << "exec \"{real}\" \"$@\"" << QList<QStringList>{{"{real}"}} << Doubt::none;
+        QTest::newRow("hand-over in a branch") << "if [ -x \"{real}\" ]; then exec \"{real}\" \"$@\"; fi"
+                                               << QList<QStringList>{} << Doubt::conditional;
+        QTest::newRow("sh -c entry") << QString() << QList<QStringList>{} << Doubt::toldWhatToRun;
+    }
+    void unsureHandOversAreNamed()
+    {
+        QFETCH(QString, script);
+        QFETCH(QList<QStringList>, commands);
+        QFETCH(Doubt, doubt);
+        test::TempHome home;
+        const QString real = installFakeApp(home, QStringLiteral("opt/desk/real"));
+        const QString sh = installShell(home, QStringLiteral("apps/bin/sh"));
+        for (QStringList& c : commands)
+            c.replaceInStrings(QStringLiteral("{real}"), real);
+        DesktopAppSpec spec{QStringLiteral("com.example.desk"), {}, {}};
+        QString unsure = sh;
+        if (script.isEmpty()) {
+            home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                           "[Desktop Entry]\nName=Desk\nExec=" + QFile::encodeName(sh) + " -c \"exec " +
+                               QFile::encodeName(real) + "\"\n");
+            spec.desktopEntryNames = {QStringLiteral("desk-app.desktop")};
+        } else {
+            unsure = home.writeFile(QStringLiteral("apps/bin/desk-app"),
+                                    "#!" + QFile::encodeName(sh) + "\n" +
+                                        script.replace(QStringLiteral("{real}"), real).toUtf8() + "\n",
+                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            spec.executablePaths = {unsure};
+        }
+        const LinuxDesktopApps::Recognition recognition = LinuxDesktopApps::recognitionOf(spec);
+        QCOMPARE(recognition.commands, commands);
+        using Unsure = QList<std::pair<QString, Doubt>>;
+        const Unsure expected = doubt == Doubt::none ? Unsure() : Unsure{{unsure, doubt}};
+        QCOMPARE(recognition.unsure, expected);
+    }
+
     // An entry whose command names the app by a relative path, run from the entry's Path: only
     // that command run from there is the app; the same command run from another folder is the
     // user's own. Opening the app runs it from there. The program is found on PATH.

@@ -201,6 +201,7 @@ constexpr int kWrapperDepth = 3;
 struct SignatureSearch {
     Signatures found;
     int commandsRead = 0;
+    QList<std::pair<QString, DesktopCommand::Doubt>> unsure; // what was not followed, and why
 };
 
 // `folder`: where the command runs, empty when not known (a relative word then names nothing
@@ -208,12 +209,14 @@ struct SignatureSearch {
 void addSignatures(const QStringList& command, const QString& folder, int depth, SignatureSearch& out);
 
 // A shell script's hand-over, given `passed` as its arguments.
-void addHandOver(const QByteArray& script, const QStringList& passed, const QString& folder, int depth,
-                 SignatureSearch& out)
+void addHandOver(const QString& file, const QByteArray& script, const QStringList& passed,
+                 const QString& folder, int depth, SignatureSearch& out)
 {
     const DesktopCommand::HandOver handOver = DesktopCommand::handOver(script);
-    if (!handOver.words)
+    if (!handOver.words) {
+        out.unsure.append({file, handOver.doubt});
         return;
+    }
     QStringList exec = *handOver.words;
     if (exec.last() == DesktopCommand::passedArguments) {
         exec.removeLast();
@@ -252,7 +255,9 @@ void addSignatures(const QStringList& command, const QString& folder, int depth,
             const BoundedFile::Result script =
                 file.isEmpty() ? BoundedFile::Result{} : BoundedFile::read(file, BoundedFile::Limit::config);
             if (script.ok())
-                addHandOver(script.bytes, arguments.mid(1), folder, depth, out);
+                addHandOver(file, script.bytes, arguments.mid(1), folder, depth, out);
+        } else {
+            out.unsure.append({program, DesktopCommand::Doubt::toldWhatToRun});
         }
         return;
     }
@@ -260,7 +265,7 @@ void addSignatures(const QStringList& command, const QString& folder, int depth,
     if (const std::optional<QStringList> interpreter = shebang(program, &script)) {
         const std::optional<QStringList> runs = withoutEnv(*interpreter);
         if (isShell(interpreter->first()) || (runs && isShell(runs->first()))) {
-            addHandOver(script, arguments, folder, depth, out);
+            addHandOver(program, script, arguments, folder, depth, out);
             return;
         }
         // The system runs the interpreter with the script as its argument.
@@ -673,6 +678,7 @@ LinuxDesktopApps::Recognition LinuxDesktopApps::recognitionOf(const DesktopAppSp
     const SignatureSearch search = searchSignatures(app);
     Recognition out;
     out.commandsRead = search.commandsRead;
+    out.unsure = search.unsure;
     for (const Signature& s : search.found)
         out.commands << (QStringList{s.program} + s.naming);
     return out;
