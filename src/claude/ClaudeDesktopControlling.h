@@ -30,6 +30,8 @@ public:
 
     // The installed app (its main executable here), when there is one.
     virtual QCoro::Task<std::optional<QString>> installedAppURL() = 0;
+    // When no app is installed although something names one: why, in a sentence for the user.
+    virtual QCoro::Task<QString> notInstalledReason() { co_return QString(); }
     // Those known for sure first, then those that only look like the app.
     virtual QCoro::Task<QList<ClaudeDesktopInstance>> runningInstances() = 0;
     // Asks the instance to quit and waits: true once it is gone, false if it still runs at

@@ -222,12 +222,17 @@ QCoro::Task<std::optional<ClaudeDesktopService::Doubt>> ClaudeDesktopService::do
 {
     const auto controller = m_controller;
     const std::optional<QString> appURL = co_await controller->installedAppURL();
-    if (!appURL)
-        co_return std::nullopt;
+    if (!appURL) {
+        const QString why = co_await controller->notInstalledReason();
+        if (why.isEmpty())
+            co_return std::nullopt;
+        co_return Doubt{QString(), QString(), why};
+    }
     const QList<ClaudeDesktopInstance> instances = co_await controller->runningInstances();
     for (const ClaudeDesktopInstance& instance : instances) {
         if (!instance.sure)
-            co_return Doubt{*appURL, QStringLiteral("pid %1, %2").arg(instance.pid).arg(instance.bundleURL)};
+            co_return Doubt{*appURL, QStringLiteral("pid %1, %2").arg(instance.pid).arg(instance.bundleURL),
+                            QString()};
     }
     co_return std::nullopt;
 }
@@ -245,8 +250,10 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
         co_return Outcome::failed(QStringLiteral("invalid folder name"));
 
     const std::optional<QString> appURL = co_await self.m_controller->installedAppURL();
-    if (!appURL)
-        co_return Outcome::notInstalled();
+    if (!appURL) {
+        const QString why = co_await self.m_controller->notInstalledReason();
+        co_return Outcome{Outcome::Kind::notInstalled, why};
+    }
 
     QList<ClaudeDesktopInstance> instances = co_await self.m_controller->runningInstances();
     const auto unsure = std::find_if(instances.cbegin(), instances.cend(),
@@ -305,7 +312,7 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
     }
     if (!launched) {
         FileLog::error(logcat::kClaudeDesktop, QStringLiteral("[follow] Relaunch failed: ") + launchError);
-        co_return Outcome::failed(launchError);
+        co_return instances.isEmpty() ? Outcome::failed(launchError) : Outcome::failedAfterQuit(launchError);
     }
     FileLog::info(logcat::kClaudeDesktop,
                   QStringLiteral("[follow] Relaunched desktop app on folder ") + dataDir);

@@ -38,10 +38,13 @@ public:
             notSure
         };
         Kind kind = Kind::notRunning;
-        // why, for `failed`; for `notSure`, the process that may be the app ("pid N, PATH")
+        // why, for `failed` and for `notInstalled` when something names an app; for `notSure`, the
+        // process that may be the app ("pid N, PATH")
         QString failure;
+        bool quitFirst = false; // `failed`: running instances were quit before the start failed
 
         static Outcome failed(const QString& why) { return {Kind::failed, why}; }
+        static Outcome failedAfterQuit(const QString& why) { return {Kind::failed, why, true}; }
         static Outcome notInstalled() { return {Kind::notInstalled, {}}; }
         static Outcome notRunning() { return {Kind::notRunning, {}}; }
         static Outcome alreadyOnFolder() { return {Kind::alreadyOnFolder, {}}; }
@@ -73,11 +76,14 @@ public:
     static QString dataDir(const QString& fromCommand, const QString& supportRoot);
 
     QCoro::Task<bool> isInstalled() const;
-    // What keeps the app from following the accounts: the install found, and a running process
-    // that may be the app but is not known for sure ("pid N, PATH"), which no switch will touch.
+    // What keeps the app from following the accounts, for the user to act on: nothing counts as
+    // installed although an entry names an app (`why` says which program is not found), or the
+    // install found (`install`) runs as a process that may be the app but is not known for sure
+    // (`process`, "pid N, PATH"), which no switch will touch.
     struct Doubt {
         QString install;
         QString process;
+        QString why;
 
         bool operator==(const Doubt&) const = default;
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopCommand.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,8 @@ struct DesktopAppSpec {
 
     // Exactly the app installedExecutable() named, nothing a new search would find.
     static DesktopAppSpec only(const QString& bundleId, const QString& installed);
+    // A desktop entry, executable or not, rather than a program.
+    static bool isEntryFile(const QString& path);
 };
 
 struct AppInstance {
@@ -55,6 +59,18 @@ public:
     virtual std::optional<QString> installedExecutable(const DesktopAppSpec& app) const = 0;
     bool isInstalled(const DesktopAppSpec& app) const { return installedExecutable(app).has_value(); }
 
+    // When nothing is installed because an entry names a program that is not there: the entry
+    // and the program as the entry names it.
+    struct MissingProgram {
+        QString entry;
+        QString program;
+    };
+    virtual std::optional<MissingProgram> missingProgram(const DesktopAppSpec& app) const
+    {
+        Q_UNUSED(app);
+        return std::nullopt;
+    }
+
     virtual AppListing listing(const DesktopAppSpec& app) const = 0;
     // The instances known for sure.
     QList<AppInstance> runningInstances(const DesktopAppSpec& app) const { return listing(app).sure; }
@@ -62,10 +78,19 @@ public:
     // Asks one instance to quit (SIGTERM) after checking the pid still is that app, known for
     // sure.
     virtual bool terminate(const DesktopAppSpec& app, qint64 pid) = 0;
+    // Why open() started nothing.
+    enum class OpenFailure {
+        notInstalled,       // nothing installed, or the entry's program is not found
+        unreadableEntry,    // the entry's command or folder cannot be read
+        argumentsNotPassed, // the entry's shell command hands the arguments on to nothing
+        startFailed,        // the system could not run it
+    };
     // Starts a new instance without bringing it to the front, detached from this process: the
-    // installed executable, or the whole command of the entry (its field codes dropped), then
-    // `arguments`. The new process's id; none when it could not be started.
-    virtual std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments) = 0;
+    // installed executable, or the whole command of the entry (its field codes dropped) in the
+    // entry's folder, then `arguments`. The new process's id; none when it could not be started,
+    // and then why in `why`.
+    virtual std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments,
+                                       OpenFailure* why = nullptr) = 0;
 };
 
 // While one is open, listings of running instances share their reading of the processes:
@@ -96,13 +121,25 @@ public:
     explicit LinuxDesktopApps(QString procRoot = QStringLiteral("/proc"));
 
     std::optional<QString> installedExecutable(const DesktopAppSpec& app) const override;
+    std::optional<MissingProgram> missingProgram(const DesktopAppSpec& app) const override;
     AppListing listing(const DesktopAppSpec& app) const override;
     bool isProcessAlive(qint64 pid) const override;
     bool terminate(const DesktopAppSpec& app, qint64 pid) override;
-    std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments) override;
+    std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments,
+                               OpenFailure* why = nullptr) override;
 
     // The command line of any process of this user (argv[0] first), empty when unreadable.
     static QStringList commandLine(qint64 pid);
+
+    // The commands a process must run to be taken for the app (its program, then the words that
+    // name the app), how many commands were looked at to find them, and the scripts and shells
+    // whose hand-over was not sure, with why: what the user is to be told cannot be followed.
+    struct Recognition {
+        QList<QStringList> commands;
+        int commandsRead = 0;
+        QList<std::pair<QString, DesktopCommand::Doubt>> unsure;
+    };
+    static Recognition recognitionOf(const DesktopAppSpec& app);
 
 private:
     QString m_procRoot;

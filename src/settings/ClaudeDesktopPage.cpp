@@ -6,6 +6,7 @@
 #include "settings/SettingsForm.h"
 #include "settings/ToolPageParts.h"
 #include "state/AppState.h"
+#include "state/ClaudeDesktopFolders.h"
 #include "state/ToolSetup.h"
 
 #include <QCheckBox>
@@ -190,6 +191,10 @@ void ClaudeDesktopPage::updateDoubt()
     m_doubtNote->setVisible(m_doubt.has_value());
     if (!m_doubt)
         return;
+    if (m_doubt->process.isEmpty()) {
+        m_doubtNote->setText(ClaudeDesktopFolders::notInstalledText(m_doubt->why));
+        return;
+    }
     m_doubtNote->setText(
         L10n::text("Found the desktop app at %1. A process that may be the desktop app is running (%2), "
                    "but it cannot be told apart from other programs started the same way, so switching "

@@ -34,7 +34,7 @@ public:
     QCoro::Task<std::optional<QString>> latestClaudeVersion();
     // The desktop app's data folders, read on a worker thread.
     QCoro::Task<QList<ClaudeDesktopService::Folder>> claudeDesktopFolders() const;
-    // A running process that may be the desktop app but cannot be followed; none when none.
+    // What keeps the desktop app from following the accounts; none when nothing does.
     QCoro::Task<std::optional<ClaudeDesktopService::Doubt>> claudeDesktopDoubt() const;
 
     // The executable of Codex (`codex`) or Antigravity (`agy`), none when not found.

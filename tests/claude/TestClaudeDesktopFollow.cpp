@@ -252,6 +252,27 @@ private Q_SLOTS:
         QVERIFY(launches().isEmpty());
     }
 
+    // An entry whose program, named without a path, is not on PATH: not installed, and the
+    // outcome names the program.
+    void entryProgramNotOnPathSaysWhich()
+    {
+        installEntry(QStringLiteral("desk-runtime-nowhere %U"));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_home->filePath(QStringLiteral("bin"))));
+        const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+        const ClaudeDesktopService s = service();
+        QVERIFY(!QCoro::waitFor(s.isInstalled()));
+        const QString entry =
+            m_home->filePath(QStringLiteral(".local/share/applications/claude-desktop.desktop"));
+        const QString why =
+            entry + QStringLiteral(" names the program desk-runtime-nowhere, which is not found.");
+        QCOMPARE(QCoro::waitFor(s.doubt()),
+                 std::optional(ClaudeDesktopService::Doubt{QString(), QString(), why}));
+        QCOMPARE(QCoro::waitFor(s.follow(QStringLiteral("Claude-a"), true)),
+                 (Outcome{Outcome::Kind::notInstalled, why}));
+        QVERIFY(launches().isEmpty());
+    }
+
     void closedAppStaysClosed()
     {
         const ClaudeDesktopService s = service();
@@ -380,9 +401,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
         QTest::newRow("en") << "en"
-                            << "The Claude desktop app could not be started (";
+                            << "The system refused to run %1.";
         QTest::newRow("de") << "de"
-                            << "Die Claude-Desktop-App konnte nicht gestartet werden (";
+                            << "Das System hat sich geweigert, %1 auszuführen.";
     }
     void launchFailureAfterQuitReportsIt()
     {
@@ -401,8 +422,8 @@ private Q_SLOTS:
         QVERIFY(pid > 0);
 
         const Outcome outcome = QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), false));
-        QCOMPARE(outcome.kind, Outcome::Kind::failed);
-        QCOMPARE(outcome.failure, text + broken + ").");
+        // The cause alone, once; the app was open, so the banner can say it was not reopened.
+        QCOMPARE(outcome, Outcome::failedAfterQuit(text.arg(broken)));
         QVERIFY(runningPids().isEmpty());
         QVERIFY(m_home->logText().contains(
             "[ERROR] [ClaudeDesktop] [follow] Relaunch failed: " + outcome.failure.toUtf8() + "\n"));
@@ -514,7 +535,7 @@ private Q_SLOTS:
         }
         const QString entry =
             m_home->filePath(QStringLiteral(".local/share/applications/claude-desktop.desktop"));
-        QCOMPARE(outcome, Outcome::failed("The Claude desktop app could not be started (" + entry + ")."));
+        QCOMPARE(outcome, Outcome::failed(entry + " ended right after its start."));
         QVERIFY(
             log.contains("[ERROR] [ClaudeDesktop] [follow] Relaunch failed: " + outcome.failure.toUtf8()));
         QVERIFY(!log.contains("Relaunched"));
@@ -550,6 +571,57 @@ private Q_SLOTS:
         QCOMPARE(seen.first().dataDir, QStringLiteral("Claude-b"));
         QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), true)),
                  Outcome::alreadyOnFolder());
+    }
+
+    // "Open … as" with an entry that runs the app through `sh -c`: the folder reaches the
+    // app, or nothing starts and the outcome says why.
+    void shellCommandEntryOpensOnTheFolder_data()
+    {
+        QTest::addColumn<QString>("script"); // {app}
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("passes its arguments on") << "exec {app} \\\"\\$@\\\"" << true;
+        QTest::newRow("passes nothing on") << "exec {app}" << false;
+    }
+    void shellCommandEntryOpensOnTheFolder()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, passes);
+        const QString sh = m_home->filePath(QStringLiteral("bin/sh"));
+        QVERIFY(QDir().mkpath(QFileInfo(sh).absolutePath()));
+        QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath(), sh));
+        QFile::setPermissions(sh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        installEntry(sh + QStringLiteral(" -c \"") + script.replace(QStringLiteral("{app}"), m_appPath) +
+                     QStringLiteral("\""));
+        // A shell told what to run is never taken for the app: the test ends its start itself.
+        const auto reap = qScopeGuard([&] {
+            for (const qint64 pid : runningFrom(m_appPath))
+                ::kill(pid_t(pid), SIGKILL);
+        });
+
+        const Outcome outcome = QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), true));
+        if (passes) {
+            QCOMPARE(outcome, Outcome::relaunched());
+            QTRY_COMPARE(launches(), QStringList{folderArg("Claude-b")});
+            return;
+        }
+        const QString entry =
+            m_home->filePath(QStringLiteral(".local/share/applications/claude-desktop.desktop"));
+        QCOMPARE(outcome, Outcome::failed(entry + " does not pass the account's folder on to the app, so it "
+                                                  "was not started."));
+        QVERIFY(launches().isEmpty());
+    }
+
+    // A downloaded entry made executable, as users are told to: the follow starts the app.
+    void executableEntryStartsTheApp()
+    {
+        installEntry(m_appPath + QStringLiteral(" %U"));
+        QVERIFY(QFile::setPermissions(
+            m_home->filePath(QStringLiteral(".local/share/applications/claude-desktop.desktop")),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), true)), Outcome::relaunched());
+        QTRY_COMPARE(launches(), QStringList{folderArg("Claude-b")});
+        QCOMPARE(runningPids().size(), 1);
     }
 
     void quitOfGoneAndStubbornInstances()

@@ -59,7 +59,43 @@ qint64 parentOf(qint64 pid)
     return line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
 }
 
+// A private copy of the system's shell, to run the test's scripts.
+QString installShell(const test::TempHome& home, const QString& relative)
+{
+    const QString sh = home.filePath(relative);
+    QDir().mkpath(QFileInfo(sh).absolutePath());
+    QFile::copy(QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath(), sh);
+    QFile::setPermissions(sh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return sh;
+}
+
+// PATH as the test sets it, the one before back when the object goes.
+class ScopedPath {
+public:
+    explicit ScopedPath(const QString& path) : m_saved(qgetenv("PATH"))
+    {
+        qputenv("PATH", QFile::encodeName(path));
+    }
+    ~ScopedPath() { qputenv("PATH", m_saved); }
+    ScopedPath(const ScopedPath&) = delete;
+    ScopedPath& operator=(const ScopedPath&) = delete;
+
+private:
+    QByteArray m_saved;
+};
+
+QList<qint64> pidsOf(const QList<AppInstance>& instances)
+{
+    QList<qint64> pids;
+    for (const AppInstance& i : instances)
+        pids << i.pid;
+    return pids;
+}
+
 } // namespace
+
+using Doubt = DesktopCommand::Doubt;
+Q_DECLARE_METATYPE(Doubt)
 
 class TestDesktopApps : public QObject {
     Q_OBJECT
@@ -270,7 +306,17 @@ private Q_SLOTS:
         QTest::newRow("exec with the arguments") << "exec \"{real}\" --no-sandbox \"$@\"" << true;
         QTest::newRow("exec through env, continued line")
             << "exec env ELECTRON_OZONE=1 \\\n    '{real}' \"$@\" # the app" << true;
-        QTest::newRow("through a variable") << "exec \"$HERE/real\" \"$@\"" << false;
+        QTest::newRow("through a variable the script sets") << "exec \"$HERE/real\" \"$@\"" << true;
+        QTest::newRow("packaged: runtime and archive in variables")
+            << "RUNTIME=\"{real}\"\nARCHIVE=/opt/desk/app.asar\nexport ELECTRON_IS_DEV=0\n"
+               "exec \"$RUNTIME\" \"$ARCHIVE\" \"$@\""
+            << false; // the runtime with the archive: another app may run the same way
+        QTest::newRow("runtime named without a path, found on PATH") << "exec real \"$@\"" << true;
+        QTest::newRow("an error branch first, then the hand-over")
+            << "if [ ! -x \"{real}\" ]; then\n    exec /nowhere/dialog --error\nfi\nexec \"{real}\" \"$@\""
+            << true;
+        QTest::newRow("through a value the script does not set plainly")
+            << "exec \"${HERE:-/nowhere}/real\" \"$@\"" << false;
         QTest::newRow("with a redirection") << "exec \"{real}\" \"$@\" 2>/dev/null" << false;
         QTest::newRow("no hand-over") << "\"{real}\" \"$@\"" << false;
     }
@@ -286,6 +332,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath(), sh));
         QFile::setPermissions(sh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         handOver.replace(QStringLiteral("{real}"), real);
+        const ScopedPath path(QFileInfo(real).absolutePath() + QStringLiteral(":/usr/bin:/bin"));
         const QString wrapper = home.writeFile(QStringLiteral("apps/bin/desk-app"),
                                                "#!" + QFile::encodeName(sh) + "\n# starts the app\nHERE=" +
                                                    QFile::encodeName(QFileInfo(real).absolutePath()) +
@@ -338,6 +385,382 @@ private Q_SLOTS:
     // A main process is known for sure by its program; argv[0] naming the app only makes it look
     // like the app. Its arguments come back as given, empty ones included; a helper (an
     // argument "--type=...") is no instance.
+    // What a wrapper hands itself over to: the first `exec` its normal path reaches, the
+    // variables it set plainly filled in. Whatever is less sure says why.
+    void wrapperHandOver_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("words"); // empty: none
+        QTest::addColumn<Doubt>("doubt");
+        const QStringList real{"/opt/desk/real", DesktopCommand::passedArguments};
+        QTest::newRow("plain") << "#!/bin/sh\nexec /opt/desk/real \"$@\"\n" << real << Doubt::none;
+        QTest::newRow("packaged, variables")
+            << "#!/bin/bash\nset "
+               "-e\nELECTRON=/usr/lib/electron/electron\nAPP_ASAR=\"/usr/lib/desk/app.asar\"\n"
+               "export ELECTRON_IS_DEV=0 NAME='the app'\nFLAGS=\nexec \"$ELECTRON\" ${APP_ASAR} $FLAGS "
+               "\"$@\"\n"
+            << QStringList{"/usr/lib/electron/electron", "/usr/lib/desk/app.asar",
+                           DesktopCommand::passedArguments}
+            << Doubt::none;
+        QTest::newRow("a variable from another, home and tilde")
+            << "D=$HOME/desk\nexec \"$D/real\" ~/x --a=\"${D}\""
+            << QStringList{"{home}/desk/real", "{home}/x", "--a={home}/desk"} << Doubt::none;
+        QTest::newRow("runtime without a path")
+            << "exec electron /usr/lib/desk/app.asar \"$@\""
+            << QStringList{"electron", "/usr/lib/desk/app.asar", DesktopCommand::passedArguments}
+            << Doubt::none;
+        QTest::newRow("error branch, then the normal path")
+            << "if [ ! -x /opt/desk/real ]; then\n  exec zenity --error --text=\"missing\"\nfi\nexec "
+               "/opt/desk/real \"$@\""
+            << real << Doubt::none;
+        QTest::newRow("|| exec, then the normal path")
+            << "test -x /opt/desk/real ||\n    exec zenity --error\nexec /opt/desk/real \"$@\"" << real
+            << Doubt::none;
+        QTest::newRow("here-document, then the normal path")
+            << "cat >&2 <<'EOF'\nexec zenity --error\nEOF\ncat <<-END\n\texec zenity\n\tEND\nexec "
+               "/opt/desk/real \"$@\""
+            << real << Doubt::none;
+        QTest::newRow("function never called, then the normal path")
+            << "fail() {\n  exec zenity --error \"$1\"\n}\nfunction other { exec zenity; }\nexec "
+               "/opt/desk/real \"$@\""
+            << real << Doubt::none;
+        QTest::newRow("the script's own redirections first")
+            << "exec 2>>/tmp/desk.log\nexec /opt/desk/real \"$@\" # run it" << real << Doubt::none;
+        QTest::newRow("case and loop, then the normal path")
+            << "for a in \"$@\"; do\n case $a in\n  (-h) exec zenity;;\n  *) : ;;\n esac\ndone\n"
+               "while false; do exec zenity; done\n( exec zenity )\n{ exec zenity; }\nexec /opt/desk/real "
+               "\"$@\""
+            << real << Doubt::none;
+
+        QTest::newRow("only in a branch") << "if [ -x /opt/desk/real ]; then exec /opt/desk/real \"$@\"; fi"
+                                          << QStringList{} << Doubt::conditional;
+        QTest::newRow("only after ||")
+            << "true || exec /opt/desk/real \"$@\"" << QStringList{} << Doubt::conditional;
+        QTest::newRow("only in a here-document") << "cat <<EOF\nexec /opt/desk/real \"$@\"\nEOF\n"
+                                                 << QStringList{} << Doubt::noHandOver;
+        QTest::newRow("only in a function never called") << "run() { exec /opt/desk/real \"$@\"; }\n"
+                                                         << QStringList{} << Doubt::noHandOver;
+        QTest::newRow("a function called first")
+            << "setup() { ELECTRON=/x; }\nELECTRON=/usr/bin/electron\nsetup\nexec \"$ELECTRON\" \"$@\""
+            << QStringList{} << Doubt::readsOtherCode;
+        QTest::newRow("another file read first")
+            << ". /etc/desk.conf\nexec /opt/desk/real \"$@\"" << QStringList{} << Doubt::readsOtherCode;
+        QTest::newRow("exit first") << "exit 1\nexec /opt/desk/real \"$@\"" << QStringList{}
+                                    << Doubt::noHandOver;
+        QTest::newRow("variable from a command")
+            << "E=$(command -v electron)\nexec \"$E\" \"$@\"" << QStringList{} << Doubt::unknownValue;
+        QTest::newRow("variable set in a branch")
+            << "E=/usr/bin/electron\n[ -x /opt/e ] && E=/opt/e\nexec \"$E\" \"$@\"" << QStringList{}
+            << Doubt::unknownValue;
+        QTest::newRow("variable of the environment")
+            << "exec \"$APPDIR/real\" \"$@\"" << QStringList{} << Doubt::unknownValue;
+        QTest::newRow("a substitution")
+            << "exec \"$(dirname \"$0\")/real\" \"$@\"" << QStringList{} << Doubt::substitution;
+        QTest::newRow("arguments replaced")
+            << "set -- --x\nexec /opt/desk/real \"$@\"" << QStringList{} << Doubt::unknownValue;
+        QTest::newRow("split value") << "F=\"--a --b\"\nexec /opt/desk/real $F" << QStringList{}
+                                     << Doubt::notPlain;
+        QTest::newRow("option of exec") << "exec -a desk /opt/desk/real" << QStringList{} << Doubt::notPlain;
+        QTest::newRow("redirected") << "exec /opt/desk/real \"$@\" 2>/dev/null" << QStringList{}
+                                    << Doubt::notPlain;
+        QTest::newRow("pattern") << "exec /opt/desk/rea? \"$@\"" << QStringList{} << Doubt::notPlain;
+        QTest::newRow("arguments not last")
+            << "exec /opt/desk/real \"$@\" --x" << QStringList{} << Doubt::notPlain;
+        QTest::newRow("unclosed quote") << "exec \"/opt/desk/real" << QStringList{} << Doubt::unbalanced;
+        QTest::newRow("unended here-document") << "cat <<EOF\nexec x\n" << QStringList{} << Doubt::unbalanced;
+        QTest::newRow("unclosed branch") << "if true; then\nexec /opt/desk/real\n"
+                                         << QStringList{} << Doubt::unbalanced;
+        QTest::newRow("nothing") << "#!/bin/sh\n\"/opt/desk/real\" \"$@\"\n"
+                                 << QStringList{} << Doubt::noHandOver;
+    }
+    void wrapperHandOver()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, words);
+        QFETCH(Doubt, doubt);
+        test::TempHome home;
+        words.replaceInStrings(QStringLiteral("{home}"), home.path());
+        const DesktopCommand::HandOver found = DesktopCommand::handOver(script.toUtf8());
+        QCOMPARE(found.words, words.isEmpty() ? std::nullopt : std::optional(words));
+        QCOMPARE(found.doubt, doubt);
+    }
+
+    // A wrapper that hands over to itself on every line: the search stays within its depth.
+    void selfHandingWrapperStaysBounded()
+    {
+        test::TempHome home;
+        const QString sh = installShell(home, QStringLiteral("bin/sh"));
+        const QString wrapper = home.filePath(QStringLiteral("bin/desk-app"));
+        QByteArray script = "#!" + QFile::encodeName(sh) + "\n";
+        for (int i = 0; i < 40; ++i)
+            script +=
+                "exec \"" + QFile::encodeName(wrapper) + "\" --line" + QByteArray::number(i) + " \"$@\"\n";
+        home.writeFile(QStringLiteral("bin/desk-app"), script,
+                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Desk\nExec=" + QFile::encodeName(sh) + " " +
+                           QFile::encodeName(wrapper) + " %U\n");
+        const DesktopAppSpec spec{
+            QStringLiteral("com.example.desk"), {wrapper}, {QStringLiteral("desk-app.desktop")}};
+
+        const LinuxDesktopApps::Recognition recognition = LinuxDesktopApps::recognitionOf(spec);
+        QVERIFY(recognition.commands.isEmpty()); // it never reaches a program
+        // Each start (the program, the entry) follows one hand-over per level.
+        QVERIFY2(recognition.commandsRead <= 12, qPrintable(QString::number(recognition.commandsRead)));
+    }
+
+    // What cannot be followed is named with its reason, for the user to be told.
+    void unsureHandOversAreNamed_data()
+    {
+        QTest::addColumn<QString>("script"); // the wrapper's body; empty: an entry running `sh -c`
+        QTest::addColumn<QList<QStringList>>("commands"); // {real}
+        QTest::addColumn<Doubt>("doubt");                 // none: nothing unsure
+        QTest::newRow("plain wrapper")
+            << "exec \"{real}\" \"$@\"" << QList<QStringList>{{"{real}"}} << Doubt::none;
+        QTest::newRow("hand-over in a branch") << "if [ -x \"{real}\" ]; then exec \"{real}\" \"$@\"; fi"
+                                               << QList<QStringList>{} << Doubt::conditional;
+        QTest::newRow("sh -c entry") << QString() << QList<QStringList>{} << Doubt::toldWhatToRun;
+    }
+    void unsureHandOversAreNamed()
+    {
+        QFETCH(QString, script);
+        QFETCH(QList<QStringList>, commands);
+        QFETCH(Doubt, doubt);
+        test::TempHome home;
+        const QString real = installFakeApp(home, QStringLiteral("opt/desk/real"));
+        const QString sh = installShell(home, QStringLiteral("apps/bin/sh"));
+        for (QStringList& c : commands)
+            c.replaceInStrings(QStringLiteral("{real}"), real);
+        DesktopAppSpec spec{QStringLiteral("com.example.desk"), {}, {}};
+        QString unsure = sh;
+        if (script.isEmpty()) {
+            home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                           "[Desktop Entry]\nName=Desk\nExec=" + QFile::encodeName(sh) + " -c \"exec " +
+                               QFile::encodeName(real) + "\"\n");
+            spec.desktopEntryNames = {QStringLiteral("desk-app.desktop")};
+        } else {
+            unsure = home.writeFile(QStringLiteral("apps/bin/desk-app"),
+                                    "#!" + QFile::encodeName(sh) + "\n" +
+                                        script.replace(QStringLiteral("{real}"), real).toUtf8() + "\n",
+                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            spec.executablePaths = {unsure};
+        }
+        const LinuxDesktopApps::Recognition recognition = LinuxDesktopApps::recognitionOf(spec);
+        QCOMPARE(recognition.commands, commands);
+        using Unsure = QList<std::pair<QString, Doubt>>;
+        const Unsure expected = doubt == Doubt::none ? Unsure() : Unsure{{unsure, doubt}};
+        QCOMPARE(recognition.unsure, expected);
+    }
+
+    // An entry whose command names the app by a relative path, run from the entry's Path: only
+    // that command run from there looks like the app; the same command run from another folder
+    // is the user's own. Opening the app runs it from there, as its own start. The program is
+    // found on PATH.
+    void relativeWordsNameTheAppFromTheEntrysFolder_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QStringList>("arguments"); // as a process of the app shows them
+        QTest::newRow("interpreter and script") << "python3 app.py %U" << QStringList{"app.py"};
+        QTest::newRow("runtime and its folder")
+            << "desk-runtime . --no-sandbox" << QStringList{".", "--no-sandbox"};
+        QTest::newRow("relative program, then its script")
+            << "./runtime/desk-runtime app.py" << QStringList{"app.py"};
+    }
+    void relativeWordsNameTheAppFromTheEntrysFolder()
+    {
+        QFETCH(QString, exec);
+        QFETCH(QStringList, arguments);
+        test::TempHome home;
+        const QString python = installFakeApp(home, QStringLiteral("bin/python3"));
+        const QString runtime = installFakeApp(home, QStringLiteral("bin/desk-runtime"));
+        const QString folder = home.filePath(QStringLiteral("apps/opt/desk"));
+        const QString own = installFakeApp(home, QStringLiteral("opt/desk/runtime/desk-runtime"));
+        home.writeFile(QStringLiteral("apps/opt/desk/app.py"), "# the app\n");
+        const QString elsewhere = home.filePath(QStringLiteral("work"));
+        home.writeFile(QStringLiteral("work/app.py"), "# the user's own\n");
+        const ScopedPath path(home.filePath(QStringLiteral("apps/bin")));
+        home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Desk\nPath=" + QFile::encodeName(folder) +
+                           "\nExec=" + exec.toUtf8() + "\n");
+        const DesktopAppSpec spec{
+            QStringLiteral("com.example.desk"), {}, {QStringLiteral("desk-app.desktop")}};
+        const QString program = exec.startsWith(QStringLiteral("python3")) ? python
+                                : exec.startsWith(QStringLiteral("./"))    ? own
+                                                                           : runtime;
+        LinuxDesktopApps apps;
+        QVERIFY(apps.installedExecutable(spec));
+
+        std::map<QString, std::unique_ptr<QProcess>> processes;
+        for (const QString& where : {folder, elsewhere}) {
+            auto p = std::make_unique<QProcess>();
+            p->setWorkingDirectory(where);
+            p->start(program, arguments);
+            QVERIFY(p->waitForStarted());
+            QVERIFY(test::waitUntilListed(p->processId(), program));
+            processes[where] = std::move(p);
+        }
+        // The stand-in ends at once without a readable first argument, as an interpreter does:
+        // started from anywhere else it would be gone.
+        qputenv("VONDREL_FAKE_APP_NEEDS_SCRIPT", "1");
+        const std::optional<qint64> opened = apps.open(spec, {QStringLiteral("--user-data-dir=/y")});
+        qunsetenv("VONDREL_FAKE_APP_NEEDS_SCRIPT");
+        const auto cleanup = qScopeGuard([&] {
+            for (auto& [where, p] : processes) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+            if (opened)
+                ::kill(pid_t(*opened), SIGKILL);
+        });
+        QVERIFY(opened);
+        QVERIFY(test::waitUntilListed(*opened, program));
+
+        // Started by the user from the entry's folder, it only looks like the app; from elsewhere
+        // it is not even that.
+        const AppListing listing = apps.listing(spec);
+        QCOMPARE(pidsOf(listing.sure), QList<qint64>{*opened});
+        QCOMPARE(pidsOf(listing.unsure), QList<qint64>{processes[folder]->processId()});
+        QVERIFY(!apps.terminate(spec, processes[elsewhere]->processId()));
+        QVERIFY(!apps.terminate(spec, processes[folder]->processId()));
+        QVERIFY(apps.terminate(spec, *opened));
+        QTRY_VERIFY(!processExists(*opened));
+        QCOMPARE(processes[folder]->state(), QProcess::Running);
+        QCOMPARE(processes[elsewhere]->state(), QProcess::Running);
+    }
+
+    // A program named without a path that PATH does not hold: nothing is installed.
+    void bareProgramNotOnPathIsNotInstalled()
+    {
+        test::TempHome home;
+        installFakeApp(home, QStringLiteral("bin/desk-runtime"));
+        home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Desk\nExec=desk-runtime %U\n");
+        const DesktopAppSpec spec{
+            QStringLiteral("com.example.desk"), {}, {QStringLiteral("desk-app.desktop")}};
+        LinuxDesktopApps apps;
+        {
+            const ScopedPath path(home.filePath(QStringLiteral("elsewhere")));
+            QCOMPARE(apps.installedExecutable(spec), std::nullopt);
+            DesktopApps::OpenFailure why = DesktopApps::OpenFailure::startFailed;
+            QVERIFY(!apps.open(spec, {}, &why));
+            QCOMPARE(why, DesktopApps::OpenFailure::notInstalled);
+        }
+        const ScopedPath path(home.filePath(QStringLiteral("apps/bin")));
+        QVERIFY(apps.installedExecutable(spec));
+    }
+
+    // A wrapper's other programs (an error dialog in a branch, after ||, in a here-document or
+    // a function never called) are not the app: never listed, never signalled.
+    void aWrappersOtherProgramsAreNotTheApp_data()
+    {
+        QTest::addColumn<QString>("before"); // {dialog}: the other program
+        QTest::newRow("error branch") << "if [ ! -x \"{real}\" ]; then\n    exec \"{dialog}\" --error\nfi";
+        QTest::newRow("after ||") << "test -x \"{real}\" ||\n    exec \"{dialog}\" --error";
+        QTest::newRow("here-document") << "cat >/dev/null <<EOF\nexec \"{dialog}\" --error\nEOF";
+        QTest::newRow("function never called") << "fail() {\n    exec \"{dialog}\" --error\n}";
+    }
+    void aWrappersOtherProgramsAreNotTheApp()
+    {
+        QFETCH(QString, before);
+        test::TempHome home;
+        const QString real = installFakeApp(home, QStringLiteral("opt/desk/real"));
+        const QString dialog = installFakeApp(home, QStringLiteral("apps/dialog"));
+        const QString sh = installShell(home, QStringLiteral("apps/bin/sh"));
+        before.replace(QStringLiteral("{real}"), real).replace(QStringLiteral("{dialog}"), dialog);
+        const QString wrapper = home.writeFile(QStringLiteral("apps/bin/desk-app"),
+                                               "#!" + QFile::encodeName(sh) + "\n" + before.toUtf8() +
+                                                   "\nexec \"" + QFile::encodeName(real) + "\" \"$@\"\n",
+                                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const DesktopAppSpec spec{QStringLiteral("com.example.desk"), {wrapper}, {}};
+
+        QProcess app;
+        app.start(wrapper, {QStringLiteral("--user-data-dir=/x")});
+        QProcess other;
+        other.start(dialog, {QStringLiteral("--error")});
+        QVERIFY(app.waitForStarted() && other.waitForStarted());
+        const auto cleanup = qScopeGuard([&] {
+            for (QProcess* p : {&app, &other}) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        });
+        QVERIFY(test::waitUntilListed(app.processId(), real));
+        QVERIFY(test::waitUntilListed(other.processId(), dialog));
+
+        LinuxDesktopApps apps;
+        QCOMPARE(pidsOf(apps.runningInstances(spec)), QList<qint64>{app.processId()});
+        QVERIFY(!apps.terminate(spec, other.processId()));
+        QCOMPARE(other.state(), QProcess::Running);
+    }
+
+    // An entry that runs `sh -c`: the arguments added at a start reach the script's "$@" (the
+    // word after the script is its $0), or nothing is started.
+    void shellCommandEntryGetsTheArguments_data()
+    {
+        QTest::addColumn<QString>("exec"); // {sh}, {app}
+        QTest::addColumn<bool>("started");
+        QTest::newRow("no $0 named") << "{sh} -c \"exec {app} \\\"\\$@\\\"\"" << true;
+        QTest::newRow("$0 named, file code") << "{sh} -ec \"exec {app} --x \\\"\\$@\\\"\" desk %U" << true;
+        QTest::newRow("script passes nothing on") << "{sh} -c \"exec {app}\"" << false;
+    }
+    void shellCommandEntryGetsTheArguments()
+    {
+        QFETCH(QString, exec);
+        QFETCH(bool, started);
+        test::TempHome home;
+        const QString app = installFakeApp(home, QStringLiteral("opt/desk/desk"));
+        const QString sh = installShell(home, QStringLiteral("apps/bin/sh"));
+        exec.replace(QStringLiteral("{sh}"), sh).replace(QStringLiteral("{app}"), app);
+        const QString entry =
+            home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                           "[Desktop Entry]\nType=Application\nName=Desk\nExec=" + exec.toUtf8() + "\n");
+        const QString marks = home.filePath(QStringLiteral("marks"));
+        qputenv("VONDREL_FAKE_APP_MARK", QFile::encodeName(marks));
+        const auto unmark = qScopeGuard([] { qunsetenv("VONDREL_FAKE_APP_MARK"); });
+        LinuxDesktopApps apps;
+        const DesktopAppSpec spec = DesktopAppSpec::only(QStringLiteral("com.example.desk"), entry);
+
+        DesktopApps::OpenFailure why = DesktopApps::OpenFailure::startFailed;
+        const std::optional<qint64> opened = apps.open(spec, {QStringLiteral("--user-data-dir=/y")}, &why);
+        const auto cleanup = qScopeGuard([&] {
+            if (opened)
+                ::kill(pid_t(*opened), SIGKILL);
+        });
+        QCOMPARE(opened.has_value(), started);
+        if (!started) {
+            QCOMPARE(why, DesktopApps::OpenFailure::argumentsNotPassed);
+            return;
+        }
+        QVERIFY(test::waitUntilListed(*opened, app));
+        QTRY_VERIFY(QFile::exists(marks));
+        QFile f(marks);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().endsWith("--user-data-dir=/y\n"));
+    }
+
+    // A downloaded entry made executable, as users are told to: still an entry, whose command
+    // opening the app runs.
+    void executableEntryFileIsAnEntry()
+    {
+        test::TempHome home;
+        const QString app = installFakeApp(home, QStringLiteral("opt/desk/desk"));
+        const QString entry = home.writeFile(
+            QStringLiteral("Downloads/desk.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Desk\nExec=" + QFile::encodeName(app) + " %U\n",
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const DesktopAppSpec spec = DesktopAppSpec::only(QStringLiteral("com.example.desk"), entry);
+        QCOMPARE(spec.desktopEntryNames, QStringList{entry});
+        QVERIFY(spec.executablePaths.isEmpty());
+        LinuxDesktopApps apps;
+        const std::optional<qint64> opened = apps.open(spec, {QStringLiteral("--user-data-dir=/y")});
+        QVERIFY(opened);
+        const auto cleanup = qScopeGuard([&] { ::kill(pid_t(*opened), SIGKILL); });
+        QVERIFY(test::waitUntilListed(*opened, app));
+        QCOMPARE(pidsOf(apps.runningInstances(spec)), QList<qint64>{*opened});
+    }
+
+    // A main process is known by its program or by its argv[0]; its arguments come back as
+    // given, empty ones included; a helper (an argument "--type=...") is no instance.
     void instancesAreMatchedByProgramOrFirstArgument()
     {
         test::TempHome home;

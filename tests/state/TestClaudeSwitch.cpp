@@ -555,15 +555,22 @@ private slots:
         QTest::addColumn<std::optional<QString>>("text");
         QTest::newRow("not installed")
             << Outcome::notInstalled() << std::optional<QString>("Claude desktop app is not installed.");
+        QTest::newRow("not installed, and why")
+            << Outcome{Outcome::Kind::notInstalled, "x.desktop names the program y, which is not found."}
+            << std::optional<QString>(
+                   "Claude desktop app is not installed. x.desktop names the program y, which is not found.");
         QTest::newRow("quit timed out")
             << Outcome::quitTimedOut()
             << std::optional<QString>(
                    "The Claude desktop app did not quit in time and still uses its previous "
                    "login.");
-        QTest::newRow("failed") << Outcome::failed("no such file")
-                                << std::optional<QString>(
-                                       "The Claude desktop app could not be reopened: no such "
-                                       "file");
+        QTest::newRow("failed from closed")
+            << Outcome::failed("no such file")
+            << std::optional<QString>("The Claude desktop app could not be started: no such file");
+        QTest::newRow("failed after a quit")
+            << Outcome::failedAfterQuit("no such file")
+            << std::optional<QString>(
+                   "The Claude desktop app was quit but could not be reopened: no such file");
         QTest::newRow("relaunched") << Outcome::relaunched() << std::optional<QString>();
         QTest::newRow("already on folder") << Outcome::alreadyOnFolder() << std::optional<QString>();
         QTest::newRow("not running") << Outcome::notRunning() << std::optional<QString>();

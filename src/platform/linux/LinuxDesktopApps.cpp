@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -84,12 +85,27 @@ QStringList entryFiles(const DesktopAppSpec& app)
     return files;
 }
 
-std::optional<QStringList> entryCommand(const QString& file)
+// An entry's command and the folder it runs in: the entry's Path, else the home folder, where
+// the desktops start what names none.
+struct EntryLaunch {
+    QStringList command;
+    QString folder;
+    bool hasPath = false;
+};
+
+std::optional<EntryLaunch> entryLaunch(const QString& file)
 {
     const std::optional<DesktopCommand::Entry> entry = DesktopCommand::readEntry(file);
     if (!entry)
         return std::nullopt;
-    return DesktopCommand::commandWords(*entry, file);
+    const std::optional<QStringList> words = DesktopCommand::commandWords(*entry, file);
+    if (!words)
+        return std::nullopt;
+    if (entry->path.isEmpty())
+        return EntryLaunch{*words, Paths::home(), false};
+    if (!QFileInfo(entry->path).isAbsolute())
+        return std::nullopt;
+    return EntryLaunch{*words, QDir::cleanPath(entry->path), true};
 }
 
 QString baseName(const QString& program)
@@ -125,14 +141,13 @@ std::optional<QStringList> withoutEnv(QStringList words)
     return words;
 }
 
-// The program an installed command starts, when the command names one by its path (a bare
-// name is never searched).
-std::optional<QString> programOf(const QStringList& command)
+// The program a command starts, found as the shell finds it from `folder`.
+std::optional<QString> programOf(const QStringList& command, const QString& folder)
 {
     const std::optional<QStringList> words = withoutEnv(command);
-    if (!words || !QFileInfo(words->first()).isAbsolute())
+    if (!words)
         return std::nullopt;
-    return words->first();
+    return DesktopCommand::findProgram(words->first(), folder);
 }
 
 // The interpreter line of a script: its program and the one argument it may give.
@@ -181,37 +196,68 @@ QStringList nonOptions(const QStringList& arguments)
 
 constexpr int kWrapperDepth = 3;
 
-void addSignatures(const QStringList& command, int depth, Signatures& out);
+// The signatures of a command and the number of commands looked at: a script hands over once
+// at most, so that stays within the depth whatever the script holds.
+struct SignatureSearch {
+    Signatures found;
+    int commandsRead = 0;
+    QList<std::pair<QString, DesktopCommand::Doubt>> unsure; // what was not followed, and why
+};
 
-// A shell script's `exec` lines, given `passed` as its arguments.
-void addHandOvers(const QByteArray& script, const QStringList& passed, int depth, Signatures& out)
+// `folder`: where the command runs, empty when not known (a relative word then names nothing
+// sure).
+void addSignatures(const QStringList& command, const QString& folder, int depth, SignatureSearch& out);
+
+// A shell script's hand-over, given `passed` as its arguments.
+void addHandOver(const QString& file, const QByteArray& script, const QStringList& passed,
+                 const QString& folder, int depth, SignatureSearch& out)
 {
-    for (QStringList exec : DesktopCommand::execLines(script)) {
-        const qsizetype at = exec.indexOf(DesktopCommand::passedArguments);
-        if (at >= 0) {
-            exec.removeAt(at);
-            exec << passed;
-        }
-        addSignatures(exec, depth - 1, out);
+    const DesktopCommand::HandOver handOver = DesktopCommand::handOver(script);
+    if (!handOver.words) {
+        out.unsure.append({file, handOver.doubt});
+        return;
     }
+    QStringList exec = *handOver.words;
+    if (exec.last() == DesktopCommand::passedArguments) {
+        exec.removeLast();
+        exec << passed;
+    }
+    addSignatures(exec, handOver.changesFolder ? QString() : folder, depth - 1, out);
 }
 
-// The signatures of a command that starts the app.
-void addSignatures(const QStringList& command, int depth, Signatures& out)
+// A word of a command as a path, relative ones taken from `folder`; empty when not known.
+QString absoluteIn(const QString& word, const QString& folder)
 {
+    if (word.startsWith(QLatin1Char('/')))
+        return word;
+    return folder.isEmpty() ? QString() : QDir::cleanPath(folder + QLatin1Char('/') + word);
+}
+
+void addSignatures(const QStringList& command, const QString& folder, int depth, SignatureSearch& out)
+{
+    ++out.commandsRead;
     const std::optional<QStringList> words = withoutEnv(command);
-    if (!words || words->isEmpty() || !QFileInfo(words->first()).isAbsolute() || depth < 0)
+    if (!words || words->isEmpty() || depth < 0)
         return;
-    const QString& program = words->first();
+    // A path need not be there: a process may still run from a program since removed.
+    const std::optional<QString> found = words->first().startsWith(QLatin1Char('/'))
+                                             ? std::optional(words->first())
+                                             : DesktopCommand::findProgram(words->first(), folder);
+    if (!found)
+        return;
+    const QString program = *found;
     const QStringList arguments = words->mid(1);
     if (isShell(program)) {
         // A shell is no app: it runs its script, whose own hand-over says what runs. Told what
         // to run otherwise (`-c`, options), it says nothing sure.
         if (!arguments.isEmpty() && !arguments.first().startsWith(QLatin1Char('-'))) {
+            const QString file = absoluteIn(arguments.first(), folder);
             const BoundedFile::Result script =
-                BoundedFile::read(arguments.first(), BoundedFile::Limit::config);
+                file.isEmpty() ? BoundedFile::Result{} : BoundedFile::read(file, BoundedFile::Limit::config);
             if (script.ok())
-                addHandOvers(script.bytes, arguments.mid(1), depth, out);
+                addHandOver(file, script.bytes, arguments.mid(1), folder, depth, out);
+        } else {
+            out.unsure.append({program, DesktopCommand::Doubt::toldWhatToRun});
         }
         return;
     }
@@ -219,27 +265,40 @@ void addSignatures(const QStringList& command, int depth, Signatures& out)
     if (const std::optional<QStringList> interpreter = shebang(program, &script)) {
         const std::optional<QStringList> runs = withoutEnv(*interpreter);
         if (isShell(interpreter->first()) || (runs && isShell(runs->first()))) {
-            addHandOvers(script, arguments, depth, out);
+            addHandOver(program, script, arguments, folder, depth, out);
             return;
         }
         // The system runs the interpreter with the script as its argument.
-        addSignatures(*interpreter + QStringList{program} + arguments, depth - 1, out);
+        addSignatures(*interpreter + QStringList{program} + arguments, folder, depth - 1, out);
         return;
     }
+    // Words that name the app by a relative path name it from where it runs: the same words
+    // run elsewhere are another program's.
+    QStringList naming;
+    for (const QString& word : nonOptions(arguments)) {
+        naming << absoluteIn(word, folder);
+        if (naming.last().isEmpty())
+            return;
+    }
     const QString resolved = canonical(program);
-    out.append({program, resolved, nonOptions(arguments), baseName(program) != baseName(resolved)});
+    out.found.append({program, resolved, naming, baseName(program) != baseName(resolved)});
+}
+
+SignatureSearch searchSignatures(const DesktopAppSpec& app)
+{
+    SignatureSearch out;
+    for (const QString& exe : app.executablePaths)
+        addSignatures({exe}, QString(), kWrapperDepth, out);
+    for (const QString& file : entryFiles(app)) {
+        if (const std::optional<EntryLaunch> launch = entryLaunch(file))
+            addSignatures(launch->command, launch->folder, kWrapperDepth, out);
+    }
+    return out;
 }
 
 Signatures signaturesOf(const DesktopAppSpec& app)
 {
-    Signatures out;
-    for (const QString& exe : app.executablePaths)
-        addSignatures({exe}, kWrapperDepth, out);
-    for (const QString& file : entryFiles(app)) {
-        if (const std::optional<QStringList> command = entryCommand(file))
-            addSignatures(*command, kWrapperDepth, out);
-    }
-    return out;
+    return searchSignatures(app).found;
 }
 
 // `first`: argv[0], null when the command line is empty.
@@ -259,25 +318,41 @@ bool runsProgramOfAny(const Signatures& signatures, const QString& exe, const QS
                        [&](const Signature& s) { return runsProgram(s, exe, first); });
 }
 
-bool sameWord(const QString& named, const QString& given)
+// `folder`: the process's working folder, read when first needed.
+bool sameWord(const QString& named, QString given, const std::function<QString()>& folder)
 {
-    // A relative path names a file in whatever folder the process runs in: the same words
-    // run anywhere else are another program.
-    if (!named.startsWith(QLatin1Char('/')) || !given.startsWith(QLatin1Char('/')))
-        return false;
+    // A relative path names a file in the folder the process runs in.
+    if (!given.startsWith(QLatin1Char('/'))) {
+        const QString from = folder();
+        if (from.isEmpty())
+            return false;
+        given = QDir::cleanPath(from + QLatin1Char('/') + given);
+    }
+    if (named == given)
+        return true;
     // A script named through a link is the same script.
-    return named == given || canonical(named) == canonical(given);
+    return canonical(named) == canonical(given);
 }
 
-bool matchesApp(const Signatures& signatures, const QString& exe, const QString* first,
-                const QStringList& arguments)
+// `procRoot`: where the process's folder is read.
+bool matchesApp(const Signatures& signatures, const QString& procRoot, qint64 pid, const QString& exe,
+                const QString* first, const QStringList& arguments)
 {
     const QStringList given = nonOptions(arguments);
+    std::optional<QString> cwd;
+    const std::function<QString()> folder = [&] {
+        if (!cwd) {
+            const QByteArray link = QFile::encodeName(procRoot + QLatin1Char('/') + QString::number(pid) +
+                                                      QStringLiteral("/cwd"));
+            cwd = exeAt(AT_FDCWD, link.constData());
+        }
+        return *cwd;
+    };
     return std::any_of(signatures.cbegin(), signatures.cend(), [&](const Signature& s) {
         if (!runsProgram(s, exe, first) || given.size() < s.naming.size())
             return false;
         for (qsizetype i = 0; i < s.naming.size(); ++i) {
-            if (!sameWord(s.naming.at(i), given.at(i)))
+            if (!sameWord(s.naming.at(i), given.at(i), folder))
                 return false;
         }
         return true;
@@ -626,7 +701,7 @@ struct Identified {
     QList<const ProcessEntry*> unsure;
 };
 
-Identified identify(const DesktopAppSpec& app, const ProcessList& processes)
+Identified identify(const DesktopAppSpec& app, const ProcessList& processes, const QString& procRoot)
 {
     Identified out;
     const ProcessTree tree(processes);
@@ -681,7 +756,7 @@ Identified identify(const DesktopAppSpec& app, const ProcessList& processes)
                          });
         if (own)
             out.sure << &p;
-        else if (matchesApp(signatures, p.exe, &p.first, argumentsOf(p.commandLine)))
+        else if (matchesApp(signatures, procRoot, p.pid, p.exe, &p.first, argumentsOf(p.commandLine)))
             out.unsure << &p;
     }
     return out;
@@ -699,19 +774,28 @@ QList<AppInstance> instancesOf(QList<const ProcessEntry*> processes)
 }
 
 // Starts `command` so that each of its processes carries the launch mark with the started
-// process's id: that pid stays the same through every hand-over by exec.
-bool startMarked(const QString& bundleId, const QStringList& command, qint64* pid)
+// process's id: that pid stays the same through every hand-over by exec. `folder`: where it
+// runs, empty for this process's own.
+bool startMarked(const QString& bundleId, const QStringList& command, const QString& folder, qint64* pid)
 {
     const QString program = QFileInfo(command.first()).isAbsolute()
                                 ? command.first()
                                 : QStandardPaths::findExecutable(command.first());
     if (program.isEmpty() || !QFileInfo(program).isExecutable() || QFileInfo(program).isDir())
         return false;
+    // The shell's exec runs a file the system refuses as a script of its own: only a program or
+    // a script with its interpreter line is handed to it.
+    QFile file(program);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray magic = file.read(4);
+    if (magic != "\177ELF" && !magic.startsWith("#!"))
+        return false;
     const QString script = QStringLiteral("%1=\"$0:$$\"; export %1; exec \"$@\"")
                                .arg(QLatin1String(LinuxDesktopApps::launchMark));
     return QProcess::startDetached(
         QStringLiteral("/bin/sh"),
-        QStringList{QStringLiteral("-c"), script, bundleId, program} + command.mid(1), QString(), pid);
+        QStringList{QStringLiteral("-c"), script, bundleId, program} + command.mid(1), folder, pid);
 }
 
 } // namespace
@@ -752,12 +836,23 @@ std::optional<QString> LinuxDesktopApps::installedExecutable(const DesktopAppSpe
     }
     // The entry itself: opening the app runs its whole command.
     for (const QString& file : entryFiles(app)) {
-        const std::optional<QStringList> command = entryCommand(file);
-        if (!command)
-            continue;
-        if (const std::optional<QString> program = programOf(*command);
-            program && QFileInfo(*program).isExecutable())
+        const std::optional<EntryLaunch> launch = entryLaunch(file);
+        if (launch && programOf(launch->command, launch->folder))
             return file;
+    }
+    return std::nullopt;
+}
+
+std::optional<DesktopApps::MissingProgram> LinuxDesktopApps::missingProgram(const DesktopAppSpec& app) const
+{
+    if (installedExecutable(app))
+        return std::nullopt;
+    for (const QString& file : entryFiles(app)) {
+        const std::optional<EntryLaunch> launch = entryLaunch(file);
+        if (!launch)
+            continue;
+        if (const std::optional<QStringList> words = withoutEnv(launch->command))
+            return MissingProgram{file, words->first()};
     }
     return std::nullopt;
 }
@@ -776,7 +871,7 @@ QStringList LinuxDesktopApps::commandLine(qint64 pid)
 AppListing LinuxDesktopApps::listing(const DesktopAppSpec& app) const
 {
     const std::shared_ptr<const ProcessList> processes = processesFor(app, m_procRoot);
-    const Identified found = identify(app, *processes);
+    const Identified found = identify(app, *processes, m_procRoot);
     return {instancesOf(found.sure), instancesOf(found.unsure)};
 }
 
@@ -793,7 +888,7 @@ bool LinuxDesktopApps::terminate(const DesktopAppSpec& app, qint64 pid)
 {
     // The pid may have been reused since the listing: only signal the same app, known for sure.
     const ProcessList processes = readProcesses(m_procRoot);
-    const Identified found = identify(app, processes);
+    const Identified found = identify(app, processes, m_procRoot);
     const bool sure = std::any_of(found.sure.cbegin(), found.sure.cend(),
                                   [pid](const ProcessEntry* p) { return p->pid == pid; });
     if (!sure || !ownedByUs(pid))
@@ -801,29 +896,97 @@ bool LinuxDesktopApps::terminate(const DesktopAppSpec& app, qint64 pid)
     return ::kill(pid_t(pid), SIGTERM) == 0;
 }
 
-std::optional<qint64> LinuxDesktopApps::open(const DesktopAppSpec& app, const QStringList& arguments)
+namespace {
+
+// With `sh -c SCRIPT`, the first word after the script is the script's $0 and only the words
+// after it its arguments: a command that names no $0 gets one, so added arguments reach "$@".
+// False when the script does not pass its arguments on: what is added would reach nothing.
+bool shellPassesArguments(QStringList& command, const QString& program, bool adding)
 {
+    qsizetype i = 1;
+    bool commandMode = false;
+    while (i < command.size()) {
+        const QString& w = command.at(i);
+        if (w == QStringLiteral("--") || w == QStringLiteral("-")) {
+            ++i;
+            break;
+        }
+        if (!w.startsWith(QLatin1Char('-')) && !w.startsWith(QLatin1Char('+')))
+            break;
+        if (w == QStringLiteral("-o") || w == QStringLiteral("+o")) {
+            i += 2;
+            continue;
+        }
+        if (!w.startsWith(QStringLiteral("--")) && w.startsWith(QLatin1Char('-')) &&
+            w.contains(QLatin1Char('c')))
+            commandMode = true;
+        ++i;
+    }
+    if (!commandMode || i >= command.size())
+        return true;
+    if (i + 1 == command.size())
+        command << baseName(program);
+    const QString& script = command.at(i);
+    return !adding || script.contains(QStringLiteral("$@")) || script.contains(QStringLiteral("${@}"));
+}
+
+} // namespace
+
+std::optional<qint64> LinuxDesktopApps::open(const DesktopAppSpec& app, const QStringList& arguments,
+                                             OpenFailure* why)
+{
+    const auto fail = [why](OpenFailure failure) -> std::optional<qint64> {
+        if (why)
+            *why = failure;
+        return std::nullopt;
+    };
     const auto installed = installedExecutable(app);
     if (!installed)
-        return std::nullopt;
+        return fail(OpenFailure::notInstalled);
     QStringList command{*installed};
+    QString folder;
     if (!app.executablePaths.contains(*installed)) {
-        const std::optional<QStringList> fromEntry = entryCommand(*installed);
-        if (!fromEntry)
-            return std::nullopt;
-        command = *fromEntry;
+        const std::optional<EntryLaunch> launch = entryLaunch(*installed);
+        if (!launch)
+            return fail(OpenFailure::unreadableEntry);
+        command = launch->command;
+        // Run as the desktops run it: from its folder, the program found from there.
+        folder = launch->folder;
+        const std::optional<QString> program = DesktopCommand::findProgram(command.first(), folder);
+        if (!program)
+            return fail(OpenFailure::notInstalled);
+        command.first() = *program;
+        if (isShell(*program) && !shellPassesArguments(command, *program, !arguments.isEmpty()))
+            return fail(OpenFailure::argumentsNotPassed);
     }
     qint64 pid = 0;
-    if (!startMarked(app.bundleId, command + arguments, &pid))
-        return std::nullopt;
+    if (!startMarked(app.bundleId, command + arguments, folder, &pid))
+        return fail(OpenFailure::startFailed);
     return pid;
+}
+
+bool DesktopAppSpec::isEntryFile(const QString& path)
+{
+    // Users are told to make a downloaded entry executable: the bit says nothing.
+    return path.endsWith(QStringLiteral(".desktop")) && DesktopCommand::readEntry(path).has_value();
 }
 
 DesktopAppSpec DesktopAppSpec::only(const QString& bundleId, const QString& installed)
 {
-    if (installed.endsWith(QStringLiteral(".desktop")) && !QFileInfo(installed).isExecutable())
+    if (isEntryFile(installed))
         return DesktopAppSpec{bundleId, {}, {installed}};
     return DesktopAppSpec{bundleId, {installed}, {}};
+}
+
+LinuxDesktopApps::Recognition LinuxDesktopApps::recognitionOf(const DesktopAppSpec& app)
+{
+    const SignatureSearch search = searchSignatures(app);
+    Recognition out;
+    out.commandsRead = search.commandsRead;
+    out.unsure = search.unsure;
+    for (const Signature& s : search.found)
+        out.commands << (QStringList{s.program} + s.naming);
+    return out;
 }
 
 } // namespace vondrel
