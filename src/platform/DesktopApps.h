@@ -113,8 +113,8 @@ private:
 
 class LinuxDesktopApps : public DesktopApps {
 public:
-    // The environment variable each process of open()'s starts carries: "<bundle id>:<pid>",
-    // the pid of the process open() started.
+    // The environment variable each process of open()'s starts carries: "<bundle id>:<install
+    // started>:<pid>", the pid of the process open() started.
     static inline const char* const launchMark = "VONDREL_DESKTOP_LAUNCH";
 
     // `procRoot`: where the processes are read (tests give a folder laid out as /proc).

@@ -709,11 +709,16 @@ Identified identify(const DesktopAppSpec& app, const ProcessList& processes, con
 
     // The starts: open()'s own, and those the desktop made from the app's entries.
     QList<const ProcessEntry*> starts;
-    const QByteArray ownMark = app.bundleId.toUtf8() + ':';
+    // Marked by a start of this app from one of its installs.
+    QSet<QByteArray> ownMarks;
+    for (const QString& installed : app.executablePaths + entryFiles(app))
+        ownMarks.insert(app.bundleId.toUtf8() + ':' + QFile::encodeName(installed) + ':');
     const QSet<QString> entryIds = entryIdsOf(app);
     QHash<QString, QList<const ProcessEntry*>> units;
     for (const ProcessEntry& p : processes) {
-        if (!p.mark.isEmpty() && p.mark == ownMark + QByteArray::number(p.pid))
+        const qsizetype pidAt = p.mark.lastIndexOf(':') + 1;
+        if (pidAt > 0 && p.mark.mid(pidAt) == QByteArray::number(p.pid) &&
+            ownMarks.contains(p.mark.left(pidAt)))
             starts << &p;
         if (!p.unit.isEmpty() && entryIds.contains(entryIdOfUnit(p.unit)))
             units[p.unit] << &p;
@@ -773,10 +778,11 @@ QList<AppInstance> instancesOf(QList<const ProcessEntry*> processes)
     return out;
 }
 
-// Starts `command` so that each of its processes carries the launch mark with the started
-// process's id: that pid stays the same through every hand-over by exec. `folder`: where it
-// runs, empty for this process's own.
-bool startMarked(const QString& bundleId, const QStringList& command, const QString& folder, qint64* pid)
+// Starts `command` so that each of its processes carries the launch mark: the app, the install
+// started and the started process's id, which stays the same through every hand-over by exec.
+// `folder`: where it runs, empty for this process's own.
+bool startMarked(const QString& bundleId, const QString& installed, const QStringList& command,
+                 const QString& folder, qint64* pid)
 {
     const QString program = QFileInfo(command.first()).isAbsolute()
                                 ? command.first()
@@ -795,7 +801,9 @@ bool startMarked(const QString& bundleId, const QStringList& command, const QStr
                                .arg(QLatin1String(LinuxDesktopApps::launchMark));
     return QProcess::startDetached(
         QStringLiteral("/bin/sh"),
-        QStringList{QStringLiteral("-c"), script, bundleId, program} + command.mid(1), folder, pid);
+        QStringList{QStringLiteral("-c"), script, bundleId + QLatin1Char(':') + installed, program} +
+            command.mid(1),
+        folder, pid);
 }
 
 } // namespace
@@ -960,7 +968,7 @@ std::optional<qint64> LinuxDesktopApps::open(const DesktopAppSpec& app, const QS
             return fail(OpenFailure::argumentsNotPassed);
     }
     qint64 pid = 0;
-    if (!startMarked(app.bundleId, command + arguments, folder, &pid))
+    if (!startMarked(app.bundleId, *installed, command + arguments, folder, &pid))
         return fail(OpenFailure::startFailed);
     return pid;
 }
