@@ -154,6 +154,45 @@ private Q_SLOTS:
         SettingsFixture::shoot(page, QStringLiteral("claude-desktop-not-sure-") + language);
     }
 
+    // Nothing counts as installed because the entry names a program that is not found: the page
+    // says so, with the entry and the program; without a reason, no note.
+    void whyNothingIsInstalledIsNamed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("why");
+        const QString why =
+            QStringLiteral("/x/claude.desktop names the program desk-runtime, which is not found.");
+        QTest::newRow("en") << QStringLiteral("en") << why;
+        QTest::newRow("de") << QStringLiteral("de") << why;
+        QTest::newRow("ja") << QStringLiteral("ja") << why;
+        QTest::newRow("no reason: no note") << QStringLiteral("en") << QString();
+    }
+    void whyNothingIsInstalledIsNamed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, why);
+        SettingsFixture f;
+        f.defaults().setValue(pref::appLanguage.key, language);
+        f.app.seedAccounts({AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"))});
+        f.app.claudeDesktop->notInstalledWhy = why;
+
+        ClaudeDesktopPage page(f.context());
+        page.resize(680, 560);
+        QSignalSpy checked(&page, &ClaudeDesktopPage::doubtChecked);
+        QSignalSpy scanned(&page, &ClaudeDesktopPage::foldersScanned);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty() && !scanned.isEmpty(), 10000);
+        QCOMPARE(page.doubtNote()->isVisible(), !why.isEmpty());
+        if (why.isEmpty())
+            return;
+        const QString text = page.doubtNote()->text();
+        QVERIFY(text.endsWith(why));
+        QCOMPARE(text.startsWith(QStringLiteral("Claude desktop app is not installed.")),
+                 language == QStringLiteral("en"));
+        QCoreApplication::processEvents(); // rows added while shown are laid out
+        SettingsFixture::shoot(page, QStringLiteral("claude-desktop-not-installed-") + language);
+    }
+
     // Scrolling the page with the wheel passes over the account's folder picker without
     // choosing another folder for the account.
     void wheelOverAnUnfocusedFolderPickerChoosesNothing()
