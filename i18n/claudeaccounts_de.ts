@@ -24,8 +24,12 @@
         <translation>Die Claude-Desktop-App wurde nicht rechtzeitig beendet und verwendet weiterhin die vorherige Anmeldung.</translation>
     </message>
     <message>
-        <source>The Claude desktop app could not be reopened: %1</source>
-        <translation>Die Claude-Desktop-App konnte nicht erneut geöffnet werden: %1</translation>
+        <source>The Claude desktop app was quit but could not be reopened: %1</source>
+        <translation>Die Claude-Desktop-App wurde beendet, konnte aber nicht erneut geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>The Claude desktop app could not be started: %1</source>
+        <translation>Die Claude-Desktop-App konnte nicht gestartet werden: %1</translation>
     </message>
     <message>
         <source>Claude CLI is authenticating via %1 instead of a stored %2 login, so it reports no account. Unset ANTHROPIC_AUTH_TOKEN / CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again.</source>

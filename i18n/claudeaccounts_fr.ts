@@ -24,8 +24,12 @@
         <translation>L’application de bureau Claude ne s’est pas fermée à temps et utilise toujours la connexion précédente.</translation>
     </message>
     <message>
-        <source>The Claude desktop app could not be reopened: %1</source>
-        <translation>L’application de bureau Claude n’a pas pu être rouverte : %1</translation>
+        <source>The Claude desktop app was quit but could not be reopened: %1</source>
+        <translation>L’application de bureau Claude a été quittée mais n’a pas pu être rouverte : %1</translation>
+    </message>
+    <message>
+        <source>The Claude desktop app could not be started: %1</source>
+        <translation>L’application de bureau Claude n’a pas pu être lancée : %1</translation>
     </message>
     <message>
         <source>Claude CLI is authenticating via %1 instead of a stored %2 login, so it reports no account. Unset ANTHROPIC_AUTH_TOKEN / CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again.</source>

@@ -24,8 +24,12 @@
         <translation>Claude デスクトップアプリが時間内に終了せず、以前のログインを使い続けています。</translation>
     </message>
     <message>
-        <source>The Claude desktop app could not be reopened: %1</source>
-        <translation>Claude デスクトップアプリを再度開けませんでした: %1</translation>
+        <source>The Claude desktop app was quit but could not be reopened: %1</source>
+        <translation>Claude デスクトップアプリは終了しましたが、再度開けませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The Claude desktop app could not be started: %1</source>
+        <translation>Claude デスクトップアプリを起動できませんでした: %1</translation>
     </message>
     <message>
         <source>Claude CLI is authenticating via %1 instead of a stored %2 login, so it reports no account. Unset ANTHROPIC_AUTH_TOKEN / CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again.</source>

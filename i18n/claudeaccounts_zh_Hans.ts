@@ -24,8 +24,12 @@
         <translation>Claude 桌面应用未能及时退出，仍在使用之前的登录。</translation>
     </message>
     <message>
-        <source>The Claude desktop app could not be reopened: %1</source>
-        <translation>无法重新打开 Claude 桌面应用：%1</translation>
+        <source>The Claude desktop app was quit but could not be reopened: %1</source>
+        <translation>Claude 桌面应用已退出，但无法重新打开：%1</translation>
+    </message>
+    <message>
+        <source>The Claude desktop app could not be started: %1</source>
+        <translation>无法启动 Claude 桌面应用：%1</translation>
     </message>
     <message>
         <source>Claude CLI is authenticating via %1 instead of a stored %2 login, so it reports no account. Unset ANTHROPIC_AUTH_TOKEN / CLAUDE_CODE_OAUTH_TOKEN / ANTHROPIC_PROFILE and remove any apiKeyHelper, then try again.</source>

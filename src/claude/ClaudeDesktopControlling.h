@@ -16,6 +16,9 @@ struct ClaudeDesktopInstance {
     // A bare folder name when the folder lies directly in the support root, else a full
     // path; "Claude" when the command line names none or cannot be read.
     QString dataDir;
+    // False for a process that only looks like the app (another program may run the same
+    // way): it is never asked to quit, and no second instance is started beside it.
+    bool sure = true;
 
     bool operator==(const ClaudeDesktopInstance&) const = default;
 };
@@ -27,6 +30,9 @@ public:
 
     // The installed app (its main executable here), when there is one.
     virtual QCoro::Task<std::optional<QString>> installedAppURL() = 0;
+    // When no app is installed although something names one: why, in a sentence for the user.
+    virtual QCoro::Task<QString> notInstalledReason() { co_return QString(); }
+    // Those known for sure first, then those that only look like the app.
     virtual QCoro::Task<QList<ClaudeDesktopInstance>> runningInstances() = 0;
     // Asks the instance to quit and waits: true once it is gone, false if it still runs at
     // the time-out.

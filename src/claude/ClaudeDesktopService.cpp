@@ -219,6 +219,25 @@ QCoro::Task<bool> ClaudeDesktopService::isInstalled() const
     co_return appURL.has_value();
 }
 
+QCoro::Task<std::optional<ClaudeDesktopService::Doubt>> ClaudeDesktopService::doubt() const
+{
+    const auto controller = m_controller;
+    const std::optional<QString> appURL = co_await controller->installedAppURL();
+    if (!appURL) {
+        const QString why = co_await controller->notInstalledReason();
+        if (why.isEmpty())
+            co_return std::nullopt;
+        co_return Doubt{QString(), QString(), why};
+    }
+    const QList<ClaudeDesktopInstance> instances = co_await controller->runningInstances();
+    for (const ClaudeDesktopInstance& instance : instances) {
+        if (!instance.sure)
+            co_return Doubt{*appURL, QStringLiteral("pid %1, %2").arg(instance.pid).arg(instance.bundleURL),
+                            QString()};
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString dataDir, bool launchIfClosed,
                                                                         FolderNow folderAtLaunch,
                                                                         StepTold told) const
@@ -233,10 +252,23 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
         co_return Outcome::failed(QStringLiteral("invalid folder name"));
 
     const std::optional<QString> appURL = co_await self.m_controller->installedAppURL();
-    if (!appURL)
-        co_return Outcome::notInstalled();
+    if (!appURL) {
+        const QString why = co_await self.m_controller->notInstalledReason();
+        co_return Outcome{Outcome::Kind::notInstalled, why};
+    }
 
-    const QList<ClaudeDesktopInstance> instances = co_await self.m_controller->runningInstances();
+    QList<ClaudeDesktopInstance> instances = co_await self.m_controller->runningInstances();
+    const auto unsure = std::find_if(instances.cbegin(), instances.cend(),
+                                     [](const ClaudeDesktopInstance& i) { return !i.sure; });
+    if (unsure != instances.cend()) {
+        // Quitting it might end another program, and a start beside it would run the app twice.
+        FileLog::warn(logcat::kClaudeDesktop,
+                      QStringLiteral("[follow] pid %1 (%2) may be the desktop app but is not known for sure; "
+                                     "nothing quit or started")
+                          .arg(unsure->pid)
+                          .arg(unsure->bundleURL));
+        co_return Outcome::notSure(QStringLiteral("pid %1, %2").arg(unsure->pid).arg(unsure->bundleURL));
+    }
     if (instances.isEmpty() && !launchIfClosed)
         co_return Outcome::notRunning();
 
@@ -294,7 +326,7 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
     }
     if (!launched) {
         FileLog::error(logcat::kClaudeDesktop, QStringLiteral("[follow] Relaunch failed: ") + launchError);
-        co_return Outcome::failed(launchError);
+        co_return instances.isEmpty() ? Outcome::failed(launchError) : Outcome::failedAfterQuit(launchError);
     }
     FileLog::info(logcat::kClaudeDesktop,
                   QStringLiteral("[follow] Relaunched desktop app on folder ") + dataDir);

@@ -28,16 +28,30 @@ public:
     };
 
     struct Outcome {
-        enum class Kind { failed, notInstalled, notRunning, alreadyOnFolder, relaunched, quitTimedOut };
+        enum class Kind {
+            failed,
+            notInstalled,
+            notRunning,
+            alreadyOnFolder,
+            relaunched,
+            quitTimedOut,
+            notSure
+        };
         Kind kind = Kind::notRunning;
-        QString failure; // why, for `failed` only
+        // why, for `failed` and for `notInstalled` when something names an app; for `notSure`, the
+        // process that may be the app ("pid N, PATH")
+        QString failure;
+        bool quitFirst = false; // `failed`: running instances were quit before the start failed
 
         static Outcome failed(const QString& why) { return {Kind::failed, why}; }
+        static Outcome failedAfterQuit(const QString& why) { return {Kind::failed, why, true}; }
         static Outcome notInstalled() { return {Kind::notInstalled, {}}; }
         static Outcome notRunning() { return {Kind::notRunning, {}}; }
         static Outcome alreadyOnFolder() { return {Kind::alreadyOnFolder, {}}; }
         static Outcome relaunched() { return {Kind::relaunched, {}}; }
         static Outcome quitTimedOut() { return {Kind::quitTimedOut, {}}; }
+        // Something that may be the app runs, but is not known for sure: nothing was quit or started.
+        static Outcome notSure(const QString& process) { return {Kind::notSure, process}; }
 
         bool operator==(const Outcome&) const = default;
     };
@@ -62,6 +76,19 @@ public:
     static QString dataDir(const QString& fromCommand, const QString& supportRoot);
 
     QCoro::Task<bool> isInstalled() const;
+    // What keeps the app from following the accounts, for the user to act on: nothing counts as
+    // installed although an entry names an app (`why` says which program is not found), or the
+    // install found (`install`) runs as a process that may be the app but is not known for sure
+    // (`process`, "pid N, PATH"), which no switch will touch.
+    struct Doubt {
+        QString install;
+        QString process;
+        QString why;
+
+        bool operator==(const Doubt&) const = default;
+    };
+    // None when nothing stands in the way.
+    QCoro::Task<std::optional<Doubt>> doubt() const;
     // The folder to start the app on, as it is now; none when it is no longer to be started.
     using FolderNow = std::function<std::optional<QString>()>;
     // What the follow does from now on: close the instances on other folders, start the app.

@@ -23,17 +23,27 @@ QFuture<std::optional<QString>> findInstalled(QThreadPool* pool, DesktopApps* ap
     return QtConcurrent::run(pool, [apps, spec] { return apps->installedExecutable(spec); });
 }
 
+QFuture<std::optional<DesktopApps::MissingProgram>> findMissing(QThreadPool* pool, DesktopApps* apps,
+                                                                const DesktopAppSpec& spec)
+{
+    return QtConcurrent::run(pool, [apps, spec] { return apps->missingProgram(spec); });
+}
+
 QFuture<QList<ClaudeDesktopInstance>> listInstances(QThreadPool* pool, DesktopApps* apps,
                                                     const DesktopAppSpec& spec)
 {
     return QtConcurrent::run(pool, [apps, spec] {
         const QString supportRoot = Paths::applicationSupportDir();
         QList<ClaudeDesktopInstance> out;
-        for (const AppInstance& app : apps->runningInstances(spec)) {
-            // The folder parser reads the command line as one text, the way ps prints it.
-            const QString command = app.executable + QLatin1Char(' ') + app.arguments.join(QLatin1Char(' '));
-            out.append(
-                {qint32(app.pid), app.executable, ClaudeDesktopService::dataDir(command, supportRoot)});
+        const AppListing listing = apps->listing(spec);
+        for (const QList<AppInstance>* list : {&listing.sure, &listing.unsure}) {
+            for (const AppInstance& app : *list) {
+                // The folder parser reads the command line as one text, the way ps prints it.
+                const QString command =
+                    app.executable + QLatin1Char(' ') + app.arguments.join(QLatin1Char(' '));
+                out.append({qint32(app.pid), app.executable,
+                            ClaudeDesktopService::dataDir(command, supportRoot), list == &listing.sure});
+            }
         }
         return out;
     });
@@ -80,6 +90,15 @@ QCoro::Task<std::optional<QString>> SystemClaudeDesktop::installedAppURL()
     co_return found;
 }
 
+QCoro::Task<QString> SystemClaudeDesktop::notInstalledReason()
+{
+    const std::optional<DesktopApps::MissingProgram> missing = co_await findMissing(&m_jobs, &m_apps, m_spec);
+    if (!missing)
+        co_return QString();
+    co_return L10n::text("%1 names the program %2, which is not found.")
+        .arg(missing->entry, missing->program);
+}
+
 QCoro::Task<QList<ClaudeDesktopInstance>> SystemClaudeDesktop::runningInstances()
 {
     const QList<ClaudeDesktopInstance> instances = co_await listInstances(&m_jobs, &m_apps, m_spec);
@@ -104,18 +123,32 @@ QCoro::Task<bool> SystemClaudeDesktop::quit(ClaudeDesktopInstance instance, std:
 QCoro::Task<void> SystemClaudeDesktop::launch(QString appURL, QStringList arguments)
 {
     // Start exactly what was found installed, not whatever a new search finds.
-    const std::optional<qint64> pid = m_apps.open(DesktopAppSpec::only(m_spec.bundleId, appURL), arguments);
-    const auto notStarted = [&appURL] {
-        return ClaudeDesktopLaunchError(
-            L10n::text("The Claude desktop app could not be started (%1).").arg(appURL).toStdString());
+    DesktopApps::OpenFailure why = DesktopApps::OpenFailure::startFailed;
+    const std::optional<qint64> pid =
+        m_apps.open(DesktopAppSpec::only(m_spec.bundleId, appURL), arguments, &why);
+    // The cause alone: the caller says what it means for the app.
+    const auto notStarted = [&appURL](const QString& cause) {
+        return ClaudeDesktopLaunchError(cause.arg(appURL).toStdString());
     };
-    if (!pid)
-        throw notStarted();
+    if (!pid) {
+        switch (why) {
+        case DesktopApps::OpenFailure::notInstalled:
+            throw notStarted(L10n::text("%1 is no longer there."));
+        case DesktopApps::OpenFailure::unreadableEntry:
+            throw notStarted(L10n::text("%1 cannot be read."));
+        case DesktopApps::OpenFailure::argumentsNotPassed:
+            throw notStarted(L10n::text("%1 does not pass the account's folder on to the app, so it was "
+                                        "not started."));
+        case DesktopApps::OpenFailure::startFailed:
+            break;
+        }
+        throw notStarted(L10n::text("The system refused to run %1."));
+    }
     // A start that ends at once (an interpreter without its script, an app that fails as it
     // comes up) started nothing.
     co_await m_clock->sleep(m_pollInterval * launchChecks);
     if (!processExists(*pid))
-        throw notStarted();
+        throw notStarted(L10n::text("%1 ended right after its start."));
 }
 
 } // namespace vondrel

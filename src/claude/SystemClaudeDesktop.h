@@ -34,6 +34,7 @@ public:
     const DesktopAppSpec& spec() const { return m_spec; }
 
     QCoro::Task<std::optional<QString>> installedAppURL() override;
+    QCoro::Task<QString> notInstalledReason() override;
     QCoro::Task<QList<ClaudeDesktopInstance>> runningInstances() override;
     QCoro::Task<bool> quit(ClaudeDesktopInstance instance, std::chrono::milliseconds timeout) override;
     QCoro::Task<void> launch(QString appURL, QStringList arguments) override;

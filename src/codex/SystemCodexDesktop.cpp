@@ -35,9 +35,11 @@ DesktopAppSpec specOf(const DesktopAppSpec& spec, const CodexDesktopApp& app)
 QFuture<void> terminateAll(QThreadPool* pool, DesktopApps* apps, const DesktopAppSpec& spec,
                            const QList<CodexDesktopApp>& list)
 {
+    // The whole spec: an instance is known for sure by the start it belongs to, which its
+    // executable alone may not tell. terminate() checks the pid still is that instance.
     return QtConcurrent::run(pool, [apps, spec, list] {
         for (const CodexDesktopApp& app : list)
-            apps->terminate(specOf(spec, app), app.pid);
+            apps->terminate(spec, app.pid);
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopCommand.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,8 @@ struct DesktopAppSpec {
 
     // Exactly the app installedExecutable() named, nothing a new search would find.
     static DesktopAppSpec only(const QString& bundleId, const QString& installed);
+    // A desktop entry, executable or not, rather than a program.
+    static bool isEntryFile(const QString& path);
 };
 
 struct AppInstance {
@@ -25,14 +29,27 @@ struct AppInstance {
     QStringList arguments; // argv without argv[0]
 };
 
+// The running instances of one app: those known for sure, which may be asked to quit, and
+// processes that look like the app but may as well be another program; those are never
+// signalled, only named to the user.
+struct AppListing {
+    QList<AppInstance> sure;
+    QList<AppInstance> unsure;
+};
+
 // Find, list, quit and open outside desktop apps. The Linux form scans /proc for main
 // processes of the current user (Electron helpers, whose arguments hold "--type=", are
 // skipped); a test points a DesktopAppSpec at a stand-in executable.
 //
-// A process is the app's only when it runs what the app's executable or entry runs: the same
-// program and the arguments that name the app (an interpreter's script; options name nothing).
-// A script that hands itself over to a program with `exec` is known by that program; a shell
-// told what to run in other ways (`sh -c`) tells nothing sure, and nothing is taken for the app.
+// A process is known for sure as the app when it belongs to a start of the app: one of open()'s
+// own (each marks its processes), or one the desktop made from the app's entry (the systemd
+// user unit named after the entry). Within such a start, the app is its first process, or,
+// where that is a shell or sandbox launcher that stays as the parent, the launcher's child; a
+// copy of the started program left behind as the mount keeper of a self-mounting image is
+// not the app. Outside a start, a process is sure only when its executable is the app's own
+// program (a program serving many commands by its link name: also started under that name).
+// What else runs the app's program with the arguments that name the app (an interpreter's
+// script, a name given as argv[0]) only looks like the app: it is listed as unsure.
 class DesktopApps {
 public:
     virtual ~DesktopApps() = default;
@@ -42,14 +59,38 @@ public:
     virtual std::optional<QString> installedExecutable(const DesktopAppSpec& app) const = 0;
     bool isInstalled(const DesktopAppSpec& app) const { return installedExecutable(app).has_value(); }
 
-    virtual QList<AppInstance> runningInstances(const DesktopAppSpec& app) const = 0;
+    // When nothing is installed because an entry names a program that is not there: the entry
+    // and the program as the entry names it.
+    struct MissingProgram {
+        QString entry;
+        QString program;
+    };
+    virtual std::optional<MissingProgram> missingProgram(const DesktopAppSpec& app) const
+    {
+        Q_UNUSED(app);
+        return std::nullopt;
+    }
+
+    virtual AppListing listing(const DesktopAppSpec& app) const = 0;
+    // The instances known for sure.
+    QList<AppInstance> runningInstances(const DesktopAppSpec& app) const { return listing(app).sure; }
     virtual bool isProcessAlive(qint64 pid) const = 0; // kill(pid, 0)
-    // Asks one instance to quit (SIGTERM) after checking the pid still is that app.
+    // Asks one instance to quit (SIGTERM) after checking the pid still is that app, known for
+    // sure.
     virtual bool terminate(const DesktopAppSpec& app, qint64 pid) = 0;
+    // Why open() started nothing.
+    enum class OpenFailure {
+        notInstalled,       // nothing installed, or the entry's program is not found
+        unreadableEntry,    // the entry's command or folder cannot be read
+        argumentsNotPassed, // the entry's shell command hands the arguments on to nothing
+        startFailed,        // the system could not run it
+    };
     // Starts a new instance without bringing it to the front, detached from this process: the
-    // installed executable, or the whole command of the entry (its field codes dropped), then
-    // `arguments`. The new process's id; none when it could not be started.
-    virtual std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments) = 0;
+    // installed executable, or the whole command of the entry (its field codes dropped) in the
+    // entry's folder, then `arguments`. The new process's id; none when it could not be started,
+    // and then why in `why`.
+    virtual std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments,
+                                       OpenFailure* why = nullptr) = 0;
 };
 
 // While one is open, listings of running instances share their reading of the processes:
@@ -72,14 +113,36 @@ private:
 
 class LinuxDesktopApps : public DesktopApps {
 public:
+    // The environment variable each process of open()'s starts carries: "<bundle id>:<install
+    // started>:<pid>", the pid of the process open() started.
+    static inline const char* const launchMark = "VONDREL_DESKTOP_LAUNCH";
+
+    // `procRoot`: where the processes are read (tests give a folder laid out as /proc).
+    explicit LinuxDesktopApps(QString procRoot = QStringLiteral("/proc"));
+
     std::optional<QString> installedExecutable(const DesktopAppSpec& app) const override;
-    QList<AppInstance> runningInstances(const DesktopAppSpec& app) const override;
+    std::optional<MissingProgram> missingProgram(const DesktopAppSpec& app) const override;
+    AppListing listing(const DesktopAppSpec& app) const override;
     bool isProcessAlive(qint64 pid) const override;
     bool terminate(const DesktopAppSpec& app, qint64 pid) override;
-    std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments) override;
+    std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments,
+                               OpenFailure* why = nullptr) override;
 
     // The command line of any process of this user (argv[0] first), empty when unreadable.
     static QStringList commandLine(qint64 pid);
+
+    // The commands a process must run to be taken for the app (its program, then the words that
+    // name the app), how many commands were looked at to find them, and the scripts and shells
+    // whose hand-over was not sure, with why: what the user is to be told cannot be followed.
+    struct Recognition {
+        QList<QStringList> commands;
+        int commandsRead = 0;
+        QList<std::pair<QString, DesktopCommand::Doubt>> unsure;
+    };
+    static Recognition recognitionOf(const DesktopAppSpec& app);
+
+private:
+    QString m_procRoot;
 };
 
 } // namespace vondrel

@@ -11,6 +11,7 @@ struct Entry {
     QString exec; // the Exec value as written
     QString name; // Name, unlocalised
     QString icon;
+    QString path; // Path: the folder the command runs in; empty when the entry names none
 };
 
 // The escapes of any string value of an entry file undone: \s \n \t \r \\. Any other
@@ -28,10 +29,36 @@ std::optional<QStringList> commandWords(const Entry& entry, const QString& file)
 // The word a shell script's `exec` line uses for the arguments it was given.
 inline const QString passedArguments = QStringLiteral("\"$@\"");
 
-// The programs a shell script hands itself over to: the words of each line of the form
-// `exec PROGRAM ARG... ["$@"]` whose every word is plain text (quoted or not), "$@" at most as
-// the last word (kept as `passedArguments`). A line with a variable, a substitution, a
-// redirection, a glob or an option of exec itself says nothing sure and is left out.
-QList<QStringList> execLines(const QByteArray& script);
+// Why a script's hand-over is not known for sure.
+enum class Doubt {
+    none,
+    noHandOver,     // the script reaches no `exec PROGRAM` of its own
+    conditional,    // its hand-overs are all in a branch, a loop or a list with && or ||
+    unknownValue,   // a word takes a value the script does not set plainly
+    substitution,   // a word runs a command for its value
+    notPlain,       // a redirection, a glob, an option of exec, "$@" not as the last word
+    readsOtherCode, // eval, `.`, source or a function of its own runs before the hand-over
+    unbalanced,     // quotes, a here-document or a compound command left open
+    toldWhatToRun,  // a shell given its commands (`sh -c`) rather than a script
+};
+
+// The plain English of a doubt, for the diagnostic log.
+QString describe(Doubt doubt);
+
+// What a shell script hands itself over to, when that is sure: the words of the first `exec
+// PROGRAM ARG...` the script reaches on its normal path (not one in a branch, a loop, a list
+// with && or ||, a here-document or a function). Variables the script sets before with plain
+// `NAME=value` words are filled in, "$@" (last word only) is kept as `passedArguments`, and `~`
+// and $HOME stand for the user's home. Anything less sure gives no words and the doubt.
+struct HandOver {
+    std::optional<QStringList> words;
+    Doubt doubt = Doubt::none;
+    bool changesFolder = false; // a `cd` runs before: relative words name nothing sure
+};
+HandOver handOver(const QByteArray& script);
+
+// The program a command word names, looked up as a shell does: a name with a slash relative to
+// `dir`, a bare name in the folders of PATH (the first executable file). None when not found.
+std::optional<QString> findProgram(const QString& word, const QString& dir);
 
 } // namespace vondrel::DesktopCommand

@@ -6,6 +6,7 @@
 #include "settings/SettingsForm.h"
 #include "settings/ToolPageParts.h"
 #include "state/AppState.h"
+#include "state/ClaudeDesktopFolders.h"
 #include "state/ToolSetup.h"
 
 #include <QCheckBox>
@@ -51,8 +52,13 @@ ClaudeDesktopPage::ClaudeDesktopPage(SettingsContext context, QWidget* parent)
     m_followGroup = m_form->addGroup();
     m_follow = new QCheckBox(m_followGroup);
     m_followFooter = SettingsForm::footnote(m_followGroup);
+    m_doubtNote = new QLabel(m_followGroup);
+    m_doubtNote->setWordWrap(true);
+    m_doubtNote->setTextFormat(Qt::PlainText);
+    m_doubtNote->hide();
     m_form->groupLayout(m_followGroup)->addWidget(m_follow);
     m_form->groupLayout(m_followGroup)->addWidget(m_followFooter);
+    m_form->groupLayout(m_followGroup)->addWidget(m_doubtNote);
 
     m_foldersGroup = m_form->addGroup();
     QVBoxLayout* folders = m_form->groupLayout(m_foldersGroup);
@@ -166,8 +172,40 @@ QCoro::Task<void> ClaudeDesktopPage::scan()
     Q_EMIT foldersScanned();
 }
 
+QCoro::Task<void> ClaudeDesktopPage::checkDoubt()
+{
+    QPointer<ClaudeDesktopPage> self(this);
+    const quint64 showing = m_showing;
+    QCoro::Task<std::optional<ClaudeDesktopService::Doubt>> job =
+        m_context.state.toolSetup().claudeDesktopDoubt();
+    const std::optional<ClaudeDesktopService::Doubt> doubt = co_await job;
+    if (!self || showing != self->m_showing)
+        co_return;
+    m_doubt = doubt;
+    updateDoubt();
+    Q_EMIT doubtChecked();
+}
+
+void ClaudeDesktopPage::updateDoubt()
+{
+    m_doubtNote->setVisible(m_doubt.has_value());
+    if (!m_doubt)
+        return;
+    if (m_doubt->process.isEmpty()) {
+        m_doubtNote->setText(ClaudeDesktopFolders::notInstalledText(m_doubt->why));
+        return;
+    }
+    m_doubtNote->setText(
+        L10n::text("Found the desktop app at %1. A process that may be the desktop app is running (%2), "
+                   "but it cannot be told apart from other programs started the same way, so switching "
+                   "leaves it alone and starts no second one. Quit the desktop app yourself; started "
+                   "again by \"Open Claude desktop as this account\", it follows the accounts.")
+            .arg(m_doubt->install, m_doubt->process));
+}
+
 void ClaudeDesktopPage::retranslate()
 {
+    updateDoubt();
     m_follow->setText(L10n::text("Move the Claude desktop app to the account when switching"));
     m_followFooter->setText(
         L10n::text("If the desktop app is open it is quit and reopened on the account's own "
@@ -184,8 +222,10 @@ void ClaudeDesktopPage::retranslate()
 void ClaudeDesktopPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         ToolPageParts::detach(scan());
+        ToolPageParts::detach(checkDoubt());
+    }
 }
 
 void ClaudeDesktopPage::hideEvent(QHideEvent* event)

@@ -49,11 +49,14 @@ public:
     // For tests.
     QCheckBox* followToggle() const { return m_follow; }
     QGroupBox* foldersGroup() const { return m_foldersGroup; }
+    QLabel* doubtNote() const { return m_doubtNote; }
     const QList<Row>& rows() const { return m_rows; }
 
 Q_SIGNALS:
     // The folder scan started on this showing has been applied.
     void foldersScanned();
+    // The running app's check started on this showing has been applied.
+    void doubtChecked();
     // A user's pick, as it is handed to the state object.
     void folderChosen(const vondrel::Account& account, const QString& tag);
 
@@ -63,6 +66,8 @@ protected:
 
 private:
     QCoro::Task<void> scan();
+    QCoro::Task<void> checkDoubt();
+    void updateDoubt();
     void rebuildRows();
     void choose(const Account& account, const QString& tag);
     void updateFollow();
@@ -75,6 +80,8 @@ private:
     QGroupBox* m_followGroup;
     QCheckBox* m_follow;
     QLabel* m_followFooter;
+    QLabel* m_doubtNote;
+    std::optional<ClaudeDesktopService::Doubt> m_doubt;
     QGroupBox* m_foldersGroup;
     QVBoxLayout* m_rowsLayout;
     QList<Row> m_rows;

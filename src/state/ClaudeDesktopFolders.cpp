@@ -154,13 +154,19 @@ ClaudeDesktopFolders::follow(Account account, ClaudeDesktopService::StepTold tol
     co_return message(outcome);
 }
 
+QString ClaudeDesktopFolders::notInstalledText(const QString& why)
+{
+    const QString text = L10n::text("Claude desktop app is not installed.");
+    return why.isEmpty() ? text : text + QLatin1Char(' ') + why;
+}
+
 ClaudeDesktopFolders::TextRender ClaudeDesktopFolders::message(const ClaudeDesktopService::Outcome& outcome)
 {
     using Kind = ClaudeDesktopService::Outcome::Kind;
     switch (outcome.kind) {
     case Kind::notInstalled:
-        return [] {
-            return L10n::text("Claude desktop app is not installed.");
+        return [why = outcome.failure] {
+            return notInstalledText(why);
         };
     case Kind::quitTimedOut:
         return [] {
@@ -168,8 +174,23 @@ ClaudeDesktopFolders::TextRender ClaudeDesktopFolders::message(const ClaudeDeskt
                 "The Claude desktop app did not quit in time and still uses its previous login.");
         };
     case Kind::failed:
+        // "Reopened" only where an app was open: nothing was closed by a start from closed.
+        if (outcome.quitFirst) {
+            return [failure = outcome.failure] {
+                return L10n::text("The Claude desktop app was quit but could not be reopened: %1")
+                    .arg(failure);
+            };
+        }
         return [failure = outcome.failure] {
-            return L10n::text("The Claude desktop app could not be reopened: %1").arg(failure);
+            return L10n::text("The Claude desktop app could not be started: %1").arg(failure);
+        };
+    case Kind::notSure:
+        return [process = outcome.failure] {
+            return L10n::text(
+                       "A process that may be the Claude desktop app is running (%1), but it cannot be "
+                       "told apart from other programs started the same way, so it was left as it is "
+                       "and no second one was started. Quit the desktop app yourself, then try again.")
+                .arg(process);
         };
     case Kind::notRunning:
     case Kind::alreadyOnFolder:

@@ -43,6 +43,8 @@ public:
     QCoro::Task<TextRender> follow(Account account, ClaudeDesktopService::StepTold told = {});
     // Empty when the outcome needs no banner.
     static TextRender message(const ClaudeDesktopService::Outcome& outcome);
+    // "Not installed", and why when something names an app that is not there.
+    static QString notInstalledText(const QString& why);
 
 private:
     ClaudeDesktopService m_desktop;

@@ -338,7 +338,10 @@ QCoro::Task<void> ClaudeFlows::openDesktop(Account account)
     auto installedTask = m_desktopFolders.desktop().isInstalled();
     const bool installed = co_await installedTask;
     if (!installed) {
-        m_hooks.banner.set([] { return L10n::text("Claude desktop app is not installed."); });
+        auto doubtTask = m_desktopFolders.desktop().doubt();
+        const std::optional<ClaudeDesktopService::Doubt> doubt = co_await doubtTask;
+        m_hooks.banner.set(
+            [why = doubt ? doubt->why : QString()] { return ClaudeDesktopFolders::notInstalledText(why); });
         co_return;
     }
     QString folder;

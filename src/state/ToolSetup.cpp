@@ -51,6 +51,13 @@ QCoro::Task<QList<ClaudeDesktopService::Folder>> ToolSetup::claudeDesktopFolders
     co_return folders;
 }
 
+QCoro::Task<std::optional<ClaudeDesktopService::Doubt>> ToolSetup::claudeDesktopDoubt() const
+{
+    const ClaudeDesktopService desktop = m_claudeDesktop;
+    const std::optional<ClaudeDesktopService::Doubt> doubt = co_await desktop.doubt();
+    co_return doubt;
+}
+
 QCoro::Task<std::optional<QString>> ToolSetup::binaryPath(AIProviderType tool)
 {
     Q_ASSERT(tool != AIProviderType::claudeCode);

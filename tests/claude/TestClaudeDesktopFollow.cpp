@@ -45,6 +45,8 @@ const char* kindName(Outcome::Kind kind)
         return "relaunched";
     case Outcome::Kind::quitTimedOut:
         return "quitTimedOut";
+    case Outcome::Kind::notSure:
+        return "notSure";
     }
     return "?";
 }
@@ -250,6 +252,27 @@ private Q_SLOTS:
         QVERIFY(launches().isEmpty());
     }
 
+    // An entry whose program, named without a path, is not on PATH: not installed, and the
+    // outcome names the program.
+    void entryProgramNotOnPathSaysWhich()
+    {
+        installEntry(QStringLiteral("desk-runtime-nowhere %U"));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_home->filePath(QStringLiteral("bin"))));
+        const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+        const ClaudeDesktopService s = service();
+        QVERIFY(!QCoro::waitFor(s.isInstalled()));
+        const QString entry =
+            m_home->filePath(QStringLiteral(".local/share/applications/claude-desktop.desktop"));
+        const QString why =
+            entry + QStringLiteral(" names the program desk-runtime-nowhere, which is not found.");
+        QCOMPARE(QCoro::waitFor(s.doubt()),
+                 std::optional(ClaudeDesktopService::Doubt{QString(), QString(), why}));
+        QCOMPARE(QCoro::waitFor(s.follow(QStringLiteral("Claude-a"), true)),
+                 (Outcome{Outcome::Kind::notInstalled, why}));
+        QVERIFY(launches().isEmpty());
+    }
+
     void closedAppStaysClosed()
     {
         const ClaudeDesktopService s = service();
@@ -378,9 +401,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
         QTest::newRow("en") << "en"
-                            << "The Claude desktop app could not be started (";
+                            << "The system refused to run %1.";
         QTest::newRow("de") << "de"
-                            << "Die Claude-Desktop-App konnte nicht gestartet werden (";
+                            << "Das System hat sich geweigert, %1 auszuführen.";
     }
     void launchFailureAfterQuitReportsIt()
     {
@@ -399,16 +422,17 @@ private Q_SLOTS:
         QVERIFY(pid > 0);
 
         const Outcome outcome = QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), false));
-        QCOMPARE(outcome.kind, Outcome::Kind::failed);
-        QCOMPARE(outcome.failure, text + broken + ").");
+        // The cause alone, once; the app was open, so the banner can say it was not reopened.
+        QCOMPARE(outcome, Outcome::failedAfterQuit(text.arg(broken)));
         QVERIFY(runningPids().isEmpty());
         QVERIFY(m_home->logText().contains(
             "[ERROR] [ClaudeDesktop] [follow] Relaunch failed: " + outcome.failure.toUtf8() + "\n"));
     }
 
     // The entry runs an interpreter with the app's script (a private copy of the stand-in
-    // plays the interpreter): the user's other program run by it is never taken for the app,
-    // and the app starts again with its script.
+    // plays the interpreter). Started by the user, the app only looks like the app: nothing is
+    // quit or started beside it, and the follow says so. Started by the app itself, it follows;
+    // the user's other program run by the same interpreter is never taken for the app.
     void appRunByAnInterpreter()
     {
         const QString python = installApp(QStringLiteral("bin/python3"));
@@ -416,21 +440,63 @@ private Q_SLOTS:
         const QString tool = m_home->writeFile(QStringLiteral("work/tool.py"), "# the user's own\n");
         installEntry(python + QLatin1Char(' ') + script + QStringLiteral(" %u"));
         const qint64 unrelated = startInstance({tool, folderArg("Claude-a")}, false, python);
-        const qint64 app = startInstance({script, folderArg("Claude-a")}, false, python);
-        QVERIFY(unrelated > 0 && app > 0);
-        QCOMPARE(runningPids(), QList<qint64>{app});
+        const qint64 byUser = startInstance({script, folderArg("Claude-a")}, false, python);
+        QVERIFY(unrelated > 0 && byUser > 0);
+        QVERIFY(runningPids().isEmpty());
 
+        const Outcome notSure = Outcome::notSure(QStringLiteral("pid %1, %2").arg(byUser).arg(python));
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), false)), notSure);
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), true)), notSure);
+        QVERIFY(processExists(byUser));
+        QVERIFY(launches().isEmpty());
+        QVERIFY(m_home->logText().contains("may be the desktop app but is not known for sure"));
+
+        ::kill(pid_t(byUser), SIGKILL);
+        QTRY_VERIFY(!processExists(byUser));
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-a"), true)), Outcome::relaunched());
+        QTRY_COMPARE(runningPids().size(), 1);
+        const qint64 app = runningPids().first();
         QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), false)), Outcome::relaunched());
 
         QVERIFY(processExists(unrelated));
         QVERIFY(!processExists(app));
-        QTRY_COMPARE(launches(), QStringList{script + QLatin1Char(' ') + folderArg("Claude-b")});
+        QTRY_COMPARE(launches(), (QStringList{script + QLatin1Char(' ') + folderArg("Claude-a"),
+                                              script + QLatin1Char(' ') + folderArg("Claude-b")}));
         const QList<ClaudeDesktopInstance> seen = QCoro::waitFor(controller()->runningInstances());
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen.first().dataDir, QStringLiteral("Claude-b"));
         const QByteArray log = m_home->logText();
         QVERIFY(!log.contains("Quitting desktop app pid " + QByteArray::number(unrelated)));
         QVERIFY(log.contains("Quitting desktop app pid " + QByteArray::number(app)));
+    }
+
+    // The usual packaged wrapper: variables name the runtime and the app's archive. Opened by
+    // the app, the instance is its own start: a switch moves it, and no second one starts.
+    void appOpenedThroughAWrapperWithVariables()
+    {
+        const QString runtime = installApp(QStringLiteral("usr/lib/claude-desktop/electron"));
+        const QString archive =
+            m_home->writeFile(QStringLiteral("usr/lib/claude-desktop/app.asar"), "archive");
+        const QString wrapper = m_home->writeFile(QStringLiteral("bin/claude-desktop"),
+                                                  "#!/bin/sh\nELECTRON=\"" + QFile::encodeName(runtime) +
+                                                      "\"\nAPP_ASAR=\"" + QFile::encodeName(archive) +
+                                                      "\"\nexec \"$ELECTRON\" \"$APP_ASAR\" \"$@\"\n",
+                                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_spec = DesktopAppSpec{m_spec.bundleId, {wrapper}, {}};
+
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-a"), true)), Outcome::relaunched());
+        QTRY_COMPARE(runningPids().size(), 1);
+        const qint64 first = runningPids().first();
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), false)), Outcome::relaunched());
+        QTRY_VERIFY(!processExists(first));
+        QTRY_COMPARE(launches(), (QStringList{archive + QLatin1Char(' ') + folderArg("Claude-a"),
+                                              archive + QLatin1Char(' ') + folderArg("Claude-b")}));
+        const QList<ClaudeDesktopInstance> seen = QCoro::waitFor(controller()->runningInstances());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().bundleURL, runtime);
+        QCOMPARE(seen.first().dataDir, QStringLiteral("Claude-b"));
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), true)),
+                 Outcome::alreadyOnFolder());
     }
 
     // A start whose process is gone at once started nothing: the follow says it failed, and
@@ -469,7 +535,7 @@ private Q_SLOTS:
         }
         const QString entry =
             m_home->filePath(QStringLiteral(".local/share/applications/claude-desktop.desktop"));
-        QCOMPARE(outcome, Outcome::failed("The Claude desktop app could not be started (" + entry + ")."));
+        QCOMPARE(outcome, Outcome::failed(entry + " ended right after its start."));
         QVERIFY(
             log.contains("[ERROR] [ClaudeDesktop] [follow] Relaunch failed: " + outcome.failure.toUtf8()));
         QVERIFY(!log.contains("Relaunched"));
@@ -505,6 +571,57 @@ private Q_SLOTS:
         QCOMPARE(seen.first().dataDir, QStringLiteral("Claude-b"));
         QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), true)),
                  Outcome::alreadyOnFolder());
+    }
+
+    // "Open … as" with an entry that runs the app through `sh -c`: the folder reaches the
+    // app, or nothing starts and the outcome says why.
+    void shellCommandEntryOpensOnTheFolder_data()
+    {
+        QTest::addColumn<QString>("script"); // {app}
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("passes its arguments on") << "exec {app} \\\"\\$@\\\"" << true;
+        QTest::newRow("passes nothing on") << "exec {app}" << false;
+    }
+    void shellCommandEntryOpensOnTheFolder()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, passes);
+        const QString sh = m_home->filePath(QStringLiteral("bin/sh"));
+        QVERIFY(QDir().mkpath(QFileInfo(sh).absolutePath()));
+        QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath(), sh));
+        QFile::setPermissions(sh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        installEntry(sh + QStringLiteral(" -c \"") + script.replace(QStringLiteral("{app}"), m_appPath) +
+                     QStringLiteral("\""));
+        // A shell told what to run is never taken for the app: the test ends its start itself.
+        const auto reap = qScopeGuard([&] {
+            for (const qint64 pid : runningFrom(m_appPath))
+                ::kill(pid_t(pid), SIGKILL);
+        });
+
+        const Outcome outcome = QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), true));
+        if (passes) {
+            QCOMPARE(outcome, Outcome::relaunched());
+            QTRY_COMPARE(launches(), QStringList{folderArg("Claude-b")});
+            return;
+        }
+        const QString entry =
+            m_home->filePath(QStringLiteral(".local/share/applications/claude-desktop.desktop"));
+        QCOMPARE(outcome, Outcome::failed(entry + " does not pass the account's folder on to the app, so it "
+                                                  "was not started."));
+        QVERIFY(launches().isEmpty());
+    }
+
+    // A downloaded entry made executable, as users are told to: the follow starts the app.
+    void executableEntryStartsTheApp()
+    {
+        installEntry(m_appPath + QStringLiteral(" %U"));
+        QVERIFY(QFile::setPermissions(
+            m_home->filePath(QStringLiteral(".local/share/applications/claude-desktop.desktop")),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        QCOMPARE(QCoro::waitFor(service().follow(QStringLiteral("Claude-b"), true)), Outcome::relaunched());
+        QTRY_COMPARE(launches(), QStringList{folderArg("Claude-b")});
+        QCOMPARE(runningPids().size(), 1);
     }
 
     void quitOfGoneAndStubbornInstances()

@@ -1,6 +1,7 @@
 #include "platform/DesktopApps.h"
 #include "platform/DesktopCommand.h"
 #include "platform/Paths.h"
+#include "platform/ProcessExists.h"
 
 #include "ProcessListed.h"
 #include "TempHome.h"
@@ -29,7 +30,72 @@ QString installFakeApp(const test::TempHome& home, const QString& name)
     return path;
 }
 
+// One process in a folder laid out as /proc.
+void addFakeProcess(const QString& proc, qint64 pid, qint64 parent, quint64 startTime, const QString& exe,
+                    const QByteArray& commandLine, const QString& cgroup)
+{
+    const QString dir = proc + QLatin1Char('/') + QString::number(pid);
+    QDir().mkpath(dir);
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("cmdline", commandLine + '\0');
+    write("stat", QByteArray::number(pid) + " (x) S " + QByteArray::number(parent) + " " +
+                      QByteArray::number(pid) + " " + QByteArray::number(pid) +
+                      " 0 -1 4194304 0 0 0 0 0 0 0 0 20 0 1 0 " + QByteArray::number(startTime) + " 0 0\n");
+    write("cgroup", cgroup.toUtf8());
+    write("environ", "HOME=/x\0");
+    QVERIFY(QFile::link(exe, dir + QStringLiteral("/exe")));
+}
+
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+}
+
+// A private copy of the system's shell, to run the test's scripts.
+QString installShell(const test::TempHome& home, const QString& relative)
+{
+    const QString sh = home.filePath(relative);
+    QDir().mkpath(QFileInfo(sh).absolutePath());
+    QFile::copy(QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath(), sh);
+    QFile::setPermissions(sh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return sh;
+}
+
+// PATH as the test sets it, the one before back when the object goes.
+class ScopedPath {
+public:
+    explicit ScopedPath(const QString& path) : m_saved(qgetenv("PATH"))
+    {
+        qputenv("PATH", QFile::encodeName(path));
+    }
+    ~ScopedPath() { qputenv("PATH", m_saved); }
+    ScopedPath(const ScopedPath&) = delete;
+    ScopedPath& operator=(const ScopedPath&) = delete;
+
+private:
+    QByteArray m_saved;
+};
+
+QList<qint64> pidsOf(const QList<AppInstance>& instances)
+{
+    QList<qint64> pids;
+    for (const AppInstance& i : instances)
+        pids << i.pid;
+    return pids;
+}
+
 } // namespace
+
+using Doubt = DesktopCommand::Doubt;
+Q_DECLARE_METATYPE(Doubt)
 
 class TestDesktopApps : public QObject {
     Q_OBJECT
@@ -114,28 +180,35 @@ private Q_SLOTS:
         QCOMPARE(DesktopCommand::commandWords(*entry, file), words);
     }
 
-    // An entry whose command runs an interpreter, a launcher or a shell: a process is the
-    // app's only when it runs the same program with the arguments that name the app. Whatever
-    // is not the app is never signalled. Programs are private copies of the stand-in.
+    // An entry whose command runs an interpreter, a launcher or a shell. What the app itself
+    // started (opened) is the app for sure; of what the user started, only a program of the
+    // app's own is: the same interpreter running the app's script only looks like the app, and
+    // is never signalled. Programs are private copies of the stand-in.
     void appRunThroughAnInterpreterOrLauncher_data()
     {
         QTest::addColumn<QString>("exec"); // {python}, {script}, {sh}, {real}
-        QTest::addColumn<QStringList>("listed");
-        QTest::newRow("interpreter and script") << "{python} {script} %u" << QStringList{"app"};
+        QTest::addColumn<QStringList>("sure");
+        QTest::addColumn<QStringList>("unsure");
+        QTest::newRow("interpreter and script")
+            << "{python} {script} %u" << QStringList{"opened"} << QStringList{"app"};
         QTest::newRow("interpreter with options first")
-            << "{python} -u {script} --no-sandbox %U" << QStringList{"app"};
+            << "{python} -u {script} --no-sandbox %U" << QStringList{"opened"} << QStringList{"app"};
         QTest::newRow("env with assignments")
-            << "env LANG=C.UTF-8 {python} {script} %U" << QStringList{"app"};
-        QTest::newRow("env told more: not sure") << "env -i {python} {script}" << QStringList{};
+            << "env LANG=C.UTF-8 {python} {script} %U" << QStringList{"opened"} << QStringList{"app"};
+        QTest::newRow("env told more: not sure")
+            << "env -i {python} {script}" << QStringList{} << QStringList{};
+        // The stand-in shell runs nothing: the launcher's app cannot be found.
         QTest::newRow("shell told what to run: not sure")
-            << "{sh} -c \"exec {python} {script} \\\"\\$@\\\"\" sh %u" << QStringList{};
+            << "{sh} -c \"exec {python} {script} \\\"\\$@\\\"\" sh %u" << QStringList{}
+            << QStringList{"opened"};
         QTest::newRow("program of its own, options name nothing")
-            << "{real} --no-sandbox %U" << QStringList{"real"};
+            << "{real} --no-sandbox %U" << QStringList{"opened", "real"} << QStringList{};
     }
     void appRunThroughAnInterpreterOrLauncher()
     {
         QFETCH(QString, exec);
-        QFETCH(QStringList, listed);
+        QFETCH(QStringList, sure);
+        QFETCH(QStringList, unsure);
         test::TempHome home;
         const QString python = installFakeApp(home, QStringLiteral("python3"));
         const QString real = installFakeApp(home, QStringLiteral("real"));
@@ -150,9 +223,10 @@ private Q_SLOTS:
                        "[Desktop Entry]\nType=Application\nName=Desk\nExec=" + exec.toUtf8() + "\n");
         const DesktopAppSpec spec{
             QStringLiteral("com.example.desk"), {}, {QStringLiteral("desk-app.desktop")}};
+        LinuxDesktopApps apps;
 
-        // The app, the user's other programs run by the same interpreter, and the app's own
-        // program started alone.
+        // The app as the user started it, the user's other programs run by the same
+        // interpreter, the app's own program started alone, and the app opened as it opens it.
         const QList<std::pair<QString, QStringList>> commands{
             {QStringLiteral("app"), {python, script, QStringLiteral("--user-data-dir=/x")}},
             {QStringLiteral("tool"), {python, tool, QStringLiteral("--user-data-dir=/x")}},
@@ -160,48 +234,71 @@ private Q_SLOTS:
             {QStringLiteral("real"), {real, QStringLiteral("--user-data-dir=/x")}},
         };
         std::map<QString, std::unique_ptr<QProcess>> processes;
+        std::map<QString, qint64> pids;
         for (const auto& [name, command] : commands) {
             auto p = std::make_unique<QProcess>();
             p->start(command.first(), command.mid(1));
             QVERIFY(p->waitForStarted());
             QVERIFY(test::waitUntilListed(p->processId(), command.first()));
+            pids[name] = p->processId();
             processes[name] = std::move(p);
         }
+        // An entry whose command says nothing sure is not taken for an installed app.
+        const std::optional<qint64> opened = apps.open(spec, {QStringLiteral("--user-data-dir=/y")});
+        QCOMPARE(opened.has_value(), sure.contains("opened") || unsure.contains("opened"));
         const auto cleanup = qScopeGuard([&] {
             for (auto& [name, p] : processes) {
                 p->kill();
                 p->waitForFinished(5000);
             }
+            if (opened)
+                ::kill(pid_t(*opened), SIGKILL);
         });
-
-        LinuxDesktopApps apps;
-        QList<qint64> expected;
-        for (const QString& name : listed)
-            expected << processes[name]->processId();
-        std::sort(expected.begin(), expected.end());
-        QList<qint64> seen;
-        for (const AppInstance& i : apps.runningInstances(spec))
-            seen << i.pid;
-        QCOMPARE(seen, expected);
-
-        // Not the app: never signalled. The app: asked to quit.
-        for (auto& [name, p] : processes) {
-            if (!listed.contains(name))
-                QVERIFY2(!apps.terminate(spec, p->processId()), qPrintable(name));
+        if (opened) {
+            pids[QStringLiteral("opened")] = *opened;
+            // Once the start has handed over to what it runs.
+            QVERIFY(QTest::qWaitFor([&] {
+                const QString first = LinuxDesktopApps::commandLine(*opened).value(0);
+                return first != QLatin1String("/bin/sh") && !first.endsWith(QLatin1String("/env"));
+            }));
         }
+
+        const auto pidsOf = [&](const QStringList& names) {
+            QList<qint64> out;
+            for (const QString& name : names)
+                out << pids[name];
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        const auto seen = [](const QList<AppInstance>& instances) {
+            QList<qint64> out;
+            for (const AppInstance& i : instances)
+                out << i.pid;
+            return out;
+        };
+        const AppListing listing = apps.listing(spec);
+        QCOMPARE(seen(listing.sure), pidsOf(sure));
+        QCOMPARE(seen(listing.unsure), pidsOf(unsure));
+
+        // Not known for sure: never signalled. Known: asked to quit.
+        for (const auto& [name, pid] : pids) {
+            if (!sure.contains(name))
+                QVERIFY2(!apps.terminate(spec, pid), qPrintable(name));
+        }
+        for (const QString& name : sure)
+            QVERIFY2(apps.terminate(spec, pids[name]), qPrintable(name));
         for (auto& [name, p] : processes) {
-            if (listed.contains(name)) {
-                QVERIFY(apps.terminate(spec, p->processId()));
+            if (sure.contains(name))
                 QVERIFY(p->waitForFinished(5000));
-            }
         }
         for (auto& [name, p] : processes)
-            QCOMPARE(p->state() == QProcess::Running, !listed.contains(name));
+            QCOMPARE(p->state() == QProcess::Running, !sure.contains(name));
     }
 
     // A script installed where the app is (`#!/bin/sh` ... `exec /opt/.../real "$@"`): the app
-    // started through it is known by the program it hands itself over to. A hand-over that
-    // names its program through a variable, or does more than hand over, says nothing sure.
+    // started through it by the user is known by the program it hands itself over to; a
+    // hand-over that names its program through a variable, or does more than hand over, says
+    // nothing sure. Opened by the app, it is the app's own start, known whatever it does.
     void appStartedThroughAWrapperScript_data()
     {
         QTest::addColumn<QString>("handOver"); // {real}: the app's program
@@ -209,7 +306,17 @@ private Q_SLOTS:
         QTest::newRow("exec with the arguments") << "exec \"{real}\" --no-sandbox \"$@\"" << true;
         QTest::newRow("exec through env, continued line")
             << "exec env ELECTRON_OZONE=1 \\\n    '{real}' \"$@\" # the app" << true;
-        QTest::newRow("through a variable") << "exec \"$HERE/real\" \"$@\"" << false;
+        QTest::newRow("through a variable the script sets") << "exec \"$HERE/real\" \"$@\"" << true;
+        QTest::newRow("packaged: runtime and archive in variables")
+            << "RUNTIME=\"{real}\"\nARCHIVE=/opt/desk/app.asar\nexport ELECTRON_IS_DEV=0\n"
+               "exec \"$RUNTIME\" \"$ARCHIVE\" \"$@\""
+            << false; // the runtime with the archive: another app may run the same way
+        QTest::newRow("runtime named without a path, found on PATH") << "exec real \"$@\"" << true;
+        QTest::newRow("an error branch first, then the hand-over")
+            << "if [ ! -x \"{real}\" ]; then\n    exec /nowhere/dialog --error\nfi\nexec \"{real}\" \"$@\""
+            << true;
+        QTest::newRow("through a value the script does not set plainly")
+            << "exec \"${HERE:-/nowhere}/real\" \"$@\"" << false;
         QTest::newRow("with a redirection") << "exec \"{real}\" \"$@\" 2>/dev/null" << false;
         QTest::newRow("no hand-over") << "\"{real}\" \"$@\"" << false;
     }
@@ -225,6 +332,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath(), sh));
         QFile::setPermissions(sh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         handOver.replace(QStringLiteral("{real}"), real);
+        const ScopedPath path(QFileInfo(real).absolutePath() + QStringLiteral(":/usr/bin:/bin"));
         const QString wrapper = home.writeFile(QStringLiteral("apps/bin/desk-app"),
                                                "#!" + QFile::encodeName(sh) + "\n# starts the app\nHERE=" +
                                                    QFile::encodeName(QFileInfo(real).absolutePath()) +
@@ -248,23 +356,407 @@ private Q_SLOTS:
                 ::kill(pid_t(i.pid), SIGKILL);
         });
         // Once the shell has handed over (or, without a hand-over, runs the program as its child).
-        QTRY_COMPARE(apps.runningInstances(DesktopAppSpec{QString(), {real}, {}}).size(), 2);
+        const DesktopAppSpec program{QString(), {real}, {}};
+        QTRY_COMPARE(apps.runningInstances(program).size(), 2);
+        // What the app opened is its own start, known for sure whatever the script does.
+        qint64 openedApp = 0;
+        for (const AppInstance& i : apps.runningInstances(program)) {
+            if (i.pid == *opened || parentOf(i.pid) == *opened)
+                openedApp = i.pid;
+        }
+        QVERIFY(openedApp != 0);
 
         QList<qint64> seen;
         for (const AppInstance& i : apps.runningInstances(spec))
             seen << i.pid;
-        QList<qint64> expected;
+        QList<qint64> expected{openedApp};
         if (listed)
-            expected = {byUser.processId(), *opened};
+            expected << byUser.processId();
         std::sort(expected.begin(), expected.end());
         QCOMPARE(seen, expected);
-        if (listed) {
-            QCOMPARE(apps.runningInstances(spec).first().executable, real);
-            QVERIFY(apps.terminate(spec, byUser.processId()));
+        QCOMPARE(apps.runningInstances(spec).first().executable, real);
+        QCOMPARE(apps.terminate(spec, byUser.processId()), listed);
+        if (listed)
             QVERIFY(byUser.waitForFinished(5000));
+        QVERIFY(apps.terminate(spec, openedApp));
+        QTRY_VERIFY(!processExists(openedApp));
+    }
+
+    // A main process is known for sure by its program; argv[0] naming the app only makes it look
+    // like the app. Its arguments come back as given, empty ones included; a helper (an
+    // argument "--type=...") is no instance.
+    // What a wrapper hands itself over to: the first `exec` its normal path reaches, the
+    // variables it set plainly filled in. Whatever is less sure says why.
+    void wrapperHandOver_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("words"); // empty: none
+        QTest::addColumn<Doubt>("doubt");
+        const QStringList real{"/opt/desk/real", DesktopCommand::passedArguments};
+        QTest::newRow("plain") << "#!/bin/sh\nexec /opt/desk/real \"$@\"\n" << real << Doubt::none;
+        QTest::newRow("packaged, variables")
+            << "#!/bin/bash\nset "
+               "-e\nELECTRON=/usr/lib/electron/electron\nAPP_ASAR=\"/usr/lib/desk/app.asar\"\n"
+               "export ELECTRON_IS_DEV=0 NAME='the app'\nFLAGS=\nexec \"$ELECTRON\" ${APP_ASAR} $FLAGS "
+               "\"$@\"\n"
+            << QStringList{"/usr/lib/electron/electron", "/usr/lib/desk/app.asar",
+                           DesktopCommand::passedArguments}
+            << Doubt::none;
+        QTest::newRow("a variable from another, home and tilde")
+            << "D=$HOME/desk\nexec \"$D/real\" ~/x --a=\"${D}\""
+            << QStringList{"{home}/desk/real", "{home}/x", "--a={home}/desk"} << Doubt::none;
+        QTest::newRow("runtime without a path")
+            << "exec electron /usr/lib/desk/app.asar \"$@\""
+            << QStringList{"electron", "/usr/lib/desk/app.asar", DesktopCommand::passedArguments}
+            << Doubt::none;
+        QTest::newRow("error branch, then the normal path")
+            << "if [ ! -x /opt/desk/real ]; then\n  exec zenity --error --text=\"missing\"\nfi\nexec "
+               "/opt/desk/real \"$@\""
+            << real << Doubt::none;
+        QTest::newRow("|| exec, then the normal path")
+            << "test -x /opt/desk/real ||\n    exec zenity --error\nexec /opt/desk/real \"$@\"" << real
+            << Doubt::none;
+        QTest::newRow("here-document, then the normal path")
+            << "cat >&2 <<'EOF'\nexec zenity --error\nEOF\ncat <<-END\n\texec zenity\n\tEND\nexec "
+               "/opt/desk/real \"$@\""
+            << real << Doubt::none;
+        QTest::newRow("function never called, then the normal path")
+            << "fail() {\n  exec zenity --error \"$1\"\n}\nfunction other { exec zenity; }\nexec "
+               "/opt/desk/real \"$@\""
+            << real << Doubt::none;
+        QTest::newRow("the script's own redirections first")
+            << "exec 2>>/tmp/desk.log\nexec /opt/desk/real \"$@\" # run it" << real << Doubt::none;
+        QTest::newRow("case and loop, then the normal path")
+            << "for a in \"$@\"; do\n case $a in\n  (-h) exec zenity;;\n  *) : ;;\n esac\ndone\n"
+               "while false; do exec zenity; done\n( exec zenity )\n{ exec zenity; }\nexec /opt/desk/real "
+               "\"$@\""
+            << real << Doubt::none;
+
+        QTest::newRow("only in a branch") << "if [ -x /opt/desk/real ]; then exec /opt/desk/real \"$@\"; fi"
+                                          << QStringList{} << Doubt::conditional;
+        QTest::newRow("only after ||")
+            << "true || exec /opt/desk/real \"$@\"" << QStringList{} << Doubt::conditional;
+        QTest::newRow("only in a here-document") << "cat <<EOF\nexec /opt/desk/real \"$@\"\nEOF\n"
+                                                 << QStringList{} << Doubt::noHandOver;
+        QTest::newRow("only in a function never called") << "run() { exec /opt/desk/real \"$@\"; }\n"
+                                                         << QStringList{} << Doubt::noHandOver;
+        QTest::newRow("a function called first")
+            << "setup() { ELECTRON=/x; }\nELECTRON=/usr/bin/electron\nsetup\nexec \"$ELECTRON\" \"$@\""
+            << QStringList{} << Doubt::readsOtherCode;
+        QTest::newRow("another file read first")
+            << ". /etc/desk.conf\nexec /opt/desk/real \"$@\"" << QStringList{} << Doubt::readsOtherCode;
+        QTest::newRow("exit first") << "exit 1\nexec /opt/desk/real \"$@\"" << QStringList{}
+                                    << Doubt::noHandOver;
+        QTest::newRow("variable from a command")
+            << "E=$(command -v electron)\nexec \"$E\" \"$@\"" << QStringList{} << Doubt::unknownValue;
+        QTest::newRow("variable set in a branch")
+            << "E=/usr/bin/electron\n[ -x /opt/e ] && E=/opt/e\nexec \"$E\" \"$@\"" << QStringList{}
+            << Doubt::unknownValue;
+        QTest::newRow("variable of the environment")
+            << "exec \"$APPDIR/real\" \"$@\"" << QStringList{} << Doubt::unknownValue;
+        QTest::newRow("a substitution")
+            << "exec \"$(dirname \"$0\")/real\" \"$@\"" << QStringList{} << Doubt::substitution;
+        QTest::newRow("arguments replaced")
+            << "set -- --x\nexec /opt/desk/real \"$@\"" << QStringList{} << Doubt::unknownValue;
+        QTest::newRow("split value") << "F=\"--a --b\"\nexec /opt/desk/real $F" << QStringList{}
+                                     << Doubt::notPlain;
+        QTest::newRow("option of exec") << "exec -a desk /opt/desk/real" << QStringList{} << Doubt::notPlain;
+        QTest::newRow("redirected") << "exec /opt/desk/real \"$@\" 2>/dev/null" << QStringList{}
+                                    << Doubt::notPlain;
+        QTest::newRow("pattern") << "exec /opt/desk/rea? \"$@\"" << QStringList{} << Doubt::notPlain;
+        QTest::newRow("arguments not last")
+            << "exec /opt/desk/real \"$@\" --x" << QStringList{} << Doubt::notPlain;
+        QTest::newRow("unclosed quote") << "exec \"/opt/desk/real" << QStringList{} << Doubt::unbalanced;
+        QTest::newRow("unended here-document") << "cat <<EOF\nexec x\n" << QStringList{} << Doubt::unbalanced;
+        QTest::newRow("unclosed branch") << "if true; then\nexec /opt/desk/real\n"
+                                         << QStringList{} << Doubt::unbalanced;
+        QTest::newRow("nothing") << "#!/bin/sh\n\"/opt/desk/real\" \"$@\"\n"
+                                 << QStringList{} << Doubt::noHandOver;
+    }
+    void wrapperHandOver()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, words);
+        QFETCH(Doubt, doubt);
+        test::TempHome home;
+        words.replaceInStrings(QStringLiteral("{home}"), home.path());
+        const DesktopCommand::HandOver found = DesktopCommand::handOver(script.toUtf8());
+        QCOMPARE(found.words, words.isEmpty() ? std::nullopt : std::optional(words));
+        QCOMPARE(found.doubt, doubt);
+    }
+
+    // A wrapper that hands over to itself on every line: the search stays within its depth.
+    void selfHandingWrapperStaysBounded()
+    {
+        test::TempHome home;
+        const QString sh = installShell(home, QStringLiteral("bin/sh"));
+        const QString wrapper = home.filePath(QStringLiteral("bin/desk-app"));
+        QByteArray script = "#!" + QFile::encodeName(sh) + "\n";
+        for (int i = 0; i < 40; ++i)
+            script +=
+                "exec \"" + QFile::encodeName(wrapper) + "\" --line" + QByteArray::number(i) + " \"$@\"\n";
+        home.writeFile(QStringLiteral("bin/desk-app"), script,
+                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Desk\nExec=" + QFile::encodeName(sh) + " " +
+                           QFile::encodeName(wrapper) + " %U\n");
+        const DesktopAppSpec spec{
+            QStringLiteral("com.example.desk"), {wrapper}, {QStringLiteral("desk-app.desktop")}};
+
+        const LinuxDesktopApps::Recognition recognition = LinuxDesktopApps::recognitionOf(spec);
+        QVERIFY(recognition.commands.isEmpty()); // it never reaches a program
+        // Each start (the program, the entry) follows one hand-over per level.
+        QVERIFY2(recognition.commandsRead <= 12, qPrintable(QString::number(recognition.commandsRead)));
+    }
+
+    // What cannot be followed is named with its reason, for the user to be told.
+    void unsureHandOversAreNamed_data()
+    {
+        QTest::addColumn<QString>("script"); // the wrapper's body; empty: an entry running `sh -c`
+        QTest::addColumn<QList<QStringList>>("commands"); // {real}
+        QTest::addColumn<Doubt>("doubt");                 // none: nothing unsure
+        QTest::newRow("plain wrapper")
+            << "exec \"{real}\" \"$@\"" << QList<QStringList>{{"{real}"}} << Doubt::none;
+        QTest::newRow("hand-over in a branch") << "if [ -x \"{real}\" ]; then exec \"{real}\" \"$@\"; fi"
+                                               << QList<QStringList>{} << Doubt::conditional;
+        QTest::newRow("sh -c entry") << QString() << QList<QStringList>{} << Doubt::toldWhatToRun;
+    }
+    void unsureHandOversAreNamed()
+    {
+        QFETCH(QString, script);
+        QFETCH(QList<QStringList>, commands);
+        QFETCH(Doubt, doubt);
+        test::TempHome home;
+        const QString real = installFakeApp(home, QStringLiteral("opt/desk/real"));
+        const QString sh = installShell(home, QStringLiteral("apps/bin/sh"));
+        for (QStringList& c : commands)
+            c.replaceInStrings(QStringLiteral("{real}"), real);
+        DesktopAppSpec spec{QStringLiteral("com.example.desk"), {}, {}};
+        QString unsure = sh;
+        if (script.isEmpty()) {
+            home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                           "[Desktop Entry]\nName=Desk\nExec=" + QFile::encodeName(sh) + " -c \"exec " +
+                               QFile::encodeName(real) + "\"\n");
+            spec.desktopEntryNames = {QStringLiteral("desk-app.desktop")};
         } else {
-            QVERIFY(!apps.terminate(spec, byUser.processId()));
+            unsure = home.writeFile(QStringLiteral("apps/bin/desk-app"),
+                                    "#!" + QFile::encodeName(sh) + "\n" +
+                                        script.replace(QStringLiteral("{real}"), real).toUtf8() + "\n",
+                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            spec.executablePaths = {unsure};
         }
+        const LinuxDesktopApps::Recognition recognition = LinuxDesktopApps::recognitionOf(spec);
+        QCOMPARE(recognition.commands, commands);
+        using Unsure = QList<std::pair<QString, Doubt>>;
+        const Unsure expected = doubt == Doubt::none ? Unsure() : Unsure{{unsure, doubt}};
+        QCOMPARE(recognition.unsure, expected);
+    }
+
+    // An entry whose command names the app by a relative path, run from the entry's Path: only
+    // that command run from there looks like the app; the same command run from another folder
+    // is the user's own. Opening the app runs it from there, as its own start. The program is
+    // found on PATH.
+    void relativeWordsNameTheAppFromTheEntrysFolder_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QStringList>("arguments"); // as a process of the app shows them
+        QTest::newRow("interpreter and script") << "python3 app.py %U" << QStringList{"app.py"};
+        QTest::newRow("runtime and its folder")
+            << "desk-runtime . --no-sandbox" << QStringList{".", "--no-sandbox"};
+        QTest::newRow("relative program, then its script")
+            << "./runtime/desk-runtime app.py" << QStringList{"app.py"};
+    }
+    void relativeWordsNameTheAppFromTheEntrysFolder()
+    {
+        QFETCH(QString, exec);
+        QFETCH(QStringList, arguments);
+        test::TempHome home;
+        const QString python = installFakeApp(home, QStringLiteral("bin/python3"));
+        const QString runtime = installFakeApp(home, QStringLiteral("bin/desk-runtime"));
+        const QString folder = home.filePath(QStringLiteral("apps/opt/desk"));
+        const QString own = installFakeApp(home, QStringLiteral("opt/desk/runtime/desk-runtime"));
+        home.writeFile(QStringLiteral("apps/opt/desk/app.py"), "# the app\n");
+        const QString elsewhere = home.filePath(QStringLiteral("work"));
+        home.writeFile(QStringLiteral("work/app.py"), "# the user's own\n");
+        const ScopedPath path(home.filePath(QStringLiteral("apps/bin")));
+        home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Desk\nPath=" + QFile::encodeName(folder) +
+                           "\nExec=" + exec.toUtf8() + "\n");
+        const DesktopAppSpec spec{
+            QStringLiteral("com.example.desk"), {}, {QStringLiteral("desk-app.desktop")}};
+        const QString program = exec.startsWith(QStringLiteral("python3")) ? python
+                                : exec.startsWith(QStringLiteral("./"))    ? own
+                                                                           : runtime;
+        LinuxDesktopApps apps;
+        QVERIFY(apps.installedExecutable(spec));
+
+        std::map<QString, std::unique_ptr<QProcess>> processes;
+        for (const QString& where : {folder, elsewhere}) {
+            auto p = std::make_unique<QProcess>();
+            p->setWorkingDirectory(where);
+            p->start(program, arguments);
+            QVERIFY(p->waitForStarted());
+            QVERIFY(test::waitUntilListed(p->processId(), program));
+            processes[where] = std::move(p);
+        }
+        // The stand-in ends at once without a readable first argument, as an interpreter does:
+        // started from anywhere else it would be gone.
+        qputenv("VONDREL_FAKE_APP_NEEDS_SCRIPT", "1");
+        const std::optional<qint64> opened = apps.open(spec, {QStringLiteral("--user-data-dir=/y")});
+        qunsetenv("VONDREL_FAKE_APP_NEEDS_SCRIPT");
+        const auto cleanup = qScopeGuard([&] {
+            for (auto& [where, p] : processes) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+            if (opened)
+                ::kill(pid_t(*opened), SIGKILL);
+        });
+        QVERIFY(opened);
+        QVERIFY(test::waitUntilListed(*opened, program));
+
+        // Started by the user from the entry's folder, it only looks like the app; from elsewhere
+        // it is not even that.
+        const AppListing listing = apps.listing(spec);
+        QCOMPARE(pidsOf(listing.sure), QList<qint64>{*opened});
+        QCOMPARE(pidsOf(listing.unsure), QList<qint64>{processes[folder]->processId()});
+        QVERIFY(!apps.terminate(spec, processes[elsewhere]->processId()));
+        QVERIFY(!apps.terminate(spec, processes[folder]->processId()));
+        QVERIFY(apps.terminate(spec, *opened));
+        QTRY_VERIFY(!processExists(*opened));
+        QCOMPARE(processes[folder]->state(), QProcess::Running);
+        QCOMPARE(processes[elsewhere]->state(), QProcess::Running);
+    }
+
+    // A program named without a path that PATH does not hold: nothing is installed.
+    void bareProgramNotOnPathIsNotInstalled()
+    {
+        test::TempHome home;
+        installFakeApp(home, QStringLiteral("bin/desk-runtime"));
+        home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Desk\nExec=desk-runtime %U\n");
+        const DesktopAppSpec spec{
+            QStringLiteral("com.example.desk"), {}, {QStringLiteral("desk-app.desktop")}};
+        LinuxDesktopApps apps;
+        {
+            const ScopedPath path(home.filePath(QStringLiteral("elsewhere")));
+            QCOMPARE(apps.installedExecutable(spec), std::nullopt);
+            DesktopApps::OpenFailure why = DesktopApps::OpenFailure::startFailed;
+            QVERIFY(!apps.open(spec, {}, &why));
+            QCOMPARE(why, DesktopApps::OpenFailure::notInstalled);
+        }
+        const ScopedPath path(home.filePath(QStringLiteral("apps/bin")));
+        QVERIFY(apps.installedExecutable(spec));
+    }
+
+    // A wrapper's other programs (an error dialog in a branch, after ||, in a here-document or
+    // a function never called) are not the app: never listed, never signalled.
+    void aWrappersOtherProgramsAreNotTheApp_data()
+    {
+        QTest::addColumn<QString>("before"); // {dialog}: the other program
+        QTest::newRow("error branch") << "if [ ! -x \"{real}\" ]; then\n    exec \"{dialog}\" --error\nfi";
+        QTest::newRow("after ||") << "test -x \"{real}\" ||\n    exec \"{dialog}\" --error";
+        QTest::newRow("here-document") << "cat >/dev/null <<EOF\nexec \"{dialog}\" --error\nEOF";
+        QTest::newRow("function never called") << "fail() {\n    exec \"{dialog}\" --error\n}";
+    }
+    void aWrappersOtherProgramsAreNotTheApp()
+    {
+        QFETCH(QString, before);
+        test::TempHome home;
+        const QString real = installFakeApp(home, QStringLiteral("opt/desk/real"));
+        const QString dialog = installFakeApp(home, QStringLiteral("apps/dialog"));
+        const QString sh = installShell(home, QStringLiteral("apps/bin/sh"));
+        before.replace(QStringLiteral("{real}"), real).replace(QStringLiteral("{dialog}"), dialog);
+        const QString wrapper = home.writeFile(QStringLiteral("apps/bin/desk-app"),
+                                               "#!" + QFile::encodeName(sh) + "\n" + before.toUtf8() +
+                                                   "\nexec \"" + QFile::encodeName(real) + "\" \"$@\"\n",
+                                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const DesktopAppSpec spec{QStringLiteral("com.example.desk"), {wrapper}, {}};
+
+        QProcess app;
+        app.start(wrapper, {QStringLiteral("--user-data-dir=/x")});
+        QProcess other;
+        other.start(dialog, {QStringLiteral("--error")});
+        QVERIFY(app.waitForStarted() && other.waitForStarted());
+        const auto cleanup = qScopeGuard([&] {
+            for (QProcess* p : {&app, &other}) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        });
+        QVERIFY(test::waitUntilListed(app.processId(), real));
+        QVERIFY(test::waitUntilListed(other.processId(), dialog));
+
+        LinuxDesktopApps apps;
+        QCOMPARE(pidsOf(apps.runningInstances(spec)), QList<qint64>{app.processId()});
+        QVERIFY(!apps.terminate(spec, other.processId()));
+        QCOMPARE(other.state(), QProcess::Running);
+    }
+
+    // An entry that runs `sh -c`: the arguments added at a start reach the script's "$@" (the
+    // word after the script is its $0), or nothing is started.
+    void shellCommandEntryGetsTheArguments_data()
+    {
+        QTest::addColumn<QString>("exec"); // {sh}, {app}
+        QTest::addColumn<bool>("started");
+        QTest::newRow("no $0 named") << "{sh} -c \"exec {app} \\\"\\$@\\\"\"" << true;
+        QTest::newRow("$0 named, file code") << "{sh} -ec \"exec {app} --x \\\"\\$@\\\"\" desk %U" << true;
+        QTest::newRow("script passes nothing on") << "{sh} -c \"exec {app}\"" << false;
+    }
+    void shellCommandEntryGetsTheArguments()
+    {
+        QFETCH(QString, exec);
+        QFETCH(bool, started);
+        test::TempHome home;
+        const QString app = installFakeApp(home, QStringLiteral("opt/desk/desk"));
+        const QString sh = installShell(home, QStringLiteral("apps/bin/sh"));
+        exec.replace(QStringLiteral("{sh}"), sh).replace(QStringLiteral("{app}"), app);
+        const QString entry =
+            home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                           "[Desktop Entry]\nType=Application\nName=Desk\nExec=" + exec.toUtf8() + "\n");
+        const QString marks = home.filePath(QStringLiteral("marks"));
+        qputenv("VONDREL_FAKE_APP_MARK", QFile::encodeName(marks));
+        const auto unmark = qScopeGuard([] { qunsetenv("VONDREL_FAKE_APP_MARK"); });
+        LinuxDesktopApps apps;
+        const DesktopAppSpec spec = DesktopAppSpec::only(QStringLiteral("com.example.desk"), entry);
+
+        DesktopApps::OpenFailure why = DesktopApps::OpenFailure::startFailed;
+        const std::optional<qint64> opened = apps.open(spec, {QStringLiteral("--user-data-dir=/y")}, &why);
+        const auto cleanup = qScopeGuard([&] {
+            if (opened)
+                ::kill(pid_t(*opened), SIGKILL);
+        });
+        QCOMPARE(opened.has_value(), started);
+        if (!started) {
+            QCOMPARE(why, DesktopApps::OpenFailure::argumentsNotPassed);
+            return;
+        }
+        QVERIFY(test::waitUntilListed(*opened, app));
+        QTRY_VERIFY(QFile::exists(marks));
+        QFile f(marks);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().endsWith("--user-data-dir=/y\n"));
+    }
+
+    // A downloaded entry made executable, as users are told to: still an entry, whose command
+    // opening the app runs.
+    void executableEntryFileIsAnEntry()
+    {
+        test::TempHome home;
+        const QString app = installFakeApp(home, QStringLiteral("opt/desk/desk"));
+        const QString entry = home.writeFile(
+            QStringLiteral("Downloads/desk.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Desk\nExec=" + QFile::encodeName(app) + " %U\n",
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const DesktopAppSpec spec = DesktopAppSpec::only(QStringLiteral("com.example.desk"), entry);
+        QCOMPARE(spec.desktopEntryNames, QStringList{entry});
+        QVERIFY(spec.executablePaths.isEmpty());
+        LinuxDesktopApps apps;
+        const std::optional<qint64> opened = apps.open(spec, {QStringLiteral("--user-data-dir=/y")});
+        QVERIFY(opened);
+        const auto cleanup = qScopeGuard([&] { ::kill(pid_t(*opened), SIGKILL); });
+        QVERIFY(test::waitUntilListed(*opened, app));
+        QCOMPARE(pidsOf(apps.runningInstances(spec)), QList<qint64>{*opened});
     }
 
     // A main process is known by its program or by its argv[0]; its arguments come back as
@@ -289,29 +781,258 @@ private Q_SLOTS:
         unrelated.start(other, {QStringLiteral("--user-data-dir=/x")});
         for (QProcess* p : {&main, &helper, &renamed, &unrelated})
             QVERIFY(p->waitForStarted());
+        const auto cleanup = qScopeGuard([&] {
+            for (QProcess* p : {&main, &helper, &renamed, &unrelated}) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        });
 
         LinuxDesktopApps apps;
-        QTRY_COMPARE(apps.runningInstances(spec).size(), 2); // once bash has become the program
-        const QList<AppInstance> instances = apps.runningInstances(spec);
-        QList<AppInstance> expected{
-            {main.processId(),
-             app,
-             {QStringLiteral("--user-data-dir=/x"), QString(), QStringLiteral("two words")}},
-            {renamed.processId(), other, {QStringLiteral("--flag")}}};
-        std::sort(expected.begin(), expected.end(),
-                  [](const AppInstance& a, const AppInstance& b) { return a.pid < b.pid; });
-        for (qsizetype i = 0; i < expected.size(); ++i) {
-            QCOMPARE(instances[i].pid, expected[i].pid);
-            QCOMPARE(instances[i].executable, expected[i].executable);
-            QCOMPARE(instances[i].arguments, expected[i].arguments);
-        }
+        QTRY_COMPARE(apps.listing(spec).unsure.size(), 1); // once bash has become the program
+        const AppListing listing = apps.listing(spec);
+        QCOMPARE(listing.sure.size(), 1);
+        QCOMPARE(listing.sure.first().pid, main.processId());
+        QCOMPARE(listing.sure.first().executable, app);
+        QCOMPARE(listing.sure.first().arguments,
+                 (QStringList{QStringLiteral("--user-data-dir=/x"), QString(), QStringLiteral("two words")}));
+        QCOMPARE(listing.unsure.first().pid, renamed.processId());
+        QCOMPARE(listing.unsure.first().executable, other);
+        QCOMPARE(listing.unsure.first().arguments, QStringList{QStringLiteral("--flag")});
         QCOMPARE(LinuxDesktopApps::commandLine(renamed.processId()),
                  (QStringList{alias, QStringLiteral("--flag")}));
+        QVERIFY(!apps.terminate(spec, renamed.processId()));
+        QVERIFY(!apps.terminate(spec, unrelated.processId()));
+    }
 
-        for (QProcess* p : {&main, &helper, &renamed, &unrelated}) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
+    // A program serving many commands by the name it is started under, installed as the app
+    // through a link of its own: its other commands are other programs, never listed, never
+    // signalled. Started under the app's name, by the user or by the app, it is the app.
+    void multiCallProgramIsTheAppOnlyUnderTheAppsName()
+    {
+        test::TempHome home;
+        const QString multi = installFakeApp(home, QStringLiteral("lib/multi"));
+        const QString link = home.filePath(QStringLiteral("bin/desk-app"));
+        const QString otherLink = home.filePath(QStringLiteral("bin/other-command"));
+        QDir().mkpath(QFileInfo(link).absolutePath());
+        QVERIFY(QFile::link(multi, link));
+        QVERIFY(QFile::link(multi, otherLink));
+        const DesktopAppSpec spec{QStringLiteral("com.example.desk"), {link}, {}};
+        LinuxDesktopApps apps;
+
+        QProcess daemon; // another command of the same program
+        daemon.start(otherLink, {QStringLiteral("--user-data-dir=/x")});
+        QProcess direct; // the program under its own name
+        direct.start(multi, {});
+        QProcess byUser;
+        byUser.start(link, {QStringLiteral("--user-data-dir=/x")});
+        for (QProcess* p : {&daemon, &direct, &byUser})
+            QVERIFY(p->waitForStarted());
+        const std::optional<qint64> opened = apps.open(spec, {QStringLiteral("--user-data-dir=/y")});
+        QVERIFY(opened);
+        const auto cleanup = qScopeGuard([&] {
+            for (QProcess* p : {&daemon, &direct, &byUser}) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+            ::kill(pid_t(*opened), SIGKILL);
+        });
+        QVERIFY(test::waitUntilListed(*opened, link));
+        QVERIFY(test::waitUntilListed(byUser.processId(), link));
+
+        const AppListing listing = apps.listing(spec);
+        QList<qint64> sure;
+        for (const AppInstance& i : listing.sure)
+            sure << i.pid;
+        QList<qint64> expected{byUser.processId(), *opened};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(sure, expected);
+        QVERIFY(listing.unsure.isEmpty());
+        QVERIFY(!apps.terminate(spec, daemon.processId()));
+        QVERIFY(!apps.terminate(spec, direct.processId()));
+        QVERIFY(apps.terminate(spec, byUser.processId()));
+        QVERIFY(byUser.waitForFinished(5000));
+        QVERIFY(daemon.state() == QProcess::Running && direct.state() == QProcess::Running);
+    }
+
+    // An argument naming the app by a relative path names a file of whatever folder the
+    // process runs in: the same command run in another folder is another program.
+    void relativeArgumentInAnotherFolderIsNotTheApp()
+    {
+        test::TempHome home;
+        const QString python = installFakeApp(home, QStringLiteral("python3"));
+        home.writeFile(QStringLiteral("opt/app/app.py"), "# the app\n");
+        home.writeFile(QStringLiteral("work/app.py"), "# the user's own\n");
+        home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Desk\nPath=" +
+                           QFile::encodeName(home.filePath(QStringLiteral("opt/app"))) +
+                           "\nExec=" + QFile::encodeName(python) + " app.py %U\n");
+        const DesktopAppSpec spec{
+            QStringLiteral("com.example.desk"), {}, {QStringLiteral("desk-app.desktop")}};
+        LinuxDesktopApps apps;
+
+        QProcess other;
+        other.setWorkingDirectory(home.filePath(QStringLiteral("work")));
+        other.start(python, {QStringLiteral("app.py")});
+        QVERIFY(other.waitForStarted());
+        QVERIFY(test::waitUntilListed(other.processId(), python));
+        const std::optional<qint64> opened = apps.open(spec, {});
+        QVERIFY(opened);
+        const auto cleanup = qScopeGuard([&] {
+            other.kill();
+            other.waitForFinished(5000);
+            ::kill(pid_t(*opened), SIGKILL);
+        });
+        QVERIFY(test::waitUntilListed(*opened, python));
+
+        const AppListing listing = apps.listing(spec);
+        QCOMPARE(listing.sure.size(), 1);
+        QCOMPARE(listing.sure.first().pid, *opened);
+        QVERIFY(listing.unsure.isEmpty());
+        QVERIFY(!apps.terminate(spec, other.processId()));
+        QCOMPARE(other.state(), QProcess::Running);
+    }
+
+    // A self-mounting single-file image leaves a copy of itself behind as the mount keeper (the
+    // same executable and command line) and becomes the app. Only the app is the instance: the
+    // keeper is never signalled, and it goes once the app has ended. Started by the user, the
+    // image leaves nothing known for sure: the keeper only looks like the app.
+    void selfMountingImageEndsAppNotItsKeeper()
+    {
+        test::TempHome home;
+        const QString image = installFakeApp(home, QStringLiteral("Desk.image"));
+        const QString inner = installFakeApp(home, QStringLiteral("mount/desk"));
+        const DesktopAppSpec spec{QStringLiteral("com.example.desk"), {image}, {}};
+        LinuxDesktopApps apps;
+        qputenv("VONDREL_FAKE_APP_KEEP_AND_EXEC", QFile::encodeName(inner));
+        const auto unset = qScopeGuard([] { qunsetenv("VONDREL_FAKE_APP_KEEP_AND_EXEC"); });
+        const DesktopAppSpec innerProgram{QString(), {inner}, {}};
+        const auto keepers = [&] {
+            QList<qint64> out;
+            for (const AppInstance& i :
+                 LinuxDesktopApps().listing(DesktopAppSpec{QString(), {image}, {}}).unsure) {
+                if (i.executable == image)
+                    out << i.pid;
+            }
+            return out;
+        };
+        const auto cleanup = qScopeGuard([&] {
+            for (const AppInstance& i : apps.runningInstances(innerProgram))
+                ::kill(pid_t(i.pid), SIGKILL);
+        });
+
+        const std::optional<qint64> opened = apps.open(spec, {QStringLiteral("--user-data-dir=/y")});
+        QVERIFY(opened);
+        QTRY_COMPARE(keepers().size(), 1);
+        QVERIFY(test::waitUntilListed(*opened, image));
+        QTRY_COMPARE(LinuxDesktopApps::commandLine(*opened).size(), 2);
+        const qint64 keeper = keepers().first();
+        const AppListing listing = apps.listing(spec);
+        QCOMPARE(listing.sure.size(), 1);
+        QCOMPARE(listing.sure.first().pid, *opened);
+        QCOMPARE(listing.sure.first().executable, inner);
+        QVERIFY(listing.unsure.isEmpty());
+        QVERIFY(!apps.terminate(spec, keeper));
+        QVERIFY(apps.terminate(spec, *opened));
+        QTRY_VERIFY(!processExists(*opened));
+        // The keeper was not signalled: it ends on its own, after the app.
+        QTRY_VERIFY_WITH_TIMEOUT(!processExists(keeper), 10000);
+
+        QProcess byUser;
+        byUser.start(image, {});
+        QVERIFY(byUser.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            byUser.kill();
+            byUser.waitForFinished(5000);
+        });
+        QTRY_COMPARE(keepers().size(), 1);
+        const AppListing byUserListing = apps.listing(spec);
+        QVERIFY(byUserListing.sure.isEmpty());
+        QVERIFY(!byUserListing.unsure.isEmpty());
+        for (const AppInstance& i : byUserListing.unsure)
+            QVERIFY(!apps.terminate(spec, i.pid));
+    }
+
+    // A sandbox launcher that stays as the parent of the app it starts: the app is its child,
+    // and only the app is asked to quit; the launcher goes with it.
+    void launcherThatStaysAsParentEndsWithItsApp()
+    {
+        test::TempHome home;
+        const QString launcher = installFakeApp(home, QStringLiteral("bin/flatpak"));
+        const QString app = installFakeApp(home, QStringLiteral("sandbox/desk"));
+        home.writeFile(QStringLiteral(".local/share/applications/com.example.Desk.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Desk\nExec=" + QFile::encodeName(launcher) +
+                           " run --command=desk com.example.Desk %U\n");
+        const DesktopAppSpec spec{
+            QStringLiteral("com.example.desk"), {}, {QStringLiteral("com.example.Desk.desktop")}};
+        LinuxDesktopApps apps;
+        qputenv("VONDREL_FAKE_APP_STAY_PARENT_OF", QFile::encodeName(app));
+        const auto unset = qScopeGuard([] { qunsetenv("VONDREL_FAKE_APP_STAY_PARENT_OF"); });
+        const DesktopAppSpec appProgram{QString(), {app}, {}};
+        const auto cleanup = qScopeGuard([&] {
+            for (const AppInstance& i : apps.runningInstances(appProgram))
+                ::kill(pid_t(i.pid), SIGKILL);
+        });
+
+        const std::optional<qint64> opened = apps.open(spec, {});
+        QVERIFY(opened);
+        QTRY_COMPARE(apps.runningInstances(appProgram).size(), 1);
+        const qint64 child = apps.runningInstances(appProgram).first().pid;
+        QCOMPARE(parentOf(child), *opened);
+        const AppListing listing = apps.listing(spec);
+        QCOMPARE(listing.sure.size(), 1);
+        QCOMPARE(listing.sure.first().pid, child);
+        QVERIFY(!apps.terminate(spec, *opened));
+        QVERIFY(apps.terminate(spec, child));
+        QTRY_VERIFY(!processExists(child));
+        QTRY_VERIFY(!processExists(*opened));
+    }
+
+    // What the desktop started from the app's entry runs in a systemd user unit named after the
+    // entry's id: its first process is the app, whatever it runs. Read from a folder laid out as
+    // /proc (pids no system has, so nothing could be signalled).
+    void desktopStartedUnitIsTheApp_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<bool>("app");
+        QTest::newRow("scope, launcher named") << "app-gnome-desk\\x2dapp-4242.scope" << true;
+        QTest::newRow("scope") << "app-desk\\x2dapp-4242.scope" << true;
+        QTest::newRow("service") << "app-desk\\x2dapp@0b1c.service" << true;
+        QTest::newRow("service, launcher named") << "app-kde-desk\\x2dapp@0b1c.service" << true;
+        QTest::newRow("snap") << "snap.desk.app-3f0a66a2-5f7e-4c8f-9d3e-1b2c3d4e5f60.scope" << true;
+        QTest::newRow("another entry") << "app-gnome-desk-4242.scope" << false;
+        QTest::newRow("another entry's id ending the same")
+            << "app-gnome-my\\x2ddesk\\x2dapp-1.scope" << false;
+        QTest::newRow("not an app unit") << "desk\\x2dapp-4242.scope" << false;
+    }
+    void desktopStartedUnitIsTheApp()
+    {
+        QFETCH(QString, unit);
+        QFETCH(bool, app);
+        test::TempHome home;
+        home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Desk\nExec=/usr/bin/python3 app.py\n");
+        home.writeFile(QStringLiteral(".local/share/applications/desk_app.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Desk\nExec=/snap/bin/desk.app\n");
+        const DesktopAppSpec spec{QStringLiteral("com.example.desk"),
+                                  {},
+                                  {QStringLiteral("desk-app.desktop"), QStringLiteral("desk_app.desktop")}};
+        const QString proc = home.filePath(QStringLiteral("proc"));
+        const QString cgroup = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/" + unit + "\n";
+        // The desktop's start, a server it started, and the same command run elsewhere.
+        addFakeProcess(proc, 7000001, 1, 100, "/usr/bin/python3", "python3\0app.py", cgroup);
+        addFakeProcess(proc, 7000002, 7000001, 120, "/usr/bin/node", "node\0server.js", cgroup);
+        addFakeProcess(proc, 7000003, 1, 90, "/usr/bin/python3", "python3\0app.py",
+                       "0::/user.slice/user-1000.slice/session-2.scope\n");
+        // Left running by the app once its start had ended: not the start.
+        addFakeProcess(proc, 7000004, 1, 130, "/usr/bin/python3", "python3\0-m\0http.server", cgroup);
+
+        const AppListing listing = LinuxDesktopApps(proc).listing(spec);
+        QList<qint64> sure;
+        for (const AppInstance& i : listing.sure)
+            sure << i.pid;
+        QCOMPARE(sure, app ? QList<qint64>{7000001} : QList<qint64>{});
+        QVERIFY(listing.unsure.isEmpty());
     }
 
     // While a listing is shared, each app is answered once from the latest reading of the

@@ -6,6 +6,7 @@
 #include "PopoverTestEnvironment.h"
 #include "TestShots.h"
 #include "codex/CodexErrorText.h"
+#include "core/L10n.h"
 #include "popover/AccountsColumnView.h"
 #include "popover/HeadlineLimits.h"
 #include "popover/ProfileBarView.h"
@@ -13,6 +14,7 @@
 #include "popover/ProviderGroupRules.h"
 #include "popover/QuitNotice.h"
 #include "popover/StatsColumnView.h"
+#include "state/ClaudeDesktopFolders.h"
 #include "ui/PopoverButton.h"
 #include "ui/PopoverErrorBanner.h"
 #include "ui/TextLabel.h"
@@ -110,6 +112,38 @@ private Q_SLOTS:
         // The same column objects: nothing was rebuilt.
         QCOMPARE(view->accountsColumn(), accounts);
         QCOMPARE(view->statsColumn(), stats);
+    }
+
+    // The Claude desktop app's failure banners, one sentence each, in each language.
+    void claudeDesktopBannersRendered_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("quitFirst");
+        for (const char* language : {"en", "de", "ja"}) {
+            QTest::addRow("%s, from closed", language) << QString::fromLatin1(language) << false;
+            QTest::addRow("%s, after a quit", language) << QString::fromLatin1(language) << true;
+        }
+    }
+    void claudeDesktopBannersRendered()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, quitFirst);
+        m_env->chooseLanguage(language);
+        const QString cause = L10n::text("%1 ended right after its start.")
+                                  .arg(QStringLiteral("/opt/claude-desktop/claude-desktop"));
+        const ClaudeDesktopService::Outcome outcome =
+            quitFirst ? ClaudeDesktopService::Outcome::failedAfterQuit(cause)
+                      : ClaudeDesktopService::Outcome::failed(cause);
+        PopoverSnapshot s;
+        s.errorMessage = ClaudeDesktopFolders::message(outcome)();
+        // Translated where a language has its own texts: the banner and its cause.
+        QCOMPARE(s.errorMessage->contains(QStringLiteral("right after its start")), language == "en");
+        QCOMPARE(s.errorMessage->contains(QStringLiteral("reopen")), language == "en" && quitFirst);
+        auto view = shownView(s, QSize(520, 360));
+        QCOMPARE(view->banner()->message(), *s.errorMessage);
+        test::saveRendering(view->grab().toImage(),
+                            QStringLiteral("claude-desktop-banner-%1-%2")
+                                .arg(language, quitFirst ? "after-quit" : "from-closed"));
     }
 
     void bannerShownWhileThereIsAText()

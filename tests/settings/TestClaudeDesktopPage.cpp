@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
 
+#include "claude/ClaudeDesktopControlling.h"
 #include "core/Preferences.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -111,6 +112,85 @@ private Q_SLOTS:
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.first().at(0).value<Account>().id, gone.id);
         QCOMPARE(chosen.first().at(1).toString(), ClaudeDesktopPage::autoTag);
+    }
+
+    // A running process that may be the desktop app but is not known for sure: the page names
+    // the install found and that process, so the user can quit it; with none, no note.
+    void aProcessThatMayBeTheAppIsNamed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("sure");
+        QTest::newRow("en") << QStringLiteral("en") << false;
+        QTest::newRow("de") << QStringLiteral("de") << false;
+        QTest::newRow("ja") << QStringLiteral("ja") << false;
+        QTest::newRow("known for sure: no note") << QStringLiteral("en") << true;
+    }
+    void aProcessThatMayBeTheAppIsNamed()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, sure);
+        SettingsFixture f;
+        f.defaults().setValue(pref::appLanguage.key, language);
+        f.app.seedAccounts({AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"))});
+        f.app.claudeDesktop->installed = QStringLiteral("/opt/claude-desktop/claude-desktop");
+        ClaudeDesktopInstance running{4242, QStringLiteral("/usr/bin/python3"), QStringLiteral("Claude")};
+        running.sure = sure;
+        f.app.claudeDesktop->running = {running};
+
+        ClaudeDesktopPage page(f.context());
+        page.resize(680, 560);
+        QSignalSpy checked(&page, &ClaudeDesktopPage::doubtChecked);
+        QSignalSpy scanned(&page, &ClaudeDesktopPage::foldersScanned);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty() && !scanned.isEmpty(), 10000);
+        QCOMPARE(page.doubtNote()->isVisible(), !sure);
+        if (sure)
+            return;
+        const QString text = page.doubtNote()->text();
+        QVERIFY(text.contains(QStringLiteral("/opt/claude-desktop/claude-desktop")));
+        QVERIFY(text.contains(QStringLiteral("pid 4242, /usr/bin/python3")));
+        QCOMPARE(text.startsWith(QStringLiteral("Found the desktop app")), language == QStringLiteral("en"));
+        QCoreApplication::processEvents(); // rows added while shown are laid out
+        SettingsFixture::shoot(page, QStringLiteral("claude-desktop-not-sure-") + language);
+    }
+
+    // Nothing counts as installed because the entry names a program that is not found: the page
+    // says so, with the entry and the program; without a reason, no note.
+    void whyNothingIsInstalledIsNamed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("why");
+        const QString why =
+            QStringLiteral("/x/claude.desktop names the program desk-runtime, which is not found.");
+        QTest::newRow("en") << QStringLiteral("en") << why;
+        QTest::newRow("de") << QStringLiteral("de") << why;
+        QTest::newRow("ja") << QStringLiteral("ja") << why;
+        QTest::newRow("no reason: no note") << QStringLiteral("en") << QString();
+    }
+    void whyNothingIsInstalledIsNamed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, why);
+        SettingsFixture f;
+        f.defaults().setValue(pref::appLanguage.key, language);
+        f.app.seedAccounts({AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"))});
+        f.app.claudeDesktop->notInstalledWhy = why;
+
+        ClaudeDesktopPage page(f.context());
+        page.resize(680, 560);
+        QSignalSpy checked(&page, &ClaudeDesktopPage::doubtChecked);
+        QSignalSpy scanned(&page, &ClaudeDesktopPage::foldersScanned);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty() && !scanned.isEmpty(), 10000);
+        QCOMPARE(page.doubtNote()->isVisible(), !why.isEmpty());
+        if (why.isEmpty())
+            return;
+        const QString text = page.doubtNote()->text();
+        QVERIFY(text.endsWith(why));
+        QCOMPARE(text.startsWith(QStringLiteral("Claude desktop app is not installed.")),
+                 language == QStringLiteral("en"));
+        QCoreApplication::processEvents(); // rows added while shown are laid out
+        SettingsFixture::shoot(page, QStringLiteral("claude-desktop-not-installed-") + language);
     }
 
     // Scrolling the page with the wheel passes over the account's folder picker without

@@ -311,6 +311,14 @@ private slots:
             << std::optional<QString>(
                    "The Claude desktop app did not quit in time and still uses its previous "
                    "login.");
+        // Something that may be the app runs: nothing is quit, and no second one starts.
+        QTest::newRow("not known for sure")
+            << "not sure"
+            << std::optional<QString>(
+                   "A process that may be the Claude desktop app is running (pid 7, /usr/bin/python3), "
+                   "but it cannot be told apart from other programs started the same way, so it was "
+                   "left as it is and no second one was started. Quit the desktop app yourself, then "
+                   "try again.");
     }
 
     void openRefusals()
@@ -335,6 +343,11 @@ private slots:
             stubborn->running = {ClaudeDesktopInstance{7, "/opt/Claude/claude", "Claude"}};
             f.claudeDesktop = stubborn;
         }
+        if (situation == "not sure") {
+            ClaudeDesktopInstance lookalike{7, "/usr/bin/python3", "Claude"};
+            lookalike.sure = false;
+            f.claudeDesktop->running = {lookalike};
+        }
         if (situation != "not installed")
             f.claudeDesktop->installed = "/opt/Claude/claude";
         AppState& state = f.makeState();
@@ -345,7 +358,9 @@ private slots:
         QCOMPARE(state.errorMessage(), banner);
         QVERIFY(f.claudeDesktop->launches.isEmpty());
         // Up while the app is looked up and run, never raised while a switch runs.
-        QCOMPARE(switching.size(), situation == "stubborn" || situation == "not installed" ? 2 : 0);
+        QCOMPARE(switching.size(),
+                 situation == "stubborn" || situation == "not installed" || situation == "not sure" ? 2 : 0);
+        QVERIFY(f.claudeDesktop->quitsAsked.isEmpty() || situation == "stubborn");
         QVERIFY(f.endHeld());
     }
 

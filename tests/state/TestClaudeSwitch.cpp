@@ -419,6 +419,31 @@ private slots:
         QVERIFY(desktop->launches.isEmpty());
     }
 
+    // What runs may be the desktop app but is not known for sure: the switch completes, and
+    // says the app was left on its folder; nothing is quit or started.
+    void desktopNotKnownForSureIsLeftAndNamed()
+    {
+        TwoAccounts t;
+        t.b.claudeDesktopDataDir = "Claude-bob";
+        t.f.seedAccounts({t.a, t.b, t.codex});
+        t.f.claudeDesktop->installed = "/opt/Claude/claude";
+        ClaudeDesktopInstance lookalike{42, "/usr/bin/python3", "Claude-alice"};
+        lookalike.sure = false;
+        t.f.claudeDesktop->running = {lookalike};
+        AppState& state = t.state();
+
+        QVERIFY(t.f.run(state.switchClaude(t.b, true)));
+        QCOMPARE(t.stored(t.b.id).isActive, true);
+        QCOMPARE(
+            state.errorMessage(),
+            std::optional<QString>(
+                "A process that may be the Claude desktop app is running (pid 42, /usr/bin/python3), but "
+                "it cannot be told apart from other programs started the same way, so it was left as it "
+                "is and no second one was started. Quit the desktop app yourself, then try again."));
+        QVERIFY(t.f.claudeDesktop->quitsAsked.isEmpty());
+        QVERIFY(t.f.claudeDesktop->launches.isEmpty());
+    }
+
     void desktopFollows_data()
     {
         QTest::addColumn<QJsonValue>("follow");
@@ -530,15 +555,22 @@ private slots:
         QTest::addColumn<std::optional<QString>>("text");
         QTest::newRow("not installed")
             << Outcome::notInstalled() << std::optional<QString>("Claude desktop app is not installed.");
+        QTest::newRow("not installed, and why")
+            << Outcome{Outcome::Kind::notInstalled, "x.desktop names the program y, which is not found."}
+            << std::optional<QString>(
+                   "Claude desktop app is not installed. x.desktop names the program y, which is not found.");
         QTest::newRow("quit timed out")
             << Outcome::quitTimedOut()
             << std::optional<QString>(
                    "The Claude desktop app did not quit in time and still uses its previous "
                    "login.");
-        QTest::newRow("failed") << Outcome::failed("no such file")
-                                << std::optional<QString>(
-                                       "The Claude desktop app could not be reopened: no such "
-                                       "file");
+        QTest::newRow("failed from closed")
+            << Outcome::failed("no such file")
+            << std::optional<QString>("The Claude desktop app could not be started: no such file");
+        QTest::newRow("failed after a quit")
+            << Outcome::failedAfterQuit("no such file")
+            << std::optional<QString>(
+                   "The Claude desktop app was quit but could not be reopened: no such file");
         QTest::newRow("relaunched") << Outcome::relaunched() << std::optional<QString>();
         QTest::newRow("already on folder") << Outcome::alreadyOnFolder() << std::optional<QString>();
         QTest::newRow("not running") << Outcome::notRunning() << std::optional<QString>();

@@ -93,6 +93,12 @@ QCoro::Task<std::optional<QString>> FakeClaudeDesktop::installedAppURL()
     co_return url;
 }
 
+QCoro::Task<QString> FakeClaudeDesktop::notInstalledReason()
+{
+    const QString why = notInstalledWhy;
+    co_return why;
+}
+
 QCoro::Task<QList<ClaudeDesktopInstance>> FakeClaudeDesktop::runningInstances()
 {
     const QList<ClaudeDesktopInstance> instances = running;

@@ -21,7 +21,11 @@ public:
     QList<ClaudeDesktopInstance> running;
     QList<QStringList> launches;
 
+    // Why nothing counts as installed, when not installed; empty: no reason known.
+    QString notInstalledWhy;
+
     QCoro::Task<std::optional<QString>> installedAppURL() override;
+    QCoro::Task<QString> notInstalledReason() override;
     QCoro::Task<QList<ClaudeDesktopInstance>> runningInstances() override;
     QCoro::Task<bool> quit(ClaudeDesktopInstance instance, std::chrono::milliseconds timeout) override;
     QCoro::Task<void> launch(QString appURL, QStringList arguments) override;

@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -63,11 +66,6 @@ QString exeAt(int dirFd, const char* path)
     return exe;
 }
 
-QString exeOf(qint64 pid)
-{
-    return exeAt(AT_FDCWD, procPath(pid, "exe").constData());
-}
-
 // An entry file of the app: a name in the XDG application folders, or a path of its own.
 QStringList entryFiles(const DesktopAppSpec& app)
 {
@@ -87,12 +85,27 @@ QStringList entryFiles(const DesktopAppSpec& app)
     return files;
 }
 
-std::optional<QStringList> entryCommand(const QString& file)
+// An entry's command and the folder it runs in: the entry's Path, else the home folder, where
+// the desktops start what names none.
+struct EntryLaunch {
+    QStringList command;
+    QString folder;
+    bool hasPath = false;
+};
+
+std::optional<EntryLaunch> entryLaunch(const QString& file)
 {
     const std::optional<DesktopCommand::Entry> entry = DesktopCommand::readEntry(file);
     if (!entry)
         return std::nullopt;
-    return DesktopCommand::commandWords(*entry, file);
+    const std::optional<QStringList> words = DesktopCommand::commandWords(*entry, file);
+    if (!words)
+        return std::nullopt;
+    if (entry->path.isEmpty())
+        return EntryLaunch{*words, Paths::home(), false};
+    if (!QFileInfo(entry->path).isAbsolute())
+        return std::nullopt;
+    return EntryLaunch{*words, QDir::cleanPath(entry->path), true};
 }
 
 QString baseName(const QString& program)
@@ -128,14 +141,13 @@ std::optional<QStringList> withoutEnv(QStringList words)
     return words;
 }
 
-// The program an installed command starts, when the command names one by its path (a bare
-// name is never searched).
-std::optional<QString> programOf(const QStringList& command)
+// The program a command starts, found as the shell finds it from `folder`.
+std::optional<QString> programOf(const QStringList& command, const QString& folder)
 {
     const std::optional<QStringList> words = withoutEnv(command);
-    if (!words || !QFileInfo(words->first()).isAbsolute())
+    if (!words)
         return std::nullopt;
-    return words->first();
+    return DesktopCommand::findProgram(words->first(), folder);
 }
 
 // The interpreter line of a script: its program and the one argument it may give.
@@ -166,6 +178,9 @@ struct Signature {
     QString program;
     QString resolved;
     QStringList naming;
+    // Reached through a link named otherwise than its target: a program serving many commands
+    // by the name it is started under.
+    bool multiCall = false;
 };
 using Signatures = QList<Signature>;
 
@@ -181,37 +196,68 @@ QStringList nonOptions(const QStringList& arguments)
 
 constexpr int kWrapperDepth = 3;
 
-void addSignatures(const QStringList& command, int depth, Signatures& out);
+// The signatures of a command and the number of commands looked at: a script hands over once
+// at most, so that stays within the depth whatever the script holds.
+struct SignatureSearch {
+    Signatures found;
+    int commandsRead = 0;
+    QList<std::pair<QString, DesktopCommand::Doubt>> unsure; // what was not followed, and why
+};
 
-// A shell script's `exec` lines, given `passed` as its arguments.
-void addHandOvers(const QByteArray& script, const QStringList& passed, int depth, Signatures& out)
+// `folder`: where the command runs, empty when not known (a relative word then names nothing
+// sure).
+void addSignatures(const QStringList& command, const QString& folder, int depth, SignatureSearch& out);
+
+// A shell script's hand-over, given `passed` as its arguments.
+void addHandOver(const QString& file, const QByteArray& script, const QStringList& passed,
+                 const QString& folder, int depth, SignatureSearch& out)
 {
-    for (QStringList exec : DesktopCommand::execLines(script)) {
-        const qsizetype at = exec.indexOf(DesktopCommand::passedArguments);
-        if (at >= 0) {
-            exec.removeAt(at);
-            exec << passed;
-        }
-        addSignatures(exec, depth - 1, out);
+    const DesktopCommand::HandOver handOver = DesktopCommand::handOver(script);
+    if (!handOver.words) {
+        out.unsure.append({file, handOver.doubt});
+        return;
     }
+    QStringList exec = *handOver.words;
+    if (exec.last() == DesktopCommand::passedArguments) {
+        exec.removeLast();
+        exec << passed;
+    }
+    addSignatures(exec, handOver.changesFolder ? QString() : folder, depth - 1, out);
 }
 
-// The signatures of a command that starts the app.
-void addSignatures(const QStringList& command, int depth, Signatures& out)
+// A word of a command as a path, relative ones taken from `folder`; empty when not known.
+QString absoluteIn(const QString& word, const QString& folder)
 {
+    if (word.startsWith(QLatin1Char('/')))
+        return word;
+    return folder.isEmpty() ? QString() : QDir::cleanPath(folder + QLatin1Char('/') + word);
+}
+
+void addSignatures(const QStringList& command, const QString& folder, int depth, SignatureSearch& out)
+{
+    ++out.commandsRead;
     const std::optional<QStringList> words = withoutEnv(command);
-    if (!words || words->isEmpty() || !QFileInfo(words->first()).isAbsolute() || depth < 0)
+    if (!words || words->isEmpty() || depth < 0)
         return;
-    const QString& program = words->first();
+    // A path need not be there: a process may still run from a program since removed.
+    const std::optional<QString> found = words->first().startsWith(QLatin1Char('/'))
+                                             ? std::optional(words->first())
+                                             : DesktopCommand::findProgram(words->first(), folder);
+    if (!found)
+        return;
+    const QString program = *found;
     const QStringList arguments = words->mid(1);
     if (isShell(program)) {
         // A shell is no app: it runs its script, whose own hand-over says what runs. Told what
         // to run otherwise (`-c`, options), it says nothing sure.
         if (!arguments.isEmpty() && !arguments.first().startsWith(QLatin1Char('-'))) {
+            const QString file = absoluteIn(arguments.first(), folder);
             const BoundedFile::Result script =
-                BoundedFile::read(arguments.first(), BoundedFile::Limit::config);
+                file.isEmpty() ? BoundedFile::Result{} : BoundedFile::read(file, BoundedFile::Limit::config);
             if (script.ok())
-                addHandOvers(script.bytes, arguments.mid(1), depth, out);
+                addHandOver(file, script.bytes, arguments.mid(1), folder, depth, out);
+        } else {
+            out.unsure.append({program, DesktopCommand::Doubt::toldWhatToRun});
         }
         return;
     }
@@ -219,31 +265,48 @@ void addSignatures(const QStringList& command, int depth, Signatures& out)
     if (const std::optional<QStringList> interpreter = shebang(program, &script)) {
         const std::optional<QStringList> runs = withoutEnv(*interpreter);
         if (isShell(interpreter->first()) || (runs && isShell(runs->first()))) {
-            addHandOvers(script, arguments, depth, out);
+            addHandOver(program, script, arguments, folder, depth, out);
             return;
         }
         // The system runs the interpreter with the script as its argument.
-        addSignatures(*interpreter + QStringList{program} + arguments, depth - 1, out);
+        addSignatures(*interpreter + QStringList{program} + arguments, folder, depth - 1, out);
         return;
     }
-    out.append({program, canonical(program), nonOptions(arguments)});
+    // Words that name the app by a relative path name it from where it runs: the same words
+    // run elsewhere are another program's.
+    QStringList naming;
+    for (const QString& word : nonOptions(arguments)) {
+        naming << absoluteIn(word, folder);
+        if (naming.last().isEmpty())
+            return;
+    }
+    const QString resolved = canonical(program);
+    out.found.append({program, resolved, naming, baseName(program) != baseName(resolved)});
+}
+
+SignatureSearch searchSignatures(const DesktopAppSpec& app)
+{
+    SignatureSearch out;
+    for (const QString& exe : app.executablePaths)
+        addSignatures({exe}, QString(), kWrapperDepth, out);
+    for (const QString& file : entryFiles(app)) {
+        if (const std::optional<EntryLaunch> launch = entryLaunch(file))
+            addSignatures(launch->command, launch->folder, kWrapperDepth, out);
+    }
+    return out;
 }
 
 Signatures signaturesOf(const DesktopAppSpec& app)
 {
-    Signatures out;
-    for (const QString& exe : app.executablePaths)
-        addSignatures({exe}, kWrapperDepth, out);
-    for (const QString& file : entryFiles(app)) {
-        if (const std::optional<QStringList> command = entryCommand(file))
-            addSignatures(*command, kWrapperDepth, out);
-    }
-    return out;
+    return searchSignatures(app).found;
 }
 
 // `first`: argv[0], null when the command line is empty.
 bool runsProgram(const Signature& s, const QString& exe, const QString* first)
 {
+    // Every command of a multi-call program runs the same executable: only its name tells it.
+    if (s.multiCall && (!first || baseName(*first) != baseName(s.program)))
+        return false;
     if (!exe.isEmpty() && (exe == s.resolved || exe == s.program))
         return true;
     return first && (*first == s.program || *first == s.resolved);
@@ -255,24 +318,41 @@ bool runsProgramOfAny(const Signatures& signatures, const QString& exe, const QS
                        [&](const Signature& s) { return runsProgram(s, exe, first); });
 }
 
-bool sameWord(const QString& named, const QString& given)
+// `folder`: the process's working folder, read when first needed.
+bool sameWord(const QString& named, QString given, const std::function<QString()>& folder)
 {
+    // A relative path names a file in the folder the process runs in.
+    if (!given.startsWith(QLatin1Char('/'))) {
+        const QString from = folder();
+        if (from.isEmpty())
+            return false;
+        given = QDir::cleanPath(from + QLatin1Char('/') + given);
+    }
     if (named == given)
         return true;
     // A script named through a link is the same script.
-    return named.startsWith(QLatin1Char('/')) && given.startsWith(QLatin1Char('/')) &&
-           canonical(named) == canonical(given);
+    return canonical(named) == canonical(given);
 }
 
-bool matchesApp(const Signatures& signatures, const QString& exe, const QString* first,
-                const QStringList& arguments)
+// `procRoot`: where the process's folder is read.
+bool matchesApp(const Signatures& signatures, const QString& procRoot, qint64 pid, const QString& exe,
+                const QString* first, const QStringList& arguments)
 {
     const QStringList given = nonOptions(arguments);
+    std::optional<QString> cwd;
+    const std::function<QString()> folder = [&] {
+        if (!cwd) {
+            const QByteArray link = QFile::encodeName(procRoot + QLatin1Char('/') + QString::number(pid) +
+                                                      QStringLiteral("/cwd"));
+            cwd = exeAt(AT_FDCWD, link.constData());
+        }
+        return *cwd;
+    };
     return std::any_of(signatures.cbegin(), signatures.cend(), [&](const Signature& s) {
         if (!runsProgram(s, exe, first) || given.size() < s.naming.size())
             return false;
         for (qsizetype i = 0; i < s.naming.size(); ++i) {
-            if (!sameWord(s.naming.at(i), given.at(i)))
+            if (!sameWord(s.naming.at(i), given.at(i), folder))
                 return false;
         }
         return true;
@@ -328,20 +408,76 @@ struct ProcessEntry {
     QByteArray commandLine; // NUL-separated, argv[0] first
     QString first;          // argv[0]
     QString exe;
+    qint64 parent = 0;
+    quint64 startTime = 0; // clock ticks after boot
+    QString unit;          // the systemd user unit of an app start ("app-….scope"), if any
+    QByteArray mark;       // the launch mark's value, if any
 };
 using ProcessList = std::vector<ProcessEntry>;
 
+// The parent and the start time: fields 4 and 22 of "pid (comm) state ppid ...", counted from
+// the last ')' as comm may hold blanks and parentheses.
+void readStat(const QByteArray& stat, ProcessEntry& entry)
+{
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() > 19) {
+        entry.parent = fields.at(1).toLongLong();
+        entry.startTime = fields.at(19).toULongLong();
+    }
+}
+
+bool isAppUnit(QByteArrayView name)
+{
+    return (name.startsWith("app-") || name.startsWith("snap.")) &&
+           (name.endsWith(".scope") || name.endsWith(".service"));
+}
+
+// The unit the desktop started an app in, from the lines of /proc/PID/cgroup.
+QString appUnitOf(const QByteArray& cgroup)
+{
+    for (const QByteArray& line : cgroup.split('\n')) {
+        const qsizetype colon = line.indexOf(':', line.indexOf(':') + 1);
+        if (colon < 0)
+            continue;
+        const QList<QByteArray> parts = line.mid(colon + 1).split('/');
+        for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+            if (isAppUnit(*it))
+                return QString::fromUtf8(*it);
+        }
+    }
+    return {};
+}
+
+QByteArray launchMarkOf(const QByteArray& environment)
+{
+    const QByteArray key = QByteArray(LinuxDesktopApps::launchMark) + '=';
+    qsizetype begin = -1;
+    if (environment.startsWith(key)) {
+        begin = key.size();
+    } else if (const qsizetype at = environment.indexOf('\0' + key); at >= 0) {
+        begin = at + 1 + key.size();
+    }
+    if (begin < 0)
+        return {};
+    const qsizetype end = environment.indexOf('\0', begin);
+    return environment.mid(begin, end < 0 ? -1 : end - begin);
+}
+
 // Every process of the user is looked at on each listing: its names are taken relative to
-// one handle on /proc, which spares each look-up the walk from the root.
-ProcessList readProcesses()
+// one handle on the process folder, which spares each look-up the walk from the root.
+ProcessList readProcesses(const QString& procRoot)
 {
     ProcessList out;
-    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int procFd = ::open(QFile::encodeName(procRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd < 0)
         return out;
     const qint64 self = getpid();
     const uid_t uid = getuid();
     char name[64];
+    QByteArray extra;
     for (const qint64 pid : processIds(procFd)) {
         if (pid == self)
             continue;
@@ -351,18 +487,30 @@ ProcessList readProcesses()
         struct stat st {};
         if (::fstatat(procFd, name, &st, 0) != 0 || st.st_uid != uid)
             continue;
-        std::snprintf(name + digits, sizeof name - size_t(digits), "/cmdline");
+        const auto leaf = [&](const char* file) {
+            std::snprintf(name + digits, sizeof name - size_t(digits), "/%s", file);
+            return name;
+        };
         QByteArray raw;
-        if (!ProcessTable::readAt(procFd, name, raw))
+        if (!ProcessTable::readAt(procFd, leaf("cmdline"), raw))
             continue;
         if (raw.endsWith('\0'))
             raw.chop(1);
         if (raw.isEmpty())
             continue;
-        std::snprintf(name, sizeof name, "%lld/exe", static_cast<long long>(pid));
         const qsizetype nul = raw.indexOf('\0');
-        QString first = QString::fromLocal8Bit(nul < 0 ? raw : raw.left(nul));
-        out.push_back({pid, std::move(raw), std::move(first), exeAt(procFd, name)});
+        ProcessEntry entry;
+        entry.pid = pid;
+        entry.first = QString::fromLocal8Bit(nul < 0 ? raw : raw.left(nul));
+        entry.commandLine = std::move(raw);
+        entry.exe = exeAt(procFd, leaf("exe"));
+        if (ProcessTable::readAt(procFd, leaf("stat"), extra))
+            readStat(extra, entry);
+        if (ProcessTable::readAt(procFd, leaf("cgroup"), extra))
+            entry.unit = appUnitOf(extra);
+        if (ProcessTable::readAt(procFd, leaf("environ"), extra))
+            entry.mark = launchMarkOf(extra);
+        out.push_back(std::move(entry));
     }
     ::close(procFd);
     return out;
@@ -383,8 +531,10 @@ Sharing& sharing()
     return s;
 }
 
-std::shared_ptr<const ProcessList> processesFor(const DesktopAppSpec& app)
+std::shared_ptr<const ProcessList> processesFor(const DesktopAppSpec& app, const QString& procRoot)
 {
+    if (procRoot != QLatin1String("/proc"))
+        return std::make_shared<const ProcessList>(readProcesses(procRoot));
     Sharing& s = sharing();
     {
         const std::lock_guard lock(s.mutex);
@@ -396,7 +546,7 @@ std::shared_ptr<const ProcessList> processesFor(const DesktopAppSpec& app)
     }
     // Read unlocked: listings on other threads need not wait for this one.
     const auto readAt = std::chrono::steady_clock::now();
-    auto fresh = std::make_shared<const ProcessList>(readProcesses());
+    auto fresh = std::make_shared<const ProcessList>(readProcesses(procRoot));
     const std::lock_guard lock(s.mutex);
     // A reading begun earlier on another thread does not replace a later one.
     if (s.open > 0 && (!s.latest || readAt >= s.readAt)) {
@@ -405,6 +555,255 @@ std::shared_ptr<const ProcessList> processesFor(const DesktopAppSpec& app)
         s.answered = {app.bundleId};
     }
     return fresh;
+}
+
+bool isHelperProcess(const ProcessEntry& process)
+{
+    // Electron's helpers carry their kind as an option; the main process never does.
+    static const QByteArray option("\0--type=", 8);
+    return process.commandLine.contains(option);
+}
+
+// A program that stays as the parent of what it starts: a shell running a script that does not
+// hand itself over, or a sandbox launcher.
+bool staysAsParent(const QString& exe)
+{
+    static const QSet<QString> launchers{QStringLiteral("flatpak"), QStringLiteral("firejail"),
+                                         QStringLiteral("bwrap")};
+    return isShell(exe) || launchers.contains(baseName(exe));
+}
+
+// Undoes the \xNN escapes of a unit name.
+QString unescapeUnitName(const QString& text)
+{
+    QByteArray out;
+    const QByteArray bytes = text.toUtf8();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        bool ok = false;
+        if (bytes.at(i) == '\\' && i + 3 < bytes.size() && bytes.at(i + 1) == 'x') {
+            const int value = bytes.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(bytes.at(i));
+    }
+    return QString::fromUtf8(out);
+}
+
+// The id of the entry the desktop started a unit from: "app-[LAUNCHER-]ID-RANDOM.scope",
+// "app-[LAUNCHER-]ID[@RANDOM].service" (the dashes of ID escaped), or "snap.SNAP.APP-UUID.scope"
+// for the entry "SNAP_APP".
+QString entryIdOfUnit(const QString& unit)
+{
+    QString name = unit;
+    const bool scope = name.endsWith(QLatin1String(".scope"));
+    name.chop(scope ? 6 : 8);
+    if (name.startsWith(QLatin1String("snap."))) {
+        constexpr qsizetype uuidPart = 37; // "-" and the UUID
+        const QStringList parts = name.mid(5).split(QLatin1Char('.'));
+        if (!scope || parts.size() != 2 || parts.at(1).size() <= uuidPart)
+            return {};
+        return parts.at(0) + QLatin1Char('_') + parts.at(1).chopped(uuidPart);
+    }
+    if (scope) {
+        const qsizetype random = name.lastIndexOf(QLatin1Char('-'));
+        name.truncate(random);
+    } else if (const qsizetype random = name.indexOf(QLatin1Char('@')); random >= 0) {
+        name.truncate(random);
+    }
+    const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));
+    if (dash < 3) // "app" and no id
+        return {};
+    return unescapeUnitName(name.mid(dash + 1));
+}
+
+// The ids of the app's installed entries, as the desktop names the units it starts them in.
+QSet<QString> entryIdsOf(const DesktopAppSpec& app)
+{
+    QSet<QString> ids;
+    const auto add = [&ids](QString id) {
+        if (id.endsWith(QLatin1String(".desktop")))
+            id.chop(8);
+        if (!id.isEmpty())
+            ids.insert(id);
+    };
+    for (const QString& entry : app.desktopEntryNames) {
+        if (QFileInfo(entry).isAbsolute()) {
+            if (QFileInfo(entry).isFile())
+                add(baseName(entry));
+            continue;
+        }
+        for (const QString& dir : Paths::xdgApplicationDirs()) {
+            if (QFileInfo(dir + QLatin1Char('/') + entry).isFile()) {
+                add(QString(entry).replace(QLatin1Char('/'), QLatin1Char('-')));
+                break;
+            }
+        }
+    }
+    return ids;
+}
+
+struct ProcessTree {
+    QHash<qint64, const ProcessEntry*> byPid;
+    QMultiHash<qint64, const ProcessEntry*> children;
+
+    explicit ProcessTree(const ProcessList& processes)
+    {
+        for (const ProcessEntry& p : processes) {
+            byPid.insert(p.pid, &p);
+            children.insert(p.parent, &p);
+        }
+    }
+
+    // What a started program leaves behind when it forks and then becomes another program (the
+    // mount keeper of a self-mounting image): the same argv[0] as its parent, not the same
+    // executable.
+    bool isLeftBehind(const ProcessEntry& p) const
+    {
+        const ProcessEntry* parent = byPid.value(p.parent);
+        return parent && !p.exe.isEmpty() && parent->first == p.first && parent->exe != p.exe;
+    }
+
+    void addDescendants(const ProcessEntry& p, QSet<qint64>& out) const
+    {
+        QList<const ProcessEntry*> pending{&p};
+        while (!pending.isEmpty()) {
+            const ProcessEntry* next = pending.takeLast();
+            if (out.contains(next->pid))
+                continue;
+            out.insert(next->pid);
+            pending << children.values(next->pid);
+        }
+    }
+};
+
+constexpr int kLauncherDepth = 4;
+
+// The app within a start whose first process is `p`: that process, or, where it stays as the
+// parent of what it started, what it started.
+void appsOfStart(const ProcessEntry& p, const ProcessTree& tree, int depth, QList<const ProcessEntry*>& out)
+{
+    if (isHelperProcess(p) || tree.isLeftBehind(p) || depth < 0)
+        return;
+    if (!staysAsParent(p.exe)) {
+        out << &p;
+        return;
+    }
+    for (const ProcessEntry* child : tree.children.values(p.pid))
+        appsOfStart(*child, tree, depth - 1, out);
+}
+
+struct Identified {
+    QList<const ProcessEntry*> sure;
+    QList<const ProcessEntry*> unsure;
+};
+
+Identified identify(const DesktopAppSpec& app, const ProcessList& processes, const QString& procRoot)
+{
+    Identified out;
+    const ProcessTree tree(processes);
+    QSet<qint64> judged; // processes of a start: what the start says of them stands
+
+    // The starts: open()'s own, and those the desktop made from the app's entries.
+    QList<const ProcessEntry*> starts;
+    // Marked by a start of this app from one of its installs.
+    QSet<QByteArray> ownMarks;
+    for (const QString& installed : app.executablePaths + entryFiles(app))
+        ownMarks.insert(app.bundleId.toUtf8() + ':' + QFile::encodeName(installed) + ':');
+    const QSet<QString> entryIds = entryIdsOf(app);
+    QHash<QString, QList<const ProcessEntry*>> units;
+    for (const ProcessEntry& p : processes) {
+        const qsizetype pidAt = p.mark.lastIndexOf(':') + 1;
+        if (pidAt > 0 && p.mark.mid(pidAt) == QByteArray::number(p.pid) &&
+            ownMarks.contains(p.mark.left(pidAt)))
+            starts << &p;
+        if (!p.unit.isEmpty() && entryIds.contains(entryIdOfUnit(p.unit)))
+            units[p.unit] << &p;
+    }
+    for (const QList<const ProcessEntry*>& members : std::as_const(units)) {
+        // The first process the desktop started; later ones outside its tree are what the app
+        // left running on its own.
+        const ProcessEntry* first = nullptr;
+        for (const ProcessEntry* p : members) {
+            judged.insert(p->pid);
+            const ProcessEntry* parent = tree.byPid.value(p->parent);
+            if (parent && parent->unit == p->unit)
+                continue;
+            if (!first || std::pair(p->startTime, p->pid) < std::pair(first->startTime, first->pid))
+                first = p;
+        }
+        if (first && !starts.contains(first))
+            starts << first;
+    }
+    for (const ProcessEntry* start : std::as_const(starts)) {
+        tree.addDescendants(*start, judged);
+        QList<const ProcessEntry*> apps;
+        appsOfStart(*start, tree, kLauncherDepth, apps);
+        if (!apps.isEmpty())
+            out.sure << apps;
+        else if (!isHelperProcess(*start))
+            out.unsure << start; // a launcher whose app cannot be found
+    }
+
+    // Any other process: sure by its executable alone, or only like the app.
+    const Signatures signatures = signaturesOf(app);
+    for (const ProcessEntry& p : processes) {
+        if (judged.contains(p.pid) || !runsProgramOfAny(signatures, p.exe, &p.first) || isHelperProcess(p))
+            continue;
+        const bool own = !tree.isLeftBehind(p) &&
+                         std::any_of(signatures.cbegin(), signatures.cend(), [&](const Signature& s) {
+                             return s.naming.isEmpty() && !p.exe.isEmpty() && p.exe == s.resolved &&
+                                    !staysAsParent(s.resolved) &&
+                                    (!s.multiCall || baseName(p.first) == baseName(s.program));
+                         });
+        if (own)
+            out.sure << &p;
+        else if (matchesApp(signatures, procRoot, p.pid, p.exe, &p.first, argumentsOf(p.commandLine)))
+            out.unsure << &p;
+    }
+    return out;
+}
+
+QList<AppInstance> instancesOf(QList<const ProcessEntry*> processes)
+{
+    std::sort(processes.begin(), processes.end(),
+              [](const ProcessEntry* a, const ProcessEntry* b) { return a->pid < b->pid; });
+    processes.erase(std::unique(processes.begin(), processes.end()), processes.end());
+    QList<AppInstance> out;
+    for (const ProcessEntry* p : processes)
+        out.append({p->pid, p->exe.isEmpty() ? p->first : p->exe, argumentsOf(p->commandLine)});
+    return out;
+}
+
+// Starts `command` so that each of its processes carries the launch mark: the app, the install
+// started and the started process's id, which stays the same through every hand-over by exec.
+// `folder`: where it runs, empty for this process's own.
+bool startMarked(const QString& bundleId, const QString& installed, const QStringList& command,
+                 const QString& folder, qint64* pid)
+{
+    const QString program = QFileInfo(command.first()).isAbsolute()
+                                ? command.first()
+                                : QStandardPaths::findExecutable(command.first());
+    if (program.isEmpty() || !QFileInfo(program).isExecutable() || QFileInfo(program).isDir())
+        return false;
+    // The shell's exec runs a file the system refuses as a script of its own: only a program or
+    // a script with its interpreter line is handed to it.
+    QFile file(program);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray magic = file.read(4);
+    if (magic != "\177ELF" && !magic.startsWith("#!"))
+        return false;
+    const QString script = QStringLiteral("%1=\"$0:$$\"; export %1; exec \"$@\"")
+                               .arg(QLatin1String(LinuxDesktopApps::launchMark));
+    return QProcess::startDetached(
+        QStringLiteral("/bin/sh"),
+        QStringList{QStringLiteral("-c"), script, bundleId + QLatin1Char(':') + installed, program} +
+            command.mid(1),
+        folder, pid);
 }
 
 } // namespace
@@ -434,6 +833,8 @@ void SharedProcessListing::close()
     s.answered.clear();
 }
 
+LinuxDesktopApps::LinuxDesktopApps(QString procRoot) : m_procRoot(std::move(procRoot)) {}
+
 std::optional<QString> LinuxDesktopApps::installedExecutable(const DesktopAppSpec& app) const
 {
     for (const QString& candidate : app.executablePaths) {
@@ -443,12 +844,23 @@ std::optional<QString> LinuxDesktopApps::installedExecutable(const DesktopAppSpe
     }
     // The entry itself: opening the app runs its whole command.
     for (const QString& file : entryFiles(app)) {
-        const std::optional<QStringList> command = entryCommand(file);
-        if (!command)
-            continue;
-        if (const std::optional<QString> program = programOf(*command);
-            program && QFileInfo(*program).isExecutable())
+        const std::optional<EntryLaunch> launch = entryLaunch(file);
+        if (launch && programOf(launch->command, launch->folder))
             return file;
+    }
+    return std::nullopt;
+}
+
+std::optional<DesktopApps::MissingProgram> LinuxDesktopApps::missingProgram(const DesktopAppSpec& app) const
+{
+    if (installedExecutable(app))
+        return std::nullopt;
+    for (const QString& file : entryFiles(app)) {
+        const std::optional<EntryLaunch> launch = entryLaunch(file);
+        if (!launch)
+            continue;
+        if (const std::optional<QStringList> words = withoutEnv(launch->command))
+            return MissingProgram{file, words->first()};
     }
     return std::nullopt;
 }
@@ -464,30 +876,11 @@ QStringList LinuxDesktopApps::commandLine(qint64 pid)
     return args;
 }
 
-QList<AppInstance> LinuxDesktopApps::runningInstances(const DesktopAppSpec& app) const
+AppListing LinuxDesktopApps::listing(const DesktopAppSpec& app) const
 {
-    QList<AppInstance> out;
-    const Signatures signatures = signaturesOf(app);
-    if (signatures.isEmpty())
-        return out;
-    const std::shared_ptr<const ProcessList> processes = processesFor(app);
-    for (const ProcessEntry& process : *processes) {
-        // The rest of the command line is decoded only for processes of the app's programs.
-        const QString& first = process.first;
-        const QString& exe = process.exe;
-        if (!runsProgramOfAny(signatures, exe, &first))
-            continue;
-        const QStringList args = argumentsOf(process.commandLine);
-        const bool helper = std::any_of(args.cbegin(), args.cend(), [](const QString& a) {
-            return a.startsWith(QStringLiteral("--type="));
-        });
-        if (helper || !matchesApp(signatures, exe, &first, args))
-            continue;
-        out.append({process.pid, exe.isEmpty() ? first : exe, args});
-    }
-    std::sort(out.begin(), out.end(),
-              [](const AppInstance& a, const AppInstance& b) { return a.pid < b.pid; });
-    return out;
+    const std::shared_ptr<const ProcessList> processes = processesFor(app, m_procRoot);
+    const Identified found = identify(app, *processes, m_procRoot);
+    return {instancesOf(found.sure), instancesOf(found.unsure)};
 }
 
 bool LinuxDesktopApps::isProcessAlive(qint64 pid) const
@@ -501,37 +894,107 @@ bool LinuxDesktopApps::isProcessAlive(qint64 pid) const
 
 bool LinuxDesktopApps::terminate(const DesktopAppSpec& app, qint64 pid)
 {
-    // The pid may have been reused since the listing: only signal the same app.
-    const QStringList argv = commandLine(pid);
-    if (argv.isEmpty() || !ownedByUs(pid) ||
-        !matchesApp(signaturesOf(app), exeOf(pid), &argv.first(), argv.mid(1)))
+    // The pid may have been reused since the listing: only signal the same app, known for sure.
+    const ProcessList processes = readProcesses(m_procRoot);
+    const Identified found = identify(app, processes, m_procRoot);
+    const bool sure = std::any_of(found.sure.cbegin(), found.sure.cend(),
+                                  [pid](const ProcessEntry* p) { return p->pid == pid; });
+    if (!sure || !ownedByUs(pid))
         return false;
     return ::kill(pid_t(pid), SIGTERM) == 0;
 }
 
-std::optional<qint64> LinuxDesktopApps::open(const DesktopAppSpec& app, const QStringList& arguments)
+namespace {
+
+// With `sh -c SCRIPT`, the first word after the script is the script's $0 and only the words
+// after it its arguments: a command that names no $0 gets one, so added arguments reach "$@".
+// False when the script does not pass its arguments on: what is added would reach nothing.
+bool shellPassesArguments(QStringList& command, const QString& program, bool adding)
 {
+    qsizetype i = 1;
+    bool commandMode = false;
+    while (i < command.size()) {
+        const QString& w = command.at(i);
+        if (w == QStringLiteral("--") || w == QStringLiteral("-")) {
+            ++i;
+            break;
+        }
+        if (!w.startsWith(QLatin1Char('-')) && !w.startsWith(QLatin1Char('+')))
+            break;
+        if (w == QStringLiteral("-o") || w == QStringLiteral("+o")) {
+            i += 2;
+            continue;
+        }
+        if (!w.startsWith(QStringLiteral("--")) && w.startsWith(QLatin1Char('-')) &&
+            w.contains(QLatin1Char('c')))
+            commandMode = true;
+        ++i;
+    }
+    if (!commandMode || i >= command.size())
+        return true;
+    if (i + 1 == command.size())
+        command << baseName(program);
+    const QString& script = command.at(i);
+    return !adding || script.contains(QStringLiteral("$@")) || script.contains(QStringLiteral("${@}"));
+}
+
+} // namespace
+
+std::optional<qint64> LinuxDesktopApps::open(const DesktopAppSpec& app, const QStringList& arguments,
+                                             OpenFailure* why)
+{
+    const auto fail = [why](OpenFailure failure) -> std::optional<qint64> {
+        if (why)
+            *why = failure;
+        return std::nullopt;
+    };
     const auto installed = installedExecutable(app);
     if (!installed)
-        return std::nullopt;
+        return fail(OpenFailure::notInstalled);
     QStringList command{*installed};
+    QString folder;
     if (!app.executablePaths.contains(*installed)) {
-        const std::optional<QStringList> fromEntry = entryCommand(*installed);
-        if (!fromEntry)
-            return std::nullopt;
-        command = *fromEntry;
+        const std::optional<EntryLaunch> launch = entryLaunch(*installed);
+        if (!launch)
+            return fail(OpenFailure::unreadableEntry);
+        command = launch->command;
+        // Run as the desktops run it: from its folder, the program found from there.
+        folder = launch->folder;
+        const std::optional<QString> program = DesktopCommand::findProgram(command.first(), folder);
+        if (!program)
+            return fail(OpenFailure::notInstalled);
+        command.first() = *program;
+        if (isShell(*program) && !shellPassesArguments(command, *program, !arguments.isEmpty()))
+            return fail(OpenFailure::argumentsNotPassed);
     }
     qint64 pid = 0;
-    if (!QProcess::startDetached(command.first(), command.mid(1) + arguments, QString(), &pid))
-        return std::nullopt;
+    if (!startMarked(app.bundleId, *installed, command + arguments, folder, &pid))
+        return fail(OpenFailure::startFailed);
     return pid;
+}
+
+bool DesktopAppSpec::isEntryFile(const QString& path)
+{
+    // Users are told to make a downloaded entry executable: the bit says nothing.
+    return path.endsWith(QStringLiteral(".desktop")) && DesktopCommand::readEntry(path).has_value();
 }
 
 DesktopAppSpec DesktopAppSpec::only(const QString& bundleId, const QString& installed)
 {
-    if (installed.endsWith(QStringLiteral(".desktop")) && !QFileInfo(installed).isExecutable())
+    if (isEntryFile(installed))
         return DesktopAppSpec{bundleId, {}, {installed}};
     return DesktopAppSpec{bundleId, {installed}, {}};
+}
+
+LinuxDesktopApps::Recognition LinuxDesktopApps::recognitionOf(const DesktopAppSpec& app)
+{
+    const SignatureSearch search = searchSignatures(app);
+    Recognition out;
+    out.commandsRead = search.commandsRead;
+    out.unsure = search.unsure;
+    for (const Signature& s : search.found)
+        out.commands << (QStringList{s.program} + s.naming);
+    return out;
 }
 
 } // namespace vondrel

@@ -3,15 +3,55 @@
  * not quit). With VONDREL_FAKE_APP_MARK set, it appends its arguments to that file. With
  * VONDREL_FAKE_APP_READY set, it creates that file once both are done. With
  * VONDREL_FAKE_APP_NEEDS_SCRIPT=1 it stands in for an interpreter: it ends at once, status 2,
- * when its first argument is no readable file. */
+ * when its first argument is no readable file.
+ * With VONDREL_FAKE_APP_STAY_PARENT_OF=PATH it stands in for a launcher that stays as the parent:
+ * it runs PATH with its own arguments as its child and ends when that ends. With
+ * VONDREL_FAKE_APP_KEEP_AND_EXEC=PATH it stands in for a self-mounting image: a forked copy of
+ * it stays behind (the mount keeper, until its parent ends), and it becomes PATH, argv unchanged. */
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+static void sleepLong(void)
+{
+    for (int i = 0; i < 600; ++i)
+        sleep(1);
+}
 
 int main(int argc, char** argv)
 {
+    const char* parentOf = getenv("VONDREL_FAKE_APP_STAY_PARENT_OF");
+    if (parentOf && *parentOf) {
+        char* path = strdup(parentOf);
+        unsetenv("VONDREL_FAKE_APP_STAY_PARENT_OF");
+        const pid_t child = fork();
+        if (child == 0) {
+            argv[0] = path;
+            execv(path, argv);
+            _exit(127);
+        }
+        int status = 0;
+        if (child > 0)
+            waitpid(child, &status, 0);
+        return 0;
+    }
+    const char* keepAndExec = getenv("VONDREL_FAKE_APP_KEEP_AND_EXEC");
+    if (keepAndExec && *keepAndExec) {
+        char* path = strdup(keepAndExec);
+        unsetenv("VONDREL_FAKE_APP_KEEP_AND_EXEC");
+        const pid_t image = getpid();
+        if (fork() == 0) {
+            /* Like a mount keeper, it goes once what it serves has ended. */
+            for (int i = 0; i < 600 && getppid() == image; ++i)
+                sleep(1);
+            return 0;
+        }
+        execv(path, argv);
+        return 127;
+    }
     const char* mark = getenv("VONDREL_FAKE_APP_MARK");
     if (mark && *mark) {
         FILE* f = fopen(mark, "a");
@@ -34,7 +74,6 @@ int main(int argc, char** argv)
         if (f)
             fclose(f);
     }
-    for (int i = 0; i < 600; ++i)
-        sleep(1);
+    sleepLong();
     return 0;
 }

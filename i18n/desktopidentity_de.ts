@@ -1,0 +1,15 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>Vondrel</name>
+    <message>
+        <source>A process that may be the Claude desktop app is running (%1), but it cannot be told apart from other programs started the same way, so it was left as it is and no second one was started. Quit the desktop app yourself, then try again.</source>
+        <translation>Ein Prozess, der die Claude-Desktop-App sein könnte, läuft (%1), lässt sich aber nicht von anderen, ebenso gestarteten Programmen unterscheiden. Er wurde daher nicht angetastet, und keine zweite App wurde gestartet. Beende die Desktop-App selbst und versuche es dann erneut.</translation>
+    </message>
+    <message>
+        <source>Found the desktop app at %1. A process that may be the desktop app is running (%2), but it cannot be told apart from other programs started the same way, so switching leaves it alone and starts no second one. Quit the desktop app yourself; started again by &quot;Open Claude desktop as this account&quot;, it follows the accounts.</source>
+        <translation>Desktop-App gefunden unter %1. Ein Prozess, der die Desktop-App sein könnte, läuft (%2), lässt sich aber nicht von anderen, ebenso gestarteten Programmen unterscheiden. Ein Wechsel lässt ihn daher in Ruhe und startet keine zweite App. Beende die Desktop-App selbst; neu gestartet über „Claude Desktop mit diesem Konto öffnen“ folgt sie den Konten.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,15 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja">
+<context>
+    <name>Vondrel</name>
+    <message>
+        <source>A process that may be the Claude desktop app is running (%1), but it cannot be told apart from other programs started the same way, so it was left as it is and no second one was started. Quit the desktop app yourself, then try again.</source>
+        <translation>Claude デスクトップアプリかもしれないプロセスが実行中です（%1）が、同じ方法で起動された他のプログラムと区別できないため、そのままにし、2 つ目は起動していません。デスクトップアプリをご自身で終了してから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Found the desktop app at %1. A process that may be the desktop app is running (%2), but it cannot be told apart from other programs started the same way, so switching leaves it alone and starts no second one. Quit the desktop app yourself; started again by &quot;Open Claude desktop as this account&quot;, it follows the accounts.</source>
+        <translation>デスクトップアプリが %1 に見つかりました。デスクトップアプリかもしれないプロセスが実行中です（%2）が、同じ方法で起動された他のプログラムと区別できないため、切り替えてもそのままにし、2 つ目は起動しません。デスクトップアプリをご自身で終了してください。「このアカウントで Claude デスクトップを開く」で起動し直すと、アカウントに追従します。</translation>
+    </message>
+</context>
+</TS>
