@@ -11,5 +11,9 @@
         <source>Found the desktop app at %1. A process that may be the desktop app is running (%2), but it cannot be told apart from other programs started the same way, so switching leaves it alone and starts no second one. Quit the desktop app yourself; started again by &quot;Open Claude desktop as this account&quot;, it follows the accounts.</source>
         <translation>Desktop-App gefunden unter %1. Ein Prozess, der die Desktop-App sein könnte, läuft (%2), lässt sich aber nicht von anderen, ebenso gestarteten Programmen unterscheiden. Ein Wechsel lässt ihn daher in Ruhe und startet keine zweite App. Beende die Desktop-App selbst; neu gestartet über „Claude Desktop mit diesem Konto öffnen“ folgt sie den Konten.</translation>
     </message>
+    <message>
+        <source>Switched Codex account, but a process that may be ChatGPT (Codex) is running (%1), and it cannot be told apart from other programs started the same way, so it was left as it is and keeps the previous account's login. Quit ChatGPT (Codex) yourself, then start it again.</source>
+        <translation>Codex-Konto gewechselt, aber ein Prozess, der ChatGPT (Codex) sein könnte, läuft (%1) und lässt sich nicht von anderen, ebenso gestarteten Programmen unterscheiden. Er wurde daher nicht angetastet und behält die Anmeldung des vorigen Kontos. Beende ChatGPT (Codex) selbst und starte es dann erneut.</translation>
+    </message>
 </context>
 </TS>

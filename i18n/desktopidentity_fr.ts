@@ -11,5 +11,9 @@
         <source>Found the desktop app at %1. A process that may be the desktop app is running (%2), but it cannot be told apart from other programs started the same way, so switching leaves it alone and starts no second one. Quit the desktop app yourself; started again by &quot;Open Claude desktop as this account&quot;, it follows the accounts.</source>
         <translation>App de bureau trouvée dans %1. Un processus qui pourrait être l’app de bureau est en cours (%2), mais il ne peut être distingué d’autres programmes lancés de la même façon : un changement de compte le laisse donc tel quel et n’en lance pas de second. Quittez vous-même l’app de bureau ; relancée par « Ouvrir Claude Desktop avec ce compte », elle suit les comptes.</translation>
     </message>
+    <message>
+        <source>Switched Codex account, but a process that may be ChatGPT (Codex) is running (%1), and it cannot be told apart from other programs started the same way, so it was left as it is and keeps the previous account's login. Quit ChatGPT (Codex) yourself, then start it again.</source>
+        <translation>Compte Codex changé, mais un processus qui pourrait être ChatGPT (Codex) est en cours (%1) et ne peut être distingué d’autres programmes lancés de la même façon : il a été laissé tel quel et garde la connexion du compte précédent. Quittez vous-même ChatGPT (Codex), puis relancez-le.</translation>
+    </message>
 </context>
 </TS>

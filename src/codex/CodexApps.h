@@ -33,6 +33,9 @@ struct CodexSwitchOutcome {
     CodexAppServerRestart appServer;
     bool desktopReopened = false;              // apps were quit and every one was reopened
     std::optional<QString> desktopReopenError; // the last app that could not be reopened
+    // A process that may be the app but is not known for sure ("pid N, PATH"): left alone, so
+    // it keeps the previous login.
+    std::optional<QString> desktopLeftAlone;
 
     bool operator==(const CodexSwitchOutcome&) const = default;
 };

@@ -21,7 +21,11 @@ class CodexDesktopControlling {
 public:
     virtual ~CodexDesktopControlling() = default;
 
+    // The instances known for sure.
     virtual QCoro::Task<QList<CodexDesktopApp>> runningApps() = 0;
+    // Processes that only look like the app (another program may run the same way): never
+    // asked to quit, only named to the user.
+    virtual QCoro::Task<QList<CodexDesktopApp>> lookalikes() { co_return QList<CodexDesktopApp>{}; }
     // Asks each app to quit; does not wait. Apps that are gone are skipped.
     virtual QCoro::Task<void> quit(QList<CodexDesktopApp> apps) = 0;
     // Whether any process runs the app-server of the copy of the tool the app carries.

@@ -92,6 +92,7 @@ QCoro::Task<CodexService::SwitchOutcome>
 CodexService::switchAccountRestartingAppServer(QUuid to, std::optional<QUuid> from)
 {
     const QList<CodexDesktopApp> apps = co_await desktop().runningApps();
+    const QList<CodexDesktopApp> lookalikes = co_await desktop().lookalikes();
     const std::optional<qint32> daemon = co_await appServerDaemonPid();
     QString binary;
     if (daemon) {
@@ -164,6 +165,16 @@ CodexService::switchAccountRestartingAppServer(QUuid to, std::optional<QUuid> fr
     if (!apps.isEmpty()) {
         outcome.desktopReopenError = co_await reopen(apps);
         outcome.desktopReopened = !outcome.desktopReopenError;
+    }
+    if (!lookalikes.isEmpty()) {
+        // Quitting it might end another program; left running, it keeps the previous login.
+        const CodexDesktopApp& lookalike = lookalikes.first();
+        FileLog::warn(logcat::kCodexService,
+                      QStringLiteral("[desktop] pid %1 (%2) may be the Codex desktop app but is not known "
+                                     "for sure; left running")
+                          .arg(lookalike.pid)
+                          .arg(lookalike.bundleURL));
+        outcome.desktopLeftAlone = QStringLiteral("pid %1, %2").arg(lookalike.pid).arg(lookalike.bundleURL);
     }
     co_return outcome;
 }

@@ -15,12 +15,14 @@ namespace {
 // The /proc reads run on a worker; the jobs are built outside the coroutines (see the
 // README, "Writing coroutines").
 
-QFuture<QList<CodexDesktopApp>> listApps(QThreadPool* pool, DesktopApps* apps, const DesktopAppSpec& spec)
+QFuture<QList<CodexDesktopApp>> listApps(QThreadPool* pool, DesktopApps* apps, const DesktopAppSpec& spec,
+                                         bool sure)
 {
-    return QtConcurrent::run(pool, [apps, spec] {
+    return QtConcurrent::run(pool, [apps, spec, sure] {
         // The listing itself knows the app by what its desktop entries run.
+        const AppListing listing = apps->listing(spec);
         QList<CodexDesktopApp> out;
-        for (const AppInstance& instance : apps->runningInstances(spec))
+        for (const AppInstance& instance : sure ? listing.sure : listing.unsure)
             out.append({qint32(instance.pid), instance.executable});
         return out;
     });
@@ -63,7 +65,13 @@ SystemCodexDesktop::SystemCodexDesktop(DesktopApps& apps, DesktopAppSpec spec, Q
 
 QCoro::Task<QList<CodexDesktopApp>> SystemCodexDesktop::runningApps()
 {
-    const QList<CodexDesktopApp> apps = co_await listApps(&m_jobs, &m_apps, m_spec);
+    const QList<CodexDesktopApp> apps = co_await listApps(&m_jobs, &m_apps, m_spec, true);
+    co_return apps;
+}
+
+QCoro::Task<QList<CodexDesktopApp>> SystemCodexDesktop::lookalikes()
+{
+    const QList<CodexDesktopApp> apps = co_await listApps(&m_jobs, &m_apps, m_spec, false);
     co_return apps;
 }
 

@@ -17,6 +17,7 @@ public:
                                 QString procRoot = QStringLiteral("/proc"));
 
     QCoro::Task<QList<CodexDesktopApp>> runningApps() override;
+    QCoro::Task<QList<CodexDesktopApp>> lookalikes() override;
     QCoro::Task<void> quit(QList<CodexDesktopApp> apps) override;
     QCoro::Task<bool> embeddedServerRunning() override;
     QCoro::Task<std::optional<QString>> reopen(CodexDesktopApp app) override;

@@ -10,6 +10,7 @@
 #include "core/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "state/DesktopDoubtText.h"
 #include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
 
@@ -190,6 +191,10 @@ QCoro::Task<AppState::TextRender> AppState::runCodexSwitch(Account target, Optio
         afterSwitch = [reason = *outcome.desktopReopenError] {
             return L10n::text("Switched Codex account, but ChatGPT (Codex) could not be reopened: %1")
                 .arg(reason);
+        };
+    else if (outcome.desktopLeftAlone)
+        afterSwitch = [process = *outcome.desktopLeftAlone] {
+            return desktopLeftAloneText(DoubtedDesktop::codex, process);
         };
     co_return afterSwitch;
 }

@@ -5,6 +5,7 @@
 #include "claude/ClaudeBackupStore.h"
 #include "core/L10n.h"
 #include "state/AccountStore.h"
+#include "state/DesktopDoubtText.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -186,11 +187,7 @@ ClaudeDesktopFolders::TextRender ClaudeDesktopFolders::message(const ClaudeDeskt
         };
     case Kind::notSure:
         return [process = outcome.failure] {
-            return L10n::text(
-                       "A process that may be the Claude desktop app is running (%1), but it cannot be "
-                       "told apart from other programs started the same way, so it was left as it is "
-                       "and no second one was started. Quit the desktop app yourself, then try again.")
-                .arg(process);
+            return desktopLeftAloneText(DoubtedDesktop::claude, process);
         };
     case Kind::notRunning:
     case Kind::alreadyOnFolder:

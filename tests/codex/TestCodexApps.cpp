@@ -9,6 +9,8 @@
 #include "platform/ProcessExists.h"
 #include "platform/UserDefaults.h"
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <csignal>
 #include <qcoro/qcorotask.h>
@@ -203,6 +205,30 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(desktop.reopen(running.first())), std::nullopt);
         QTRY_COMPARE(app.running().size(), 1);
         QVERIFY(app.running().first() != pid);
+    }
+
+    // Another program started under the name of the app's executable only looks like the
+    // app: it is named apart, never among the apps a switch quits.
+    void namesLookalikesApart()
+    {
+        TempHome home;
+        FakeAppInstall other(home.filePath(QStringLiteral("opt/other/other")));
+        const QString alias = home.filePath(QStringLiteral("opt/Codex/Codex")); // never a file
+        LinuxDesktopApps apps;
+        SystemCodexDesktop desktop(apps, DesktopAppSpec{QStringLiteral("com.openai.codex"), {alias}, {}});
+        QProcess renamed;
+        renamed.start(QStringLiteral("bash"),
+                      {QStringLiteral("-c"), QStringLiteral("exec -a \"$0\" \"$1\""), alias, other.path()});
+        QVERIFY(renamed.waitForStarted());
+        const auto cleanup = qScopeGuard([&] {
+            renamed.kill();
+            renamed.waitForFinished(5000);
+        });
+
+        // Once bash has become the program.
+        QTRY_COMPARE(QCoro::waitFor(desktop.lookalikes()),
+                     (QList<CodexDesktopApp>{{qint32(renamed.processId()), other.path()}}));
+        QCOMPARE(QCoro::waitFor(desktop.runningApps()), QList<CodexDesktopApp>{});
     }
 
     void quitSparesReusedPid()

@@ -797,6 +797,32 @@ private slots:
                  "Switched Codex account, but ChatGPT (Codex) could not be reopened: no display");
     }
 
+    // What runs may be the desktop app but is not known for sure: the switch completes and
+    // names it, and nothing is asked to quit or started.
+    void desktopLookalikeIsLeftAndNamed()
+    {
+        AppStateFixture f;
+        FakeCodexDesktop desktop;
+        desktop.lookalikeApps = {CodexDesktopApp{42, "/usr/bin/python3"}};
+        useCodexDesktop(f, desktop);
+        f.defaults->setValue(pref::codexRestartAppServer.key, true);
+        const CodexPair pair;
+        const Account& b = pair.b;
+        QVERIFY(pair.seed(f));
+        AppState& state = f.makeState();
+
+        QVERIFY(f.run(state.switchCodex(b, true)));
+        QCOMPARE(codexLiveToken(f), QString("tok-b"));
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>(
+                     "Switched Codex account, but a process that may be ChatGPT (Codex) is running (pid 42, "
+                     "/usr/bin/python3), and it cannot be told apart from other programs started the same "
+                     "way, so it was left as it is and keeps the previous account's login. Quit ChatGPT "
+                     "(Codex) yourself, then start it again."));
+        QVERIFY(desktop.quitsAsked.isEmpty());
+        QVERIFY(desktop.reopened.isEmpty());
+    }
+
     // A service that throws after the switch wrote the login: the busy flag still comes down,
     // so later switches and cycles are not refused for the rest of the run.
     void throwingServiceClearsTheSwitchFlag()

@@ -51,6 +51,30 @@ private:
     QList<std::shared_ptr<QPromise<void>>> m_quitGates; // one per quit waiting
 };
 
+// A Codex desktop app seen through the seam: `running` is known for sure, `lookalikes` only
+// looks like the app. Quits and reopens are noted, never done.
+class FakeCodexDesktop : public CodexDesktopControlling {
+public:
+    QList<CodexDesktopApp> running;
+    QList<CodexDesktopApp> lookalikeApps;
+    QList<CodexDesktopApp> quitsAsked;
+    QList<CodexDesktopApp> reopened;
+
+    QCoro::Task<QList<CodexDesktopApp>> runningApps() override { co_return running; }
+    QCoro::Task<QList<CodexDesktopApp>> lookalikes() override { co_return lookalikeApps; }
+    QCoro::Task<void> quit(QList<CodexDesktopApp> apps) override
+    {
+        quitsAsked += apps;
+        co_return;
+    }
+    QCoro::Task<bool> embeddedServerRunning() override { co_return false; }
+    QCoro::Task<std::optional<QString>> reopen(CodexDesktopApp app) override
+    {
+        reopened.append(app);
+        co_return std::nullopt;
+    }
+};
+
 // Link vondrel_appstate_fixture (the state, app, popover and settings test folders do).
 //
 // The state object over every service built on fakes (ServiceFixture: temporary HOME, fake
