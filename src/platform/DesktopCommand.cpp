@@ -409,17 +409,11 @@ private:
         int depth = 1;
         while (m_at < m_text.size()) {
             const QChar d = m_text.at(m_at);
-            if (d == QLatin1Char('\'')) {
-                if (!skipSingleQuoted())
-                    return false;
-            } else if (d == QLatin1Char('"')) {
-                if (!skipDoubleQuoted())
+            if (const std::optional<bool> skipped = skipQuotedOrExpansion(d)) {
+                if (!*skipped)
                     return false;
             } else if (d == QLatin1Char('\\')) {
                 m_at += 2;
-            } else if (d == QLatin1Char('$') || d == QLatin1Char('`')) {
-                if (!skipDollarOrBacktick())
-                    return false;
             } else {
                 if (d == next)
                     ++depth;
@@ -433,25 +427,31 @@ private:
         return false;
     }
 
+    // Skips the quoted part or expansion `c` starts: whether it closes; none when `c` starts none.
+    std::optional<bool> skipQuotedOrExpansion(QChar c)
+    {
+        if (c == QLatin1Char('\''))
+            return skipSingleQuoted();
+        if (c == QLatin1Char('"'))
+            return skipDoubleQuoted();
+        if (c == QLatin1Char('$') || c == QLatin1Char('`'))
+            return skipDollarOrBacktick();
+        return std::nullopt;
+    }
+
     bool word()
     {
         while (m_at < m_text.size()) {
             const QChar c = m_text.at(m_at);
             if (QStringLiteral(" \t\r\n;&|()<>").contains(c))
                 return true;
-            if (c == QLatin1Char('\'')) {
-                if (!skipSingleQuoted())
-                    return false;
-            } else if (c == QLatin1Char('"')) {
-                if (!skipDoubleQuoted())
+            if (const std::optional<bool> skipped = skipQuotedOrExpansion(c)) {
+                if (!*skipped)
                     return false;
             } else if (c == QLatin1Char('\\')) {
                 if (peek(1) == QLatin1Char('\n'))
                     return true;
                 m_at += 2;
-            } else if (c == QLatin1Char('$') || c == QLatin1Char('`')) {
-                if (!skipDollarOrBacktick())
-                    return false;
             } else {
                 ++m_at;
             }

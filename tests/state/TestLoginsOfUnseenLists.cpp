@@ -51,18 +51,6 @@ class TestLoginsOfUnseenLists : public QObject {
                    storeAgy(f, agy1, agyLogin(agy1.email)) && storeAgy(f, agy2, agyLogin(agy2.email));
         }
 
-        static bool holds(AppStateFixture& f, const Account& account)
-        {
-            switch (account.provider) {
-            case AIProviderType::claudeCode:
-                return f.keychainService.lookupAccountBackup(json::uuidText(account.id)).backup.has_value();
-            case AIProviderType::codex:
-                return storedCodexToken(f, account.id).has_value();
-            case AIProviderType::antigravity:
-                return storedAgy(f, account.id).has_value();
-            }
-            return false;
-        }
 
         // Every account holds its copy, and a switch to each (the second of each tool, then
         // back to the first) works.
@@ -71,7 +59,7 @@ class TestLoginsOfUnseenLists : public QObject {
             const qsizetype logged = f.home.logText().size();
             QCOMPARE(state.accounts().size(), 6);
             for (const Account& account : all())
-                QVERIFY2(holds(f, account), qPrintable(account.email));
+                QVERIFY2(holdsStoredLogin(f, account), qPrintable(account.email));
             QVERIFY(f.run(state.switchClaude(claude2, false)));
             QVERIFY(f.run(state.switchClaude(claude1, false)));
             QVERIFY(f.run(state.switchCodex(codex2, false)));
@@ -150,7 +138,7 @@ private slots:
         QVERIFY(f.run(blind.refreshData()));
         QVERIFY(f.waitForFlows());
         for (const Account& account : six.all())
-            QVERIFY2(SixAccounts::holds(f, account), qPrintable(account.email));
+            QVERIFY2(holdsStoredLogin(f, account), qPrintable(account.email));
         const QByteArray log = f.home.logText();
         QVERIFY2(!log.contains("which no account holds\n") && !log.contains("took a login over"),
                  log.constData());
@@ -196,7 +184,7 @@ private slots:
         f.makeStateOver(path);
         QVERIFY(f.waitForFlows());
         for (const Account& account : six.all())
-            QVERIFY2(SixAccounts::holds(f, account), qPrintable(account.email));
+            QVERIFY2(holdsStoredLogin(f, account), qPrintable(account.email));
         QVERIFY(!f.home.logText().contains("which no account holds\n"));
     }
 
@@ -285,7 +273,7 @@ private slots:
 
         f.makeState();
         QVERIFY(f.waitForFlows());
-        QVERIFY(SixAccounts::holds(f, added));
+        QVERIFY(holdsStoredLogin(f, added));
         QCOMPARE(SignInJournal::pending(journal), QList<QUuid>{added.id});
         QVERIFY(f.home.logText().contains(
             QStringLiteral("[recover] Kept what a %1 sign-in that did not end stored "
@@ -342,7 +330,7 @@ private slots:
         if (goneMeanwhile)
             QVERIFY(gone.emplace(f.defaults->path()).ok());
         QVERIFY(f.waitForFlows());
-        QCOMPARE(SixAccounts::holds(f, added), goneMeanwhile);
+        QCOMPARE(holdsStoredLogin(f, added), goneMeanwhile);
         if (goneMeanwhile)
             QVERIFY(f.home.logText().contains("could not be read again"));
     }
@@ -399,9 +387,9 @@ private slots:
         QVERIFY(f.waitForFlows());
         QCOMPARE(secondState.accounts().size(), 3);
         for (const Account& account : {claude, codex, agy})
-            QVERIFY2(SixAccounts::holds(f, account), qPrintable(account.email));
+            QVERIFY2(holdsStoredLogin(f, account), qPrintable(account.email));
         for (const Account& account : six.all())
-            QVERIFY2(SixAccounts::holds(f, account), qPrintable(account.email));
+            QVERIFY2(holdsStoredLogin(f, account), qPrintable(account.email));
     }
 };
 

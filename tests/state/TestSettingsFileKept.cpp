@@ -70,19 +70,6 @@ bool storeLogin(AppStateFixture& f, const Account& account)
     return false;
 }
 
-bool holdsLogin(AppStateFixture& f, const Account& account)
-{
-    switch (account.provider) {
-    case AIProviderType::claudeCode:
-        return f.keychainService.lookupAccountBackup(json::uuidText(account.id)).backup.has_value();
-    case AIProviderType::codex:
-        return storedCodexToken(f, account.id).has_value();
-    case AIProviderType::antigravity:
-        return storedAgy(f, account.id).has_value();
-    }
-    return false;
-}
-
 } // namespace
 
 class TestSettingsFileKept : public QObject {
@@ -199,8 +186,8 @@ private slots:
         const qsizetype logged = f.home.logText().size();
         AppState& state = f.makeStateOver(path);
         QVERIFY(f.waitForFlows());
-        QVERIFY(holdsLogin(f, first));
-        QVERIFY(holdsLogin(f, later));
+        QVERIFY(holdsStoredLogin(f, first));
+        QVERIFY(holdsStoredLogin(f, later));
         const QByteArray log = f.home.logText().mid(logged);
         QVERIFY2(!log.contains("removed the stored login"), log.constData());
         QCOMPARE(state.accounts().size(), putBack ? 1 : 2);

@@ -262,6 +262,19 @@ inline std::optional<QString> storedAgy(AppStateFixture& f, const QUuid& id)
     const auto lookup = backups.lookup(json::uuidText(id));
     return lookup.found() ? std::optional(lookup.text) : std::nullopt;
 }
+// Whether the account's tool store holds a captured login for it.
+inline bool holdsStoredLogin(AppStateFixture& f, const Account& account)
+{
+    switch (account.provider) {
+    case AIProviderType::claudeCode:
+        return f.keychainService.lookupAccountBackup(json::uuidText(account.id)).backup.has_value();
+    case AIProviderType::codex:
+        return storedCodexToken(f, account.id).has_value();
+    case AIProviderType::antigravity:
+        return storedAgy(f, account.id).has_value();
+    }
+    return false;
+}
 // Two Antigravity accounts: `ann` stored and live, `bob` stored. Seed before the state is made.
 struct AgyPair {
     const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
