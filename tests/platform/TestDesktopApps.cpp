@@ -258,8 +258,10 @@ private Q_SLOTS:
             pids[QStringLiteral("opened")] = *opened;
             // Once the start has handed over to what it runs.
             QVERIFY(QTest::qWaitFor([&] {
+                // `env` may be run by its bare name, and a process mid-exec reads empty.
                 const QString first = LinuxDesktopApps::commandLine(*opened).value(0);
-                return first != QLatin1String("/bin/sh") && !first.endsWith(QLatin1String("/env"));
+                return !first.isEmpty() && first != QLatin1String("/bin/sh") &&
+                       QFileInfo(first).fileName() != QLatin1String("env");
             }));
         }
 
