@@ -27,6 +27,7 @@ struct AppInstance {
     qint64 pid = 0;
     QString executable;    // the resolved main executable
     QStringList arguments; // argv without argv[0]
+    quint64 startTime = 0; // clock ticks after boot: with the pid, names this very process
 };
 
 // The running instances of one app: those known for sure, which may be asked to quit, and
@@ -75,6 +76,13 @@ public:
     // The instances known for sure.
     QList<AppInstance> runningInstances(const DesktopAppSpec& app) const { return listing(app).sure; }
     virtual bool isProcessAlive(qint64 pid) const = 0; // kill(pid, 0)
+    // Whether the process listed with this pid and start time still runs (not a zombie, not a
+    // reused pid): what a quit's wait watches instead of listing every process again.
+    virtual bool stillRuns(qint64 pid, quint64 startTime) const
+    {
+        Q_UNUSED(startTime);
+        return isProcessAlive(pid);
+    }
     // Asks one instance to quit (SIGTERM) after checking the pid still is that app, known for
     // sure.
     virtual bool terminate(const DesktopAppSpec& app, qint64 pid) = 0;
@@ -114,16 +122,21 @@ private:
 class LinuxDesktopApps : public DesktopApps {
 public:
     // The environment variable each process of open()'s starts carries: "<bundle id>:<install
-    // started>:<pid>", the pid of the process open() started.
+    // started>:<pid>:<start time>", the pid of the process open() started and its start time
+    // (field 22 of its stat), which together name that process alone.
     static inline const char* const launchMark = "VONDREL_DESKTOP_LAUNCH";
 
-    // `procRoot`: where the processes are read (tests give a folder laid out as /proc).
-    explicit LinuxDesktopApps(QString procRoot = QStringLiteral("/proc"));
+    // `procRoot`: where the processes are read (tests give a folder laid out as /proc);
+    // `cgroupRoot`: where the desktops' units are read, by default /sys/fs/cgroup for /proc and
+    // none for another folder.
+    explicit LinuxDesktopApps(QString procRoot = QStringLiteral("/proc"),
+                              std::optional<QString> cgroupRoot = std::nullopt);
 
     std::optional<QString> installedExecutable(const DesktopAppSpec& app) const override;
     std::optional<MissingProgram> missingProgram(const DesktopAppSpec& app) const override;
     AppListing listing(const DesktopAppSpec& app) const override;
     bool isProcessAlive(qint64 pid) const override;
+    bool stillRuns(qint64 pid, quint64 startTime) const override;
     bool terminate(const DesktopAppSpec& app, qint64 pid) override;
     std::optional<qint64> open(const DesktopAppSpec& app, const QStringList& arguments,
                                OpenFailure* why = nullptr) override;
@@ -143,6 +156,7 @@ public:
 
 private:
     QString m_procRoot;
+    QString m_cgroupRoot;
 };
 
 } // namespace vondrel

@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/ProcessExists.h"
 
+#include "FakeProcFolder.h"
 #include "ProcessListed.h"
 #include "TempHome.h"
 
@@ -17,6 +18,7 @@
 #include <memory>
 
 using namespace vondrel;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -28,26 +30,6 @@ QString installFakeApp(const test::TempHome& home, const QString& name)
     QFile::copy(QStringLiteral(VONDREL_FAKE_APP), path);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
-}
-
-// One process in a folder laid out as /proc.
-void addFakeProcess(const QString& proc, qint64 pid, qint64 parent, quint64 startTime, const QString& exe,
-                    const QByteArray& commandLine, const QString& cgroup)
-{
-    const QString dir = proc + QLatin1Char('/') + QString::number(pid);
-    QDir().mkpath(dir);
-    const auto write = [&](const char* name, const QByteArray& bytes) {
-        QFile f(dir + QLatin1Char('/') + QLatin1String(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    };
-    write("cmdline", commandLine + '\0');
-    write("stat", QByteArray::number(pid) + " (x) S " + QByteArray::number(parent) + " " +
-                      QByteArray::number(pid) + " " + QByteArray::number(pid) +
-                      " 0 -1 4194304 0 0 0 0 0 0 0 0 20 0 1 0 " + QByteArray::number(startTime) + " 0 0\n");
-    write("cgroup", cgroup.toUtf8());
-    write("environ", "HOME=/x\0");
-    QVERIFY(QFile::link(exe, dir + QStringLiteral("/exe")));
 }
 
 qint64 parentOf(qint64 pid)
@@ -83,6 +65,26 @@ public:
 private:
     QByteArray m_saved;
 };
+
+// The app of the unit tests: an entry the desktop names units after, and one of a snap.
+DesktopAppSpec unitSpec(test::TempHome& home)
+{
+    home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                   "[Desktop Entry]\nType=Application\nName=Desk\nExec=/usr/bin/python3 app.py\n");
+    home.writeFile(QStringLiteral(".local/share/applications/desk_app.desktop"),
+                   "[Desktop Entry]\nType=Application\nName=Desk\nExec=/snap/bin/desk.app\n");
+    return DesktopAppSpec{QStringLiteral("com.example.desk"),
+                          {},
+                          {QStringLiteral("desk-app.desktop"), QStringLiteral("desk_app.desktop")}};
+}
+
+// A process in the folder laid out as /proc, and in `unit` of the one laid out as the cgroup tree.
+void addToUnit(test::FakeProcFolder& proc, const QString& cgroups, const QString& unit,
+               const test::FakeProcFolder::Process& process)
+{
+    proc.add(process);
+    test::FakeProcFolder::addToUnit(cgroups, unit, process.pid);
+}
 
 QList<qint64> pidsOf(const QList<AppInstance>& instances)
 {
@@ -766,7 +768,9 @@ private Q_SLOTS:
     void instancesAreMatchedByProgramOrFirstArgument()
     {
         test::TempHome home;
-        const auto install = [&](const QString& name) { return installFakeApp(home, name); };
+        const auto install = [&](const QString& name) {
+            return installFakeApp(home, name);
+        };
         const QString app = install(QStringLiteral("desk-app"));
         const QString other = install(QStringLiteral("other-program"));
         const QString alias = home.filePath(QStringLiteral("apps/desk-alias")); // never a file
@@ -991,50 +995,214 @@ private Q_SLOTS:
     }
 
     // What the desktop started from the app's entry runs in a systemd user unit named after the
-    // entry's id: its first process is the app, whatever it runs. Read from a folder laid out as
-    // /proc (pids no system has, so nothing could be signalled).
+    // entry's id: its first process is the app, whatever it runs. Read from folders laid out as
+    // /proc and as the cgroup tree (pids no system has, so nothing could be signalled).
     void desktopStartedUnitIsTheApp_data()
     {
         QTest::addColumn<QString>("unit");
         QTest::addColumn<bool>("app");
-        QTest::newRow("scope, launcher named") << "app-gnome-desk\\x2dapp-4242.scope" << true;
-        QTest::newRow("scope") << "app-desk\\x2dapp-4242.scope" << true;
+        QTest::newRow("scope, launcher named") << "app-gnome-desk\\x2dapp-7000001.scope" << true;
+        QTest::newRow("scope") << "app-desk\\x2dapp-7000001.scope" << true;
         QTest::newRow("service") << "app-desk\\x2dapp@0b1c.service" << true;
         QTest::newRow("service, launcher named") << "app-kde-desk\\x2dapp@0b1c.service" << true;
         QTest::newRow("snap") << "snap.desk.app-3f0a66a2-5f7e-4c8f-9d3e-1b2c3d4e5f60.scope" << true;
-        QTest::newRow("another entry") << "app-gnome-desk-4242.scope" << false;
+        QTest::newRow("another entry") << "app-gnome-desk-7000001.scope" << false;
         QTest::newRow("another entry's id ending the same")
-            << "app-gnome-my\\x2ddesk\\x2dapp-1.scope" << false;
-        QTest::newRow("not an app unit") << "desk\\x2dapp-4242.scope" << false;
+            << "app-gnome-my\\x2ddesk\\x2dapp-7000001.scope" << false;
+        QTest::newRow("not an app unit") << "desk\\x2dapp-7000001.scope" << false;
     }
     void desktopStartedUnitIsTheApp()
     {
         QFETCH(QString, unit);
         QFETCH(bool, app);
         test::TempHome home;
-        home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
-                       "[Desktop Entry]\nType=Application\nName=Desk\nExec=/usr/bin/python3 app.py\n");
-        home.writeFile(QStringLiteral(".local/share/applications/desk_app.desktop"),
-                       "[Desktop Entry]\nType=Application\nName=Desk\nExec=/snap/bin/desk.app\n");
-        const DesktopAppSpec spec{QStringLiteral("com.example.desk"),
-                                  {},
-                                  {QStringLiteral("desk-app.desktop"), QStringLiteral("desk_app.desktop")}};
-        const QString proc = home.filePath(QStringLiteral("proc"));
-        const QString cgroup = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/" + unit + "\n";
+        const DesktopAppSpec spec = unitSpec(home);
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        const QString cgroups = home.filePath(QStringLiteral("cgroup"));
         // The desktop's start, a server it started, and the same command run elsewhere.
-        addFakeProcess(proc, 7000001, 1, 100, "/usr/bin/python3", "python3\0app.py", cgroup);
-        addFakeProcess(proc, 7000002, 7000001, 120, "/usr/bin/node", "node\0server.js", cgroup);
-        addFakeProcess(proc, 7000003, 1, 90, "/usr/bin/python3", "python3\0app.py",
-                       "0::/user.slice/user-1000.slice/session-2.scope\n");
-        // Left running by the app once its start had ended: not the start.
-        addFakeProcess(proc, 7000004, 1, 130, "/usr/bin/python3", "python3\0-m\0http.server", cgroup);
+        addToUnit(proc, cgroups, unit, {7000001, 1, 100, "/usr/bin/python3", "python3\0app.py"_ba});
+        addToUnit(proc, cgroups, unit, {7000002, 7000001, 120, "/usr/bin/node", "node\0server.js"_ba});
+        proc.add({7000003, 1, 90, "/usr/bin/python3", "python3\0app.py"_ba});
+        // Left running by the app on its own: not the start.
+        addToUnit(proc, cgroups, unit, {7000004, 1, 130, "/usr/bin/python3", "python3\0-m\0http.server"_ba});
 
-        const AppListing listing = LinuxDesktopApps(proc).listing(spec);
-        QList<qint64> sure;
-        for (const AppInstance& i : listing.sure)
-            sure << i.pid;
-        QCOMPARE(sure, app ? QList<qint64>{7000001} : QList<qint64>{});
+        const AppListing listing = LinuxDesktopApps(proc.path(), cgroups).listing(spec);
+        QCOMPARE(pidsOf(listing.sure), app ? QList<qint64>{7000001} : QList<qint64>{});
         QVERIFY(listing.unsure.isEmpty());
+    }
+
+    // A unit counts while the process it was made for runs: what the app left in it (a browser
+    // it opened a link in, a server) is not the app once the app has ended, alone or beside the
+    // app started again in a unit of its own, nor is a later process given the start's pid.
+    void unitTheAppHasLeftIsNoStart_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<bool>("reusedPid");
+        QTest::addColumn<bool>("startedAgain");
+        const QString scope = QStringLiteral("app-gnome-desk\\x2dapp-7000001.scope");
+        QTest::newRow("scope, alone") << scope << false << false;
+        QTest::newRow("scope, beside a newer unit") << scope << false << true;
+        QTest::newRow("scope, the start's pid given to a later process") << scope << true << false;
+        QTest::newRow("service, alone") << "app-desk\\x2dapp@0b1c.service" << false << false;
+        QTest::newRow("service, beside a newer unit") << "app-desk\\x2dapp@0b1c.service" << false << true;
+    }
+    void unitTheAppHasLeftIsNoStart()
+    {
+        QFETCH(QString, unit);
+        QFETCH(bool, reusedPid);
+        QFETCH(bool, startedAgain);
+        test::TempHome home;
+        const DesktopAppSpec spec = unitSpec(home);
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        const QString cgroups = home.filePath(QStringLiteral("cgroup"));
+        // The start (7000001) has ended; the browser it started lives on, in its session.
+        test::FakeProcFolder::Process browser{7000004, 1, 130, "/usr/bin/browser", "browser\0https://x"_ba};
+        browser.session = 7000001;
+        addToUnit(proc, cgroups, unit, browser);
+        if (reusedPid) {
+            test::FakeProcFolder::Process later{7000001, 1, 900, "/usr/bin/helper", "helper"_ba};
+            later.session = 7000001;
+            addToUnit(proc, cgroups, unit, later);
+        }
+        if (startedAgain) {
+            addToUnit(proc, cgroups, QStringLiteral("app-gnome-desk\\x2dapp-7000010.scope"),
+                      {7000010, 1, 200, "/usr/bin/python3", "python3\0app.py"_ba});
+        }
+
+        LinuxDesktopApps apps(proc.path(), cgroups);
+        const AppListing listing = apps.listing(spec);
+        QCOMPARE(pidsOf(listing.sure), startedAgain ? QList<qint64>{7000010} : QList<qint64>{});
+        QVERIFY(listing.unsure.isEmpty());
+    }
+
+    // The launch mark passes to every descendant of the app: it names the start only at the
+    // pid and start time it recorded, and never a process whose parent carries it too. A mark
+    // of an older version, without the start time, still names a start that runs the app and
+    // whose parent is not marked.
+    void markNamesItsOwnStartOnly_data()
+    {
+        QTest::addColumn<QByteArray>("mark"); // {install}: the entry the start was made from
+        QTest::addColumn<qint64>("parent");   // 7100002: a terminal opened from the app, marked
+        QTest::addColumn<bool>("sure");
+        QTest::newRow("the start") << "{install}:7100001:500"_ba << qint64(1) << true;
+        QTest::newRow("a descendant given the start's pid")
+            << "{install}:7100001:400"_ba << qint64(7100002) << false;
+        QTest::newRow("a descendant given the start's pid, its parent gone")
+            << "{install}:7100001:400"_ba << qint64(1) << false;
+        QTest::newRow("the start's time, its parent marked the same")
+            << "{install}:7100001:500"_ba << qint64(7100002) << false;
+        QTest::newRow("older mark, the start") << "{install}:7100001"_ba << qint64(1) << true;
+        QTest::newRow("older mark, a descendant given the start's pid")
+            << "{install}:7100001"_ba << qint64(7100002) << false;
+        QTest::newRow("another install's mark")
+            << "com.example.desk:/elsewhere:7100001:500"_ba << qint64(1) << false;
+    }
+    void markNamesItsOwnStartOnly()
+    {
+        QFETCH(QByteArray, mark);
+        QFETCH(qint64, parent);
+        QFETCH(bool, sure);
+        test::TempHome home;
+        const QString entry = home.writeFile(
+            QStringLiteral(".local/share/applications/desk-app.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Desk\nExec=/usr/bin/python3 /opt/desk/app.py\n");
+        const DesktopAppSpec spec{
+            QStringLiteral("com.example.desk"), {}, {QStringLiteral("desk-app.desktop")}};
+        mark.replace("{install}", "com.example.desk:" + QFile::encodeName(entry));
+        const QByteArray environment = "HOME=/x\0"_ba + LinuxDesktopApps::launchMark + '=' + mark + '\0';
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        test::FakeProcFolder::Process terminal{7100002,       1,          300, "/usr/bin/terminal",
+                                               "terminal"_ba, environment};
+        proc.add(terminal);
+        proc.add({7100001, parent, 500, "/usr/bin/python3", "python3\0/opt/desk/app.py"_ba, environment});
+
+        const AppListing listing = LinuxDesktopApps(proc.path()).listing(spec);
+        QCOMPARE(pidsOf(listing.sure), sure ? QList<qint64>{7100001} : QList<qint64>{});
+        // Not the start: the same command run by the user only looks like the app.
+        QCOMPARE(pidsOf(listing.unsure), sure ? QList<qint64>{} : QList<qint64>{7100001});
+    }
+
+    // A self-mounting image started by the user becomes its app, which runs from the mount; a
+    // forked copy stays behind serving the mount. The keeper is never the app, whatever argv[0]
+    // the app and the keeper show.
+    void imageKeeperIsNeverTheApp_data()
+    {
+        QTest::addColumn<QByteArray>("appFirst");
+        QTest::addColumn<QByteArray>("keeperFirst");
+        QTest::newRow("app named from the mount") << "/tmp/.mount_Desk/desk"_ba
+                                                  << "{image}"_ba;
+        QTest::newRow("app keeps the image's path") << "{image}"_ba
+                                                    << "{image}"_ba;
+        QTest::newRow("keeper named otherwise") << "/tmp/.mount_Desk/desk"_ba
+                                                << "Desk.image"_ba;
+    }
+    void imageKeeperIsNeverTheApp()
+    {
+        QFETCH(QByteArray, appFirst);
+        QFETCH(QByteArray, keeperFirst);
+        test::TempHome home;
+        const QString image = installFakeApp(home, QStringLiteral("Desk.image"));
+        appFirst.replace("{image}", QFile::encodeName(image));
+        keeperFirst.replace("{image}", QFile::encodeName(image));
+        const DesktopAppSpec spec{QStringLiteral("com.example.desk"), {image}, {}};
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        proc.add({7200001, 1, 100, "/usr/bin/bash", "bash"_ba});
+        proc.add({7200002, 7200001, 200, "/tmp/.mount_Desk/desk", appFirst});
+        test::FakeProcFolder::Process keeper{7200003, 7200002, 201, image, keeperFirst};
+        keeper.openFiles = {QStringLiteral("/dev/fuse")};
+        proc.add(keeper);
+
+        const AppListing listing = LinuxDesktopApps(proc.path()).listing(spec);
+        QVERIFY(!pidsOf(listing.sure).contains(7200003));
+        QVERIFY(listing.sure.isEmpty());
+    }
+
+    // A wrapper's shell that stays as the parent in a unit and pipes the app into a logger:
+    // the logger is not the app. Where the app's program is not known, neither child is sure.
+    void wrappersLoggerInAUnitIsNotTheApp_data()
+    {
+        QTest::addColumn<bool>("programKnown");
+        QTest::newRow("the app's program known") << true;
+        QTest::newRow("the app's program not known") << false;
+    }
+    void wrappersLoggerInAUnitIsNotTheApp()
+    {
+        QFETCH(bool, programKnown);
+        test::TempHome home;
+        const QString wrapper = home.filePath(QStringLiteral("opt/desk/desk-wrapper"));
+        home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Desk\nExec=" + QFile::encodeName(wrapper) +
+                           "\n");
+        DesktopAppSpec spec{QStringLiteral("com.example.desk"), {}, {QStringLiteral("desk-app.desktop")}};
+        if (programKnown)
+            spec.executablePaths = {QStringLiteral("/opt/desk/real")};
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        const QString cgroups = home.filePath(QStringLiteral("cgroup"));
+        const QString unit = QStringLiteral("app-gnome-desk\\x2dapp-7300001.scope");
+        addToUnit(proc, cgroups, unit,
+                  {7300001, 1, 100, "/usr/bin/dash", "/bin/sh\0"_ba + QFile::encodeName(wrapper)});
+        addToUnit(proc, cgroups, unit, {7300002, 7300001, 101, "/opt/desk/real", "/opt/desk/real"_ba});
+        addToUnit(proc, cgroups, unit, {7300003, 7300001, 101, "/usr/bin/tee", "tee\0/tmp/desk.log"_ba});
+
+        const AppListing listing = LinuxDesktopApps(proc.path(), cgroups).listing(spec);
+        QCOMPARE(pidsOf(listing.sure), programKnown ? QList<qint64>{7300002} : QList<qint64>{});
+        QCOMPARE(pidsOf(listing.unsure), programKnown ? QList<qint64>{} : (QList<qint64>{7300002, 7300003}));
+    }
+
+    // A quit's wait watches the process by its pid and start time: a zombie, a pid given to
+    // another process, and a process gone have all ended.
+    void stillRunsNamesTheVeryProcess()
+    {
+        test::TempHome home;
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        proc.add({7400001, 1, 500, "/usr/bin/app", "app"_ba});
+        const LinuxDesktopApps apps(proc.path());
+        QVERIFY(apps.stillRuns(7400001, 500));
+        QVERIFY(!apps.stillRuns(7400001, 501));
+        QVERIFY(!apps.stillRuns(7400002, 500));
+        home.writeFile(QStringLiteral("proc/7400001/stat"),
+                       "7400001 (a) b) Z 1 1 1 0 -1 4194304 0 0 0 0 0 0 0 0 20 0 1 0 500 0 0\n");
+        QVERIFY(!apps.stillRuns(7400001, 500));
     }
 
     // While a listing is shared, each app is answered once from the latest reading of the
@@ -1042,7 +1210,9 @@ private Q_SLOTS:
     void sharedListingAnswersEachAppOnceFromTheLatestReading()
     {
         test::TempHome home;
-        const auto install = [&](const QString& name) { return installFakeApp(home, name); };
+        const auto install = [&](const QString& name) {
+            return installFakeApp(home, name);
+        };
         const QString desk = install(QStringLiteral("desk-app"));
         const QString other = install(QStringLiteral("other-app"));
         const DesktopAppSpec deskSpec{QStringLiteral("com.example.desk"), {desk}, {}};

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QList>
 
+#include <unistd.h>
+
 namespace vondrel::test {
 
 namespace {
@@ -41,6 +43,33 @@ void FakeProcFolder::addProcess(qint64 pid, const QByteArray& commandLine, quint
                             QByteArray::number(pid) + ' ' + QByteArray::number(ttyNumber) +
                             " -1 4194304 0 0 0 0 0 0 0 0 20 0 1 0 100 0 0\n";
     writeFile(dir + QStringLiteral("/stat"), stat);
+}
+
+void FakeProcFolder::add(const Process& p)
+{
+    const QString dir = m_path + QLatin1Char('/') + QString::number(p.pid);
+    QDir().mkpath(dir + QStringLiteral("/fd"));
+    const QByteArray pid = QByteArray::number(p.pid);
+    const QByteArray session = QByteArray::number(p.session ? p.session : p.pid);
+    writeFile(dir + QStringLiteral("/cmdline"), p.commandLine + '\0');
+    writeFile(dir + QStringLiteral("/stat"), pid + " (x) S " + QByteArray::number(p.parent) + ' ' + pid +
+                                                 ' ' + session + " 0 -1 4194304 0 0 0 0 0 0 0 0 20 0 1 0 " +
+                                                 QByteArray::number(p.startTime) + " 0 0\n");
+    writeFile(dir + QStringLiteral("/environ"), p.environment);
+    QFile::link(p.exe, dir + QStringLiteral("/exe"));
+    for (qsizetype i = 0; i < p.openFiles.size(); ++i)
+        QFile::link(p.openFiles.at(i), dir + QStringLiteral("/fd/") + QString::number(i + 3));
+}
+
+void FakeProcFolder::addToUnit(const QString& root, const QString& unit, qint64 pid)
+{
+    const QString uid = QString::number(getuid());
+    const QString dir =
+        root + QStringLiteral("/user.slice/user-%1.slice/user@%1.service/app.slice/").arg(uid) + unit;
+    QDir().mkpath(dir);
+    QFile f(dir + QStringLiteral("/cgroup.procs"));
+    if (f.open(QIODevice::Append))
+        f.write(QByteArray::number(pid) + '\n');
 }
 
 void FakeProcFolder::removeProcess(qint64 pid)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace vondrel::test {
 
@@ -21,6 +22,24 @@ public:
                     const QByteArray& name = "cmd");
     void removeProcess(qint64 pid);
     void clear();
+
+    // One process as the desktop-app listing reads it. Its stat names `parent`, `session` (the
+    // pid itself when 0) and `startTime`; `exe` is a link to the program, never followed here.
+    struct Process {
+        qint64 pid = 0;
+        qint64 parent = 1;
+        quint64 startTime = 100;
+        QString exe;
+        QByteArray commandLine; // NUL-separated
+        QByteArray environment; // NUL-separated
+        qint64 session = 0;
+        QStringList openFiles; // what its file descriptors name
+    };
+    void add(const Process& process);
+
+    // Puts `pid` in a unit of the user's service manager, in a folder laid out as the cgroup
+    // tree (`root` stands for /sys/fs/cgroup).
+    static void addToUnit(const QString& root, const QString& unit, qint64 pid);
 
 private:
     QString m_path;

@@ -402,53 +402,47 @@ std::vector<qint64> processIds(int procFd)
     return pids;
 }
 
-// A process of this user (not this one) with a readable command line.
+// A process of this user (not this one) with a readable command line: what every process is
+// read for. The rest is read only for the processes that may decide (ProcessDetails).
 struct ProcessEntry {
     qint64 pid = 0;
     QByteArray commandLine; // NUL-separated, argv[0] first
     QString first;          // argv[0]
     QString exe;
-    qint64 parent = 0;
-    quint64 startTime = 0; // clock ticks after boot
-    QString unit;          // the systemd user unit of an app start ("app-….scope"), if any
-    QByteArray mark;       // the launch mark's value, if any
 };
 using ProcessList = std::vector<ProcessEntry>;
 
-// The parent and the start time: fields 4 and 22 of "pid (comm) state ppid ...", counted from
-// the last ')' as comm may hold blanks and parentheses.
-void readStat(const QByteArray& stat, ProcessEntry& entry)
+struct ProcessStat {
+    bool read = false;
+    char state = 0;
+    qint64 parent = 0;
+    qint64 session = 0;
+    quint64 startTime = 0; // clock ticks after boot
+};
+
+// Fields 3, 4, 6 and 22 of "pid (comm) state ppid pgrp session ...", counted from the last ')'
+// as comm may hold blanks and parentheses.
+ProcessStat parseStat(const QByteArray& stat)
 {
+    ProcessStat out;
     const qsizetype close = stat.lastIndexOf(')');
     if (close < 0)
-        return;
+        return out;
     const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    if (fields.size() > 19) {
-        entry.parent = fields.at(1).toLongLong();
-        entry.startTime = fields.at(19).toULongLong();
+    if (fields.size() > 19 && !fields.at(0).isEmpty()) {
+        out.read = true;
+        out.state = fields.at(0).at(0);
+        out.parent = fields.at(1).toLongLong();
+        out.session = fields.at(3).toLongLong();
+        out.startTime = fields.at(19).toULongLong();
     }
+    return out;
 }
 
 bool isAppUnit(QByteArrayView name)
 {
     return (name.startsWith("app-") || name.startsWith("snap.")) &&
            (name.endsWith(".scope") || name.endsWith(".service"));
-}
-
-// The unit the desktop started an app in, from the lines of /proc/PID/cgroup.
-QString appUnitOf(const QByteArray& cgroup)
-{
-    for (const QByteArray& line : cgroup.split('\n')) {
-        const qsizetype colon = line.indexOf(':', line.indexOf(':') + 1);
-        if (colon < 0)
-            continue;
-        const QList<QByteArray> parts = line.mid(colon + 1).split('/');
-        for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
-            if (isAppUnit(*it))
-                return QString::fromUtf8(*it);
-        }
-    }
-    return {};
 }
 
 QByteArray launchMarkOf(const QByteArray& environment)
@@ -466,18 +460,23 @@ QByteArray launchMarkOf(const QByteArray& environment)
     return environment.mid(begin, end < 0 ? -1 : end - begin);
 }
 
+int openProcFolder(const QString& procRoot)
+{
+    return ::open(QFile::encodeName(procRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 // Every process of the user is looked at on each listing: its names are taken relative to
 // one handle on the process folder, which spares each look-up the walk from the root.
 ProcessList readProcesses(const QString& procRoot)
 {
     ProcessList out;
-    const int procFd = ::open(QFile::encodeName(procRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int procFd = openProcFolder(procRoot);
     if (procFd < 0)
         return out;
     const qint64 self = getpid();
     const uid_t uid = getuid();
     char name[64];
-    QByteArray extra;
+    QByteArray raw;
     for (const qint64 pid : processIds(procFd)) {
         if (pid == self)
             continue;
@@ -491,7 +490,6 @@ ProcessList readProcesses(const QString& procRoot)
             std::snprintf(name + digits, sizeof name - size_t(digits), "/%s", file);
             return name;
         };
-        QByteArray raw;
         if (!ProcessTable::readAt(procFd, leaf("cmdline"), raw))
             continue;
         if (raw.endsWith('\0'))
@@ -502,18 +500,96 @@ ProcessList readProcesses(const QString& procRoot)
         ProcessEntry entry;
         entry.pid = pid;
         entry.first = QString::fromLocal8Bit(nul < 0 ? raw : raw.left(nul));
-        entry.commandLine = std::move(raw);
+        entry.commandLine = raw;
         entry.exe = exeAt(procFd, leaf("exe"));
-        if (ProcessTable::readAt(procFd, leaf("stat"), extra))
-            readStat(extra, entry);
-        if (ProcessTable::readAt(procFd, leaf("cgroup"), extra))
-            entry.unit = appUnitOf(extra);
-        if (ProcessTable::readAt(procFd, leaf("environ"), extra))
-            entry.mark = launchMarkOf(extra);
         out.push_back(std::move(entry));
     }
     ::close(procFd);
     return out;
+}
+
+// What a listing reads of a few processes only, each once.
+class ProcessDetails {
+public:
+    explicit ProcessDetails(const QString& procRoot) : m_fd(openProcFolder(procRoot)) {}
+    ~ProcessDetails()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ProcessDetails(const ProcessDetails&) = delete;
+    ProcessDetails& operator=(const ProcessDetails&) = delete;
+
+    const ProcessStat& stat(qint64 pid)
+    {
+        const auto found = m_stats.constFind(pid);
+        if (found != m_stats.cend())
+            return *found;
+        QByteArray bytes;
+        ProcessStat read;
+        if (m_fd >= 0 && ProcessTable::readAt(m_fd, path(pid, "stat").constData(), bytes))
+            read = parseStat(bytes);
+        return *m_stats.insert(pid, read);
+    }
+
+    const QByteArray& mark(qint64 pid)
+    {
+        const auto found = m_marks.constFind(pid);
+        if (found != m_marks.cend())
+            return *found;
+        QByteArray bytes;
+        if (m_fd >= 0 && ProcessTable::readAt(m_fd, path(pid, "environ").constData(), bytes))
+            bytes = launchMarkOf(bytes);
+        else
+            bytes.clear();
+        return *m_marks.insert(pid, bytes);
+    }
+
+    // Whether the process holds the device a mount is served through: the keeper of a
+    // self-mounting image, whatever its argv[0] says.
+    bool servesMount(qint64 pid)
+    {
+        const auto found = m_servers.constFind(pid);
+        if (found != m_servers.cend())
+            return *found;
+        bool serves = false;
+        const int fds =
+            m_fd >= 0 ? ::openat(m_fd, path(pid, "fd").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        DIR* dir = fds >= 0 ? ::fdopendir(fds) : nullptr;
+        if (!dir && fds >= 0)
+            ::close(fds);
+        while (dir && !serves) {
+            const dirent* e = ::readdir(dir);
+            if (!e)
+                break;
+            if (e->d_name[0] != '.')
+                serves = exeAt(::dirfd(dir), e->d_name) == QLatin1String("/dev/fuse");
+        }
+        if (dir)
+            ::closedir(dir);
+        m_servers.insert(pid, serves);
+        return serves;
+    }
+
+private:
+    static QByteArray path(qint64 pid, const char* leaf) { return QByteArray::number(pid) + '/' + leaf; }
+
+    int m_fd;
+    QHash<qint64, ProcessStat> m_stats;
+    QHash<qint64, QByteArray> m_marks;
+    QHash<qint64, bool> m_servers;
+};
+
+// The starts open() made in this run: their marks are read whatever they have become.
+struct OpenedStarts {
+    std::mutex mutex;
+    QSet<qint64> pids;
+};
+
+OpenedStarts& openedStarts()
+{
+    static OpenedStarts s;
+    return s;
 }
 
 struct Sharing {
@@ -538,8 +614,8 @@ std::shared_ptr<const ProcessList> processesFor(const DesktopAppSpec& app, const
     Sharing& s = sharing();
     {
         const std::lock_guard lock(s.mutex);
-        if (s.open > 0 && s.latest && !s.answered.contains(app.bundleId)
-            && std::chrono::steady_clock::now() - s.readAt < s.lifetime) {
+        if (s.open > 0 && s.latest && !s.answered.contains(app.bundleId) &&
+            std::chrono::steady_clock::now() - s.readAt < s.lifetime) {
             s.answered.insert(app.bundleId);
             return s.latest;
         }
@@ -646,66 +722,270 @@ QSet<QString> entryIdsOf(const DesktopAppSpec& app)
     return ids;
 }
 
+// The pid a desktop names in a scope it started an app in ("app-gnome-ID-PID.scope"): the
+// process the unit was made for.
+std::optional<qint64> launchedPidOf(const QString& unit)
+{
+    if (!unit.startsWith(QLatin1String("app-")) || !unit.endsWith(QLatin1String(".scope")))
+        return std::nullopt;
+    const QString name = unit.chopped(6);
+    const QString last = name.mid(name.lastIndexOf(QLatin1Char('-')) + 1);
+    if (last.isEmpty() || last.size() > 10 ||
+        !std::all_of(last.cbegin(), last.cend(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    return last.toLongLong();
+}
+
+// A unit the desktop started one of the app's entries in, and its processes.
+struct AppUnit {
+    QString name;
+    QSet<qint64> members;
+};
+
+// The pids of a unit's cgroup and of the cgroups below it.
+void addMembers(const QString& folder, int depth, QSet<qint64>& out)
+{
+    QByteArray procs;
+    if (ProcessTable::readAt(
+            AT_FDCWD, QFile::encodeName(folder + QStringLiteral("/cgroup.procs")).constData(), procs)) {
+        for (const QByteArray& line : procs.split('\n')) {
+            bool ok = false;
+            const qint64 pid = line.trimmed().toLongLong(&ok);
+            if (ok)
+                out.insert(pid);
+        }
+    }
+    if (depth <= 0)
+        return;
+    for (const QString& sub : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        addMembers(folder + QLatin1Char('/') + sub, depth - 1, out);
+}
+
+void findUnits(const QString& folder, int depth, const QSet<QString>& entryIds, QList<AppUnit>& out)
+{
+    for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (isAppUnit(name.toUtf8())) {
+            if (entryIds.contains(entryIdOfUnit(name))) {
+                AppUnit unit{name, {}};
+                addMembers(path, 2, unit.members);
+                out << unit;
+            }
+        } else if (depth > 0 && name.endsWith(QLatin1String(".slice"))) {
+            findUnits(path, depth - 1, entryIds, out);
+        }
+    }
+}
+
+// The units of the app's entries, each with its own list of processes, read from the user's
+// service manager's part of the cgroup tree (also where systemd keeps it beside other
+// hierarchies).
+QList<AppUnit> appUnits(const QString& cgroupRoot, const QSet<QString>& entryIds)
+{
+    QList<AppUnit> out;
+    if (cgroupRoot.isEmpty() || entryIds.isEmpty())
+        return out;
+    const QString uid = QString::number(getuid());
+    const QString manager = QStringLiteral("/user.slice/user-%1.slice/user@%1.service").arg(uid);
+    for (const QString& hierarchy : {QString(), QStringLiteral("/unified"), QStringLiteral("/systemd")}) {
+        const QString folder = cgroupRoot + hierarchy + manager;
+        if (QFileInfo(folder).isDir()) {
+            findUnits(folder, 3, entryIds, out);
+            break;
+        }
+    }
+    return out;
+}
+
 struct ProcessTree {
     QHash<qint64, const ProcessEntry*> byPid;
-    QMultiHash<qint64, const ProcessEntry*> children;
+    ProcessDetails* details;
+    const ProcessList* all;
 
-    explicit ProcessTree(const ProcessList& processes)
+    ProcessTree(const ProcessList& processes, ProcessDetails& d) : details(&d), all(&processes)
     {
-        for (const ProcessEntry& p : processes) {
+        for (const ProcessEntry& p : processes)
             byPid.insert(p.pid, &p);
-            children.insert(p.parent, &p);
-        }
+    }
+
+    const ProcessEntry* parentOf(const ProcessEntry& p) const
+    {
+        return byPid.value(details->stat(p.pid).parent);
     }
 
     // What a started program leaves behind when it forks and then becomes another program (the
-    // mount keeper of a self-mounting image): the same argv[0] as its parent, not the same
-    // executable.
+    // mount keeper of a self-mounting image): the same argv[0] as its parent and not the same
+    // executable, or the device of a mount held open.
     bool isLeftBehind(const ProcessEntry& p) const
     {
-        const ProcessEntry* parent = byPid.value(p.parent);
-        return parent && !p.exe.isEmpty() && parent->first == p.first && parent->exe != p.exe;
+        const ProcessEntry* parent = parentOf(p);
+        if (parent && !p.exe.isEmpty() && parent->first == p.first && parent->exe != p.exe)
+            return true;
+        return details->servesMount(p.pid);
     }
 
-    void addDescendants(const ProcessEntry& p, QSet<qint64>& out) const
+    // Reads the parent of every process: only a launcher that stays as the parent asks.
+    QList<const ProcessEntry*> childrenOf(qint64 pid)
     {
-        QList<const ProcessEntry*> pending{&p};
-        while (!pending.isEmpty()) {
-            const ProcessEntry* next = pending.takeLast();
-            if (out.contains(next->pid))
-                continue;
-            out.insert(next->pid);
-            pending << children.values(next->pid);
+        if (!m_children) {
+            m_children.emplace();
+            for (const ProcessEntry& p : *all)
+                m_children->insert(details->stat(p.pid).parent, &p);
         }
+        return m_children->values(pid);
     }
+
+    bool descendsFrom(const ProcessEntry& p, const QSet<qint64>& ancestors) const
+    {
+        qint64 pid = p.pid;
+        for (int i = 0; i < 64 && pid > 1; ++i) {
+            if (ancestors.contains(pid))
+                return true;
+            pid = details->stat(pid).parent;
+        }
+        return false;
+    }
+
+private:
+    std::optional<QMultiHash<qint64, const ProcessEntry*>> m_children;
 };
 
-constexpr int kLauncherDepth = 4;
-
-// The app within a start whose first process is `p`: that process, or, where it stays as the
-// parent of what it started, what it started.
-void appsOfStart(const ProcessEntry& p, const ProcessTree& tree, int depth, QList<const ProcessEntry*>& out)
+// The process a unit was made for, while it still runs: the pid the scope's name gives, or
+// the one started first. What the app left in a unit once that has ended is no start.
+const ProcessEntry* unitStart(const AppUnit& unit, const ProcessTree& tree)
 {
-    if (isHelperProcess(p) || tree.isLeftBehind(p) || depth < 0)
-        return;
-    if (!staysAsParent(p.exe)) {
-        out << &p;
-        return;
+    ProcessDetails& details = *tree.details;
+    const auto startedFirst = [&](qint64 pid) {
+        const ProcessStat& own = details.stat(pid);
+        return own.read && std::none_of(unit.members.cbegin(), unit.members.cend(), [&](qint64 other) {
+                   const ProcessStat& s = details.stat(other);
+                   return s.read && std::pair(s.startTime, other) < std::pair(own.startTime, pid);
+               });
+    };
+    qint64 start = 0;
+    if (const std::optional<qint64> named = launchedPidOf(unit.name)) {
+        start = *named;
+    } else {
+        for (const qint64 pid : unit.members) {
+            if (startedFirst(pid))
+                start = pid;
+        }
     }
-    for (const ProcessEntry* child : tree.children.values(p.pid))
-        appsOfStart(*child, tree, depth - 1, out);
+    const ProcessEntry* p = tree.byPid.value(start);
+    if (!p || !unit.members.contains(start) || !startedFirst(start))
+        return nullptr;
+    const ProcessStat& s = details.stat(start);
+    if (s.state == 'Z' || unit.members.contains(s.parent))
+        return nullptr;
+    // The service manager starts each service in a session of its own, which what the app
+    // starts shares.
+    if (unit.name.endsWith(QLatin1String(".service")) && s.session != start)
+        return nullptr;
+    return p;
 }
+
+constexpr int kLauncherDepth = 4;
 
 struct Identified {
     QList<const ProcessEntry*> sure;
     QList<const ProcessEntry*> unsure;
 };
 
-Identified identify(const DesktopAppSpec& app, const ProcessList& processes, const QString& procRoot)
+// The app within a start whose first process is `p`: that process, or, where it stays as the
+// parent of what it started, what it started. A wrapper's shell may run more than the app (a
+// logger it pipes into): of several, only those running the app's program are the app, and
+// where none does, none is sure.
+void appsOfStart(const ProcessEntry& p, ProcessTree& tree, const Signatures& signatures, int depth,
+                 bool doubt, Identified& out)
+{
+    if (isHelperProcess(p) || tree.isLeftBehind(p) || depth < 0)
+        return;
+    if (!staysAsParent(p.exe)) {
+        (doubt ? out.unsure : out.sure) << &p;
+        return;
+    }
+    QList<const ProcessEntry*> children = tree.childrenOf(p.pid);
+    if (isShell(p.exe)) {
+        children.removeIf(
+            [&](const ProcessEntry* c) { return isHelperProcess(*c) || tree.isLeftBehind(*c); });
+        if (children.size() > 1) {
+            QList<const ProcessEntry*> apps = children;
+            apps.removeIf(
+                [&](const ProcessEntry* c) { return !runsProgramOfAny(signatures, c->exe, &c->first); });
+            if (apps.isEmpty())
+                doubt = true;
+            else
+                children = apps;
+        }
+    }
+    for (const ProcessEntry* child : std::as_const(children))
+        appsOfStart(*child, tree, signatures, depth - 1, doubt, out);
+}
+
+// What open() started for the app, run at first: the installs and the entries' programs.
+QSet<QString> startedPrograms(const DesktopAppSpec& app)
+{
+    QSet<QString> out;
+    for (const QString& exe : app.executablePaths)
+        out.insert(canonical(exe));
+    for (const QString& file : entryFiles(app)) {
+        if (const std::optional<EntryLaunch> launch = entryLaunch(file)) {
+            if (const std::optional<QString> program = programOf(launch->command, launch->folder))
+                out.insert(canonical(*program));
+        }
+    }
+    return out;
+}
+
+// A start of open()'s: the mark names this process, by pid and start time. A mark of an older
+// version names the pid alone, which a descendant may have been given since: it counts only
+// for a process that runs the app's program. A descendant inherits the mark; the start's
+// parent never carries it.
+bool isMarkedStart(const ProcessEntry& p, const QSet<QByteArray>& ownMarks, const Signatures& signatures,
+                   ProcessDetails& details)
+{
+    const QByteArray mark = details.mark(p.pid);
+    const qsizetype last = mark.lastIndexOf(':');
+    if (last <= 0)
+        return false;
+    const qsizetype before = mark.lastIndexOf(':', last - 1);
+    bool named = false;
+    if (before > 0 && ownMarks.contains(mark.left(before + 1))) {
+        const ProcessStat& s = details.stat(p.pid);
+        named = s.read && mark.mid(before + 1, last - before - 1) == QByteArray::number(p.pid) &&
+                mark.mid(last + 1) == QByteArray::number(s.startTime);
+    } else if (ownMarks.contains(mark.left(last + 1))) {
+        named =
+            mark.mid(last + 1) == QByteArray::number(p.pid) && runsProgramOfAny(signatures, p.exe, &p.first);
+    }
+    if (!named)
+        return false;
+    const qint64 parent = details.stat(p.pid).parent;
+    return parent <= 0 || details.mark(parent) != mark;
+}
+
+Identified identify(const DesktopAppSpec& app, const ProcessList& processes, const QString& procRoot,
+                    const QString& cgroupRoot, QHash<qint64, quint64>* startTimes)
 {
     Identified out;
-    const ProcessTree tree(processes);
-    QSet<qint64> judged; // processes of a start: what the start says of them stands
+    ProcessDetails details(procRoot);
+    ProcessTree tree(processes, details);
+    const Signatures signatures = signaturesOf(app);
+
+    // Only what may be the app is read further: what runs its programs, what open() started.
+    const QSet<QString> started = startedPrograms(app);
+    QSet<qint64> opened;
+    {
+        OpenedStarts& s = openedStarts();
+        const std::lock_guard lock(s.mutex);
+        opened = s.pids;
+    }
+    QList<const ProcessEntry*> candidates;
+    for (const ProcessEntry& p : processes) {
+        if (runsProgramOfAny(signatures, p.exe, &p.first) || started.contains(p.exe) ||
+            opened.contains(p.pid))
+            candidates << &p;
+    }
 
     // The starts: open()'s own, and those the desktop made from the app's entries.
     QList<const ProcessEntry*> starts;
@@ -713,74 +993,70 @@ Identified identify(const DesktopAppSpec& app, const ProcessList& processes, con
     QSet<QByteArray> ownMarks;
     for (const QString& installed : app.executablePaths + entryFiles(app))
         ownMarks.insert(app.bundleId.toUtf8() + ':' + QFile::encodeName(installed) + ':');
-    const QSet<QString> entryIds = entryIdsOf(app);
-    QHash<QString, QList<const ProcessEntry*>> units;
-    for (const ProcessEntry& p : processes) {
-        const qsizetype pidAt = p.mark.lastIndexOf(':') + 1;
-        if (pidAt > 0 && p.mark.mid(pidAt) == QByteArray::number(p.pid) &&
-            ownMarks.contains(p.mark.left(pidAt)))
-            starts << &p;
-        if (!p.unit.isEmpty() && entryIds.contains(entryIdOfUnit(p.unit)))
-            units[p.unit] << &p;
+    for (const ProcessEntry* p : std::as_const(candidates)) {
+        if (isMarkedStart(*p, ownMarks, signatures, details))
+            starts << p;
     }
-    for (const QList<const ProcessEntry*>& members : std::as_const(units)) {
-        // The first process the desktop started; later ones outside its tree are what the app
-        // left running on its own.
-        const ProcessEntry* first = nullptr;
-        for (const ProcessEntry* p : members) {
-            judged.insert(p->pid);
-            const ProcessEntry* parent = tree.byPid.value(p->parent);
-            if (parent && parent->unit == p->unit)
-                continue;
-            if (!first || std::pair(p->startTime, p->pid) < std::pair(first->startTime, first->pid))
-                first = p;
-        }
-        if (first && !starts.contains(first))
-            starts << first;
+    QSet<qint64> judged; // processes of a start: what the start says of them stands
+    for (const AppUnit& unit : appUnits(cgroupRoot, entryIdsOf(app))) {
+        const ProcessEntry* start = unitStart(unit, tree);
+        if (!start)
+            continue; // what the app left running once its start had ended is no start
+        judged.unite(unit.members);
+        if (!starts.contains(start))
+            starts << start;
     }
+    QSet<qint64> startPids;
     for (const ProcessEntry* start : std::as_const(starts)) {
-        tree.addDescendants(*start, judged);
-        QList<const ProcessEntry*> apps;
-        appsOfStart(*start, tree, kLauncherDepth, apps);
-        if (!apps.isEmpty())
-            out.sure << apps;
-        else if (!isHelperProcess(*start))
+        startPids.insert(start->pid);
+        const qsizetype before = out.sure.size() + out.unsure.size();
+        appsOfStart(*start, tree, signatures, kLauncherDepth, false, out);
+        if (out.sure.size() + out.unsure.size() == before && !isHelperProcess(*start))
             out.unsure << start; // a launcher whose app cannot be found
     }
 
     // Any other process: sure by its executable alone, or only like the app.
-    const Signatures signatures = signaturesOf(app);
-    for (const ProcessEntry& p : processes) {
-        if (judged.contains(p.pid) || !runsProgramOfAny(signatures, p.exe, &p.first) || isHelperProcess(p))
+    for (const ProcessEntry* candidate : std::as_const(candidates)) {
+        const ProcessEntry& p = *candidate;
+        if (judged.contains(p.pid) || !runsProgramOfAny(signatures, p.exe, &p.first) || isHelperProcess(p) ||
+            tree.descendsFrom(p, startPids))
             continue;
-        const bool own = !tree.isLeftBehind(p) &&
-                         std::any_of(signatures.cbegin(), signatures.cend(), [&](const Signature& s) {
-                             return s.naming.isEmpty() && !p.exe.isEmpty() && p.exe == s.resolved &&
-                                    !staysAsParent(s.resolved) &&
-                                    (!s.multiCall || baseName(p.first) == baseName(s.program));
-                         });
+        const bool own = std::any_of(signatures.cbegin(), signatures.cend(),
+                                     [&](const Signature& s) {
+                                         return s.naming.isEmpty() && !p.exe.isEmpty() &&
+                                                p.exe == s.resolved && !staysAsParent(s.resolved) &&
+                                                (!s.multiCall || baseName(p.first) == baseName(s.program));
+                                     }) &&
+                         !tree.isLeftBehind(p);
         if (own)
             out.sure << &p;
         else if (matchesApp(signatures, procRoot, p.pid, p.exe, &p.first, argumentsOf(p.commandLine)))
             out.unsure << &p;
     }
+    if (startTimes) {
+        for (const QList<const ProcessEntry*>* list : {&out.sure, &out.unsure}) {
+            for (const ProcessEntry* p : *list)
+                startTimes->insert(p->pid, details.stat(p->pid).startTime);
+        }
+    }
     return out;
 }
 
-QList<AppInstance> instancesOf(QList<const ProcessEntry*> processes)
+QList<AppInstance> instancesOf(QList<const ProcessEntry*> processes, const QHash<qint64, quint64>& startTimes)
 {
     std::sort(processes.begin(), processes.end(),
               [](const ProcessEntry* a, const ProcessEntry* b) { return a->pid < b->pid; });
     processes.erase(std::unique(processes.begin(), processes.end()), processes.end());
     QList<AppInstance> out;
     for (const ProcessEntry* p : processes)
-        out.append({p->pid, p->exe.isEmpty() ? p->first : p->exe, argumentsOf(p->commandLine)});
+        out.append({p->pid, p->exe.isEmpty() ? p->first : p->exe, argumentsOf(p->commandLine),
+                    startTimes.value(p->pid)});
     return out;
 }
 
 // Starts `command` so that each of its processes carries the launch mark: the app, the install
-// started and the started process's id, which stays the same through every hand-over by exec.
-// `folder`: where it runs, empty for this process's own.
+// started, and the started process's id and start time, which stay the same through every
+// hand-over by exec. `folder`: where it runs, empty for this process's own.
 bool startMarked(const QString& bundleId, const QString& installed, const QStringList& command,
                  const QString& folder, qint64* pid)
 {
@@ -797,13 +1073,22 @@ bool startMarked(const QString& bundleId, const QString& installed, const QStrin
     const QByteArray magic = file.read(4);
     if (magic != "\177ELF" && !magic.startsWith("#!"))
         return false;
-    const QString script = QStringLiteral("%1=\"$0:$$\"; export %1; exec \"$@\"")
+    // The shell reads its own start time; a function has positional parameters of its own, so
+    // "$@" stays the command.
+    const QString script = QStringLiteral("m() { %1=\"$0:$$:${20}\"; }; read -r s </proc/$$/stat; "
+                                          "m ${s##*) }; export %1; exec \"$@\"")
                                .arg(QLatin1String(LinuxDesktopApps::launchMark));
-    return QProcess::startDetached(
+    const bool ok = QProcess::startDetached(
         QStringLiteral("/bin/sh"),
         QStringList{QStringLiteral("-c"), script, bundleId + QLatin1Char(':') + installed, program} +
             command.mid(1),
         folder, pid);
+    if (ok) {
+        OpenedStarts& s = openedStarts();
+        const std::lock_guard lock(s.mutex);
+        s.pids.insert(*pid);
+    }
+    return ok;
 }
 
 } // namespace
@@ -833,7 +1118,13 @@ void SharedProcessListing::close()
     s.answered.clear();
 }
 
-LinuxDesktopApps::LinuxDesktopApps(QString procRoot) : m_procRoot(std::move(procRoot)) {}
+LinuxDesktopApps::LinuxDesktopApps(QString procRoot, std::optional<QString> cgroupRoot)
+    : m_procRoot(std::move(procRoot))
+{
+    m_cgroupRoot = cgroupRoot                             ? *cgroupRoot
+                   : m_procRoot == QLatin1String("/proc") ? QStringLiteral("/sys/fs/cgroup")
+                                                          : QString();
+}
 
 std::optional<QString> LinuxDesktopApps::installedExecutable(const DesktopAppSpec& app) const
 {
@@ -879,8 +1170,9 @@ QStringList LinuxDesktopApps::commandLine(qint64 pid)
 AppListing LinuxDesktopApps::listing(const DesktopAppSpec& app) const
 {
     const std::shared_ptr<const ProcessList> processes = processesFor(app, m_procRoot);
-    const Identified found = identify(app, *processes, m_procRoot);
-    return {instancesOf(found.sure), instancesOf(found.unsure)};
+    QHash<qint64, quint64> startTimes;
+    const Identified found = identify(app, *processes, m_procRoot, m_cgroupRoot, &startTimes);
+    return {instancesOf(found.sure, startTimes), instancesOf(found.unsure, startTimes)};
 }
 
 bool LinuxDesktopApps::isProcessAlive(qint64 pid) const
@@ -892,11 +1184,21 @@ bool LinuxDesktopApps::isProcessAlive(qint64 pid) const
     return errno == EPERM;
 }
 
+bool LinuxDesktopApps::stillRuns(qint64 pid, quint64 startTime) const
+{
+    QByteArray bytes;
+    const QByteArray path = QFile::encodeName(m_procRoot) + '/' + QByteArray::number(pid) + "/stat";
+    if (pid <= 0 || !ProcessTable::readAt(AT_FDCWD, path.constData(), bytes))
+        return false;
+    const ProcessStat s = parseStat(bytes);
+    return s.read && s.state != 'Z' && s.state != 'X' && s.startTime == startTime;
+}
+
 bool LinuxDesktopApps::terminate(const DesktopAppSpec& app, qint64 pid)
 {
     // The pid may have been reused since the listing: only signal the same app, known for sure.
     const ProcessList processes = readProcesses(m_procRoot);
-    const Identified found = identify(app, processes, m_procRoot);
+    const Identified found = identify(app, processes, m_procRoot, m_cgroupRoot, nullptr);
     const bool sure = std::any_of(found.sure.cbegin(), found.sure.cend(),
                                   [pid](const ProcessEntry* p) { return p->pid == pid; });
     if (!sure || !ownedByUs(pid))
