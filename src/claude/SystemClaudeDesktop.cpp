@@ -50,14 +50,24 @@ QFuture<QList<ClaudeDesktopInstance>> listInstances(QThreadPool* pool, DesktopAp
 }
 
 // A listed instance, not a bare pid: an exited child lingers as a zombie until reaped, and
-// a reused pid belongs to another program.
-QFuture<bool> isListed(QThreadPool* pool, DesktopApps* apps, const DesktopAppSpec& spec, qint32 pid)
+// a reused pid belongs to another program. Its start time names the very process.
+QFuture<std::optional<AppInstance>> listedAs(QThreadPool* pool, DesktopApps* apps, const DesktopAppSpec& spec,
+                                             qint32 pid)
 {
-    return QtConcurrent::run(pool, [apps, spec, pid] {
-        const QList<AppInstance> running = apps->runningInstances(spec);
-        return std::any_of(running.cbegin(), running.cend(),
-                           [pid](const AppInstance& i) { return i.pid == pid; });
+    return QtConcurrent::run(pool, [apps, spec, pid]() -> std::optional<AppInstance> {
+        for (const AppInstance& i : apps->runningInstances(spec)) {
+            if (i.pid == pid)
+                return i;
+        }
+        return std::nullopt;
     });
+}
+
+// Watching the process asked to quit reads its own record alone, not every process again.
+QFuture<bool> stillRunning(QThreadPool* pool, DesktopApps* apps, const AppInstance& instance)
+{
+    return QtConcurrent::run(pool,
+                             [apps, instance] { return apps->stillRuns(instance.pid, instance.startTime); });
 }
 
 QFuture<void> requestTerminate(QThreadPool* pool, DesktopApps* apps, const DesktopAppSpec& spec, qint32 pid)
@@ -107,13 +117,15 @@ QCoro::Task<QList<ClaudeDesktopInstance>> SystemClaudeDesktop::runningInstances(
 
 QCoro::Task<bool> SystemClaudeDesktop::quit(ClaudeDesktopInstance instance, std::chrono::milliseconds timeout)
 {
-    if (!co_await isListed(&m_jobs, &m_apps, m_spec, instance.pid))
+    const std::optional<AppInstance> listed = co_await listedAs(&m_jobs, &m_apps, m_spec, instance.pid);
+    if (!listed)
         co_return true;
     co_await requestTerminate(&m_jobs, &m_apps, m_spec, instance.pid);
 
     const QDateTime deadline = m_clock->now().addMSecs(timeout.count());
     while (m_clock->now() < deadline) {
-        if (!co_await isListed(&m_jobs, &m_apps, m_spec, instance.pid))
+        const bool running = co_await stillRunning(&m_jobs, &m_apps, *listed);
+        if (!running)
             co_return true;
         co_await m_clock->sleep(m_pollInterval);
     }

@@ -7,6 +7,7 @@
 #include "platform/ProcessExists.h"
 #include "platform/UserDefaults.h"
 
+#include "FakeProcFolder.h"
 #include "TempHome.h"
 
 #include <QCoroFuture>
@@ -641,6 +642,24 @@ private Q_SLOTS:
         t.start();
         QVERIFY(QCoro::waitFor(system->quit(instance, 10s)));
         QVERIFY(t.elapsed() < 5000);
+    }
+
+    // What the app left in its unit once it had ended (a browser it opened a link in) is not
+    // the app: nothing is quit, and the app the user had closed is not started.
+    void leftoverOfAnEndedUnitIsNotFollowed()
+    {
+        installEntry(m_appPath + QStringLiteral(" %U"));
+        test::FakeProcFolder proc(m_home->filePath(QStringLiteral("proc")));
+        const QString cgroups = m_home->filePath(QStringLiteral("cgroup"));
+        proc.add({7000004, 1, 130, QStringLiteral("/usr/bin/browser"), QByteArray("browser\0https://x", 17)});
+        test::FakeProcFolder::addToUnit(cgroups, QStringLiteral("app-gnome-claude\\x2ddesktop-7000001.scope"),
+                                        7000004);
+        LinuxDesktopApps apps(proc.path(), cgroups);
+        const ClaudeDesktopService followed(std::make_shared<SystemClaudeDesktop>(apps, m_spec, 20ms),
+                                            Paths::applicationSupportDir(), 0ms);
+
+        QCOMPARE(QCoro::waitFor(followed.follow(QStringLiteral("Claude-b"), false)), Outcome::notRunning());
+        QVERIFY(launches().isEmpty());
     }
 
     void instanceFoldersFromCommandLines()

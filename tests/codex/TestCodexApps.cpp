@@ -263,6 +263,27 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(desktop.runningApps()), (QList<CodexDesktopApp>{{qint32(pid), app.path()}}));
     }
 
+    // What the app left in its unit once it had ended is not the app, nor like it.
+    void leftoverOfAnEndedUnitIsNoApp()
+    {
+        TempHome home;
+        FakeAppInstall app(home.filePath(QStringLiteral("apps/codex-desktop/codex-desktop")));
+        home.writeFile(QStringLiteral(".local/share/applications/codex-desktop.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Codex\nExec=" + app.path().toUtf8() +
+                           " %U\n");
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        const QString cgroups = home.filePath(QStringLiteral("cgroup"));
+        proc.add({7000004, 1, 130, QStringLiteral("/usr/bin/browser"), QByteArray("browser\0https://x", 17)});
+        test::FakeProcFolder::addToUnit(cgroups, QStringLiteral("app-gnome-codex\\x2ddesktop-7000001.scope"),
+                                        7000004);
+        LinuxDesktopApps apps(proc.path(), cgroups);
+        SystemCodexDesktop desktop(apps, DesktopAppSpec{QStringLiteral("com.openai.codex"),
+                                                        {},
+                                                        {QStringLiteral("codex-desktop.desktop")}});
+        QCOMPARE(QCoro::waitFor(desktop.runningApps()), QList<CodexDesktopApp>{});
+        QCOMPARE(QCoro::waitFor(desktop.lookalikes()), QList<CodexDesktopApp>{});
+    }
+
     void reopenOfMissingApp_data()
     {
         QTest::addColumn<QString>("language");
