@@ -59,7 +59,10 @@ QString exeAt(int dirFd, const char* path)
     const ssize_t n = ::readlinkat(dirFd, path, target, sizeof target);
     if (n <= 0 || size_t(n) >= sizeof target)
         return {};
-    QString exe = QDir::cleanPath(QFile::decodeName(QByteArray(target, qsizetype(n))));
+    QString exe = QFile::decodeName(QByteArray(target, qsizetype(n)));
+    // The kernel's links are clean already; a folder laid out as /proc may hold any.
+    if (exe.contains(QLatin1String("/.")) || exe.contains(QLatin1String("//")))
+        exe = QDir::cleanPath(exe);
     // The kernel appends " (deleted)" when the binary was replaced since the start.
     if (exe.endsWith(QStringLiteral(" (deleted)")))
         exe.chop(10);
@@ -460,6 +463,29 @@ QByteArray launchMarkOf(const QByteArray& environment)
     return environment.mid(begin, end < 0 ? -1 : end - begin);
 }
 
+// A file of /proc read whole: one read where it fits the buffer, as a short read of such a
+// file is its end.
+bool readSmall(int dirFd, const char* path, QByteArray& out)
+{
+    out.clear();
+    const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        out.append(chunk, qsizetype(n));
+        if (size_t(n) < sizeof chunk)
+            break;
+    }
+    ::close(fd);
+    return true;
+}
+
 int openProcFolder(const QString& procRoot)
 {
     return ::open(QFile::encodeName(procRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -475,22 +501,29 @@ ProcessList readProcesses(const QString& procRoot)
         return out;
     const qint64 self = getpid();
     const uid_t uid = getuid();
+    // Only a process of this user's lets its program be read, where this is not root: the
+    // owner is looked up only for those that do not.
+    const bool root = geteuid() == 0;
     char name[64];
     QByteArray raw;
     for (const qint64 pid : processIds(procFd)) {
         if (pid == self)
             continue;
-        // The folder's owner is the process's own even where its files say root (a process
-        // that is not dumpable).
         const int digits = std::snprintf(name, sizeof name, "%lld", static_cast<long long>(pid));
-        struct stat st {};
-        if (::fstatat(procFd, name, &st, 0) != 0 || st.st_uid != uid)
-            continue;
         const auto leaf = [&](const char* file) {
             std::snprintf(name + digits, sizeof name - size_t(digits), "/%s", file);
             return name;
         };
-        if (!ProcessTable::readAt(procFd, leaf("cmdline"), raw))
+        QString exe = exeAt(procFd, leaf("exe"));
+        if (exe.isEmpty() || root) {
+            // The folder's owner is the process's own even where its files say root (a
+            // process that is not dumpable).
+            name[digits] = '\0';
+            struct stat st {};
+            if (::fstatat(procFd, name, &st, 0) != 0 || st.st_uid != uid)
+                continue;
+        }
+        if (!readSmall(procFd, leaf("cmdline"), raw))
             continue;
         if (raw.endsWith('\0'))
             raw.chop(1);
@@ -501,7 +534,7 @@ ProcessList readProcesses(const QString& procRoot)
         entry.pid = pid;
         entry.first = QString::fromLocal8Bit(nul < 0 ? raw : raw.left(nul));
         entry.commandLine = raw;
-        entry.exe = exeAt(procFd, leaf("exe"));
+        entry.exe = std::move(exe);
         out.push_back(std::move(entry));
     }
     ::close(procFd);

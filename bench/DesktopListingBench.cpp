@@ -1,0 +1,133 @@
+// The cost of listing the running desktop app and of a switch's wait for it to quit, over a
+// folder laid out as /proc (and one laid out as the cgroup tree) holding the processes of a
+// busy desktop; prints one JSON object:
+//   desktop-listing-bench [--processes N] [--listings N] [--wait-ms N]
+// The app runs with its helpers in a unit of its own, among N processes of the user spread
+// over other units. Pids lie above any system's pid_max, so nothing can be signalled. One
+// listing: this process's CPU, the first and the median of --listings. The quit's wait: an app
+// that does not quit, watched at the app's poll interval for --wait-ms; CPU over wall time.
+
+#include "BenchSupport.h"
+#include "FakeProcFolder.h"
+
+#include "claude/SystemClaudeDesktop.h"
+#include "platform/DesktopApps.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace vondrel;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr qint64 kFirstPid = 9000001; // above pid_max (4194304 at most)
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+// The process, its cgroup as /proc/PID/cgroup names it, and its unit's list of processes.
+void addProcess(test::FakeProcFolder& proc, const QString& cgroups, const test::FakeProcFolder::Process& p,
+                const QString& unit)
+{
+    proc.add(p);
+    writeFile(proc.path() + QStringLiteral("/%1/cgroup").arg(p.pid),
+              "0::/user.slice/user-1000.slice/user@1000.service/app.slice/" + unit.toUtf8() + '\n');
+    test::FakeProcFolder::addToUnit(cgroups, unit, p.pid);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication qapp(argc, argv);
+    const QStringList args = qapp.arguments();
+    const int count = bench::intOption(args, QStringLiteral("--processes"), 3000);
+    const int listings = bench::intOption(args, QStringLiteral("--listings"), 20);
+    const int waitMs = bench::intOption(args, QStringLiteral("--wait-ms"), 5000);
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    test::FakeProcFolder proc(dir.filePath(QStringLiteral("proc")));
+    const QString cgroups = dir.filePath(QStringLiteral("cgroup"));
+    const QString app = dir.filePath(QStringLiteral("opt/Claude/claude"));
+    const QString entry = dir.filePath(QStringLiteral("claude-desktop.desktop"));
+    writeFile(entry,
+              "[Desktop Entry]\nType=Application\nName=Claude\nExec=" + QFile::encodeName(app) + " %U\n");
+    const DesktopAppSpec spec{QStringLiteral("com.anthropic.claudefordesktop"), {app}, {entry}};
+
+    // An environment of a desktop session's size.
+    QByteArray environment;
+    for (int i = 0; i < 40; ++i)
+        environment += "VARIABLE_" + QByteArray::number(i) + '=' + QByteArray(40, 'x') + '\0';
+    const QStringList programs{"/usr/bin/bash",    "/usr/lib/firefox/firefox",
+                               "/usr/bin/python3", "/usr/libexec/tracker",
+                               "/usr/bin/node",    "/usr/lib/code/code"};
+
+    // The app in its unit, with helpers; everything else in other units.
+    const qint64 main = kFirstPid;
+    const QString appUnit = QStringLiteral("app-gnome-claude\\x2ddesktop-%1.scope").arg(main);
+    addProcess(proc, cgroups,
+               {main, 1, 1000, app, QFile::encodeName(app) + "\0--user-data-dir=/x"_ba, environment},
+               appUnit);
+    for (int i = 1; i <= 15; ++i) {
+        addProcess(proc, cgroups,
+                   {main + i, main, 1001, app, QFile::encodeName(app) + "\0--type=renderer"_ba, environment},
+                   appUnit);
+    }
+    for (qint64 pid = main + 16; pid < kFirstPid + count; ++pid) {
+        const QString program = programs.at(int(pid % programs.size()));
+        // Sixty units, each named after its first process.
+        const qint64 first = main + 16 + (pid - main - 16) % 60;
+        const QString unit = QStringLiteral("app-gnome-other%1-%2.scope").arg(first - main).arg(first);
+        addProcess(proc, cgroups,
+                   {pid, 1, quint64(2000 + pid % 1000), program,
+                    QFile::encodeName(program) + "\0--some-option\0/home/user/some/file"_ba, environment},
+                   unit);
+    }
+
+    LinuxDesktopApps apps(proc.path(), cgroups);
+    std::vector<double> listingCpu;
+    qsizetype found = 0;
+    for (int i = 0; i < listings; ++i) {
+        const double before = bench::cpuMs(RUSAGE_SELF);
+        found = apps.listing(spec).sure.size();
+        listingCpu.push_back(bench::cpuMs(RUSAGE_SELF) - before);
+    }
+
+    SystemClaudeDesktop desktop(apps, spec);
+    const double before = bench::cpuMs(RUSAGE_SELF);
+    QElapsedTimer wall;
+    wall.start();
+    const bool quit = QCoro::waitFor(
+        desktop.quit({qint32(main), app, QStringLiteral("Claude")}, std::chrono::milliseconds(waitMs)));
+    const double waitCpu = bench::cpuMs(RUSAGE_SELF) - before;
+    const double waitWall = double(wall.elapsed());
+
+    QJsonObject out;
+    out[QStringLiteral("processes")] = count;
+    out[QStringLiteral("instances_found")] = qint64(found);
+    out[QStringLiteral("listing_first_cpu_ms")] = listingCpu.front();
+    out[QStringLiteral("listing_median_cpu_ms")] = bench::median(listingCpu);
+    out[QStringLiteral("quit_wait_ended")] = quit;
+    out[QStringLiteral("quit_wait_wall_ms")] = waitWall;
+    out[QStringLiteral("quit_wait_cpu_ms")] = waitCpu;
+    out[QStringLiteral("quit_wait_core_percent")] = waitWall > 0 ? 100.0 * waitCpu / waitWall : 0.0;
+    std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Indented).constData());
+    return 0;
+}
