@@ -43,12 +43,14 @@ struct AppListing {
 // skipped); a test points a DesktopAppSpec at a stand-in executable.
 //
 // A process is known for sure as the app when it belongs to a start of the app: one of open()'s
-// own (each marks its processes), or one the desktop made from the app's entry (the systemd
-// user unit named after the entry). Within such a start, the app is its first process, or,
-// where that is a shell or sandbox launcher that stays as the parent, the launcher's child; a
-// copy of the started program left behind as the mount keeper of a self-mounting image is
-// not the app. Outside a start, a process is sure only when its executable is the app's own
-// program (a program serving many commands by its link name: also started under that name).
+// own (each marks its processes with the pid and start time of the process it started), or one
+// the desktop made from the app's entry (the systemd user unit named after the entry), each
+// while the process it was made for still runs. Within such a start, the app is its first
+// process, or, where that is a shell or sandbox launcher that stays as the parent, the
+// launcher's child (of a shell's several, those running the app's program); a process left
+// behind as the mount keeper of a self-mounting image is never the app. Outside a start, a
+// process is sure only when its executable is the app's own program (a program serving many
+// commands by its link name: also started under that name).
 // What else runs the app's program with the arguments that name the app (an interpreter's
 // script, a name given as argv[0]) only looks like the app: it is listed as unsure.
 class DesktopApps {
