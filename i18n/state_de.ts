@@ -44,12 +44,24 @@
         <translation>Die Einstellungen konnten nicht gelesen werden (%1).</translation>
     </message>
     <message>
-        <source>The settings file %1 changed while the app was running, so nothing more is saved over it. Quit and start the app again to use it; changes made since are kept only until then.</source>
-        <translation>Die Einstellungsdatei %1 hat sich geändert, während die App lief, daher wird nichts mehr darüber gespeichert. Beende die App und starte sie erneut, um sie zu verwenden; Änderungen seitdem bleiben nur bis dahin erhalten.</translation>
+        <source>Quit and start the app again to use the settings file %1: it changed while the app was running, so nothing more is saved over it. Changes made since are kept only until then.</source>
+        <translation>Beende die App und starte sie erneut, um die Einstellungsdatei %1 zu verwenden: Sie hat sich geändert, während die App lief, daher wird nichts mehr darüber gespeichert. Änderungen seitdem bleiben nur bis dahin erhalten.</translation>
     </message>
     <message>
-        <source>Another copy of the app uses the settings in %1, so this one saves nothing more. Quit this copy; changes made in it are kept only until then.</source>
-        <translation>Eine andere Kopie der App verwendet die Einstellungen in %1, daher speichert diese nichts mehr. Beende diese Kopie; Änderungen darin bleiben nur bis dahin erhalten.</translation>
+        <source>Quit and start the app again to use the settings file %1: it appeared while the app was running, so nothing is saved over it. Changes made since are kept only until then.</source>
+        <translation>Beende die App und starte sie erneut, um die Einstellungsdatei %1 zu verwenden: Sie ist erschienen, während die App lief, daher wird nichts darüber gespeichert. Änderungen seitdem bleiben nur bis dahin erhalten.</translation>
+    </message>
+    <message>
+        <source>Quit and start the app again once %2 is there: the settings link %1 leads to it, so nothing is saved in this run. Changes are kept only until the app quits.</source>
+        <translation>Beende die App und starte sie erneut, sobald %2 vorhanden ist: Der Einstellungslink %1 verweist dorthin, daher wird in diesem Lauf nichts gespeichert. Änderungen bleiben nur erhalten, bis die App beendet wird.</translation>
+    </message>
+    <message>
+        <source>Quit and start the app again once %2 is there: the settings link %1 leads to it, so nothing is saved in this run.</source>
+        <translation>Beende die App und starte sie erneut, sobald %2 vorhanden ist: Der Einstellungslink %1 verweist dorthin, daher wird in diesem Lauf nichts gespeichert.</translation>
+    </message>
+    <message>
+        <source>Quit this copy of the app: another copy uses the settings in %1, so this one saves nothing more. Changes made in it are kept only until then.</source>
+        <translation>Beende diese Kopie der App: Eine andere Kopie verwendet die Einstellungen in %1, daher speichert diese nichts mehr. Änderungen darin bleiben nur bis dahin erhalten.</translation>
     </message>
 </context>
 </TS>

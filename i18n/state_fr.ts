@@ -44,12 +44,24 @@
         <translation>Les réglages n’ont pas pu être lus (%1).</translation>
     </message>
     <message>
-        <source>The settings file %1 changed while the app was running, so nothing more is saved over it. Quit and start the app again to use it; changes made since are kept only until then.</source>
-        <translation>Le fichier de réglages %1 a changé pendant que l’app fonctionnait ; plus rien n’est enregistré par-dessus. Quittez et relancez l’app pour l’utiliser ; les changements faits depuis ne sont conservés que jusque-là.</translation>
+        <source>Quit and start the app again to use the settings file %1: it changed while the app was running, so nothing more is saved over it. Changes made since are kept only until then.</source>
+        <translation>Quittez et relancez l’app pour utiliser le fichier de réglages %1 : il a changé pendant que l’app fonctionnait, donc plus rien n’est enregistré par-dessus. Les changements faits depuis ne sont conservés que jusque-là.</translation>
     </message>
     <message>
-        <source>Another copy of the app uses the settings in %1, so this one saves nothing more. Quit this copy; changes made in it are kept only until then.</source>
-        <translation>Une autre copie de l’app utilise les réglages de %1 ; celle-ci n’enregistre plus rien. Quittez cette copie ; les changements qui y sont faits ne sont conservés que jusque-là.</translation>
+        <source>Quit and start the app again to use the settings file %1: it appeared while the app was running, so nothing is saved over it. Changes made since are kept only until then.</source>
+        <translation>Quittez et relancez l’app pour utiliser le fichier de réglages %1 : il est apparu pendant que l’app fonctionnait, donc rien n’est enregistré par-dessus. Les changements faits depuis ne sont conservés que jusque-là.</translation>
+    </message>
+    <message>
+        <source>Quit and start the app again once %2 is there: the settings link %1 leads to it, so nothing is saved in this run. Changes are kept only until the app quits.</source>
+        <translation>Quittez et relancez l’app dès que %2 existe : le lien des réglages %1 y mène, donc rien n’est enregistré pendant cette session. Les modifications ne sont conservées que jusqu’à la fermeture de l’app.</translation>
+    </message>
+    <message>
+        <source>Quit and start the app again once %2 is there: the settings link %1 leads to it, so nothing is saved in this run.</source>
+        <translation>Quittez et relancez l’app dès que %2 existe : le lien des réglages %1 y mène, donc rien n’est enregistré pendant cette session.</translation>
+    </message>
+    <message>
+        <source>Quit this copy of the app: another copy uses the settings in %1, so this one saves nothing more. Changes made in it are kept only until then.</source>
+        <translation>Quittez cette copie de l’app : une autre copie utilise les réglages de %1 ; celle-ci n’enregistre plus rien. Les changements qui y sont faits ne sont conservés que jusque-là.</translation>
     </message>
 </context>
 </TS>

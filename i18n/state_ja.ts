@@ -44,12 +44,24 @@
         <translation>設定を読み込めませんでした（%1）。</translation>
     </message>
     <message>
-        <source>The settings file %1 changed while the app was running, so nothing more is saved over it. Quit and start the app again to use it; changes made since are kept only until then.</source>
-        <translation>アプリの実行中に設定ファイル %1 が変更されたため、これ以上上書き保存しません。このファイルを使うには、アプリを終了して再起動してください。それまでの変更はそのときまでしか保持されません。</translation>
+        <source>Quit and start the app again to use the settings file %1: it changed while the app was running, so nothing more is saved over it. Changes made since are kept only until then.</source>
+        <translation>アプリを終了して再起動し、設定ファイル %1 を使ってください。アプリの実行中にこのファイルが変更されたため、これ以上上書き保存しません。それまでの変更はそのときまでしか保持されません。</translation>
     </message>
     <message>
-        <source>Another copy of the app uses the settings in %1, so this one saves nothing more. Quit this copy; changes made in it are kept only until then.</source>
-        <translation>別のアプリのコピーが %1 の設定を使用しているため、このコピーはこれ以上保存しません。このコピーを終了してください。ここでの変更はそれまでしか保持されません。</translation>
+        <source>Quit and start the app again to use the settings file %1: it appeared while the app was running, so nothing is saved over it. Changes made since are kept only until then.</source>
+        <translation>アプリを終了して再起動し、設定ファイル %1 を使ってください。アプリの実行中にこのファイルが現れたため、上書き保存しません。それまでの変更はそのときまでしか保持されません。</translation>
+    </message>
+    <message>
+        <source>Quit and start the app again once %2 is there: the settings link %1 leads to it, so nothing is saved in this run. Changes are kept only until the app quits.</source>
+        <translation>%2 ができたら、アプリを終了して再起動してください。設定のリンク %1 がそこを指しているため、今回の起動中は何も保存しません。変更はアプリを終了するまでしか保持されません。</translation>
+    </message>
+    <message>
+        <source>Quit and start the app again once %2 is there: the settings link %1 leads to it, so nothing is saved in this run.</source>
+        <translation>%2 ができたら、アプリを終了して再起動してください。設定のリンク %1 がそこを指しているため、今回の起動中は何も保存しません。</translation>
+    </message>
+    <message>
+        <source>Quit this copy of the app: another copy uses the settings in %1, so this one saves nothing more. Changes made in it are kept only until then.</source>
+        <translation>このアプリのコピーを終了してください。別のコピーが %1 の設定を使用しているため、このコピーはこれ以上保存しません。ここでの変更はそれまでしか保持されません。</translation>
     </message>
 </context>
 </TS>

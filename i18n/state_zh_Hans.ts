@@ -44,12 +44,24 @@
         <translation>无法读取设置（%1）。</translation>
     </message>
     <message>
-        <source>The settings file %1 changed while the app was running, so nothing more is saved over it. Quit and start the app again to use it; changes made since are kept only until then.</source>
-        <translation>应用运行期间设置文件 %1 已被更改，因此不再覆盖保存。请退出并重新启动应用以使用该文件；此后所做的更改仅保留到那时。</translation>
+        <source>Quit and start the app again to use the settings file %1: it changed while the app was running, so nothing more is saved over it. Changes made since are kept only until then.</source>
+        <translation>请退出并重新启动应用以使用设置文件 %1：应用运行期间该文件已被更改，因此不再覆盖保存。此后所做的更改仅保留到那时。</translation>
     </message>
     <message>
-        <source>Another copy of the app uses the settings in %1, so this one saves nothing more. Quit this copy; changes made in it are kept only until then.</source>
-        <translation>应用的另一个副本正在使用 %1 中的设置，因此此副本不再保存任何内容。请退出此副本；在其中所做的更改仅保留到那时。</translation>
+        <source>Quit and start the app again to use the settings file %1: it appeared while the app was running, so nothing is saved over it. Changes made since are kept only until then.</source>
+        <translation>请退出并重新启动应用以使用设置文件 %1：该文件在应用运行期间出现，因此不会覆盖保存。此后所做的更改仅保留到那时。</translation>
+    </message>
+    <message>
+        <source>Quit and start the app again once %2 is there: the settings link %1 leads to it, so nothing is saved in this run. Changes are kept only until the app quits.</source>
+        <translation>请在 %2 出现后退出并重新启动应用：设置链接 %1 指向该位置，因此本次运行不会保存任何内容。更改仅保留到应用退出为止。</translation>
+    </message>
+    <message>
+        <source>Quit and start the app again once %2 is there: the settings link %1 leads to it, so nothing is saved in this run.</source>
+        <translation>请在 %2 出现后退出并重新启动应用：设置链接 %1 指向该位置，因此本次运行不会保存任何内容。</translation>
+    </message>
+    <message>
+        <source>Quit this copy of the app: another copy uses the settings in %1, so this one saves nothing more. Changes made in it are kept only until then.</source>
+        <translation>请退出应用的此副本：另一个副本正在使用 %1 中的设置，因此此副本不再保存任何内容。在其中所做的更改仅保留到那时。</translation>
     </message>
 </context>
 </TS>

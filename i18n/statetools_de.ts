@@ -39,5 +39,9 @@
         <source>%1 was not added: %2</source>
         <translation>%1 wurde nicht hinzugefügt: %2</translation>
     </message>
+    <message>
+        <source>The app could not list %1, the account signed in to the tool: %2</source>
+        <translation>Die App konnte %1, das im Tool angemeldete Konto, nicht aufnehmen: %2</translation>
+    </message>
 </context>
 </TS>

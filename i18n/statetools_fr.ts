@@ -39,5 +39,9 @@
         <source>%1 was not added: %2</source>
         <translation>%1 n’a pas été ajouté : %2</translation>
     </message>
+    <message>
+        <source>The app could not list %1, the account signed in to the tool: %2</source>
+        <translation>L’app n’a pas pu ajouter %1, le compte connecté dans l’outil : %2</translation>
+    </message>
 </context>
 </TS>

@@ -39,5 +39,9 @@
         <source>%1 was not added: %2</source>
         <translation>未能添加 %1：%2</translation>
     </message>
+    <message>
+        <source>The app could not list %1, the account signed in to the tool: %2</source>
+        <translation>应用无法添加在工具中登录的账号 %1：%2</translation>
+    </message>
 </context>
 </TS>

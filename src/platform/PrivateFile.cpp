@@ -51,6 +51,36 @@ std::optional<QString> finalTarget(const QString& path)
 
 } // namespace
 
+std::optional<DanglingLink> linkToNothing(const QString& path)
+{
+    QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (;;) {
+        const QByteArray native = QFile::encodeName(current);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0) {
+            // What stands here decides: a folder or file below which the rest is simply not
+            // there yet, a link that leads somewhere, or one that leads nowhere.
+            if (!S_ISLNK(st.st_mode) || ::stat(native.constData(), &st) == 0 || errno != ENOENT)
+                return std::nullopt;
+            const std::optional<QString> target = finalTarget(current);
+            if (!target)
+                return std::nullopt;
+            return DanglingLink{current, *target};
+        }
+        if (errno != ENOENT)
+            return std::nullopt;
+        const QString parent = QFileInfo(current).absolutePath();
+        if (parent == current)
+            return std::nullopt;
+        current = parent;
+    }
+}
+
+QString DanglingLink::text() const
+{
+    return QStringLiteral("%1 is a link to %2, which does not exist").arg(link, target);
+}
+
 bool writeAtomically(const QString& path, const QByteArray& content, WriteError* error, Options options)
 {
     return writeAtomically(
@@ -63,13 +93,21 @@ bool writeAtomically(const QString& path, const std::function<bool(const Sink&)>
 {
     QFileInfo info(path);
     if (options.throughSymlink && info.isSymLink()) {
-        // A link is written through only to a regular file, or to a name nothing holds yet:
-        // never over a device, FIFO or folder it happens to point at.
+        // A link is written through only to a regular file: never over a device, FIFO or
+        // folder it happens to point at, and never to make a file where it leads to nothing
+        // (a synced or mounted place not there yet would get a file of ours in its place).
         const std::optional<QString> target = finalTarget(path);
         if (!target)
             return fail(error, "target", ELOOP);
         struct stat st {};
-        if (::lstat(QFile::encodeName(*target).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (::lstat(QFile::encodeName(*target).constData(), &st) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                return fail(error, "target", errno);
+            if (error)
+                *error = {QStringLiteral("target"), DanglingLink{info.absoluteFilePath(), *target}.text()};
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
             if (error)
                 *error = {QStringLiteral("target"), QStringLiteral("%1 is not a regular file").arg(*target)};
             return false;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace vondrel::PrivateFile {
@@ -13,9 +14,20 @@ struct Options {
     // cache that is only rebuilt when lost may skip it.
     bool durable = true;
     // When `path` is a symbolic link, replaces the file it points to and keeps the link; refused
-    // (step "target") unless the link ends at a regular file or at nothing yet.
+    // (step "target") unless the link ends at a regular file: a link to nothing makes no file.
     bool throughSymlink = false;
 };
+
+// A link on the way to a file that leads to nothing: the file itself, or a folder above it.
+struct DanglingLink {
+    QString link;
+    QString target;       // where it leads, following every link after it
+    QString text() const; // "<link> is a link to <target>, which does not exist"
+};
+
+// The link that a write of `path` would go through into a place that is not there; none when
+// the path is there, or only its last parts are missing below a real folder.
+std::optional<DanglingLink> linkToNothing(const QString& path);
 
 struct WriteError {
     QString step;   // "target", "create", "write", "fsync" or "rename"

@@ -73,6 +73,10 @@ void UserDefaults::load()
     const BoundedFile::Result read = BoundedFile::read(m_path, BoundedFile::Limit::defaults);
     if (read.missing()) {
         m_foundNoFile = true;
+        // Settings kept elsewhere (a synced folder, a volume) that are not there yet: a file
+        // made through the link would stand in for them there.
+        if (const std::optional<PrivateFile::DanglingLink> link = PrivateFile::linkToNothing(m_path))
+            suspendForLink(*link);
         return;
     }
     if (!read.ok()) {
@@ -114,7 +118,18 @@ void UserDefaults::load()
                                   .arg(why);
 }
 
-QString UserDefaults::notOurs(const QString& path, const std::optional<QByteArray>& seen, bool unread)
+void UserDefaults::suspendForLink(const PrivateFile::DanglingLink& link)
+{
+    m_savesSuspended = true;
+    m_lastSaveOk = false;
+    m_danglingLink = link;
+    m_readProblem = link.text();
+    m_loadProblem =
+        link.text() + QStringLiteral(", so no file is made there and nothing is saved in this run");
+}
+
+UserDefaults::Held UserDefaults::notOurs(const QString& path, const std::optional<QByteArray>& seen,
+                                         bool unread)
 {
     // The bytes decide, not the inode: a file that holds what this run last saw loses nothing
     // when replaced, and a network file system may number the same file anew.
@@ -122,13 +137,14 @@ QString UserDefaults::notOurs(const QString& path, const std::optional<QByteArra
     if (now.missing())
         return {};
     if (!now.ok())
-        return now.error;
+        return {Stop::fileReplaced, now.error};
     if (unread)
-        return QStringLiteral("%1 could not be read at the start").arg(path);
+        return {Stop::fileReplaced, QStringLiteral("%1 could not be read at the start").arg(path)};
     if (!seen)
-        return QStringLiteral("%1 appeared after this run found none there").arg(path);
+        return {Stop::fileAppeared, QStringLiteral("%1 appeared after this run found none there").arg(path)};
     if (now.bytes != *seen)
-        return QStringLiteral("%1 is not the file this run read or last wrote").arg(path);
+        return {Stop::fileReplaced,
+                QStringLiteral("%1 is not the file this run read or last wrote").arg(path)};
     return {};
 }
 
@@ -156,15 +172,20 @@ bool UserDefaults::save(const QJsonObject& snapshot, QString& failure)
         return false;
     // Settings that came back under this run (a volume mounted, a folder synced) or a file
     // put there meanwhile hold a list of their own: nothing is written over them.
-    QString held = notOurs(m_path, m_onDisk, false);
+    Held held = notOurs(m_path, m_onDisk, false);
     QString heldFile = m_path;
-    if (held.isEmpty() && m_beside) {
+    if (held.why.isEmpty() && m_beside) {
         held = notOurs(besidePath(), m_beside->read, m_beside->unread);
         heldFile = besidePath();
     }
-    if (!held.isEmpty()) {
-        failure = held + QStringLiteral("; nothing is saved over it in this run");
-        stopLocked(Stop::fileReplaced, heldFile, failure);
+    if (!held.why.isEmpty()) {
+        failure = held.why + QStringLiteral("; nothing is saved over it in this run");
+        stopLocked(held.kind, heldFile, failure);
+        return false;
+    }
+    // Gone under the run (a volume unmounted): tried again with the next save.
+    if (const std::optional<PrivateFile::DanglingLink> link = PrivateFile::linkToNothing(m_path)) {
+        failure = link->text();
         return false;
     }
     const QString dir = QFileInfo(m_path).absolutePath();
@@ -196,8 +217,12 @@ bool UserDefaults::writeBesideLocked(QString& failure)
     if (!m_beside)
         return true;
     const QString path = besidePath();
-    if (const QString held = notOurs(path, m_beside->read, m_beside->unread); !held.isEmpty()) {
-        failure = held;
+    if (const Held held = notOurs(path, m_beside->read, m_beside->unread); !held.why.isEmpty()) {
+        failure = held.why;
+        return false;
+    }
+    if (const std::optional<PrivateFile::DanglingLink> link = PrivateFile::linkToNothing(path)) {
+        failure = link->text();
         return false;
     }
     const QString dir = QFileInfo(path).absolutePath();
@@ -207,7 +232,8 @@ bool UserDefaults::writeBesideLocked(QString& failure)
     }
     const QByteArray bytes = m_beside->content(m_saveCount);
     PrivateFile::WriteError error;
-    if (!PrivateFile::writeAtomically(path, bytes, &error)) {
+    // Kept where the settings file is kept: a link to it stays a link.
+    if (!PrivateFile::writeAtomically(path, bytes, &error, {.throughSymlink = true})) {
         failure = error.text();
         return false;
     }
@@ -391,8 +417,21 @@ void UserDefaults::raiseSaveCount(qint64 count)
 
 void UserDefaults::keepBeside(Beside beside)
 {
-    std::lock_guard lock(m_mutex);
-    m_beside = std::move(beside);
+    QString reason;
+    {
+        std::lock_guard lock(m_mutex);
+        m_beside = std::move(beside);
+        if (m_savesSuspended)
+            return;
+        // The two are written together, so neither is written while the other cannot be.
+        const std::optional<PrivateFile::DanglingLink> link = PrivateFile::linkToNothing(besidePath());
+        if (!link)
+            return;
+        suspendForLink(*link);
+        reason = m_readProblem;
+    }
+    FileLog::error(logcat::kUserDefaults, QStringLiteral("[save] Not saving %1: %2").arg(m_path, reason));
+    Q_EMIT saveFailed(reason);
 }
 
 bool UserDefaults::writeBeside(QString* why)
@@ -465,6 +504,12 @@ std::optional<QStringList> UserDefaults::movedAsideFiles() const
         return std::nullopt;
     found.sort();
     return found;
+}
+
+std::optional<PrivateFile::DanglingLink> UserDefaults::danglingLink() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_danglingLink;
 }
 
 QString UserDefaults::readProblem() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PrivateFile.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -25,6 +27,7 @@ public:
     enum class Stop {
         none,
         fileReplaced,  // the file (or the one kept beside it) is not what this run read or wrote
+        fileAppeared,  // one came where this run found none and wrote none
         otherInstance, // another run of the app took these settings
     };
 
@@ -57,10 +60,14 @@ public:
     // True when the load found no file at the path (none there, or a link to nothing): the
     // values are not what any file held.
     bool foundNoFile() const;
-    // True when the file is left untouched: nothing is saved over it, and values live in
-    // memory for this run. readProblem() then says why, naming the file.
+    // True when the file is left untouched: nothing is saved over it (nor made through a link
+    // to nothing), and values live in memory for this run. readProblem() then says why, naming
+    // the file.
     bool savesSuspended() const;
     QString readProblem() const;
+    // The link to nothing on the way to the file, or to the file kept beside it, when the load
+    // or keepBeside() found one: saves are suspended, so no file is made through it.
+    std::optional<PrivateFile::DanglingLink> danglingLink() const;
     // Set when saves stopped after the start (see stopSaves()); none otherwise.
     Stop stop() const;
     // The file that saves stopped over; empty while they go on.
@@ -111,8 +118,14 @@ private:
     void load();
     // True when the file took it; `failure` then says whether the file beside did not.
     bool save(const QJsonObject& snapshot, QString& failure);
-    // Empty when `path` holds nothing, or exactly `seen`; else why it is not this run's.
-    static QString notOurs(const QString& path, const std::optional<QByteArray>& seen, bool unread);
+    // Why a file is not this run's to write over: none when `path` holds nothing, or exactly
+    // `seen`.
+    struct Held {
+        Stop kind = Stop::none;
+        QString why;
+    };
+    static Held notOurs(const QString& path, const std::optional<QByteArray>& seen, bool unread);
+    void suspendForLink(const PrivateFile::DanglingLink& link);
     QString besidePath() const;
     bool writeBesideLocked(QString& failure);
     // Stops saves under the held lock; true when they had not stopped yet.
@@ -137,6 +150,7 @@ private:
     Stop m_stop = Stop::none;
     QString m_stoppedOver;
     std::optional<Beside> m_beside;
+    std::optional<PrivateFile::DanglingLink> m_danglingLink;
 };
 
 } // namespace vondrel

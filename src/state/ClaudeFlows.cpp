@@ -647,6 +647,7 @@ QCoro::Task<void> ClaudeFlows::addFirstAccount(AuthStatus status)
     const Account account = accountFrom(status, true);
     ClaudeService::Capture captured = ClaudeService::Capture::failed;
     state::NewAccountLogin login = newAccountLogin(account, tag);
+    login.onItsOwn = true;
     login.store = [this, account, &captured] {
         return storeFirstLogin(account, &captured);
     };
@@ -691,7 +692,7 @@ QCoro::Task<void> ClaudeFlows::addFirstAccount(AuthStatus status)
         QList<Account> list = m_store.accounts();
         list.append(account);
         if (const TextRender problem = m_hooks.saveWithNewAccount(std::move(list))) {
-            m_hooks.banner.set(state::notAddedMessage(m_defaults, account.email, problem));
+            m_hooks.banner.set(state::notKeptOnItsOwnMessage(m_defaults, account.email, problem));
             FileLog::error(logcat::kAppState, tag + QStringLiteral(" Not added: ") + problem());
             co_return;
         }

@@ -17,7 +17,8 @@ namespace vondrel::state {
 
 namespace {
 
-// Saves that stopped in the middle of the run: the file is someone else's now.
+// Saves that stopped in the middle of the run: the file is someone else's now. What to do comes
+// first: the banner shows only the start of its text.
 TextRender stoppedSaves(const UserDefaults& defaults)
 {
     const QString file = defaults.stoppedOver();
@@ -27,20 +28,45 @@ TextRender stoppedSaves(const UserDefaults& defaults)
     case UserDefaults::Stop::fileReplaced:
         return [file] {
             return L10n::text(
-                       "The settings file %1 changed while the app was running, so nothing more is saved "
-                       "over it. Quit and start the app again to use it; changes made since are kept "
-                       "only until then.")
+                       "Quit and start the app again to use the settings file %1: it changed while the app "
+                       "was running, so nothing more is saved over it. Changes made since are kept only "
+                       "until then.")
+                .arg(file);
+        };
+    case UserDefaults::Stop::fileAppeared:
+        return [file] {
+            return L10n::text(
+                       "Quit and start the app again to use the settings file %1: it appeared while the app "
+                       "was running, so nothing is saved over it. Changes made since are kept only until "
+                       "then.")
                 .arg(file);
         };
     case UserDefaults::Stop::otherInstance:
         return [file] {
             return L10n::text(
-                       "Another copy of the app uses the settings in %1, so this one saves nothing more. "
-                       "Quit this copy; changes made in it are kept only until then.")
+                       "Quit this copy of the app: another copy uses the settings in %1, so this one saves "
+                       "nothing more. Changes made in it are kept only until then.")
                 .arg(file);
         };
     }
     return {};
+}
+
+// Settings kept through a link to a place that is not there yet: nothing is made there.
+TextRender linkToNothing(const UserDefaults& defaults, bool withWhatIsKept)
+{
+    const std::optional<PrivateFile::DanglingLink> link = defaults.danglingLink();
+    if (!link)
+        return {};
+    return [link = *link, withWhatIsKept] {
+        const QString text =
+            withWhatIsKept ? L10n::text("Quit and start the app again once %2 is there: the settings link %1 "
+                                        "leads to it, so nothing is saved in this run. Changes are kept only "
+                                        "until the app quits.")
+                           : L10n::text("Quit and start the app again once %2 is there: the settings link %1 "
+                                        "leads to it, so nothing is saved in this run.");
+        return text.arg(link.link, link.target);
+    };
 }
 
 } // namespace
@@ -49,6 +75,8 @@ TextRender storageProblem(const UserDefaults& defaults)
 {
     if (TextRender stopped = stoppedSaves(defaults))
         return stopped;
+    if (TextRender link = linkToNothing(defaults, true))
+        return link;
     if (defaults.savesSuspended()) {
         return [problem = defaults.readProblem()] {
             return L10n::text(
@@ -63,6 +91,8 @@ TextRender unsavedReason(const UserDefaults& defaults)
 {
     if (TextRender stopped = stoppedSaves(defaults))
         return stopped;
+    if (TextRender link = linkToNothing(defaults, false))
+        return link;
     if (defaults.savesSuspended()) {
         return [problem = defaults.readProblem()] {
             return L10n::text("The settings could not be read (%1).").arg(problem);
@@ -89,6 +119,17 @@ TextRender notAddedMessage(const UserDefaults& defaults, const QString& email, T
 {
     return [shown = shownEmail(defaults, email), reason = std::move(reason)] {
         return L10n::text("%1 was not added: %2").arg(shown, reason ? reason() : QString());
+    };
+}
+
+TextRender notKeptOnItsOwnMessage(const UserDefaults& defaults, const QString& email, TextRender reason)
+{
+    // The user added nothing: what keeps the settings from being saved is what they need to know.
+    if (TextRender problem = storageProblem(defaults))
+        return problem;
+    return [shown = shownEmail(defaults, email), reason = std::move(reason)] {
+        return L10n::text("The app could not list %1, the account signed in to the tool: %2")
+            .arg(shown, reason ? reason() : QString());
     };
 }
 
@@ -157,7 +198,8 @@ QCoro::Task<NewAccountKept> keepNewAccountLogin(NewAccountLogin login, const Use
     const QString journal = signInJournalName(login.provider);
     const QUuid id = login.account.id;
     const auto notAdded = [&login, &defaults](const TextRender& reason) {
-        login.setBanner(notAddedMessage(defaults, login.account.email, reason));
+        login.setBanner(login.onItsOwn ? notKeptOnItsOwnMessage(defaults, login.account.email, reason)
+                                       : notAddedMessage(defaults, login.account.email, reason));
         FileLog::error(login.logCategory, login.logTag + QStringLiteral(" Not added: ") + reason());
     };
     // Noted before it is stored: a crash before the list holds the account leaves a login that

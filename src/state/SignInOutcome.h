@@ -27,6 +27,9 @@ TextRender unsavedReason(const UserDefaults& defaults);
 // masked as the settings say.
 TextRender addedButNotLiveMessage(const UserDefaults& defaults, const QString& email, TextRender reason);
 TextRender notAddedMessage(const UserDefaults& defaults, const QString& email, TextRender reason);
+// The banner of an account the app made on its own from the tool's live login and could not
+// keep: the settings' own problem when there is one, as no one asked for the account.
+TextRender notKeptOnItsOwnMessage(const UserDefaults& defaults, const QString& email, TextRender reason);
 
 // Each tool's name in the sign-in journal: its sign-in notes under it, the next start reads it.
 QString signInJournalName(AIProviderType provider);
@@ -65,6 +68,8 @@ struct NewAccountLogin {
     // The list saved; empty when the file holds it, else why not, with the list from before back.
     std::function<TextRender(QList<Account>)> saveWithNewAccount;
     std::function<void(TextRender)> setBanner;
+    // Made by the app from the tool's live login, not asked for by the user.
+    bool onItsOwn = false;
 };
 
 enum class NewAccountKept {

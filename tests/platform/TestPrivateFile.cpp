@@ -125,19 +125,20 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("real.json")});
     }
 
-    // Through a link, only a regular file or a name nothing holds yet is written; anything
-    // else the link ends at stays as it is.
-    void throughALinkOnlyToARegularFileOrNothing_data()
+    // Through a link, only a regular file is written; anything else the link ends at stays as
+    // it is, and where it leads to nothing no file is made.
+    void throughALinkOnlyToARegularFile_data()
     {
         QTest::addColumn<QString>("victim");
         QTest::addColumn<bool>("written");
         QTest::newRow("FIFO") << QStringLiteral("fifo") << false;
         QTest::newRow("folder") << QStringLiteral("folder") << false;
         QTest::newRow("chain of links to a FIFO") << QStringLiteral("chain to fifo") << false;
-        QTest::newRow("nothing yet") << QStringLiteral("nothing") << true;
+        QTest::newRow("nothing yet") << QStringLiteral("nothing") << false;
+        QTest::newRow("chain of links to nothing") << QStringLiteral("chain to nothing") << false;
         QTest::newRow("chain of links to a regular file") << QStringLiteral("chain to file") << true;
     }
-    void throughALinkOnlyToARegularFileOrNothing()
+    void throughALinkOnlyToARegularFile()
     {
         QFETCH(QString, victim);
         QFETCH(bool, written);
@@ -170,11 +171,85 @@ private Q_SLOTS:
         } else {
             QCOMPARE(error.step, QStringLiteral("target"));
             QVERIFY(error.reason.contains(target));
+            if (victim.endsWith(QLatin1String("nothing")))
+                QCOMPARE(error.reason,
+                         QStringLiteral("%1 is a link to %2, which does not exist").arg(link, target));
             QCOMPARE(after.isDir(), victim == QLatin1String("folder"));
             QVERIFY(!after.isFile());
             QCOMPARE(entries(home.filePath(QStringLiteral("elsewhere"))), before);
             QCOMPARE(entries(home.filePath(QStringLiteral("data"))),
                      QStringList{QStringLiteral("link.json")});
+        }
+    }
+
+    // The link a write would go through into a place that is not there: the file's own, or a
+    // folder's above it; none where the path is there or only its end is missing.
+    void linkToNothingOnTheWay_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("link");   // relative to the home; empty: none
+        QTest::addColumn<QString>("target"); // relative to the home
+        QTest::newRow("the file there") << "file" << QString() << QString();
+        QTest::newRow("the file missing in a real folder") << "missing file" << QString() << QString();
+        QTest::newRow("the folder missing too") << "missing folder" << QString() << QString();
+        QTest::newRow("the file a link to a file") << "file link" << QString() << QString();
+        QTest::newRow("the file a link to nothing") << "file dangling"
+                                                    << "cfg/app/settings.json"
+                                                    << "vol/settings.json";
+        QTest::newRow("the file a chain of links to nothing") << "file chain"
+                                                              << "cfg/app/settings.json"
+                                                              << "vol/settings.json";
+        QTest::newRow("the folder a link to nothing") << "folder dangling"
+                                                      << "cfg/app"
+                                                      << "vol/app";
+        QTest::newRow("a folder above a link to nothing") << "parent dangling"
+                                                          << "cfg"
+                                                          << "vol/cfg";
+        QTest::newRow("the folder a link to a folder, the file missing")
+            << "folder link" << QString() << QString();
+        QTest::newRow("a loop of links") << "loop" << QString() << QString();
+    }
+    void linkToNothingOnTheWay()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        TempHome home;
+        const QString path = home.filePath(QStringLiteral("cfg/app/settings.json"));
+        if (layout != QLatin1String("missing folder") && layout != QLatin1String("parent dangling") &&
+            layout != QLatin1String("folder dangling") && layout != QLatin1String("folder link"))
+            QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("cfg/app"))));
+        if (layout == QLatin1String("file"))
+            home.writeFile(QStringLiteral("cfg/app/settings.json"), "{}");
+        if (layout == QLatin1String("file link"))
+            QVERIFY(QFile::link(home.writeFile(QStringLiteral("vol/settings.json"), "{}"), path));
+        if (layout == QLatin1String("file dangling"))
+            QVERIFY(QFile::link(home.filePath(QStringLiteral("vol/settings.json")), path));
+        if (layout == QLatin1String("file chain")) {
+            QVERIFY(QFile::link(QStringLiteral("hop.json"), path)); // relative, as users write them
+            QVERIFY(QFile::link(home.filePath(QStringLiteral("vol/settings.json")),
+                                home.filePath(QStringLiteral("cfg/app/hop.json"))));
+        }
+        if (layout == QLatin1String("folder dangling") || layout == QLatin1String("folder link")) {
+            QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("cfg"))));
+            if (layout == QLatin1String("folder link"))
+                QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("vol/app"))));
+            QVERIFY(QFile::link(home.filePath(QStringLiteral("vol/app")),
+                                home.filePath(QStringLiteral("cfg/app"))));
+        }
+        if (layout == QLatin1String("parent dangling"))
+            QVERIFY(
+                QFile::link(home.filePath(QStringLiteral("vol/cfg")), home.filePath(QStringLiteral("cfg"))));
+        if (layout == QLatin1String("loop")) {
+            QVERIFY(QFile::link(home.filePath(QStringLiteral("cfg/app/other.json")), path));
+            QVERIFY(QFile::link(path, home.filePath(QStringLiteral("cfg/app/other.json"))));
+        }
+
+        const std::optional<PrivateFile::DanglingLink> found = PrivateFile::linkToNothing(path);
+        QCOMPARE(found.has_value(), !link.isEmpty());
+        if (found) {
+            QCOMPARE(found->link, home.filePath(link));
+            QCOMPARE(found->target, home.filePath(target));
         }
     }
 

@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QScopeGuard>
@@ -208,24 +209,31 @@ private Q_SLOTS:
     void failedSaveIsReportedAndRetried()
     {
         test::TempHome home;
-        // The file is a link into a folder that is not there yet, so the write fails.
-        const QString target = home.filePath(QStringLiteral("elsewhere/defaults.json"));
+        // The file is a link into a folder that goes away under the run (a volume unmounted),
+        // so the write fails: no file is made where the link leads to nothing.
+        const QString target = home.writeFile(QStringLiteral("elsewhere/defaults.json"), "{}");
+        const QString folder = QFileInfo(target).absolutePath();
         QVERIFY(QDir().mkpath(QFileInfo(Paths::defaultsFile()).absolutePath()));
         QVERIFY(QFile::link(target, Paths::defaultsFile()));
         UserDefaults d(Paths::defaultsFile());
         QVERIFY(d.loadProblem().isEmpty());
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
         QSignalSpy failures(&d, &UserDefaults::saveFailed);
 
         d.setValue(QStringLiteral("a"), 1);
         QVERIFY(!d.lastSaveSucceeded());
+        QVERIFY(!d.savesSuspended());
         QCOMPARE(d.successfulSaves(), quint64(0));
         QCOMPARE(failures.count(), 1);
-        QVERIFY(failures.at(0).at(0).toString().startsWith(QStringLiteral("create: ")));
+        QCOMPARE(
+            failures.at(0).at(0).toString(),
+            QStringLiteral("%1 is a link to %2, which does not exist").arg(Paths::defaultsFile(), target));
         QCOMPARE(d.lastSaveError(), failures.at(0).at(0).toString());
         QVERIFY(home.logText().contains("[ERROR]"));
         QVERIFY(home.logText().contains("Could not save " + QFile::encodeName(Paths::defaultsFile())));
+        QVERIFY(!QFileInfo::exists(folder));
 
-        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
         QSignalSpy changes(&d, &UserDefaults::changed);
         d.setValue(QStringLiteral("a"), 1); // the same value: saved again all the same
         QCOMPARE(changes.count(), 0);
@@ -243,19 +251,21 @@ private Q_SLOTS:
     // meanwhile, or written again with the same bytes, holds nothing to lose.
     void aSaveGoesOnlyOverTheFileThisRunWrote_data()
     {
+        using Stop = UserDefaults::Stop;
         QTest::addColumn<QString>("change");
-        QTest::addColumn<bool>("saved");
-        QTest::newRow("a file appeared where none was") << "appeared" << false;
-        QTest::newRow("the file replaced") << "replaced" << false;
-        QTest::newRow("the file beside replaced") << "beside replaced" << false;
-        QTest::newRow("the file beside appeared") << "beside appeared" << false;
-        QTest::newRow("the file removed") << "removed" << true;
-        QTest::newRow("the same bytes written anew") << "rewritten alike" << true;
+        QTest::addColumn<Stop>("stop"); // none: saved
+        QTest::newRow("a file appeared where none was") << "appeared" << Stop::fileAppeared;
+        QTest::newRow("the file replaced") << "replaced" << Stop::fileReplaced;
+        QTest::newRow("the file beside replaced") << "beside replaced" << Stop::fileReplaced;
+        QTest::newRow("the file beside appeared") << "beside appeared" << Stop::fileAppeared;
+        QTest::newRow("the file removed") << "removed" << Stop::none;
+        QTest::newRow("the same bytes written anew") << "rewritten alike" << Stop::none;
     }
     void aSaveGoesOnlyOverTheFileThisRunWrote()
     {
         QFETCH(QString, change);
-        QFETCH(bool, saved);
+        QFETCH(UserDefaults::Stop, stop);
+        const bool saved = stop == UserDefaults::Stop::none;
         test::TempHome home;
         const QString path = Paths::defaultsFile();
         const QString beside = QFileInfo(path).absoluteDir().filePath(QStringLiteral("beside.json"));
@@ -301,7 +311,7 @@ private Q_SLOTS:
                      QByteArray::number(d.saveCount()));
             return;
         }
-        QCOMPARE(d.stop(), UserDefaults::Stop::fileReplaced);
+        QCOMPARE(d.stop(), stop);
         QCOMPARE(d.stoppedOver(), held);
         QVERIFY(d.savesSuspended());
         QCOMPARE(failures.count(), 1);
@@ -315,6 +325,145 @@ private Q_SLOTS:
         QCOMPARE(failures.count(), 1);
         QCOMPARE(d.integer(QStringLiteral("c"), 0), 3);
         QCOMPARE(home.readFile(QDir(home.path()).relativeFilePath(held)), before);
+    }
+
+    // A file this run read or wrote that cannot be read when the next save comes (a FIFO, a
+    // folder, a device, one too large, one it may not read put in its place) may hold what it
+    // cannot see: nothing is written over it, nor over the file beside, and saves stop.
+    void aFileUnreadableAtSaveTimeIsNotWrittenOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("beside");
+        for (const QString& kind : test::hostileKinds()) {
+            QTest::addRow("the file, %s", qPrintable(kind)) << kind << false;
+            QTest::addRow("the file beside, %s", qPrintable(kind)) << kind << true;
+        }
+    }
+    void aFileUnreadableAtSaveTimeIsNotWrittenOver()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, beside);
+        test::TempHome home;
+        const QString path = Paths::defaultsFile();
+        const QDir dir = QFileInfo(path).absoluteDir();
+        const QString besidePath = dir.filePath(QStringLiteral("beside.json"));
+        UserDefaults d(path);
+        d.keepBeside({QStringLiteral("beside.json"), std::nullopt, false, [](qint64 count) {
+                          return QByteArray::number(count);
+                      }});
+        d.setValue(QStringLiteral("a"), 1);
+        QVERIFY(d.lastSaveSucceeded());
+        const QString held = beside ? besidePath : path;
+        if (!test::makeHostile(held, kind, BoundedFile::Limit::defaults + 1))
+            QSKIP("this kind of file cannot be made here");
+        const QFileInfo before(held);
+        const QStringList entriesBefore =
+            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QByteArray otherBefore =
+            home.readFile(QDir(home.path()).relativeFilePath(beside ? path : besidePath));
+
+        test::WithoutPermissionOverride asAnyUser;
+        QSignalSpy failures(&d, &UserDefaults::saveFailed);
+        d.setValue(QStringLiteral("b"), 2);
+        QCOMPARE(d.integer(QStringLiteral("b"), 0), 2);
+        QVERIFY(!d.lastSaveSucceeded());
+        QCOMPARE(d.stop(), UserDefaults::Stop::fileReplaced);
+        QCOMPARE(d.stoppedOver(), held);
+        QCOMPARE(failures.count(), 1);
+        QVERIFY2(failures.at(0).at(0).toString().contains(held), qPrintable(failures.at(0).at(0).toString()));
+
+        const QFileInfo after(held);
+        QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 entriesBefore);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isDir(), before.isDir());
+        QCOMPARE(after.isFile(), before.isFile());
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after.permissions(), before.permissions());
+        QCOMPARE(home.readFile(QDir(home.path()).relativeFilePath(beside ? path : besidePath)), otherBefore);
+    }
+
+    // Settings kept through a link to a place that is not there yet (a synced folder, a volume
+    // not mounted): the load says so, naming the link and where it leads, no file is made
+    // there, nothing else is written, and the values live in memory for the run.
+    void aLinkToNothingMakesNoFile_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("link");   // relative to the settings folder's parent
+        QTest::addColumn<QString>("target"); // relative to the home
+        QTest::newRow("the file a link to nothing") << "file"
+                                                    << "Kestrovane/defaults.json"
+                                                    << "Sync/defaults.json";
+        QTest::newRow("the file a link into a folder that is there") << "file in folder"
+                                                                     << "Kestrovane/defaults.json"
+                                                                     << "Sync/defaults.json";
+        QTest::newRow("the folder a link to nothing") << "folder"
+                                                      << "Kestrovane"
+                                                      << "Sync/Kestrovane";
+        QTest::newRow("the file beside a link to nothing") << "beside"
+                                                           << "Kestrovane/beside.json"
+                                                           << "Sync/beside.json";
+    }
+    void aLinkToNothingMakesNoFile()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        test::TempHome home;
+        const QString path = Paths::defaultsFile();
+        const QString parent = QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
+        const QString linkPath = QDir(parent).filePath(link);
+        const QString targetPath = home.filePath(target);
+        QVERIFY(QDir().mkpath(parent));
+        if (layout != QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (layout == QLatin1String("file in folder"))
+            QVERIFY(QDir().mkpath(QFileInfo(targetPath).absolutePath()));
+        if (layout == QLatin1String("beside"))
+            home.writeFile(QDir(home.path()).relativeFilePath(path), "{\"a\": 1}");
+        QVERIFY(QFile::link(targetPath, linkPath));
+        // The settings' side of the home and where the link leads (the log is elsewhere).
+        const auto listing = [&home, &parent] {
+            QStringList all;
+            for (const QString& root : {parent, home.filePath(QStringLiteral("Sync"))}) {
+                QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDirIterator::Subdirectories);
+                while (it.hasNext())
+                    all.append(it.next());
+            }
+            all.sort();
+            return all;
+        };
+        const QStringList before = listing();
+
+        UserDefaults d(path);
+        QSignalSpy failures(&d, &UserDefaults::saveFailed);
+        d.keepBeside({QStringLiteral("beside.json"), std::nullopt, false, [](qint64 count) {
+                          return QByteArray::number(count);
+                      }});
+        QVERIFY(d.savesSuspended());
+        QCOMPARE(d.foundNoFile(), layout != QLatin1String("beside"));
+        const std::optional<PrivateFile::DanglingLink> dangling = d.danglingLink();
+        QVERIFY(dangling);
+        QCOMPARE(dangling->link, linkPath);
+        QCOMPARE(dangling->target, targetPath);
+        QVERIFY2(d.readProblem().contains(linkPath) && d.readProblem().contains(targetPath),
+                 qPrintable(d.readProblem()));
+        // Found at the load, before anything was asked of it, it is told by the start; found for
+        // the file beside, by a signal.
+        QCOMPARE(failures.count(), layout == QLatin1String("beside") ? 1 : 0);
+        if (layout != QLatin1String("beside"))
+            QVERIFY2(d.loadProblem().contains(linkPath), qPrintable(d.loadProblem()));
+
+        d.setValue(QStringLiteral("b"), 2);
+        d.setValueWithNextSave(QStringLiteral("c"), 3);
+        QCOMPARE(d.writeBeside(), false);
+        QCOMPARE(d.integer(QStringLiteral("b"), 0), 2);
+        QCOMPARE(d.integer(QStringLiteral("c"), 0), 3);
+        QVERIFY(!d.lastSaveSucceeded());
+        QCOMPARE(listing(), before);
+        QVERIFY(QFileInfo(linkPath).isSymLink());
+        QVERIFY(!QFileInfo::exists(targetPath));
     }
 
     // Another run taking the settings stops the saves of this one, said once.

@@ -15,6 +15,7 @@
 #include "popover/QuitNotice.h"
 #include "popover/StatsColumnView.h"
 #include "state/ClaudeDesktopFolders.h"
+#include "state/SignInOutcome.h"
 #include "ui/PopoverButton.h"
 #include "ui/PopoverErrorBanner.h"
 #include "ui/TextLabel.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -448,6 +450,74 @@ private Q_SLOTS:
         QTest::mouseClick(banner->dismissButton(), Qt::LeftButton);
         QTRY_COMPARE(state.errorMessage(), std::nullopt);
         QVERIFY(f.waitForFlows());
+    }
+
+    // The settings' banners say what to do first, so it is within the lines the strip shows,
+    // in each language: settings behind a link to nothing, changed or come while the app ran,
+    // or taken by another copy.
+    void settingsBannersShowWhatToDo_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("word"); // in what to do, in that language
+        for (const char* raw : {"link", "changed", "appeared", "other copy"}) {
+            const QString kind = QString::fromLatin1(raw);
+            QTest::addRow("en, %s", raw)
+                << "en" << kind << (kind == "other copy" ? "Quit this copy" : "Quit and start");
+            QTest::addRow("de, %s", raw) << "de" << kind << "Beende";
+            QTest::addRow("ja, %s", raw) << "ja" << kind << "終了";
+        }
+    }
+    void settingsBannersShowWhatToDo()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, kind);
+        QFETCH(QString, word);
+        m_env->chooseLanguage(language);
+        const QString folder = m_env->home.filePath(QStringLiteral(".config/Kestrovane-") + kind.left(4));
+        const QString path = folder + QStringLiteral("/defaults.json");
+        QVERIFY(QDir().mkpath(folder));
+        if (kind == "link")
+            QVERIFY(QFile::link(m_env->home.filePath(QStringLiteral("Sync/Kestrovane/defaults.json")), path));
+        UserDefaults defaults(path);
+        if (kind == "changed")
+            defaults.setValue(QStringLiteral("a"), 1);
+        if (kind == "changed" || kind == "appeared")
+            m_env->home.writeFile(QDir(m_env->home.path()).relativeFilePath(path), "{\"theirs\": true}");
+        if (kind == "other copy")
+            defaults.stopSaves(UserDefaults::Stop::otherInstance, path);
+        else
+            defaults.setValue(QStringLiteral("b"), 2);
+        const auto text = state::storageProblem(defaults);
+        QVERIFY(text);
+        PopoverSnapshot s;
+        s.errorMessage = text();
+        auto view = shownView(s, QSize(760, 640));
+        QVERIFY(view->banner());
+        const QString message = view->banner()->message();
+
+        // What to do is the message's first sentence or clause.
+        const qsizetype end = [&message] {
+            for (const QString& mark :
+                 {QStringLiteral("。"), QStringLiteral(": "), QStringLiteral("："), QStringLiteral(" : ")}) {
+                if (const qsizetype at = message.indexOf(mark); at > 0)
+                    return at;
+            }
+            return qsizetype(-1);
+        }();
+        QVERIFY2(end > 0, qPrintable(message));
+        const QString whatToDo = message.left(end);
+        QVERIFY2(whatToDo.contains(word), qPrintable(whatToDo));
+        QVERIFY2(message.contains(kind == "link" ? QFileInfo(path).absoluteFilePath() : path),
+                 qPrintable(message));
+        const auto squeezed = [](QString text) {
+            return text.remove(QRegularExpression(QStringLiteral("\\s")));
+        };
+        const QString shown = view->banner()->messageLabel()->visibleLines().join(QString());
+        QVERIFY2(squeezed(shown).contains(squeezed(whatToDo)),
+                 qPrintable(shown + QStringLiteral(" / ") + whatToDo));
+        test::saveRendering(view->grab().toImage(),
+                            QStringLiteral("popover-settings-banner-%1-%2").arg(kind.left(4), language));
     }
 
     // The app quits and waits for the desktop app, closing to start on Bob's folder: the

@@ -214,7 +214,8 @@ private Q_SLOTS:
     }
 
     // Something other than a file in the snapshot's place: the write fails, says why and
-    // leaves that thing as it was. A link to a regular file is written through.
+    // leaves that thing as it was. A link to a regular file is written through; one to nothing
+    // makes no file where it leads.
     void writeInPlaceOfTheFile_data()
     {
         QTest::addColumn<QString>("kind");
@@ -227,6 +228,8 @@ private Q_SLOTS:
                                    << "target: ";
         QTest::newRow("link to a FIFO") << "fifo link"
                                         << "is not a regular file";
+        QTest::newRow("link to nothing") << "dangling link"
+                                         << "which does not exist";
         QTest::newRow("link to a file") << "file link" << QString();
     }
     void writeInPlaceOfTheFile()
@@ -254,6 +257,8 @@ private Q_SLOTS:
                 home.writeFile("elsewhere.json", "old");
                 QVERIFY(QFile::link(home.filePath("elsewhere.json"), file));
             }
+            if (kind == "dangling link")
+                QVERIFY(QFile::link(home.filePath("synced/widget-data.json"), file));
         }
 
         QString error;
@@ -277,6 +282,10 @@ private Q_SLOTS:
         if (kind == "file link") {
             QVERIFY(QFileInfo(file).isSymLink());
             QCOMPARE(WidgetData::decode(home.readFile("elsewhere.json")), std::optional(snapshot()));
+        }
+        if (kind == "dangling link") {
+            QVERIFY(QFileInfo(file).isSymLink());
+            QVERIFY(!QFileInfo::exists(home.filePath("synced")));
         }
         // No temporary file is left beside it.
         if (QFileInfo(channel.containerDir).isDir())

@@ -509,7 +509,7 @@ exit 0
         QTest::addColumn<bool>("signIn"); // false: the import of the live login
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("reason");
-        const QString listReason = "The settings or accounts could not be saved: create: ";
+        const QString listReason = "The settings or accounts could not be saved: ";
         const QString journalReason =
             "Could not write ~/.local/share/Kestrovane/sign-in-journal-antigravity.json: ";
         QTest::newRow("sign-in, account list") << true << "accounts" << listReason;

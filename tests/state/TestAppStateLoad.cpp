@@ -1,4 +1,5 @@
 #include "AppStateFixture.h"
+#include "FailingSaves.h"
 #include "HostileFile.h"
 
 #include "core/JsonCoding.h"
@@ -56,25 +57,26 @@ private slots:
         AppStateFixture f;
         Account a = AppStateFixture::claudeAccount("a@example.com", true);
         f.seedAccounts({a});
-        // The file becomes a link into a folder that is not there, so saves fail.
         const QString path = f.defaults->path();
-        const QString target = f.home.filePath(QStringLiteral("elsewhere/defaults.json"));
-        QVERIFY(QFile::remove(path));
-        QVERIFY(QFile::link(target, path));
         AppState& state = f.makeState();
+        QVERIFY(f.waitForFlows());
         QCOMPARE(state.errorMessage(), std::nullopt);
+        // The file goes behind a link into a folder taken away, so saves fail.
+        FailingSaves saves(path);
+        QVERIFY(saves.ok());
 
         state.updateAccountLabel(a, QStringLiteral("Work"));
         QVERIFY(state.errorMessage());
-        QVERIFY2(state.errorMessage()->startsWith(
-                     QStringLiteral("The settings or accounts could not be saved: create: ")),
-                 qPrintable(*state.errorMessage()));
+        QVERIFY2(
+            state.errorMessage()->startsWith(QStringLiteral("The settings or accounts could not be saved: ") +
+                                             path + QStringLiteral(" is a link to ")),
+            qPrintable(*state.errorMessage()));
         const QByteArray log = f.home.logText();
         QVERIFY(log.contains("[ERROR] [UserDefaults] [save] Could not save "));
         QVERIFY(log.contains("[saveAccounts] 1 accounts kept in memory only; the save failed"));
         QVERIFY(!log.contains("[saveAccounts] Saved"));
 
-        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        QVERIFY(saves.restore());
         // Nothing new to save: written all the same, as the last save failed.
         state.updateAccountLabel(a, QStringLiteral("Work"));
         QVERIFY(f.defaults->lastSaveSucceeded());

@@ -238,7 +238,7 @@ private slots:
         QTest::addColumn<bool>("add");
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("reason");
-        const QString listReason = "The settings or accounts could not be saved: create: ";
+        const QString listReason = "The settings or accounts could not be saved: ";
         const QString journalReason =
             "Could not write ~/.local/share/Kestrovane/sign-in-journal-claude.json: ";
         QTest::newRow("account list") << false << "accounts" << listReason;

@@ -1184,7 +1184,7 @@ private slots:
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("reason");
         QTest::newRow("account list") << "accounts"
-                                      << "The settings or accounts could not be saved: create: ";
+                                      << "The settings or accounts could not be saved: ";
         QTest::newRow("sign-in journal")
             << "journal"
             << "Could not write ~/.local/share/Kestrovane/sign-in-journal-codex.json: ";

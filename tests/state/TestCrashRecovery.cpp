@@ -467,7 +467,8 @@ void TestCrashRecovery::signInWithAFullDiskAtTheListSave_data()
 
 // The disk fills up as the sign-in (or the add of the live login, or the refresh cycle making
 // the first account) saves the account list,
-// after its new login was stored: the banner says the account was not added and why, and
+// after its new login was stored: the banner says the account was not added and why (for the
+// first account, why the settings are not saved), and
 // once started again no login is stored under an id no account refers to.
 void TestCrashRecovery::signInWithAFullDiskAtTheListSave()
 {
@@ -499,9 +500,13 @@ void TestCrashRecovery::signInWithAFullDiskAtTheListSave()
     QVERIFY2(!cut.crashed, qPrintable(cut.errors));
     QVERIFY(!cut.result["ok"].toBool());
     const QString error = cut.result["error"].toString();
-    QVERIFY2(error.startsWith(
-                 QStringLiteral("c*@*.com was not added: The settings or accounts could not be saved: ")),
-             qPrintable(error));
+    // The account the cycle makes on its own was asked for by no one: the settings' problem is
+    // the banner.
+    const QString opening =
+        action == QLatin1String("first")
+            ? QStringLiteral("The settings or accounts could not be saved: ")
+            : QStringLiteral("c*@*.com was not added: The settings or accounts could not be saved: ");
+    QVERIFY2(error.startsWith(opening), qPrintable(error));
     QVERIFY2(error.endsWith(QStringLiteral("No space left on device")), qPrintable(error));
 
     // The Antigravity sign-in could not write the login from before back to the tool's item

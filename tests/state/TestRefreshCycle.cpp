@@ -586,24 +586,27 @@ private slots:
     }
 
     // The first account cannot be kept (the list cannot be saved, as on a full disk, or the
-    // note of its login cannot be written): the banner says it was not added, it is not shown
-    // as live, and no login stays stored under an id no account holds, now or after a restart.
+    // note of its login cannot be written): as the user asked for nothing, the banner says what
+    // keeps the settings from being saved, or that the tool's account could not be listed; it
+    // is not shown as live, and no login stays stored under an id no account holds, now or after
+    // a restart.
     void firstAccountThatCannotBeKeptIsNotAdded_data()
     {
         QTest::addColumn<QString>("failing");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("opening");
         QTest::newRow("account list") << "accounts"
-                                      << "The settings or accounts could not be saved: create: ";
+                                      << "The settings or accounts could not be saved: ";
         QTest::newRow("sign-in journal")
             << "journal"
-            << "Could not write ~/.local/share/Kestrovane/sign-in-journal-claude.json: ";
+            << "The app could not list fir*@*.com, the account signed in to the tool: Could not write "
+               "~/.local/share/Kestrovane/sign-in-journal-claude.json: ";
         QTest::newRow("saves suspended") << "suspended"
                                          << "The settings could not be read (";
     }
     void firstAccountThatCannotBeKeptIsNotAdded()
     {
         QFETCH(QString, failing);
-        QFETCH(QString, reason);
+        QFETCH(QString, opening);
         AppStateFixture f;
         f.defaults->setValue(AppState::accountsKey, QJsonArray());
         f.setLiveClaudeLogin("first@example.com", "tok-F");
@@ -622,7 +625,8 @@ private slots:
         QVERIFY(f.run(state.refreshData()));
 
         const QString banner = state.errorMessage().value_or(QString());
-        QVERIFY2(banner.startsWith("fir*@*.com was not added: " + reason), qPrintable(banner));
+        QVERIFY2(banner.startsWith(opening), qPrintable(banner));
+        QVERIFY(!banner.contains("was not added"));
         QVERIFY(state.accounts().isEmpty());
         QCOMPARE(state.activeAccount(), std::nullopt);
         QVERIFY(QJsonDocument::fromJson(f.keychain.secret(KeychainService::backupItem())).object().isEmpty());

@@ -196,6 +196,82 @@ private slots:
             QVERIFY(log.contains("[init] The settings have a new identity: the file counts"));
     }
 
+    // Settings kept through a link to a place not there yet (a synced folder before its first
+    // sync): the start makes no file through the link, not even for the first account it makes
+    // from the live login, writes nothing beside it, and says so, naming the link, where it
+    // leads and what to do. Once the file is there, the next start lists every account with its
+    // login, under the identity it had.
+    void settingsBehindALinkToNothingAreWaitedFor_data()
+    {
+        QTest::addColumn<QString>("linked"); // what is a link: "file", "folder" or "identity"
+        QTest::newRow("the file a link to nothing") << "file";
+        QTest::newRow("the folder a link to nothing") << "folder";
+        QTest::newRow("the identity file a link to nothing") << "identity";
+    }
+    void settingsBehindALinkToNothingAreWaitedFor()
+    {
+        QFETCH(QString, linked);
+        AppStateFixture f;
+        const QString identity = f.ownSettings();
+        QVERIFY(!identity.isEmpty());
+        const QList<Account> users{accountOf(AIProviderType::claudeCode, "c1@example.com", true),
+                                   accountOf(AIProviderType::claudeCode, "c2@example.com"),
+                                   accountOf(AIProviderType::codex, "x1@example.com", true),
+                                   accountOf(AIProviderType::antigravity, "a1@example.com", true)};
+        f.seedAccounts(users);
+        for (const Account& account : users)
+            QVERIFY(storeLogin(f, account));
+        f.setLiveClaudeLogin(users[0].email, "tok-" + users[0].email);
+        const QString path = f.defaults->path();
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString besidePath = QDir(folder).filePath(SettingsIdentity::fileName);
+        const QString away = f.home.filePath("away");
+        const QString sync = f.home.filePath("Sync");
+        QVERIFY(QDir().mkpath(away));
+        const QString link = linked == "file" ? path : linked == "folder" ? folder : besidePath;
+        const QString target = sync + "/" + QFileInfo(link).fileName();
+        QVERIFY(QDir().rename(link, away + "/" + QFileInfo(link).fileName()));
+        QVERIFY(QFile::link(target, link));
+        const QByteArray besideBytes = linked == "file" ? fileBytes(besidePath) : QByteArray();
+
+        const qsizetype logged = f.home.logText().size();
+        AppState& blind = f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        QVERIFY(f.run(blind.refreshData()));
+        QVERIFY(f.waitForFlows());
+        f.stateDefaults().setValue(pref::refreshInterval.key, 600);
+        QVERIFY(!QFileInfo::exists(sync));
+        QVERIFY(QFileInfo(link).isSymLink());
+        if (linked == "file")
+            QCOMPARE(fileBytes(besidePath), besideBytes);
+        const QString banner = blind.errorMessage().value_or(QString());
+        QVERIFY2(banner.startsWith("Quit and start the app again once " + target) && banner.contains(link),
+                 qPrintable(banner));
+        for (const Account& account : users)
+            QVERIFY2(holdsStoredLogin(f, account), qPrintable(account.email));
+        QVERIFY(!f.home.logText().mid(logged).contains("removed the stored login"));
+        f.destroyState();
+
+        // The sync brings the file.
+        QVERIFY(QDir().mkpath(sync));
+        QVERIFY(QDir().rename(away + "/" + QFileInfo(link).fileName(), target));
+        const qsizetype later = f.home.logText().size();
+        AppState& back = f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        QVERIFY(f.run(back.refreshData()));
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(back.accounts().size(), users.size());
+        // A folder that resolves elsewhere now counts as moved, which the identity keeps apart.
+        if (linked != "folder")
+            QCOMPARE(SettingsIdentity::of(f.stateDefaults()), identity);
+        QVERIFY(!back.errorMessage().value_or(QString()).contains(link));
+        for (const Account& account : users)
+            QVERIFY2(holdsStoredLogin(f, account), qPrintable(account.email));
+        QVERIFY(f.run(back.switchClaude(users[1], false)));
+        QVERIFY(f.home.logText().mid(later).contains("[init] Loaded 4 accounts"));
+        QVERIFY(!f.home.logText().mid(later).contains("removed the stored login"));
+    }
+
     // Settings that come back while the app runs (a volume mounted, a folder synced): the
     // app's next save writes nothing over them, says so naming the file, and the next start
     // reads the user's accounts and preferences whole.
@@ -259,9 +335,13 @@ private slots:
         QCOMPARE(fileBytes(userFile), usersBytes);
         QCOMPARE(fileBytes(QFileInfo(userFile).absoluteDir().filePath(SettingsIdentity::fileName)),
                  usersBeside);
+        // Through a link to nothing the start already said so, naming the link.
         const QString banner = blind.errorMessage().value_or(QString());
-        QVERIFY2(banner.contains(path) && banner.contains("start the app again"), qPrintable(banner));
-        QVERIFY(f.home.logText().contains("nothing is saved over it in this run"));
+        QVERIFY2(banner.contains(how == "folder link" ? folder : path) &&
+                     banner.contains("start the app again"),
+                 qPrintable(banner));
+        if (how == "folder appears")
+            QVERIFY(f.home.logText().contains("nothing is saved over it in this run"));
 
         // Nor over it after a refresh cycle, nor another change.
         QVERIFY(f.run(blind.refreshData()));

@@ -200,7 +200,8 @@ private slots:
     }
 
     // A restored widget writes nothing; a FIFO or a link to anything but a regular file in the
-    // placement file's place neither blocks the host nor gets written over, even after a move.
+    // placement file's place neither blocks the host nor gets written over, even after a move,
+    // and a link to nothing gets no file made where it leads.
     void placementFileIsWrittenOnlyByTheUserAndOnlyToAFile_data()
     {
         QTest::addColumn<QString>("kind");
@@ -208,6 +209,7 @@ private slots:
         QTest::newRow("link to a restored placement") << QStringLiteral("file") << true;
         QTest::newRow("link to a FIFO") << QStringLiteral("fifo") << false;
         QTest::newRow("link to a folder") << QStringLiteral("folder") << false;
+        QTest::newRow("link to nothing") << QStringLiteral("dangling") << false;
     }
     void placementFileIsWrittenOnlyByTheUserAndOnlyToAFile()
     {
