@@ -80,6 +80,7 @@ public:
     QCoro::Task<bool> takeBackCapture(QUuid accountId);
     QCoro::Task<bool> hasStoredCredentials(QUuid accountId) override;
     QCoro::Task<bool> removeStoredCredentials(QUuid accountId) override;
+    QCoro::Task<CopyRemoval> removeStoredCopyIf(QUuid accountId, CopyMayGo mayGo) override;
     QCoro::Task<void> removeCopiesNobodyHolds() override;
     void setCopyOwner(const QString& owner) override;
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId) override;

@@ -109,15 +109,28 @@ void AntigravityService::setCopyOwner(const QString& owner)
 
 QCoro::Task<bool> AntigravityService::removeStoredCredentials(QUuid accountId)
 {
+    const CopyMayGo any = [](const QString&) {
+        return true;
+    };
+    auto removal = removeStoredCopyIf(accountId, any);
+    const CopyRemoval removed = co_await removal;
+    co_return removed == CopyRemoval::removed;
+}
+
+QCoro::Task<CopyRemoval> AntigravityService::removeStoredCopyIf(QUuid accountId, CopyMayGo mayGo)
+{
     m_removedAccountIds.insert(accountId);
     CodexCredentialStore* store = m_store.get();
     const QString key = idText(accountId);
-    auto pending = QtConcurrent::run(m_jobs.pool(), [store, key] { return store->remove(key); });
-    const bool gone = co_await pending;
+    const auto job = [store, key, mayGo] {
+        return store->removeCopyIf(key, mayGo);
+    };
+    auto pending = QtConcurrent::run(m_jobs.pool(), job);
+    const CopyRemoval removal = co_await pending;
     // Without its copy no sign-in finds the login its own; one holding it now keeps the mark.
-    if (gone && m_takenOutOwner != accountId)
+    if (removal == CopyRemoval::removed && m_takenOutOwner != accountId)
         m_forgottenOwners.remove(accountId);
-    co_return gone;
+    co_return removal;
 }
 
 bool AntigravityService::resolveInterruptedSwitch()

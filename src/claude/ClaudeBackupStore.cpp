@@ -45,7 +45,8 @@ QCoro::Task<KeychainService::BackupLookup> ClaudeBackupStore::lookup(QUuid accou
 {
     const QString id = idText(accountId);
     if (!m_sharing) {
-        auto job = QtConcurrent::run(m_pool.pool(), [this, id] { return m_keychain.lookupAccountBackup(id); });
+        auto job =
+            QtConcurrent::run(m_pool.pool(), [this, id] { return m_keychain.lookupAccountBackup(id); });
         co_return co_await job;
     }
     // Any write of the store (also one made past this object, as a switch or capture does)
@@ -104,8 +105,23 @@ QCoro::Task<bool> ClaudeBackupStore::remove(QUuid accountId)
     co_return removed;
 }
 
+QCoro::Task<CopyRemoval> ClaudeBackupStore::removeIf(QUuid accountId, CopyMayGo mayGo)
+{
+    {
+        std::lock_guard lock(m_removedLock);
+        m_removed.insert(accountId);
+    }
+    m_shared.reset();
+    auto job = QtConcurrent::run(m_pool.pool(), [this, id = idText(accountId), mayGo] {
+        return m_keychain.removeBackupIf(id, mayGo);
+    });
+    const CopyRemoval removal = co_await job;
+    m_shared.reset();
+    co_return removal;
+}
+
 QCoro::Task<ClaudeBackupStore::RenewalStart> ClaudeBackupStore::beginRenewal(QUuid accountId,
-                                                                              std::optional<QString> expected)
+                                                                             std::optional<QString> expected)
 {
     m_shared.reset();
     auto job = QtConcurrent::run(m_pool.pool(), [this, accountId, expected]() -> RenewalStart {
@@ -130,8 +146,8 @@ QCoro::Task<ClaudeBackupStore::RenewalStart> ClaudeBackupStore::beginRenewal(QUu
     co_return start;
 }
 
-QCoro::Task<ClaudeBackupStore::RenewalEnd> ClaudeBackupStore::saveRenewal(QUuid accountId, AccountBackup spent,
-                                                                          QString renewed)
+QCoro::Task<ClaudeBackupStore::RenewalEnd>
+ClaudeBackupStore::saveRenewal(QUuid accountId, AccountBackup spent, QString renewed)
 {
     m_shared.reset();
     auto job = QtConcurrent::run(m_pool.pool(), [this, accountId, spent, renewed]() -> RenewalEnd {

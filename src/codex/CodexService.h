@@ -83,6 +83,7 @@ public:
     // Forgets the account's copy for the rest of the process; never fails. True when the entry
     // is gone (a store that cannot be read keeps it).
     QCoro::Task<bool> removeStoredCredentials(QUuid accountId) override;
+    QCoro::Task<CopyRemoval> removeStoredCopyIf(QUuid accountId, CopyMayGo mayGo) override;
     QCoro::Task<void> removeCopiesNobodyHolds() override;
     void setCopyOwner(const QString& owner) override { m_store.setCopyOwner(owner); }
     // Re-saves the account's copy when the live login is the same account's and changed. A

@@ -358,15 +358,25 @@ QJsonObject CodexService::loadBackupRoot(const QUuid& accountId)
 
 QCoro::Task<bool> CodexService::removeStoredCredentials(QUuid accountId)
 {
-    bool gone = false;
-    const auto job = [this, accountId, &gone] {
+    const CopyMayGo any = [](const QString&) {
+        return true;
+    };
+    auto removal = removeStoredCopyIf(accountId, any);
+    const CopyRemoval removed = co_await removal;
+    co_return removed == CopyRemoval::removed;
+}
+
+QCoro::Task<CopyRemoval> CodexService::removeStoredCopyIf(QUuid accountId, CopyMayGo mayGo)
+{
+    CopyRemoval removal = CopyRemoval::failed;
+    const auto job = [this, accountId, &mayGo, &removal] {
         // Noted first: an unreadable store keeps the entry, but nothing is saved under it again.
         m_removedAccountIds.insert(accountId);
         m_unsavedLogins.remove(accountId);
-        gone = m_store.remove(json::uuidText(accountId));
+        removal = m_store.removeCopyIf(json::uuidText(accountId), mayGo);
     };
     co_await onService(job);
-    co_return gone;
+    co_return removal;
 }
 
 QCoro::Task<bool> CodexService::hasStoredCredentials(QUuid accountId)

@@ -18,6 +18,8 @@ public:
     virtual QCoro::Task<bool> hasStoredCredentials(QUuid accountId) = 0;
     // True when the store no longer holds the account's copy.
     virtual QCoro::Task<bool> removeStoredCredentials(QUuid accountId) = 0;
+    // The same for a copy `mayGo` lets go, asked under the store's lock with the owner it carries.
+    virtual QCoro::Task<CopyRemoval> removeStoredCopyIf(QUuid accountId, CopyMayGo mayGo) = 0;
     // True when the live login had changed and the account's copy took it.
     virtual QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId) = 0;
     // Where the tool holds a login that a stored renewal superseded, the renewal goes live.

@@ -213,8 +213,11 @@ CopyRemoval CodexCredentialStore::removeCopyIf(const QString& accountId, const C
 {
     std::lock_guard lock(m_storeLock);
     Load l = load();
-    if (l.unreadable())
+    if (l.unreadable()) {
+        FileLog::error(logcat::kCodexStore,
+                       QStringLiteral("[remove] REFUSED: store unreadable (") + l.reason + QLatin1Char(')'));
         return CopyRemoval::failed;
+    }
     if (!l.map.contains(accountId))
         return CopyRemoval::removed;
     if (!mayGo(l.owners.value(accountId)))

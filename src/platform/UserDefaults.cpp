@@ -95,8 +95,8 @@ void UserDefaults::load()
     if (err.error == QJsonParseError::NoError && doc.isObject()) {
         m_values = doc.object();
         m_onDisk = read.bytes;
-        if (const QJsonValue count = m_values.value(saveCountKey); count.isDouble())
-            m_saveCount = std::max<qint64>(0, count.toInteger(0));
+        // Older versions counted their saves in the file; nothing reads the count any more.
+        m_values.remove(QStringLiteral("com.kestrovane.settingsSaves"));
         return;
     }
     const QString problem =
@@ -193,19 +193,14 @@ bool UserDefaults::save(const QJsonObject& snapshot, QString& failure)
         failure = QStringLiteral("could not create the folder ") + dir;
         return false;
     }
-    QJsonObject counted = snapshot;
-    counted.insert(saveCountKey, m_saveCount + 1);
-    const QByteArray bytes = QJsonDocument(counted).toJson(QJsonDocument::Indented);
+    const QByteArray bytes = QJsonDocument(snapshot).toJson(QJsonDocument::Indented);
     PrivateFile::WriteError error;
     if (!PrivateFile::writeAtomically(m_path, bytes, &error, {.throughSymlink = true})) {
         failure = error.text();
         return false;
     }
     m_onDisk = bytes;
-    ++m_saveCount;
-    m_values.insert(saveCountKey, m_saveCount);
-    // After the file: one cut short here leaves the file ahead of the count beside, which
-    // reads as current. One that fails is told as a failed save, and the next save retries it.
+    // After the file. One that fails is told as a failed save, and the next save retries it.
     QString besideFailure;
     if (!writeBesideLocked(besideFailure))
         failure = besidePath() + QStringLiteral(": ") + besideFailure;
@@ -230,7 +225,7 @@ bool UserDefaults::writeBesideLocked(QString& failure)
         failure = QStringLiteral("could not create the folder ") + dir;
         return false;
     }
-    const QByteArray bytes = m_beside->content(m_saveCount);
+    const QByteArray bytes = m_beside->content();
     PrivateFile::WriteError error;
     // Kept where the settings file is kept: a link to it stays a link.
     if (!PrivateFile::writeAtomically(path, bytes, &error, {.throughSymlink = true})) {
@@ -398,21 +393,6 @@ void UserDefaults::stopSaves(Stop why, const QString& file)
     }
     FileLog::error(logcat::kUserDefaults, QStringLiteral("[save] Stopped saving %1: %2").arg(m_path, reason));
     Q_EMIT saveFailed(reason);
-}
-
-qint64 UserDefaults::saveCount() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_saveCount;
-}
-
-void UserDefaults::raiseSaveCount(qint64 count)
-{
-    std::lock_guard lock(m_mutex);
-    if (count > m_saveCount) {
-        m_saveCount = count;
-        m_values.insert(saveCountKey, count);
-    }
 }
 
 void UserDefaults::keepBeside(Beside beside)

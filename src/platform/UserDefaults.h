@@ -19,10 +19,6 @@ namespace vondrel {
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
-    // Every save counts itself here, so a file put back from a backup reads older than what
-    // was kept beside it.
-    static inline const QString saveCountKey = QStringLiteral("com.kestrovane.settingsSaves");
-
     // Why saves stopped in the middle of a run.
     enum class Stop {
         none,
@@ -75,23 +71,18 @@ public:
     // Nothing is saved from now on: `file` belongs to someone else. Says so once by saveFailed().
     void stopSaves(Stop why, const QString& file);
 
-    // Saves so far, counted in the file itself under saveCountKey.
-    qint64 saveCount() const;
-    // The count goes on from `count` when that is more.
-    void raiseSaveCount(qint64 count);
-    // A file beside this one, rewritten after each save with what `content` makes of the new
-    // count, under the same rule as the file: never over one this run neither read nor wrote.
-    // `read` is what the caller found there (none: no file), `unread` when it could not read
-    // it. Written after the file, so a run cut short between the two leaves it behind the
-    // count in the file, never ahead of it; one that fails makes the save count as failed.
+    // A file beside this one, rewritten after each save with what `content` makes, under the
+    // same rule as the file: never over one this run neither read nor wrote. `read` is what the
+    // caller found there (none: no file), `unread` when it could not read it. Written after the
+    // file; one that fails makes the save count as failed.
     struct Beside {
         QString fileName;
         std::optional<QByteArray> read;
         bool unread = false;
-        std::function<QByteArray(qint64 count)> content;
+        std::function<QByteArray()> content;
     };
     void keepBeside(Beside beside);
-    // Writes the file beside now with the current count; false (with why) when it is not.
+    // Writes the file beside now; false (with why) when it is not.
     bool writeBeside(QString* why = nullptr);
     // Where this load moved undecodable content aside; empty when it moved nothing.
     QString movedAsidePath() const;
@@ -146,7 +137,6 @@ private:
     bool m_foundNoFile = false;
     // What this run read from the file or last wrote there; none while it holds nothing of ours.
     std::optional<QByteArray> m_onDisk;
-    qint64 m_saveCount = 0;
     Stop m_stop = Stop::none;
     QString m_stoppedOver;
     std::optional<Beside> m_beside;

@@ -81,12 +81,12 @@ int AccountStore::indexOf(const QUuid& id) const
     return -1;
 }
 
-void AccountStore::keepUnreadableAside(const QString& key)
+void AccountStore::keepUnreadableAside(const QString& key, QHash<QString, QJsonValue>& values)
 {
     const auto it = m_unreadableValues.constFind(key);
     if (it == m_unreadableValues.constEnd())
         return;
-    m_defaults.setValue(unreadableKey(key), *it);
+    values.insert(unreadableKey(key), *it);
     FileLog::warn(
         logcat::kAppState,
         QStringLiteral("[save] The stored %1 could not be read; kept as %2").arg(key, unreadableKey(key)));
@@ -103,17 +103,30 @@ void AccountStore::saveAccountsOwing(const QList<HandOverOwed>& owed)
     saveAccountsWith({{handOversOwedKey, handOversOwedValue(owed)}});
 }
 
-void AccountStore::saveAccountsWith(QHash<QString, QJsonValue> values)
+void AccountStore::saveRemoval(Removal removal)
 {
-    keepUnreadableAside(accountsKey);
+    QHash<QString, QJsonValue> values = profileValues();
+    for (auto it = removal.more.cbegin(); it != removal.more.cend(); ++it)
+        values.insert(it.key(), it.value());
+    if (removal.owed)
+        values.insert(handOversOwedKey, handOversOwedValue(*removal.owed));
+    saveAccountsWith(std::move(values), removal.claudeLogin);
+}
+
+void AccountStore::saveAccountsWith(QHash<QString, QJsonValue> values, const QString& removedClaudeLogin)
+{
+    keepUnreadableAside(accountsKey, values);
     values.insert(accountsKey, encodeAccounts(m_accounts));
+    const QStringList before = removedClaudeLogins();
+    QStringList removed = before;
+    if (!removedClaudeLogin.isEmpty() && !removed.contains(removedClaudeLogin))
+        removed.append(removedClaudeLogin);
     // A removed login the user stored again is an account like any other.
-    QStringList removed = removedClaudeLogins();
     for (const Account& account : std::as_const(m_accounts)) {
         if (account.provider == AIProviderType::claudeCode)
             removed.removeAll(account.email);
     }
-    if (removed.size() != removedClaudeLogins().size())
+    if (removed != before)
         values.insert(removedClaudeLoginsKey, removed.isEmpty()
                                                   ? QJsonValue(QJsonValue::Undefined)
                                                   : QJsonValue(QJsonArray::fromStringList(removed)));
@@ -128,14 +141,19 @@ void AccountStore::saveAccountsWith(QHash<QString, QJsonValue> values)
                            .arg(m_accounts.size()));
 }
 
+QHash<QString, QJsonValue> AccountStore::profileValues()
+{
+    QHash<QString, QJsonValue> values;
+    keepUnreadableAside(profilesKey, values);
+    values.insert(profilesKey, encodeProfiles(m_profiles));
+    values.insert(activeProfileIdKey, m_activeProfileId ? QJsonValue(json::uuidText(*m_activeProfileId))
+                                                        : QJsonValue(QJsonValue::Undefined));
+    return values;
+}
+
 void AccountStore::saveProfiles()
 {
-    keepUnreadableAside(profilesKey);
-    m_defaults.setValue(profilesKey, encodeProfiles(m_profiles));
-    if (m_activeProfileId)
-        m_defaults.setValue(activeProfileIdKey, json::uuidText(*m_activeProfileId));
-    else
-        m_defaults.remove(activeProfileIdKey);
+    m_defaults.setValues(profileValues());
 }
 
 QList<AccountStore::PendingRemoval> AccountStore::pendingRemovals() const
@@ -208,15 +226,6 @@ void AccountStore::writeHandOversOwed(const QList<HandOverOwed>& owed)
     m_defaults.setValue(handOversOwedKey, handOversOwedValue(owed));
 }
 
-void AccountStore::rememberRemovedClaudeLogin(const QString& email)
-{
-    QStringList removed = removedClaudeLogins();
-    if (removed.contains(email))
-        return;
-    removed.append(email);
-    writeRemovedClaudeLogins(removed);
-}
-
 bool AccountStore::isRemovedClaudeLogin(const QString& email) const
 {
     return removedClaudeLogins().contains(email);
@@ -230,14 +239,6 @@ QStringList AccountStore::removedClaudeLogins() const
             result.append(entry.toString());
     }
     return result;
-}
-
-void AccountStore::writeRemovedClaudeLogins(const QStringList& emails)
-{
-    if (emails.isEmpty())
-        m_defaults.remove(removedClaudeLoginsKey);
-    else
-        m_defaults.setValue(removedClaudeLoginsKey, QJsonArray::fromStringList(emails));
 }
 
 } // namespace vondrel

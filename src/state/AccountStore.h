@@ -74,6 +74,15 @@ public:
     // it shortened, never before it.
     void saveAccountsOwing(const QList<HandOverOwed>& owed);
     void saveProfiles();
+    // Everything a removal writes, in one save with the shortened list: the profiles it left,
+    // the hand-over it owes, the note of a removed Claude login, and `more`. A file never
+    // holds the account listed but out of its profiles, nor owed while still listed.
+    struct Removal {
+        std::optional<QList<HandOverOwed>> owed;
+        QString claudeLogin;
+        QHash<QString, QJsonValue> more;
+    };
+    void saveRemoval(Removal removal);
 
     // Stored logins still to delete, in the order they were noted.
     QList<PendingRemoval> pendingRemovals() const;
@@ -84,16 +93,15 @@ public:
     QList<HandOverOwed> handOversOwed() const;
     void writeHandOversOwed(const QList<HandOverOwed>& owed);
 
-    // Until an account with the address is saved again.
-    void rememberRemovedClaudeLogin(const QString& email);
+    // A removal noted it (saveRemoval), until an account with the address is saved again.
     bool isRemovedClaudeLogin(const QString& email) const;
 
 private:
-    void saveAccountsWith(QHash<QString, QJsonValue> values);
+    void saveAccountsWith(QHash<QString, QJsonValue> values, const QString& removedClaudeLogin = {});
     static QJsonValue handOversOwedValue(const QList<HandOverOwed>& owed);
-    void keepUnreadableAside(const QString& key);
+    void keepUnreadableAside(const QString& key, QHash<QString, QJsonValue>& values);
+    QHash<QString, QJsonValue> profileValues();
     QStringList removedClaudeLogins() const;
-    void writeRemovedClaudeLogins(const QStringList& emails);
 
     UserDefaults& m_defaults;
     QList<Account> m_accounts;

@@ -377,8 +377,9 @@ public:
     // At start: deletes temporary files a crash left and settles a switch or sign-in it cut short.
     QCoro::Task<void> recoverFromCrash();
     QCoro::Task<void> settleInterruptedAntigravitySignIn();
-    // Once nothing set aside or noted may still name an account: the stored copies of every
-    // tool that these settings stored under ids no account holds are removed.
+    // Once nothing set aside or noted may still name an account, each tool's store asks the
+    // rule for every copy no account holds: it lets none go without a record, so each is said
+    // once in the log, and stays.
     QCoro::Task<void> removeCopiesNobodyHoldsAtStart();
 
 Q_SIGNALS:
@@ -534,6 +535,7 @@ private:
     ProfileActivation::Hooks profileActivationHooks();
     void recordLastActive(const Account& account);
     void joinActiveProfile(const Account& account);
+    // In memory: the removal saves the profiles with its list.
     void scrubFromProfiles(const QUuid& accountId);
 
     // ---- Widget snapshot -------------------------------------------------------------------
@@ -566,8 +568,10 @@ private:
     // What a Codex or Antigravity flow stored for a new account that the list did not take,
     // taken back when the rule lets it go; true when nothing stays.
     QCoro::Task<bool> takeBackNewCopy(AIProviderType provider, QUuid id, bool signIn);
-    // True when the tool's store no longer holds the account's captured login.
-    QCoro::Task<bool> removeStoredLogin(AIProviderType provider, QUuid id);
+    // The captured login of an account the user removed, when the rule lets it go (asked under
+    // the store's lock with the owner the copy carries); `why` then says why it stays.
+    QCoro::Task<CopyRemoval> removeStoredLogin(AIProviderType provider, QUuid id,
+                                               std::shared_ptr<QString> why);
     // removeStoredLogin(), and a retry noted with a banner when the store refused.
     QCoro::Task<void> deleteStoredLogin(AIProviderType provider, QUuid id, QString email);
     // Run by every refresh cycle: deletes what earlier removals could not.
@@ -651,7 +655,9 @@ private:
     QCoro::Task<void> readAntigravityProcesses();
     void loadAntigravityUsageCache();
     void saveAntigravityUsageCache();
-    void forgetAntigravityUsage(const QUuid& accountId);
+    QJsonObject antigravityUsageCacheValue() const;
+    // In memory; true when there was something to forget, which the caller saves.
+    bool forgetAntigravityUsage(const QUuid& accountId);
     // Why the live login was not stored as an account's copy; `loginChanged`: it is no longer
     // the address it was taken for.
     struct StoreFailure {
@@ -741,7 +747,8 @@ private:
     bool m_changedPending = false;
     int m_launchedFlows = 0;
     // Each waiter holds it, so one whose state is destroyed meanwhile is still woken.
-    std::shared_ptr<CredentialActionsWake> m_credentialActionsIdle = std::make_shared<CredentialActionsWake>();
+    std::shared_ptr<CredentialActionsWake> m_credentialActionsIdle =
+        std::make_shared<CredentialActionsWake>();
     // What running hand-overs are making live.
     QList<QUuid> m_handOverTargets;
     // Last: destroyed first, so the state's own pool jobs end before the services can go.

@@ -87,14 +87,17 @@ void AppState::removeAccount(const Account& removed)
     ErrorMap codexErrors = m_codex.errors;
     codexErrors.remove(account.id);
     setCodexUsageErrors(std::move(codexErrors));
-    forgetAntigravityUsage(account.id);
+    const bool agyUsageForgotten = forgetAntigravityUsage(account.id);
 
     // The tool holds (or a running hand-over is writing) this login: it goes to a remaining
     // account first, and the copy stays until another account of the tool is live.
     const bool owesHandOver = account.isActive || isLiveOrBecoming(account);
+    AccountStore::Removal removal;
+    if (agyUsageForgotten)
+        removal.more.insert(antigravityUsageKey, antigravityUsageCacheValue());
     switch (account.provider) {
     case AIProviderType::claudeCode: {
-        m_store.rememberRemovedClaudeLogin(account.email);
+        removal.claudeLogin = account.email;
         if (!owesHandOver)
             break;
         const QList<Account> remaining = accounts(AIProviderType::claudeCode);
@@ -133,11 +136,11 @@ void AppState::removeAccount(const Account& removed)
         owed.append({account.provider, account.id, account.email, false});
         // With the shortened list, in one save: a file that owes the hand-over while it still
         // lists the account would let the next start delete a listed login.
-        m_store.saveAccountsOwing(owed);
-        publishHeldIds();
-    } else {
-        saveAccounts(false);
+        removal.owed = std::move(owed);
     }
+    m_store.saveRemoval(std::move(removal));
+    if (owesHandOver)
+        publishHeldIds();
     launch(finishRemoval(account, owesHandOver));
     FileLog::info(
         logcat::kAppState,
@@ -247,9 +250,10 @@ QCoro::Task<bool> AppState::handOverFromRemoved(Account removed)
     }
     if (m_isQuitting) {
         // Not tried: the next start carries it on.
-        FileLog::info(logcat::kAppState,
-                      QStringLiteral("[removeAccount] Skipped: the app is quitting; the hand-over carries on at the "
-                                     "next start"));
+        FileLog::info(
+            logcat::kAppState,
+            QStringLiteral("[removeAccount] Skipped: the app is quitting; the hand-over carries on at the "
+                           "next start"));
         co_return false;
     }
     const OptionalAccount target = handOverTarget(removed.provider);
@@ -309,7 +313,8 @@ AppState::OptionalAccount AppState::handOverTarget(AIProviderType provider) cons
     const OptionalAccount& marked = provider == AIProviderType::claudeCode ? m_claude.live : std::nullopt;
     if (marked && m_store.indexOf(marked->id) >= 0)
         return marked;
-    QList<Account> scoped = provider == AIProviderType::claudeCode ? QList<Account>() : profileAccounts(provider);
+    QList<Account> scoped =
+        provider == AIProviderType::claudeCode ? QList<Account>() : profileAccounts(provider);
     if (scoped.isEmpty())
         scoped = accounts(provider);
     return scoped.isEmpty() ? std::nullopt : OptionalAccount(scoped.first());
@@ -359,8 +364,9 @@ void AppState::resumeHandOversOwed()
         removed.id = entry.id;
         removed.email = entry.email;
         removed.provider = entry.provider;
-        FileLog::info(logcat::kAppState, QStringLiteral("[removeAccount] Resuming the hand-over from removed ") +
-                                             json::uuidText(entry.id));
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[removeAccount] Resuming the hand-over from removed ") +
+                          json::uuidText(entry.id));
         launch(finishRemoval(removed, true));
     }
 }
@@ -375,17 +381,17 @@ QString AppState::whyCopyStays(const state::StoredCopyRule::Copy& copy) const
 QCoro::Task<void> AppState::deleteStoredLogin(AIProviderType provider, QUuid id, QString email)
 {
     QPointer<AppState> self(this);
-    if (const QString why = whyCopyStays({json::uuidText(id), state::StoredCopyRule::Ask::removed, {}, {}});
-        !why.isEmpty()) {
+    const auto why = std::make_shared<QString>();
+    auto removal = removeStoredLogin(provider, id, why);
+    const CopyRemoval removed = co_await removal;
+    if (!self || removed == CopyRemoval::removed)
+        co_return;
+    if (removed == CopyRemoval::kept) {
         FileLog::warn(
             logcat::kAppState,
-            QStringLiteral("[removeAccount] Kept the stored login of %1: %2").arg(json::uuidText(id), why));
+            QStringLiteral("[removeAccount] Kept the stored login of %1: %2").arg(json::uuidText(id), *why));
         co_return;
     }
-    auto removal = removeStoredLogin(provider, id);
-    const bool gone = co_await removal;
-    if (!self || gone)
-        co_return;
     FileLog::warn(
         logcat::kAppState,
         QStringLiteral("[removeAccount] Stored login of %1 not deleted; will retry").arg(json::uuidText(id)));
@@ -413,40 +419,48 @@ QCoro::Task<bool> AppState::takeBackNewCopy(AIProviderType provider, QUuid id, b
     co_return co_await task;
 }
 
-QCoro::Task<bool> AppState::removeStoredLogin(AIProviderType provider, QUuid id)
+QCoro::Task<CopyRemoval> AppState::removeStoredLogin(AIProviderType provider, QUuid id,
+                                                     std::shared_ptr<QString> why)
 {
+    // The facts now, the owner as the store holds it when it writes: a copy other settings
+    // stored (or share) is theirs to remove.
+    const auto rule = std::make_shared<const state::StoredCopyRule>(
+        state::StoredCopyRule::now(m_defaults, m_heldIds->ids()));
+    const CopyMayGo mayGo = [rule, why, idText = json::uuidText(id)](const QString& mark) {
+        *why = rule->whyKept({idText, state::StoredCopyRule::Ask::removed, mark, std::nullopt});
+        return why->isEmpty();
+    };
     switch (provider) {
     case AIProviderType::claudeCode: {
-        auto task = m_claudeBackups.remove(id);
+        auto task = m_claudeBackups.removeIf(id, mayGo);
         co_return co_await task;
     }
     case AIProviderType::codex:
     case AIProviderType::antigravity: {
-        auto task = terminalTool(provider).removeStoredCredentials(id);
+        auto task = terminalTool(provider).removeStoredCopyIf(id, mayGo);
         co_return co_await task;
     }
     }
-    co_return false;
+    co_return CopyRemoval::failed;
 }
 
 QCoro::Task<void> AppState::retryPendingRemovals()
 {
     const QList<AccountStore::PendingRemoval> pending = m_store.pendingRemovals();
     for (const auto& [provider, id] : pending) {
-        if (const QString why =
-                whyCopyStays({json::uuidText(id), state::StoredCopyRule::Ask::removed, {}, {}});
-            !why.isEmpty()) {
-            FileLog::info(logcat::kAppState,
-                          QStringLiteral("[removeAccount] Stored login of %1 kept for now: %2")
-                              .arg(json::uuidText(id), why));
-            continue;
-        }
-        auto removal = removeStoredLogin(provider, id);
-        const bool gone = co_await removal;
-        if (!gone) {
+        const auto why = std::make_shared<QString>();
+        auto removal = removeStoredLogin(provider, id, why);
+        const CopyRemoval removed = co_await removal;
+        if (removed == CopyRemoval::failed) {
             FileLog::warn(logcat::kAppState,
                           QStringLiteral("[removeAccount] Stored login of %1 still not deleted; will retry")
                               .arg(json::uuidText(id)));
+            continue;
+        }
+        if (removed == CopyRemoval::kept) {
+            FileLog::info(logcat::kAppState,
+                          QStringLiteral("[removeAccount] Stored login of %1 kept for now: %2")
+                              .arg(json::uuidText(id), *why));
             continue;
         }
         // Read again: a removal may have added an entry while this one ran.

@@ -103,6 +103,11 @@ QCoro::Task<void> AppState::refreshAntigravity()
 
 void AppState::saveAntigravityUsageCache()
 {
+    m_defaults.setValue(antigravityUsageKey, antigravityUsageCacheValue());
+}
+
+QJsonObject AppState::antigravityUsageCacheValue() const
+{
     QJsonObject cache;
     for (auto it = m_antigravity.usage.constBegin(); it != m_antigravity.usage.constEnd(); ++it) {
         const auto sampled = m_antigravity.sampledAt.constFind(it.key());
@@ -112,7 +117,7 @@ void AppState::saveAntigravityUsageCache()
                      QJsonObject{{QStringLiteral("usage"), it->toJson()},
                                  {QStringLiteral("sampledAt"), secondsSince2001(*sampled)}});
     }
-    m_defaults.setValue(antigravityUsageKey, cache);
+    return cache;
 }
 
 void AppState::loadAntigravityUsageCache()
@@ -154,15 +159,15 @@ void AppState::loadAntigravityUsageCache()
     m_antigravity.sampledAt = std::move(sampled);
 }
 
-void AppState::forgetAntigravityUsage(const QUuid& accountId)
+bool AppState::forgetAntigravityUsage(const QUuid& accountId)
 {
     if (!m_antigravity.usage.contains(accountId) && !m_antigravity.errors.contains(accountId))
-        return;
+        return false;
     setAntigravityUsage(state::withEntry(m_antigravity.usage, accountId, std::optional<AntigravityUsage>()));
     setAntigravityUsageSampledAt(state::withEntry(m_antigravity.sampledAt, accountId, OptionalTime()));
     setAntigravityUsageErrors(
         state::withEntry(m_antigravity.errors, accountId, std::optional<UsageErrorState>()));
-    saveAntigravityUsageCache();
+    return true;
 }
 
 // ---- Switch, import, sign-in --------------------------------------------------------------------

@@ -149,7 +149,6 @@ void AppState::scrubFromProfiles(const QUuid& accountId)
         forgetLastActive(profile, accountId);
     }
     setProfiles(std::move(list));
-    saveProfiles();
 }
 
 } // namespace vondrel

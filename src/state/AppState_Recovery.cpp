@@ -54,7 +54,7 @@ QCoro::Task<void> AppState::removeCopiesNobodyHoldsAtStart()
                       QStringLiteral("[recover] Stored copies no account holds stay: ") + gaps.reason());
         co_return;
     }
-    // Each store then asks the rule (StoredCopyRule) for every copy nobody holds.
+    // Each store then asks the rule (StoredCopyRule) for every copy nobody holds, and logs it.
     const QString settings = state::SettingsIdentity::of(m_defaults);
     if (settings.isEmpty()) {
         FileLog::info(logcat::kAppState, QStringLiteral("[recover] Stored copies no account holds stay: the "

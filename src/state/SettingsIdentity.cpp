@@ -19,19 +19,18 @@ namespace {
 
 const QString identityMember = QStringLiteral("identity");
 const QString folderMember = QStringLiteral("folder");
-const QString savesMember = QStringLiteral("saves");
 
 QString settingsFolder(const UserDefaults& defaults)
 {
     return QFileInfo(defaults.path()).absolutePath();
 }
 
-// The identity kept beside the settings and the save count it was written with; no identity
-// when there is none, it cannot be read, or it was made for another folder (the folder was
-// copied or moved).
+// The identity kept beside the settings; none when there is none, it cannot be read, or it was
+// made for another folder that is still there (the folder was copied). A folder moved away
+// from a place now gone keeps it, so a removal there still takes the copies its list names.
 struct IdentityBeside {
     QString identity;
-    qint64 saves = 0;
+    QString movedFrom;
     BoundedFile::Result file;
 };
 
@@ -45,10 +44,15 @@ IdentityBeside identityBeside(const UserDefaults& defaults)
         return beside;
     const QJsonObject o = QJsonDocument::fromJson(beside.file.bytes).object();
     const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty() || o.value(folderMember).toString() != canonical)
+    const QString madeFor = o.value(folderMember).toString();
+    if (canonical.isEmpty() || madeFor.isEmpty())
         return beside;
+    if (madeFor != canonical) {
+        if (QFileInfo::exists(madeFor))
+            return beside;
+        beside.movedFrom = madeFor;
+    }
     beside.identity = o.value(identityMember).toString();
-    beside.saves = o.value(savesMember).toInteger(0);
     return beside;
 }
 
@@ -61,10 +65,9 @@ void keepIdentityBeside(UserDefaults& defaults, const BoundedFile::Result& read,
     if (read.ok())
         beside.read = read.bytes;
     beside.unread = !read.ok() && !read.missing();
-    beside.content = [identity, folder](qint64 count) {
+    beside.content = [identity, folder] {
         const QJsonObject o{{identityMember, identity},
-                            {folderMember, QFileInfo(folder).canonicalFilePath()},
-                            {savesMember, count}};
+                            {folderMember, QFileInfo(folder).canonicalFilePath()}};
         return QJsonDocument(o).toJson(QJsonDocument::Compact);
     };
     defaults.keepBeside(std::move(beside));
@@ -82,15 +85,25 @@ QString SettingsIdentity::adopt(UserDefaults& defaults)
     }
     const IdentityBeside beside = identityBeside(defaults);
     const QString inFile = defaults.string(key);
-    const qint64 savesInFile = defaults.saveCount();
     // A file moved aside as corrupt took its copy of the identity along; the one beside stays.
+    // A file put back from a backup keeps it too: its list may lack accounts added since, but
+    // no copy goes for want of a list that names it.
     const bool movedAside = !defaults.movedAsidePath().isEmpty();
-    // A file put back from a backup names the identity beside it too, but counts fewer saves:
-    // its list lacks the accounts added since, so it is not taken for these settings' list.
-    const bool older = !movedAside && savesInFile < beside.saves;
-    if (!beside.identity.isEmpty() && (beside.identity == inFile || movedAside) && !older) {
+    if (!beside.identity.isEmpty() && (beside.identity == inFile || movedAside)) {
         keepIdentityBeside(defaults, beside.file, beside.identity);
-        defaults.raiseSaveCount(beside.saves);
+        if (!beside.movedFrom.isEmpty()) {
+            FileLog::info(logcat::kAppState,
+                          QStringLiteral("[init] The settings moved here from %1, which is gone; they keep "
+                                         "their identity")
+                              .arg(beside.movedFrom));
+            // Beside now, naming this folder: a copy made of it later is new settings.
+            QString why;
+            if (!defaults.writeBeside(&why))
+                FileLog::warn(logcat::kAppState,
+                              QStringLiteral("[init] The settings' identity could not be written beside "
+                                             "them (%1); the next start looks again")
+                                  .arg(why));
+        }
         // Written now: a run that saves nothing must not leave the next start without a file.
         if (inFile != beside.identity)
             defaults.setValueWithNextSave(key, beside.identity);
@@ -115,11 +128,7 @@ QString SettingsIdentity::adopt(UserDefaults& defaults)
                   QStringLiteral("[init] The settings have a new identity: %1")
                       .arg(defaults.foundNoFile() ? QStringLiteral("no settings file was read")
                            : inFile.isEmpty()     ? QStringLiteral("none was kept in the file")
-                           : older
-                               ? QStringLiteral("the file counts %1 saves, fewer than the %2 kept beside it")
-                                     .arg(savesInFile)
-                                     .arg(beside.saves)
-                               : QStringLiteral("the one beside differs")));
+                                                  : QStringLiteral("the one beside differs")));
     // Saved now, so a login stored in this run is known as these settings' at the next start
     // even when no other save gets through; quietly, as a save that fails is shown by the
     // first save of the user's.

@@ -3,11 +3,11 @@
 #include "core/Account.h"
 #include "core/JsonCoding.h"
 #include "platform/BoundedFile.h"
+#include "platform/CopyOwner.h"
 #include "platform/UserDefaults.h"
 #include "state/AccountListGaps.h"
 #include "state/AccountStore.h"
 #include "state/SettingsIdentity.h"
-#include "state/SignInOutcome.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,7 +56,6 @@ StoredCopyRule StoredCopyRule::now(const UserDefaults& defaults, const QSet<QStr
     Facts facts;
     facts.settings = SettingsIdentity::of(defaults);
     facts.inMemory = inMemory;
-    facts.beingAdded = loginsBeingAdded();
     const AccountListGaps gaps = AccountListGaps::of(defaults);
     facts.gaps = gaps.reason();
     facts.asideMayHold = [gaps](const QUuid& id, const std::optional<QStringList>& asideSeen) {
@@ -86,16 +85,13 @@ QString StoredCopyRule::whyKept(const Copy& copy) const
         return QStringLiteral("an account holds it or is owed a hand-over");
     switch (copy.ask) {
     case Ask::removed:
+        if (!CopyOwner::removableBy(m_facts.settings, copy.mark))
+            return QStringLiteral("other settings stored it");
+        return {};
     case Ask::takenBack:
         return {};
     case Ask::nobodyHolds:
-        if (m_facts.beingAdded.contains(copy.id))
-            return QStringLiteral("its account is being added");
-        if (!m_facts.gaps.isEmpty())
-            return m_facts.gaps;
-        if (copy.mark != m_facts.settings)
-            return QStringLiteral("these settings did not store it");
-        return {};
+        return QStringLiteral("no record of these settings lets it go");
     case Ask::signInLeftover:
         if (m_facts.asideMayHold && m_facts.asideMayHold(QUuid::fromString(copy.id), copy.asideSeen))
             return m_facts.gaps;

@@ -15,17 +15,20 @@ namespace state {
 
 // Whether a stored copy of a login may be deleted or taken over. Every path that deletes or
 // takes over a copy asks this, and nothing else decides it: a login lost is lost for good,
-// while a copy kept too long only waits for a later start.
+// while a copy kept too long only waits. A copy goes only on a record these settings made for
+// it (the user's removal here, a hand-over it owes, a flow of theirs whose list did not save);
+// one no list names and no record lets go stays, as another list may name it.
 class StoredCopyRule {
 public:
     enum class Ask {
-        // The copy of an account the user removed.
+        // The copy of an account the user removed here, carrying `mark`: it goes when these
+        // settings stored it or nobody marked it; other settings' (or shared) stays theirs.
         removed,
         // The copy a flow stored for a new account whose list did not save: only this run's
         // save can have listed it, so only a file that lists it now keeps it.
         takenBack,
-        // A copy under an id no account holds, stored for `mark` (the start's settle, the
-        // take-over after a store).
+        // A copy under an id no account holds (the start's look, the take-over after a store):
+        // no record lets it go, so it stays.
         nobodyHolds,
         // What a sign-in that did not end stored, noted for the settings `mark`, and whose note
         // saw `asideSeen` moved aside.
@@ -48,8 +51,6 @@ public:
         QSet<QString> onDisk;
         // Ids the list in memory holds, with those owed a hand-over.
         QSet<QString> inMemory;
-        // Logins being added now: stored before they are listed.
-        QSet<QString> beingAdded;
         // Why the account list may lack an id (AccountListGaps); empty when it is whole.
         QString gaps;
         // Whether a part of the list set aside may hold the id, for a note that saw `asideSeen`.

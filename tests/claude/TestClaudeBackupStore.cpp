@@ -250,7 +250,7 @@ private Q_SLOTS:
     // it and the account list is whole, and left beside the new one otherwise.
     void aLoginStoredUnderAnotherId_data()
     {
-        QTest::addColumn<QString>("holders"); // "unknown", "held", "nobody", "nobody, not whole"
+        QTest::addColumn<QString>("holders");  // "unknown", "held", "nobody", "nobody, not whole"
         QTest::addColumn<QString>("storedBy"); // the settings that stored the first copy
         QTest::addColumn<bool>("saved");
         QTest::addColumn<bool>("otherStays");
@@ -300,8 +300,8 @@ private Q_SLOTS:
                  !saved);
     }
 
-    // A copy carries the settings that stored it; stored over by another settings (or first
-    // stored with none) it carries none. removeBackupIf() asks with that mark.
+    // A copy carries the settings that stored it; stored over by another settings it is shared,
+    // first stored with none it carries none. removeBackupIf() asks with that mark.
     void copiesCarryTheSettingsThatStoredThem()
     {
         Fixture f;
@@ -324,7 +324,7 @@ private Q_SLOTS:
 
         f.service->setCopyOwner(QStringLiteral("settings-2"));
         QVERIFY(f.service->saveAccountBackup(kToken, account("a@example.com"), kIdA));
-        QCOMPARE(markOf(kIdA), QString());
+        QCOMPARE(markOf(kIdA), CopyOwner::shared);
         QVERIFY(f.service->lookupAccountBackup(kIdA).backup.has_value()); // asked, and told no
     }
 

@@ -117,8 +117,9 @@ private Q_SLOTS:
 
     // Which settings stored each copy is kept beside the copies as JSON text under "owners", as
     // the spent tokens are: a map of texts still, and hidden from the copies. A new copy takes
-    // the store's owner; one stored over by another owner, or first stored with none, carries
-    // none. removeCopyIf() asks with the owner a copy carries: here, whether it is the store's own.
+    // the store's owner; one stored over by another owner is shared, one first stored with none
+    // carries none. removeCopyIf() asks with the owner a copy carries: here, whether it is the
+    // store's own.
     void copiesCarryTheSettingsThatStoredThem()
     {
         TempHome home;
@@ -143,11 +144,17 @@ private Q_SLOTS:
         QCOMPARE(all.owners.value(kA), QStringLiteral("settings-1"));
         QVERIFY(!all.owners.contains(kC));
 
-        // Renewed by its owner, a copy stays its own; stored over by another settings, nobody's.
-        QVERIFY(store.saveRenewal(QStringLiteral("login-a2"), kA, RenewalNotes::digest(QStringLiteral("rt-a"))));
+        // Renewed by its owner, a copy stays its own; stored over by another settings, shared,
+        // and shared it stays; an unmarked one stays unmarked.
+        QVERIFY(
+            store.saveRenewal(QStringLiteral("login-a2"), kA, RenewalNotes::digest(QStringLiteral("rt-a"))));
         QCOMPARE(store.loadAll().owners.value(kA), QStringLiteral("settings-1"));
         QVERIFY(store.save(QStringLiteral("login-b2"), kB));
-        QVERIFY(!store.loadAll().owners.contains(kB));
+        QCOMPARE(store.loadAll().owners.value(kB), CopyOwner::shared);
+        QVERIFY(other.save(QStringLiteral("login-b3"), kB));
+        QCOMPARE(store.loadAll().owners.value(kB), CopyOwner::shared);
+        QVERIFY(other.save(QStringLiteral("login-c3"), kC));
+        QVERIFY(!store.loadAll().owners.contains(kC));
 
         const auto ownedBy = [](const CodexCredentialStore& of) {
             return [&of](const QString& mark) {
@@ -163,7 +170,9 @@ private Q_SLOTS:
         keychain.setWritesFail(false);
         QCOMPARE(store.removeCopyIf(kA, ownedBy(store)), CopyRemoval::removed);
         QCOMPARE(store.loadAll().map.keys(), (QStringList{kB, kC}));
-        QVERIFY(!stored(keychain).contains(QStringLiteral("owners")));
+        QCOMPARE(QJsonDocument::fromJson(stored(keychain).value(QStringLiteral("owners")).toString().toUtf8())
+                     .object(),
+                 (QJsonObject{{kB, CopyOwner::shared}}));
         QCOMPARE(store.removeCopyIf(kA, ownedBy(store)), CopyRemoval::removed); // gone already
 
         // Marks that do not decode are dropped: the copies are nobody's, and still read.

@@ -275,8 +275,10 @@ private Q_SLOTS:
             return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
         };
         UserDefaults d(path);
-        d.keepBeside({QStringLiteral("beside.json"), std::nullopt, false, [](qint64 count) {
-                          return QByteArray::number(count);
+        // Beside each save: how many it followed.
+        const auto written = std::make_shared<int>(0);
+        d.keepBeside({QStringLiteral("beside.json"), std::nullopt, false, [written] {
+                          return QByteArray::number(++*written);
                       }});
         if (change != "appeared" && change != "beside appeared") {
             d.setValue(QStringLiteral("a"), 1);
@@ -306,9 +308,8 @@ private Q_SLOTS:
             QVERIFY(d.lastSaveSucceeded());
             QCOMPARE(d.stop(), UserDefaults::Stop::none);
             QCOMPARE(UserDefaults(path).integer(QStringLiteral("b"), 0), 2);
-            QCOMPARE(UserDefaults(path).integer(UserDefaults::saveCountKey, 0), d.saveCount());
-            QCOMPARE(home.readFile(QDir(home.path()).relativeFilePath(beside)),
-                     QByteArray::number(d.saveCount()));
+            QCOMPARE(home.readFile(QDir(home.path()).relativeFilePath(beside)), QByteArray::number(*written));
+            QVERIFY(*written >= 2);
             return;
         }
         QCOMPARE(d.stop(), stop);

@@ -9,10 +9,12 @@
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 
 namespace vondrel {
 
@@ -730,7 +732,8 @@ private slots:
         const ThreeOfATool t(provider);
         QVERIFY(t.seed(f));
         AppState* state = &f.makeState();
-        QVERIFY(provider == AIProviderType::codex ? f.startHeldCodexSignIn() : f.startHeldAntigravitySignIn());
+        QVERIFY(provider == AIProviderType::codex ? f.startHeldCodexSignIn()
+                                                  : f.startHeldAntigravitySignIn());
         state->removeAccount(t.a);
         QTRY_VERIFY(f.home.logText().contains("[removeAccount] Waiting for the running switch or sign-in"));
 
@@ -791,10 +794,13 @@ private slots:
         }
         AppState& state = f.makeState();
         const auto holds = [&](const Account& account) {
-            return claude ? f.home.readFile(".claude/.credentials.json").contains("tok-" + account.email.left(1).toUtf8())
+            return claude ? f.home.readFile(".claude/.credentials.json")
+                                .contains("tok-" + account.email.left(1).toUtf8())
                           : t.holds(f, account);
         };
-        const auto stored = [&](const Account& account) { return claude ? hasBackup(f, account) : t.isStored(f, account); };
+        const auto stored = [&](const Account& account) {
+            return claude ? hasBackup(f, account) : t.isStored(f, account);
+        };
         const auto liveId = [&]() -> std::optional<QUuid> {
             if (claude)
                 return state.activeAccount() ? std::optional(state.activeAccount()->id) : std::nullopt;
@@ -1069,10 +1075,84 @@ private slots:
         QVERIFY(!f.defaults->contains(AppState::pendingCredentialRemovalsKey));
     }
 
+    // The user's removal deletes the stored login these settings stored, in their only folder
+    // and in one moved elsewhere (its old place gone). In a copy of the folder (the first still
+    // there and listing the account) it leaves the login to the first, live or not: the first
+    // then switches to it.
+    void aRemovalTakesOnlyItsOwnSettingsLogin_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QString>("folder"); // "only", "moved" or "copied"
+        for (const AIProviderType provider :
+             {AIProviderType::claudeCode, AIProviderType::codex, AIProviderType::antigravity}) {
+            for (const bool live : {true, false}) {
+                for (const char* folder : {"only", "moved", "copied"})
+                    QTest::addRow("%s, %s, %s folder", removalToolName(provider), live ? "live" : "not live",
+                                  folder)
+                        << provider << live << QString(folder);
+            }
+        }
+    }
+    void aRemovalTakesOnlyItsOwnSettingsLogin()
+    {
+        QFETCH(AIProviderType, provider);
+        QFETCH(bool, live);
+        QFETCH(QString, folder);
+        AppStateFixture f;
+        const OwnedThree t(provider);
+        QVERIFY(t.seed(f));
+        f.makeState();
+        QVERIFY(f.waitForFlows());
+        f.destroyState();
+        const QString path = f.defaults->path();
+        const QString first = QFileInfo(path).absolutePath();
+        QString removalPath = path;
+        if (folder != "only") {
+            const QString other = f.home.filePath(".config-" + folder + "/Kestrovane");
+            QVERIFY(QDir().mkpath(other));
+            for (const QString& name : QDir(first).entryList(QDir::Files | QDir::Hidden))
+                QVERIFY(QFile::copy(first + "/" + name, other + "/" + name));
+            if (folder == "moved")
+                QVERIFY(QDir(first).removeRecursively());
+            removalPath = other + "/defaults.json";
+        }
+
+        AppState& state = f.makeStateOver(removalPath);
+        QVERIFY(f.waitForFlows());
+        const Account removed = live ? t.a : t.b;
+        state.removeAccount(removed);
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(state.accounts().size(), provider == AIProviderType::claudeCode ? 2 : 4);
+        QCOMPARE(t.isStored(f, removed), folder == "copied");
+        if (folder == "copied")
+            QVERIFY(f.home.logText().contains("[removeAccount] Kept the stored login of " +
+                                              json::uuidText(removed.id).toUtf8() +
+                                              ": other settings stored it"));
+        f.destroyState();
+        if (folder != "copied")
+            return;
+
+        AppState& original = f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        QVERIFY(f.run(original.refreshData()));
+        QVERIFY(f.waitForFlows());
+        const QList<Account> accounts = original.accounts();
+        const auto listed = std::find_if(accounts.cbegin(), accounts.cend(),
+                                         [&](const Account& account) { return account.id == removed.id; });
+        QVERIFY(listed != accounts.cend());
+        if (live)
+            f.run(original.switchAccount(t.c)); // the copy's hand-over may have left it live already
+        f.run(original.switchAccount(*listed));
+        QVERIFY(f.waitForFlows());
+        QVERIFY2(t.holds(f, removed), qPrintable(original.errorMessage().value_or(QString())));
+        QVERIFY(t.isStored(f, removed));
+    }
+
     // The removal of the live account cut short at each of its saves, by a kill (the files as
     // that save left them) or a full disk (every save after it fails, the file keeps what it
     // held). The next start and a switch find every account still listed with its login: the
-    // one removed too, while the file still lists it.
+    // one removed too, while the file still lists it, and in its profile.
     void cutAtEachSaveOfTheRemoval_data()
     {
         QTest::addColumn<AIProviderType>("provider");
@@ -1094,6 +1174,9 @@ private slots:
             DiskAtAnEnd disk(f);
             const OwnedThree t(provider);
             QVERIFY(t.seed(f));
+            const Profile work{QUuid::createUuid(),      "Work", "briefcase", std::nullopt,
+                               {t.a.id, t.b.id, t.c.id}, {}};
+            f.seedProfiles({work}, work.id);
             AppState* state = &f.makeState();
             QVERIFY(f.waitForFlows());
             int saves = 0;
@@ -1132,6 +1215,10 @@ private slots:
                 QVERIFY2(t.isStored(f, listed),
                          qPrintable(where + ": " + listed.email + " has no stored login"));
             }
+            QCOMPARE(state->profiles().size(), 1);
+            QVERIFY2(
+                state->profiles().first().accountIds.contains(t.a.id) == aListed,
+                qPrintable(where + (aListed ? ": listed but out of its profile" : ": still in its profile")));
             const Account target = aListed ? t.a : t.c;
             f.run(state->switchAccount(target));
             QVERIFY2(f.waitForFlows(), qPrintable(where));

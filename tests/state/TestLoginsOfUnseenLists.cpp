@@ -1,7 +1,7 @@
-// A stored login is removed for want of an account that holds it only by the settings that
-// stored it, and only at a start that read their list whole. A start that found no settings
-// file, or one over another settings file, or a second instance adding meanwhile, never takes
-// another list's copies for nobody's: once the settings are back, every account still switches.
+// A stored login is never removed for want of an account that holds it: a start that found no
+// settings file, or one over another settings file, a list torn and moved aside, or a second
+// instance adding meanwhile, leaves every copy no list names; once the settings are back,
+// every account still switches. Only a record of these settings (a sign-in's note) lets one go.
 
 #include "AppStateFixture.h"
 #include "FailingSaves.h"
@@ -50,7 +50,6 @@ class TestLoginsOfUnseenLists : public QObject {
                    storeCodex(f, codex2, codexLogin(codex2.email, "tok-x2")) &&
                    storeAgy(f, agy1, agyLogin(agy1.email)) && storeAgy(f, agy2, agyLogin(agy2.email));
         }
-
 
         // Every account holds its copy, and a switch to each (the second of each tool, then
         // back to the first) works.
@@ -188,10 +187,10 @@ private slots:
         QVERIFY(!f.home.logText().contains("which no account holds\n"));
     }
 
-    // The settings file did not decode and was moved aside: the identity kept beside it is
-    // still these settings', so their copies the new list lacks stay while the file moved aside
-    // is there and go once it is gone, one line each. Another settings' copy stays throughout.
-    void copiesOfATornListAreSettledOnceItsFileIsGone()
+    // The settings file did not decode and was moved aside: the copies the new list lacks stay
+    // while the file moved aside is there and after it is gone, as no record let them go; the
+    // start says so once. Another settings' copy stays throughout.
+    void copiesOfATornListStayOnceItsFileIsGone()
     {
         AppStateFixture f;
         QVERIFY(!f.ownSettings().isEmpty());
@@ -221,10 +220,12 @@ private slots:
         QVERIFY(QFile::remove(QFileInfo(path).absoluteDir().filePath(aside.first())));
         f.makeStateOver(path);
         QVERIFY(f.waitForFlows());
-        QVERIFY(!storedCodexToken(f, lost.id));
+        QVERIFY(storedCodexToken(f, lost.id));
         QVERIFY(storedCodexToken(f, foreign.id));
-        QCOMPARE(f.home.logText().count("removed the stored login of " + json::uuidText(lost.id).toUtf8() +
-                                        ", which no account holds"),
+        QVERIFY(
+            !f.home.logText().contains("removed the stored login of " + json::uuidText(lost.id).toUtf8()));
+        QCOMPARE(f.home.logText().count("kept the stored login of " + json::uuidText(lost.id).toUtf8() +
+                                        ", which no account holds: no record of these settings lets it go"),
                  1);
     }
 
@@ -282,10 +283,10 @@ private slots:
                 .toUtf8()));
     }
 
-    // The start's settle and the settle of a sign-in's note each ask the one rule, which reads
-    // the settings file as it is on disk at that moment: a copy nobody in the list read at
-    // start holds goes, unless that file cannot be read by then (its volume went away), as it
-    // may list the account.
+    // The start's look and the settle of a sign-in's note each ask the one rule, which reads
+    // the settings file as it is on disk at that moment: a noted copy nobody in the list read
+    // at start holds goes, unless that file cannot be read by then (its volume went away), as
+    // it may list the account. One no note names stays either way.
     void settlesAskTheFileOnDisk_data()
     {
         QTest::addColumn<AIProviderType>("provider");
@@ -330,7 +331,7 @@ private slots:
         if (goneMeanwhile)
             QVERIFY(gone.emplace(f.defaults->path()).ok());
         QVERIFY(f.waitForFlows());
-        QCOMPARE(holdsStoredLogin(f, added), goneMeanwhile);
+        QCOMPARE(holdsStoredLogin(f, added), goneMeanwhile || !noted);
         if (goneMeanwhile)
             QVERIFY(f.home.logText().contains("could not be read again"));
     }
@@ -378,8 +379,9 @@ private slots:
                  AppStateFixture::credential("tok-s"));
         QCOMPARE(codexStore.lookup(json::uuidText(codex.id)).text, codexText);
         QCOMPARE(agyStore.lookup(json::uuidText(agy.id)).text, agyLogin(agy.email));
-        QVERIFY(f.home.logText().contains("kept the stored login of " + json::uuidText(codex.id).toUtf8() +
-                                          ", which no account holds: these settings did not store it"));
+        QVERIFY(
+            f.home.logText().contains("kept the stored login of " + json::uuidText(codex.id).toUtf8() +
+                                      ", which no account holds: no record of these settings lets it go"));
         six.checkEveryAccount(f, *f.state);
 
         // The second's start: its accounts hold their copies; the first's stay as well.

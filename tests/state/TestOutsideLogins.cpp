@@ -213,9 +213,9 @@ private slots:
 
     // A copy of the live login's refresh token filed under an id no account holds, beside
     // another identity (as a tool that rewrote part of its login leaves it), is nobody's: the
-    // import stores the login, and the copy (these settings') is taken over, or left beside it
-    // while a settings file lies moved aside. One under a listed account's id still refuses the import.
-    // Carol's own login under an id of a lost list is nobody's as well, and said so.
+    // import stores the login, and the copy stays beside it, said so, as no record lets it go.
+    // One under a listed account's id still refuses the import. Carol's own login under an id
+    // of a lost list is nobody's as well.
     void aCopyNoAccountHoldsDoesNotBlockAnImport_data()
     {
         QTest::addColumn<QString>("tool");
@@ -287,11 +287,9 @@ private slots:
         const Account carol = state.accounts(provider).first();
         QCOMPARE(carol.email, QStringLiteral("carol@example.com"));
         QVERIFY(codex ? storedCodexToken(f, carol.id).has_value() : storedAgy(f, carol.id).has_value());
-        QCOMPARE(otherStored, holder != "nobody");
-        if (holder.endsWith("list not whole"))
-            QVERIFY(f.home.logText().contains("a login is also stored for " +
-                                              json::uuidText(other.id).toUtf8() +
-                                              ", which no account in the list holds"));
+        QVERIFY(otherStored);
+        QVERIFY(f.home.logText().contains("a login is also stored for " + json::uuidText(other.id).toUtf8() +
+                                          ", which no account in the list holds"));
     }
 
     // ---- The whole road over the fake tools ----

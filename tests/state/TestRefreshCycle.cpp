@@ -742,8 +742,8 @@ private slots:
     // The settings were lost (moved aside as corrupt, or the list just started anew after a
     // crash) while the old accounts' logins stayed in the keyring under their old ids. Those
     // copies are nobody's: the first account gets its login, another old login is added, and
-    // switching between them works. Beside a file moved aside the old copies stay, as it may
-    // hold their accounts; with the list whole they are taken over.
+    // switching between them works. The old copies stay beside them, as another list (the file
+    // moved aside, a backup) may name their accounts.
     void oldCopiesNobodyHoldsDoNotBlock_data()
     {
         QTest::addColumn<bool>("movedAside");
@@ -793,11 +793,10 @@ private slots:
         QCOMPARE(state.activeAccount()->id, alice.id);
         QVERIFY(f.home.readFile(".claude/.credentials.json").contains("tok-A"));
 
-        const auto old =
-            KeychainService::BackupLookupStatus(movedAside ? KeychainService::BackupLookupStatus::found
-                                                           : KeychainService::BackupLookupStatus::notFound);
-        QCOMPARE(f.keychainService.lookupAccountBackup(json::uuidText(oldAlice.id)).status, old);
-        QCOMPARE(f.keychainService.lookupAccountBackup(json::uuidText(oldBob.id)).status, old);
+        QCOMPARE(f.keychainService.lookupAccountBackup(json::uuidText(oldAlice.id)).status,
+                 KeychainService::BackupLookupStatus::found);
+        QCOMPARE(f.keychainService.lookupAccountBackup(json::uuidText(oldBob.id)).status,
+                 KeychainService::BackupLookupStatus::found);
     }
 
     // A login stored for an account in the list is that account's: adding it under a second

@@ -1,6 +1,6 @@
 // The settings file holds the only list of accounts: a run writes only over the file it read or
 // last wrote, settings that come back under a running app stay as the user left them, and a
-// file put back from a backup is not taken for the list the stored logins were kept for.
+// list that lacks accounts (a backup put back, another writer's file) deletes no stored login.
 
 #include "AppStateFixture.h"
 #include "ToolLogins.h"
@@ -75,37 +75,46 @@ bool storeLogin(AppStateFixture& f, const Account& account)
 class TestSettingsFileKept : public QObject {
     Q_OBJECT
 private slots:
-    // The identity beside the file counts only when the file names it and has counted at
-    // least the saves kept beside it; a file that counts fewer was put back from a backup.
+    // The identity beside the file counts when the file names it, made for this folder or for
+    // one that is gone (the folder moved); a folder copied from one still there is new
+    // settings. Files of older versions that counted their saves read alike, whatever the
+    // counts, and no save counts any more.
     void identityIsKeptOnlyForTheCurrentFile_data()
     {
         QTest::addColumn<QString>("inFile");  // "same", "other", "none" or "torn"
         QTest::addColumn<int>("fileSaves");   // -1: not counted
         QTest::addColumn<int>("besideSaves"); // -1: not counted
+        QTest::addColumn<QString>("madeFor"); // "here", "gone" or "still there"
         QTest::addColumn<bool>("kept");
-        QTest::newRow("file and beside agree") << "same" << 3 << 3 << true;
-        QTest::newRow("counted by neither yet") << "same" << -1 << -1 << true;
-        QTest::newRow("beside from before saves were counted") << "same" << 3 << -1 << true;
-        // What a kill or a full disk between the file's write and the one beside leaves.
-        QTest::newRow("file one save ahead of the beside") << "same" << 4 << 3 << true;
-        QTest::newRow("file put back from a backup") << "same" << 2 << 3 << false;
-        QTest::newRow("file from before saves were counted, put back") << "same" << -1 << 3 << false;
-        QTest::newRow("file names another identity") << "other" << 5 << 3 << false;
-        QTest::newRow("file names none") << "none" << 5 << 3 << false;
-        QTest::newRow("file moved aside as corrupt") << "torn" << -1 << 3 << true;
+        QTest::newRow("file and beside agree") << "same" << -1 << -1 << "here" << true;
+        QTest::newRow("counted alike by an older version") << "same" << 3 << 3 << "here" << true;
+        QTest::newRow("file one save ahead of the beside") << "same" << 4 << 3 << "here" << true;
+        QTest::newRow("file put back from a backup") << "same" << 2 << 3 << "here" << true;
+        QTest::newRow("file from before saves were counted, put back") << "same" << -1 << 3 << "here" << true;
+        QTest::newRow("file names another identity") << "other" << 5 << 3 << "here" << false;
+        QTest::newRow("file names none") << "none" << 5 << 3 << "here" << false;
+        QTest::newRow("file moved aside as corrupt") << "torn" << -1 << 3 << "here" << true;
+        QTest::newRow("folder moved, its old place gone") << "same" << -1 << -1 << "gone" << true;
+        QTest::newRow("folder copied, the first still there") << "same" << -1 << -1 << "still there" << false;
     }
     void identityIsKeptOnlyForTheCurrentFile()
     {
         QFETCH(QString, inFile);
         QFETCH(int, fileSaves);
         QFETCH(int, besideSaves);
+        QFETCH(QString, madeFor);
         QFETCH(bool, kept);
         TempHome home;
         const QString path = Paths::defaultsFile();
         const QString folder = QFileInfo(path).absolutePath();
         QVERIFY(QDir().mkpath(folder));
+        const QString first = home.filePath("first/Kestrovane");
+        if (madeFor == "still there")
+            QVERIFY(QDir().mkpath(first));
         const QString identity = QStringLiteral("0b7a2c1e-5d4f-4e3a-9c21-7f00aa11bb22");
-        QJsonObject beside{{"identity", identity}, {"folder", QFileInfo(folder).canonicalFilePath()}};
+        QJsonObject beside{{"identity", identity},
+                           {"folder", madeFor == "here" ? QFileInfo(folder).canonicalFilePath()
+                                                        : QFileInfo(first).absoluteFilePath()}};
         if (besideSaves >= 0)
             beside.insert("saves", besideSaves);
         QVERIFY(putBytes(QDir(folder).filePath(SettingsIdentity::fileName), QJsonDocument(beside).toJson()));
@@ -115,48 +124,48 @@ private slots:
         else if (inFile == "other")
             file.insert(SettingsIdentity::key, QStringLiteral("another"));
         if (fileSaves >= 0)
-            file.insert(UserDefaults::saveCountKey, fileSaves);
+            file.insert("com.kestrovane.settingsSaves", fileSaves);
         QVERIFY(putBytes(path, inFile == "torn" ? QByteArray("{ cut sh") : QJsonDocument(file).toJson()));
 
         UserDefaults defaults(path);
+        QCOMPARE(defaults.integer("refreshInterval", 0), inFile == "torn" ? 0 : 120);
         const QString adopted = SettingsIdentity::adopt(defaults);
         QVERIFY(!adopted.isEmpty());
         QCOMPARE(adopted == identity, kept);
         QCOMPARE(SettingsIdentity::of(defaults), adopted);
+        // Beside from now on, naming this folder.
+        if (madeFor == "gone")
+            QCOMPARE(besideOf(path).value("folder").toString(), QFileInfo(folder).canonicalFilePath());
 
-        // From now on each save counts itself in the file and then beside it.
         defaults.setValue("refreshInterval", 180);
-        const qint64 count = defaults.saveCount();
-        QVERIFY(count > std::max(fileSaves, kept ? besideSaves : -1));
         UserDefaults reread(path);
         QCOMPARE(reread.string(SettingsIdentity::key), adopted);
-        QCOMPARE(reread.integer(UserDefaults::saveCountKey, -1), count);
-        QCOMPARE(besideOf(path).value("identity").toString(), adopted);
-        QCOMPARE(besideOf(path).value("saves").toInteger(), count);
+        QVERIFY(!QJsonDocument::fromJson(fileBytes(path)).object().contains("com.kestrovane.settingsSaves"));
+        QCOMPARE(besideOf(path),
+                 (QJsonObject{{"identity", adopted}, {"folder", QFileInfo(folder).canonicalFilePath()}}));
         QCOMPARE(SettingsIdentity::adopt(reread), adopted);
     }
 
-    // A defaults.json put back from a backup names the identity beside it but lacks the
-    // accounts added since: the start takes it for new settings, so their stored logins stay,
-    // and a start after a run cut between the file and the beside keeps both the identity and
-    // every login.
-    void aFilePutBackFromABackupRemovesNoLaterLogin_data()
+    // A list that lacks accounts added since keeps their stored logins through two starts: a
+    // defaults.json put back from a backup, the whole folder put back (the identity beside it
+    // too), another writer's file of the same settings (a folder synced between machines,
+    // counting more saves or none, put there while the app was quit or while it ran). Putting
+    // the newer file back finds every login.
+    void aListThatLacksLaterAccountsRemovesNoLogin_data()
     {
         QTest::addColumn<AIProviderType>("provider");
-        QTest::addColumn<bool>("putBack");
+        QTest::addColumn<QString>("how");
         for (const AIProviderType provider :
              {AIProviderType::claudeCode, AIProviderType::codex, AIProviderType::antigravity}) {
-            const QByteArray name = provider == AIProviderType::claudeCode ? "claude"
-                                    : provider == AIProviderType::codex    ? "codex"
-                                                                           : "antigravity";
-            QTest::newRow(name + ", backup put back") << provider << true;
-            QTest::newRow(name + ", cut before the beside") << provider << false;
+            for (const char* how : {"file put back", "folder put back", "another writer, more saves",
+                                    "another writer, no count", "another writer while running"})
+                QTest::addRow("%s, %s", qPrintable(rawValue(provider)), how) << provider << QString(how);
         }
     }
-    void aFilePutBackFromABackupRemovesNoLaterLogin()
+    void aListThatLacksLaterAccountsRemovesNoLogin()
     {
         QFETCH(AIProviderType, provider);
-        QFETCH(bool, putBack);
+        QFETCH(QString, how);
         AppStateFixture f;
         const QString identity = f.ownSettings();
         QVERIFY(!identity.isEmpty());
@@ -170,30 +179,55 @@ private slots:
         const QString path = f.defaults->path();
         const QByteArray backup = fileBytes(path);
         const QString besidePath = QFileInfo(path).absoluteDir().filePath(SettingsIdentity::fileName);
-        const QByteArray besideBefore = fileBytes(besidePath);
+        const QByteArray besideBackup = fileBytes(besidePath);
 
         // An account added since, as the app saves it, its login stored as these settings'.
         f.keychainService.setCopyOwner(identity);
         f.codexStore.setCopyOwner(identity);
         f.seedAccounts({first, later});
         QVERIFY(storeLogin(f, later));
-        QVERIFY(besideOf(path).value("saves").toInteger() > 0);
-        if (putBack)
+        const QByteArray newer = fileBytes(path);
+        QJsonObject theirs = QJsonDocument::fromJson(newer).object();
+        theirs.insert(AppState::accountsKey, QJsonArray{first.toJson()});
+        if (how == "another writer, more saves")
+            theirs.insert("com.kestrovane.settingsSaves", 1000);
+        if (how == "file put back" || how == "folder put back")
             QVERIFY(putBytes(path, backup));
-        else
-            QVERIFY(putBytes(besidePath, besideBefore));
+        if (how == "folder put back")
+            QVERIFY(putBytes(besidePath, besideBackup));
+        if (how.startsWith("another writer,"))
+            QVERIFY(putBytes(path, QJsonDocument(theirs).toJson()));
+        if (how == "another writer while running") {
+            f.makeStateOver(path);
+            QVERIFY(f.waitForFlows());
+            QVERIFY(putBytes(path, QJsonDocument(theirs).toJson()));
+            f.stateDefaults().setValue(pref::showFullEmail.key, true); // refused: not this run's file
+            QVERIFY(!f.stateDefaults().lastSaveSucceeded());
+            f.destroyState();
+        }
 
         const qsizetype logged = f.home.logText().size();
-        AppState& state = f.makeStateOver(path);
-        QVERIFY(f.waitForFlows());
-        QVERIFY(holdsStoredLogin(f, first));
-        QVERIFY(holdsStoredLogin(f, later));
+        for (int start = 0; start < 2; ++start) {
+            AppState& state = f.makeStateOver(path);
+            QVERIFY(f.waitForFlows());
+            QCOMPARE(state.accounts().size(), 1);
+            QCOMPARE(SettingsIdentity::of(f.stateDefaults()), identity);
+            QVERIFY(holdsStoredLogin(f, first));
+            QVERIFY2(holdsStoredLogin(f, later), qPrintable(QString::number(start)));
+            f.destroyState();
+        }
         const QByteArray log = f.home.logText().mid(logged);
         QVERIFY2(!log.contains("removed the stored login"), log.constData());
-        QCOMPARE(state.accounts().size(), putBack ? 1 : 2);
-        QCOMPARE(SettingsIdentity::of(f.stateDefaults()) == identity, !putBack);
-        if (putBack)
-            QVERIFY(log.contains("[init] The settings have a new identity: the file counts"));
+        QVERIFY(log.contains("kept the stored login of " + json::uuidText(later.id).toUtf8() +
+                             ", which no account holds: no record of these settings lets it go"));
+
+        // The newer list back: both accounts switch.
+        QVERIFY(putBytes(path, newer));
+        AppState& back = f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        QCOMPARE(back.accounts().size(), 2);
+        for (const Account& account : {first, later})
+            QVERIFY2(holdsStoredLogin(f, account), qPrintable(account.email));
     }
 
     // Settings kept through a link to a place not there yet (a synced folder before its first

@@ -65,8 +65,8 @@ class TestSignInRecovery : public QObject {
 
 private slots:
     // Noted and held by no saved account: removed. Noted and saved before the crash: kept, the
-    // note goes. Stored by nobody's note and held by no account: nobody's, removed once the
-    // notes are settled.
+    // note goes. Stored by nobody's note and held by no account: no record lets it go, so it
+    // stays, said once.
     void aNotedLoginNoAccountHoldsGoes_data()
     {
         QTest::addColumn<QString>("tool");
@@ -93,7 +93,7 @@ private slots:
 
         QVERIFY(!hasLogin(f, tool, orphan.id));
         QVERIFY(hasLogin(f, tool, saved.id));
-        QVERIFY(!hasLogin(f, tool, unnoted.id));
+        QVERIFY(hasLogin(f, tool, unnoted.id));
         QCOMPARE(SignInJournal::pending(tool), QList<QUuid>());
         QVERIFY(!QFile::exists(SignInJournal::path(tool)));
         QCOMPARE(f.state->accounts(), QList<Account>{saved});
@@ -103,8 +103,9 @@ private slots:
                                         "end stored for %2, which no account holds")
                              .arg(toolName(tool), json::uuidText(orphan.id))
                              .toUtf8()));
-        QVERIFY(log.contains("removed the stored login of " + json::uuidText(unnoted.id).toUtf8() +
-                             ", which no account holds"));
+        QCOMPARE(log.count("kept the stored login of " + json::uuidText(unnoted.id).toUtf8() +
+                           ", which no account holds: no record of these settings lets it go"),
+                 1);
         QVERIFY(!log.contains(json::uuidText(saved.id).toUtf8() + ", which no account holds"));
     }
 
@@ -268,9 +269,9 @@ private slots:
 
     // Copies from a list that was lost (a settings file moved aside, accounts kept aside
     // unread, or a sign-in's note whose login could not be removed yet) stay while any of
-    // these may still name their accounts. Once the list is whole, the next start removes
-    // each copy no account holds, with one line, and keeps the listed accounts' copies.
-    void copiesOfALostListAreSettledOnceTheListIsWhole_data()
+    // these may still name their accounts, and after: no record lets a copy go that no list
+    // names. A noted one goes once the list is whole, with one line.
+    void copiesOfALostListStayItsNotesSettleOnceItIsWhole_data()
     {
         QTest::addColumn<QString>("tool");
         QTest::addColumn<QString>("gap"); // "moved aside", "kept aside", "note waiting"
@@ -280,7 +281,7 @@ private slots:
             QTest::addRow("%s, a note waiting", tool) << QString::fromLatin1(tool) << "note waiting";
         }
     }
-    void copiesOfALostListAreSettledOnceTheListIsWhole()
+    void copiesOfALostListStayItsNotesSettleOnceItIsWhole()
     {
         QFETCH(QString, tool);
         QFETCH(QString, gap);
@@ -303,8 +304,10 @@ private slots:
             QVERIFY(SignInJournal::note(tool, noted.id, nullptr, std::nullopt, f.copyOwner));
             f.keychain.setWritesFail(true); // its removal fails at this start
         }
-        const QByteArray removed =
-            "removed the stored login of " + json::uuidText(lost.id).toUtf8() + ", which no account holds";
+        const QByteArray removed = "removed the stored login of " + json::uuidText(lost.id).toUtf8();
+        const QByteArray noteSettled = "Removed what a " + toolName(tool).toUtf8() +
+                                       " sign-in that did not end stored for " +
+                                       json::uuidText(noted.id).toUtf8();
 
         f.makeState();
         QVERIFY(f.waitForFlows());
@@ -323,16 +326,18 @@ private slots:
         f.destroyState();
         f.makeState();
         QVERIFY(f.waitForFlows());
-        QVERIFY(!hasLogin(f, tool, lost.id));
+        QVERIFY(hasLogin(f, tool, lost.id));
         QVERIFY(!hasLogin(f, tool, noted.id));
         QVERIFY(hasLogin(f, tool, held.id));
-        QCOMPARE(f.home.logText().count(removed), 1);
+        QCOMPARE(f.home.logText().count(noteSettled), gap == "note waiting" ? 1 : 0);
 
         f.destroyState();
         f.makeState();
         QVERIFY(f.waitForFlows());
         QVERIFY(hasLogin(f, tool, held.id));
-        QCOMPARE(f.home.logText().count(removed), 1);
+        QVERIFY(hasLogin(f, tool, lost.id));
+        QVERIFY(!f.home.logText().contains(removed));
+        QCOMPARE(f.home.logText().count(noteSettled), gap == "note waiting" ? 1 : 0);
         QCOMPARE(f.home.logText().count("which no account holds; trying again"), 0);
     }
 
@@ -418,7 +423,8 @@ private slots:
         QVERIFY(!hasLogin(f, "codex", unnamed.id));
         QCOMPARE(SignInJournal::pending("codex"), QList<QUuid>{named.id});
         QVERIFY(f.home.logText().contains(
-            "[recover] Kept what a Codex sign-in that did not end stored for " + json::uuidText(named.id).toUtf8() +
+            "[recover] Kept what a Codex sign-in that did not end stored for " +
+            json::uuidText(named.id).toUtf8() +
             ": accounts kept aside as com.kestrovane.accounts.unreadable may hold its account"));
     }
 

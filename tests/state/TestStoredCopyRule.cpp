@@ -3,6 +3,7 @@
 #include "AppStateFixture.h"
 
 #include "core/JsonCoding.h"
+#include "platform/CopyOwner.h"
 #include "platform/UserDefaults.h"
 #include "state/AccountListGaps.h"
 #include "state/AccountStore.h"
@@ -16,6 +17,7 @@ using namespace vondrel;
 using namespace vondrel::test;
 using state::StoredCopyRule;
 using Ask = StoredCopyRule::Ask;
+using state::SettingsIdentity;
 
 Q_DECLARE_METATYPE(StoredCopyRule::Ask)
 
@@ -35,80 +37,73 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fileProblem");
         QTest::addColumn<bool>("onDisk");
         QTest::addColumn<bool>("inMemory"); // listed, or owed a hand-over
-        QTest::addColumn<bool>("beingAdded");
         QTest::addColumn<QString>("gaps");
         QTest::addColumn<bool>("asideMayHold");
         QTest::addColumn<bool>("mayGo");
         const QString none;
-        // A removal needs no owner: the user chose the account.
-        QTest::newRow("removed") << Ask::removed << none << kOurs << none << false << false << false << none
-                                 << false << true;
+        // The user's removal takes these settings' copy, or one nobody marked; another
+        // settings' copy (or one two settings stored) stays theirs.
+        QTest::newRow("removed, own copy")
+            << Ask::removed << kOurs << kOurs << none << false << false << none << false << true;
+        QTest::newRow("removed, unmarked copy")
+            << Ask::removed << none << kOurs << none << false << false << none << false << true;
         QTest::newRow("removed, another settings' copy")
-            << Ask::removed << "other" << kOurs << none << false << false << false << none << false << true;
-        QTest::newRow("removed, while an add of its id runs")
-            << Ask::removed << none << kOurs << none << false << false << true << none << false << true;
+            << Ask::removed << "other" << kOurs << none << false << false << none << false << false;
+        QTest::newRow("removed, a shared copy")
+            << Ask::removed << CopyOwner::shared << kOurs << none << false << false << none << false << false;
         QTest::newRow("removed, list not whole")
-            << Ask::removed << none << kOurs << none << false << false << false << "aside" << true << true;
+            << Ask::removed << kOurs << kOurs << none << false << false << "aside" << true << true;
         QTest::newRow("removed, the file still lists it")
-            << Ask::removed << none << kOurs << none << true << false << false << none << false << false;
+            << Ask::removed << kOurs << kOurs << none << true << false << none << false << false;
         QTest::newRow("removed, listed or owed in memory")
-            << Ask::removed << none << kOurs << none << false << true << false << none << false << false;
+            << Ask::removed << kOurs << kOurs << none << false << true << none << false << false;
         QTest::newRow("removed, no identity")
-            << Ask::removed << none << none << none << false << false << false << none << false << false;
+            << Ask::removed << none << none << none << false << false << none << false << false;
         QTest::newRow("removed, the file is not this run's")
-            << Ask::removed << none << kOurs << "another file" << false << false << false << none << false
-            << false;
+            << Ask::removed << kOurs << kOurs << "another file" << false << false << none << false << false;
 
         // A new account's copy taken back after its list did not save: only a file that lists
         // it now (the save went through after all) or the list in memory keeps it.
-        QTest::newRow("taken back") << Ask::takenBack << kOurs << kOurs << none << false << false << true
-                                    << none << false << true;
+        QTest::newRow("taken back") << Ask::takenBack << kOurs << kOurs << none << false << false << none
+                                    << false << true;
         QTest::newRow("taken back, saves suspended")
-            << Ask::takenBack << none << none << none << false << false << true << none << false << true;
+            << Ask::takenBack << none << none << none << false << false << none << false << true;
         QTest::newRow("taken back, the file cannot be read")
-            << Ask::takenBack << kOurs << kOurs << "gone" << false << false << true << none << false << true;
+            << Ask::takenBack << kOurs << kOurs << "gone" << false << false << none << false << true;
         QTest::newRow("taken back, its save went through")
-            << Ask::takenBack << kOurs << kOurs << none << true << false << true << none << false << false;
+            << Ask::takenBack << kOurs << kOurs << none << true << false << none << false << false;
         QTest::newRow("taken back, listed in memory")
-            << Ask::takenBack << kOurs << kOurs << none << false << true << true << none << false << false;
+            << Ask::takenBack << kOurs << kOurs << none << false << true << none << false << false;
 
+        // No record lets a copy go that no list names, whatever the file says.
         QTest::newRow("nobody holds it, own copy")
-            << Ask::nobodyHolds << kOurs << kOurs << none << false << false << false << none << false << true;
+            << Ask::nobodyHolds << kOurs << kOurs << none << false << false << none << false << false;
         QTest::newRow("nobody holds it, another settings' copy")
-            << Ask::nobodyHolds << "other" << kOurs << none << false << false << false << none << false
-            << false;
+            << Ask::nobodyHolds << "other" << kOurs << none << false << false << none << false << false;
         QTest::newRow("nobody holds it, unmarked copy")
-            << Ask::nobodyHolds << none << kOurs << none << false << false << false << none << false << false;
+            << Ask::nobodyHolds << none << kOurs << none << false << false << none << false << false;
         QTest::newRow("nobody holds it, list not whole")
-            << Ask::nobodyHolds << kOurs << kOurs << none << false << false << false << "aside" << false
-            << false;
-        QTest::newRow("nobody holds it, being added")
-            << Ask::nobodyHolds << kOurs << kOurs << none << false << false << true << none << false << false;
+            << Ask::nobodyHolds << kOurs << kOurs << none << false << false << "aside" << false << false;
         QTest::newRow("nobody holds it, the file lists it")
-            << Ask::nobodyHolds << kOurs << kOurs << none << true << false << false << none << false << false;
+            << Ask::nobodyHolds << kOurs << kOurs << none << true << false << none << false << false;
         QTest::newRow("nobody holds it, owed a hand-over")
-            << Ask::nobodyHolds << kOurs << kOurs << none << false << true << false << none << false << false;
+            << Ask::nobodyHolds << kOurs << kOurs << none << false << true << none << false << false;
         QTest::newRow("nobody holds it, no identity")
-            << Ask::nobodyHolds << none << none << none << false << false << false << none << false << false;
+            << Ask::nobodyHolds << none << none << none << false << false << none << false << false;
         QTest::newRow("nobody holds it, the file is not this run's")
-            << Ask::nobodyHolds << kOurs << kOurs << "another file" << false << false << false << none
-            << false << false;
+            << Ask::nobodyHolds << kOurs << kOurs << "another file" << false << false << none << false
+            << false;
 
         QTest::newRow("sign-in leftover, noted for these settings")
-            << Ask::signInLeftover << kOurs << kOurs << none << false << false << false << none << false
-            << true;
+            << Ask::signInLeftover << kOurs << kOurs << none << false << false << none << false << true;
         QTest::newRow("sign-in leftover, list not whole but no part aside can hold it")
-            << Ask::signInLeftover << kOurs << kOurs << none << false << false << false << "aside" << false
-            << true;
+            << Ask::signInLeftover << kOurs << kOurs << none << false << false << "aside" << false << true;
         QTest::newRow("sign-in leftover, a part aside may hold it")
-            << Ask::signInLeftover << kOurs << kOurs << none << false << false << false << "aside" << true
-            << false;
+            << Ask::signInLeftover << kOurs << kOurs << none << false << false << "aside" << true << false;
         QTest::newRow("sign-in leftover, noted for other settings")
-            << Ask::signInLeftover << "other" << kOurs << none << false << false << false << none << false
-            << false;
+            << Ask::signInLeftover << "other" << kOurs << none << false << false << none << false << false;
         QTest::newRow("sign-in leftover, the file lists it")
-            << Ask::signInLeftover << kOurs << kOurs << none << true << false << false << none << false
-            << false;
+            << Ask::signInLeftover << kOurs << kOurs << none << true << false << none << false << false;
     }
     void decides()
     {
@@ -118,7 +113,6 @@ private Q_SLOTS:
         QFETCH(QString, fileProblem);
         QFETCH(bool, onDisk);
         QFETCH(bool, inMemory);
-        QFETCH(bool, beingAdded);
         QFETCH(QString, gaps);
         QFETCH(bool, asideMayHold);
         QFETCH(bool, mayGo);
@@ -129,8 +123,6 @@ private Q_SLOTS:
             facts.onDisk.insert(kId);
         if (inMemory)
             facts.inMemory.insert(kId);
-        if (beingAdded)
-            facts.beingAdded.insert(kId);
         facts.gaps = gaps;
         facts.asideMayHold = [asideMayHold](const QUuid& id, const std::optional<QStringList>&) {
             return asideMayHold && id == QUuid::fromString(kId);
@@ -192,7 +184,43 @@ private Q_SLOTS:
         QVERIFY(!mayGo(other));
     }
 
-    // What the state hands the login stores (their start's settle and their take-over after a
+    // A settings file of this run's identity that is not read whole lets no removal go: an
+    // account list that does not decode, or a file cut short, may list the account.
+    void aFileNotReadWholeLetsNothingGo_data()
+    {
+        QTest::addColumn<QByteArray>("accounts"); // the value's JSON text in the file
+        QTest::addColumn<bool>("cutShort");
+        QTest::newRow("an account that does not decode") << QByteArray(R"([{"id": 7}])") << false;
+        QTest::newRow("accounts not a list") << QByteArray(R"("not a list")") << false;
+        QTest::newRow("cut short") << QByteArray("[]") << true;
+    }
+    void aFileNotReadWholeLetsNothingGo()
+    {
+        QFETCH(QByteArray, accounts);
+        QFETCH(bool, cutShort);
+        TempHome home;
+        UserDefaults defaults(home.filePath(".config/Kestrovane/defaults.json"));
+        const QString settings = state::SettingsIdentity::adopt(defaults);
+        QVERIFY(!settings.isEmpty());
+        const QString id = json::uuidText(QUuid::createUuid());
+        const auto whyKept = [&] {
+            return StoredCopyRule::now(defaults, {}).whyKept({id, Ask::removed, settings, std::nullopt});
+        };
+        defaults.setValue(AccountStore::accountsKey, encodeAccounts({}));
+        QCOMPARE(whyKept(), QString()); // read whole, it lists nothing
+
+        QByteArray text = "{\"" + SettingsIdentity::key.toUtf8() + "\": \"" + settings.toUtf8() + "\", \"" +
+                          AccountStore::accountsKey.toUtf8() + "\": " + accounts + "}";
+        if (cutShort)
+            text.chop(2);
+        QVERIFY(QFile::remove(defaults.path()));
+        QFile file(defaults.path());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        QVERIFY2(!whyKept().isEmpty(), text.constData());
+    }
+
+    // What the state hands the login stores (their start's look and their take-over after a
     // store ask it): the same rule, over the held ids and the file on disk as it is when asked.
     void theStoresAskTheRule()
     {
@@ -206,11 +234,14 @@ private Q_SLOTS:
         const Account account = AppStateFixture::claudeAccount("a@example.com");
         const QString id = json::uuidText(account.id);
 
-        QVERIFY(source().allowsGoing(id, settings));
+        // Nobody holds it, and no record lets it go.
+        QVERIFY(!source().holds(id));
+        QCOMPARE(source().whyStays(id, settings), QStringLiteral("no record of these settings lets it go"));
         QVERIFY(!source().allowsGoing(id, QStringLiteral("another settings")));
         held->set({account});
         QVERIFY(source().holds(id));
-        QVERIFY(!source().allowsGoing(id, settings));
+        QCOMPARE(source().whyStays(id, settings),
+                 QStringLiteral("an account holds it or is owed a hand-over"));
         held->set({});
         // Another writer lists it on disk.
         UserDefaults(defaults.path()).setValue(AccountStore::accountsKey, encodeAccounts({account}));
