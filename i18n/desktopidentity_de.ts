@@ -4,16 +4,16 @@
 <context>
     <name>Vondrel</name>
     <message>
-        <source>A process that may be the Claude desktop app is running (%1), but it cannot be told apart from other programs started the same way, so it was left as it is and no second one was started. Quit the desktop app yourself, then try again.</source>
-        <translation>Ein Prozess, der die Claude-Desktop-App sein könnte, läuft (%1), lässt sich aber nicht von anderen, ebenso gestarteten Programmen unterscheiden. Er wurde daher nicht angetastet, und keine zweite App wurde gestartet. Beende die Desktop-App selbst und versuche es dann erneut.</translation>
+        <source>Quit the Claude desktop app yourself, then try again: a process that may be it is running (%1), but it cannot be told apart from other programs started the same way, so it was left as it is and no second one was started.</source>
+        <translation>Beende die Claude-Desktop-App selbst und versuche es dann erneut: Ein Prozess, der sie sein könnte, läuft (%1), lässt sich aber nicht von anderen, ebenso gestarteten Programmen unterscheiden. Er wurde daher nicht angetastet, und keine zweite App wurde gestartet.</translation>
     </message>
     <message>
         <source>Found the desktop app at %1. A process that may be the desktop app is running (%2), but it cannot be told apart from other programs started the same way, so switching leaves it alone and starts no second one. Quit the desktop app yourself; started again by &quot;Open Claude desktop as this account&quot;, it follows the accounts.</source>
         <translation>Desktop-App gefunden unter %1. Ein Prozess, der die Desktop-App sein könnte, läuft (%2), lässt sich aber nicht von anderen, ebenso gestarteten Programmen unterscheiden. Ein Wechsel lässt ihn daher in Ruhe und startet keine zweite App. Beende die Desktop-App selbst; neu gestartet über „Claude Desktop mit diesem Konto öffnen“ folgt sie den Konten.</translation>
     </message>
     <message>
-        <source>Switched Codex account, but a process that may be ChatGPT (Codex) is running (%1), and it cannot be told apart from other programs started the same way, so it was left as it is and keeps the previous account's login. Quit ChatGPT (Codex) yourself, then start it again.</source>
-        <translation>Codex-Konto gewechselt, aber ein Prozess, der ChatGPT (Codex) sein könnte, läuft (%1) und lässt sich nicht von anderen, ebenso gestarteten Programmen unterscheiden. Er wurde daher nicht angetastet und behält die Anmeldung des vorigen Kontos. Beende ChatGPT (Codex) selbst und starte es dann erneut.</translation>
+        <source>Quit ChatGPT (Codex) yourself, then start it again: the Codex account was switched, but a process that may be ChatGPT (Codex) is running (%1) and keeps the previous account's login, as it cannot be told apart from other programs started the same way and was left as it is.</source>
+        <translation>Beende ChatGPT (Codex) selbst und starte es dann erneut: Das Codex-Konto wurde gewechselt, aber ein Prozess, der ChatGPT (Codex) sein könnte, läuft (%1) und behält die Anmeldung des vorigen Kontos, da er sich nicht von anderen, ebenso gestarteten Programmen unterscheiden lässt und nicht angetastet wurde.</translation>
     </message>
 </context>
 </TS>

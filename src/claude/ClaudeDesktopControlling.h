@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopApps.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -32,6 +34,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> installedAppURL() = 0;
     // When no app is installed although something names one: why, in a sentence for the user.
     virtual QCoro::Task<QString> notInstalledReason() { co_return QString(); }
+    // Why the installed app, started otherwise than by the app or the desktop from its entry,
+    // may run without being listed; none when it would be seen.
+    virtual QCoro::Task<std::optional<DesktopApps::UnseenStart>> unseenStart() { co_return std::nullopt; }
     // Those known for sure first, then those that only look like the app.
     virtual QCoro::Task<QList<ClaudeDesktopInstance>> runningInstances() = 0;
     // Asks the instance to quit and waits: true once it is gone, false if it still runs at

@@ -219,23 +219,26 @@ QCoro::Task<bool> ClaudeDesktopService::isInstalled() const
     co_return appURL.has_value();
 }
 
-QCoro::Task<std::optional<ClaudeDesktopService::Doubt>> ClaudeDesktopService::doubt() const
+QCoro::Task<ClaudeDesktopService::Doubt> ClaudeDesktopService::doubt() const
 {
     const auto controller = m_controller;
+    Doubt doubt;
     const std::optional<QString> appURL = co_await controller->installedAppURL();
     if (!appURL) {
-        const QString why = co_await controller->notInstalledReason();
-        if (why.isEmpty())
-            co_return std::nullopt;
-        co_return Doubt{QString(), QString(), why};
+        doubt.why = co_await controller->notInstalledReason();
+        co_return doubt;
     }
+    doubt.install = *appURL;
     const QList<ClaudeDesktopInstance> instances = co_await controller->runningInstances();
     for (const ClaudeDesktopInstance& instance : instances) {
-        if (!instance.sure)
-            co_return Doubt{*appURL, QStringLiteral("pid %1, %2").arg(instance.pid).arg(instance.bundleURL),
-                            QString()};
+        if (instance.sure)
+            doubt.recognised.append(instance.pid);
+        else if (doubt.process.isEmpty())
+            doubt.process = QStringLiteral("pid %1, %2").arg(instance.pid).arg(instance.bundleURL);
     }
-    co_return std::nullopt;
+    if (instances.isEmpty())
+        doubt.unseen = co_await controller->unseenStart();
+    co_return doubt;
 }
 
 QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString dataDir, bool launchIfClosed,
@@ -269,8 +272,17 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
                           .arg(unsure->bundleURL));
         co_return Outcome::notSure(QStringLiteral("pid %1, %2").arg(unsure->pid).arg(unsure->bundleURL));
     }
+    // Nothing seen may still be a start of the app that cannot be seen: it keeps its login.
+    std::optional<DesktopApps::UnseenStart> unseen;
+    if (instances.isEmpty()) {
+        unseen = co_await self.m_controller->unseenStart();
+        if (unseen)
+            FileLog::warn(logcat::kClaudeDesktop,
+                          QStringLiteral("[follow] No desktop app seen, but one started from %1 would not be")
+                              .arg(unseen->form));
+    }
     if (instances.isEmpty() && !launchIfClosed)
-        co_return Outcome::notRunning();
+        co_return Outcome::notRunning(unseen);
 
     const bool onFolder = std::any_of(instances.cbegin(), instances.cend(),
                                       [&](const ClaudeDesktopInstance& i) { return i.dataDir == dataDir; });
@@ -330,7 +342,7 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
     }
     FileLog::info(logcat::kClaudeDesktop,
                   QStringLiteral("[follow] Relaunched desktop app on folder ") + dataDir);
-    co_return Outcome::relaunched();
+    co_return Outcome::relaunched(unseen);
 }
 
 } // namespace vondrel

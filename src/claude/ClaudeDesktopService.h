@@ -42,13 +42,23 @@ public:
         // process that may be the app ("pid N, PATH")
         QString failure;
         bool quitFirst = false; // `failed`: running instances were quit before the start failed
+        // `notRunning` and `relaunched`: nothing of the app was seen running, but a start of it
+        // the user made may run unseen, for this reason; it keeps its login, and one started
+        // now runs beside it.
+        std::optional<DesktopApps::UnseenStart> unseen;
 
         static Outcome failed(const QString& why) { return {Kind::failed, why}; }
         static Outcome failedAfterQuit(const QString& why) { return {Kind::failed, why, true}; }
         static Outcome notInstalled() { return {Kind::notInstalled, {}}; }
-        static Outcome notRunning() { return {Kind::notRunning, {}}; }
+        static Outcome notRunning(std::optional<DesktopApps::UnseenStart> unseen = std::nullopt)
+        {
+            return {Kind::notRunning, {}, false, std::move(unseen)};
+        }
         static Outcome alreadyOnFolder() { return {Kind::alreadyOnFolder, {}}; }
-        static Outcome relaunched() { return {Kind::relaunched, {}}; }
+        static Outcome relaunched(std::optional<DesktopApps::UnseenStart> unseen = std::nullopt)
+        {
+            return {Kind::relaunched, {}, false, std::move(unseen)};
+        }
         static Outcome quitTimedOut() { return {Kind::quitTimedOut, {}}; }
         // Something that may be the app runs, but is not known for sure: nothing was quit or started.
         static Outcome notSure(const QString& process) { return {Kind::notSure, process}; }
@@ -76,19 +86,24 @@ public:
     static QString dataDir(const QString& fromCommand, const QString& supportRoot);
 
     QCoro::Task<bool> isInstalled() const;
-    // What keeps the app from following the accounts, for the user to act on: nothing counts as
-    // installed although an entry names an app (`why` says which program is not found), or the
-    // install found (`install`) runs as a process that may be the app but is not known for sure
-    // (`process`, "pid N, PATH"), which no switch will touch.
+    // The install found and what runs of it, for the user to act on what keeps the app from
+    // following the accounts: nothing counts as installed although an entry names an app (`why`
+    // says which program is not found); the install found (`install`) runs as a process that
+    // may be the app but is not known for sure (`process`, "pid N, PATH"), which no switch will
+    // touch; or nothing of it is seen running, but a start the user made may run unseen
+    // (`unseen`).
     struct Doubt {
-        QString install;
+        QString install; // empty: nothing installed
         QString process;
         QString why;
+        std::optional<DesktopApps::UnseenStart> unseen;
+        QList<qint32> recognised; // the instances known for sure
 
         bool operator==(const Doubt&) const = default;
+        // Whether anything keeps the app from following.
+        bool standsInTheWay() const { return !why.isEmpty() || !process.isEmpty() || unseen.has_value(); }
     };
-    // None when nothing stands in the way.
-    QCoro::Task<std::optional<Doubt>> doubt() const;
+    QCoro::Task<Doubt> doubt() const;
     // The folder to start the app on, as it is now; none when it is no longer to be started.
     using FolderNow = std::function<std::optional<QString>()>;
     // What the follow does from now on: close the instances on other folders, start the app.

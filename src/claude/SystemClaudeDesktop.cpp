@@ -29,6 +29,12 @@ QFuture<std::optional<DesktopApps::MissingProgram>> findMissing(QThreadPool* poo
     return QtConcurrent::run(pool, [apps, spec] { return apps->missingProgram(spec); });
 }
 
+QFuture<std::optional<DesktopApps::UnseenStart>> findUnseen(QThreadPool* pool, DesktopApps* apps,
+                                                            const DesktopAppSpec& spec)
+{
+    return QtConcurrent::run(pool, [apps, spec] { return apps->unseenStart(spec); });
+}
+
 QFuture<QList<ClaudeDesktopInstance>> listInstances(QThreadPool* pool, DesktopApps* apps,
                                                     const DesktopAppSpec& spec)
 {
@@ -107,6 +113,12 @@ QCoro::Task<QString> SystemClaudeDesktop::notInstalledReason()
         co_return QString();
     co_return L10n::text("%1 names the program %2, which is not found.")
         .arg(missing->entry, missing->program);
+}
+
+QCoro::Task<std::optional<DesktopApps::UnseenStart>> SystemClaudeDesktop::unseenStart()
+{
+    const std::optional<DesktopApps::UnseenStart> unseen = co_await findUnseen(&m_jobs, &m_apps, m_spec);
+    co_return unseen;
 }
 
 QCoro::Task<QList<ClaudeDesktopInstance>> SystemClaudeDesktop::runningInstances()

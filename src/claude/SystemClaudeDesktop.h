@@ -35,6 +35,7 @@ public:
 
     QCoro::Task<std::optional<QString>> installedAppURL() override;
     QCoro::Task<QString> notInstalledReason() override;
+    QCoro::Task<std::optional<DesktopApps::UnseenStart>> unseenStart() override;
     QCoro::Task<QList<ClaudeDesktopInstance>> runningInstances() override;
     QCoro::Task<bool> quit(ClaudeDesktopInstance instance, std::chrono::milliseconds timeout) override;
     QCoro::Task<void> launch(QString appURL, QStringList arguments) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopApps.h"
+
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -36,6 +38,9 @@ struct CodexSwitchOutcome {
     // A process that may be the app but is not known for sure ("pid N, PATH"): left alone, so
     // it keeps the previous login.
     std::optional<QString> desktopLeftAlone;
+    // Nothing of the app was seen, but a start of it the user made may run unseen, for this
+    // reason: if open, it keeps the previous login.
+    std::optional<DesktopApps::UnseenStart> desktopUnseen;
 
     bool operator==(const CodexSwitchOutcome&) const = default;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopApps.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -26,6 +28,9 @@ public:
     // Processes that only look like the app (another program may run the same way): never
     // asked to quit, only named to the user.
     virtual QCoro::Task<QList<CodexDesktopApp>> lookalikes() { co_return QList<CodexDesktopApp>{}; }
+    // Why the installed app, started otherwise than by the app or the desktop from its entry,
+    // may run without being listed; none when it would be seen.
+    virtual QCoro::Task<std::optional<DesktopApps::UnseenStart>> unseenStart() { co_return std::nullopt; }
     // Asks each app to quit; does not wait. Apps that are gone are skipped.
     virtual QCoro::Task<void> quit(QList<CodexDesktopApp> apps) = 0;
     // Whether any process runs the app-server of the copy of the tool the app carries.

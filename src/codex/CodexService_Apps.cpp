@@ -175,6 +175,13 @@ CodexService::switchAccountRestartingAppServer(QUuid to, std::optional<QUuid> fr
                           .arg(lookalike.pid)
                           .arg(lookalike.bundleURL));
         outcome.desktopLeftAlone = QStringLiteral("pid %1, %2").arg(lookalike.pid).arg(lookalike.bundleURL);
+    } else if (apps.isEmpty()) {
+        outcome.desktopUnseen = co_await desktop().unseenStart();
+        if (outcome.desktopUnseen)
+            FileLog::warn(logcat::kCodexService,
+                          QStringLiteral("[desktop] No Codex desktop app seen, but one started from %1 would "
+                                         "not be")
+                              .arg(outcome.desktopUnseen->form));
     }
     co_return outcome;
 }

@@ -75,6 +75,16 @@ QCoro::Task<QList<CodexDesktopApp>> SystemCodexDesktop::lookalikes()
     co_return apps;
 }
 
+QCoro::Task<std::optional<DesktopApps::UnseenStart>> SystemCodexDesktop::unseenStart()
+{
+    DesktopApps* apps = &m_apps;
+    const DesktopAppSpec spec = m_spec;
+    QFuture<std::optional<DesktopApps::UnseenStart>> job =
+        QtConcurrent::run(m_jobs.pool(), [apps, spec] { return apps->unseenStart(spec); });
+    const std::optional<DesktopApps::UnseenStart> unseen = co_await job;
+    co_return unseen;
+}
+
 QCoro::Task<void> SystemCodexDesktop::quit(QList<CodexDesktopApp> apps)
 {
     co_await terminateAll(&m_jobs, &m_apps, m_spec, apps);

@@ -18,6 +18,7 @@ public:
 
     QCoro::Task<QList<CodexDesktopApp>> runningApps() override;
     QCoro::Task<QList<CodexDesktopApp>> lookalikes() override;
+    QCoro::Task<std::optional<DesktopApps::UnseenStart>> unseenStart() override;
     QCoro::Task<void> quit(QList<CodexDesktopApp> apps) override;
     QCoro::Task<bool> embeddedServerRunning() override;
     QCoro::Task<std::optional<QString>> reopen(CodexDesktopApp app) override;

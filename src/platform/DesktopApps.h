@@ -74,6 +74,24 @@ public:
         return std::nullopt;
     }
 
+    // Why a start of the installed app that is not its own (open()'s, or the desktop's from
+    // one of its entries) may run without being listed at all: a script or shell whose
+    // hand-over is not sure, a sandbox launcher, a self-mounting image. `form` names the
+    // program or script.
+    struct UnseenStart {
+        enum class Why { handOver, sandbox, image };
+        Why why = Why::handOver;
+        QString form;
+
+        bool operator==(const UnseenStart&) const = default;
+    };
+    // None when every start of the installed app is seen, or nothing is installed.
+    virtual std::optional<UnseenStart> unseenStart(const DesktopAppSpec& app) const
+    {
+        Q_UNUSED(app);
+        return std::nullopt;
+    }
+
     virtual AppListing listing(const DesktopAppSpec& app) const = 0;
     // The instances known for sure.
     QList<AppInstance> runningInstances(const DesktopAppSpec& app) const { return listing(app).sure; }
@@ -136,6 +154,7 @@ public:
 
     std::optional<QString> installedExecutable(const DesktopAppSpec& app) const override;
     std::optional<MissingProgram> missingProgram(const DesktopAppSpec& app) const override;
+    std::optional<UnseenStart> unseenStart(const DesktopAppSpec& app) const override;
     AppListing listing(const DesktopAppSpec& app) const override;
     bool isProcessAlive(qint64 pid) const override;
     bool stillRuns(qint64 pid, quint64 startTime) const override;

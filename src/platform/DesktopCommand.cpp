@@ -208,6 +208,8 @@ QString describe(Doubt doubt)
         return QStringLiteral("the script could not be read to its end");
     case Doubt::toldWhatToRun:
         return QStringLiteral("a shell is told what to run rather than given a script");
+    case Doubt::unknownFolder:
+        return QStringLiteral("the script changes to a folder not known for sure before a relative word");
     }
     return {};
 }
@@ -701,6 +703,22 @@ bool isPassedArguments(const QString& raw)
     return raw == passedArguments;
 }
 
+// The folder a `cd WORD` goes to, as far as it is sure: the ways scripts name their own folder.
+HandOver::Folder folderOfCd(QString word)
+{
+    word.remove(QLatin1Char('"'));
+    static const QSet<QString> own{QStringLiteral("$(dirname $0)"), QStringLiteral("$(dirname -- $0)"),
+                                   QStringLiteral("`dirname $0`"), QStringLiteral("${0%/*}")};
+    static const QSet<QString> resolved{
+        QStringLiteral("$(dirname $(readlink -f $0))"), QStringLiteral("$(dirname -- $(readlink -f -- $0))"),
+        QStringLiteral("$(dirname $(realpath $0))"), QStringLiteral("$(dirname -- $(realpath -- $0))")};
+    if (own.contains(word))
+        return HandOver::Folder::script;
+    if (resolved.contains(word))
+        return HandOver::Folder::resolvedScript;
+    return HandOver::Folder::unknown;
+}
+
 } // namespace
 
 HandOver handOver(const QByteArray& script)
@@ -735,7 +753,7 @@ HandOver handOver(const QByteArray& script)
                 previous == QStringLiteral("select") || previous == QStringLiteral("unset"))
                 forget(w);
             if (w == QStringLiteral("cd") || w == QStringLiteral("pushd") || w == QStringLiteral("popd"))
-                out.changesFolder = true;
+                out.folder = HandOver::Folder::unknown;
             if (w == QStringLiteral("set") || w == QStringLiteral("shift"))
                 argumentsChanged = true;
             if (w == QStringLiteral("eval") || w == QStringLiteral(".") || w == QStringLiteral("source") ||
@@ -806,6 +824,12 @@ HandOver handOver(const QByteArray& script)
             }
             out.words = words;
             return out;
+        }
+        if (name == QStringLiteral("cd") && arguments.size() == 1) {
+            // A later `cd` starts from wherever the one before went.
+            out.folder = out.folder == HandOver::Folder::unchanged ? folderOfCd(arguments.first())
+                                                                   : HandOver::Folder::unknown;
+            continue;
         }
         if (name == QStringLiteral("exit") || name == QStringLiteral("return")) {
             out.doubt = handsOverInBranch ? Doubt::conditional : Doubt::noHandOver;

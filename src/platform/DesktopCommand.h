@@ -40,6 +40,7 @@ enum class Doubt {
     readsOtherCode, // eval, `.`, source or a function of its own runs before the hand-over
     unbalanced,     // quotes, a here-document or a compound command left open
     toldWhatToRun,  // a shell given its commands (`sh -c`) rather than a script
+    unknownFolder,  // a relative word after a `cd` to a folder that is not known for sure
 };
 
 // The plain English of a doubt, for the diagnostic log.
@@ -53,7 +54,11 @@ QString describe(Doubt doubt);
 struct HandOver {
     std::optional<QStringList> words;
     Doubt doubt = Doubt::none;
-    bool changesFolder = false; // a `cd` runs before: relative words name nothing sure
+    // Where relative words of the hand-over are taken from once a `cd` ran before it: the
+    // script's own folder (`cd "$(dirname "$0")"`), the folder of the file a link to it names,
+    // or one not known for sure.
+    enum class Folder { unchanged, script, resolvedScript, unknown };
+    Folder folder = Folder::unchanged;
 };
 HandOver handOver(const QByteArray& script);
 

@@ -7,6 +7,7 @@
 #include "settings/ToolPageParts.h"
 #include "state/AppState.h"
 #include "state/ClaudeDesktopFolders.h"
+#include "state/DesktopDoubtText.h"
 #include "state/ToolSetup.h"
 
 #include <QCheckBox>
@@ -21,9 +22,6 @@
 #include <QVBoxLayout>
 
 namespace vondrel {
-
-namespace {
-}
 
 QStringList ClaudeDesktopPage::folderNames(const QList<ClaudeDesktopService::Folder>& folders,
                                            const Account& account)
@@ -176,9 +174,8 @@ QCoro::Task<void> ClaudeDesktopPage::checkDoubt()
 {
     QPointer<ClaudeDesktopPage> self(this);
     const quint64 showing = m_showing;
-    QCoro::Task<std::optional<ClaudeDesktopService::Doubt>> job =
-        m_context.state.toolSetup().claudeDesktopDoubt();
-    const std::optional<ClaudeDesktopService::Doubt> doubt = co_await job;
+    QCoro::Task<ClaudeDesktopService::Doubt> job = m_context.state.toolSetup().claudeDesktopDoubt();
+    const ClaudeDesktopService::Doubt doubt = co_await job;
     if (!self || showing != self->m_showing)
         co_return;
     m_doubt = doubt;
@@ -186,21 +183,40 @@ QCoro::Task<void> ClaudeDesktopPage::checkDoubt()
     Q_EMIT doubtChecked();
 }
 
-void ClaudeDesktopPage::updateDoubt()
+QString ClaudeDesktopPage::statusText(const ClaudeDesktopService::Doubt& doubt)
 {
-    m_doubtNote->setVisible(m_doubt.has_value());
-    if (!m_doubt)
-        return;
-    if (m_doubt->process.isEmpty()) {
-        m_doubtNote->setText(ClaudeDesktopFolders::notInstalledText(m_doubt->why));
-        return;
-    }
-    m_doubtNote->setText(
-        L10n::text("Found the desktop app at %1. A process that may be the desktop app is running (%2), "
+    if (doubt.install.isEmpty())
+        return ClaudeDesktopFolders::notInstalledText(doubt.why);
+    if (!doubt.process.isEmpty()) {
+        return L10n::text(
+                   "Found the desktop app at %1. A process that may be the desktop app is running (%2), "
                    "but it cannot be told apart from other programs started the same way, so switching "
                    "leaves it alone and starts no second one. Quit the desktop app yourself; started "
                    "again by \"Open Claude desktop as this account\", it follows the accounts.")
-            .arg(m_doubt->install, m_doubt->process));
+            .arg(doubt.install, doubt.process);
+    }
+    if (doubt.unseen) {
+        return L10n::text(
+                   "Found the desktop app at %1. No running desktop app is seen, but one started another "
+                   "way than \"Open Claude desktop as this account\" would not be, since %2. If it is "
+                   "open, quit it, then open it with \"Open Claude desktop as this account\": then it "
+                   "follows the accounts.")
+            .arg(doubt.install, unseenStartText(*doubt.unseen));
+    }
+    if (doubt.recognised.isEmpty())
+        return L10n::text("Found the desktop app at %1. It is not running.").arg(doubt.install);
+    QStringList pids;
+    for (const qint32 pid : doubt.recognised)
+        pids << QStringLiteral("pid %1").arg(pid);
+    return L10n::text("Found the desktop app at %1. It is running (%2) and follows the accounts.")
+        .arg(doubt.install, pids.join(QStringLiteral(", ")));
+}
+
+void ClaudeDesktopPage::updateDoubt()
+{
+    m_doubtNote->setVisible(m_doubt.has_value());
+    if (m_doubt)
+        m_doubtNote->setText(statusText(*m_doubt));
 }
 
 void ClaudeDesktopPage::retranslate()

@@ -45,6 +45,9 @@ public:
     static QString tagFor(const Account& account);
 
     void retranslate();
+    // What the page says of the desktop app: the install found, whether a running app was
+    // recognised, and why not.
+    static QString statusText(const ClaudeDesktopService::Doubt& doubt);
 
     // For tests.
     QCheckBox* followToggle() const { return m_follow; }

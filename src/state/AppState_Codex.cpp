@@ -181,20 +181,32 @@ QCoro::Task<AppState::TextRender> AppState::runCodexSwitch(Account target, Optio
             markUnstoredLive(AIProviderType::codex, *error.text());
         throw;
     }
+    // Each thing the switch left undone is told: one does not hide another.
+    QList<TextRender> parts;
     if (outcome.appServer.kind == CodexAppServerRestart::Kind::failed)
-        afterSwitch = [reason = outcome.appServer.reason] {
+        parts.append([reason = outcome.appServer.reason] {
             return L10n::text("Switched Codex account, but the Codex app-server could not be restarted: "
                               "%1. Restart it with `codex app-server daemon restart`.")
                 .arg(reason);
-        };
-    else if (outcome.desktopReopenError)
-        afterSwitch = [reason = *outcome.desktopReopenError] {
+        });
+    if (outcome.desktopReopenError)
+        parts.append([reason = *outcome.desktopReopenError] {
             return L10n::text("Switched Codex account, but ChatGPT (Codex) could not be reopened: %1")
                 .arg(reason);
-        };
-    else if (outcome.desktopLeftAlone)
-        afterSwitch = [process = *outcome.desktopLeftAlone] {
+        });
+    if (outcome.desktopLeftAlone)
+        parts.append([process = *outcome.desktopLeftAlone] {
             return desktopLeftAloneText(DoubtedDesktop::codex, process);
+        });
+    if (outcome.desktopUnseen)
+        parts.append(
+            [unseen = *outcome.desktopUnseen] { return desktopUnseenText(DoubtedDesktop::codex, unseen); });
+    if (!parts.isEmpty())
+        afterSwitch = [parts] {
+            QStringList texts;
+            for (const TextRender& part : parts)
+                texts.append(part());
+            return texts.join(QLatin1Char('\n'));
         };
     co_return afterSwitch;
 }

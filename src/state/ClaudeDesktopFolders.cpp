@@ -190,8 +190,20 @@ ClaudeDesktopFolders::TextRender ClaudeDesktopFolders::message(const ClaudeDeskt
             return desktopLeftAloneText(DoubtedDesktop::claude, process);
         };
     case Kind::notRunning:
-    case Kind::alreadyOnFolder:
+        if (outcome.unseen) {
+            return [unseen = *outcome.unseen] {
+                return desktopUnseenText(DoubtedDesktop::claude, unseen);
+            };
+        }
+        break;
     case Kind::relaunched:
+        if (outcome.unseen) {
+            return [unseen = *outcome.unseen] {
+                return desktopOpenedBesideUnseenText(unseen);
+            };
+        }
+        break;
+    case Kind::alreadyOnFolder:
         break;
     }
     return {};

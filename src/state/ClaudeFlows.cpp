@@ -339,9 +339,8 @@ QCoro::Task<void> ClaudeFlows::openDesktop(Account account)
     const bool installed = co_await installedTask;
     if (!installed) {
         auto doubtTask = m_desktopFolders.desktop().doubt();
-        const std::optional<ClaudeDesktopService::Doubt> doubt = co_await doubtTask;
-        m_hooks.banner.set(
-            [why = doubt ? doubt->why : QString()] { return ClaudeDesktopFolders::notInstalledText(why); });
+        const ClaudeDesktopService::Doubt doubt = co_await doubtTask;
+        m_hooks.banner.set([why = doubt.why] { return ClaudeDesktopFolders::notInstalledText(why); });
         co_return;
     }
     QString folder;

@@ -51,10 +51,10 @@ QCoro::Task<QList<ClaudeDesktopService::Folder>> ToolSetup::claudeDesktopFolders
     co_return folders;
 }
 
-QCoro::Task<std::optional<ClaudeDesktopService::Doubt>> ToolSetup::claudeDesktopDoubt() const
+QCoro::Task<ClaudeDesktopService::Doubt> ToolSetup::claudeDesktopDoubt() const
 {
     const ClaudeDesktopService desktop = m_claudeDesktop;
-    const std::optional<ClaudeDesktopService::Doubt> doubt = co_await desktop.doubt();
+    const ClaudeDesktopService::Doubt doubt = co_await desktop.doubt();
     co_return doubt;
 }
 

@@ -34,8 +34,8 @@ public:
     QCoro::Task<std::optional<QString>> latestClaudeVersion();
     // The desktop app's data folders, read on a worker thread.
     QCoro::Task<QList<ClaudeDesktopService::Folder>> claudeDesktopFolders() const;
-    // What keeps the desktop app from following the accounts; none when nothing does.
-    QCoro::Task<std::optional<ClaudeDesktopService::Doubt>> claudeDesktopDoubt() const;
+    // The desktop app's install, what runs of it and what keeps it from following the accounts.
+    QCoro::Task<ClaudeDesktopService::Doubt> claudeDesktopDoubt() const;
 
     // The executable of Codex (`codex`) or Antigravity (`agy`), none when not found.
     QCoro::Task<std::optional<QString>> binaryPath(AIProviderType tool);

@@ -267,8 +267,7 @@ private Q_SLOTS:
             m_home->filePath(QStringLiteral(".local/share/applications/claude-desktop.desktop"));
         const QString why =
             entry + QStringLiteral(" names the program desk-runtime-nowhere, which is not found.");
-        QCOMPARE(QCoro::waitFor(s.doubt()),
-                 std::optional(ClaudeDesktopService::Doubt{QString(), QString(), why}));
+        QCOMPARE(QCoro::waitFor(s.doubt()), (ClaudeDesktopService::Doubt{QString(), QString(), why}));
         QCOMPARE(QCoro::waitFor(s.follow(QStringLiteral("Claude-a"), true)),
                  (Outcome{Outcome::Kind::notInstalled, why}));
         QVERIFY(launches().isEmpty());
@@ -593,7 +592,7 @@ private Q_SLOTS:
         QFile::setPermissions(sh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         installEntry(sh + QStringLiteral(" -c \"") + script.replace(QStringLiteral("{app}"), m_appPath) +
                      QStringLiteral("\""));
-        // A shell told what to run is never taken for the app: the test ends its start itself.
+        // Where the shell is not followed the app is not known: the test ends its start itself.
         const auto reap = qScopeGuard([&] {
             for (const qint64 pid : runningFrom(m_appPath))
                 ::kill(pid_t(pid), SIGKILL);
@@ -610,6 +609,44 @@ private Q_SLOTS:
         QCOMPARE(outcome, Outcome::failed(entry + " does not pass the account's folder on to the app, so it "
                                                   "was not started."));
         QVERIFY(launches().isEmpty());
+    }
+
+    // A start script that goes to a folder not known before it hands over: what the user
+    // started of it cannot be seen. The switch leaves it and says a start of the app may run
+    // unseen; "Open … as" starts one and says the same of an earlier one; what it started is
+    // its own and followed from then on.
+    void appThatMayRunUnseenIsTold()
+    {
+        const QString sh = m_home->filePath(QStringLiteral("bin/sh"));
+        QVERIFY(QDir().mkpath(QFileInfo(sh).absolutePath()));
+        QVERIFY(QFile::copy(QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath(), sh));
+        QFile::setPermissions(sh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString script =
+            m_home->writeFile(QStringLiteral("opt/Claude/start.sh"),
+                              "#!" + QFile::encodeName(sh) + "\ncd \"$CLAUDE_HOME\"\nexec ./claude \"$@\"\n",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_spec = DesktopAppSpec{m_spec.bundleId, {script}, {}};
+        qputenv("CLAUDE_HOME", QFile::encodeName(QFileInfo(m_appPath).absolutePath()));
+        const auto unset = qScopeGuard([] { qunsetenv("CLAUDE_HOME"); });
+        const DesktopApps::UnseenStart unseen{DesktopApps::UnseenStart::Why::handOver, script};
+
+        const qint64 byUser = startInstance({folderArg("Claude-a")}, false, script);
+        QVERIFY(byUser > 0);
+        QVERIFY(runningPids().isEmpty());
+        const ClaudeDesktopService s = service();
+        QCOMPARE(QCoro::waitFor(s.doubt()),
+                 (ClaudeDesktopService::Doubt{script, QString(), QString(), unseen, {}}));
+        QCOMPARE(QCoro::waitFor(s.follow(QStringLiteral("Claude-b"), false)), Outcome::notRunning(unseen));
+        QVERIFY(launches().isEmpty());
+
+        QCOMPARE(QCoro::waitFor(s.follow(QStringLiteral("Claude-b"), true)), Outcome::relaunched(unseen));
+        QTRY_COMPARE(launches(), QStringList{folderArg("Claude-b")});
+        QVERIFY(processExists(byUser));
+        QTRY_COMPARE(runningPids().size(), 1);
+        const qint64 opened = runningPids().first();
+        QCOMPARE(QCoro::waitFor(s.doubt()),
+                 (ClaudeDesktopService::Doubt{script, QString(), QString(), std::nullopt, {qint32(opened)}}));
+        QCOMPARE(QCoro::waitFor(s.follow(QStringLiteral("Claude-b"), false)), Outcome::alreadyOnFolder());
     }
 
     // A downloaded entry made executable, as users are told to: the follow starts the app.

@@ -98,6 +98,7 @@ QList<qint64> pidsOf(const QList<AppInstance>& instances)
 
 using Doubt = DesktopCommand::Doubt;
 Q_DECLARE_METATYPE(Doubt)
+Q_DECLARE_METATYPE(DesktopCommand::HandOver::Folder)
 
 class TestDesktopApps : public QObject {
     Q_OBJECT
@@ -199,10 +200,10 @@ private Q_SLOTS:
             << "env LANG=C.UTF-8 {python} {script} %U" << QStringList{"opened"} << QStringList{"app"};
         QTest::newRow("env told more: not sure")
             << "env -i {python} {script}" << QStringList{} << QStringList{};
-        // The stand-in shell runs nothing: the launcher's app cannot be found.
-        QTest::newRow("shell told what to run: not sure")
-            << "{sh} -c \"exec {python} {script} \\\"\\$@\\\"\" sh %u" << QStringList{}
-            << QStringList{"opened"};
+        // Its commands are read as a script's: what they hand over to looks like the app. The
+        // stand-in shell runs nothing, so the opened start's app cannot be found.
+        QTest::newRow("shell given its commands") << "{sh} -c \"exec {python} {script} \\\"\\$@\\\"\" sh %u"
+                                                  << QStringList{} << QStringList{"opened", "app"};
         QTest::newRow("program of its own, options name nothing")
             << "{real} --no-sandbox %U" << QStringList{"opened", "real"} << QStringList{};
     }
@@ -516,18 +517,31 @@ private Q_SLOTS:
     // What cannot be followed is named with its reason, for the user to be told.
     void unsureHandOversAreNamed_data()
     {
-        QTest::addColumn<QString>("script"); // the wrapper's body; empty: an entry running `sh -c`
+        QTest::addColumn<QString>("script");    // the wrapper's body, or the options and commands of `sh`
+        QTest::addColumn<bool>("shellInEntry"); // an entry running `sh OPTIONS "SCRIPT" sh %U`
         QTest::addColumn<QList<QStringList>>("commands"); // {real}
         QTest::addColumn<Doubt>("doubt");                 // none: nothing unsure
         QTest::newRow("plain wrapper")
-            << "exec \"{real}\" \"$@\"" << QList<QStringList>{{"{real}"}} << Doubt::none;
+            << "exec \"{real}\" \"$@\"" << false << QList<QStringList>{{"{real}"}} << Doubt::none;
         QTest::newRow("hand-over in a branch") << "if [ -x \"{real}\" ]; then exec \"{real}\" \"$@\"; fi"
-                                               << QList<QStringList>{} << Doubt::conditional;
-        QTest::newRow("sh -c entry") << QString() << QList<QStringList>{} << Doubt::toldWhatToRun;
+                                               << false << QList<QStringList>{} << Doubt::conditional;
+        QTest::newRow("a relative program after a cd to a folder not known")
+            << "cd \"$DESK_HOME\"\nexec ./real \"$@\"" << false << QList<QStringList>{}
+            << Doubt::unknownFolder;
+        QTest::newRow("a relative argument after a cd to a folder not known")
+            << "cd \"$DESK_HOME\"\nexec \"{real}\" app.js" << false << QList<QStringList>{}
+            << Doubt::unknownFolder;
+        QTest::newRow("sh -c entry, read as a script")
+            << "-c \"exec {real} \\\"\\$@\\\"\"" << true << QList<QStringList>{{"{real}"}} << Doubt::none;
+        QTest::newRow("sh -c entry, hand-over in a branch")
+            << "-c \"if true; then exec {real}; fi\"" << true << QList<QStringList>{} << Doubt::conditional;
+        QTest::newRow("sh with other options")
+            << "-lc \"exec {real}\"" << true << QList<QStringList>{} << Doubt::toldWhatToRun;
     }
     void unsureHandOversAreNamed()
     {
         QFETCH(QString, script);
+        QFETCH(bool, shellInEntry);
         QFETCH(QList<QStringList>, commands);
         QFETCH(Doubt, doubt);
         test::TempHome home;
@@ -537,10 +551,10 @@ private Q_SLOTS:
             c.replaceInStrings(QStringLiteral("{real}"), real);
         DesktopAppSpec spec{QStringLiteral("com.example.desk"), {}, {}};
         QString unsure = sh;
-        if (script.isEmpty()) {
+        if (shellInEntry) {
             home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
-                           "[Desktop Entry]\nName=Desk\nExec=" + QFile::encodeName(sh) + " -c \"exec " +
-                               QFile::encodeName(real) + "\"\n");
+                           "[Desktop Entry]\nName=Desk\nExec=" + QFile::encodeName(sh) + " " +
+                               script.replace(QStringLiteral("{real}"), real).toUtf8() + " sh %U\n");
             spec.desktopEntryNames = {QStringLiteral("desk-app.desktop")};
         } else {
             unsure = home.writeFile(QStringLiteral("apps/bin/desk-app"),
@@ -554,6 +568,106 @@ private Q_SLOTS:
         using Unsure = QList<std::pair<QString, Doubt>>;
         const Unsure expected = doubt == Doubt::none ? Unsure() : Unsure{{unsure, doubt}};
         QCOMPARE(recognition.unsure, expected);
+        // What is not followed is what the user is told a start of the app may run unseen for.
+        using Unseen = std::optional<DesktopApps::UnseenStart>;
+        const Unseen unseen =
+            doubt == Doubt::none
+                ? Unseen()
+                : Unseen(DesktopApps::UnseenStart{DesktopApps::UnseenStart::Why::handOver, unsure});
+        QCOMPARE(LinuxDesktopApps().unseenStart(spec), unseen);
+    }
+
+    // Where a script goes with `cd` before it hands over: its own folder, named the ways
+    // scripts name it, is sure; anything else is not.
+    void handOverFolder_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<DesktopCommand::HandOver::Folder>("folder");
+        using Folder = DesktopCommand::HandOver::Folder;
+        QTest::newRow("no cd") << "exec ./real \"$@\"" << Folder::unchanged;
+        QTest::newRow("its own folder") << "cd \"$(dirname \"$0\")\"\nexec ./real \"$@\"" << Folder::script;
+        QTest::newRow("its own folder, backquotes") << "cd `dirname \"$0\"`; exec ./real" << Folder::script;
+        QTest::newRow("its own folder, by parameter")
+            << "set -e\ncd \"${0%/*}\"\nexec ./real \"$@\"" << Folder::script;
+        QTest::newRow("the folder of the file it links to")
+            << "cd \"$(dirname \"$(readlink -f \"$0\")\")\"\nexec ./real \"$@\"" << Folder::resolvedScript;
+        QTest::newRow("a variable") << "cd \"$DESK_HOME\"\nexec ./real" << Folder::unknown;
+        QTest::newRow("a second cd") << "cd \"$(dirname \"$0\")\"\ncd lib\nexec ./real" << Folder::unknown;
+        QTest::newRow("in a branch") << "if true; then cd /opt; fi\nexec ./real" << Folder::unknown;
+        QTest::newRow("in a list") << "cd \"$(dirname \"$0\")\" || exit 1\nexec ./real" << Folder::unknown;
+        QTest::newRow("pushd") << "pushd /opt\nexec ./real" << Folder::unknown;
+    }
+    void handOverFolder()
+    {
+        QFETCH(QString, script);
+        QFETCH(DesktopCommand::HandOver::Folder, folder);
+        const DesktopCommand::HandOver found = DesktopCommand::handOver(script.toUtf8());
+        QCOMPARE(found.doubt, Doubt::none);
+        QVERIFY(found.words && found.words->first() == QStringLiteral("./real"));
+        QCOMPARE(found.folder, folder);
+    }
+
+    // The start script of a tarball: it goes to its own folder and hands over to the program
+    // beside it. Started by the user, the app is followed; through a folder that is not known,
+    // nothing names it, and that is told.
+    void startScriptThatChangesFolder_data()
+    {
+        QTest::addColumn<QString>("cd");
+        QTest::addColumn<bool>("throughLink"); // installed and started through a link to it
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("its own folder") << "cd \"$(dirname \"$0\")\"" << false << true;
+        QTest::newRow("through a link, the folder of its file")
+            << "cd \"$(dirname \"$(readlink -f \"$0\")\")\"" << true << true;
+        QTest::newRow("a folder not known") << "cd \"$DESK_HOME\"" << false << false;
+    }
+    void startScriptThatChangesFolder()
+    {
+        QFETCH(QString, cd);
+        QFETCH(bool, throughLink);
+        QFETCH(bool, followed);
+        test::TempHome home;
+        const QString real = installFakeApp(home, QStringLiteral("opt/desk/desk"));
+        const QString sh = installShell(home, QStringLiteral("apps/bin/sh"));
+        const QString script =
+            home.writeFile(QStringLiteral("apps/opt/desk/start.sh"),
+                           "#!" + QFile::encodeName(sh) + "\n" + cd.toUtf8() + "\nexec ./desk \"$@\"\n",
+                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // A link in another folder, as a tarball's script is often installed.
+        const QString link = home.filePath(QStringLiteral("bin/desk"));
+        QDir().mkpath(QFileInfo(link).absolutePath());
+        QVERIFY(QFile::link(script, link));
+        const QString installed = throughLink ? link : script;
+        const DesktopAppSpec spec{QStringLiteral("com.example.desk"), {installed}, {}};
+        const ScopedPath path(QStringLiteral("/usr/bin:/bin"));
+        LinuxDesktopApps apps;
+
+        QProcess byUser;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DESK_HOME"), QFileInfo(real).absolutePath());
+        byUser.setProcessEnvironment(env);
+        byUser.start(installed, {QStringLiteral("--user-data-dir=/x")});
+        QVERIFY(byUser.waitForStarted());
+        const auto cleanup = qScopeGuard([&] {
+            byUser.kill();
+            byUser.waitForFinished(5000);
+        });
+        // Once the script has handed over: argv[0] is then the relative word.
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(byUser.processId());
+        QTRY_COMPARE(QFileInfo(exe).symLinkTarget(), real);
+
+        const AppListing listing = apps.listing(spec);
+        QCOMPARE(pidsOf(listing.sure), followed ? QList<qint64>{byUser.processId()} : QList<qint64>{});
+        QVERIFY(listing.unsure.isEmpty());
+        using Unseen = std::optional<DesktopApps::UnseenStart>;
+        QCOMPARE(apps.unseenStart(spec),
+                 followed
+                     ? Unseen()
+                     : Unseen(DesktopApps::UnseenStart{DesktopApps::UnseenStart::Why::handOver, installed}));
+        QCOMPARE(apps.terminate(spec, byUser.processId()), followed);
+        if (followed)
+            QVERIFY(byUser.waitForFinished(5000));
+        else
+            QCOMPARE(byUser.state(), QProcess::Running);
     }
 
     // An entry whose command names the app by a relative path, run from the entry's Path: only
@@ -992,6 +1106,123 @@ private Q_SLOTS:
         QVERIFY(apps.terminate(spec, child));
         QTRY_VERIFY(!processExists(child));
         QTRY_VERIFY(!processExists(*opened));
+    }
+
+    // The sandbox launcher the user started from a folder of their own: its words name the app
+    // to the launcher wherever it runs, so it looks like the app and is told, never signalled.
+    // Once a sandbox's own processes are all that runs, nothing names the app: that is told too.
+    void sandboxStartedByTheUserIsTold()
+    {
+        test::TempHome home;
+        const QString launcher = installFakeApp(home, QStringLiteral("bin/flatpak"));
+        const QString app = installFakeApp(home, QStringLiteral("sandbox/desk"));
+        home.writeFile(QStringLiteral(".local/share/applications/com.example.Desk.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Desk\nExec=" + QFile::encodeName(launcher) +
+                           " run --command=desk com.example.Desk %U\n");
+        const DesktopAppSpec spec{
+            QStringLiteral("com.example.desk"), {}, {QStringLiteral("com.example.Desk.desktop")}};
+        const DesktopApps::UnseenStart sandbox{DesktopApps::UnseenStart::Why::sandbox, launcher};
+        LinuxDesktopApps apps;
+        QCOMPARE(apps.unseenStart(spec), std::optional(sandbox));
+
+        QProcess byUser;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VONDREL_FAKE_APP_STAY_PARENT_OF"), app);
+        byUser.setProcessEnvironment(env);
+        byUser.setWorkingDirectory(QFileInfo(app).absolutePath());
+        byUser.start(launcher, {QStringLiteral("run"), QStringLiteral("--command=desk"),
+                                QStringLiteral("com.example.Desk")});
+        QVERIFY2(byUser.waitForStarted(), qPrintable(byUser.errorString()));
+        const DesktopAppSpec appProgram{QString(), {app}, {}};
+        const auto cleanup = qScopeGuard([&] {
+            for (const AppInstance& i : apps.runningInstances(appProgram))
+                ::kill(pid_t(i.pid), SIGKILL);
+            byUser.kill();
+            byUser.waitForFinished(5000);
+        });
+        QTRY_COMPARE(apps.runningInstances(appProgram).size(), 1);
+        const qint64 child = apps.runningInstances(appProgram).first().pid;
+        const AppListing listing = apps.listing(spec);
+        QVERIFY(listing.sure.isEmpty());
+        QCOMPARE(pidsOf(listing.unsure), QList<qint64>{byUser.processId()});
+        QVERIFY(!apps.terminate(spec, byUser.processId()));
+        QVERIFY(!apps.terminate(spec, child));
+
+        // A sandbox of its own processes, read from a folder laid out as /proc: the launcher
+        // has become the sandbox's, the app runs under a path inside it.
+        const QString proc = home.filePath(QStringLiteral("proc"));
+        const QString session = QStringLiteral("0::/user.slice/user-1000.slice/session-2.scope\n");
+        addFakeProcess(proc, 7200001, 1, 100, QStringLiteral("/usr/bin/bwrap"),
+                       QByteArrayLiteral("bwrap\0--die-with-parent\0desk"), session);
+        addFakeProcess(proc, 7200002, 7200001, 101, QStringLiteral("/usr/bin/bwrap"),
+                       QByteArrayLiteral("bwrap\0--die-with-parent\0desk"), session);
+        addFakeProcess(proc, 7200003, 7200002, 102, QStringLiteral("/app/bin/desk"),
+                       QByteArrayLiteral("/app/bin/desk\0--user-data-dir=/x"), session);
+        const AppListing sandboxed = LinuxDesktopApps(proc).listing(spec);
+        QVERIFY(sandboxed.sure.isEmpty() && sandboxed.unsure.isEmpty());
+        QCOMPARE(LinuxDesktopApps(proc).unseenStart(spec), std::optional(sandbox));
+    }
+
+    // Entries the app's entry names do not find, found by what they start: one the user made
+    // that starts the app's own program, and one an image integrator made from the app's entry
+    // that starts a self-mounting image. What the desktop started from them is the app; an
+    // entry only named like the app's that starts another program is not the app's.
+    void entriesFoundByWhatTheyStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("program"); // "real", "image" or "other"
+        QTest::addColumn<bool>("found");
+        QTest::newRow("the user's entry for the app's program") << "my-desk.desktop"
+                                                                << "real" << true;
+        QTest::newRow("an integrator's entry for an image") << "appimagekit_0f3a9c-desk-app.desktop"
+                                                            << "image" << true;
+        QTest::newRow("named after the app, starting another program")
+            << "appimagekit_0f3a9c-desk-app.desktop"
+            << "other" << false;
+        QTest::newRow("an image under another name") << "my-desk.desktop"
+                                                     << "image" << false;
+    }
+    void entriesFoundByWhatTheyStart()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, program);
+        QFETCH(bool, found);
+        test::TempHome home;
+        const QString real = installFakeApp(home, QStringLiteral("opt/desk/real"));
+        const QString other = installFakeApp(home, QStringLiteral("bin/other"));
+        const QString image = installFakeApp(home, QStringLiteral("Applications/Desk.image"));
+        {
+            // The image's magic sits in the padding of the program's header.
+            QFile f(image);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(8));
+            QCOMPARE(f.write(QByteArray("AI\x02", 3)), 3);
+        }
+        const QString started = program == "real" ? real : program == "image" ? image : other;
+        const QString entry = home.writeFile(QStringLiteral(".local/share/applications/") + name,
+                                             "[Desktop Entry]\nType=Application\nName=Desk\nExec=" +
+                                                 QFile::encodeName(started) + " --no-sandbox %U\n");
+        // A program the spec names only when the row starts it.
+        const DesktopAppSpec spec{QStringLiteral("com.example.desk"),
+                                  program == "real" ? QStringList{real} : QStringList{},
+                                  {QStringLiteral("desk-app.desktop")}};
+        const QString proc = home.filePath(QStringLiteral("proc"));
+        QString id = name.chopped(8);
+        id.replace(QLatin1Char('-'), QStringLiteral("\\x2d"));
+        addFakeProcess(
+            proc, 7300001, 1, 100, QStringLiteral("/tmp/.mount_Desk/desk"), "/tmp/.mount_Desk/desk",
+            "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-" + id + "-4242.scope\n");
+        LinuxDesktopApps apps(proc);
+        const AppListing listing = apps.listing(spec);
+        QCOMPARE(pidsOf(listing.sure), found ? QList<qint64>{7300001} : QList<qint64>{});
+        QVERIFY(listing.unsure.isEmpty());
+        if (program == "real")
+            return; // installed as its program
+        QCOMPARE(apps.installedExecutable(spec), found ? std::optional(entry) : std::nullopt);
+        using Unseen = std::optional<DesktopApps::UnseenStart>;
+        QCOMPARE(apps.unseenStart(spec),
+                 found ? Unseen(DesktopApps::UnseenStart{DesktopApps::UnseenStart::Why::image, image})
+                       : Unseen());
     }
 
     // What the desktop started from the app's entry runs in a systemd user unit named after the

@@ -15,6 +15,7 @@
 #include "popover/QuitNotice.h"
 #include "popover/StatsColumnView.h"
 #include "state/ClaudeDesktopFolders.h"
+#include "state/DesktopDoubtText.h"
 #include "state/SignInOutcome.h"
 #include "ui/PopoverButton.h"
 #include "ui/PopoverErrorBanner.h"
@@ -146,6 +147,55 @@ private Q_SLOTS:
         test::saveRendering(view->grab().toImage(),
                             QStringLiteral("claude-desktop-banner-%1-%2")
                                 .arg(language, quitFirst ? "after-quit" : "from-closed"));
+    }
+
+    // The desktop apps' banners that ask the user to act: what to do comes first and is whole
+    // within the banner's two lines, in each language, at the popover's narrowest width.
+    void desktopBannersShowWhatToDo_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("kind");
+        for (const char* language : {"en", "de", "ja"}) {
+            for (const char* kind : {"claude-left-alone", "codex-left-alone", "claude-unseen", "codex-unseen",
+                                     "claude-opened-beside"})
+                QTest::addRow("%s, %s", language, kind)
+                    << QString::fromLatin1(language) << QString::fromLatin1(kind);
+        }
+    }
+    void desktopBannersShowWhatToDo()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, kind);
+        m_env->chooseLanguage(language);
+        const QString process =
+            QStringLiteral("pid 48213, /home/someone/.local/share/claude-desktop/electron");
+        const DesktopApps::UnseenStart unseen{DesktopApps::UnseenStart::Why::handOver,
+                                              QStringLiteral("/opt/claude-desktop/start-claude.sh")};
+        QString text;
+        if (kind == "claude-left-alone")
+            text = desktopLeftAloneText(DoubtedDesktop::claude, process);
+        else if (kind == "codex-left-alone")
+            text = desktopLeftAloneText(DoubtedDesktop::codex, process);
+        else if (kind == "claude-unseen")
+            text = desktopUnseenText(DoubtedDesktop::claude, unseen);
+        else if (kind == "codex-unseen")
+            text = desktopUnseenText(DoubtedDesktop::codex, unseen);
+        else
+            text = desktopOpenedBesideUnseenText(unseen);
+        PopoverSnapshot s;
+        s.errorMessage = text;
+        auto view = shownView(s, QSize(520, 420));
+        QCOMPARE(view->banner()->message(), text);
+        // What to do: the text up to its first colon or full stop.
+        const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[:：。]")));
+        QVERIFY(end > 0);
+        const auto squeezed = [](QString t) {
+            return t.remove(QRegularExpression(QStringLiteral("\\s")));
+        };
+        const QString shown = squeezed(view->banner()->messageLabel()->visibleLines().join(QString()));
+        QVERIFY2(shown.startsWith(squeezed(text.left(end))), qPrintable(shown));
+        test::saveRendering(view->grab().toImage(),
+                            QStringLiteral("desktop-banner-%1-%2").arg(language, kind));
     }
 
     void bannerShownWhileThereIsAText()

@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 
 #include "claude/ClaudeDesktopControlling.h"
+#include "core/L10n.h"
 #include "core/Preferences.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -115,7 +116,8 @@ private Q_SLOTS:
     }
 
     // A running process that may be the desktop app but is not known for sure: the page names
-    // the install found and that process, so the user can quit it; with none, no note.
+    // the install found and that process, so the user can quit it. One known for sure is named
+    // as followed.
     void aProcessThatMayBeTheAppIsNamed_data()
     {
         QTest::addColumn<QString>("language");
@@ -123,7 +125,7 @@ private Q_SLOTS:
         QTest::newRow("en") << QStringLiteral("en") << false;
         QTest::newRow("de") << QStringLiteral("de") << false;
         QTest::newRow("ja") << QStringLiteral("ja") << false;
-        QTest::newRow("known for sure: no note") << QStringLiteral("en") << true;
+        QTest::newRow("known for sure") << QStringLiteral("en") << true;
     }
     void aProcessThatMayBeTheAppIsNamed()
     {
@@ -143,10 +145,14 @@ private Q_SLOTS:
         QSignalSpy scanned(&page, &ClaudeDesktopPage::foldersScanned);
         page.show();
         QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty() && !scanned.isEmpty(), 10000);
-        QCOMPARE(page.doubtNote()->isVisible(), !sure);
-        if (sure)
-            return;
+        QVERIFY(page.doubtNote()->isVisible());
         const QString text = page.doubtNote()->text();
+        if (sure) {
+            QCOMPARE(text,
+                     QStringLiteral("Found the desktop app at /opt/claude-desktop/claude-desktop. It is "
+                                    "running (pid 4242) and follows the accounts."));
+            return;
+        }
         QVERIFY(text.contains(QStringLiteral("/opt/claude-desktop/claude-desktop")));
         QVERIFY(text.contains(QStringLiteral("pid 4242, /usr/bin/python3")));
         QCOMPARE(text.startsWith(QStringLiteral("Found the desktop app")), language == QStringLiteral("en"));
@@ -155,7 +161,7 @@ private Q_SLOTS:
     }
 
     // Nothing counts as installed because the entry names a program that is not found: the page
-    // says so, with the entry and the program; without a reason, no note.
+    // says so, with the entry and the program; without a reason, that nothing is installed.
     void whyNothingIsInstalledIsNamed_data()
     {
         QTest::addColumn<QString>("language");
@@ -165,7 +171,7 @@ private Q_SLOTS:
         QTest::newRow("en") << QStringLiteral("en") << why;
         QTest::newRow("de") << QStringLiteral("de") << why;
         QTest::newRow("ja") << QStringLiteral("ja") << why;
-        QTest::newRow("no reason: no note") << QStringLiteral("en") << QString();
+        QTest::newRow("no reason") << QStringLiteral("en") << QString();
     }
     void whyNothingIsInstalledIsNamed()
     {
@@ -182,15 +188,68 @@ private Q_SLOTS:
         QSignalSpy scanned(&page, &ClaudeDesktopPage::foldersScanned);
         page.show();
         QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty() && !scanned.isEmpty(), 10000);
-        QCOMPARE(page.doubtNote()->isVisible(), !why.isEmpty());
-        if (why.isEmpty())
-            return;
+        QVERIFY(page.doubtNote()->isVisible());
         const QString text = page.doubtNote()->text();
+        if (why.isEmpty()) {
+            QCOMPARE(text, QStringLiteral("Claude desktop app is not installed."));
+            return;
+        }
         QVERIFY(text.endsWith(why));
         QCOMPARE(text.startsWith(QStringLiteral("Claude desktop app is not installed.")),
                  language == QStringLiteral("en"));
         QCoreApplication::processEvents(); // rows added while shown are laid out
         SettingsFixture::shoot(page, QStringLiteral("claude-desktop-not-installed-") + language);
+    }
+
+    // Installed, and nothing of it seen running: where a start the user made may run unseen,
+    // the page says why and how to have the app follow; otherwise that it is not running.
+    void anAppThatMayRunUnseenIsTold_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("unseen");
+        QTest::newRow("en") << QStringLiteral("en") << true;
+        QTest::newRow("de") << QStringLiteral("de") << true;
+        QTest::newRow("ja") << QStringLiteral("ja") << true;
+        QTest::newRow("every start seen") << QStringLiteral("en") << false;
+    }
+    void anAppThatMayRunUnseenIsTold()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, unseen);
+        SettingsFixture f;
+        f.defaults().setValue(pref::appLanguage.key, language);
+        f.app.seedAccounts({AppStateFixture::claudeAccount(QStringLiteral("alice@example.com"))});
+        f.app.claudeDesktop->installed = QStringLiteral("/opt/Claude/start.sh");
+        if (unseen)
+            f.app.claudeDesktop->unseen = DesktopApps::UnseenStart{DesktopApps::UnseenStart::Why::handOver,
+                                                                   QStringLiteral("/opt/Claude/start.sh")};
+
+        ClaudeDesktopPage page(f.context());
+        page.resize(680, 560);
+        QSignalSpy checked(&page, &ClaudeDesktopPage::doubtChecked);
+        QSignalSpy scanned(&page, &ClaudeDesktopPage::foldersScanned);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty() && !scanned.isEmpty(), 10000);
+        QVERIFY(page.doubtNote()->isVisible());
+        const QString text = page.doubtNote()->text();
+        if (!unseen) {
+            QCOMPARE(text,
+                     QStringLiteral("Found the desktop app at /opt/Claude/start.sh. It is not running."));
+            return;
+        }
+        if (language == QStringLiteral("en"))
+            QCOMPARE(text,
+                     QStringLiteral("Found the desktop app at /opt/Claude/start.sh. No running desktop "
+                                    "app is seen, but one started another way than \"Open Claude desktop "
+                                    "as this account\" would not be, since /opt/Claude/start.sh does not "
+                                    "say for sure which program it starts. If it is open, quit it, then "
+                                    "open it with \"Open Claude desktop as this account\": then it "
+                                    "follows the accounts."));
+        else
+            QVERIFY(!text.contains(QStringLiteral("No running desktop app")));
+        QVERIFY(text.contains(L10n::text("Open Claude desktop as this account")));
+        QCoreApplication::processEvents(); // rows added while shown are laid out
+        SettingsFixture::shoot(page, QStringLiteral("claude-desktop-unseen-") + language);
     }
 
     // Scrolling the page with the wheel passes over the account's folder picker without

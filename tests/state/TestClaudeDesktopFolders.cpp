@@ -284,6 +284,30 @@ private slots:
         QVERIFY(!state.isSwitching());
     }
 
+    // Nothing of the app is seen, but a start of it the user made may run unseen: it is opened
+    // on the account's folder, and the user is told to quit an earlier one, not left with two
+    // in silence.
+    void openBesideAStartThatMayRunUnseenSaysSo()
+    {
+        AppStateFixture f;
+        Account a = AppStateFixture::claudeAccount("a@example.com");
+        a.claudeDesktopDataDir = "Claude-a";
+        f.seedAccounts({a});
+        f.claudeDesktop->installed = "/usr/bin/flatpak";
+        f.claudeDesktop->unseen =
+            DesktopApps::UnseenStart{DesktopApps::UnseenStart::Why::sandbox, "/usr/bin/flatpak"};
+        AppState& state = f.makeState();
+        f.run(state.openClaudeDesktop(a));
+        QCOMPARE(f.claudeDesktop->launches.size(), 1);
+        QVERIFY(f.claudeDesktop->launches.first().join(' ').contains("Claude-a"));
+        QCOMPARE(state.errorMessage(),
+                 std::optional<QString>("If the Claude desktop app was already open, quit that one: it was "
+                                        "opened again on the account's folder, and the earlier one keeps its "
+                                        "previous account and cannot be seen running, since /usr/bin/flatpak "
+                                        "runs it in a sandbox."));
+        QVERIFY(!state.isSwitching());
+    }
+
     void openWithAnEmptyFolderAssignsOne()
     {
         AppStateFixture f;
@@ -315,10 +339,9 @@ private slots:
         QTest::newRow("not known for sure")
             << "not sure"
             << std::optional<QString>(
-                   "A process that may be the Claude desktop app is running (pid 7, /usr/bin/python3), "
-                   "but it cannot be told apart from other programs started the same way, so it was "
-                   "left as it is and no second one was started. Quit the desktop app yourself, then "
-                   "try again.");
+                   "Quit the Claude desktop app yourself, then try again: a process that may be it is "
+                   "running (pid 7, /usr/bin/python3), but it cannot be told apart from other programs "
+                   "started the same way, so it was left as it is and no second one was started.");
     }
 
     void openRefusals()

@@ -419,27 +419,45 @@ private slots:
         QVERIFY(desktop->launches.isEmpty());
     }
 
-    // What runs may be the desktop app but is not known for sure: the switch completes, and
-    // says the app was left on its folder; nothing is quit or started.
+    // What runs may be the desktop app but is not known for sure, or nothing of it is seen
+    // while a start of it may run unseen: the switch completes, and says the app may be left on
+    // its folder and what to do; nothing is quit or started.
+    void desktopNotKnownForSureIsLeftAndNamed_data()
+    {
+        QTest::addColumn<bool>("lookalike"); // else nothing seen, and a start may run unseen
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a process that may be the app")
+            << true
+            << "Quit the Claude desktop app yourself, then try again: a process that may be it is running "
+               "(pid 42, /usr/bin/python3), but it cannot be told apart from other programs started the "
+               "same way, so it was left as it is and no second one was started.";
+        QTest::newRow("a start that may run unseen")
+            << false
+            << "Quit the Claude desktop app if it is open, then open it with \"Open Claude desktop as this "
+               "account\": it may still be on the previous account, as it cannot be seen running when "
+               "started another way, since /opt/Claude/start.sh does not say for sure which program it "
+               "starts.";
+    }
     void desktopNotKnownForSureIsLeftAndNamed()
     {
+        QFETCH(bool, lookalike);
+        QFETCH(QString, message);
         TwoAccounts t;
         t.b.claudeDesktopDataDir = "Claude-bob";
         t.f.seedAccounts({t.a, t.b, t.codex});
-        t.f.claudeDesktop->installed = "/opt/Claude/claude";
-        ClaudeDesktopInstance lookalike{42, "/usr/bin/python3", "Claude-alice"};
-        lookalike.sure = false;
-        t.f.claudeDesktop->running = {lookalike};
+        t.f.claudeDesktop->installed = "/opt/Claude/start.sh";
+        if (lookalike) {
+            ClaudeDesktopInstance process{42, "/usr/bin/python3", "Claude-alice"};
+            process.sure = false;
+            t.f.claudeDesktop->running = {process};
+        }
+        t.f.claudeDesktop->unseen =
+            DesktopApps::UnseenStart{DesktopApps::UnseenStart::Why::handOver, "/opt/Claude/start.sh"};
         AppState& state = t.state();
 
         QVERIFY(t.f.run(state.switchClaude(t.b, true)));
         QCOMPARE(t.stored(t.b.id).isActive, true);
-        QCOMPARE(
-            state.errorMessage(),
-            std::optional<QString>(
-                "A process that may be the Claude desktop app is running (pid 42, /usr/bin/python3), but "
-                "it cannot be told apart from other programs started the same way, so it was left as it "
-                "is and no second one was started. Quit the desktop app yourself, then try again."));
+        QCOMPARE(state.errorMessage(), std::optional<QString>(message));
         QVERIFY(t.f.claudeDesktop->quitsAsked.isEmpty());
         QVERIFY(t.f.claudeDesktop->launches.isEmpty());
     }

@@ -757,7 +757,9 @@ private slots:
             QVERIFY(!state.errorMessage());
     }
 
-    void appServerTextWinsOverReopenText()
+    // Every thing a switch left undone is told, the app-server's first: one does not hide
+    // another.
+    void appServerAndReopenTextsAreBothTold()
     {
         AppStateFixture f;
         daemonControl(f);
@@ -782,28 +784,64 @@ private slots:
         QVERIFY(pair.seed(f));
         AppState& state = f.makeState();
 
+        const QString appServer = "Switched Codex account, but the Codex app-server could not be restarted: "
+                                  "exit status 1. Restart it with `codex app-server daemon restart`.";
+        const QString reopen =
+            "Switched Codex account, but ChatGPT (Codex) could not be reopened: no display";
         QVERIFY2(f.run(state.switchCodex(b, true)), qPrintable(state.errorMessage().value_or("")));
         QCOMPARE(state.activeCodexAccount()->id, b.id);
-        QVERIFY(state.errorMessage()->startsWith(
-            "Switched Codex account, but the Codex app-server could not be restarted: "));
+        QCOMPARE(state.errorMessage(), std::optional(appServer + "\n" + reopen));
         QVERIFY(!state.isLoading()); // the cycle of refresh-after cleared it
 
-        // Without a daemon the reopen problem is what the banner tells.
+        // Without a daemon the reopen problem is all the banner tells.
         daemon.process.kill();
         daemon.process.waitForFinished();
         desktop.apps = {CodexDesktopApp{gonePid, "/opt/Codex/codex"}};
         QVERIFY(f.run(state.switchCodex(a, true)));
-        QCOMPARE(*state.errorMessage(),
-                 "Switched Codex account, but ChatGPT (Codex) could not be reopened: no display");
+        QCOMPARE(*state.errorMessage(), reopen);
     }
 
-    // What runs may be the desktop app but is not known for sure: the switch completes and
-    // names it, and nothing is asked to quit or started.
+    // What runs may be the desktop app but is not known for sure, or nothing of it is seen while
+    // a start of it may run unseen: the switch completes and says so, with what to do first;
+    // nothing is asked to quit or started. An app-server that could not be restarted is told
+    // as well.
+    void desktopLookalikeIsLeftAndNamed_data()
+    {
+        QTest::addColumn<bool>("lookalike"); // else nothing seen, and a start may run unseen
+        QTest::addColumn<bool>("daemonFails");
+        QTest::addColumn<QString>("message");
+        const QString leftAlone =
+            "Quit ChatGPT (Codex) yourself, then start it again: the Codex account was switched, but a "
+            "process that may be ChatGPT (Codex) is running (pid 42, /usr/bin/python3) and keeps the "
+            "previous account's login, as it cannot be told apart from other programs started the same "
+            "way and was left as it is.";
+        const QString unseen =
+            "Quit ChatGPT (Codex) if it is open, then start it again: the Codex account was switched, but "
+            "ChatGPT (Codex) may still be on the previous account, as it cannot be seen running, since "
+            "/usr/bin/flatpak runs it in a sandbox.";
+        const QString appServer = "Switched Codex account, but the Codex app-server could not be restarted: "
+                                  "exit status 1. Restart it with `codex app-server daemon restart`.\n";
+        QTest::newRow("a process that may be the app") << true << false << leftAlone;
+        QTest::newRow("a start that may run unseen") << false << false << unseen;
+        QTest::newRow("a look-alike, and the app-server not restarted")
+            << true << true << appServer + leftAlone;
+        QTest::newRow("unseen, and the app-server not restarted") << false << true << appServer + unseen;
+    }
     void desktopLookalikeIsLeftAndNamed()
     {
+        QFETCH(bool, lookalike);
+        QFETCH(bool, daemonFails);
+        QFETCH(QString, message);
         AppStateFixture f;
+        std::optional<RunningDaemon> daemon;
+        if (daemonFails) {
+            daemonControl(f);
+            daemon.emplace(f);
+        }
         FakeCodexDesktop desktop;
-        desktop.lookalikeApps = {CodexDesktopApp{42, "/usr/bin/python3"}};
+        if (lookalike)
+            desktop.lookalikeApps = {CodexDesktopApp{42, "/usr/bin/python3"}};
+        desktop.unseen = DesktopApps::UnseenStart{DesktopApps::UnseenStart::Why::sandbox, "/usr/bin/flatpak"};
         useCodexDesktop(f, desktop);
         f.defaults->setValue(pref::codexRestartAppServer.key, true);
         const CodexPair pair;
@@ -813,12 +851,7 @@ private slots:
 
         QVERIFY(f.run(state.switchCodex(b, true)));
         QCOMPARE(codexLiveToken(f), QString("tok-b"));
-        QCOMPARE(state.errorMessage(),
-                 std::optional<QString>(
-                     "Switched Codex account, but a process that may be ChatGPT (Codex) is running (pid 42, "
-                     "/usr/bin/python3), and it cannot be told apart from other programs started the same "
-                     "way, so it was left as it is and keeps the previous account's login. Quit ChatGPT "
-                     "(Codex) yourself, then start it again."));
+        QCOMPARE(state.errorMessage(), std::optional<QString>(message));
         QVERIFY(desktop.quitsAsked.isEmpty());
         QVERIFY(desktop.reopened.isEmpty());
     }

@@ -23,9 +23,12 @@ public:
 
     // Why nothing counts as installed, when not installed; empty: no reason known.
     QString notInstalledWhy;
+    // Why a start of the installed app may run unseen; none: every start is seen.
+    std::optional<DesktopApps::UnseenStart> unseen;
 
     QCoro::Task<std::optional<QString>> installedAppURL() override;
     QCoro::Task<QString> notInstalledReason() override;
+    QCoro::Task<std::optional<DesktopApps::UnseenStart>> unseenStart() override { co_return unseen; }
     QCoro::Task<QList<ClaudeDesktopInstance>> runningInstances() override;
     QCoro::Task<bool> quit(ClaudeDesktopInstance instance, std::chrono::milliseconds timeout) override;
     QCoro::Task<void> launch(QString appURL, QStringList arguments) override;
@@ -59,8 +62,10 @@ public:
     QList<CodexDesktopApp> lookalikeApps;
     QList<CodexDesktopApp> quitsAsked;
     QList<CodexDesktopApp> reopened;
+    std::optional<DesktopApps::UnseenStart> unseen;
 
     QCoro::Task<QList<CodexDesktopApp>> runningApps() override { co_return running; }
+    QCoro::Task<std::optional<DesktopApps::UnseenStart>> unseenStart() override { co_return unseen; }
     QCoro::Task<QList<CodexDesktopApp>> lookalikes() override { co_return lookalikeApps; }
     QCoro::Task<void> quit(QList<CodexDesktopApp> apps) override
     {

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/ProcessTable.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +70,87 @@ QString exeAt(int dirFd, const char* path)
     return exe;
 }
 
+QString baseName(const QString& program);
+std::optional<QStringList> withoutEnv(QStringList words);
+
+// A self-mounting single-file image: a program whose header carries the image's magic.
+bool isSelfMountingImage(const QString& file)
+{
+    QFile f(file);
+    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(11);
+    return head.startsWith("\177ELF") && head.mid(8) == QByteArray("AI\x02", 3);
+}
+
+// The program an entry's command starts, as written (none for one that cannot be read), kept
+// while the entry's file is unchanged: every entry of the folders is looked at on a listing.
+std::optional<QString> programOfEntry(const QString& file, const QFileInfo& info)
+{
+    struct Known {
+        QDateTime modified;
+        qint64 size = -1;
+        std::optional<QString> program;
+    };
+    static std::mutex mutex;
+    static QHash<QString, Known> known;
+    const std::lock_guard lock(mutex);
+    Known& k = known[file];
+    if (k.size == info.size() && k.modified == info.lastModified())
+        return k.program;
+    k = {info.lastModified(), info.size(), std::nullopt};
+    const std::optional<DesktopCommand::Entry> entry = DesktopCommand::readEntry(file);
+    const std::optional<QStringList> words =
+        entry ? DesktopCommand::commandWords(*entry, file) : std::nullopt;
+    const std::optional<QStringList> command = words ? withoutEnv(*words) : std::nullopt;
+    if (command && !command->isEmpty() && command->first().startsWith(QLatin1Char('/')))
+        k.program = QDir::cleanPath(command->first());
+    return k.program;
+}
+
+// Entries the app's entry names do not find, by what they start: one that starts a program of
+// the app's own, and one an image integrator made from the app's entry (named after it, with a
+// prefix of its own) that starts a self-mounting image.
+QStringList entriesByWhatTheyStart(const DesktopAppSpec& app)
+{
+    QStringList programs;
+    for (const QString& exe : app.executablePaths) {
+        if (QFileInfo(exe).isFile())
+            programs << exe;
+    }
+    // A link named otherwise than its target serves many commands: only that name is the app.
+    const auto startsTheApp = [&programs](const QString& program) {
+        return std::any_of(programs.cbegin(), programs.cend(), [&](const QString& exe) {
+            if (program == exe)
+                return true;
+            const QString target = QFileInfo(exe).canonicalFilePath();
+            return target == QFileInfo(program).canonicalFilePath() &&
+                   (baseName(exe) == baseName(target) || baseName(program) == baseName(exe));
+        });
+    };
+    QStringList files;
+    for (const QString& dir : Paths::xdgApplicationDirs()) {
+        const QStringList names =
+            QDir(dir).entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Unsorted);
+        for (const QString& name : names) {
+            if (app.desktopEntryNames.contains(name))
+                continue;
+            const bool namedAfterIt = std::any_of(
+                app.desktopEntryNames.cbegin(), app.desktopEntryNames.cend(), [&name](const QString& entry) {
+                    return !QFileInfo(entry).isAbsolute() && !entry.contains(QLatin1Char('/')) &&
+                           name.endsWith(QLatin1Char('-') + entry);
+                });
+            if (programs.isEmpty() && !namedAfterIt)
+                continue;
+            const QString file = dir + QLatin1Char('/') + name;
+            const std::optional<QString> program = programOfEntry(file, QFileInfo(file));
+            if (program && (startsTheApp(*program) || (namedAfterIt && isSelfMountingImage(*program))))
+                files << file;
+        }
+    }
+    return files;
+}
+
 // An entry file of the app: a name in the XDG application folders, or a path of its own.
 QStringList entryFiles(const DesktopAppSpec& app)
 {
@@ -85,6 +167,7 @@ QStringList entryFiles(const DesktopAppSpec& app)
                 files << file;
         }
     }
+    files << entriesByWhatTheyStart(app);
     return files;
 }
 
@@ -184,6 +267,8 @@ struct Signature {
     // Reached through a link named otherwise than its target: a program serving many commands
     // by the name it is started under.
     bool multiCall = false;
+    // A sandbox launcher: its words name the app to the launcher, not files of its folder.
+    QStringList words;
 };
 using Signatures = QList<Signature>;
 
@@ -199,6 +284,8 @@ QStringList nonOptions(const QStringList& arguments)
 
 constexpr int kWrapperDepth = 3;
 
+bool staysAsParent(const QString& exe);
+
 // The signatures of a command and the number of commands looked at: a script hands over once
 // at most, so that stays within the depth whatever the script holds.
 struct SignatureSearch {
@@ -208,16 +295,19 @@ struct SignatureSearch {
 };
 
 // `folder`: where the command runs, empty when not known (a relative word then names nothing
-// sure).
-void addSignatures(const QStringList& command, const QString& folder, int depth, SignatureSearch& out);
+// sure). `source`: the script or shell whose hand-over the command is, named when a relative
+// word cannot be followed.
+void addSignatures(const QStringList& command, const QString& folder, int depth, SignatureSearch& out,
+                   const QString& source = QString());
 
-// A shell script's hand-over, given `passed` as its arguments.
-void addHandOver(const QString& file, const QByteArray& script, const QStringList& passed,
-                 const QString& folder, int depth, SignatureSearch& out)
+// A shell script's hand-over, given `passed` as its arguments. `file`: the script, as it was
+// started (its $0); `label`: what names it to the user (the shell, for `sh -c`).
+void addHandOver(const QString& label, const QString& file, const QByteArray& script,
+                 const QStringList& passed, const QString& folder, int depth, SignatureSearch& out)
 {
     const DesktopCommand::HandOver handOver = DesktopCommand::handOver(script);
     if (!handOver.words) {
-        out.unsure.append({file, handOver.doubt});
+        out.unsure.append({label, handOver.doubt});
         return;
     }
     QStringList exec = *handOver.words;
@@ -225,7 +315,21 @@ void addHandOver(const QString& file, const QByteArray& script, const QStringLis
         exec.removeLast();
         exec << passed;
     }
-    addSignatures(exec, handOver.changesFolder ? QString() : folder, depth - 1, out);
+    QString from = folder;
+    switch (handOver.folder) {
+    case DesktopCommand::HandOver::Folder::unchanged:
+        break;
+    case DesktopCommand::HandOver::Folder::script:
+        from = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+        break;
+    case DesktopCommand::HandOver::Folder::resolvedScript:
+        from = file.isEmpty() ? QString() : QFileInfo(canonical(file)).absolutePath();
+        break;
+    case DesktopCommand::HandOver::Folder::unknown:
+        from.clear();
+        break;
+    }
+    addSignatures(exec, from, depth - 1, out, label);
 }
 
 // A word of a command as a path, relative ones taken from `folder`; empty when not known.
@@ -236,12 +340,22 @@ QString absoluteIn(const QString& word, const QString& folder)
     return folder.isEmpty() ? QString() : QDir::cleanPath(folder + QLatin1Char('/') + word);
 }
 
-void addSignatures(const QStringList& command, const QString& folder, int depth, SignatureSearch& out)
+void addSignatures(const QStringList& command, const QString& folder, int depth, SignatureSearch& out,
+                   const QString& source)
 {
     ++out.commandsRead;
     const std::optional<QStringList> words = withoutEnv(command);
     if (!words || words->isEmpty() || depth < 0)
         return;
+    // Relative to a folder not known: what it names cannot be found, and the user is told.
+    const auto unknownFolder = [&] {
+        out.unsure.append({source.isEmpty() ? words->first() : source, DesktopCommand::Doubt::unknownFolder});
+    };
+    if (folder.isEmpty() && words->first().contains(QLatin1Char('/')) &&
+        !words->first().startsWith(QLatin1Char('/'))) {
+        unknownFolder();
+        return;
+    }
     // A path need not be there: a process may still run from a program since removed.
     const std::optional<QString> found = words->first().startsWith(QLatin1Char('/'))
                                              ? std::optional(words->first())
@@ -251,14 +365,20 @@ void addSignatures(const QStringList& command, const QString& folder, int depth,
     const QString program = *found;
     const QStringList arguments = words->mid(1);
     if (isShell(program)) {
-        // A shell is no app: it runs its script, whose own hand-over says what runs. Told what
-        // to run otherwise (`-c`, options), it says nothing sure.
+        // A shell is no app: it runs its script, whose own hand-over says what runs. Given its
+        // commands with `-c` alone, they are read as a script's, the word after them its $0.
+        // Told what to run otherwise (other options), it says nothing sure.
         if (!arguments.isEmpty() && !arguments.first().startsWith(QLatin1Char('-'))) {
             const QString file = absoluteIn(arguments.first(), folder);
-            const BoundedFile::Result script =
-                file.isEmpty() ? BoundedFile::Result{} : BoundedFile::read(file, BoundedFile::Limit::config);
+            if (file.isEmpty()) {
+                unknownFolder();
+                return;
+            }
+            const BoundedFile::Result script = BoundedFile::read(file, BoundedFile::Limit::config);
             if (script.ok())
-                addHandOver(file, script.bytes, arguments.mid(1), folder, depth, out);
+                addHandOver(file, file, script.bytes, arguments.mid(1), folder, depth, out);
+        } else if (arguments.size() >= 2 && arguments.first() == QStringLiteral("-c")) {
+            addHandOver(program, QString(), arguments.at(1).toUtf8(), arguments.mid(3), folder, depth, out);
         } else {
             out.unsure.append({program, DesktopCommand::Doubt::toldWhatToRun});
         }
@@ -268,7 +388,7 @@ void addSignatures(const QStringList& command, const QString& folder, int depth,
     if (const std::optional<QStringList> interpreter = shebang(program, &script)) {
         const std::optional<QStringList> runs = withoutEnv(*interpreter);
         if (isShell(interpreter->first()) || (runs && isShell(runs->first()))) {
-            addHandOver(program, script, arguments, folder, depth, out);
+            addHandOver(program, program, script, arguments, folder, depth, out);
             return;
         }
         // The system runs the interpreter with the script as its argument.
@@ -277,14 +397,19 @@ void addSignatures(const QStringList& command, const QString& folder, int depth,
     }
     // Words that name the app by a relative path name it from where it runs: the same words
     // run elsewhere are another program's.
+    // A sandbox launcher's words are the launcher's to read: they name the app wherever it runs.
     QStringList naming;
+    const bool launcher = staysAsParent(program);
     for (const QString& word : nonOptions(arguments)) {
         naming << absoluteIn(word, folder);
-        if (naming.last().isEmpty())
+        if (naming.last().isEmpty() && !launcher) {
+            unknownFolder();
             return;
+        }
     }
     const QString resolved = canonical(program);
-    out.found.append({program, resolved, naming, baseName(program) != baseName(resolved)});
+    out.found.append({program, resolved, naming, baseName(program) != baseName(resolved),
+                      launcher ? nonOptions(arguments) : QStringList()});
 }
 
 SignatureSearch searchSignatures(const DesktopAppSpec& app)
@@ -355,7 +480,8 @@ bool matchesApp(const Signatures& signatures, const QString& procRoot, qint64 pi
         if (!runsProgram(s, exe, first) || given.size() < s.naming.size())
             return false;
         for (qsizetype i = 0; i < s.naming.size(); ++i) {
-            if (!sameWord(s.naming.at(i), given.at(i), folder))
+            const bool launcherWord = i < s.words.size() && s.words.at(i) == given.at(i);
+            if (!launcherWord && !sameWord(s.naming.at(i), given.at(i), folder))
                 return false;
         }
         return true;
@@ -752,6 +878,8 @@ QSet<QString> entryIdsOf(const DesktopAppSpec& app)
             }
         }
     }
+    for (const QString& file : entriesByWhatTheyStart(app))
+        add(baseName(file));
     return ids;
 }
 
@@ -1185,6 +1313,23 @@ std::optional<DesktopApps::MissingProgram> LinuxDesktopApps::missingProgram(cons
             continue;
         if (const std::optional<QStringList> words = withoutEnv(launch->command))
             return MissingProgram{file, words->first()};
+    }
+    return std::nullopt;
+}
+
+std::optional<DesktopApps::UnseenStart> LinuxDesktopApps::unseenStart(const DesktopAppSpec& app) const
+{
+    if (!installedExecutable(app))
+        return std::nullopt;
+    const SignatureSearch search = searchSignatures(app);
+    if (!search.unsure.isEmpty())
+        return UnseenStart{UnseenStart::Why::handOver, search.unsure.first().first};
+    for (const Signature& s : search.found) {
+        // What runs is the sandbox's or the image's, known only through a start.
+        if (staysAsParent(s.resolved))
+            return UnseenStart{UnseenStart::Why::sandbox, s.program};
+        if (isSelfMountingImage(s.resolved))
+            return UnseenStart{UnseenStart::Why::image, s.program};
     }
     return std::nullopt;
 }
