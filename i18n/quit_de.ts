@@ -39,5 +39,21 @@
         <source>Work that must not be cut short</source>
         <translation>Arbeit, die nicht abgebrochen werden darf</translation>
     </message>
+    <message>
+        <source>The desktop session is being saved; switching waits until it is done…</source>
+        <translation>Die Desktop-Sitzung wird gesichert; Kontowechsel warten, bis das erledigt ist…</translation>
+    </message>
+    <message>
+        <source>Nothing was changed: the desktop session is being saved. Try again in a moment.</source>
+        <translation>Nichts wurde geändert: Die Desktop-Sitzung wird gerade gesichert. Versuchen Sie es gleich noch einmal.</translation>
+    </message>
+    <message>
+        <source>Not every tool was switched: the desktop session was being saved. Activate the profile again.</source>
+        <translation>Nicht alle Tools wurden gewechselt: Die Desktop-Sitzung wurde gerade gesichert. Aktivieren Sie das Profil erneut.</translation>
+    </message>
+    <message>
+        <source>Renewed once the desktop session has been saved.</source>
+        <translation>Wird erneuert, sobald die Desktop-Sitzung gesichert ist.</translation>
+    </message>
 </context>
 </TS>

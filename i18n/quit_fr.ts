@@ -39,5 +39,21 @@
         <source>Work that must not be cut short</source>
         <translation>Une tâche qui ne doit pas être interrompue</translation>
     </message>
+    <message>
+        <source>The desktop session is being saved; switching waits until it is done…</source>
+        <translation>La session du bureau est en cours d’enregistrement ; les changements de compte attendent la fin…</translation>
+    </message>
+    <message>
+        <source>Nothing was changed: the desktop session is being saved. Try again in a moment.</source>
+        <translation>Rien n’a été modifié : la session du bureau est en cours d’enregistrement. Réessayez dans un instant.</translation>
+    </message>
+    <message>
+        <source>Not every tool was switched: the desktop session was being saved. Activate the profile again.</source>
+        <translation>Tous les outils n’ont pas été changés : la session du bureau était en cours d’enregistrement. Activez à nouveau le profil.</translation>
+    </message>
+    <message>
+        <source>Renewed once the desktop session has been saved.</source>
+        <translation>Renouvelé une fois la session du bureau enregistrée.</translation>
+    </message>
 </context>
 </TS>

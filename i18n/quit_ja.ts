@@ -39,5 +39,21 @@
         <source>Work that must not be cut short</source>
         <translation>中断できない処理</translation>
     </message>
+    <message>
+        <source>The desktop session is being saved; switching waits until it is done…</source>
+        <translation>デスクトップセッションを保存しています。切り替えは完了するまでお待ちください…</translation>
+    </message>
+    <message>
+        <source>Nothing was changed: the desktop session is being saved. Try again in a moment.</source>
+        <translation>何も変更されていません。デスクトップセッションを保存中です。しばらくしてからもう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>Not every tool was switched: the desktop session was being saved. Activate the profile again.</source>
+        <translation>一部のツールは切り替えられませんでした。デスクトップセッションの保存中でした。プロファイルをもう一度有効にしてください。</translation>
+    </message>
+    <message>
+        <source>Renewed once the desktop session has been saved.</source>
+        <translation>デスクトップセッションの保存後に更新されます。</translation>
+    </message>
 </context>
 </TS>

@@ -39,5 +39,21 @@
         <source>Work that must not be cut short</source>
         <translation>不可中断的工作</translation>
     </message>
+    <message>
+        <source>The desktop session is being saved; switching waits until it is done…</source>
+        <translation>正在保存桌面会话；切换将等到保存完成…</translation>
+    </message>
+    <message>
+        <source>Nothing was changed: the desktop session is being saved. Try again in a moment.</source>
+        <translation>未做任何更改：正在保存桌面会话。请稍后重试。</translation>
+    </message>
+    <message>
+        <source>Not every tool was switched: the desktop session was being saved. Activate the profile again.</source>
+        <translation>并非所有工具都已切换：当时正在保存桌面会话。请再次激活该配置文件。</translation>
+    </message>
+    <message>
+        <source>Renewed once the desktop session has been saved.</source>
+        <translation>桌面会话保存完成后将续期。</translation>
+    </message>
 </context>
 </TS>

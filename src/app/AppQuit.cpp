@@ -74,6 +74,10 @@ void AppQuit::saveSession()
     if (m_orderly.isDone())
         return;
     FileLog::info(logcat::kApp, QStringLiteral("[session] The session manager asks the app to save"));
+    const QuitDeadline::TimePoint asked = m_orderly.now();
+    const bool resting = !m_state.isNewWorkHeld() && m_restUntil && asked < *m_restUntil;
+    if (!m_state.isNewWorkHeld())
+        m_holdBegan = asked;
     m_state.holdNewWork();
     const auto owed = [this] {
         return !m_orderly.isDone() && !m_state.quitWaitsFor().isEmpty();
@@ -107,18 +111,31 @@ void AppQuit::saveSession()
                                             m_state.quitWaitsFor().join(QStringLiteral("; ")));
     }
     FileLog::info(logcat::kApp, QStringLiteral("[session] Saved"));
+    m_state.sessionSaveAnswered();
     if (!m_state.isNewWorkHeld())
         return; // the quit took over
-    m_holdEndsAt = m_orderly.now() + saveHold;
-    m_holdEnd.start(saveHold);
+    if (resting) {
+        endHold(
+            QStringLiteral("a hold reached its bound just before; this save holds nothing after its answer"));
+        return;
+    }
+    m_holdEndsAt = std::min(m_holdBegan + holdBound, m_orderly.now() + saveHold);
+    holdTimeUp();
 }
 
 void AppQuit::holdTimeUp()
 {
-    // Woken before its time: wait for the rest.
+    // Woken before its time: wait for the rest. A save that waits ends the hold as it answers.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_holdEndsAt - m_orderly.now());
     if (left > std::chrono::milliseconds(0)) {
         m_holdEnd.start(left);
+        return;
+    }
+    if (m_saving)
+        return;
+    if (m_holdEndsAt - m_holdBegan >= holdBound) {
+        m_restUntil = m_orderly.now() + holdRest;
+        endHold(QStringLiteral("it has stood as long as a hold may"));
         return;
     }
     endHold(QStringLiteral("no end of the session came"));

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 namespace vondrel {
 
@@ -28,6 +29,11 @@ public:
     // How long a save holds new work back when no end of the session follows (a checkpoint,
     // a cancelled log-out): enough for a log-out's confirmation, which desktops give a minute.
     static constexpr std::chrono::milliseconds saveHold{90000};
+    // A hold ends at most this long after the save that began it, however often the session
+    // saves meanwhile (a save still waiting then ends it as it answers); the saves of the rest
+    // after it hold new work back only until their answer, so what was put off gets its turn.
+    static constexpr std::chrono::milliseconds holdBound{120000};
+    static constexpr std::chrono::milliseconds holdRest{60000};
 
     // Watches the application object for its quit event and the user's input from now on.
     // `now`: the steady clock unless a test hands in its own; it times the quit, the wait of a
@@ -41,7 +47,8 @@ public:
     // The session manager asks the app to save its data, as it does before it ends the
     // session and for a checkpoint: new work is held back, and this returns once nothing is
     // out that a quit would wait for (within the quit's bound). The app does not quit here.
-    // The hold ends at the quit, at the user's next input, or saveHold after the answer.
+    // The hold ends at the quit, at the user's next input, or saveHold after the answer, within
+    // holdBound of the save that began it.
     void saveSession();
 
     // After the event loop, however it ended: every sign-in ends (its tool, and the login it
@@ -65,6 +72,9 @@ private:
     QTimer m_saveLimit{this};
     QTimer m_holdEnd{this};
     QuitDeadline::TimePoint m_holdEndsAt;
+    QuitDeadline::TimePoint m_holdBegan;
+    // Saves before this hold nothing after their answer: a hold reached its bound.
+    std::optional<QuitDeadline::TimePoint> m_restUntil;
     bool m_saving = false;
 };
 

@@ -100,6 +100,8 @@ QString CodexServiceError::describe(bool localized) const
             .arg(localized ? shownSystemReason(payload) : payload);
     case Kind::network:
         return transportFailureText(QNetworkReply::NetworkError(m_status), localized);
+    case Kind::heldBack:
+        return tr("Renewed once the desktop session has been saved.");
     }
     return {};
 }

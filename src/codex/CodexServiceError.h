@@ -33,6 +33,8 @@ public:
         loginMismatch,
         writeFailed,
         network,
+        // A session's save held the renewal's grant back; it is owed once the hold ends.
+        heldBack,
     };
 
     static CodexServiceError invalidAuthFile(const QString& reason);
@@ -45,6 +47,7 @@ public:
     static CodexServiceError network(QNetworkReply::NetworkError code, const QString& detail);
     static CodexServiceError appServerStopFailed(const QString& reason);
     static CodexServiceError notInstalled() { return CodexServiceError(Kind::notInstalled); }
+    static CodexServiceError heldBack() { return CodexServiceError(Kind::heldBack); }
     static CodexServiceError notLoggedIn() { return CodexServiceError(Kind::notLoggedIn); }
     static CodexServiceError noStoredCredentials() { return CodexServiceError(Kind::noStoredCredentials); }
     static CodexServiceError storeUnavailable() { return CodexServiceError(Kind::storeUnavailable); }

@@ -116,6 +116,8 @@ QCoro::Task<QJsonObject> CodexService::refreshNow(QJsonObject root, QUuid accoun
 
     const GrantTicket grantOut = takeGrantTicket(m_quitWaits, QStringLiteral("Codex"), id,
                                                  logcat::kCodexService, QStringLiteral("[refresh]"));
+    if (grantOut.held)
+        throw CodexServiceError::heldBack();
     if (grantOut.refused)
         throw CodexServiceError::network(QNetworkReply::OperationCanceledError,
                                          QStringLiteral("the app is quitting"));

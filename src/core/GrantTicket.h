@@ -12,7 +12,9 @@ namespace vondrel {
 // grant goes out and held until its answer is stored. Main thread only.
 struct GrantTicket {
     std::optional<QuitWaits::Ticket> ticket;
-    bool refused = false; // the app is quitting: no grant may be sent
+    bool refused = false; // no grant may be sent now
+    // Refused only while a session's save holds new work back: the renewal is owed once it ends.
+    bool held = false;
 };
 
 // `waits` none: nothing waits for a quit. `tool` and `id` name the renewal in the quit's log

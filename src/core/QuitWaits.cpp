@@ -47,7 +47,7 @@ QuitWaits::QuitWaits(QObject* parent) : QObject(parent) {}
 
 std::optional<QuitWaits::Ticket> QuitWaits::begin(const QString& what)
 {
-    if (m_refusing)
+    if (m_refusing || m_holding)
         return std::nullopt;
     const quint64 number = ++m_issued;
     m_running.insert(number, what);
@@ -60,9 +60,14 @@ void QuitWaits::refuseNew()
     m_refusing = true;
 }
 
+void QuitWaits::holdNew()
+{
+    m_holding = true;
+}
+
 void QuitWaits::allowNew()
 {
-    m_refusing = false;
+    m_holding = false;
 }
 
 } // namespace vondrel

@@ -39,12 +39,16 @@ public:
 
     explicit QuitWaits(QObject* parent = nullptr);
 
-    // `what` names the work in the quit's log line. None once the quit was asked.
+    // `what` names the work in the quit's log line. None once the quit was asked, nor while a
+    // session's save holds new work back.
     std::optional<Ticket> begin(const QString& what);
     // The quit was asked: no ticket from now on; those out stay until their work ends.
     void refuseNew();
-    // Tickets again, after a refusal that no quit followed (a session's save).
+    // A session's save: no ticket until allowNew(), unless the quit comes first.
+    void holdNew();
     void allowNew();
+    // None is given only because of a save's hold: the work can go once it ends.
+    bool isHolding() const { return m_holding && !m_refusing; }
     // What holds a ticket now, oldest first.
     QStringList running() const { return m_running.values(); }
     bool isEmpty() const { return m_running.isEmpty(); }
@@ -56,6 +60,7 @@ private:
     QMap<quint64, QString> m_running;
     quint64 m_issued = 0;
     bool m_refusing = false;
+    bool m_holding = false;
 };
 
 } // namespace vondrel

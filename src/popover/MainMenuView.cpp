@@ -198,14 +198,21 @@ void MainMenuView::setSnapshot(const PopoverSnapshot& snapshot)
         m_banner = nullptr;
     }
 
-    if (snapshot.isQuitting) {
+    if (snapshot.isQuitting || snapshot.isSessionSaving) {
         if (!m_quitNotice) {
             m_quitNotice = new QuitNotice(this);
             // Above the footer.
             m_main->insertWidget(m_main->count() - 1, m_quitNotice);
             m_quitNotice->show();
         }
+        m_quitNotice->setSaving(!snapshot.isQuitting);
         m_quitNotice->setWaitsFor(snapshot.quitWaitsFor);
+    } else if (m_quitNotice) {
+        // The save answered and no end of the session came with it.
+        m_main->removeWidget(m_quitNotice);
+        m_quitNotice->hide();
+        m_quitNotice->deleteLater();
+        m_quitNotice = nullptr;
     }
     m_quitButton->setEnabled(!snapshot.isQuitting);
 

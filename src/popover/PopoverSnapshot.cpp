@@ -50,7 +50,8 @@ PopoverSnapshot PopoverSnapshot::from(const AppState& state)
     s.isLoggingInCodex = state.isLoggingInCodex();
     s.isLoggingInAntigravity = state.isLoggingInAntigravity();
     s.isQuitting = state.isQuitting();
-    if (s.isQuitting)
+    s.isSessionSaving = state.isSessionSaving();
+    if (s.isQuitting || s.isSessionSaving)
         s.quitWaitsFor = state.quitWaitsShown();
     s.isCredentialActionBusy = !state.offersCredentialActions();
     for (AIProviderType provider : allProviders) {

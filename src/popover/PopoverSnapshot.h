@@ -69,10 +69,12 @@ struct PopoverSnapshot {
     bool isLoggingIn = false;
     bool isLoggingInCodex = false;
     bool isLoggingInAntigravity = false;
-    // Also while the app quits.
+    // Also while the app quits or a session's save waits.
     bool isCredentialActionBusy = false;
     bool isQuitting = false;
-    // What the quit waits for, in the chosen language; empty unless it quits.
+    // A session's save waits before it answers.
+    bool isSessionSaving = false;
+    // What the quit or the save waits for, in the chosen language; empty unless one waits.
     QStringList quitWaitsFor;
 
     // Indexed by AIProviderType.

@@ -43,6 +43,13 @@ QuitNotice::QuitNotice(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
+void QuitNotice::setSaving(bool saving)
+{
+    m_title->setText(saving
+                         ? L10n::text("The desktop session is being saved; switching waits until it is done…")
+                         : L10n::text("Quitting…"));
+}
+
 void QuitNotice::setWaitsFor(const QStringList& waitsFor)
 {
     QStringList texts;

@@ -9,8 +9,8 @@ namespace vondrel {
 
 class TextLabel;
 
-// Shown while the app quits and waits for work that must not be cut short: that it is
-// quitting, and what it waits for.
+// Shown while the app quits, or a session's save waits before it answers, for work that must
+// not be cut short: which of the two, and what it waits for.
 class QuitNotice : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +18,8 @@ public:
 
     // `waitsFor`: in the chosen language; empty once nothing holds the quit.
     void setWaitsFor(const QStringList& waitsFor);
+    // A session's save waits, not a quit: the title says so.
+    void setSaving(bool saving);
 
     TextLabel* titleLabel() const { return m_title; }
     // "Waiting for:", then one line per piece of work.

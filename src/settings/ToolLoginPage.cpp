@@ -43,7 +43,7 @@ struct ToolLoginPage::Flows {
     const AppState::OptionalAccount& (AppState::*activeAccount)() const;
     void (AppState::*activeAccountChanged)();
     // What the status rows and the action line follow.
-    std::array<void (AppState::*)(), 4> statusChanged;
+    std::array<void (AppState::*)(), 5> statusChanged;
 };
 
 namespace {
@@ -111,17 +111,19 @@ const ToolLoginPage::Flows& ToolLoginPage::flowsOf(AIProviderType tool)
                              &AppState::activeCodexAccount,
                              &AppState::activeCodexAccountChanged,
                              {&AppState::codexAvailableChanged, &AppState::isLoggingInCodexChanged,
-                              &AppState::runningCodexSessionsChanged, &AppState::isQuittingChanged}};
-    static const Flows antigravity{
-        &AppState::loginNewAntigravityAccount,
-        &AppState::importCurrentAntigravityLogin,
-        &AppState::cancelAntigravityLogin,
-        &AppState::isLoggingInAntigravity,
-        &AppState::runningAntigravitySessions,
-        &AppState::activeAntigravityAccount,
-        &AppState::activeAntigravityAccountChanged,
-        {&AppState::isLoggingInAntigravityChanged, &AppState::isCredentialActionBusyChanged,
-         &AppState::runningAntigravitySessionsChanged, &AppState::isQuittingChanged}};
+                              &AppState::runningCodexSessionsChanged, &AppState::isQuittingChanged,
+                              &AppState::isSessionSavingChanged}};
+    static const Flows antigravity{&AppState::loginNewAntigravityAccount,
+                                   &AppState::importCurrentAntigravityLogin,
+                                   &AppState::cancelAntigravityLogin,
+                                   &AppState::isLoggingInAntigravity,
+                                   &AppState::runningAntigravitySessions,
+                                   &AppState::activeAntigravityAccount,
+                                   &AppState::activeAntigravityAccountChanged,
+                                   {&AppState::isLoggingInAntigravityChanged,
+                                    &AppState::isCredentialActionBusyChanged,
+                                    &AppState::runningAntigravitySessionsChanged,
+                                    &AppState::isQuittingChanged, &AppState::isSessionSavingChanged}};
     Q_ASSERT(tool != AIProviderType::claudeCode);
     return tool == AIProviderType::codex ? codex : antigravity;
 }

@@ -97,8 +97,8 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     m_codexService.setQuitWaits(&m_quitWaits);
     connect(&m_quitWaits, &QuitWaits::runningChanged, this, [this] {
         Q_EMIT quitWaitsChanged();
-        // The views show what the quit waits for.
-        if (m_isQuitting)
+        // The views show what the quit or the save waits for.
+        if (m_isQuitting || m_isSessionSaving)
             scheduleChanged();
     });
     m_claude.live = m_store.liveAccount(AIProviderType::claudeCode);
@@ -157,17 +157,29 @@ void AppState::beginQuit()
 {
     m_quitWaits.refuseNew();
     publish(m_isQuitting, true, &AppState::isQuittingChanged);
+    setIsSessionSaving(false);
+    for (const auto& [key, work] : std::exchange(m_afterHold, {}))
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[quit] Not done: %1 (held back by the session's save)").arg(key));
     if (std::exchange(m_isNewWorkHeld, false))
         Q_EMIT m_credentialActionsIdle->idle();
 }
 
 void AppState::holdNewWork()
 {
-    m_quitWaits.refuseNew();
-    if (m_isQuitting || m_isNewWorkHeld)
+    if (m_isQuitting)
+        return;
+    m_quitWaits.holdNew();
+    setIsSessionSaving(true);
+    if (m_isNewWorkHeld)
         return;
     m_isNewWorkHeld = true;
     FileLog::info(logcat::kAppState, QStringLiteral("[session] New work held back while the session saves"));
+}
+
+void AppState::sessionSaveAnswered()
+{
+    setIsSessionSaving(false);
 }
 
 void AppState::liftNewWorkHold()
@@ -176,9 +188,28 @@ void AppState::liftNewWorkHold()
         return;
     m_isNewWorkHeld = false;
     m_quitWaits.allowNew();
+    setIsSessionSaving(false);
     FileLog::info(logcat::kAppState,
                   QStringLiteral("[session] No end of the session followed; new work starts again"));
     Q_EMIT m_credentialActionsIdle->idle();
+    for (auto& [key, work] : std::exchange(m_afterHold, {})) {
+        FileLog::info(logcat::kAppState, QStringLiteral("[session] Now doing what the hold put off: ") + key);
+        launch(work());
+    }
+}
+
+void AppState::runAfterHold(const QString& key, HeldWork work)
+{
+    if (!m_isNewWorkHeld || m_isQuitting)
+        return;
+    const auto same = std::find_if(m_afterHold.begin(), m_afterHold.end(),
+                                   [&key](const auto& entry) { return entry.first == key; });
+    if (same != m_afterHold.end()) {
+        same->second = std::move(work);
+        return;
+    }
+    FileLog::info(logcat::kAppState, QStringLiteral("[session] Put off until the save's hold ends: ") + key);
+    m_afterHold.append({key, std::move(work)});
 }
 
 QStringList AppState::quitWaitsShown() const
@@ -335,15 +366,20 @@ VONDREL_PUBLISHED_SETTER(AddLoginQuestion, m_claudeAddQuestion, claudeAddQuestio
 
 #undef VONDREL_PUBLISHED_SETTER
 
-// Shown only while a quit waits for it.
+// Shown only while a quit or a session's save waits for it.
 void AppState::setIsSwitchWriting(bool value)
 {
     if (m_isSwitchWriting == value)
         return;
     m_isSwitchWriting = value;
     Q_EMIT quitWaitsChanged();
-    if (m_isQuitting)
+    if (m_isQuitting || m_isSessionSaving)
         scheduleChanged();
+}
+
+void AppState::setIsSessionSaving(bool value)
+{
+    publish(m_isSessionSaving, std::move(value), &AppState::isSessionSavingChanged);
 }
 
 void AppState::setAccounts(QList<Account> value)

@@ -186,6 +186,8 @@ public:
     Q_PROPERTY(bool antigravityAppRunning READ antigravityAppRunning NOTIFY antigravityAppRunningChanged)
     Q_PROPERTY(bool isSwitching READ isSwitching NOTIFY isSwitchingChanged)
     Q_PROPERTY(bool isQuitting READ isQuitting NOTIFY isQuittingChanged)
+    // A session's save waits for what must not be cut short before it answers.
+    Q_PROPERTY(bool isSessionSaving READ isSessionSaving NOTIFY isSessionSavingChanged)
     // The e-mail of each tool's live login while no stored account owns it (a login made
     // outside Vondrel); none while a stored account is live or nothing is known.
     Q_PROPERTY(UnstoredLiveLogins unstoredLiveLogins READ unstoredLiveLogins NOTIFY unstoredLiveLoginsChanged)
@@ -243,6 +245,9 @@ public:
     // The quit was asked (beginQuit): no switch, sign-in, import or activation starts from
     // then on, and the views offer none.
     bool isQuitting() const { return m_isQuitting; }
+    // From a session's save until its answer: the views offer no switch, sign-in, import or
+    // activation and say what the answer waits for.
+    bool isSessionSaving() const { return m_isSessionSaving; }
     // quitWaitsFor() as the views show it, in the chosen language.
     QStringList quitWaitsShown() const;
     const UnstoredLiveLogins& unstoredLiveLogins() const { return m_unstoredLiveLogins; }
@@ -270,7 +275,7 @@ public:
     // while another runs (the Codex settings page).
     bool offersCredentialActions(bool evenWhileBusy = false) const
     {
-        return !m_isQuitting && (evenWhileBusy || !isCredentialActionBusy());
+        return !m_isQuitting && !m_isSessionSaving && (evenWhileBusy || !isCredentialActionBusy());
     }
     // Stored accounts of one tool in stored order, whatever profile is active.
     QList<Account> accounts(AIProviderType provider) const;
@@ -355,10 +360,16 @@ public:
     // A session's save, which may or may not end the app: the work a quit would wait for
     // (renewal grants, desktop apps asked to quit, switches, sign-ins, imports, activations,
     // hand-overs) does not start until liftNewWorkHold(), or for good once the quit begins.
-    // Nothing is shown of it: the app runs on as before.
+    // What the hold put off (runAfterHold) runs as it ends. The views show the save until
+    // sessionSaveAnswered().
     void holdNewWork();
+    void sessionSaveAnswered();
     void liftNewWorkHold();
     bool isNewWorkHeld() const { return m_isNewWorkHeld; }
+    // Work the hold refused that is owed once it ends; `key` names it, and a later call of the
+    // same key replaces it. Dropped, and logged, when the quit comes instead.
+    using HeldWork = std::function<QCoro::Task<void>()>;
+    void runAfterHold(const QString& key, HeldWork work);
     QCoro::Task<void> openClaudeDesktop(Account account);
 
     // ---- Account and profile edits (synchronous, no busy flag) --------------------------
@@ -421,6 +432,7 @@ Q_SIGNALS:
     void antigravityAppRunningChanged();
     void isSwitchingChanged();
     void isQuittingChanged();
+    void isSessionSavingChanged();
     // quitWaitsFor() may have changed.
     void quitWaitsChanged();
     void unstoredLiveLoginsChanged();
@@ -479,6 +491,7 @@ private:
     void setAntigravityAppRunning(bool value);
     void setIsSwitching(bool value);
     void setIsSwitchWriting(bool value);
+    void setIsSessionSaving(bool value);
     void setUnstoredLiveLogins(UnstoredLiveLogins value);
     // `key`: see unstoredLiveLoginKeys; none where the tool matches by e-mail or it is unknown.
     void setUnstoredLiveLogin(AIProviderType provider, const OptionalText& email,
@@ -523,6 +536,8 @@ private:
     }
     // The quit began, or a session's save holds new work back.
     bool refusesNewWork() const { return m_isQuitting || m_isNewWorkHeld; }
+    // It refuses only for the save's hold, which ends.
+    bool holdsNewWorkBack() const { return m_isNewWorkHeld && !m_isQuitting; }
 
     // Starts a flow nobody awaits; counted in launchedFlowsRunning().
     void launch(QCoro::Task<void> flow);
@@ -619,6 +634,8 @@ private:
 
     // ---- Codex: its own steps of those flows -----------------------------------------------
     QCoro::Task<void> refreshCodex();
+    // One Codex account's usage, read and published (or its failure), unless it was removed.
+    QCoro::Task<void> readCodexUsage(Account target);
     QCoro::Task<TextRender> runCodexSwitch(Account target, OptionalId previous);
     QCoro::Task<void> readCodexProcesses();
     void handleCodexUsageError(const CodexServiceError& error, const Account& account, bool isLive);
@@ -735,6 +752,9 @@ private:
     bool m_isSwitchWriting = false;
     bool m_isQuitting = false;
     bool m_isNewWorkHeld = false;
+    bool m_isSessionSaving = false;
+    // What the save's hold put off, in the order it was asked.
+    QList<std::pair<QString, HeldWork>> m_afterHold;
     OptionalTime m_lastAutoSwitchAt;
     // Grows whenever the live Claude account, or the unstored login shown in its place, changes.
     quint64 m_claudeLiveMoves = 0;

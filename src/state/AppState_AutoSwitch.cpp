@@ -26,6 +26,13 @@ AutoSwitcher::Hooks AppState::autoSwitchHooks()
     hooks.switchTo = [this](Account account) {
         return switchAccount(std::move(account));
     };
+    hooks.heldBack = [this] {
+        return holdsNewWorkBack();
+    };
+    hooks.evaluateAfterHold = [this] {
+        runAfterHold(QStringLiteral("the automatic switch's evaluation"),
+                     [this] { return evaluateAutoSwitch(); });
+    };
     return hooks;
 }
 

@@ -17,6 +17,12 @@ ClaudeFlows::Hooks AppState::claudeFlowHooks()
     hooks.quitting = [this] {
         return refusesNewWork();
     };
+    hooks.heldBack = [this] {
+        return holdsNewWorkBack();
+    };
+    hooks.runAfterHold = [this](const QString& key, HeldWork work) {
+        runAfterHold(key, std::move(work));
+    };
     hooks.unstoredLiveLogin = [this] {
         return unstoredLiveLogin(AIProviderType::claudeCode);
     };

@@ -75,33 +75,38 @@ QCoro::Task<void> AppState::refreshCodex()
                 QStringLiteral("[codexUsage] Switch started mid-refresh; skipping remaining fetches"));
             co_return;
         }
-        const Account target = targets.at(i);
-        const bool isLive = m_codex.live && m_codex.live->id == target.id;
-        std::optional<CodexUsage> usage;
-        std::optional<CodexServiceError> failure;
-        try {
-            usage = co_await m_codexService.fetchUsage(target.id, isLive);
-        } catch (const CodexServiceError& error) {
-            failure = error;
-        }
-        const QString id = json::uuidText(target.id);
-        if (m_store.indexOf(target.id) < 0) {
-            FileLog::info(logcat::kAppState,
-                          QStringLiteral("[codexUsage] %1: removed while its request ran; dropped").arg(id));
-        } else if (usage) {
-            setCodexUsage(state::withEntry(m_codex.usage, target.id, usage));
-            setCodexUsageSampledAt(
-                state::withEntry(m_codex.sampledAt, target.id, OptionalTime(m_clock.now())));
-            setCodexUsageErrors(
-                state::withEntry(m_codex.errors, target.id, std::optional<UsageErrorState>()));
-            FileLog::info(logcat::kAppState,
-                          QStringLiteral("[codexUsage] %1: primary=%2%, secondary=%3%")
-                              .arg(id, percentText(usage->primary), percentText(usage->secondary)));
-        } else if (failure) {
-            handleCodexUsageError(*failure, target, isLive);
-        }
+        auto reading = readCodexUsage(targets.at(i));
+        co_await reading;
         if (i + 1 < targets.size())
             co_await m_clock.sleep(usageSpacing);
+    }
+}
+
+QCoro::Task<void> AppState::readCodexUsage(Account target)
+{
+    const QString id = json::uuidText(target.id);
+    if (m_store.indexOf(target.id) < 0)
+        co_return;
+    const bool isLive = m_codex.live && m_codex.live->id == target.id;
+    std::optional<CodexUsage> usage;
+    std::optional<CodexServiceError> failure;
+    try {
+        usage = co_await m_codexService.fetchUsage(target.id, isLive);
+    } catch (const CodexServiceError& error) {
+        failure = error;
+    }
+    if (m_store.indexOf(target.id) < 0) {
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[codexUsage] %1: removed while its request ran; dropped").arg(id));
+    } else if (usage) {
+        setCodexUsage(state::withEntry(m_codex.usage, target.id, usage));
+        setCodexUsageSampledAt(state::withEntry(m_codex.sampledAt, target.id, OptionalTime(m_clock.now())));
+        setCodexUsageErrors(state::withEntry(m_codex.errors, target.id, std::optional<UsageErrorState>()));
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[codexUsage] %1: primary=%2%, secondary=%3%")
+                          .arg(id, percentText(usage->primary), percentText(usage->secondary)));
+    } else if (failure) {
+        handleCodexUsageError(*failure, target, isLive);
     }
 }
 
@@ -119,6 +124,11 @@ void AppState::handleCodexUsageError(const CodexServiceError& error, const Accou
                 state::withEntry(m_codex.errors, id, std::optional(UsageErrorState::rendered(false, true, [] {
                                      return L10n::text("API Rate Limited. Try again later.");
                                  }))));
+        return;
+    case Kind::heldBack:
+        // Nothing failed: its renewal, and the reading with it, are owed once the hold ends.
+        runAfterHold(QStringLiteral("the Codex renewal of ") + idText,
+                     [this, account] { return readCodexUsage(account); });
         return;
     case Kind::notInstalled:
     case Kind::notImplemented:

@@ -11,6 +11,9 @@ ProfileActivation::Hooks AppState::profileActivationHooks()
     hooks.quitting = [this] {
         return refusesNewWork();
     };
+    hooks.heldBack = [this] {
+        return holdsNewWorkBack();
+    };
     hooks.setActivating = [this](bool value) {
         setIsSwitchingProfile(value);
     };

@@ -23,6 +23,9 @@ UsagePoller::Hooks AppState::usagePollerHooks()
     hooks.setError = [this](const QUuid& id, const std::optional<UsageErrorState>& error) {
         setAccountUsageError(id, error);
     };
+    hooks.runAfterHold = [this](const QString& key, HeldWork work) {
+        runAfterHold(key, std::move(work));
+    };
     return hooks;
 }
 

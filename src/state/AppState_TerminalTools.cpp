@@ -24,6 +24,9 @@ template <typename Flows> typename Flows::Hooks AppState::terminalToolHooks(AIPr
     hooks.quitting = [this] {
         return refusesNewWork();
     };
+    hooks.heldBack = [this] {
+        return holdsNewWorkBack();
+    };
     hooks.setSwitching = [this](bool value) {
         setIsSwitching(value);
     };

@@ -44,9 +44,18 @@ bool AutoSwitcher::mayStart() const
     return !(m_lastSwitchAt && m_lastSwitchAt->secsTo(m_clock.now()) < idleSeconds);
 }
 
+bool AutoSwitcher::putOffByHold() const
+{
+    if (!m_hooks.heldBack || !m_hooks.heldBack())
+        return false;
+    if (m_hooks.evaluateAfterHold)
+        m_hooks.evaluateAfterHold();
+    return true;
+}
+
 QCoro::Task<void> AutoSwitcher::evaluate()
 {
-    if (!mayStart())
+    if (!mayStart() || putOffByHold())
         co_return;
     const Account active = *m_claude.live;
     const QDateTime now = m_clock.now();
@@ -99,6 +108,13 @@ QCoro::Task<void> AutoSwitcher::evaluate()
     const double verificationLimit = storedThreshold == 0 ? 80 : storedThreshold - hysteresisPct;
     auto verification = firstVerifiedTarget(ranked, verificationLimit);
     const std::optional<std::pair<Account, double>> verified = co_await verification;
+    if (!verified && putOffByHold()) {
+        // A renewal the verification needed was held back with the rest.
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[autoSwitch] The session's save holds new work back; evaluated again "
+                                     "once the hold ends"));
+        co_return;
+    }
     if (!verified) {
         FileLog::info(
             logcat::kAppState,
@@ -113,6 +129,12 @@ QCoro::Task<void> AutoSwitcher::evaluate()
     if (const QString why = noLongerCalledFor(active.id); !why.isEmpty()) {
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[autoSwitch] %1 during verification; standing down").arg(why));
+        co_return;
+    }
+    if (putOffByHold()) {
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[autoSwitch] The session's save holds new work back; evaluated again "
+                                     "once the hold ends"));
         co_return;
     }
     FileLog::info(logcat::kAppState,

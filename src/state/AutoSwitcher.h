@@ -42,6 +42,11 @@ public:
         std::function<QCoro::Task<std::optional<UsageAPIResponse>>(Account)> fetchUsageNow;
         std::function<void(const Account&, const UsageAPIResponse&)> storeReading;
         std::function<QCoro::Task<void>(Account)> switchTo;
+        // A session's save holds new work back: no switch starts, and none is counted as made.
+        // Unset: never.
+        std::function<bool()> heldBack;
+        // Evaluates again once that hold ends.
+        std::function<void()> evaluateAfterHold;
     };
 
     // `lastSwitchAt` is the owner's: every Claude switch stamps it, not only this one's.
@@ -54,6 +59,8 @@ public:
 private:
     // Enabled, nothing else running, the live account not excluded and the last switch not too recent.
     bool mayStart() const;
+    // A session's save holds new work back: the evaluation is owed once the hold ends.
+    bool putOffByHold() const;
     // Why the account may no longer be switched to: the user removed it, took it out of the
     // active profile's scope or excluded it since the candidates were listed; empty while it may.
     QString noLongerCandidate(const QUuid& id) const;

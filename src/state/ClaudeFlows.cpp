@@ -58,7 +58,7 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
                                         std::optional<QString> removedEmail, SwitchCause cause)
 {
     if (m_hooks.quitting()) {
-        FileLog::warn(logcat::kAppState, QStringLiteral("[switchTo] Skipped: the app is quitting"));
+        state::logRefusal(logcat::kAppState, QStringLiteral("[switchTo]"), isHeldBack(), &m_hooks.banner);
         co_return false;
     }
     const bool evenIfLive = cause != SwitchCause::pick;
@@ -87,7 +87,22 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
                 .arg(*unstored, holder));
         unstoredIdentityOnly = true;
     }
-    if (!evenIfLive && !unstoredIdentityOnly && (!live || (live->id == target.id && !successorOfRemoved))) {
+    bool markedOnly = false;
+    if (!evenIfLive && !unstoredIdentityOnly && live && live->id == target.id && !successorOfRemoved) {
+        // The mark can be older than the tool's login (a removal cut short before this start's
+        // first cycle): done only once the tool holds the target's login.
+        auto holding = m_backups.readLiveAccount();
+        const std::optional<QJsonObject> liveAccount = co_await holding;
+        const std::optional<QString> liveEmail = liveAccount ? emailAddress(*liveAccount) : std::nullopt;
+        markedOnly = liveEmail != target.email;
+        if (markedOnly)
+            FileLog::warn(
+                logcat::kAppState,
+                QStringLiteral("[switchTo] %1 is marked live, but the tool holds %2; writing its login")
+                    .arg(target.email, liveEmail.value_or(QStringLiteral("no login"))));
+    }
+    if (!evenIfLive && !unstoredIdentityOnly && !markedOnly &&
+        (!live || (live->id == target.id && !successorOfRemoved))) {
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[switchTo] No switch needed (same account or no active account)"));
         co_return live.has_value();
@@ -289,10 +304,39 @@ std::optional<QuitWaits::Ticket> ClaudeFlows::holdQuitForDesktop(const Account& 
 {
     std::optional<QuitWaits::Ticket> ticket =
         m_hooks.holdQuit(QStringLiteral("the desktop app moving to the folder of ") + account.email);
-    if (!ticket)
+    if (!ticket && !isHeldBack())
         FileLog::info(logcat::kClaudeDesktop,
                       QStringLiteral("[follow] The app is quitting; the desktop app is left as it is"));
     return ticket;
+}
+
+QCoro::Task<void> ClaudeFlows::followAfterHold(QUuid id)
+{
+    const int index = m_store.indexOf(id);
+    if (index < 0 || !m_state.live || m_state.live->id != id) {
+        FileLog::info(
+            logcat::kClaudeDesktop,
+            QStringLiteral("[follow] Another account is live since the save's hold; the desktop app "
+                           "follows it instead"));
+        co_return;
+    }
+    // A switch or an opening that runs now moves the desktop app itself.
+    if (m_hooks.switching() || m_hooks.quitting()) {
+        FileLog::info(
+            logcat::kClaudeDesktop,
+            QStringLiteral("[follow] Another switch or opening of the desktop app runs; it moves the "
+                           "desktop app"));
+        co_return;
+    }
+    m_hooks.setSwitching(true);
+    const auto endFollow = qScopeGuard([self = QPointer<ClaudeFlows>(this)] {
+        if (self)
+            self->m_hooks.setSwitching(false);
+    });
+    auto follow = followDesktop(m_store.accounts().at(index));
+    const TextRender text = co_await follow;
+    if (text)
+        m_hooks.banner.set(text);
 }
 
 ClaudeDesktopService::StepTold ClaudeFlows::namingSteps(std::shared_ptr<QuitWaits::Ticket> ticket,
@@ -311,6 +355,20 @@ QCoro::Task<ClaudeFlows::TextRender> ClaudeFlows::followDesktop(Account account)
     if (!pref::get(m_defaults, pref::claudeDesktopFollow))
         co_return TextRender();
     std::optional<QuitWaits::Ticket> following = holdQuitForDesktop(account);
+    if (!following && isHeldBack() && m_hooks.runAfterHold) {
+        FileLog::info(
+            logcat::kClaudeDesktop,
+            QStringLiteral("[follow] The session's save holds new work back; the desktop app follows "
+                           "once the hold ends"));
+        m_hooks.runAfterHold(QStringLiteral("the desktop app following the live Claude account"),
+                             [self = QPointer<ClaudeFlows>(this), id = account.id]() -> QCoro::Task<void> {
+                                 if (self)
+                                     return self->followAfterHold(id);
+                                 return []() -> QCoro::Task<void> {
+                                     co_return;
+                                 }();
+                             });
+    }
     if (!following)
         co_return TextRender();
     const QString email = account.email;
@@ -331,6 +389,8 @@ QCoro::Task<void> ClaudeFlows::openDesktop(Account account)
             self->m_hooks.setSwitching(false);
     });
     std::optional<QuitWaits::Ticket> opening = holdQuitForDesktop(account);
+    if (!opening && isHeldBack())
+        state::logRefusal(logcat::kClaudeDesktop, QStringLiteral("[openDesktop]"), true, &m_hooks.banner);
     if (!opening)
         co_return;
     // Held to the end of the opening, also where it returns early.
@@ -424,7 +484,7 @@ std::unique_ptr<ClaudeFlows::LoginFlag> ClaudeFlows::startLogin(const QString& t
         return nullptr;
     }
     if (m_hooks.quitting()) {
-        FileLog::warn(logcat::kAppState, tag + QStringLiteral(" Skipped: the app is quitting"));
+        state::logRefusal(logcat::kAppState, tag, isHeldBack(), &m_hooks.banner);
         return nullptr;
     }
     if (m_hooks.switchOrLoginRunning()) {
@@ -718,7 +778,7 @@ QCoro::Task<void> ClaudeFlows::addCurrentLogin(std::optional<AskedLogin> asked)
 {
     FileLog::info(logcat::kAppState, QStringLiteral("[addAccount] Starting add current account flow..."));
     if (m_hooks.quitting()) {
-        FileLog::warn(logcat::kAppState, QStringLiteral("[addAccount] Skipped: the app is quitting"));
+        state::logRefusal(logcat::kAppState, QStringLiteral("[addAccount]"), isHeldBack(), &m_hooks.banner);
         co_return;
     }
     if (!m_state.available) {

@@ -9,6 +9,7 @@
 #include "platform/WorkerPool.h"
 #include "state/AddLoginQuestion.h"
 #include "state/BannerHooks.h"
+#include "state/NewWorkRefusal.h"
 #include "state/SignInOutcome.h"
 #include "state/StoredCopyRule.h"
 #include "state/ToolState.h"
@@ -48,6 +49,11 @@ public:
         // The app is quitting, or a session's save holds new work back: no switch, sign-in or
         // add starts.
         std::function<bool()> quitting;
+        // Of quitting(): only a session's save holds new work back, and that ends. Unset: never.
+        std::function<bool()> heldBack;
+        // Work the save's hold refused, done once it ends (a later one of the same key replaces
+        // it); dropped when the quit comes instead.
+        std::function<void(const QString& key, std::function<QCoro::Task<void>()>)> runAfterHold;
         // A Claude switch (or an opening of the desktop app) runs: the desktop app is not opened.
         std::function<bool()> switching;
         // The e-mail of the tool's live login while no stored account owns it.
@@ -191,8 +197,12 @@ private:
     // The desktop app follows the account when the user asked for it; what to tell about it.
     QCoro::Task<TextRender> followDesktop(Account account);
     // The quit's ticket for moving the desktop app to the account's folder; none, logged, once
-    // a quit was asked.
+    // a quit was asked or while a session's save holds new work back.
     std::optional<QuitWaits::Ticket> holdQuitForDesktop(const Account& account);
+    // The desktop app follows the live account once the save's hold that refused it ends,
+    // unless another switch or opening moves it by then.
+    QCoro::Task<void> followAfterHold(QUuid id);
+    bool isHeldBack() const { return m_hooks.heldBack && m_hooks.heldBack(); }
     // Names the ticket's work by the follow's step as it begins; safe to call after the flows
     // are gone.
     static ClaudeDesktopService::StepTold namingSteps(std::shared_ptr<QuitWaits::Ticket> ticket,

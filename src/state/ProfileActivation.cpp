@@ -4,6 +4,7 @@
 #include "base/LogCategories.h"
 #include "core/L10n.h"
 #include "state/AccountStore.h"
+#include "state/NewWorkRefusal.h"
 
 #include <QList>
 #include <QPointer>
@@ -27,8 +28,8 @@ std::optional<Profile> ProfileActivation::storedVersion(const QUuid& id) const
 QCoro::Task<void> ProfileActivation::activate(std::optional<Profile> profile)
 {
     if (m_hooks.quitting()) {
-        FileLog::warn(logcat::kAppStateProfiles,
-                      QStringLiteral("[activateProfile] Skipped: the app is quitting"));
+        state::logRefusal(logcat::kAppStateProfiles, QStringLiteral("[activateProfile]"), isHeldBack(),
+                          &m_hooks.banner);
         co_return;
     }
     if (m_hooks.busy()) {
@@ -57,9 +58,19 @@ QCoro::Task<void> ProfileActivation::activate(std::optional<Profile> profile)
         const QUuid profileId = target->id;
         for (const AIProviderType provider : allProviders) {
             if (m_hooks.quitting()) {
+                const bool held = isHeldBack();
                 FileLog::info(
                     logcat::kAppStateProfiles,
-                    QStringLiteral("[activateProfile] The app is quitting; switching no further tool"));
+                    held ? QStringLiteral("[activateProfile] The session's save holds new work back; "
+                                          "switching no further tool")
+                         : QStringLiteral("[activateProfile] The app is quitting; switching no further "
+                                          "tool"));
+                // The rest is the user's to ask again once the save is done.
+                if (held)
+                    failures.append([] {
+                        return L10n::text("Not every tool was switched: the desktop session was being saved. "
+                                          "Activate the profile again.");
+                    });
                 break;
             }
             // The settings window may edit or delete the profile while a switch runs.

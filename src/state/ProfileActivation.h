@@ -29,6 +29,8 @@ public:
         // The app is quitting, or a session's save holds new work back: this one does not
         // start, and a running one switches no further tool.
         std::function<bool()> quitting;
+        // Of quitting(): only a session's save holds new work back. Unset: never.
+        std::function<bool()> heldBack;
         std::function<void(bool)> setActivating;
         // Published and saved.
         std::function<void(std::optional<QUuid>)> setActiveProfileId;
@@ -50,6 +52,7 @@ public:
 
 private:
     std::optional<Profile> storedVersion(const QUuid& id) const;
+    bool isHeldBack() const { return m_hooks.heldBack && m_hooks.heldBack(); }
 
     const AccountStore& m_store;
     Hooks m_hooks;

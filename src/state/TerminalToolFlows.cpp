@@ -10,6 +10,7 @@
 #include "core/TerminalSignInTool.h"
 #include "core/UserFacingError.h"
 #include "state/AccountStore.h"
+#include "state/NewWorkRefusal.h"
 #include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
 
@@ -153,7 +154,8 @@ template <typename Identity, typename Usage> QCoro::Task<void> TerminalToolFlows
 {
     const state::TerminalSignInWords& words = m_steps.signInWords;
     if (m_hooks.quitting()) {
-        FileLog::warn(words.category, words.login + QStringLiteral(" Skipped: the app is quitting"));
+        state::logRefusal(words.category, words.login, m_hooks.heldBack && m_hooks.heldBack(),
+                          &m_hooks.banner);
         co_return;
     }
     if (m_hooks.switchOrLoginRunning()) {
@@ -227,7 +229,8 @@ QCoro::Task<void> TerminalToolFlows<Identity, Usage>::importLive(std::optional<A
 {
     const state::TerminalSignInWords& words = m_steps.signInWords;
     if (m_hooks.quitting()) {
-        FileLog::warn(words.category, words.import + QStringLiteral(" Skipped: the app is quitting"));
+        state::logRefusal(words.category, words.import, m_hooks.heldBack && m_hooks.heldBack(),
+                          &m_hooks.banner);
         co_return;
     }
     if (m_hooks.switchOrLoginRunning()) {
@@ -297,7 +300,8 @@ QCoro::Task<bool> TerminalToolFlows<Identity, Usage>::switchTo(Account target, b
         co_return true;
     }
     if (m_hooks.quitting()) {
-        FileLog::warn(words.category, tag + QStringLiteral("Skipped: the app is quitting"));
+        state::logRefusal(words.category, words.switchTag, m_hooks.heldBack && m_hooks.heldBack(),
+                          &m_hooks.banner);
         co_return false;
     }
     if (m_hooks.switchOrLoginRunning()) {

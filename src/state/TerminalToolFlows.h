@@ -58,6 +58,8 @@ public:
         // The app is quitting, or a session's save holds new work back: no switch, sign-in or
         // import starts.
         std::function<bool()> quitting;
+        // Of quitting(): only a session's save holds new work back, and that ends. Unset: never.
+        std::function<bool()> heldBack;
         // A switch of any tool runs: the live login is not synced.
         std::function<bool()> switching;
         // The busy flags.

@@ -296,6 +296,18 @@ QCoro::Task<void> UsagePoller::recoverStoredExpiry(Account account, QString expi
                                                   utilizationText(usage->sevenDay)));
         co_return;
     }
+    case BackupRefreshOutcome::Kind::held:
+        // Nothing failed: the renewal is owed once the hold ends.
+        if (m_hooks.runAfterHold)
+            m_hooks.runAfterHold(QStringLiteral("the Claude renewal of ") + json::uuidText(account.id),
+                                 [self = QPointer<UsagePoller>(this), account, expiredCredential] {
+                                     if (!self)
+                                         return []() -> QCoro::Task<void> {
+                                             co_return;
+                                         }();
+                                     return self->recoverStoredExpiry(account, expiredCredential);
+                                 });
+        co_return;
     case BackupRefreshOutcome::Kind::retryLater:
         m_hooks.setError(account.id, UsageErrorState::rendered(false, false, [] {
                              return L10n::text(
@@ -445,7 +457,7 @@ QCoro::Task<UsagePoller::BackupRefreshOutcome> UsagePoller::renewStoredLogin(Acc
     const GrantTicket grantOut = takeGrantTicket(m_quitWaits, QStringLiteral("Claude"), id, logcat::kAppState,
                                                  QStringLiteral("[refreshBackup]"));
     if (grantOut.refused)
-        co_return BackupRefreshOutcome{Kind::retryLater, {}};
+        co_return BackupRefreshOutcome{grantOut.held ? Kind::held : Kind::retryLater, {}};
     const ClaudeApi::RefreshResult result = co_await m_claudeService.refreshOAuthCredentials(spent.token);
     switch (result.kind) {
     case ClaudeApi::RefreshResult::Kind::Rejected: {
@@ -556,6 +568,7 @@ QCoro::Task<std::optional<UsageAPIResponse>> UsagePoller::fetchUsageNow(Account 
             co_return co_await usageRespectingParking(*renewed, account);
         }
         case BackupRefreshOutcome::Kind::retryLater:
+        case BackupRefreshOutcome::Kind::held:
             co_return std::nullopt;
         case BackupRefreshOutcome::Kind::grantRejected:
         case BackupRefreshOutcome::Kind::noBackup:

@@ -40,6 +40,9 @@ public:
         std::function<void(const QUuid&, const std::optional<UsageAPIResponse>&)> setUsage;
         std::function<void(const QUuid&, const std::optional<QDateTime>&)> setSampledAt;
         std::function<void(const QUuid&, const std::optional<UsageErrorState>&)> setError;
+        // A renewal a session's save held back, done once its hold ends (a later one of the
+        // same key replaces it). Unset: none is put off.
+        std::function<void(const QString& key, std::function<QCoro::Task<void>()>)> runAfterHold;
     };
 
     // `parking` is shared with the other tools' polling. Each renewal's grant, from its sending
@@ -61,9 +64,10 @@ public:
 
 private:
     // Outcome of rotating a stored Claude account's tokens.
-    // `removed`: the account went while its login was renewed; nothing was stored.
+    // `removed`: the account went while its login was renewed; nothing was stored. `held`: a
+    // session's save held the grant back; it goes once the hold ends.
     struct BackupRefreshOutcome {
-        enum class Kind { rotated, grantRejected, noBackup, retryLater, rotatedButUnsaved, removed };
+        enum class Kind { rotated, grantRejected, noBackup, retryLater, rotatedButUnsaved, removed, held };
         Kind kind = Kind::retryLater;
         QString credential; // for rotated
     };

@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 using namespace vondrel;
 using namespace vondrel::test;
@@ -407,7 +408,10 @@ private Q_SLOTS:
             QCOMPARE(app.quits, 1);
             QTRY_COMPARE_WITH_TIMEOUT(state.launchedFlowsRunning(), 0, 20000);
         }
-        QVERIFY(r.f.home.logText().contains("Skipped: the app is quitting"));
+        // The log names what held each: after the save's answer its hold, then the quit.
+        QVERIFY(r.f.home.logText().contains(way == QuitWay::sessionEnd && flow != "removal"
+                                                ? "Skipped: the session's save holds new work back"
+                                                : "Skipped: the app is quitting"));
         QVERIFY(r.f.run(std::move(cycle)));
         QVERIFY(desktop.quitsAsked.isEmpty());
         QCOMPARE(codexLiveToken(r.f), std::optional<QString>("tok-a"));
@@ -448,14 +452,134 @@ private Q_SLOTS:
         QVERIFY(r.f.run(std::move(cycle)));
         QCOMPARE(r.grants(), 0);
         QCOMPARE(r.storedAccessToken(), std::optional<QString>("tok-b"));
-        QVERIFY(r.f.home.logText().contains(json::uuidText(r.b.id).toUtf8() +
-                                            " not renewed: the app is quitting; its stored login stays"));
         if (way == QuitWay::sessionEnd) {
+            QVERIFY(r.f.home.logText().contains(json::uuidText(r.b.id).toUtf8() +
+                                                " not renewed yet: the session's save holds new work back"));
             sessionDies();
             QCOMPARE(app.quits, 1);
+            // What the hold put off is not done once the session ends.
+            QVERIFY(r.f.waitForFlows());
+            QCOMPARE(r.grants(), 0);
+            QVERIFY(r.f.home.logText().contains("[quit] Not done: " + r.renewalName()));
+        } else {
+            QVERIFY(r.f.home.logText().contains(json::uuidText(r.b.id).toUtf8() +
+                                                " not renewed: the app is quitting; its stored login stays"));
         }
 
         r.nextStartReadsTheRenewedLogin();
+    }
+
+    // A renewal that comes due between the answer to a save and the hold's end shows no
+    // error: it is owed, not failed, and renews as the hold ends.
+    void aRenewalHeldBackRenewsOnceTheHoldEnds_data()
+    {
+        QTest::addColumn<bool>("codex");
+        QTest::newRow("claude") << false;
+        QTest::newRow("codex") << true;
+    }
+    void aRenewalHeldBackRenewsOnceTheHoldEnds()
+    {
+        QFETCH(bool, codex);
+        ExpiredStoredLogin r(codex);
+        const std::shared_ptr<HttpGate> expiry = r.holdExpiry();
+        AppState& state = r.makeState();
+        CountedQuit app(state);
+        QCoro::Task<bool> cycle = state.refreshData();
+        QTRY_VERIFY_WITH_TIMEOUT(expiry->reached(), 20000);
+        sessionSaves();
+        expiry->release();
+        QVERIFY(r.f.run(std::move(cycle)));
+        QCOMPARE(r.grants(), 0);
+        const auto errorOfB = [&] {
+            const AppState::ErrorMap& errors = codex ? state.codexUsageErrors() : state.accountUsageErrors();
+            return errors.contains(r.b.id) ? std::optional(errors.value(r.b.id).message) : std::nullopt;
+        };
+        QVERIFY2(!errorOfB(), qPrintable(errorOfB().value_or(QString())));
+
+        QWidget somewhere;
+        QTest::keyClick(&somewhere, Qt::Key_Space); // the user acts: the hold ends
+        QVERIFY(!state.isNewWorkHeld());
+        QVERIFY(r.f.waitForFlows());
+        QCOMPARE(r.grants(), 1);
+        QCOMPARE(r.storedAccessToken(), std::optional<QString>("tok-b2"));
+        QVERIFY2(!errorOfB(), qPrintable(errorOfB().value_or(QString())));
+        if (codex)
+            QCOMPARE(state.codexUsage().value(r.b.id).primary.value_or(CodexUsage::Window{}).usedPercent,
+                     30.0);
+        else
+            QCOMPARE(state.accountUsage().value(r.b.id).fiveHour->utilization, 30.0);
+        QCOMPARE(app.quits, 0);
+    }
+
+    // While the save waits before its answer (here for a renewal's grant) the views offer no
+    // switch and say what the save waits for; a switch asked all the same is refused, the
+    // user is told why and the log names the save, not a quit. After the answer the switch is
+    // offered again: the user's click ends the hold.
+    void aSwitchAskedWhileTheSaveWaitsSaysWhy()
+    {
+        ExpiredStoredLogin r(false);
+        const std::shared_ptr<HttpGate> renewal = r.holdRenewal();
+        AppState& state = r.makeState();
+        CountedQuit app(state);
+        QCoro::Task<bool> cycle = state.refreshData();
+        QTRY_VERIFY_WITH_TIMEOUT(renewal->reached(), 20000);
+        bool offered = true;
+        bool saving = false;
+        bool switched = true;
+        QStringList waits;
+        std::optional<QString> told;
+        QTimer::singleShot(0, [&] {
+            offered = state.offersCredentialActions();
+            saving = state.isSessionSaving();
+            waits = state.quitWaitsShown();
+            switched = r.f.run(state.switchClaude(r.b, false));
+            told = state.errorMessage();
+            renewal->release();
+        });
+        sessionSaves();
+        QVERIFY(!offered);
+        QVERIFY(saving);
+        QCOMPARE(waits.size(), 1);
+        QVERIFY(!switched);
+        QCOMPARE(state.activeAccount()->id, r.live.id);
+        QVERIFY2(told && told->contains("the desktop session is being saved"), qPrintable(told.value_or("")));
+        const QByteArray log = r.f.home.logText();
+        QVERIFY(log.contains("[switchTo] Skipped: the session's save holds new work back"));
+        QVERIFY(!log.contains("Skipped: the app is quitting"));
+
+        QVERIFY(!state.isSessionSaving());
+        QVERIFY(state.offersCredentialActions());
+        QVERIFY(r.f.run(std::move(cycle)));
+        QCOMPARE(app.quits, 0);
+    }
+
+    // A save while a switch runs its refresh step, after its writes: the desktop app is not
+    // asked to close during the hold, and follows the account once the hold ends.
+    void theDesktopAppFollowsOnceTheSavesHoldEnds()
+    {
+        DesktopOnAnotherFolder t;
+        QVERIFY(t.cycleRan());
+        CountedQuit app(*t.state);
+        std::shared_ptr<HttpGate> refreshing;
+        t.f.setUsage("tok-B", AppStateFixture::usageJson(10, 20).heldBy(refreshing));
+        QCoro::Task<bool> switching = t.state->switchClaude(t.bob, true);
+        QTRY_VERIFY_WITH_TIMEOUT(refreshing->reached(), 20000);
+        QVERIFY(t.state->quitWaitsFor().isEmpty());
+        sessionSaves();
+        refreshing->release();
+        QVERIFY(t.f.run(std::move(switching)));
+        QVERIFY(t.f.claudeDesktop->quitsAsked.isEmpty());
+        QVERIFY(t.f.claudeDesktop->launches.isEmpty());
+        QVERIFY(t.f.home.logText().contains(
+            "[follow] The session's save holds new work back; the desktop app follows once the hold ends"));
+
+        QWidget somewhere;
+        QTest::keyClick(&somewhere, Qt::Key_Space);
+        QVERIFY(t.f.waitForFlows());
+        QVERIFY2(t.launchedOnBobsFolder(), qPrintable(t.f.claudeDesktop->launches.value(0).join(' ')));
+        QVERIFY(!t.state->isSwitching());
+        QVERIFY(!t.state->errorMessage());
+        QCOMPARE(app.quits, 0);
     }
 
     // The desktop app was asked to quit so that it starts on Bob's folder: the quit waits

@@ -131,6 +131,52 @@ private Q_SLOTS:
         test::sessionDies();
         QCOMPARE(quits, 1);
     }
+
+    // A session manager that saves every 60 s: the hold does not start anew with each save.
+    // It ends within holdBound of the save that began it; the save that comes in the rest
+    // after it holds nothing past its answer, so a switch asked then goes through; a later
+    // save holds again.
+    void savesEvery60sHoldWithinTheBound()
+    {
+        TwoClaudeAccounts t;
+        QVERIFY(t.make());
+        QuitDeadline::TimePoint now{std::chrono::hours(1)};
+        const QuitDeadline::TimePoint first = now;
+        TerminationSignals termination;
+        int quits = 0;
+        AppQuit app(
+            *t.state, termination, [&quits] { ++quits; }, OrderlyQuit::defaultLimit, [&now] { return now; });
+        auto* holdEnd = app.findChild<QTimer*>(QStringLiteral("holdEnd"));
+        QVERIFY(holdEnd);
+        static_assert(AppQuit::holdBound >= AppQuit::saveHold && AppQuit::holdBound < 2 * AppQuit::saveHold);
+
+        test::sessionSaves();
+        now += 60s;
+        test::sessionSaves();
+        QVERIFY(t.state->isNewWorkHeld());
+        now = first + AppQuit::holdBound - 1s;
+        QVERIFY(QMetaObject::invokeMethod(holdEnd, "timeout"));
+        QVERIFY(t.state->isNewWorkHeld());
+        now = first + AppQuit::holdBound;
+        QVERIFY(QMetaObject::invokeMethod(holdEnd, "timeout"));
+        QVERIFY(!t.state->isNewWorkHeld());
+        QVERIFY(t.f.home.logText().contains(
+            "[session] The save's hold ends: it has stood as long as a hold may"));
+
+        now += 1s;
+        test::sessionSaves();
+        QVERIFY(!t.state->isNewWorkHeld());
+        QVERIFY(t.f.run(t.state->switchClaude(t.b, false)));
+        QCOMPARE(t.state->activeAccount()->id, t.b.id);
+
+        now = first + AppQuit::holdBound + AppQuit::holdRest;
+        test::sessionSaves();
+        QVERIFY(t.state->isNewWorkHeld());
+        QVERIFY(holdEnd->isActive());
+        QCOMPARE(quits, 0);
+        test::sessionDies();
+        QCOMPARE(quits, 1);
+    }
 };
 
 QTEST_MAIN(TestSessionEnd)

@@ -655,6 +655,79 @@ private Q_SLOTS:
         QVERIFY(f.waitForFlows());
     }
 
+    // While a session's save waits before its answer the popover says so, with what it waits
+    // for, and offers no switch; once it answered the notice goes and the rows offer it again.
+    void theSavesWaitShownInEachLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("waiting");
+        QTest::newRow("en") << "en"
+                            << "The desktop session is being saved; switching waits until it is done…"
+                            << "Waiting for:";
+        QTest::newRow("de")
+            << "de"
+            << "Die Desktop-Sitzung wird gesichert; Kontowechsel warten, bis das erledigt ist…"
+            << "Wartet auf:";
+        QTest::newRow("ja") << "ja"
+                            << "デスクトップセッションを保存しています。切り替えは完了するまでお待ちください…"
+                            << "待機中:";
+    }
+    void theSavesWaitShownInEachLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        QFETCH(QString, waiting);
+        AppStateFixture f;
+        f.defaults->setValue(pref::appLanguage.key, language);
+        const Account alice = AppStateFixture::claudeAccount("alice@example.com", true);
+        Account bob = AppStateFixture::claudeAccount("bob@example.com");
+        bob.claudeDesktopDataDir = QStringLiteral("Claude-bob");
+        f.seedAccounts({alice, bob});
+        f.setLiveClaudeLogin(alice.email, "tok-A");
+        QVERIFY(f.storeBackup(bob, "tok-B"));
+        f.claudeDesktop->installed = QStringLiteral("/opt/Claude/claude");
+        f.claudeDesktop->running = {ClaudeDesktopInstance{4242, "/opt/Claude/claude", "Claude"}};
+        AppState& state = f.makeState();
+        QVERIFY(f.waitForFlows());
+        QVERIFY(f.run(state.refreshData()));
+        f.claudeDesktop->holdQuits();
+        QCoro::Task<bool> switching = state.switchClaude(bob, false);
+        QTRY_VERIFY_WITH_TIMEOUT(f.claudeDesktop->quitHeld, 20000);
+        state.holdNewWork();
+
+        PopoverActions actions(&state, nullptr);
+        PopoverEnvironment environment{actions, f.clock, *f.defaults, m_env->menuBarConfig, QTimeZone::utc()};
+        MainMenuView view(environment);
+        const PopoverSnapshot saving = PopoverSnapshot::from(state);
+        QVERIFY(saving.isSessionSaving && saving.isCredentialActionBusy && !saving.isQuitting);
+        view.setSnapshot(saving);
+        view.resize(760, 640);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QuitNotice* notice = view.quitNotice();
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->titleLabel()->text(), title);
+        const QStringList lines = notice->lines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.first(), waiting);
+        QVERIFY(!lines.last().contains("bob@example.com"));
+        QVERIFY(view.quitButton()->isEnabled()); // the user may still quit
+        test::saveRendering(view.grab().toImage(), QStringLiteral("popover-session-saving-") + language);
+
+        f.claudeDesktop->releaseQuits();
+        QVERIFY(f.run(std::move(switching)));
+        state.sessionSaveAnswered();
+        const PopoverSnapshot answered = PopoverSnapshot::from(state);
+        QVERIFY(!answered.isSessionSaving && !answered.isCredentialActionBusy);
+        view.setSnapshot(answered);
+        QVERIFY(!view.quitNotice());
+        for (ProfilePill* pill : view.profileBar()->pills())
+            QVERIFY(pill->isEnabled());
+        state.liftNewWorkHold();
+        QVERIFY(f.waitForFlows());
+    }
+
     void grabs()
     {
         PopoverSnapshot s;

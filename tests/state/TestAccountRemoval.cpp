@@ -1228,6 +1228,54 @@ private slots:
         QVERIFY(cut > 2);
     }
 
+    // A start after the removal of the live Claude account was cut short: the file marks the
+    // successor live while the tool still holds the removed account's login (its copy kept for
+    // a hand-over that was tried, or nothing owed at all). A switch to the successor asked
+    // before the first cycle says done only once the tool holds its login, and tells the user
+    // when it does not.
+    void switchToTheMarkedSuccessorBeforeTheFirstCycle_data()
+    {
+        QTest::addColumn<bool>("owed");
+        QTest::newRow("its hand-over owed") << true;
+        QTest::newRow("nothing owed") << false;
+    }
+    void switchToTheMarkedSuccessorBeforeTheFirstCycle()
+    {
+        QFETCH(bool, owed);
+        AppStateFixture f;
+        const Account a = AppStateFixture::claudeAccount("a@example.com");
+        const Account b = AppStateFixture::claudeAccount("b@example.com", true);
+        const Account c = AppStateFixture::claudeAccount("c@example.com");
+        f.seedAccounts({b, c});
+        f.setLiveClaudeLogin(a.email, "tok-a");
+        QVERIFY(f.storeBackup(b, "tok-b") && f.storeBackup(c, "tok-c"));
+        if (owed) {
+            QVERIFY(f.storeBackup(a, "tok-a"));
+            f.defaults->setValue(AccountStore::handOversOwedKey,
+                                 QJsonArray{QJsonObject{{"provider", rawValue(AIProviderType::claudeCode)},
+                                                        {"id", json::uuidText(a.id)},
+                                                        {"email", a.email},
+                                                        {"tried", true}}});
+        }
+        AppState& state = f.makeState();
+        QCOMPARE(state.activeAccount()->id, b.id);
+
+        const bool done = f.run(state.switchClaude(b, false));
+        QVERIFY(f.waitForFlows());
+        const QByteArray live = f.home.readFile(".claude/.credentials.json");
+        QVERIFY(!f.home.logText().contains("[switchTo] No switch needed"));
+        if (owed) {
+            QVERIFY(done);
+            QVERIFY2(live.contains("tok-b"), live.constData());
+            QVERIFY2(!state.errorMessage(), qPrintable(state.errorMessage().value_or("")));
+        } else {
+            QVERIFY(!done);
+            QVERIFY2(live.contains("tok-a"), live.constData()); // an unstored login is not written over
+            QVERIFY2(state.errorMessage() && state.errorMessage()->contains("a*@*"),
+                     qPrintable(state.errorMessage().value_or("")));
+        }
+    }
+
     // A full disk from the removal of the live account on, and its hand-over fails (the
     // successor has no stored login): the removal never reached the file. Another account
     // going live then settles what the removal owed, asking the rule, which keeps the copy of

@@ -465,6 +465,51 @@ private slots:
         QVERIFY(e.f.waitForFlows());
     }
 
+    // A switch that comes due while a session's save holds new work back is not made then,
+    // nor counted as made: it is made as the hold ends, not a refresh interval or the idle
+    // time later. The hold may end while the evaluation verifies (the save came during it).
+    void dueDuringASavesHold_data()
+    {
+        QTest::addColumn<bool>("heldMidway");
+        QTest::newRow("held before the cycle") << false;
+        QTest::newRow("held while verifying") << true;
+    }
+    void dueDuringASavesHold()
+    {
+        QFETCH(bool, heldMidway);
+        Evaluation e;
+        e.answer(e.live, 95);
+        e.answer(e.a, 10);
+        AppState& state = e.make();
+        QVERIFY(e.cycleAt(e.f.clock.now()));
+        if (heldMidway) {
+            // a's reading is older than the cycle: the verification fetches it, and the save comes then.
+            e.f.clock.advance(1s);
+            QVERIFY(e.cycleAt(e.f.clock.now()));
+            std::shared_ptr<HttpGate> gate;
+            e.f.setUsage(e.token(e.a), AppStateFixture::usageJson(10, 0).heldBy(gate));
+            QCoro::Task<void> evaluation = state.evaluateAutoSwitch();
+            QTRY_VERIFY_WITH_TIMEOUT(gate->reached(), 20000);
+            state.holdNewWork();
+            gate->release();
+            e.f.run(std::move(evaluation));
+        } else {
+            state.holdNewWork();
+            e.f.run(state.refreshAndEvaluateAutoSwitch());
+        }
+        QCOMPARE(state.activeAccount()->id, e.live.id);
+        QCOMPARE(state.lastAutoSwitchAt(), std::nullopt);
+        QVERIFY(e.f.home.logText().contains(
+            "[session] Put off until the save's hold ends: the automatic switch's evaluation"));
+
+        state.sessionSaveAnswered();
+        state.liftNewWorkHold();
+        QVERIFY(e.f.waitForFlows());
+        QCOMPARE(state.activeAccount()->id, e.a.id);
+        QVERIFY(state.lastAutoSwitchAt());
+        QVERIFY(e.autoSwitchLines().contains("[autoSwitch] Switching to " + id(e.a).toUtf8()));
+    }
+
     void endToEnd()
     {
         AppStateFixture f;

@@ -26,17 +26,23 @@ private slots:
         QTest::addColumn<Refuser>("refuser");
         QTest::addColumn<Flow>("flow");
         QTest::addColumn<QByteArray>("refusal");
-        const QList<std::tuple<const char*, Flow, QByteArray>> flows{
-            {"Claude switch", Flow::claudeSwitch, "[switchTo] Skipped: the app is quitting"},
-            {"Claude sign-in", Flow::claudeSignIn, "[loginNewAccount] Skipped: the app is quitting"},
-            {"Add current login", Flow::claudeAdd, "[addAccount] Skipped: the app is quitting"},
-            {"Codex import", Flow::codexImport, "[importCurrentCodexLogin] Skipped: the app is quitting"},
-            {"Antigravity import", Flow::antigravityImport, "[import] Skipped: the app is quitting"},
-            {"activation's next tool", Flow::activationGoesOn,
-             "[activateProfile] The app is quitting; switching no further tool"}};
-        for (const auto& [name, flow, refusal] : flows) {
-            QTest::addRow("quit / %s", name) << Refuser::quit << flow << refusal;
-            QTest::addRow("save / %s", name) << Refuser::save << flow << refusal;
+        // The tag of the log line, and the activation's line in full (quit, save).
+        const QList<std::tuple<const char*, Flow, QByteArray, QByteArray>> flows{
+            {"Claude switch", Flow::claudeSwitch, "[switchTo] Skipped: ", {}},
+            {"Claude sign-in", Flow::claudeSignIn, "[loginNewAccount] Skipped: ", {}},
+            {"Add current login", Flow::claudeAdd, "[addAccount] Skipped: ", {}},
+            {"Codex import", Flow::codexImport, "[importCurrentCodexLogin] Skipped: ", {}},
+            {"Antigravity import", Flow::antigravityImport, "[import] Skipped: ", {}},
+            {"activation's next tool", Flow::activationGoesOn, "[activateProfile] The app is quitting",
+             "[activateProfile] The session's save holds new work back"}};
+        for (const auto& [name, flow, tag, heldLine] : flows) {
+            QTest::addRow("quit / %s", name)
+                << Refuser::quit << flow
+                << (heldLine.isEmpty() ? tag + "the app is quitting" : tag + "; switching no further tool");
+            QTest::addRow("save / %s", name)
+                << Refuser::save << flow
+                << (heldLine.isEmpty() ? tag + "the session's save holds new work back"
+                                       : heldLine + "; switching no further tool");
         }
     }
 
@@ -108,7 +114,8 @@ private slots:
             f.run(std::move(activation));
             // The switch that ran ends; the activation asks no other tool to switch.
             QCOMPARE(state.activeAccount()->id, b.id);
-            QVERIFY2(!state.errorMessage(), qPrintable(state.errorMessage().value_or(QString())));
+            // The quit has no one to tell; after the save the user activates again.
+            QCOMPARE(bool(state.errorMessage()), refuser == Refuser::save);
             break;
         }
         }
@@ -123,7 +130,10 @@ private slots:
         for (const QStringList& run : f.claude.invocations())
             QVERIFY2(run.mid(0, 2) != QStringList({"auth", "login"}), qPrintable(run.join(' ')));
         QVERIFY(!state.isCredentialActionBusy());
-        QVERIFY(f.home.logText().contains(refusal));
+        QVERIFY2(f.home.logText().contains(refusal), refusal.constData());
+        // What the user asked is refused for a moment only: they are told so, not left guessing.
+        if (refuser == Refuser::save)
+            QVERIFY2(state.errorMessage(), "nothing says why");
     }
 };
 
