@@ -1150,17 +1150,13 @@ private Q_SLOTS:
 
         // A sandbox of its own processes, read from a folder laid out as /proc: the launcher
         // has become the sandbox's, the app runs under a path inside it.
-        const QString proc = home.filePath(QStringLiteral("proc"));
-        const QString session = QStringLiteral("0::/user.slice/user-1000.slice/session-2.scope\n");
-        addFakeProcess(proc, 7200001, 1, 100, QStringLiteral("/usr/bin/bwrap"),
-                       QByteArrayLiteral("bwrap\0--die-with-parent\0desk"), session);
-        addFakeProcess(proc, 7200002, 7200001, 101, QStringLiteral("/usr/bin/bwrap"),
-                       QByteArrayLiteral("bwrap\0--die-with-parent\0desk"), session);
-        addFakeProcess(proc, 7200003, 7200002, 102, QStringLiteral("/app/bin/desk"),
-                       QByteArrayLiteral("/app/bin/desk\0--user-data-dir=/x"), session);
-        const AppListing sandboxed = LinuxDesktopApps(proc).listing(spec);
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        proc.add({7200001, 1, 100, "/usr/bin/bwrap", "bwrap\0--die-with-parent\0desk"_ba});
+        proc.add({7200002, 7200001, 101, "/usr/bin/bwrap", "bwrap\0--die-with-parent\0desk"_ba});
+        proc.add({7200003, 7200002, 102, "/app/bin/desk", "/app/bin/desk\0--user-data-dir=/x"_ba});
+        const AppListing sandboxed = LinuxDesktopApps(proc.path()).listing(spec);
         QVERIFY(sandboxed.sure.isEmpty() && sandboxed.unsure.isEmpty());
-        QCOMPARE(LinuxDesktopApps(proc).unseenStart(spec), std::optional(sandbox));
+        QCOMPARE(LinuxDesktopApps(proc.path()).unseenStart(spec), std::optional(sandbox));
     }
 
     // Entries the app's entry names do not find, found by what they start: one the user made
@@ -1206,13 +1202,13 @@ private Q_SLOTS:
         const DesktopAppSpec spec{QStringLiteral("com.example.desk"),
                                   program == "real" ? QStringList{real} : QStringList{},
                                   {QStringLiteral("desk-app.desktop")}};
-        const QString proc = home.filePath(QStringLiteral("proc"));
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        const QString cgroups = home.filePath(QStringLiteral("cgroup"));
         QString id = name.chopped(8);
         id.replace(QLatin1Char('-'), QStringLiteral("\\x2d"));
-        addFakeProcess(
-            proc, 7300001, 1, 100, QStringLiteral("/tmp/.mount_Desk/desk"), "/tmp/.mount_Desk/desk",
-            "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-" + id + "-4242.scope\n");
-        LinuxDesktopApps apps(proc);
+        addToUnit(proc, cgroups, QStringLiteral("app-gnome-") + id + QStringLiteral("-7300001.scope"),
+                  {7300001, 1, 100, "/tmp/.mount_Desk/desk", "/tmp/.mount_Desk/desk"_ba});
+        LinuxDesktopApps apps(proc.path(), cgroups);
         const AppListing listing = apps.listing(spec);
         QCOMPARE(pidsOf(listing.sure), found ? QList<qint64>{7300001} : QList<qint64>{});
         QVERIFY(listing.unsure.isEmpty());

@@ -349,8 +349,8 @@ private Q_SLOTS:
         const QDir dir = QFileInfo(path).absoluteDir();
         const QString besidePath = dir.filePath(QStringLiteral("beside.json"));
         UserDefaults d(path);
-        d.keepBeside({QStringLiteral("beside.json"), std::nullopt, false, [](qint64 count) {
-                          return QByteArray::number(count);
+        d.keepBeside({QStringLiteral("beside.json"), std::nullopt, false, [] {
+                          return QByteArrayLiteral("beside");
                       }});
         d.setValue(QStringLiteral("a"), 1);
         QVERIFY(d.lastSaveSucceeded());
@@ -439,8 +439,8 @@ private Q_SLOTS:
 
         UserDefaults d(path);
         QSignalSpy failures(&d, &UserDefaults::saveFailed);
-        d.keepBeside({QStringLiteral("beside.json"), std::nullopt, false, [](qint64 count) {
-                          return QByteArray::number(count);
+        d.keepBeside({QStringLiteral("beside.json"), std::nullopt, false, [] {
+                          return QByteArrayLiteral("beside");
                       }});
         QVERIFY(d.savesSuspended());
         QCOMPARE(d.foundNoFile(), layout != QLatin1String("beside"));
