@@ -9,7 +9,7 @@
 
 namespace vondrel::ProcessTable {
 
-bool readAt(int dirFd, const char* path, QByteArray& out)
+bool readAt(int dirFd, const char* path, QByteArray& out, bool shortReadEnds)
 {
     out.clear();
     const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC);
@@ -23,6 +23,8 @@ bool readAt(int dirFd, const char* path, QByteArray& out)
         if (n <= 0)
             break;
         out.append(chunk, qsizetype(n));
+        if (shortReadEnds && size_t(n) < sizeof chunk)
+            break;
     }
     ::close(fd);
     return true;

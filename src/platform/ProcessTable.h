@@ -15,8 +15,9 @@ std::optional<QString> listing(const QString& procRoot = QStringLiteral("/proc")
 std::optional<QString> commandLines(const QString& procRoot = QStringLiteral("/proc"));
 
 // The whole of a small /proc file (at `path` below `dirFd`, or AT_FDCWD); false when it cannot be
-// opened.
-bool readAt(int dirFd, const char* path, QByteArray& out);
+// opened. `shortReadEnds`: a read shorter than asked is the file's end, as for a file that /proc
+// fills whole at each read, which saves the read that would find nothing more.
+bool readAt(int dirFd, const char* path, QByteArray& out, bool shortReadEnds = false);
 
 // A terminal's name as ps writes it, from the tty_nr field of /proc/<pid>/stat.
 QString terminalName(quint32 ttyNumber);

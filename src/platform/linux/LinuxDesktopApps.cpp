@@ -589,29 +589,6 @@ QByteArray launchMarkOf(const QByteArray& environment)
     return environment.mid(begin, end < 0 ? -1 : end - begin);
 }
 
-// A file of /proc read whole: one read where it fits the buffer, as a short read of such a
-// file is its end.
-bool readSmall(int dirFd, const char* path, QByteArray& out)
-{
-    out.clear();
-    const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        out.append(chunk, qsizetype(n));
-        if (size_t(n) < sizeof chunk)
-            break;
-    }
-    ::close(fd);
-    return true;
-}
-
 int openProcFolder(const QString& procRoot)
 {
     return ::open(QFile::encodeName(procRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -649,7 +626,7 @@ ProcessList readProcesses(const QString& procRoot)
             if (::fstatat(procFd, name, &st, 0) != 0 || st.st_uid != uid)
                 continue;
         }
-        if (!readSmall(procFd, leaf("cmdline"), raw))
+        if (!ProcessTable::readAt(procFd, leaf("cmdline"), raw, true))
             continue;
         if (raw.endsWith('\0'))
             raw.chop(1);
