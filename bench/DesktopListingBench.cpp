@@ -83,12 +83,13 @@ int main(int argc, char** argv)
     const qint64 main = kFirstPid;
     const QString appUnit = QStringLiteral("app-gnome-claude\\x2ddesktop-%1.scope").arg(main);
     addProcess(proc, cgroups,
-               {main, 1, 1000, app, QFile::encodeName(app) + "\0--user-data-dir=/x"_ba, environment},
+               {main, 1, 1000, app, QFile::encodeName(app) + "\0--user-data-dir=/x"_ba, environment, 0, {}},
                appUnit);
     for (int i = 1; i <= 15; ++i) {
-        addProcess(proc, cgroups,
-                   {main + i, main, 1001, app, QFile::encodeName(app) + "\0--type=renderer"_ba, environment},
-                   appUnit);
+        addProcess(
+            proc, cgroups,
+            {main + i, main, 1001, app, QFile::encodeName(app) + "\0--type=renderer"_ba, environment, 0, {}},
+            appUnit);
     }
     for (qint64 pid = main + 16; pid < kFirstPid + count; ++pid) {
         const QString program = programs.at(int(pid % programs.size()));
@@ -96,8 +97,14 @@ int main(int argc, char** argv)
         const qint64 first = main + 16 + (pid - main - 16) % 60;
         const QString unit = QStringLiteral("app-gnome-other%1-%2.scope").arg(first - main).arg(first);
         addProcess(proc, cgroups,
-                   {pid, 1, quint64(2000 + pid % 1000), program,
-                    QFile::encodeName(program) + "\0--some-option\0/home/user/some/file"_ba, environment},
+                   {pid,
+                    1,
+                    quint64(2000 + pid % 1000),
+                    program,
+                    QFile::encodeName(program) + "\0--some-option\0/home/user/some/file"_ba,
+                    environment,
+                    0,
+                    {}},
                    unit);
     }
 

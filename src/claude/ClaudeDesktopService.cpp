@@ -257,7 +257,7 @@ QCoro::Task<ClaudeDesktopService::Outcome> ClaudeDesktopService::follow(QString 
     const std::optional<QString> appURL = co_await self.m_controller->installedAppURL();
     if (!appURL) {
         const QString why = co_await self.m_controller->notInstalledReason();
-        co_return Outcome{Outcome::Kind::notInstalled, why};
+        co_return Outcome{Outcome::Kind::notInstalled, why, false, std::nullopt};
     }
 
     QList<ClaudeDesktopInstance> instances = co_await self.m_controller->runningInstances();

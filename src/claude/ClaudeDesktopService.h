@@ -47,21 +47,24 @@ public:
         // now runs beside it.
         std::optional<DesktopApps::UnseenStart> unseen;
 
-        static Outcome failed(const QString& why) { return {Kind::failed, why}; }
-        static Outcome failedAfterQuit(const QString& why) { return {Kind::failed, why, true}; }
-        static Outcome notInstalled() { return {Kind::notInstalled, {}}; }
+        static Outcome failed(const QString& why) { return {Kind::failed, why, false, std::nullopt}; }
+        static Outcome failedAfterQuit(const QString& why) { return {Kind::failed, why, true, std::nullopt}; }
+        static Outcome notInstalled() { return {Kind::notInstalled, {}, false, std::nullopt}; }
         static Outcome notRunning(std::optional<DesktopApps::UnseenStart> unseen = std::nullopt)
         {
             return {Kind::notRunning, {}, false, std::move(unseen)};
         }
-        static Outcome alreadyOnFolder() { return {Kind::alreadyOnFolder, {}}; }
+        static Outcome alreadyOnFolder() { return {Kind::alreadyOnFolder, {}, false, std::nullopt}; }
         static Outcome relaunched(std::optional<DesktopApps::UnseenStart> unseen = std::nullopt)
         {
             return {Kind::relaunched, {}, false, std::move(unseen)};
         }
-        static Outcome quitTimedOut() { return {Kind::quitTimedOut, {}}; }
+        static Outcome quitTimedOut() { return {Kind::quitTimedOut, {}, false, std::nullopt}; }
         // Something that may be the app runs, but is not known for sure: nothing was quit or started.
-        static Outcome notSure(const QString& process) { return {Kind::notSure, process}; }
+        static Outcome notSure(const QString& process)
+        {
+            return {Kind::notSure, process, false, std::nullopt};
+        }
 
         bool operator==(const Outcome&) const = default;
     };

@@ -84,10 +84,10 @@ CodexCredentialStore::Load CodexCredentialStore::load()
 {
     const KeychainRead read = m_keychain.read(m_item);
     if (read.notFound())
-        return {Load::Status::Empty, {}, {}, {}};
+        return {Load::Status::Empty, {}, {}, {}, {}};
     if (read.unavailable()) {
         FileLog::error(logcat::kCodexStore, QStringLiteral("[load] keychain read failed: ") + read.reason);
-        return {Load::Status::Unreadable, {}, {}, QStringLiteral("keychain read failed")};
+        return {Load::Status::Unreadable, {}, {}, QStringLiteral("keychain read failed"), {}};
     }
     const QByteArray trimmed = read.secret.trimmed();
     std::optional<QMap<QString, QString>> map;
@@ -96,7 +96,7 @@ CodexCredentialStore::Load CodexCredentialStore::load()
     if (!map) {
         FileLog::error(logcat::kCodexStore, QStringLiteral("[load] Item exists (%1 chars) but did not decode")
                                                 .arg(QString::fromUtf8(trimmed).size()));
-        return {Load::Status::Unreadable, {}, {}, QStringLiteral("undecodable store data")};
+        return {Load::Status::Unreadable, {}, {}, QStringLiteral("undecodable store data"), {}};
     }
     const QMap<QString, QStringList> superseded = decodeSuperseded(map->take(RenewalNotes::member));
     const QMap<QString, QString> owners = decodeOwners(map->take(ownersKey));

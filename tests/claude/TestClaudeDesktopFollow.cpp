@@ -267,9 +267,10 @@ private Q_SLOTS:
             m_home->filePath(QStringLiteral(".local/share/applications/claude-desktop.desktop"));
         const QString why =
             entry + QStringLiteral(" names the program desk-runtime-nowhere, which is not found.");
-        QCOMPARE(QCoro::waitFor(s.doubt()), (ClaudeDesktopService::Doubt{QString(), QString(), why}));
+        QCOMPARE(QCoro::waitFor(s.doubt()),
+                 (ClaudeDesktopService::Doubt{QString(), QString(), why, std::nullopt, {}}));
         QCOMPARE(QCoro::waitFor(s.follow(QStringLiteral("Claude-a"), true)),
-                 (Outcome{Outcome::Kind::notInstalled, why}));
+                 (Outcome{Outcome::Kind::notInstalled, why, false, std::nullopt}));
         QVERIFY(launches().isEmpty());
     }
 
@@ -688,7 +689,14 @@ private Q_SLOTS:
         installEntry(m_appPath + QStringLiteral(" %U"));
         test::FakeProcFolder proc(m_home->filePath(QStringLiteral("proc")));
         const QString cgroups = m_home->filePath(QStringLiteral("cgroup"));
-        proc.add({7000004, 1, 130, QStringLiteral("/usr/bin/browser"), QByteArray("browser\0https://x", 17)});
+        proc.add({7000004,
+                  1,
+                  130,
+                  QStringLiteral("/usr/bin/browser"),
+                  QByteArray("browser\0https://x", 17),
+                  {},
+                  0,
+                  {}});
         test::FakeProcFolder::addToUnit(cgroups, QStringLiteral("app-gnome-claude\\x2ddesktop-7000001.scope"),
                                         7000004);
         LinuxDesktopApps apps(proc.path(), cgroups);

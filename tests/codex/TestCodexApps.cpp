@@ -273,7 +273,14 @@ private Q_SLOTS:
                            " %U\n");
         test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
         const QString cgroups = home.filePath(QStringLiteral("cgroup"));
-        proc.add({7000004, 1, 130, QStringLiteral("/usr/bin/browser"), QByteArray("browser\0https://x", 17)});
+        proc.add({7000004,
+                  1,
+                  130,
+                  QStringLiteral("/usr/bin/browser"),
+                  QByteArray("browser\0https://x", 17),
+                  {},
+                  0,
+                  {}});
         test::FakeProcFolder::addToUnit(cgroups, QStringLiteral("app-gnome-codex\\x2ddesktop-7000001.scope"),
                                         7000004);
         LinuxDesktopApps apps(proc.path(), cgroups);

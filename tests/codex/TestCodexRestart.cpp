@@ -129,17 +129,17 @@ private Q_SLOTS:
         const QStringList stopThenStart{QStringLiteral("stop apps=gone login=A"),
                                         QStringLiteral("start apps=gone login=B")};
         QTest::newRow("nothing runs")
-            << false << false << CodexSwitchOutcome{CodexAppServerRestart::notRunning(), false, {}, {}}
+            << false << false << CodexSwitchOutcome{CodexAppServerRestart::notRunning(), false, {}, {}, {}}
             << QStringList();
         QTest::newRow("desktop app only")
-            << true << false << CodexSwitchOutcome{CodexAppServerRestart::notRunning(), true, {}, {}}
+            << true << false << CodexSwitchOutcome{CodexAppServerRestart::notRunning(), true, {}, {}, {}}
             << QStringList();
-        QTest::newRow("daemon only") << false << true
-                                     << CodexSwitchOutcome{CodexAppServerRestart::restarted(), false, {}, {}}
-                                     << stopThenStart;
+        QTest::newRow("daemon only")
+            << false << true << CodexSwitchOutcome{CodexAppServerRestart::restarted(), false, {}, {}, {}}
+            << stopThenStart;
         // Apps gone before the stop; login rewritten before the start, apps back after it.
         QTest::newRow("both") << true << true
-                              << CodexSwitchOutcome{CodexAppServerRestart::restarted(), true, {}, {}}
+                              << CodexSwitchOutcome{CodexAppServerRestart::restarted(), true, {}, {}, {}}
                               << stopThenStart;
     }
     void restartsAroundSwitch()
@@ -302,7 +302,7 @@ private Q_SLOTS:
         CodexService& service = r.service();
 
         const CodexSwitchOutcome outcome = QCoro::waitFor(service.switchAccountRestartingAppServer(r.b, r.a));
-        QCOMPARE(outcome, (CodexSwitchOutcome{CodexAppServerRestart::failed(reason), false, {}, {}}));
+        QCOMPARE(outcome, (CodexSwitchOutcome{CodexAppServerRestart::failed(reason), false, {}, {}, {}}));
         QCOMPARE(r.env.live(), r.storedB());
     }
 

@@ -117,7 +117,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("importFirst");
         QTest::newRow("codex") << AIProviderType::codex << QStringLiteral("en") << false;
-        for (const QString language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ja")})
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ja")})
             QTest::addRow("antigravity-%s", qPrintable(language))
                 << AIProviderType::antigravity << language << true;
     }
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QTest::addColumn<AIProviderType>("tool");
         QTest::addColumn<QString>("language");
         for (const AIProviderType tool : {AIProviderType::codex, AIProviderType::antigravity})
-            for (const QString language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ja")})
+            for (const QString& language : {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ja")})
                 QTest::addRow("%s-%s", qPrintable(rawValue(tool)), qPrintable(language)) << tool << language;
     }
     void nothingOfferedWhileQuitting()

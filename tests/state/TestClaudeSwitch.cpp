@@ -574,7 +574,8 @@ private slots:
         QTest::newRow("not installed")
             << Outcome::notInstalled() << std::optional<QString>("Claude desktop app is not installed.");
         QTest::newRow("not installed, and why")
-            << Outcome{Outcome::Kind::notInstalled, "x.desktop names the program y, which is not found."}
+            << Outcome{Outcome::Kind::notInstalled, "x.desktop names the program y, which is not found.",
+                       false, std::nullopt}
             << std::optional<QString>(
                    "Claude desktop app is not installed. x.desktop names the program y, which is not found.");
         QTest::newRow("quit timed out")

@@ -47,7 +47,10 @@ GalleryTexts galleryTexts(const QString& shot)
     const KestrovaneProvider provider(channel, [] { return kWidgetNow; });
     WidgetGallery gallery(provider);
     gallery.show();
-    QTest::qWaitForWindowExposed(&gallery);
+    if (!QTest::qWaitForWindowExposed(&gallery)) {
+        QTest::qFail("the gallery window was not shown", __FILE__, __LINE__);
+        return {};
+    }
     GalleryTexts texts;
     // Each entry has its name in bold over its description; the line for a problem is hidden.
     const QList<QLabel*> labels = gallery.findChildren<QLabel*>();
