@@ -1198,7 +1198,7 @@ private Q_SLOTS:
         const QString entry = home.writeFile(QStringLiteral(".local/share/applications/") + name,
                                              "[Desktop Entry]\nType=Application\nName=Desk\nExec=" +
                                                  QFile::encodeName(started) + " --no-sandbox %U\n");
-        // A program the spec names only when the row starts it.
+        // The app's own program is known only in the row that starts it.
         const DesktopAppSpec spec{QStringLiteral("com.example.desk"),
                                   program == "real" ? QStringList{real} : QStringList{},
                                   {QStringLiteral("desk-app.desktop")}};
