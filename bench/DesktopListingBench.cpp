@@ -4,7 +4,8 @@
 //   desktop-listing-bench [--processes N] [--listings N] [--wait-ms N]
 // The app runs with its helpers in a unit of its own, among N processes of the user spread
 // over other units. Pids lie above any system's pid_max, so nothing can be signalled. One
-// listing: this process's CPU, the first and the median of --listings. The quit's wait: an app
+// listing: this process's CPU, the first and the median of --listings, and beside it the median
+// of as many readings of every process's program and command line alone. The quit's wait: an app
 // that does not quit, watched at the app's poll interval for --wait-ms; CPU over wall time.
 
 #include "BenchSupport.h"
@@ -23,7 +24,10 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace vondrel;
@@ -48,6 +52,39 @@ void addProcess(test::FakeProcFolder& proc, const QString& cgroups, const test::
     writeFile(proc.path() + QStringLiteral("/%1/cgroup").arg(p.pid),
               "0::/user.slice/user-1000.slice/user@1000.service/app.slice/" + unit.toUtf8() + '\n');
     test::FakeProcFolder::addToUnit(cgroups, unit, p.pid);
+}
+
+// The floor of a listing: every process's program link and command line read once, in the
+// plainest loop; what a listing must read of each process whatever it makes of them.
+qsizetype readEveryProgramAndCommandLine(const QString& procRoot)
+{
+    qsizetype bytes = 0;
+    const int procFd = ::open(QFile::encodeName(procRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = procFd >= 0 ? ::fdopendir(::dup(procFd)) : nullptr;
+    char path[64];
+    char buffer[4096];
+    while (dir) {
+        const dirent* e = ::readdir(dir);
+        if (!e)
+            break;
+        if (e->d_name[0] < '0' || e->d_name[0] > '9')
+            continue;
+        std::snprintf(path, sizeof path, "%s/exe", e->d_name);
+        const ssize_t link = ::readlinkat(procFd, path, buffer, sizeof buffer);
+        bytes += link > 0 ? link : 0;
+        std::snprintf(path, sizeof path, "%s/cmdline", e->d_name);
+        const int fd = ::openat(procFd, path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes += n;
+        ::close(fd);
+    }
+    if (dir)
+        ::closedir(dir);
+    if (procFd >= 0)
+        ::close(procFd);
+    return bytes;
 }
 
 } // namespace
@@ -111,10 +148,15 @@ int main(int argc, char** argv)
     LinuxDesktopApps apps(proc.path(), cgroups);
     std::vector<double> listingCpu;
     qsizetype found = 0;
+    // The floor is taken in turns with the listings, so both see the same load.
+    std::vector<double> floorCpu;
     for (int i = 0; i < listings; ++i) {
-        const double before = bench::cpuMs(RUSAGE_SELF);
+        double before = bench::cpuMs(RUSAGE_SELF);
         found = apps.listing(spec).sure.size();
         listingCpu.push_back(bench::cpuMs(RUSAGE_SELF) - before);
+        before = bench::cpuMs(RUSAGE_SELF);
+        readEveryProgramAndCommandLine(proc.path());
+        floorCpu.push_back(bench::cpuMs(RUSAGE_SELF) - before);
     }
 
     SystemClaudeDesktop desktop(apps, spec);
@@ -131,6 +173,9 @@ int main(int argc, char** argv)
     out[QStringLiteral("instances_found")] = qint64(found);
     out[QStringLiteral("listing_first_cpu_ms")] = listingCpu.front();
     out[QStringLiteral("listing_median_cpu_ms")] = bench::median(listingCpu);
+    out[QStringLiteral("floor_median_cpu_ms")] = bench::median(floorCpu);
+    out[QStringLiteral("listing_over_floor")] =
+        bench::median(floorCpu) > 0 ? bench::median(listingCpu) / bench::median(floorCpu) : 0.0;
     out[QStringLiteral("quit_wait_ended")] = quit;
     out[QStringLiteral("quit_wait_wall_ms")] = waitWall;
     out[QStringLiteral("quit_wait_cpu_ms")] = waitCpu;

@@ -4,8 +4,8 @@
 <context>
     <name>Vondrel</name>
     <message>
-        <source>Quit the Claude desktop app yourself, then try again: a process that may be it is running (%1), but it cannot be told apart from other programs started the same way, so it was left as it is and no second one was started.</source>
-        <translation>Beende die Claude-Desktop-App selbst und versuche es dann erneut: Ein Prozess, der sie sein könnte, läuft (%1), lässt sich aber nicht von anderen, ebenso gestarteten Programmen unterscheiden. Er wurde daher nicht angetastet, und keine zweite App wurde gestartet.</translation>
+        <source>Quit the Claude desktop app yourself, then open it with &quot;Open Claude desktop as this account&quot;: a process that may be it is running (%1), but it cannot be told apart from other programs started the same way, so it was left as it is and no second one was started.</source>
+        <translation>Beende die Claude-Desktop-App selbst und öffne sie dann über „Claude Desktop mit diesem Konto öffnen“: Ein Prozess, der sie sein könnte, läuft (%1), lässt sich aber nicht von anderen, ebenso gestarteten Programmen unterscheiden. Er wurde daher nicht angetastet, und keine zweite App wurde gestartet.</translation>
     </message>
     <message>
         <source>Found the desktop app at %1. A process that may be the desktop app is running (%2), but it cannot be told apart from other programs started the same way, so switching leaves it alone and starts no second one. Quit the desktop app yourself; started again by &quot;Open Claude desktop as this account&quot;, it follows the accounts.</source>

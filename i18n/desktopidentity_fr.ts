@@ -4,8 +4,8 @@
 <context>
     <name>Vondrel</name>
     <message>
-        <source>Quit the Claude desktop app yourself, then try again: a process that may be it is running (%1), but it cannot be told apart from other programs started the same way, so it was left as it is and no second one was started.</source>
-        <translation>Quittez vous-même l’app de bureau Claude, puis réessayez : un processus qui pourrait être elle est en cours (%1), mais il ne peut être distingué d’autres programmes lancés de la même façon : il a été laissé tel quel et aucune seconde app n’a été lancée.</translation>
+        <source>Quit the Claude desktop app yourself, then open it with &quot;Open Claude desktop as this account&quot;: a process that may be it is running (%1), but it cannot be told apart from other programs started the same way, so it was left as it is and no second one was started.</source>
+        <translation>Quittez vous-même l’app de bureau Claude, puis ouvrez-la par « Ouvrir Claude Desktop avec ce compte » : un processus qui pourrait être elle est en cours (%1), mais il ne peut être distingué d’autres programmes lancés de la même façon : il a été laissé tel quel et aucune seconde app n’a été lancée.</translation>
     </message>
     <message>
         <source>Found the desktop app at %1. A process that may be the desktop app is running (%2), but it cannot be told apart from other programs started the same way, so switching leaves it alone and starts no second one. Quit the desktop app yourself; started again by &quot;Open Claude desktop as this account&quot;, it follows the accounts.</source>

@@ -4,8 +4,8 @@
 <context>
     <name>Vondrel</name>
     <message>
-        <source>Quit the Claude desktop app yourself, then try again: a process that may be it is running (%1), but it cannot be told apart from other programs started the same way, so it was left as it is and no second one was started.</source>
-        <translation>Claude デスクトップアプリをご自身で終了してから、もう一度お試しください。Claude デスクトップアプリかもしれないプロセスが実行中です（%1）が、同じ方法で起動された他のプログラムと区別できないため、そのままにし、2 つ目は起動していません。</translation>
+        <source>Quit the Claude desktop app yourself, then open it with &quot;Open Claude desktop as this account&quot;: a process that may be it is running (%1), but it cannot be told apart from other programs started the same way, so it was left as it is and no second one was started.</source>
+        <translation>Claude デスクトップアプリをご自身で終了してから、「このアカウントで Claude デスクトップを開く」で開いてください。Claude デスクトップアプリかもしれないプロセスが実行中です（%1）が、同じ方法で起動された他のプログラムと区別できないため、そのままにし、2 つ目は起動していません。</translation>
     </message>
     <message>
         <source>Found the desktop app at %1. A process that may be the desktop app is running (%2), but it cannot be told apart from other programs started the same way, so switching leaves it alone and starts no second one. Quit the desktop app yourself; started again by &quot;Open Claude desktop as this account&quot;, it follows the accounts.</source>

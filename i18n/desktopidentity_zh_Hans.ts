@@ -4,8 +4,8 @@
 <context>
     <name>Vondrel</name>
     <message>
-        <source>Quit the Claude desktop app yourself, then try again: a process that may be it is running (%1), but it cannot be told apart from other programs started the same way, so it was left as it is and no second one was started.</source>
-        <translation>请自行退出 Claude 桌面应用，然后重试：一个可能是它的进程正在运行（%1），但无法与以同样方式启动的其他程序区分，因此未作改动，也未启动第二个。</translation>
+        <source>Quit the Claude desktop app yourself, then open it with &quot;Open Claude desktop as this account&quot;: a process that may be it is running (%1), but it cannot be told apart from other programs started the same way, so it was left as it is and no second one was started.</source>
+        <translation>请自行退出 Claude 桌面应用，然后通过“以此账户打开 Claude 桌面版”打开：一个可能是它的进程正在运行（%1），但无法与以同样方式启动的其他程序区分，因此未作改动，也未启动第二个。</translation>
     </message>
     <message>
         <source>Found the desktop app at %1. A process that may be the desktop app is running (%2), but it cannot be told apart from other programs started the same way, so switching leaves it alone and starts no second one. Quit the desktop app yourself; started again by &quot;Open Claude desktop as this account&quot;, it follows the accounts.</source>

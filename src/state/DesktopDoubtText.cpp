@@ -8,9 +8,12 @@ QString desktopLeftAloneText(DoubtedDesktop app, const QString& process)
 {
     switch (app) {
     case DoubtedDesktop::claude:
-        return L10n::text("Quit the Claude desktop app yourself, then try again: a process that may be it is "
-                          "running (%1), but it cannot be told apart from other programs started the same "
-                          "way, so it was left as it is and no second one was started.")
+        // Told after a switch that changed the login as well as after "Open … as": what to do
+        // about the app, never to switch again.
+        return L10n::text("Quit the Claude desktop app yourself, then open it with \"Open Claude desktop as "
+                          "this account\": a process that may be it is running (%1), but it cannot be told "
+                          "apart from other programs started the same way, so it was left as it is and no "
+                          "second one was started.")
             .arg(process);
     case DoubtedDesktop::codex:
         // The login did change: only the app stays on the previous one.

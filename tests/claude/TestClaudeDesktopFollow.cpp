@@ -682,10 +682,78 @@ private Q_SLOTS:
         QVERIFY(t.elapsed() < 5000);
     }
 
+    // An image run from its extracted files only waits for the app, its child. Started by the
+    // user, the child is named (not the image) and left, and no second one starts; started by
+    // "Open … as", the child follows and a switch leaves one app running.
+    void imageRunFromItsExtractedFiles()
+    {
+        const QString image = installApp(QStringLiteral("Applications/Claude.image"));
+        {
+            // The image's magic sits in the padding of the program's header.
+            QFile f(image);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(8));
+            QCOMPARE(f.write(QByteArray("AI\x02", 3)), 3);
+        }
+        const QString inner = installApp(QStringLiteral("extracted/claude"));
+        m_spec = DesktopAppSpec{m_spec.bundleId, {image}, {}};
+        qputenv("VONDREL_FAKE_APP_RUN_EXTRACTED", QFile::encodeName(inner));
+        const auto reap = qScopeGuard([&] {
+            qunsetenv("VONDREL_FAKE_APP_RUN_EXTRACTED");
+            for (const AppInstance& i : m_apps.listing(DesktopAppSpec{QString(), {inner}, {}}).sure)
+                ::kill(pid_t(i.pid), SIGKILL);
+        });
+        const auto apps = [&] {
+            return runningFrom(inner);
+        };
+
+        const qint64 byUser = startInstance({folderArg("Claude-a")}, false, image);
+        QVERIFY(byUser > 0);
+        QTRY_COMPARE(apps().size(), 1);
+        const qint64 app = apps().first();
+        const QString process = QStringLiteral("pid %1, %2").arg(app).arg(inner);
+        const ClaudeDesktopService s = service();
+        QCOMPARE(QCoro::waitFor(s.follow(QStringLiteral("Claude-b"), false)), Outcome::notSure(process));
+        QCOMPARE(QCoro::waitFor(s.doubt()),
+                 (ClaudeDesktopService::Doubt{image, process, QString(), std::nullopt, {}}));
+        QVERIFY(processExists(byUser));
+        QCOMPARE(apps(), QList<qint64>{app});
+        QVERIFY(launches().isEmpty());
+        ::kill(pid_t(app), SIGKILL);
+        QTRY_VERIFY(!processExists(byUser));
+
+        // An image started by the user and mounted would not be seen: that is said.
+        const DesktopApps::UnseenStart unseen{DesktopApps::UnseenStart::Why::image, image};
+        QCOMPARE(QCoro::waitFor(s.follow(QStringLiteral("Claude-b"), true)), Outcome::relaunched(unseen));
+        QTRY_COMPARE(launches(), QStringList{folderArg("Claude-b")});
+        QTRY_COMPARE(runningPids().size(), 1);
+        const qint64 opened = runningPids().first();
+        QCOMPARE(apps(), QList<qint64>{opened});
+        QCOMPARE(QCoro::waitFor(s.doubt()),
+                 (ClaudeDesktopService::Doubt{image, QString(), QString(), std::nullopt, {qint32(opened)}}));
+
+        QCOMPARE(QCoro::waitFor(s.follow(QStringLiteral("Claude-c"), false)), Outcome::relaunched());
+        QTRY_VERIFY(!processExists(opened));
+        QTRY_COMPARE(launches(), (QStringList{folderArg("Claude-b"), folderArg("Claude-c")}));
+        QTRY_COMPARE(runningPids().size(), 1);
+        QCOMPARE(apps(), runningPids());
+    }
+
     // What the app left in its unit once it had ended (a browser it opened a link in) is not
-    // the app: nothing is quit, and the app the user had closed is not started.
+    // the app, whether the unit's name gives the start's pid or only a random id: nothing is
+    // quit, and the app the user had closed is not started.
+    void leftoverOfAnEndedUnitIsNotFollowed_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("scope named after its pid") << "app-gnome-claude\\x2ddesktop-7000001.scope";
+        QTest::newRow("scope with a random id")
+            << "app-claude\\x2ddesktop-4b1a6c0f2e3d4c5b8a9f0e1d2c3b4a59.scope";
+        QTest::newRow("service with a random id")
+            << "app-claude\\x2ddesktop@4b1a6c0f2e3d4c5b8a9f0e1d2c3b4a59.service";
+        QTest::newRow("autostart service") << "app-claude\\x2ddesktop@autostart.service";
+    }
     void leftoverOfAnEndedUnitIsNotFollowed()
     {
+        QFETCH(QString, unit);
         installEntry(m_appPath + QStringLiteral(" %U"));
         test::FakeProcFolder proc(m_home->filePath(QStringLiteral("proc")));
         const QString cgroups = m_home->filePath(QStringLiteral("cgroup"));
@@ -697,8 +765,7 @@ private Q_SLOTS:
                   {},
                   0,
                   {}});
-        test::FakeProcFolder::addToUnit(cgroups, QStringLiteral("app-gnome-claude\\x2ddesktop-7000001.scope"),
-                                        7000004);
+        test::FakeProcFolder::addToUnit(cgroups, unit, 7000004);
         LinuxDesktopApps apps(proc.path(), cgroups);
         const ClaudeDesktopService followed(std::make_shared<SystemClaudeDesktop>(apps, m_spec, 20ms),
                                             Paths::applicationSupportDir(), 0ms);

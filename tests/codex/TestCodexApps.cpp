@@ -263,9 +263,21 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(desktop.runningApps()), (QList<CodexDesktopApp>{{qint32(pid), app.path()}}));
     }
 
-    // What the app left in its unit once it had ended is not the app, nor like it.
+    // What the app left in its unit once it had ended is not the app, nor like it, whether the
+    // unit's name gives the start's pid or only a random id.
+    void leftoverOfAnEndedUnitIsNoApp_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("scope named after its pid") << "app-gnome-codex\\x2ddesktop-7000001.scope";
+        QTest::newRow("scope with a random id")
+            << "app-codex\\x2ddesktop-4b1a6c0f2e3d4c5b8a9f0e1d2c3b4a59.scope";
+        QTest::newRow("service with a random id")
+            << "app-codex\\x2ddesktop@4b1a6c0f2e3d4c5b8a9f0e1d2c3b4a59.service";
+        QTest::newRow("autostart service") << "app-codex\\x2ddesktop@autostart.service";
+    }
     void leftoverOfAnEndedUnitIsNoApp()
     {
+        QFETCH(QString, unit);
         TempHome home;
         FakeAppInstall app(home.filePath(QStringLiteral("apps/codex-desktop/codex-desktop")));
         home.writeFile(QStringLiteral(".local/share/applications/codex-desktop.desktop"),
@@ -281,8 +293,7 @@ private Q_SLOTS:
                   {},
                   0,
                   {}});
-        test::FakeProcFolder::addToUnit(cgroups, QStringLiteral("app-gnome-codex\\x2ddesktop-7000001.scope"),
-                                        7000004);
+        test::FakeProcFolder::addToUnit(cgroups, unit, 7000004);
         LinuxDesktopApps apps(proc.path(), cgroups);
         SystemCodexDesktop desktop(apps, DesktopAppSpec{QStringLiteral("com.openai.codex"),
                                                         {},

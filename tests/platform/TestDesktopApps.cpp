@@ -41,6 +41,19 @@ qint64 parentOf(qint64 pid)
     return line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
 }
 
+// The processes whose program is `program`, read from /proc.
+QList<qint64> processesOf(const QString& program)
+{
+    QList<qint64> out;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        if (ok && QFile::symLinkTarget(QStringLiteral("/proc/") + name + QStringLiteral("/exe")) == program)
+            out << pid;
+    }
+    return out;
+}
+
 // A private copy of the system's shell, to run the test's scripts.
 QString installShell(const test::TempHome& home, const QString& relative)
 {
@@ -84,6 +97,14 @@ void addToUnit(test::FakeProcFolder& proc, const QString& cgroups, const QString
 {
     proc.add(process);
     test::FakeProcFolder::addToUnit(cgroups, unit, process.pid);
+}
+
+// Gives a copy of a program the magic of a self-mounting image, which sits in the padding of
+// the program's header: it still runs.
+bool makeImage(const QString& program)
+{
+    QFile f(program);
+    return f.open(QIODevice::ReadWrite) && f.seek(8) && f.write(QByteArray("AI\x02", 3)) == 3;
 }
 
 QList<qint64> pidsOf(const QList<AppInstance>& instances)
@@ -1028,13 +1049,7 @@ private Q_SLOTS:
         const auto unset = qScopeGuard([] { qunsetenv("VONDREL_FAKE_APP_KEEP_AND_EXEC"); });
         const DesktopAppSpec innerProgram{QString(), {inner}, {}};
         const auto keepers = [&] {
-            QList<qint64> out;
-            for (const AppInstance& i :
-                 LinuxDesktopApps().listing(DesktopAppSpec{QString(), {image}, {}}).unsure) {
-                if (i.executable == image)
-                    out << i.pid;
-            }
-            return out;
+            return processesOf(image);
         };
         const auto cleanup = qScopeGuard([&] {
             for (const AppInstance& i : apps.runningInstances(innerProgram))
@@ -1071,6 +1086,56 @@ private Q_SLOTS:
         QVERIFY(!byUserListing.unsure.isEmpty());
         for (const AppInstance& i : byUserListing.unsure)
             QVERIFY(!apps.terminate(spec, i.pid));
+    }
+
+    // An image run from its extracted files only waits for the app, its child: through
+    // open(), the child is the app and only it is asked to quit; started by the user, the child
+    // is told and nothing is signalled.
+    void imageRunFromItsExtractedFilesEndsItsApp()
+    {
+        test::TempHome home;
+        const QString image = installFakeApp(home, QStringLiteral("Desk.image"));
+        QVERIFY(makeImage(image));
+        const QString inner = installFakeApp(home, QStringLiteral("extracted/desk"));
+        const DesktopAppSpec spec{QStringLiteral("com.example.desk"), {image}, {}};
+        LinuxDesktopApps apps;
+        qputenv("VONDREL_FAKE_APP_RUN_EXTRACTED", QFile::encodeName(inner));
+        const auto unset = qScopeGuard([] { qunsetenv("VONDREL_FAKE_APP_RUN_EXTRACTED"); });
+        const auto cleanup = qScopeGuard([&] {
+            for (const qint64 pid : processesOf(inner))
+                ::kill(pid_t(pid), SIGKILL);
+        });
+
+        const std::optional<qint64> opened = apps.open(spec, {QStringLiteral("--user-data-dir=/y")});
+        QVERIFY(opened);
+        QTRY_COMPARE(processesOf(inner).size(), 1);
+        const qint64 app = processesOf(inner).first();
+        QCOMPARE(parentOf(app), *opened);
+        const AppListing listing = apps.listing(spec);
+        QCOMPARE(pidsOf(listing.sure), QList<qint64>{app});
+        QCOMPARE(listing.sure.first().executable, inner);
+        QVERIFY(listing.unsure.isEmpty());
+        QVERIFY(!apps.terminate(spec, *opened));
+        QVERIFY(apps.terminate(spec, app));
+        QTRY_VERIFY(!processExists(app));
+        QTRY_VERIFY(!processExists(*opened));
+
+        QProcess byUser;
+        byUser.start(image, {});
+        QVERIFY(byUser.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            byUser.kill();
+            byUser.waitForFinished(5000);
+        });
+        QTRY_COMPARE(processesOf(inner).size(), 1);
+        const qint64 byUserApp = processesOf(inner).first();
+        QCOMPARE(parentOf(byUserApp), byUser.processId());
+        const AppListing byUserListing = apps.listing(spec);
+        QVERIFY(byUserListing.sure.isEmpty());
+        QCOMPARE(pidsOf(byUserListing.unsure), QList<qint64>{byUserApp});
+        QVERIFY(!apps.terminate(spec, byUser.processId()));
+        QVERIFY(!apps.terminate(spec, byUserApp));
+        QVERIFY(processExists(byUserApp));
     }
 
     // A sandbox launcher that stays as the parent of the app it starts: the app is its child,
@@ -1187,13 +1252,7 @@ private Q_SLOTS:
         const QString real = installFakeApp(home, QStringLiteral("opt/desk/real"));
         const QString other = installFakeApp(home, QStringLiteral("bin/other"));
         const QString image = installFakeApp(home, QStringLiteral("Applications/Desk.image"));
-        {
-            // The image's magic sits in the padding of the program's header.
-            QFile f(image);
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.seek(8));
-            QCOMPARE(f.write(QByteArray("AI\x02", 3)), 3);
-        }
+        QVERIFY(makeImage(image));
         const QString started = program == "real" ? real : program == "image" ? image : other;
         const QString entry = home.writeFile(QStringLiteral(".local/share/applications/") + name,
                                              "[Desktop Entry]\nType=Application\nName=Desk\nExec=" +
@@ -1222,7 +1281,8 @@ private Q_SLOTS:
     }
 
     // What the desktop started from the app's entry runs in a systemd user unit named after the
-    // entry's id: its first process is the app, whatever it runs. Read from folders laid out as
+    // entry's id: its first process is the app, whatever it runs where the unit's name gives its
+    // pid, and where it runs the app's program otherwise. Read from folders laid out as
     // /proc and as the cgroup tree (pids no system has, so nothing could be signalled).
     void desktopStartedUnitIsTheApp_data()
     {
@@ -1232,6 +1292,9 @@ private Q_SLOTS:
         QTest::newRow("scope") << "app-desk\\x2dapp-7000001.scope" << true;
         QTest::newRow("service") << "app-desk\\x2dapp@0b1c.service" << true;
         QTest::newRow("service, launcher named") << "app-kde-desk\\x2dapp@0b1c.service" << true;
+        QTest::newRow("scope, a random id")
+            << "app-desk\\x2dapp-4b1a6c0f2e3d4c5b8a9f0e1d2c3b4a59.scope" << true;
+        QTest::newRow("service, autostart") << "app-desk\\x2dapp@autostart.service" << true;
         QTest::newRow("snap") << "snap.desk.app-3f0a66a2-5f7e-4c8f-9d3e-1b2c3d4e5f60.scope" << true;
         QTest::newRow("another entry") << "app-gnome-desk-7000001.scope" << false;
         QTest::newRow("another entry's id ending the same")
@@ -1248,14 +1311,17 @@ private Q_SLOTS:
         const QString cgroups = home.filePath(QStringLiteral("cgroup"));
         // The desktop's start, a server it started, and the same command run elsewhere.
         addToUnit(proc, cgroups, unit, {7000001, 1, 100, "/usr/bin/python3", "python3\0app.py"_ba});
+        proc.setFolder(7000001, Paths::home());
         addToUnit(proc, cgroups, unit, {7000002, 7000001, 120, "/usr/bin/node", "node\0server.js"_ba});
         proc.add({7000003, 1, 90, "/usr/bin/python3", "python3\0app.py"_ba});
+        proc.setFolder(7000003, home.filePath(QStringLiteral("elsewhere")));
         // Left running by the app on its own: not the start.
         addToUnit(proc, cgroups, unit, {7000004, 1, 130, "/usr/bin/python3", "python3\0-m\0http.server"_ba});
 
         const AppListing listing = LinuxDesktopApps(proc.path(), cgroups).listing(spec);
         QCOMPARE(pidsOf(listing.sure), app ? QList<qint64>{7000001} : QList<qint64>{});
-        QVERIFY(listing.unsure.isEmpty());
+        // Outside the app's units, the app's command in the app's folder only looks like it.
+        QCOMPARE(pidsOf(listing.unsure), app ? QList<qint64>{} : QList<qint64>{7000001});
     }
 
     // A unit counts while the process it was made for runs: what the app left in it (a browser
@@ -1296,8 +1362,54 @@ private Q_SLOTS:
                       {7000010, 1, 200, "/usr/bin/python3", "python3\0app.py"_ba});
         }
 
-        LinuxDesktopApps apps(proc.path(), cgroups);
-        const AppListing listing = apps.listing(spec);
+        const AppListing listing = LinuxDesktopApps(proc.path(), cgroups).listing(spec);
+        QCOMPARE(pidsOf(listing.sure), startedAgain ? QList<qint64>{7000010} : QList<qint64>{});
+        QVERIFY(listing.unsure.isEmpty());
+    }
+
+    // A unit whose name gives no pid (the desktop's random id, an autostart) only says where to
+    // look: once the app quit, what it left there (a browser in a session of its own, a server
+    // on the app's interpreter) is not the app, nor like it, alone or beside the app started
+    // again in a unit of its own.
+    void unitNamingNoPidIsOnlyWhereToLook_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("leftover");
+        QTest::addColumn<bool>("startedAgain");
+        for (const char* unit : {"app-desk\\x2dapp-4b1a6c0f2e3d4c5b8a9f0e1d2c3b4a59.scope",
+                                 "app-desk\\x2dapp@4b1a6c0f2e3d4c5b8a9f0e1d2c3b4a59.service",
+                                 "app-desk\\x2dapp@autostart.service"}) {
+            for (const char* leftover : {"browser", "server"}) {
+                for (const bool again : {false, true})
+                    QTest::addRow("%s, %s%s", unit, leftover, again ? ", started again" : "")
+                        << QString::fromLatin1(unit) << QString::fromLatin1(leftover) << again;
+            }
+        }
+    }
+    void unitNamingNoPidIsOnlyWhereToLook()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, leftover);
+        QFETCH(bool, startedAgain);
+        test::TempHome home;
+        const DesktopAppSpec spec = unitSpec(home);
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        const QString cgroups = home.filePath(QStringLiteral("cgroup"));
+        // The start has ended; what it left runs on in the unit, first of what is left.
+        if (leftover == "browser")
+            addToUnit(proc, cgroups, unit, {7000004, 1, 130, "/usr/bin/browser", "browser\0https://x"_ba});
+        else
+            addToUnit(proc, cgroups, unit,
+                      {7000004, 1, 130, "/usr/bin/python3", "python3\0-m\0http.server"_ba});
+        proc.setFolder(7000004, Paths::home());
+        if (startedAgain) {
+            addToUnit(proc, cgroups,
+                      QStringLiteral("app-desk\\x2dapp-9f0e1d2c3b4a594b1a6c0f2e3d4c5b8a.scope"),
+                      {7000010, 1, 200, "/usr/bin/python3", "python3\0app.py"_ba});
+            proc.setFolder(7000010, Paths::home());
+        }
+
+        const AppListing listing = LinuxDesktopApps(proc.path(), cgroups).listing(spec);
         QCOMPARE(pidsOf(listing.sure), startedAgain ? QList<qint64>{7000010} : QList<qint64>{});
         QVERIFY(listing.unsure.isEmpty());
     }
@@ -1384,17 +1496,85 @@ private Q_SLOTS:
         QVERIFY(listing.sure.isEmpty());
     }
 
+    // An image run from its extracted files (where FUSE is missing) forks the app from itself,
+    // argv[0] unchanged, and only waits for it: the app is the child, never the image's own
+    // process. What a record names (open()'s mark, a unit) makes the child sure; started by the
+    // user, it is only told, and the pid told is the app's.
+    void imageRunFromItsExtractedFiles_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("sure");
+        QTest::newRow("by the user") << "user" << false;
+        QTest::newRow("through open()") << "mark" << true;
+        QTest::newRow("in a unit named after its pid") << "app-gnome-desk\\x2dapp-7400001.scope" << true;
+        QTest::newRow("in a unit with a random id")
+            << "app-desk\\x2dapp-4b1a6c0f2e3d4c5b8a9f0e1d2c3b4a59.scope" << true;
+    }
+    void imageRunFromItsExtractedFiles()
+    {
+        QFETCH(QString, start);
+        QFETCH(bool, sure);
+        test::TempHome home;
+        const QString image = installFakeApp(home, QStringLiteral("Applications/Desk.image"));
+        QVERIFY(makeImage(image));
+        home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Desk\nExec=" + QFile::encodeName(image) +
+                           "\n");
+        const DesktopAppSpec spec{
+            QStringLiteral("com.example.desk"), {image}, {QStringLiteral("desk-app.desktop")}};
+        QByteArray environment = "HOME=/x\0"_ba;
+        if (start == "mark")
+            environment += LinuxDesktopApps::launchMark + "=com.example.desk:"_ba + QFile::encodeName(image) +
+                           ":7400001:100\0"_ba;
+        test::FakeProcFolder proc(home.filePath(QStringLiteral("proc")));
+        const QString cgroups = home.filePath(QStringLiteral("cgroup"));
+        const QByteArray first = QFile::encodeName(image);
+        const QString extracted = QStringLiteral("/tmp/appimage_extracted_0a1b2c/desk");
+        const QList<test::FakeProcFolder::Process> processes{
+            {7400001, 1, 100, image, first, environment},
+            {7400002, 7400001, 101, extracted, first + "\0--no-sandbox"_ba, environment},
+            {7400003, 7400002, 102, extracted, first + "\0--type=renderer"_ba, environment},
+        };
+        for (const test::FakeProcFolder::Process& p : processes) {
+            if (start.endsWith(QStringLiteral(".scope")))
+                addToUnit(proc, cgroups, start, p);
+            else
+                proc.add(p);
+        }
+
+        const AppListing listing = LinuxDesktopApps(proc.path(), cgroups).listing(spec);
+        QCOMPARE(pidsOf(listing.sure), sure ? QList<qint64>{7400002} : QList<qint64>{});
+        QCOMPARE(pidsOf(listing.unsure), sure ? QList<qint64>{} : QList<qint64>{7400002});
+    }
+
     // A wrapper's shell that stays as the parent in a unit and pipes the app into a logger:
-    // the logger is not the app. Where the app's program is not known, neither child is sure.
+    // the logger is not the app, known by the pipe it reads or by what the app runs; where
+    // neither tells, neither child is sure. Once the app has quit while a server it started
+    // holds the pipe, the logger is the shell's only child: the start has no app left, and
+    // nothing is the app.
     void wrappersLoggerInAUnitIsNotTheApp_data()
     {
         QTest::addColumn<bool>("programKnown");
-        QTest::newRow("the app's program known") << true;
-        QTest::newRow("the app's program not known") << false;
+        QTest::addColumn<bool>("appRuns");
+        QTest::addColumn<bool>("pipeSeen"); // the logger's input, a pipe the shell made, is read
+        QTest::addColumn<QList<qint64>>("sure");
+        QTest::addColumn<QList<qint64>>("unsure");
+        using Pids = QList<qint64>;
+        QTest::newRow("the app's program known") << true << true << false << Pids{7300002} << Pids{};
+        QTest::newRow("the app's program not known")
+            << false << true << false << Pids{} << Pids{7300002, 7300003};
+        QTest::newRow("the app's program not known, the pipe seen")
+            << false << true << true << Pids{7300002} << Pids{};
+        QTest::newRow("the app quit, its program known") << true << false << true << Pids{} << Pids{};
+        QTest::newRow("the app quit, its program not known") << false << false << true << Pids{} << Pids{};
     }
     void wrappersLoggerInAUnitIsNotTheApp()
     {
         QFETCH(bool, programKnown);
+        QFETCH(bool, appRuns);
+        QFETCH(bool, pipeSeen);
+        QFETCH(QList<qint64>, sure);
+        QFETCH(QList<qint64>, unsure);
         test::TempHome home;
         const QString wrapper = home.filePath(QStringLiteral("opt/desk/desk-wrapper"));
         home.writeFile(QStringLiteral(".local/share/applications/desk-app.desktop"),
@@ -1408,12 +1588,20 @@ private Q_SLOTS:
         const QString unit = QStringLiteral("app-gnome-desk\\x2dapp-7300001.scope");
         addToUnit(proc, cgroups, unit,
                   {7300001, 1, 100, "/usr/bin/dash", "/bin/sh\0"_ba + QFile::encodeName(wrapper)});
-        addToUnit(proc, cgroups, unit, {7300002, 7300001, 101, "/opt/desk/real", "/opt/desk/real"_ba});
+        if (appRuns)
+            addToUnit(proc, cgroups, unit, {7300002, 7300001, 101, "/opt/desk/real", "/opt/desk/real"_ba});
+        else // what the app started, holding the pipe's other end
+            addToUnit(proc, cgroups, unit, {7300004, 1, 102, "/usr/bin/node", "node\0server.js"_ba});
         addToUnit(proc, cgroups, unit, {7300003, 7300001, 101, "/usr/bin/tee", "tee\0/tmp/desk.log"_ba});
+        if (pipeSeen) {
+            for (const qint64 pid : {7300001, 7300002, 7300004})
+                proc.setInput(pid, QStringLiteral("/dev/null"));
+            proc.setInput(7300003, QStringLiteral("pipe:[4711]"));
+        }
 
         const AppListing listing = LinuxDesktopApps(proc.path(), cgroups).listing(spec);
-        QCOMPARE(pidsOf(listing.sure), programKnown ? QList<qint64>{7300002} : QList<qint64>{});
-        QCOMPARE(pidsOf(listing.unsure), programKnown ? QList<qint64>{} : (QList<qint64>{7300002, 7300003}));
+        QCOMPARE(pidsOf(listing.sure), sure);
+        QCOMPARE(pidsOf(listing.unsure), unsure);
     }
 
     // A quit's wait watches the process by its pid and start time: a zombie, a pid given to

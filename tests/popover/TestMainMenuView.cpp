@@ -155,7 +155,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("kind");
-        for (const char* language : {"en", "de", "ja"}) {
+        for (const char* language : {"en", "de", "fr", "ja", "zh_Hans"}) {
             for (const char* kind : {"claude-left-alone", "codex-left-alone", "claude-unseen", "codex-unseen",
                                      "claude-opened-beside"})
                 QTest::addRow("%s, %s", language, kind)

@@ -339,9 +339,10 @@ private slots:
         QTest::newRow("not known for sure")
             << "not sure"
             << std::optional<QString>(
-                   "Quit the Claude desktop app yourself, then try again: a process that may be it is "
-                   "running (pid 7, /usr/bin/python3), but it cannot be told apart from other programs "
-                   "started the same way, so it was left as it is and no second one was started.");
+                   "Quit the Claude desktop app yourself, then open it with \"Open Claude desktop as this "
+                   "account\": a process that may be it is running (pid 7, /usr/bin/python3), but it cannot "
+                   "be told apart from other programs started the same way, so it was left as it is and no "
+                   "second one was started.");
     }
 
     void openRefusals()

@@ -428,9 +428,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("a process that may be the app")
             << true
-            << "Quit the Claude desktop app yourself, then try again: a process that may be it is running "
-               "(pid 42, /usr/bin/python3), but it cannot be told apart from other programs started the "
-               "same way, so it was left as it is and no second one was started.";
+            << "Quit the Claude desktop app yourself, then open it with \"Open Claude desktop as this "
+               "account\": a process that may be it is running (pid 42, /usr/bin/python3), but it cannot be "
+               "told apart from other programs started the same way, so it was left as it is and no second "
+               "one was started.";
         QTest::newRow("a start that may run unseen")
             << false
             << "Quit the Claude desktop app if it is open, then open it with \"Open Claude desktop as this "
@@ -459,6 +460,56 @@ private slots:
         QCOMPARE(t.stored(t.b.id).isActive, true);
         QCOMPARE(state.errorMessage(), std::optional<QString>(message));
         QVERIFY(t.f.claudeDesktop->quitsAsked.isEmpty());
+        QVERIFY(t.f.claudeDesktop->launches.isEmpty());
+    }
+
+    // The switch completed: in every language, the banner says what to do about the desktop
+    // app, never to try the switch again.
+    void desktopNotKnownForSureAfterACompletedSwitch_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("de") << "de"
+                            << "Beende die Claude-Desktop-App selbst und öffne sie dann über „Claude Desktop "
+                               "mit diesem Konto öffnen“: Ein Prozess, der sie sein könnte, läuft (pid 42, "
+                               "/usr/bin/python3), lässt sich aber nicht von anderen, ebenso gestarteten "
+                               "Programmen unterscheiden. Er wurde daher nicht angetastet, und keine zweite "
+                               "App wurde gestartet.";
+        QTest::newRow("fr")
+            << "fr"
+            << "Quittez vous-même l’app de bureau Claude, puis ouvrez-la par « Ouvrir Claude "
+               "Desktop avec ce compte » : un processus qui pourrait être elle est en cours "
+               "(pid 42, /usr/bin/python3), mais il ne peut être distingué d’autres programmes "
+               "lancés de la même façon : il a été laissé tel quel et aucune seconde app n’a "
+               "été lancée.";
+        QTest::newRow("ja") << "ja"
+                            << "Claude デスクトップアプリをご自身で終了してから、「このアカウントで Claude "
+                               "デスクトップを開く」で開いてください。Claude デスクトップアプリかもしれない"
+                               "プロセスが実行中です（pid 42, /usr/bin/python3）が、同じ方法で起動された他の"
+                               "プログラムと区別できないため、そのままにし、2 つ目は起動していません。";
+        QTest::newRow("zh_Hans")
+            << "zh_Hans"
+            << "请自行退出 Claude 桌面应用，然后通过“以此账户打开 Claude 桌面版”打开：一个可能"
+               "是它的进程正在运行（pid 42, /usr/bin/python3），但无法与以同样方式启动的其他"
+               "程序区分，因此未作改动，也未启动第二个。";
+    }
+    void desktopNotKnownForSureAfterACompletedSwitch()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, message);
+        TwoAccounts t;
+        t.b.claudeDesktopDataDir = "Claude-bob";
+        t.f.seedAccounts({t.a, t.b, t.codex});
+        t.f.defaults->setValue(pref::appLanguage.key, language);
+        t.f.claudeDesktop->installed = "/opt/Claude/claude";
+        ClaudeDesktopInstance process{42, "/usr/bin/python3", "Claude-alice"};
+        process.sure = false;
+        t.f.claudeDesktop->running = {process};
+        AppState& state = t.state();
+
+        QVERIFY(t.f.run(state.switchClaude(t.b, true)));
+        QCOMPARE(t.stored(t.b.id).isActive, true);
+        QCOMPARE(state.errorMessage(), std::optional<QString>(message));
         QVERIFY(t.f.claudeDesktop->launches.isEmpty());
     }
 

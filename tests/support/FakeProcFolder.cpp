@@ -61,6 +61,20 @@ void FakeProcFolder::add(const Process& p)
         QFile::link(p.openFiles.at(i), dir + QStringLiteral("/fd/") + QString::number(i + 3));
 }
 
+void FakeProcFolder::setFolder(qint64 pid, const QString& folder)
+{
+    const QString link = m_path + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/cwd");
+    QFile::remove(link);
+    QFile::link(folder, link);
+}
+
+void FakeProcFolder::setInput(qint64 pid, const QString& input)
+{
+    const QString link = m_path + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/fd/0");
+    QFile::remove(link);
+    QFile::link(input, link);
+}
+
 void FakeProcFolder::addToUnit(const QString& root, const QString& unit, qint64 pid)
 {
     const QString uid = QString::number(getuid());

@@ -36,6 +36,10 @@ public:
         QStringList openFiles; // what its file descriptors name
     };
     void add(const Process& process);
+    // The folder an added process runs in: its "cwd", a link as "exe" is.
+    void setFolder(qint64 pid, const QString& folder);
+    // What an added process's standard input names ("pipe:[N]" for a pipe): its "fd/0".
+    void setInput(qint64 pid, const QString& input);
 
     // Puts `pid` in a unit of the user's service manager, in a folder laid out as the cgroup
     // tree (`root` stands for /sys/fs/cgroup).

@@ -707,6 +707,27 @@ public:
         return serves;
     }
 
+    // What the process's standard input names ("pipe:[N]" for a pipe), empty when unreadable.
+    const QString& input(qint64 pid)
+    {
+        const auto found = m_inputs.constFind(pid);
+        if (found != m_inputs.cend())
+            return *found;
+        return *m_inputs.insert(pid, m_fd >= 0 ? exeAt(m_fd, path(pid, "fd/0").constData()) : QString());
+    }
+
+    // Whether a program is a self-mounting image: what runs it only waits for the app, or keeps
+    // its mount.
+    bool isImage(const QString& exe)
+    {
+        if (exe.isEmpty())
+            return false;
+        const auto found = m_images.constFind(exe);
+        if (found != m_images.cend())
+            return *found;
+        return *m_images.insert(exe, isSelfMountingImage(exe));
+    }
+
 private:
     static QByteArray path(qint64 pid, const char* leaf) { return QByteArray::number(pid) + '/' + leaf; }
 
@@ -714,6 +735,8 @@ private:
     QHash<qint64, ProcessStat> m_stats;
     QHash<qint64, QByteArray> m_marks;
     QHash<qint64, bool> m_servers;
+    QHash<QString, bool> m_images;
+    QHash<qint64, QString> m_inputs;
 };
 
 // The starts open() made in this run: their marks are read whatever they have become.
@@ -957,10 +980,25 @@ struct ProcessTree {
     bool isLeftBehind(const ProcessEntry& p) const
     {
         const ProcessEntry* parent = parentOf(p);
-        if (parent && !p.exe.isEmpty() && parent->first == p.first && parent->exe != p.exe)
+        // An image run without mounting (extracted to a folder) forks the app from itself: the
+        // child with its argv[0] is the app, the image only waits for it.
+        if (parent && !p.exe.isEmpty() && parent->first == p.first && parent->exe != p.exe &&
+            !details->isImage(parent->exe))
             return true;
         return details->servesMount(p.pid);
     }
+
+    // A later stage of a pipeline its shell runs (a logger the app's output is piped into): it
+    // reads a pipe the shell made, not the shell's own input.
+    bool readsPipeOf(const ProcessEntry& p, const ProcessEntry& shell) const
+    {
+        const QString& input = details->input(p.pid);
+        return input.startsWith(QLatin1String("pipe:")) && input != details->input(shell.pid);
+    }
+
+    // A process that runs a self-mounting image and is not its mount's keeper: it either waits
+    // for the app it started from the extracted image, or is about to become the app.
+    bool waitsForApp(const ProcessEntry& p) const { return details->isImage(p.exe) && !isLeftBehind(p); }
 
     // Reads the parent of every process: only a launcher that stays as the parent asks.
     QList<const ProcessEntry*> childrenOf(qint64 pid)
@@ -1029,23 +1067,43 @@ struct Identified {
     QList<const ProcessEntry*> unsure;
 };
 
-// The app within a start whose first process is `p`: that process, or, where it stays as the
-// parent of what it started, what it started. A wrapper's shell may run more than the app (a
-// logger it pipes into): of several, only those running the app's program are the app, and
-// where none does, none is sure.
-void appsOfStart(const ProcessEntry& p, ProcessTree& tree, const Signatures& signatures, int depth,
-                 bool doubt, Identified& out)
+// What a start says of its processes. `named`: a record names its first process (open()'s
+// mark, a scope named after the pid it was made for). `place`: a unit whose name names no
+// process; it only says where to look, as what the app left in it runs on once the app quit.
+enum class Ground { named, place };
+
+// Whether a process runs the app's program with the words that name the app.
+using RunsApp = std::function<bool(const ProcessEntry&)>;
+
+// The app within a start whose first process is `p`: that process, or, where it only waits for
+// what it started (a shell, a sandbox launcher, an image run from its extracted files), what it
+// started. A wrapper's shell may run more than the app: a logger it pipes the app into is never
+// the app (alone once the app has quit, it leaves the start with no app); of several others,
+// only those running the app's program are the app, and where none does, none is sure. In a
+// `place`, only what runs the app's program is sure. True where the start is seen to have no app
+// left: a shell running only what the app's output was piped into.
+bool appsOfStart(const ProcessEntry& p, ProcessTree& tree, const Signatures& signatures,
+                 const RunsApp& runsApp, Ground ground, int depth, bool doubt, Identified& out)
 {
     if (isHelperProcess(p) || tree.isLeftBehind(p) || depth < 0)
-        return;
-    if (!staysAsParent(p.exe)) {
-        (doubt ? out.unsure : out.sure) << &p;
-        return;
+        return false;
+    if (!staysAsParent(p.exe) && !tree.waitsForApp(p)) {
+        if (doubt)
+            out.unsure << &p;
+        else if (ground == Ground::named || runsApp(p))
+            out.sure << &p;
+        else if (depth < kLauncherDepth)
+            out.unsure << &p; // started by a launcher in the place: may be the app
+        // The place's first process runs another program: what the app left, never the app.
+        return false;
     }
     QList<const ProcessEntry*> children = tree.childrenOf(p.pid);
+    children.removeIf([&](const ProcessEntry* c) { return isHelperProcess(*c) || tree.isLeftBehind(*c); });
     if (isShell(p.exe)) {
-        children.removeIf(
-            [&](const ProcessEntry* c) { return isHelperProcess(*c) || tree.isLeftBehind(*c); });
+        const bool ran = !children.isEmpty();
+        children.removeIf([&](const ProcessEntry* c) { return tree.readsPipeOf(*c, p); });
+        if (ran && children.isEmpty())
+            return true;
         if (children.size() > 1) {
             QList<const ProcessEntry*> apps = children;
             apps.removeIf(
@@ -1056,8 +1114,12 @@ void appsOfStart(const ProcessEntry& p, ProcessTree& tree, const Signatures& sig
                 children = apps;
         }
     }
-    for (const ProcessEntry* child : std::as_const(children))
-        appsOfStart(*child, tree, signatures, depth - 1, doubt, out);
+    bool ended = !children.isEmpty();
+    for (const ProcessEntry* child : std::as_const(children)) {
+        if (!appsOfStart(*child, tree, signatures, runsApp, ground, depth - 1, doubt, out))
+            ended = false;
+    }
+    return ended;
 }
 
 // What open() started for the app, run at first: the installs and the entries' programs.
@@ -1126,30 +1188,42 @@ Identified identify(const DesktopAppSpec& app, const ProcessList& processes, con
     }
 
     // The starts: open()'s own, and those the desktop made from the app's entries.
-    QList<const ProcessEntry*> starts;
+    QList<std::pair<const ProcessEntry*, Ground>> starts;
     // Marked by a start of this app from one of its installs.
     QSet<QByteArray> ownMarks;
     for (const QString& installed : app.executablePaths + entryFiles(app))
         ownMarks.insert(app.bundleId.toUtf8() + ':' + QFile::encodeName(installed) + ':');
     for (const ProcessEntry* p : std::as_const(candidates)) {
         if (isMarkedStart(*p, ownMarks, signatures, details))
-            starts << p;
+            starts.append({p, Ground::named});
     }
-    QSet<qint64> judged; // processes of a start: what the start says of them stands
+    const auto isStart = [&starts](const ProcessEntry* p) {
+        return std::any_of(starts.cbegin(), starts.cend(), [p](const auto& s) { return s.first == p; });
+    };
+    QHash<const ProcessEntry*, QSet<qint64>> unitOf; // what each unit's start speaks for
     for (const AppUnit& unit : appUnits(cgroupRoot, entryIdsOf(app))) {
         const ProcessEntry* start = unitStart(unit, tree);
         if (!start)
             continue; // what the app left running once its start had ended is no start
-        judged.unite(unit.members);
-        if (!starts.contains(start))
-            starts << start;
+        unitOf[start].unite(unit.members);
+        if (!isStart(start))
+            starts.append({start, launchedPidOf(unit.name) ? Ground::named : Ground::place});
     }
+    const RunsApp runsApp = [&](const ProcessEntry& p) {
+        return matchesApp(signatures, procRoot, p.pid, p.exe, &p.first, argumentsOf(p.commandLine));
+    };
+    QSet<qint64> judged; // processes of a start: what the start says of them stands
     QSet<qint64> startPids;
-    for (const ProcessEntry* start : std::as_const(starts)) {
-        startPids.insert(start->pid);
+    for (const auto& [start, ground] : std::as_const(starts)) {
         const qsizetype before = out.sure.size() + out.unsure.size();
-        appsOfStart(*start, tree, signatures, kLauncherDepth, false, out);
-        if (out.sure.size() + out.unsure.size() == before && !isHelperProcess(*start))
+        const bool ended = appsOfStart(*start, tree, signatures, runsApp, ground, kLauncherDepth, false, out);
+        const bool found = out.sure.size() + out.unsure.size() > before;
+        // A place whose first process is none of the app's says nothing of what else runs in it.
+        if (ground == Ground::place && !found)
+            continue;
+        startPids.insert(start->pid);
+        judged.unite(unitOf.value(start));
+        if (!found && !ended && !isHelperProcess(*start))
             out.unsure << start; // a launcher whose app cannot be found
     }
 
@@ -1157,15 +1231,23 @@ Identified identify(const DesktopAppSpec& app, const ProcessList& processes, con
     for (const ProcessEntry* candidate : std::as_const(candidates)) {
         const ProcessEntry& p = *candidate;
         if (judged.contains(p.pid) || !runsProgramOfAny(signatures, p.exe, &p.first) || isHelperProcess(p) ||
-            tree.descendsFrom(p, startPids))
+            tree.descendsFrom(p, startPids) || tree.isLeftBehind(p))
             continue;
-        const bool own = std::any_of(signatures.cbegin(), signatures.cend(),
-                                     [&](const Signature& s) {
-                                         return s.naming.isEmpty() && !p.exe.isEmpty() &&
-                                                p.exe == s.resolved && !staysAsParent(s.resolved) &&
-                                                (!s.multiCall || baseName(p.first) == baseName(s.program));
-                                     }) &&
-                         !tree.isLeftBehind(p);
+        // An image run from its extracted files, started by the user: it only waits for the app
+        // it started, which may be told but is known by no record.
+        if (tree.waitsForApp(p)) {
+            QList<const ProcessEntry*> started = tree.childrenOf(p.pid);
+            started.removeIf(
+                [&](const ProcessEntry* c) { return isHelperProcess(*c) || tree.isLeftBehind(*c); });
+            if (started.isEmpty())
+                out.unsure << &p;
+            out.unsure << started;
+            continue;
+        }
+        const bool own = std::any_of(signatures.cbegin(), signatures.cend(), [&](const Signature& s) {
+            return s.naming.isEmpty() && !p.exe.isEmpty() && p.exe == s.resolved &&
+                   !staysAsParent(s.resolved) && (!s.multiCall || baseName(p.first) == baseName(s.program));
+        });
         if (own)
             out.sure << &p;
         else if (matchesApp(signatures, procRoot, p.pid, p.exe, &p.first, argumentsOf(p.commandLine)))

@@ -7,7 +7,10 @@
  * With VONDREL_FAKE_APP_STAY_PARENT_OF=PATH it stands in for a launcher that stays as the parent:
  * it runs PATH with its own arguments as its child and ends when that ends. With
  * VONDREL_FAKE_APP_KEEP_AND_EXEC=PATH it stands in for a self-mounting image: a forked copy of
- * it stays behind (the mount keeper, until its parent ends), and it becomes PATH, argv unchanged. */
+ * it stays behind (the mount keeper, until its parent ends), and it becomes PATH, argv unchanged.
+ * With VONDREL_FAKE_APP_RUN_EXTRACTED=PATH it stands in for a self-mounting image run from its
+ * extracted files: it runs PATH as its child, argv unchanged, and waits for it; a SIGTERM ends
+ * it alone. */
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,6 +33,20 @@ int main(int argc, char** argv)
         const pid_t child = fork();
         if (child == 0) {
             argv[0] = path;
+            execv(path, argv);
+            _exit(127);
+        }
+        int status = 0;
+        if (child > 0)
+            waitpid(child, &status, 0);
+        return 0;
+    }
+    const char* extracted = getenv("VONDREL_FAKE_APP_RUN_EXTRACTED");
+    if (extracted && *extracted) {
+        char* path = strdup(extracted);
+        unsetenv("VONDREL_FAKE_APP_RUN_EXTRACTED");
+        const pid_t child = fork();
+        if (child == 0) {
             execv(path, argv);
             _exit(127);
         }
