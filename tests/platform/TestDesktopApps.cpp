@@ -871,10 +871,13 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(test::waitUntilListed(*opened, app));
-        QTRY_VERIFY(QFile::exists(marks));
-        QFile f(marks);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.readAll().endsWith("--user-data-dir=/y\n"));
+        // The file is there before the stand-in has written its line.
+        const auto marked = [&marks] {
+            QFile f(marks);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QTRY_VERIFY(marked().endsWith('\n'));
+        QVERIFY(marked().endsWith("--user-data-dir=/y\n"));
     }
 
     // A downloaded entry made executable, as users are told to: still an entry, whose command
@@ -1048,8 +1051,13 @@ private Q_SLOTS:
         qputenv("VONDREL_FAKE_APP_KEEP_AND_EXEC", QFile::encodeName(inner));
         const auto unset = qScopeGuard([] { qunsetenv("VONDREL_FAKE_APP_KEEP_AND_EXEC"); });
         const DesktopAppSpec innerProgram{QString(), {inner}, {}};
+        // Forked by the image once it runs, they stay as the image while it becomes the app.
         const auto keepers = [&] {
-            return processesOf(image);
+            QList<qint64> out = processesOf(image);
+            out.removeIf([&](qint64 pid) {
+                return QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(parentOf(pid))) != inner;
+            });
+            return out;
         };
         const auto cleanup = qScopeGuard([&] {
             for (const AppInstance& i : apps.runningInstances(innerProgram))
