@@ -29,6 +29,16 @@ namespace {
 constexpr double kBannerRadius = 10;
 constexpr int kPadding = 12;
 
+// Two lines, and two more for each further part of a message that tells a few things at once,
+// one per line (what a switch left undone): each part then shows what to do. A longer text (a
+// tool's report) keeps the two.
+int linesFor(const QString& message)
+{
+    constexpr qsizetype kMostParts = 3;
+    const qsizetype parts = message.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+    return parts > 1 && parts <= kMostParts ? int(2 * parts) : 2;
+}
+
 // A child popup, not a dialog: a modal window would close the popover at once.
 class DetailsPopup : public QWidget {
 public:
@@ -63,7 +73,7 @@ PopoverErrorBanner::PopoverErrorBanner(const QString& message, QWidget* parent)
 
     m_label = new TextLabel(message, this);
     m_label->setFont(caption);
-    m_label->setMaxLines(2);
+    m_label->setMaxLines(linesFor(message));
     m_label->setColor(Colors::textPrimary());
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -92,6 +102,7 @@ void PopoverErrorBanner::setMessage(const QString& message)
     if (message == m_message)
         return;
     m_message = message;
+    m_label->setMaxLines(linesFor(message));
     m_label->setText(message);
     if (m_text)
         m_text->setPlainText(message);

@@ -12,7 +12,8 @@ namespace vondrel {
 class PopoverButton;
 class TextLabel;
 
-// A dismissable warning strip showing one message, cut to two lines; "Details…" opens the
+// A dismissable warning strip showing one message, cut to two lines (two for each part of a
+// message of a few, one per line); "Details…" opens the
 // whole text, selectable, in a small popup. The banner does not hide itself: its owner
 // removes it when the message goes away.
 class PopoverErrorBanner : public QWidget {

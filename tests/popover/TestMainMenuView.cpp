@@ -198,6 +198,41 @@ private Q_SLOTS:
                             QStringLiteral("desktop-banner-%1-%2").arg(language, kind));
     }
 
+    // A switch that left two things undone tells both, one per line: the strip shows the first
+    // whole (its command not cut) and what to do of the second, in each language, at the
+    // popover's narrowest width.
+    void bannerOfTwoPartsShowsEach_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char* language : {"en", "de", "fr", "ja", "zh_Hans"})
+            QTest::addRow("%s", language) << QString::fromLatin1(language);
+    }
+    void bannerOfTwoPartsShowsEach()
+    {
+        QFETCH(QString, language);
+        m_env->chooseLanguage(language);
+        const QString appServer =
+            L10n::text(
+                "Switched Codex account, but the Codex app-server could not be restarted: %1. Restart it "
+                "with `codex app-server daemon restart`.")
+                .arg(QStringLiteral("the daemon exited with status 1"));
+        const QString desktop = desktopLeftAloneText(
+            DoubtedDesktop::codex, QStringLiteral("pid 48213, /opt/codex-desktop/codex-desktop"));
+        PopoverSnapshot s;
+        s.errorMessage = appServer + QLatin1Char('\n') + desktop;
+        auto view = shownView(s, QSize(520, 420));
+        const auto squeezed = [](QString t) {
+            return t.remove(QRegularExpression(QStringLiteral("\\s")));
+        };
+        const QString shown = squeezed(view->banner()->messageLabel()->visibleLines().join(QString()));
+        QVERIFY2(shown.startsWith(squeezed(appServer)), qPrintable(shown));
+        const qsizetype end = desktop.indexOf(QRegularExpression(QStringLiteral("[:：。]")));
+        QVERIFY(end > 0);
+        QVERIFY2(shown.mid(squeezed(appServer).size()).startsWith(squeezed(desktop.left(end))),
+                 qPrintable(shown));
+        test::saveRendering(view->grab().toImage(), QStringLiteral("banner-two-parts-") + language);
+    }
+
     void bannerShownWhileThereIsAText()
     {
         PopoverSnapshot s;
