@@ -46,9 +46,12 @@ struct AppListing {
 // own (each marks its processes with the pid and start time of the process it started), or one
 // the desktop made from the app's entry (the systemd user unit named after the entry), each
 // while the process it was made for still runs. Within such a start, the app is its first
-// process, or, where that is a shell or sandbox launcher that stays as the parent, the
-// launcher's child (of a shell's several, those running the app's program); a process left
-// behind as the mount keeper of a self-mounting image is never the app. Outside a start, a
+// process, or, where that only waits for what it started (a shell or sandbox launcher that
+// stays as the parent, a self-mounting image run from its extracted files), its child: of a
+// shell's several, those running the app's program, and never a logger the shell pipes the app
+// into. A unit whose name gives no pid (a random id, an autostart) names no process: in it,
+// only what runs the app's program is the app. A process left behind as the mount keeper of a
+// self-mounting image is never the app, nor is the image's own process. Outside a start, a
 // process is sure only when its executable is the app's own program (a program serving many
 // commands by its link name: also started under that name).
 // What else runs the app's program with the arguments that name the app (an interpreter's

@@ -708,7 +708,7 @@ public:
     }
 
     // What the process's standard input names ("pipe:[N]" for a pipe), empty when unreadable.
-    const QString& input(qint64 pid)
+    QString input(qint64 pid)
     {
         const auto found = m_inputs.constFind(pid);
         if (found != m_inputs.cend())
@@ -992,7 +992,7 @@ struct ProcessTree {
     // reads a pipe the shell made, not the shell's own input.
     bool readsPipeOf(const ProcessEntry& p, const ProcessEntry& shell) const
     {
-        const QString& input = details->input(p.pid);
+        const QString input = details->input(p.pid);
         return input.startsWith(QLatin1String("pipe:")) && input != details->input(shell.pid);
     }
 
