@@ -80,6 +80,14 @@
         <translation>Die gespeicherte Anmeldung von %1 konnte noch nicht gelöscht werden; Vondrel versucht es erneut.</translation>
     </message>
     <message>
+        <source>The stored login of %1 stays: other settings still hold it. It is deleted once they remove it too.</source>
+        <translation>Die gespeicherte Anmeldung von %1 bleibt: andere Einstellungen enthalten sie noch. Sie wird gelöscht, sobald auch diese sie entfernen.</translation>
+    </message>
+    <message>
+        <source>The stored login of %1 stays: the settings in %2 still hold it. It is deleted once they remove it too.</source>
+        <translation>Die gespeicherte Anmeldung von %1 bleibt: die Einstellungen in %2 enthalten sie noch. Sie wird gelöscht, sobald auch diese sie entfernen.</translation>
+    </message>
+    <message>
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
         <translation>Claude Code ist als %1 angemeldet; diese Anmeldung ist nicht gespeichert. Füge sie zuerst hinzu (Aktuelle Anmeldung hinzufügen), damit sie beim Wechseln nicht verloren geht.</translation>
     </message>

@@ -80,6 +80,14 @@
         <translation>La connexion enregistrée de %1 n’a pas encore pu être supprimée ; Vondrel réessaiera.</translation>
     </message>
     <message>
+        <source>The stored login of %1 stays: other settings still hold it. It is deleted once they remove it too.</source>
+        <translation>La connexion enregistrée de %1 est conservée : d’autres réglages la contiennent encore. Elle sera supprimée quand ils la retireront aussi.</translation>
+    </message>
+    <message>
+        <source>The stored login of %1 stays: the settings in %2 still hold it. It is deleted once they remove it too.</source>
+        <translation>La connexion enregistrée de %1 est conservée : les réglages dans %2 la contiennent encore. Elle sera supprimée quand ils la retireront aussi.</translation>
+    </message>
+    <message>
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
         <translation>Claude Code est connecté en tant que %1, qui n’est pas enregistré. Ajoutez-le d’abord (Ajouter la connexion actuelle) pour que le changement de compte ne le supprime pas.</translation>
     </message>

@@ -80,6 +80,14 @@
         <translation>%1 の保存済みログインをまだ削除できませんでした。Vondrel が再試行します。</translation>
     </message>
     <message>
+        <source>The stored login of %1 stays: other settings still hold it. It is deleted once they remove it too.</source>
+        <translation>%1 の保存済みログインは残ります。ほかの設定がまだ保持しています。それらの設定でも削除されると消去されます。</translation>
+    </message>
+    <message>
+        <source>The stored login of %1 stays: the settings in %2 still hold it. It is deleted once they remove it too.</source>
+        <translation>%1 の保存済みログインは残ります。%2 の設定がまだ保持しています。それらの設定でも削除されると消去されます。</translation>
+    </message>
+    <message>
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
         <translation>Claude Code は保存されていない %1 でログインしています。切り替えで失われないよう、先に追加してください（現在のログインを追加）。</translation>
     </message>

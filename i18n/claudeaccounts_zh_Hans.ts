@@ -80,6 +80,14 @@
         <translation>%1 的已存储登录暂时无法删除；Vondrel 将重试。</translation>
     </message>
     <message>
+        <source>The stored login of %1 stays: other settings still hold it. It is deleted once they remove it too.</source>
+        <translation>%1 的已存储登录将保留：其他设置仍在使用它。当这些设置也将其移除后，它才会被删除。</translation>
+    </message>
+    <message>
+        <source>The stored login of %1 stays: the settings in %2 still hold it. It is deleted once they remove it too.</source>
+        <translation>%1 的已存储登录将保留：%2 中的设置仍在使用它。当这些设置也将其移除后，它才会被删除。</translation>
+    </message>
+    <message>
         <source>Claude Code is logged in as %1, which is not stored. Add it first (Add current login) so switching does not discard it.</source>
         <translation>Claude Code 当前以未保存的 %1 登录。请先添加该登录（添加当前登录），以免切换时将其丢弃。</translation>
     </message>

@@ -82,7 +82,7 @@ public:
     QCoro::Task<bool> removeStoredCredentials(QUuid accountId) override;
     QCoro::Task<CopyRemoval> removeStoredCopyIf(QUuid accountId, CopyMayGo mayGo) override;
     QCoro::Task<void> removeCopiesNobodyHolds() override;
-    void setCopyOwner(const QString& owner) override;
+    void setCopyOwner(const CopyOwner::Owner& owner) override;
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId) override;
     QCoro::Task<SwitchOutcome> switchAccount(QUuid target, std::optional<QUuid> from, bool restartApp);
     QCoro::Task<AntigravityIdentity> login();

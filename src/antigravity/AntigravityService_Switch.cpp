@@ -102,7 +102,7 @@ QCoro::Task<void> AntigravityService::removeCopiesNobodyHolds()
     co_await pending;
 }
 
-void AntigravityService::setCopyOwner(const QString& owner)
+void AntigravityService::setCopyOwner(const CopyOwner::Owner& owner)
 {
     m_store->setCopyOwner(owner);
 }

@@ -71,8 +71,8 @@ public:
     void setLoginHolders(LoginHoldersSource source);
     bool removeAccountBackup(const QString& accountId);
     // The settings the copies stored from now on belong to (empty: none; see CopyOwner).
-    void setCopyOwner(const QString& owner) { m_copyOwner.set(owner); }
-    QString copyOwner() const { return m_copyOwner.get(); }
+    void setCopyOwner(const CopyOwner::Owner& owner) { m_copyOwner.set(owner); }
+    CopyOwner::Owner copyOwner() const { return m_copyOwner.get(); }
     // Removes the copy only when `mayGo` allows it, asked with the owner it carries.
     CopyRemoval removeBackupIf(const QString& accountId, const CopyMayGo& mayGo);
     // The copies no account holds that the rule (LoginHolders) lets go, removed.

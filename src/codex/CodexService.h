@@ -85,7 +85,7 @@ public:
     QCoro::Task<bool> removeStoredCredentials(QUuid accountId) override;
     QCoro::Task<CopyRemoval> removeStoredCopyIf(QUuid accountId, CopyMayGo mayGo) override;
     QCoro::Task<void> removeCopiesNobodyHolds() override;
-    void setCopyOwner(const QString& owner) override { m_store.setCopyOwner(owner); }
+    void setCopyOwner(const CopyOwner::Owner& owner) override { m_store.setCopyOwner(owner); }
     // Re-saves the account's copy when the live login is the same account's and changed. A
     // login a stored renewal superseded is never saved: the renewal goes live instead.
     QCoro::Task<bool> refreshLiveBackupIfChanged(QUuid accountId) override;

@@ -49,6 +49,8 @@ void removeCopiesNobodyHolds(const QStringList& storedIds, const LoginHolders& h
                           QStringLiteral("removed the stored login of %1, which no account holds").arg(id));
             break;
         case CopyRemoval::kept:
+            if (holders.firstKept && !holders.firstKept(id))
+                break;
             FileLog::info(
                 logCategory,
                 QStringLiteral("kept the stored login of %1, which no account holds: %2").arg(id, why));

@@ -21,6 +21,8 @@ struct LoginHolders {
     QSet<QString> ids; // upper-case UUID text, as the stores file logins
     // Empty when the copy may go, else why it stays.
     std::function<QString(const QString& id, const QString& mark)> whyKept;
+    // Whether a copy found staying is news for the log (unset: always).
+    std::function<bool(const QString& id)> firstKept;
 
     bool holds(const QString& id) const { return ids.contains(id); }
     // Unasked (no rule handed in), nothing goes.

@@ -32,7 +32,7 @@ public:
     // Once the account list is whole: the copy owner's copies no account holds removed.
     virtual QCoro::Task<void> removeCopiesNobodyHolds() = 0;
     // The settings the copies stored from now on belong to (CopyOwner; empty: none).
-    virtual void setCopyOwner(const QString& owner) = 0;
+    virtual void setCopyOwner(const CopyOwner::Owner& owner) = 0;
 
     // Who holds the copies in the tool's store; unset, every id counts as held.
     void setLoginHolders(LoginHoldersSource source)

@@ -220,8 +220,18 @@ CopyRemoval CodexCredentialStore::removeCopyIf(const QString& accountId, const C
     }
     if (!l.map.contains(accountId))
         return CopyRemoval::removed;
-    if (!mayGo(l.owners.value(accountId)))
-        return CopyRemoval::kept;
+    QString mark = l.owners.value(accountId);
+    const QString before = mark;
+    if (!mayGo(mark)) {
+        if (mark == before)
+            return CopyRemoval::kept;
+        // It stays for the others: their removal then finds these settings out of it.
+        if (mark.isEmpty())
+            l.owners.remove(accountId);
+        else
+            l.owners.insert(accountId, mark);
+        return write(l) ? CopyRemoval::kept : CopyRemoval::failed;
+    }
     l.map.remove(accountId);
     l.superseded.remove(accountId);
     l.owners.remove(accountId);

@@ -61,8 +61,8 @@ public:
     bool remove(const QString& accountId);
     Load loadAll();
     // The settings the copies stored from now on belong to (empty: none).
-    void setCopyOwner(const QString& owner) { m_copyOwner.set(owner); }
-    QString copyOwner() const { return m_copyOwner.get(); }
+    void setCopyOwner(const CopyOwner::Owner& owner) { m_copyOwner.set(owner); }
+    CopyOwner::Owner copyOwner() const { return m_copyOwner.get(); }
     // Removes the entry only when `mayGo` allows it, asked with the owner it carries.
     CopyRemoval removeCopyIf(const QString& accountId, const CopyMayGo& mayGo);
 

@@ -5,6 +5,7 @@
 #include "platform/BoundedFile.h"
 #include "platform/UserDefaults.h"
 #include "state/AccountStore.h"
+#include "state/KeptCopiesNoted.h"
 #include "state/SignInOutcome.h"
 #include "state/StoredCopyRule.h"
 
@@ -118,9 +119,10 @@ QSet<QString> HeldAccountIds::ids() const
     return m_ids;
 }
 
-LoginHoldersSource loginHolders(std::shared_ptr<const HeldAccountIds> held, const UserDefaults& defaults)
+LoginHoldersSource loginHolders(std::shared_ptr<const HeldAccountIds> held, const UserDefaults& defaults,
+                                std::shared_ptr<KeptCopiesNoted> noted)
 {
-    return [held = std::move(held), &defaults] {
+    return [held = std::move(held), &defaults, noted = std::move(noted)] {
         LoginHolders holders;
         // Stored before it is listed: a login being added is held too. One a flow left noted
         // behind it is not: nobody holds it, and the next start would remove it.
@@ -130,6 +132,8 @@ LoginHoldersSource loginHolders(std::shared_ptr<const HeldAccountIds> held, cons
         holders.whyKept = [rule](const QString& id, const QString& mark) {
             return rule->whyKept({id, StoredCopyRule::Ask::nobodyHolds, mark, std::nullopt});
         };
+        if (noted)
+            holders.firstKept = [noted](const QString& id) { return noted->firstTime(id); };
         return holders;
     };
 }

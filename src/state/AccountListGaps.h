@@ -48,6 +48,8 @@ private:
     QList<Aside> m_aside;
 };
 
+class KeptCopiesNoted;
+
 // The ids the account list holds, published from the main thread and read by the stores' jobs.
 class HeldAccountIds {
 public:
@@ -61,7 +63,9 @@ private:
 
 // Who holds the copies in a tool's login store: the listed accounts, the logins being added,
 // and whether the list is whole.
-LoginHoldersSource loginHolders(std::shared_ptr<const HeldAccountIds> held, const UserDefaults& defaults);
+// A copy that stays is logged once when `noted` is given.
+LoginHoldersSource loginHolders(std::shared_ptr<const HeldAccountIds> held, const UserDefaults& defaults,
+                                std::shared_ptr<KeptCopiesNoted> noted = {});
 
 } // namespace state
 } // namespace vondrel

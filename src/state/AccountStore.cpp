@@ -110,6 +110,12 @@ void AccountStore::saveRemoval(Removal removal)
         values.insert(it.key(), it.value());
     if (removal.owed)
         values.insert(handOversOwedKey, handOversOwedValue(*removal.owed));
+    if (removal.pending) {
+        QList<PendingRemoval> pending = pendingRemovals();
+        if (!pending.contains(*removal.pending))
+            pending.append(*removal.pending);
+        values.insert(pendingCredentialRemovalsKey, pendingRemovalsValue(pending));
+    }
     saveAccountsWith(std::move(values), removal.claudeLogin);
 }
 
@@ -170,17 +176,24 @@ QList<AccountStore::PendingRemoval> AccountStore::pendingRemovals() const
     return result;
 }
 
+QJsonValue AccountStore::pendingRemovalsValue(const QList<PendingRemoval>& pending)
+{
+    if (pending.isEmpty())
+        return QJsonValue(QJsonValue::Undefined);
+    QJsonArray array;
+    for (const auto& [provider, id] : pending)
+        array.append(QJsonObject{{QStringLiteral("provider"), rawValue(provider)},
+                                 {QStringLiteral("id"), json::uuidText(id)}});
+    return array;
+}
+
 void AccountStore::writePendingRemovals(const QList<PendingRemoval>& pending)
 {
     if (pending.isEmpty()) {
         m_defaults.remove(pendingCredentialRemovalsKey);
         return;
     }
-    QJsonArray array;
-    for (const auto& [provider, id] : pending)
-        array.append(QJsonObject{{QStringLiteral("provider"), rawValue(provider)},
-                                 {QStringLiteral("id"), json::uuidText(id)}});
-    m_defaults.setValue(pendingCredentialRemovalsKey, array);
+    m_defaults.setValue(pendingCredentialRemovalsKey, pendingRemovalsValue(pending));
 }
 
 void AccountStore::addPendingRemoval(AIProviderType provider, const QUuid& id)

@@ -25,7 +25,9 @@ public:
     static inline const QString accountsKey = QStringLiteral("com.kestrovane.accounts");
     static inline const QString profilesKey = QStringLiteral("com.kestrovane.profiles");
     static inline const QString activeProfileIdKey = QStringLiteral("com.kestrovane.activeProfileId");
-    // Stored logins of removed accounts that a store refused to delete: [{"provider", "id"}].
+    // Stored logins of removed accounts still to delete: [{"provider", "id"}]. A removal notes
+    // its own in the save that shortens the list, so a kill before the deletion leaves it
+    // to the next start.
     static inline const QString pendingCredentialRemovalsKey =
         QStringLiteral("com.kestrovane.pendingCredentialRemovals");
     // E-mail addresses of Claude logins the user removed: the tool may stay logged in with
@@ -79,6 +81,7 @@ public:
     // holds the account listed but out of its profiles, nor owed while still listed.
     struct Removal {
         std::optional<QList<HandOverOwed>> owed;
+        std::optional<PendingRemoval> pending;
         QString claudeLogin;
         QHash<QString, QJsonValue> more;
     };
@@ -99,6 +102,7 @@ public:
 private:
     void saveAccountsWith(QHash<QString, QJsonValue> values, const QString& removedClaudeLogin = {});
     static QJsonValue handOversOwedValue(const QList<HandOverOwed>& owed);
+    static QJsonValue pendingRemovalsValue(const QList<PendingRemoval>& pending);
     void keepUnreadableAside(const QString& key, QHash<QString, QJsonValue>& values);
     QHash<QString, QJsonValue> profileValues();
     QStringList removedClaudeLogins() const;

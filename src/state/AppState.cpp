@@ -87,13 +87,17 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     publishHeldIds();
     // Every copy stored from now on carries the identity of these settings; only such a copy
     // can ever be removed for want of an account that holds it.
-    const QString settings = state::SettingsIdentity::adopt(m_defaults);
+    // A run without an identity marks nothing: a copy it stores keeps the owners it had.
+    CopyOwner::Owner settings;
+    if (!state::SettingsIdentity::adopt(m_defaults).isEmpty())
+        settings = state::SettingsIdentity::owner(m_defaults);
     m_keychain.setCopyOwner(settings);
     m_codexService.setCopyOwner(settings);
     m_antigravityService.setCopyOwner(settings);
-    m_keychain.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
-    m_codexService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
-    m_antigravityService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults));
+    m_keptNoted->load(m_defaults);
+    m_keychain.setLoginHolders(state::loginHolders(m_heldIds, m_defaults, m_keptNoted));
+    m_codexService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults, m_keptNoted));
+    m_antigravityService.setLoginHolders(state::loginHolders(m_heldIds, m_defaults, m_keptNoted));
     m_codexService.setQuitWaits(&m_quitWaits);
     connect(&m_quitWaits, &QuitWaits::runningChanged, this, [this] {
         Q_EMIT quitWaitsChanged();
@@ -113,8 +117,12 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     launch([](QPointer<AppState> self) -> QCoro::Task<void> {
         auto recovery = self->recoverFromCrash();
         co_await recovery;
-        if (self)
-            self->resumeHandOversOwed();
+        if (!self)
+            co_return;
+        self->resumeHandOversOwed();
+        // What a removal noted before a kill or a failed deletion, carried on now.
+        auto removals = self->retryPendingRemovals();
+        co_await removals;
     }(QPointer<AppState>(this)));
     launch(autoMapClaudeDesktopFolders());
     launch(publishSavedFigures());

@@ -24,6 +24,7 @@
 #include "state/AutoSwitcher.h"
 #include "state/ClaudeDesktopFolders.h"
 #include "state/ClaudeFlows.h"
+#include "state/KeptCopiesNoted.h"
 #include "state/ProfileActivation.h"
 #include "state/RefreshCycle.h"
 #include "state/SignInOutcome.h"
@@ -586,7 +587,11 @@ private:
     // The captured login of an account the user removed, when the rule lets it go (asked under
     // the store's lock with the owner the copy carries); `why` then says why it stays.
     QCoro::Task<CopyRemoval> removeStoredLogin(AIProviderType provider, QUuid id,
-                                               std::shared_ptr<QString> why);
+                                               std::shared_ptr<state::StoredCopyRule::Verdict> verdict);
+    // The pending entry after a removal that did not fail: gone when the copy went or is
+    // others' now (true then), kept and logged once while the rule keeps the copy for now.
+    bool settleRemoval(AIProviderType provider, const QUuid& id, CopyRemoval removed,
+                       const state::StoredCopyRule::Verdict& verdict);
     // removeStoredLogin(), and a retry noted with a banner when the store refused.
     QCoro::Task<void> deleteStoredLogin(AIProviderType provider, QUuid id, QString email);
     // Run by every refresh cycle: deletes what earlier removals could not.
@@ -712,6 +717,8 @@ private:
     AccountStore m_store;
     // The ids m_store lists, for the login stores' jobs to tell a copy nobody holds.
     std::shared_ptr<state::HeldAccountIds> m_heldIds = std::make_shared<state::HeldAccountIds>();
+    // Copies whose staying is logged already (a copy kept for good is logged once).
+    std::shared_ptr<state::KeptCopiesNoted> m_keptNoted = std::make_shared<state::KeptCopiesNoted>();
     ClaudeDesktopFolders m_desktopFolders;
     ToolState<UsageAPIResponse, QList<SessionInfo>> m_claude;
     ToolState<CodexUsage> m_codex;

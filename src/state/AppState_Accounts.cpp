@@ -93,6 +93,9 @@ void AppState::removeAccount(const Account& removed)
     // account first, and the copy stays until another account of the tool is live.
     const bool owesHandOver = account.isActive || isLiveOrBecoming(account);
     AccountStore::Removal removal;
+    // What the removal owes the store is in its own save: a kill before the deletion leaves
+    // it to the next start.
+    removal.pending = AccountStore::PendingRemoval{account.provider, account.id};
     if (agyUsageForgotten)
         removal.more.insert(antigravityUsageKey, antigravityUsageCacheValue());
     switch (account.provider) {
@@ -381,25 +384,77 @@ QString AppState::whyCopyStays(const state::StoredCopyRule::Copy& copy) const
 QCoro::Task<void> AppState::deleteStoredLogin(AIProviderType provider, QUuid id, QString email)
 {
     QPointer<AppState> self(this);
-    const auto why = std::make_shared<QString>();
-    auto removal = removeStoredLogin(provider, id, why);
+    const auto verdict = std::make_shared<state::StoredCopyRule::Verdict>();
+    auto removal = removeStoredLogin(provider, id, verdict);
     const CopyRemoval removed = co_await removal;
-    if (!self || removed == CopyRemoval::removed)
+    if (!self)
         co_return;
-    if (removed == CopyRemoval::kept) {
-        FileLog::warn(
-            logcat::kAppState,
-            QStringLiteral("[removeAccount] Kept the stored login of %1: %2").arg(json::uuidText(id), *why));
+    if (removed == CopyRemoval::failed) {
+        FileLog::warn(logcat::kAppState, QStringLiteral("[removeAccount] Stored login of %1 not deleted; will retry")
+                                             .arg(json::uuidText(id)));
+        m_store.addPendingRemoval(provider, id);
+        setErrorMessage([shown = shownEmail(email)] {
+            return L10n::text("The stored login of %1 could not be deleted yet; Vondrel will try again.")
+                .arg(shown);
+        });
         co_return;
     }
-    FileLog::warn(
-        logcat::kAppState,
-        QStringLiteral("[removeAccount] Stored login of %1 not deleted; will retry").arg(json::uuidText(id)));
-    m_store.addPendingRemoval(provider, id);
-    setErrorMessage([shown = shownEmail(email)] {
-        return L10n::text("The stored login of %1 could not be deleted yet; Vondrel will try again.")
-            .arg(shown);
-    });
+    if (!settleRemoval(provider, id, removed, *verdict))
+        co_return;
+    // Said once the switch that hands the tool over (and its cycle, which clears the banner as
+    // it starts) has ended.
+    const std::shared_ptr<CredentialActionsWake> wake = m_credentialActionsIdle;
+    while (self && isCredentialActionBusy()) {
+        auto idle = qCoro(wake.get(), &CredentialActionsWake::idle);
+        co_await idle;
+    }
+    if (!self)
+        co_return;
+    if (removed == CopyRemoval::kept && verdict->othersHold) {
+        setErrorMessage([shown = shownEmail(email), folders = verdict->holderFolders] {
+            if (folders.isEmpty())
+                return L10n::text("The stored login of %1 stays: other settings still hold it. It is deleted "
+                                  "once they remove it too.")
+                    .arg(shown);
+            return L10n::text("The stored login of %1 stays: the settings in %2 still hold it. It is deleted "
+                              "once they remove it too.")
+                .arg(shown, folders.join(QStringLiteral(", ")));
+        });
+    }
+}
+
+bool AppState::settleRemoval(AIProviderType provider, const QUuid& id, CopyRemoval removed,
+                             const state::StoredCopyRule::Verdict& verdict)
+{
+    const QString idText = json::uuidText(id);
+    const auto settle = [&] {
+        QList<AccountStore::PendingRemoval> pending = m_store.pendingRemovals();
+        if (pending.removeAll(std::pair(provider, id)) > 0)
+            m_store.writePendingRemovals(pending);
+        m_keptNoted->forget(idText);
+        m_keptNoted->save(m_defaults);
+    };
+    if (removed == CopyRemoval::removed) {
+        settle();
+        return false;
+    }
+    if (verdict.othersHold) {
+        // Done here: the copy is theirs now, and goes with the last removal of theirs.
+        FileLog::warn(logcat::kAppState,
+                      QStringLiteral("[removeAccount] Kept the stored login of %1: %2; it is theirs now")
+                          .arg(idText, verdict.whyKept));
+        settle();
+        return true;
+    }
+    // Tried again at each cycle and start until the rule lets it go; said once.
+    if (!m_store.pendingRemovals().contains(std::pair(provider, id)))
+        m_store.addPendingRemoval(provider, id);
+    if (m_keptNoted->firstTime(idText)) {
+        FileLog::warn(logcat::kAppState, QStringLiteral("[removeAccount] Kept the stored login of %1 for now: %2")
+                                             .arg(idText, verdict.whyKept));
+        m_keptNoted->save(m_defaults);
+    }
+    return false;
 }
 
 QCoro::Task<bool> AppState::takeBackNewCopy(AIProviderType provider, QUuid id, bool signIn)
@@ -420,15 +475,17 @@ QCoro::Task<bool> AppState::takeBackNewCopy(AIProviderType provider, QUuid id, b
 }
 
 QCoro::Task<CopyRemoval> AppState::removeStoredLogin(AIProviderType provider, QUuid id,
-                                                     std::shared_ptr<QString> why)
+                                                     std::shared_ptr<state::StoredCopyRule::Verdict> verdict)
 {
-    // The facts now, the owner as the store holds it when it writes: a copy other settings
-    // stored (or share) is theirs to remove.
+    // The facts now, the owners as the store holds them when it writes: a copy other settings
+    // that are still there stored too stays theirs, without these settings among its owners.
     const auto rule = std::make_shared<const state::StoredCopyRule>(
         state::StoredCopyRule::now(m_defaults, m_heldIds->ids()));
-    const CopyMayGo mayGo = [rule, why, idText = json::uuidText(id)](const QString& mark) {
-        *why = rule->whyKept({idText, state::StoredCopyRule::Ask::removed, mark, std::nullopt});
-        return why->isEmpty();
+    const CopyMayGo mayGo = [rule, verdict, idText = json::uuidText(id)](QString& mark) {
+        *verdict = rule->judge({idText, state::StoredCopyRule::Ask::removed, mark, std::nullopt});
+        if (verdict->othersHold)
+            mark = verdict->markAfter;
+        return verdict->whyKept.isEmpty();
     };
     switch (provider) {
     case AIProviderType::claudeCode: {
@@ -446,30 +503,24 @@ QCoro::Task<CopyRemoval> AppState::removeStoredLogin(AIProviderType provider, QU
 
 QCoro::Task<void> AppState::retryPendingRemovals()
 {
+    QPointer<AppState> self(this);
     const QList<AccountStore::PendingRemoval> pending = m_store.pendingRemovals();
     for (const auto& [provider, id] : pending) {
-        const auto why = std::make_shared<QString>();
-        auto removal = removeStoredLogin(provider, id, why);
+        const auto verdict = std::make_shared<state::StoredCopyRule::Verdict>();
+        auto removal = removeStoredLogin(provider, id, verdict);
         const CopyRemoval removed = co_await removal;
+        if (!self)
+            co_return;
         if (removed == CopyRemoval::failed) {
             FileLog::warn(logcat::kAppState,
                           QStringLiteral("[removeAccount] Stored login of %1 still not deleted; will retry")
                               .arg(json::uuidText(id)));
             continue;
         }
-        if (removed == CopyRemoval::kept) {
-            FileLog::info(logcat::kAppState,
-                          QStringLiteral("[removeAccount] Stored login of %1 kept for now: %2")
-                              .arg(json::uuidText(id), *why));
-            continue;
-        }
-        // Read again: a removal may have added an entry while this one ran.
-        QList<AccountStore::PendingRemoval> now = m_store.pendingRemovals();
-        now.removeAll(std::pair(provider, id));
-        m_store.writePendingRemovals(now);
-        FileLog::info(
-            logcat::kAppState,
-            QStringLiteral("[removeAccount] Stored login of %1 deleted on retry").arg(json::uuidText(id)));
+        settleRemoval(provider, id, removed, *verdict);
+        if (removed == CopyRemoval::removed)
+            FileLog::info(logcat::kAppState, QStringLiteral("[removeAccount] Stored login of %1 deleted on retry")
+                                                 .arg(json::uuidText(id)));
     }
 }
 

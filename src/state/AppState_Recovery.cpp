@@ -88,6 +88,8 @@ QCoro::Task<void> AppState::removeCopiesNobodyHoldsAtStart()
         auto copies = terminalTool(provider).removeCopiesNobodyHolds();
         co_await copies;
     }
+    if (self)
+        m_keptNoted->save(m_defaults);
 }
 
 QCoro::Task<void> AppState::settleInterruptedAntigravitySignIn()

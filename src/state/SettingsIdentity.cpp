@@ -3,6 +3,8 @@
 #include "base/FileLog.h"
 #include "base/LogCategories.h"
 #include "platform/BoundedFile.h"
+#include "platform/CopyOwner.h"
+#include "platform/FolderPresence.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
 #include "platform/UserDefaults.h"
@@ -47,8 +49,11 @@ IdentityBeside identityBeside(const UserDefaults& defaults)
     const QString madeFor = o.value(folderMember).toString();
     if (canonical.isEmpty() || madeFor.isEmpty())
         return beside;
+    // The same folder reached another way (moved, with a link left in its place) is the same
+    // settings.
     if (madeFor != canonical) {
-        if (QFileInfo::exists(madeFor))
+        const QString madeForNow = QFileInfo(madeFor).canonicalFilePath();
+        if (!madeForNow.isEmpty() && madeForNow != canonical)
             return beside;
         beside.movedFrom = madeFor;
     }
@@ -93,8 +98,7 @@ QString SettingsIdentity::adopt(UserDefaults& defaults)
         keepIdentityBeside(defaults, beside.file, beside.identity);
         if (!beside.movedFrom.isEmpty()) {
             FileLog::info(logcat::kAppState,
-                          QStringLiteral("[init] The settings moved here from %1, which is gone; they keep "
-                                         "their identity")
+                          QStringLiteral("[init] The settings moved here from %1; they keep their identity")
                               .arg(beside.movedFrom));
             // Beside now, naming this folder: a copy made of it later is new settings.
             QString why;
@@ -139,6 +143,67 @@ QString SettingsIdentity::adopt(UserDefaults& defaults)
 QString SettingsIdentity::of(const UserDefaults& defaults)
 {
     return defaults.string(key);
+}
+
+CopyOwner::Owner SettingsIdentity::owner(const UserDefaults& defaults)
+{
+    const QString identity = of(defaults);
+    if (identity.isEmpty())
+        return {};
+    const QString folder = QFileInfo(settingsFolder(defaults)).canonicalFilePath();
+    return {identity, folder, FolderPresence::deviceOf(folder)};
+}
+
+namespace {
+
+// What the settings file or the identity beside it in `folder` names: none when neither is
+// there, nullopt when one cannot be read.
+std::optional<QStringList> identitiesIn(const QString& folder, const QString& settingsFileName)
+{
+    QStringList named;
+    const BoundedFile::Result beside =
+        BoundedFile::read(QDir(folder).filePath(SettingsIdentity::fileName), BoundedFile::Limit::config);
+    if (!beside.ok() && !beside.missing())
+        return std::nullopt;
+    if (beside.ok())
+        named.append(QJsonDocument::fromJson(beside.bytes).object().value(identityMember).toString());
+    const BoundedFile::Result file =
+        BoundedFile::read(QDir(folder).filePath(settingsFileName), BoundedFile::Limit::defaults);
+    if (!file.ok() && !file.missing())
+        return std::nullopt;
+    if (file.ok()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(file.bytes);
+        // Cut short or not yet whole: what it names cannot be told.
+        if (!doc.isObject())
+            return std::nullopt;
+        named.append(doc.object().value(SettingsIdentity::key).toString());
+    }
+    return named;
+}
+
+} // namespace
+
+QString SettingsIdentity::stillThere(const CopyOwner::Owner& owner, const QString& settingsFileName)
+{
+    // Not known where they are kept (an older mark): nobody can tell they are gone.
+    if (owner.folder.isEmpty())
+        return QStringLiteral("settings %1 hold it too, kept where it is not known").arg(owner.identity);
+    switch (FolderPresence::of(owner.folder, owner.device)) {
+    case FolderPresence::State::gone:
+        return {};
+    case FolderPresence::State::unknown:
+        return QStringLiteral("the settings in %1 hold it too, on a volume that is not there now")
+            .arg(owner.folder);
+    case FolderPresence::State::there:
+        break;
+    }
+    const std::optional<QStringList> named =
+        identitiesIn(owner.folder, settingsFileName);
+    if (!named)
+        return QStringLiteral("the settings in %1 hold it too, and could not be read").arg(owner.folder);
+    if (!named->contains(owner.identity))
+        return {}; // other settings took the folder
+    return QStringLiteral("the settings in %1 hold it too").arg(owner.folder);
 }
 
 } // namespace vondrel::state

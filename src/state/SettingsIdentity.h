@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CopyOwner.h"
+
 #include <QString>
 
 namespace vondrel {
@@ -25,6 +27,13 @@ public:
     static QString adopt(UserDefaults& defaults);
     // The identity adopt() chose for this run.
     static QString of(const UserDefaults& defaults);
+    // This run's settings as the copies it stores name them: the identity, with the folder as
+    // it resolves and its volume. None without an identity.
+    static CopyOwner::Owner owner(const UserDefaults& defaults);
+    // Why the settings `owner` names still count as there (empty: they are gone, or their
+    // folder holds other settings now), their file named `settingsFileName`. A folder that cannot be looked at, or whose volume may
+    // only be unmounted, counts as there.
+    static QString stillThere(const CopyOwner::Owner& owner, const QString& settingsFileName);
 };
 
 } // namespace state

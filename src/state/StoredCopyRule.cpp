@@ -9,6 +9,7 @@
 #include "state/AccountStore.h"
 #include "state/SettingsIdentity.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -63,43 +64,70 @@ StoredCopyRule StoredCopyRule::now(const UserDefaults& defaults, const QSet<QStr
     };
     if (!facts.settings.isEmpty())
         facts.onDisk = idsOnDisk(defaults, facts.settings, facts.fileProblem);
+    facts.stillThere = [name = QFileInfo(defaults.path()).fileName()](const CopyOwner::Owner& owner) {
+        return SettingsIdentity::stillThere(owner, name);
+    };
     return StoredCopyRule(std::move(facts));
 }
 
-QString StoredCopyRule::whyKept(const Copy& copy) const
+StoredCopyRule::Verdict StoredCopyRule::judge(const Copy& copy) const
 {
+    const auto kept = [](QString why) { return Verdict{std::move(why), false, {}, {}}; };
     if (copy.ask == Ask::takenBack) {
         if (m_facts.onDisk.contains(copy.id))
-            return QStringLiteral("the settings file lists it: its save went through");
+            return kept(QStringLiteral("the settings file lists it: its save went through"));
         if (m_facts.inMemory.contains(copy.id))
-            return QStringLiteral("an account holds it");
+            return kept(QStringLiteral("an account holds it"));
         return {};
     }
     if (m_facts.settings.isEmpty())
-        return QStringLiteral("the settings have no identity in this run");
+        return kept(QStringLiteral("the settings have no identity in this run"));
     if (!m_facts.fileProblem.isEmpty())
-        return m_facts.fileProblem;
+        return kept(m_facts.fileProblem);
     if (m_facts.onDisk.contains(copy.id))
-        return QStringLiteral("the settings file still lists it");
+        return kept(QStringLiteral("the settings file still lists it"));
     if (m_facts.inMemory.contains(copy.id))
-        return QStringLiteral("an account holds it or is owed a hand-over");
+        return kept(QStringLiteral("an account holds it or is owed a hand-over"));
     switch (copy.ask) {
     case Ask::removed:
-        if (!CopyOwner::removableBy(m_facts.settings, copy.mark))
-            return QStringLiteral("other settings stored it");
-        return {};
+        return judgeRemoval(copy.mark);
     case Ask::takenBack:
         return {};
     case Ask::nobodyHolds:
-        return QStringLiteral("no record of these settings lets it go");
+        return kept(QStringLiteral("no record of these settings lets it go"));
     case Ask::signInLeftover:
         if (m_facts.asideMayHold && m_facts.asideMayHold(QUuid::fromString(copy.id), copy.asideSeen))
-            return m_facts.gaps;
+            return kept(m_facts.gaps);
         if (copy.mark != m_facts.settings)
-            return QStringLiteral("it was not noted for these settings");
+            return kept(QStringLiteral("it was not noted for these settings"));
         return {};
     }
-    return QStringLiteral("unknown");
+    return kept(QStringLiteral("unknown"));
+}
+
+StoredCopyRule::Verdict StoredCopyRule::judgeRemoval(const QString& markText) const
+{
+    // Unmarked (stored before copies were marked): the user's removal anywhere takes it.
+    CopyOwner::Mark mark = CopyOwner::read(markText);
+    mark.drop(m_facts.settings);
+    QStringList holders;
+    QStringList folders;
+    if (mark.othersUnknown)
+        holders.append(QStringLiteral("other settings stored it too, and which is not known"));
+    // Settings that are gone, or whose folder holds other settings now, leave it to these.
+    mark.owners.removeIf([&](const CopyOwner::Owner& owner) {
+        const QString why = m_facts.stillThere ? m_facts.stillThere(owner)
+                                               : QStringLiteral("settings %1 hold it too").arg(owner.identity);
+        if (why.isEmpty())
+            return true;
+        holders.append(why);
+        if (!owner.folder.isEmpty() && !folders.contains(owner.folder))
+            folders.append(owner.folder);
+        return false;
+    });
+    if (holders.isEmpty())
+        return {};
+    return {holders.join(QStringLiteral("; ")), true, CopyOwner::text(mark), folders};
 }
 
 } // namespace vondrel::state

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CopyOwner.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -21,8 +23,8 @@ namespace state {
 class StoredCopyRule {
 public:
     enum class Ask {
-        // The copy of an account the user removed here, carrying `mark`: it goes when these
-        // settings stored it or nobody marked it; other settings' (or shared) stays theirs.
+        // The copy of an account the user removed here, carrying `mark`: it goes unless other
+        // settings that are still there stored it too (theirs then, once these drop out).
         removed,
         // The copy a flow stored for a new account whose list did not save: only this run's
         // save can have listed it, so only a file that lists it now keeps it.
@@ -55,6 +57,18 @@ public:
         QString gaps;
         // Whether a part of the list set aside may hold the id, for a note that saw `asideSeen`.
         std::function<bool(const QUuid&, const std::optional<QStringList>&)> asideMayHold;
+        // Why other settings a copy names are still there; empty when they are gone (unset: all
+        // are there).
+        std::function<QString(const CopyOwner::Owner&)> stillThere;
+    };
+
+    struct Verdict {
+        QString whyKept; // empty: the copy may go
+        // Kept for good by this removal: other settings that are there hold it, and it carries
+        // `markAfter` from now on (these settings and those gone dropped).
+        bool othersHold = false;
+        QString markAfter;
+        QStringList holderFolders; // where those settings are kept, where known
     };
 
     explicit StoredCopyRule(Facts facts) : m_facts(std::move(facts)) {}
@@ -62,14 +76,16 @@ public:
     // the hand-overs owed in memory (`inMemory`). Safe from any thread.
     static StoredCopyRule now(const UserDefaults& defaults, const QSet<QString>& inMemory);
 
+    Verdict judge(const Copy& copy) const;
     // Empty when the copy may go, else why it stays (for the log).
-    QString whyKept(const Copy& copy) const;
+    QString whyKept(const Copy& copy) const { return judge(copy).whyKept; }
     bool mayGo(const Copy& copy) const { return whyKept(copy).isEmpty(); }
     // The settings file lists the account now.
     bool listedOnDisk(const QString& id) const { return m_facts.onDisk.contains(id); }
     const Facts& facts() const { return m_facts; }
 
 private:
+    Verdict judgeRemoval(const QString& markText) const;
     Facts m_facts;
 };
 

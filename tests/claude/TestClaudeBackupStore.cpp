@@ -300,8 +300,9 @@ private Q_SLOTS:
                  !saved);
     }
 
-    // A copy carries the settings that stored it; stored over by another settings it is shared,
-    // first stored with none it carries none. removeBackupIf() asks with that mark.
+    // A copy carries the settings that stored it; stored over by other settings it names both,
+    // first stored with none it gains the one that stores it. removeBackupIf() asks with that
+    // mark, and writes back the one the asker leaves when the copy stays.
     void copiesCarryTheSettingsThatStoredThem()
     {
         Fixture f;
@@ -320,12 +321,24 @@ private Q_SLOTS:
         QVERIFY(f.service->saveAccountBackup(kToken, account("a@example.com"), kIdA));
         QCOMPARE(markOf(kIdA), QStringLiteral("settings-1"));
         QVERIFY(f.service->saveAccountBackup(tokenB, account("b@example.com"), kIdB));
-        QCOMPARE(markOf(kIdB), QString()); // first stored with none
+        QCOMPARE(markOf(kIdB), QStringLiteral("settings-1")); // first stored with none
 
         f.service->setCopyOwner(QStringLiteral("settings-2"));
         QVERIFY(f.service->saveAccountBackup(kToken, account("a@example.com"), kIdA));
-        QCOMPARE(markOf(kIdA), CopyOwner::shared);
+        const CopyOwner::Mark both = CopyOwner::read(markOf(kIdA));
+        QCOMPARE(both.owners, (QList<CopyOwner::Owner>{QStringLiteral("settings-1"), QStringLiteral("settings-2")}));
         QVERIFY(f.service->lookupAccountBackup(kIdA).backup.has_value()); // asked, and told no
+
+        // Kept for settings-1, without settings-2.
+        const auto dropTheSecond = [](QString& mark) {
+            CopyOwner::Mark read = CopyOwner::read(mark);
+            read.drop(QStringLiteral("settings-2"));
+            mark = CopyOwner::text(read);
+            return false;
+        };
+        QCOMPARE(f.service->removeBackupIf(kIdA, dropTheSecond), CopyRemoval::kept);
+        QCOMPARE(markOf(kIdA), QStringLiteral("settings-1"));
+        QVERIFY(f.service->lookupAccountBackup(kIdA).backup.has_value());
     }
 
     void credentialsNeverReachTheLog()

@@ -117,9 +117,9 @@ private Q_SLOTS:
 
     // Which settings stored each copy is kept beside the copies as JSON text under "owners", as
     // the spent tokens are: a map of texts still, and hidden from the copies. A new copy takes
-    // the store's owner; one stored over by another owner is shared, one first stored with none
-    // carries none. removeCopyIf() asks with the owner a copy carries: here, whether it is the
-    // store's own.
+    // the store's owner; one stored over by other settings names both, and one first stored with
+    // none gains the one that stores it. removeCopyIf() asks with the mark a copy carries, and
+    // writes back the mark the asker leaves when the copy stays.
     void copiesCarryTheSettingsThatStoredThem()
     {
         TempHome home;
@@ -128,11 +128,11 @@ private Q_SLOTS:
         CodexCredentialStore other(keychain, CodexCredentialStore::CodexService);
         const QString kC = QStringLiteral("CCCCCCCC-0000-0000-0000-000000000003");
         QVERIFY(store.save(QStringLiteral("login-c"), kC)); // no owner yet: nobody's
+        QVERIFY(!store.loadAll().owners.contains(kC));
         store.setCopyOwner(QStringLiteral("settings-1"));
         other.setCopyOwner(QStringLiteral("settings-2"));
         QVERIFY(store.save(QStringLiteral("login-a"), kA));
         QVERIFY(other.save(QStringLiteral("login-b"), kB));
-        QVERIFY(store.save(QStringLiteral("login-c2"), kC));
 
         const QJsonObject item = stored(keychain);
         for (auto it = item.begin(); it != item.end(); ++it)
@@ -142,43 +142,58 @@ private Q_SLOTS:
         const auto all = store.loadAll();
         QCOMPARE(all.map.keys(), (QStringList{kA, kB, kC}));
         QCOMPARE(all.owners.value(kA), QStringLiteral("settings-1"));
-        QVERIFY(!all.owners.contains(kC));
 
-        // Renewed by its owner, a copy stays its own; stored over by another settings, shared,
-        // and shared it stays; an unmarked one stays unmarked.
+        const auto ownersOf = [&store](const QString& id) {
+            QStringList named;
+            for (const CopyOwner::Owner& owner : CopyOwner::read(store.loadAll().owners.value(id)).owners)
+                named.append(owner.identity);
+            return named;
+        };
+        // Renewed by its owner, a copy stays its own; stored over by other settings, both own
+        // it, and once each; an unmarked one is its storer's.
         QVERIFY(
             store.saveRenewal(QStringLiteral("login-a2"), kA, RenewalNotes::digest(QStringLiteral("rt-a"))));
-        QCOMPARE(store.loadAll().owners.value(kA), QStringLiteral("settings-1"));
+        QCOMPARE(ownersOf(kA), QStringList{"settings-1"});
         QVERIFY(store.save(QStringLiteral("login-b2"), kB));
-        QCOMPARE(store.loadAll().owners.value(kB), CopyOwner::shared);
+        QCOMPARE(ownersOf(kB), (QStringList{"settings-2", "settings-1"}));
         QVERIFY(other.save(QStringLiteral("login-b3"), kB));
-        QCOMPARE(store.loadAll().owners.value(kB), CopyOwner::shared);
-        QVERIFY(other.save(QStringLiteral("login-c3"), kC));
-        QVERIFY(!store.loadAll().owners.contains(kC));
+        QCOMPARE(ownersOf(kB), (QStringList{"settings-1", "settings-2"}));
+        QVERIFY(other.save(QStringLiteral("login-c2"), kC));
+        QCOMPARE(ownersOf(kC), QStringList{"settings-2"});
 
-        const auto ownedBy = [](const CodexCredentialStore& of) {
-            return [&of](const QString& mark) {
-                return CopyOwner::owns(of.copyOwner(), mark);
+        // Stands in for the state's rule: a copy goes when `of` alone owns it; one others own
+        // too stays, without `of`.
+        const auto soleOwner = [](const CodexCredentialStore& of) {
+            return [&of](QString& mark) {
+                CopyOwner::Mark read = CopyOwner::read(mark);
+                if (read.owners == QList<CopyOwner::Owner>{of.copyOwner()})
+                    return true;
+                read.drop(of.copyOwner().identity);
+                mark = CopyOwner::text(read);
+                return false;
             };
         };
-        QCOMPARE(store.removeCopyIf(kB, ownedBy(store)), CopyRemoval::kept);
-        QCOMPARE(store.removeCopyIf(kC, ownedBy(store)), CopyRemoval::kept);
-        QCOMPARE(other.removeCopyIf(kA, ownedBy(other)), CopyRemoval::kept);
-        QCOMPARE(store.loadAll().map.keys(), (QStringList{kA, kB, kC}));
+        QCOMPARE(other.removeCopyIf(kA, soleOwner(other)), CopyRemoval::kept);
+        QCOMPARE(ownersOf(kA), QStringList{"settings-1"});
         keychain.setWritesFail(true);
-        QCOMPARE(store.removeCopyIf(kA, ownedBy(store)), CopyRemoval::failed);
+        QCOMPARE(store.removeCopyIf(kB, soleOwner(store)), CopyRemoval::failed); // the new mark not written
+        QCOMPARE(store.removeCopyIf(kA, soleOwner(store)), CopyRemoval::failed);
         keychain.setWritesFail(false);
-        QCOMPARE(store.removeCopyIf(kA, ownedBy(store)), CopyRemoval::removed);
+        QCOMPARE(ownersOf(kB), (QStringList{"settings-1", "settings-2"}));
+        QCOMPARE(store.removeCopyIf(kB, soleOwner(store)), CopyRemoval::kept);
+        QCOMPARE(ownersOf(kB), QStringList{"settings-2"});
+        QCOMPARE(store.removeCopyIf(kA, soleOwner(store)), CopyRemoval::removed);
         QCOMPARE(store.loadAll().map.keys(), (QStringList{kB, kC}));
         QCOMPARE(QJsonDocument::fromJson(stored(keychain).value(QStringLiteral("owners")).toString().toUtf8())
                      .object(),
-                 (QJsonObject{{kB, CopyOwner::shared}}));
-        QCOMPARE(store.removeCopyIf(kA, ownedBy(store)), CopyRemoval::removed); // gone already
+                 (QJsonObject{{kB, QStringLiteral("settings-2")}, {kC, QStringLiteral("settings-2")}}));
+        QCOMPARE(other.removeCopyIf(kB, soleOwner(other)), CopyRemoval::removed); // the last owner
+        QCOMPARE(store.removeCopyIf(kA, soleOwner(store)), CopyRemoval::removed); // gone already
 
         // Marks that do not decode are dropped: the copies are nobody's, and still read.
         keychain.set(kItem, R"({"owners":"not json","AAAAAAAA-0000-0000-0000-000000000001":"login-a"})");
         QCOMPARE(store.lookup(kA).text, QStringLiteral("login-a"));
-        QCOMPARE(store.removeCopyIf(kA, ownedBy(store)), CopyRemoval::kept);
+        QVERIFY(!store.loadAll().owners.contains(kA));
     }
 
     void unreadableStoreRefusesWrites_data()

@@ -4,6 +4,7 @@
 
 #include "core/JsonCoding.h"
 #include "platform/Paths.h"
+#include "state/SettingsIdentity.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -198,6 +199,35 @@ private:
     AppStateFixture& m_f;
     QHash<QString, std::optional<QByteArray>> m_files;
 };
+
+// The account's login stored again by the settings `owner`, as their run stores it.
+bool storeFor(AppStateFixture& f, const Account& account, const CopyOwner::Owner& owner)
+{
+    const QString token = "tok-" + account.email;
+    switch (account.provider) {
+    case AIProviderType::claudeCode: {
+        const CopyOwner::Owner before = f.keychainService.copyOwner();
+        f.keychainService.setCopyOwner(owner);
+        const bool stored = f.storeBackup(account, token);
+        f.keychainService.setCopyOwner(before);
+        return stored;
+    }
+    case AIProviderType::codex: {
+        const CopyOwner::Owner before = f.codexStore.copyOwner();
+        f.codexStore.setCopyOwner(owner);
+        const bool stored = storeCodex(f, account, codexLogin(account.email, token));
+        f.codexStore.setCopyOwner(before);
+        return stored;
+    }
+    case AIProviderType::antigravity: {
+        CodexCredentialStore backups(f.keychain, AntigravityService::BackupService,
+                                     AntigravityService::BackupAccount);
+        backups.setCopyOwner(owner);
+        return backups.save(agyLogin(account.email), json::uuidText(account.id));
+    }
+    }
+    return false;
+}
 
 // No removal is left owing a hand-over, as the saved settings say.
 bool nothingOwed(const AppStateFixture& f)
@@ -1075,21 +1105,25 @@ private slots:
         QVERIFY(!f.defaults->contains(AppState::pendingCredentialRemovalsKey));
     }
 
-    // The user's removal deletes the stored login these settings stored, in their only folder
-    // and in one moved elsewhere (its old place gone). In a copy of the folder (the first still
-    // there and listing the account) it leaves the login to the first, live or not: the first
-    // then switches to it.
+    // The user's removal deletes the stored login these settings stored: in their only folder,
+    // in one moved elsewhere (its old place gone, or a link left there into a synced folder),
+    // and in one moved with care (copied, started there while the first was still there, then
+    // the first deleted). A login another folder's settings stored too goes once that folder
+    // is gone, or once they removed the account as well. In a copy of the folder (the first
+    // still there and listing the account) the removal leaves the login to the first and says
+    // so, live or not: the first then switches to it.
     void aRemovalTakesOnlyItsOwnSettingsLogin_data()
     {
         QTest::addColumn<AIProviderType>("provider");
         QTest::addColumn<bool>("live");
-        QTest::addColumn<QString>("folder"); // "only", "moved" or "copied"
+        QTest::addColumn<QString>("folder");
         for (const AIProviderType provider :
              {AIProviderType::claudeCode, AIProviderType::codex, AIProviderType::antigravity}) {
             for (const bool live : {true, false}) {
-                for (const char* folder : {"only", "moved", "copied"})
-                    QTest::addRow("%s, %s, %s folder", removalToolName(provider), live ? "live" : "not live",
-                                  folder)
+                for (const char* folder : {"only", "moved", "moved behind a link", "moved with care", "copied",
+                                           "copied, the copy stored it and was deleted",
+                                           "copied, both removed it"})
+                    QTest::addRow("%s, %s, %s", removalToolName(provider), live ? "live" : "not live", folder)
                         << provider << live << QString(folder);
             }
         }
@@ -1107,30 +1141,68 @@ private slots:
         f.destroyState();
         const QString path = f.defaults->path();
         const QString first = QFileInfo(path).absolutePath();
+        const QString firstCanonical = QFileInfo(first).canonicalFilePath();
+        const Account removed = live ? t.a : t.b;
         QString removalPath = path;
-        if (folder != "only") {
-            const QString other = f.home.filePath(".config-" + folder + "/Kestrovane");
+        const QString other = f.home.filePath(".config-other/Kestrovane");
+        const QString otherPath = other + "/defaults.json";
+        if (folder != "only" && folder != "moved behind a link") {
             QVERIFY(QDir().mkpath(other));
             for (const QString& name : QDir(first).entryList(QDir::Files | QDir::Hidden))
                 QVERIFY(QFile::copy(first + "/" + name, other + "/" + name));
-            if (folder == "moved")
-                QVERIFY(QDir(first).removeRecursively());
-            removalPath = other + "/defaults.json";
+        }
+        if (folder == "moved") {
+            QVERIFY(QDir(first).removeRecursively());
+            removalPath = otherPath;
+        } else if (folder == "moved behind a link") {
+            const QString synced = f.home.filePath("Sync/Kestrovane");
+            QVERIFY(QDir().mkpath(f.home.filePath("Sync")));
+            QVERIFY(QDir().rename(first, synced));
+            QVERIFY(QFile::link(synced, first));
+        } else if (folder == "moved with care") {
+            f.makeStateOver(otherPath);
+            QVERIFY(f.waitForFlows());
+            f.destroyState();
+            QVERIFY(QDir(first).removeRecursively());
+            removalPath = otherPath;
+        } else if (folder == "copied") {
+            removalPath = otherPath;
+        } else if (folder.startsWith("copied, ")) {
+            // The copy stores the login as well, as its refresh or switch does.
+            AppState& copy = f.makeStateOver(otherPath);
+            QVERIFY(f.waitForFlows());
+            QVERIFY(storeFor(f, removed, state::SettingsIdentity::owner(f.stateDefaults())));
+            if (folder == "copied, both removed it") {
+                copy.removeAccount(removed);
+                QVERIFY(f.waitForFlows());
+                QVERIFY(t.isStored(f, removed));
+                // Said, never "deleted": the first folder still holds it.
+                const QString said = copy.errorMessage().value_or(QString());
+                QVERIFY2(said.contains("stays") && said.contains(firstCanonical) && !said.contains("deleted from"),
+                         qPrintable(said));
+            }
+            f.destroyState();
+            if (folder == "copied, the copy stored it and was deleted")
+                QVERIFY(QDir(other).removeRecursively());
         }
 
         AppState& state = f.makeStateOver(removalPath);
         QVERIFY(f.waitForFlows());
-        const Account removed = live ? t.a : t.b;
         state.removeAccount(removed);
         QVERIFY(f.waitForFlows());
         QCOMPARE(state.accounts().size(), provider == AIProviderType::claudeCode ? 2 : 4);
-        QCOMPARE(t.isStored(f, removed), folder == "copied");
-        if (folder == "copied")
+        const bool kept = folder == "copied";
+        QCOMPARE(t.isStored(f, removed), kept);
+        const QString said = state.errorMessage().value_or(QString());
+        QVERIFY2(said.contains("stays") == kept, qPrintable(said));
+        if (kept) {
             QVERIFY(f.home.logText().contains("[removeAccount] Kept the stored login of " +
-                                              json::uuidText(removed.id).toUtf8() +
-                                              ": other settings stored it"));
+                                              json::uuidText(removed.id).toUtf8() + ": the settings in " +
+                                              firstCanonical.toUtf8() + " hold it too"));
+            QVERIFY2(said.contains(firstCanonical), qPrintable(said));
+        }
         f.destroyState();
-        if (folder != "copied")
+        if (!kept)
             return;
 
         AppState& original = f.makeStateOver(path);
@@ -1147,6 +1219,67 @@ private slots:
         QVERIFY(f.waitForFlows());
         QVERIFY2(t.holds(f, removed), qPrintable(original.errorMessage().value_or(QString())));
         QVERIFY(t.isStored(f, removed));
+    }
+
+    // A kill right after the removal's save, before its stored login was deleted: the next
+    // start deletes it, live account or not.
+    void aKillAfterTheRemovalsSaveLeavesTheDeletionToTheNextStart_data()
+    {
+        QTest::addColumn<AIProviderType>("provider");
+        QTest::addColumn<bool>("live");
+        for (const AIProviderType provider :
+             {AIProviderType::claudeCode, AIProviderType::codex, AIProviderType::antigravity}) {
+            for (const bool live : {true, false})
+                QTest::addRow("%s, %s", removalToolName(provider), live ? "live" : "not live") << provider << live;
+        }
+    }
+    void aKillAfterTheRemovalsSaveLeavesTheDeletionToTheNextStart()
+    {
+        QFETCH(AIProviderType, provider);
+        QFETCH(bool, live);
+        AppStateFixture f;
+        DiskAtAnEnd disk(f);
+        const OwnedThree t(provider);
+        QVERIFY(t.seed(f));
+        AppState& state = f.makeState();
+        QVERIFY(f.waitForFlows());
+        const Account removed = live ? t.a : t.b;
+        const QString removedId = json::uuidText(removed.id);
+        bool taken = false;
+        // Taken at the save whose list lacks the account: the removal's own.
+        const auto listedOnDisk = [&] {
+            QFile file(f.defaults->path());
+            if (!file.open(QIODevice::ReadOnly))
+                return true;
+            const QJsonArray list =
+                QJsonDocument::fromJson(file.readAll()).object().value(AppState::accountsKey).toArray();
+            return std::any_of(list.begin(), list.end(), [&](const QJsonValue& entry) {
+                return entry.toObject().value("id").toString() == removedId;
+            });
+        };
+        const QMetaObject::Connection watch =
+            QObject::connect(f.defaults, &UserDefaults::changed, f.defaults, [&] {
+                if (taken || listedOnDisk())
+                    return;
+                taken = true;
+                disk.take();
+            });
+        state.removeAccount(removed);
+        QVERIFY(f.waitForFlows());
+        QObject::disconnect(watch);
+        QVERIFY(taken);
+        QVERIFY(!t.isStored(f, removed)); // this run deleted it
+
+        AppState& next = disk.restart();
+        QVERIFY(f.waitForFlows());
+        QVERIFY(std::none_of(next.accounts().cbegin(), next.accounts().cend(),
+                             [&](const Account& account) { return account.id == removed.id; }));
+        QVERIFY2(!t.isStored(f, removed), f.home.logText().constData());
+        for (const Account& stays : {t.b, t.c}) {
+            if (stays.id != removed.id)
+                QVERIFY(t.isStored(f, stays));
+        }
+        QVERIFY(!f.stateDefaults().contains(AppState::pendingCredentialRemovalsKey));
     }
 
     // The removal of the live account cut short at each of its saves, by a kill (the files as

@@ -70,6 +70,29 @@ bool storeLogin(AppStateFixture& f, const Account& account)
     return false;
 }
 
+// The settings a stored copy names, as its store keeps it.
+QString markOf(AppStateFixture& f, const Account& account)
+{
+    const QString id = json::uuidText(account.id);
+    switch (account.provider) {
+    case AIProviderType::claudeCode: {
+        QString mark;
+        f.keychainService.removeBackupIf(id, [&mark](QString& carried) {
+            mark = carried;
+            return false;
+        });
+        return mark;
+    }
+    case AIProviderType::codex:
+        return f.codexStore.loadAll().owners.value(id);
+    case AIProviderType::antigravity:
+        return CodexCredentialStore(f.keychain, AntigravityService::BackupService, AntigravityService::BackupAccount)
+            .loadAll()
+            .owners.value(id);
+    }
+    return {};
+}
+
 } // namespace
 
 class TestSettingsFileKept : public QObject {
@@ -218,8 +241,10 @@ private slots:
         }
         const QByteArray log = f.home.logText().mid(logged);
         QVERIFY2(!log.contains("removed the stored login"), log.constData());
-        QVERIFY(log.contains("kept the stored login of " + json::uuidText(later.id).toUtf8() +
-                             ", which no account holds: no record of these settings lets it go"));
+        // Once, not at every start.
+        QCOMPARE(log.count("kept the stored login of " + json::uuidText(later.id).toUtf8() +
+                           ", which no account holds: no record of these settings lets it go"),
+                 1);
 
         // The newer list back: both accounts switch.
         QVERIFY(putBytes(path, newer));
@@ -295,15 +320,56 @@ private slots:
         QVERIFY(f.run(back.refreshData()));
         QVERIFY(f.waitForFlows());
         QCOMPARE(back.accounts().size(), users.size());
-        // A folder that resolves elsewhere now counts as moved, which the identity keeps apart.
-        if (linked != "folder")
-            QCOMPARE(SettingsIdentity::of(f.stateDefaults()), identity);
+        // The same folder through a link is the same settings.
+        QCOMPARE(SettingsIdentity::of(f.stateDefaults()), identity);
         QVERIFY(!back.errorMessage().value_or(QString()).contains(link));
         for (const Account& account : users)
             QVERIFY2(holdsStoredLogin(f, account), qPrintable(account.email));
         QVERIFY(f.run(back.switchClaude(users[1], false)));
         QVERIFY(f.home.logText().mid(later).contains("[init] Loaded 4 accounts"));
         QVERIFY(!f.home.logText().mid(later).contains("removed the stored login"));
+    }
+
+    // A run whose identity file is a link to nothing has no identity: the logins its switches
+    // store again keep the settings they name, no copy is marked for settings that do not
+    // exist, and nothing is written through the link.
+    void aRunWithoutIdentityMarksNoCopy()
+    {
+        AppStateFixture f;
+        const QString identity = f.ownSettings();
+        QVERIFY(!identity.isEmpty());
+        const CopyOwner::Owner owner = f.copyOwnerMark;
+        const QList<Account> users{accountOf(AIProviderType::claudeCode, "c1@example.com", true),
+                                   accountOf(AIProviderType::claudeCode, "c2@example.com"),
+                                   accountOf(AIProviderType::codex, "x1@example.com", true),
+                                   accountOf(AIProviderType::codex, "x2@example.com"),
+                                   accountOf(AIProviderType::antigravity, "a1@example.com", true),
+                                   accountOf(AIProviderType::antigravity, "a2@example.com")};
+        f.seedAccounts(users);
+        for (const Account& account : users)
+            QVERIFY(storeLogin(f, account));
+        f.setLiveClaudeLogin(users[0].email, "tok-" + users[0].email);
+        setCodexLive(f, codexLogin(users[2].email, "tok-" + users[2].email));
+        setAgyLive(f, agyLogin(users[4].email));
+        const QString path = f.defaults->path();
+        const QString besidePath = QFileInfo(path).absoluteDir().filePath(SettingsIdentity::fileName);
+        QVERIFY(QFile::remove(besidePath));
+        QVERIFY(QFile::link(f.home.filePath("Sync/") + SettingsIdentity::fileName, besidePath));
+
+        AppState& blind = f.makeStateOver(path);
+        QVERIFY(f.waitForFlows());
+        QVERIFY(SettingsIdentity::of(f.stateDefaults()).isEmpty());
+        for (const int to : {1, 3, 5}) {
+            f.run(blind.switchAccount(users[to]));
+            QVERIFY(f.waitForFlows());
+        }
+        QVERIFY(QFileInfo(besidePath).isSymLink() && !QFileInfo::exists(f.home.filePath("Sync")));
+        for (const Account& account : users) {
+            QVERIFY2(holdsStoredLogin(f, account), qPrintable(account.email));
+            const CopyOwner::Mark mark = CopyOwner::read(markOf(f, account));
+            QVERIFY2(!mark.othersUnknown && mark.owners == QList<CopyOwner::Owner>{owner},
+                     qPrintable(account.email + ": " + markOf(f, account)));
+        }
     }
 
     // Settings that come back while the app runs (a volume mounted, a folder synced): the

@@ -4,13 +4,16 @@
 
 #include "core/JsonCoding.h"
 #include "platform/CopyOwner.h"
+#include "platform/FolderPresence.h"
 #include "platform/UserDefaults.h"
 #include "state/AccountListGaps.h"
 #include "state/AccountStore.h"
 #include "state/SettingsIdentity.h"
 #include "state/StoredCopyRule.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace vondrel;
@@ -133,6 +136,156 @@ private Q_SLOTS:
         const QString why = rule.whyKept({kId, ask, mark, std::nullopt});
         QCOMPARE(why.isEmpty(), mayGo);
         QCOMPARE(rule.mayGo({kId, ask, mark, std::nullopt}), mayGo);
+    }
+
+    // A removal weighs every settings the copy names: it goes unless other settings that are
+    // still there stored it too; then it stays theirs, without these settings (nor those gone)
+    // among its owners. The older marks read as they were written: one settings, or "shared"
+    // (which others is not known, so it stays).
+    void aRemovalWeighsEveryOwner_data()
+    {
+        QTest::addColumn<QString>("mark");       // owners: "ours", "there", "gone"; or a literal older mark
+        QTest::addColumn<bool>("mayGo");
+        QTest::addColumn<QStringList>("after"); // the owners it carries from now on, when kept
+        QTest::newRow("ours alone") << "ours" << true << QStringList();
+        QTest::newRow("ours and settings still there") << "ours,there" << false << QStringList{"there"};
+        QTest::newRow("ours and settings gone") << "ours,gone" << true << QStringList();
+        QTest::newRow("only settings gone (a careful move)") << "gone" << true << QStringList();
+        QTest::newRow("only settings still there (a copied folder)") << "there" << false << QStringList{"there"};
+        QTest::newRow("one gone, one there") << "ours,gone,there" << false << QStringList{"there"};
+        QTest::newRow("older mark: ours") << "=ours" << true << QStringList();
+        QTest::newRow("older mark: another's") << "=there" << false << QStringList{"there"};
+        QTest::newRow("older mark: shared") << "=shared" << false << QStringList{"shared"};
+    }
+    void aRemovalWeighsEveryOwner()
+    {
+        QFETCH(QString, mark);
+        QFETCH(bool, mayGo);
+        QFETCH(QStringList, after);
+        QString text;
+        if (mark.startsWith('=')) {
+            text = mark.mid(1) == "shared" ? CopyOwner::shared : mark.mid(1);
+        } else {
+            CopyOwner::Mark owners;
+            for (const QString& owner : mark.split(','))
+                owners.owners.append(CopyOwner::Owner(owner, "/settings/" + owner, 1));
+            text = CopyOwner::text(owners);
+        }
+        StoredCopyRule::Facts facts;
+        facts.settings = "ours";
+        facts.stillThere = [](const CopyOwner::Owner& owner) {
+            if (owner.folder.isEmpty())
+                return QStringLiteral("settings kept where it is not known hold it too");
+            return owner.identity == "gone" ? QString() : QStringLiteral("the settings in %1 hold it too").arg(owner.folder);
+        };
+        const StoredCopyRule::Verdict verdict = StoredCopyRule(facts).judge({kId, Ask::removed, text, std::nullopt});
+        QCOMPARE(verdict.whyKept.isEmpty(), mayGo);
+        QCOMPARE(verdict.othersHold, !mayGo);
+        if (mayGo)
+            return;
+        const CopyOwner::Mark left = CopyOwner::read(verdict.markAfter);
+        QStringList named;
+        if (left.othersUnknown)
+            named.append("shared");
+        for (const CopyOwner::Owner& owner : left.owners)
+            named.append(owner.identity);
+        QCOMPARE(named, after);
+        QVERIFY2(verdict.whyKept.contains(mark.startsWith('=') ? "not known" : "/settings/there"),
+                 qPrintable(verdict.whyKept));
+    }
+
+    // Whether settings a copy names are still there, from their folder: gone when the folder is
+    // gone from a volume that is there, or holds settings of another identity (or none); there
+    // when it holds theirs, cannot be read, is on a volume that is not mounted now, or is not
+    // known (an older mark).
+    void settingsStillThereAreToldByTheirFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("there");
+        QTest::newRow("holds theirs") << "theirs" << true;
+        QTest::newRow("holds theirs in the file only") << "file only" << true;
+        QTest::newRow("gone") << "gone" << false;
+        QTest::newRow("holds another identity") << "another" << false;
+        QTest::newRow("holds no settings") << "empty" << false;
+        QTest::newRow("file cut short") << "cut short" << true;
+        QTest::newRow("on a volume not mounted now") << "unmounted" << true;
+        QTest::newRow("not known") << "not known" << true;
+    }
+    void settingsStillThereAreToldByTheirFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, there);
+        TempHome home;
+        const QString path = home.filePath("settings/Kestrovane");
+        QVERIFY(QDir().mkpath(path));
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        CopyOwner::Owner owner("theirs", canonical, FolderPresence::deviceOf(canonical));
+        const auto put = [&](const QString& name, const QByteArray& bytes) {
+            QFile file(QDir(path).filePath(name));
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        const QByteArray theirs = "{\"com.kestrovane.settingsIdentity\": \"theirs\"}";
+        const QByteArray theirsBeside = "{\"identity\": \"theirs\", \"folder\": \"x\"}";
+        const QByteArray newFile = "{\"com.kestrovane.settingsIdentity\": \"new\"}";
+        const QByteArray newBeside = "{\"identity\": \"new\", \"folder\": \"x\"}";
+        if (folder == "theirs" || folder == "unmounted")
+            QVERIFY(put(SettingsIdentity::fileName, theirsBeside) && put("defaults.json", theirs));
+        if (folder == "file only")
+            QVERIFY(put("defaults.json", theirs));
+        if (folder == "another")
+            QVERIFY(put(SettingsIdentity::fileName, newBeside) && put("defaults.json", newFile));
+        if (folder == "cut short")
+            QVERIFY(put("defaults.json", theirs.left(20)));
+        if (folder == "gone" || folder == "unmounted")
+            QVERIFY(QDir(path).removeRecursively());
+        // What a volume that is not mounted leaves: its mount point, on another volume.
+        if (folder == "unmounted")
+            owner.device += 1;
+        if (folder == "not known")
+            owner = CopyOwner::Owner("theirs");
+        const QString why = SettingsIdentity::stillThere(owner, "defaults.json");
+        QVERIFY2(why.isEmpty() != there, qPrintable(why));
+    }
+
+    // The marks a store keeps: a new copy is its settings', one stored again by other settings
+    // names both (older marks read as they were written), and a run without settings marks
+    // nothing new.
+    void marksNameEverySettingsThatStored_data()
+    {
+        QTest::addColumn<QString>("before"); // "none": a new copy
+        QTest::addColumn<QString>("self");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("othersUnknown");
+        QTest::newRow("new copy") << "none" << "a" << QStringList{"a"} << false;
+        QTest::newRow("new copy, no settings") << "none" << "" << QStringList() << false;
+        QTest::newRow("unmarked copy") << "" << "a" << QStringList{"a"} << false;
+        QTest::newRow("older mark of the same") << "a" << "a" << QStringList{"a"} << false;
+        QTest::newRow("older mark of another") << "b" << "a" << QStringList{"b", "a"} << false;
+        QTest::newRow("older shared") << CopyOwner::shared << "a" << QStringList{"a"} << true;
+        QTest::newRow("older mark, no settings") << "b" << "" << QStringList{"b"} << false;
+        QTest::newRow("older shared, no settings") << CopyOwner::shared << "" << QStringList() << true;
+    }
+    void marksNameEverySettingsThatStored()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, self);
+        QFETCH(QStringList, after);
+        QFETCH(bool, othersUnknown);
+        const CopyOwner::Owner owner = self.isEmpty() ? CopyOwner::Owner() : CopyOwner::Owner(self, "/s/" + self, 7);
+        const QString text =
+            CopyOwner::afterStore(before == "none" ? std::nullopt : std::optional(before), owner);
+        const CopyOwner::Mark mark = CopyOwner::read(text);
+        QStringList named;
+        for (const CopyOwner::Owner& o : mark.owners)
+            named.append(o.identity);
+        QCOMPARE(named, after);
+        QCOMPARE(mark.othersUnknown, othersUnknown);
+        if (!self.isEmpty())
+            QCOMPARE(mark.owners.last(), owner); // with where it is kept now
+        else
+            QCOMPARE(text, before == "none" ? QString() : before); // untouched
+        // Read back as written.
+        QCOMPARE(CopyOwner::text(CopyOwner::read(text)), text);
     }
 
     // The facts are read from the file on disk at each question, not from the list in memory:

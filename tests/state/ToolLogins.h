@@ -252,7 +252,7 @@ inline bool storeAgy(AppStateFixture& f, const Account& account, const QString& 
 {
     CodexCredentialStore backups(f.keychain, AntigravityService::BackupService,
                                  AntigravityService::BackupAccount);
-    backups.setCopyOwner(f.copyOwner);
+    backups.setCopyOwner(f.copyOwnerMark);
     return backups.save(value, json::uuidText(account.id));
 }
 inline std::optional<QString> storedAgy(AppStateFixture& f, const QUuid& id)

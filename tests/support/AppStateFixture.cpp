@@ -464,9 +464,10 @@ QString AppStateFixture::ownSettings(const QString& path)
     }
     defaults->setValue(vondrel::state::SettingsIdentity::key, identity);
     copyOwner = identity;
-    keychainService.setCopyOwner(identity);
-    codexStore.setCopyOwner(identity);
-    antigravityService->setCopyOwner(identity);
+    copyOwnerMark = vondrel::state::SettingsIdentity::owner(*defaults);
+    keychainService.setCopyOwner(copyOwnerMark);
+    codexStore.setCopyOwner(copyOwnerMark);
+    antigravityService->setCopyOwner(copyOwnerMark);
     return identity;
 }
 

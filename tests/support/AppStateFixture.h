@@ -117,6 +117,8 @@ public:
     // the copies stored from now on as that settings' (`copyOwner`), as the app's start does.
     QString ownSettings(const QString& path = {});
     QString copyOwner;
+    // The same as the copies name it: with the folder the settings are kept in.
+    CopyOwner::Owner copyOwnerMark;
 
     // A credential text of the Claude tool with these tokens; without a refresh token, one of
     // its own ("rt-secret-<access token>"), as no two logins share one.
