@@ -50,7 +50,8 @@ QCoro::Task<void> AppState::refreshAntigravity()
         co_return;
     auto sync = m_antigravityFlows.syncLive();
     co_await sync;
-    if (!binary || m_isSwitching || m_antigravity.isLoggingIn)
+    // Only a switch's writes make the live mark doubtful: its own refresh reads the new login.
+    if (!binary || m_isSwitchWriting || m_antigravity.isLoggingIn)
         co_return;
     if (!m_antigravity.live || !m_antigravity.live->providerAccountId)
         co_return;
@@ -176,8 +177,16 @@ QCoro::Task<AppState::TextRender> AppState::runAntigravitySwitch(Account target,
 {
     // On unless stored as a real false: a running app would write the previous login back.
     const bool restart = pref::get(m_defaults, pref::antigravityRestartApp);
-    auto switching = m_antigravityService.switchAccount(target.id, previous, restart);
-    const AntigravityService::SwitchOutcome outcome = co_await switching;
+    AntigravityService::SwitchOutcome outcome;
+    try {
+        auto switching = m_antigravityService.switchAccount(target.id, previous, restart);
+        outcome = co_await switching;
+    } catch (const AntigravityServiceError& error) {
+        // The tool holds a login no account stores: none stays marked live over it.
+        if (error.kind() == AntigravityServiceError::Kind::unmanagedLogin && error.email())
+            markUnstoredLive(AIProviderType::antigravity, *error.email(), error.email()->toLower());
+        throw;
+    }
     TextRender afterSwitch;
     if (outcome.reopenError)
         afterSwitch = [reason = *outcome.reopenError] {

@@ -69,7 +69,9 @@ QCoro::Task<void> AppState::refreshCodex()
     setCodexUsageErrors(std::move(errors));
 
     for (int i = 0; i < targets.size(); ++i) {
-        if (m_isSwitching) {
+        // Until a switch has marked its target live the marks may name the wrong login; the
+        // refresh a switch runs once it has reads the new account's usage.
+        if (m_isSwitchWriting) {
             FileLog::info(
                 logcat::kAppState,
                 QStringLiteral("[codexUsage] Switch started mid-refresh; skipping remaining fetches"));

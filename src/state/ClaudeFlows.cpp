@@ -15,6 +15,7 @@
 #include "platform/UserDefaults.h"
 #include "state/AccountStore.h"
 #include "state/ClaudeDesktopFolders.h"
+#include "state/HeldLoginRule.h"
 #include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
 
@@ -89,17 +90,11 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
     }
     bool markedOnly = false;
     if (!evenIfLive && !unstoredIdentityOnly && live && live->id == target.id && !successorOfRemoved) {
-        // The mark can be older than the tool's login (a removal cut short before this start's
-        // first cycle): done only once the tool holds the target's login.
-        auto holding = m_backups.readLiveAccount();
-        const std::optional<QJsonObject> liveAccount = co_await holding;
-        const std::optional<QString> liveEmail = liveAccount ? emailAddress(*liveAccount) : std::nullopt;
-        markedOnly = liveEmail != target.email;
-        if (markedOnly)
-            FileLog::warn(
-                logcat::kAppState,
-                QStringLiteral("[switchTo] %1 is marked live, but the tool holds %2; writing its login")
-                    .arg(target.email, liveEmail.value_or(QStringLiteral("no login"))));
+        // A removal cut short before this start's first cycle leaves such a mark too.
+        auto holding = state::holdsMarkedTarget([this] { return readHeldLogin(); }, target.email, target.email,
+                                                logcat::kAppState, QStringLiteral("[switchTo]"));
+        const bool held = co_await holding;
+        markedOnly = !held;
     }
     if (!evenIfLive && !unstoredIdentityOnly && !markedOnly &&
         (!live || (live->id == target.id && !successorOfRemoved))) {
@@ -107,16 +102,16 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
                       QStringLiteral("[switchTo] No switch needed (same account or no active account)"));
         co_return live.has_value();
     }
-    // With no stored account live the target starts from itself: nothing is captured over it.
-    const Account from = live ? *live : target;
-    FileLog::info(
-        logcat::kAppState,
-        QStringLiteral("[switchTo] ===== Switching from %1 to %2 =====").arg(from.email, target.email));
     if (m_hooks.switchOrLoginRunning()) {
         FileLog::warn(logcat::kAppState,
                       QStringLiteral("[switchTo] Skipped: another switch or a login is in progress"));
         co_return false;
     }
+    // With no stored account live the target starts from itself: nothing is captured over it.
+    const Account from = live ? *live : target;
+    FileLog::info(
+        logcat::kAppState,
+        QStringLiteral("[switchTo] ===== Switching from %1 to %2 =====").arg(from.email, target.email));
     m_hooks.setSwitching(true);
     m_hooks.setSwitchWriting(true);
     const auto endSwitch = qScopeGuard([self = QPointer<ClaudeFlows>(this)] {
@@ -241,6 +236,16 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
     }
     FileLog::info(logcat::kAppState, QStringLiteral("[switchTo] ===== Switch completed ====="));
     co_return true;
+}
+
+QCoro::Task<std::optional<state::HeldLogin>> ClaudeFlows::readHeldLogin()
+{
+    auto reading = m_backups.readLiveAccount();
+    const std::optional<QJsonObject> account = co_await reading;
+    const std::optional<QString> email = account ? emailAddress(*account) : std::nullopt;
+    if (!email)
+        co_return std::nullopt;
+    co_return state::HeldLogin{*email, *email};
 }
 
 // A target removed once its login went live: that removal could not switch away, as this

@@ -9,6 +9,7 @@
 #include "platform/WorkerPool.h"
 #include "state/AddLoginQuestion.h"
 #include "state/BannerHooks.h"
+#include "state/HeldLoginRule.h"
 #include "state/NewWorkRefusal.h"
 #include "state/SignInOutcome.h"
 #include "state/StoredCopyRule.h"
@@ -152,6 +153,8 @@ private:
     // agree again, and the banner says what happened.
     QCoro::Task<void> undoSwitchToRemoved(Account from, Account removed);
     QCoro::Task<bool> settleIfTargetRemoved(Account from, Account target);
+    // The tool's live login as the rule that decides whether a switch has anything to do reads it.
+    QCoro::Task<std::optional<state::HeldLogin>> readHeldLogin();
     // The private sign-in, then who is logged in: none, with the banner set, when the login
     // failed or left no account identity. `tag` starts the log lines; the sign-in of a new
     // account logs its numbered steps.

@@ -86,14 +86,17 @@ QCoro::Task<void> ProfileActivation::activate(std::optional<Profile> profile)
                 target->activationTarget(provider, m_store.accounts(), m_hooks.liveId(provider));
             if (!member)
                 continue;
-            if (m_hooks.liveId(provider) == member->id) {
-                m_hooks.recordLastActive(*member);
-                continue;
-            }
+            // A member marked live goes through the switch too: the tool's own login decides
+            // whether anything is left to do, not the mark.
+            const bool markedLive = m_hooks.liveId(provider) == member->id;
             auto switchTask = m_hooks.switchTo(provider, *member);
             const bool switched = co_await switchTask;
-            if (switched && m_hooks.liveId(provider) == member->id)
+            if (switched && m_hooks.liveId(provider) == member->id) {
+                // A switch with nothing to do notes no use of the member.
+                if (markedLive)
+                    m_hooks.recordLastActive(*member);
                 continue;
+            }
             failures.append([name = rawValue(provider), why = m_hooks.banner.render()] {
                 return name + QStringLiteral(": ") + (why ? why() : L10n::text("could not switch"));
             });

@@ -35,9 +35,10 @@ public:
         // Published and saved.
         std::function<void(std::optional<QUuid>)> setActiveProfileId;
         std::function<std::optional<QUuid>(AIProviderType)> liveId;
-        // The member is live already: only its last use is noted.
+        // The member was live already: its last use is noted.
         std::function<void(const Account&)> recordLastActive;
-        // True when the target is the tool's live account at the end; no refresh after.
+        // True when the target is the tool's live account at the end; no refresh after. Also
+        // asked for a member marked live, as the tool may hold another login.
         std::function<QCoro::Task<bool>(AIProviderType, Account)> switchTo;
         BannerHooks banner;
         std::function<void()> endLoading;

@@ -10,6 +10,7 @@
 #include "core/TerminalSignInTool.h"
 #include "core/UserFacingError.h"
 #include "state/AccountStore.h"
+#include "state/HeldLoginRule.h"
 #include "state/NewWorkRefusal.h"
 #include "state/SignInOutcome.h"
 #include "state/StateHelpers.h"
@@ -293,12 +294,18 @@ QCoro::Task<bool> TerminalToolFlows<Identity, Usage>::switchTo(Account target, b
                                                                bool evenIfLive)
 {
     const state::TerminalToolWords& words = m_steps.toolWords;
-    const std::optional<Account> live = m_state.live;
     const QString tag = words.switchTag + QLatin1Char(' ');
-    if (live && live->id == target.id && !evenIfLive) {
-        FileLog::info(words.category, tag + QStringLiteral("No switch needed (already live)"));
-        co_return true;
+    if (m_state.live && m_state.live->id == target.id && !evenIfLive) {
+        auto holding = state::holdsMarkedTarget([this] { return readHeldLogin(); }, target.providerAccountId,
+                                                target.email, words.category, words.switchTag);
+        const bool held = co_await holding;
+        // The read let other flows run: only a target still marked live needs nothing more.
+        if (held && m_state.live && m_state.live->id == target.id) {
+            FileLog::info(words.category, tag + QStringLiteral("No switch needed (already live)"));
+            co_return true;
+        }
     }
+    const std::optional<Account> live = m_state.live;
     if (m_hooks.quitting()) {
         state::logRefusal(words.category, words.switchTag, m_hooks.heldBack && m_hooks.heldBack(),
                           &m_hooks.banner);
@@ -364,6 +371,20 @@ QCoro::Task<bool> TerminalToolFlows<Identity, Usage>::switchTo(Account target, b
         m_hooks.banner.set(afterSwitch);
     FileLog::info(words.category, tag + QStringLiteral("===== Switch completed ====="));
     co_return true;
+}
+
+template <typename Identity, typename Usage>
+QCoro::Task<std::optional<state::HeldLogin>> TerminalToolFlows<Identity, Usage>::readHeldLogin()
+{
+    auto reading = m_steps.readLive();
+    const std::optional<Identity> identity = co_await reading;
+    if (!identity)
+        co_return std::nullopt;
+    const std::optional<state::LiveLoginOwner> owner = m_steps.ownerOf(*identity);
+    // A login no account can hold (a Codex API key) is held by none of them.
+    if (!owner)
+        co_return state::HeldLogin{std::nullopt, QStringLiteral("a login no account can hold")};
+    co_return state::HeldLogin{owner->key, owner->email};
 }
 
 template <typename Identity, typename Usage> QCoro::Task<void> TerminalToolFlows<Identity, Usage>::syncLive()

@@ -7,6 +7,7 @@
 #include "core/Account.h"
 #include "state/AddLoginQuestion.h"
 #include "state/BannerHooks.h"
+#include "state/HeldLoginRule.h"
 #include "state/TerminalSignInWords.h"
 #include "state/TerminalToolWords.h"
 #include "state/ToolState.h"
@@ -122,6 +123,8 @@ private:
     QCoro::Task<std::optional<QString>> discardPendingSignIn();
     // The live marks follow the identity read: its stored account live, or it shown unstored.
     QCoro::Task<void> followLive(Identity identity);
+    // The tool's live login as the rule that decides whether a switch has anything to do reads it.
+    QCoro::Task<std::optional<state::HeldLogin>> readHeldLogin();
 
     TerminalSignInTool& m_tool;
     Steps m_steps;

@@ -220,14 +220,13 @@ exit 0
     {
         QFETCH(bool, switching);
         AppStateFixture f;
-        const Account ann = AppStateFixture::antigravityAccount("ann@example.com", true);
-        f.seedAccounts({ann});
-        setAgyLive(f, agyLogin("ann@example.com"));
-        QVERIFY(storeAgy(f, ann, agyLogin("ann@example.com"))); // a sign-in keeps the live login first
+        const AgyPair pair;
+        QVERIFY(pair.seed(f)); // a sign-in keeps the live login first
         f.agy.respond(agyUsageOutput(0.5, 0.5));
         AppState& state = f.makeState();
         if (switching) {
-            QVERIFY(f.startHeldDesktopOpening());
+            // Held on its write of the tool's login, while the live mark names the account before.
+            QVERIFY(f.startHeldSwitch(pair.bob));
             QVERIFY(f.run(state.refreshData()));
         } else {
             // A cycle refuses to run during a sign-in; the step itself checks again after the sync.
@@ -342,7 +341,8 @@ exit 0
                              " ====="));
         QVERIFY(log.contains("[switch] ===== Switch completed ====="));
 
-        QVERIFY(f.startHeldAntigravitySignIn());
+        // Already live, and the tool holds its login: true at once, even while a login runs.
+        QVERIFY(f.startHeldCodexSignIn());
         QVERIFY(f.run(state.switchAntigravity(bob, false)));
         QVERIFY(f.home.logText().contains("[switch] No switch needed (already live)"));
         QVERIFY(!f.run(state.switchAntigravity(ann, false)));

@@ -196,13 +196,11 @@ private slots:
         AppState& state = t.state();
         QVERIFY(t.f.startHeldCodexSignIn());
         QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
+        // A refused switch never started: no line says it did.
         const QByteArray log = t.f.home.logText();
-        const qsizetype info =
-            log.indexOf("[switchTo] ===== Switching from alice@example.com to bob@example.com");
-        const qsizetype warn =
-            log.indexOf("[WARN] [AppState] [switchTo] Skipped: another switch or a login is in "
-                        "progress");
-        QVERIFY2(info >= 0 && warn > info, log.constData());
+        QVERIFY2(log.contains("[WARN] [AppState] [switchTo] Skipped: another switch or a login is in progress"),
+                 log.constData());
+        QVERIFY2(!log.contains("[switchTo] ===== Switching from"), log.constData());
         QVERIFY(!state.isSwitching());
         QVERIFY(t.liveCredential().contains("tok-A"));
         QVERIFY(t.f.endHeld());

@@ -303,16 +303,19 @@ private slots:
         server.install(f);
         const Account live = AppStateFixture::codexAccount("live@example.com", true);
         const Account stored = AppStateFixture::codexAccount("stored@example.com");
-        f.seedAccounts({live, stored});
+        // The switch that begins is another tool's, held on its write of that tool's login.
+        const AgyPair agy;
+        QVERIFY(agy.seed(f));
+        f.seedAccounts({live, stored, agy.ann, agy.bob});
         setCodexLive(f, codexLogin(live.email, "tok-live"));
         QVERIFY(storeCodex(f, stored, codexLogin(stored.email, "tok-stored")));
         server.set("tok-live", codexUsage(1, 2));
         server.set("tok-stored", codexUsage(3, 4));
         AppState& state = f.makeState();
         // The first reading lands just before the pause: a switch begins right then.
-        connect(&state, &AppState::codexUsageChanged, &state, [&f, &state] {
+        connect(&state, &AppState::codexUsageChanged, &state, [&f, &state, &agy] {
             if (!state.isSwitching())
-                QVERIFY(f.startHeldDesktopOpening());
+                QVERIFY(f.startHeldSwitch(agy.bob));
         });
 
         QVERIFY(f.run(state.refreshData()));

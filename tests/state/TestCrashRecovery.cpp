@@ -3,7 +3,8 @@
 // refresh cycle makes on its own, in a child process, ended by
 // SIGKILL before each of its file and store operations in turn, or with a full disk from each
 // write on; then a new process over the same HOME and store starts, runs a cycle and the next
-// switch. No stored login may change owner, go missing or stay under an id no account refers
+// switch (after a switch also: goes back to the first account at once, before any cycle,
+// by a switch or a profile of it, and must end with its login in the tool). No stored login may change owner, go missing or stay under an id no account refers
 // to, the live login must be one whole account, ~/.claude.json must keep its members, no
 // sign-in leaves a process or a folder, and a sign-in's or an add's account is stored exactly
 // when its banner called it added. The Antigravity sign-in takes the live login out of the tool's item
@@ -230,43 +231,46 @@ void TestCrashRecovery::sweep_data()
 {
     QTest::addColumn<QString>("tool");
     // "switch"; "signin": a sign-in's adoption; "add": the adoption of the live login
-    QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("kill"); // false: no space left from the step on
-    for (const char* tool : {"claude", "codex", "antigravity"}) {
-        QTest::addRow("%s killed", tool) << QString::fromLatin1(tool) << "switch" << true;
-        QTest::addRow("%s disk full", tool) << QString::fromLatin1(tool) << "switch" << false;
-    }
-    for (const char* tool : {"claude", "codex", "antigravity"}) {
-        QTest::addRow("%s sign-in killed", tool) << QString::fromLatin1(tool) << "signin" << true;
-        QTest::addRow("%s sign-in disk full", tool) << QString::fromLatin1(tool) << "signin" << false;
-    }
-    QTest::newRow("claude add killed") << "claude"
-                                       << "add" << true;
-    QTest::newRow("claude add disk full") << "claude"
-                                          << "add" << false;
-    QTest::newRow("codex import killed") << "codex"
-                                         << "add" << true;
-    QTest::newRow("codex import disk full") << "codex"
-                                            << "add" << false;
-    // "first": the first Claude account, made by a refresh cycle of its own accord
-    QTest::newRow("claude first account killed") << "claude"
-                                                 << "first" << true;
-    QTest::newRow("claude first account disk full") << "claude"
-                                                    << "first" << false;
-    // "renew": a cycle renews the stored b; "renew-live": b's expired login renewed while the
-    // tool holds it (Claude's by the automatic switch's check)
-    // "sync": a cycle takes the login the tool renewed itself into the live account's copy
-    for (const char* tool : {"codex", "antigravity"}) {
-        QTest::addRow("%s sync killed", tool) << QString::fromLatin1(tool) << "sync" << true;
-        QTest::addRow("%s sync disk full", tool) << QString::fromLatin1(tool) << "sync" << false;
-    }
-    for (const char* tool : {"claude", "codex"}) {
-        QTest::addRow("%s renewal killed", tool) << QString::fromLatin1(tool) << "renew" << true;
-        QTest::addRow("%s renewal disk full", tool) << QString::fromLatin1(tool) << "renew" << false;
-        QTest::addRow("%s renewal of the live login killed", tool)
-            << QString::fromLatin1(tool) << "renew-live" << true;
-        QTest::addRow("%s renewal of the live login disk full", tool)
-            << QString::fromLatin1(tool) << "renew-live" << false;
+    QTest::addColumn<QString>("action");
+    // After a switch cut short: "" the next start runs a cycle and then the next switch;
+    // "switch" or "profile": it goes back to the first account at once, by a switch or by a
+    // profile of it alone, while the list may still mark it live over the tool's other login.
+    QTest::addColumn<QString>("back");
+    // Every `parts`-th step from `part` on, so that no one run of the test takes long.
+    QTest::addColumn<int>("part");
+    QTest::addColumn<int>("parts");
+    static constexpr int parts = 3;
+    const auto add = [](const QString& name, const char* tool, const char* action, bool kill,
+                        const char* back = "") {
+        for (int part = 1; part <= parts; ++part)
+            QTest::addRow("%s %s, part %d of %d", qPrintable(name), kill ? "killed" : "disk full", part, parts)
+                << QString::fromLatin1(tool) << kill << QString::fromLatin1(action) << QString::fromLatin1(back)
+                << part << parts;
+    };
+    for (const bool kill : {true, false}) {
+        for (const char* tool : {"claude", "codex", "antigravity"})
+            add(QString::fromLatin1(tool), tool, "switch", kill);
+        for (const char* back : {"switch", "profile"}) {
+            for (const char* tool : {"claude", "codex", "antigravity"})
+                add(QStringLiteral("%1 back by %2").arg(QLatin1String(tool), QLatin1String(back)), tool, "switch",
+                    kill, back);
+        }
+        for (const char* tool : {"claude", "codex", "antigravity"})
+            add(QStringLiteral("%1 sign-in").arg(QLatin1String(tool)), tool, "signin", kill);
+        add(QStringLiteral("claude add"), "claude", "add", kill);
+        add(QStringLiteral("codex import"), "codex", "add", kill);
+        // "first": the first Claude account, made by a refresh cycle of its own accord
+        add(QStringLiteral("claude first account"), "claude", "first", kill);
+        // "sync": a cycle takes the login the tool renewed itself into the live account's copy
+        for (const char* tool : {"codex", "antigravity"})
+            add(QStringLiteral("%1 sync").arg(QLatin1String(tool)), tool, "sync", kill);
+        // "renew": a cycle renews the stored b; "renew-live": b's expired login renewed while
+        // the tool holds it (Claude's by the automatic switch's check)
+        for (const char* tool : {"claude", "codex"}) {
+            add(QStringLiteral("%1 renewal").arg(QLatin1String(tool)), tool, "renew", kill);
+            add(QStringLiteral("%1 renewal of the live login").arg(QLatin1String(tool)), tool, "renew-live", kill);
+        }
     }
 }
 
@@ -275,6 +279,9 @@ void TestCrashRecovery::sweep()
     QFETCH(QString, tool);
     QFETCH(QString, action);
     QFETCH(bool, kill);
+    QFETCH(QString, back);
+    QFETCH(int, part);
+    QFETCH(int, parts);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString root = dir.path() + QStringLiteral("/root");
@@ -309,11 +316,11 @@ void TestCrashRecovery::sweep()
         }
         QVERIFY2(renewalStored > 0, qPrintable(steps.join(QStringLiteral(" | "))));
     }
-    if (kill)
+    if (kill && part == 1 && back.isEmpty())
         qInfo("%s %s: %lld steps\n  %s", qPrintable(tool), qPrintable(action), qlonglong(steps.size()),
               qPrintable(steps.join(QStringLiteral("\n  "))));
 
-    for (int step = 1; step <= steps.size(); ++step) {
+    for (int step = part; step <= steps.size(); step += parts) {
         const QString where = QStringLiteral("%1 at step %2 (%3)")
                                   .arg(kill ? "killed" : "disk full")
                                   .arg(step)
@@ -349,11 +356,12 @@ void TestCrashRecovery::sweep()
         const bool add = action == QLatin1String("add");
         const bool first = action == QLatin1String("first");
         const ChildRun next = runChild(root, tool,
-                                       agySignIn ? QStringLiteral("verify-signin")
-                                       : add     ? QStringLiteral("verify-add")
-                                       : first   ? QStringLiteral("verify-first")
-                                       : renew   ? QStringLiteral("verify-renew")
-                                                 : QStringLiteral("verify"));
+                                       !back.isEmpty() ? QStringLiteral("verify-back-") + back
+                                       : agySignIn     ? QStringLiteral("verify-signin")
+                                       : add           ? QStringLiteral("verify-add")
+                                       : first         ? QStringLiteral("verify-first")
+                                       : renew         ? QStringLiteral("verify-renew")
+                                                       : QStringLiteral("verify"));
         QVERIFY2(!next.crashed && next.exitCode == 0, qPrintable(where + QLatin1Char(' ') + next.errors));
         QVERIFY2(next.result["ok"].toBool(), qPrintable(where + QStringLiteral(": next switch failed: ") +
                                                         next.result["error"].toString()));

@@ -1,6 +1,7 @@
 #include "AppStateFixture.h"
 #include "ToolLogins.h"
 
+#include "antigravity/AntigravityErrorText.h"
 #include "codex/CodexErrorText.h"
 #include "codex/CodexServiceError.h"
 #include "core/JsonCoding.h"
@@ -68,12 +69,147 @@ std::optional<Account> codexByEmail(const AppState& state, const QString& email)
     return std::nullopt;
 }
 
+
+// One account of a tool, a login of its own ("tok-<first letter>"), the tool's live login and
+// whose it is: the same steps over each tool's fakes.
+struct ToolUnderTest {
+    QString tool; // "claude", "codex" or "antigravity"
+
+    AIProviderType provider() const
+    {
+        return tool == "claude" ? AIProviderType::claudeCode
+               : tool == "codex" ? AIProviderType::codex
+                                 : AIProviderType::antigravity;
+    }
+    Account account(const QString& email, bool live = false) const
+    {
+        return tool == "claude"  ? AppStateFixture::claudeAccount(email, live)
+               : tool == "codex" ? AppStateFixture::codexAccount(email, live)
+                                 : AppStateFixture::antigravityAccount(email, live);
+    }
+    static QString token(const QString& email) { return "tok-" + email.left(1); }
+    bool store(AppStateFixture& f, const Account& account) const
+    {
+        if (tool == "claude")
+            return f.storeBackup(account, token(account.email));
+        if (tool == "codex")
+            return storeCodex(f, account, codexLogin(account.email, token(account.email)));
+        return storeAgy(f, account, agyLogin(account.email, token(account.email)));
+    }
+    void setLive(AppStateFixture& f, const QString& email) const
+    {
+        if (tool == "claude")
+            f.setLiveClaudeLogin(email, token(email));
+        else if (tool == "codex")
+            setCodexLive(f, codexLogin(email, token(email)));
+        else
+            setAgyLive(f, agyLogin(email, token(email)));
+    }
+    // The first letter of the account whose login the tool holds, checked whole.
+    QString liveLetter(AppStateFixture& f) const
+    {
+        if (tool == "claude") {
+            const QString letter = claudeLiveEmail(f).left(1);
+            return f.home.readFile(".claude/.credentials.json") ==
+                           AppStateFixture::credential("tok-" + letter).toUtf8()
+                       ? letter
+                       : QString("mixed");
+        }
+        if (tool == "codex")
+            return codexLiveToken(f).value_or(QString()).mid(4);
+        const QString email = QJsonDocument::fromJson(agyLive(f).toUtf8()).object()["id_token_email"].toString();
+        return agyLive(f) == agyLogin(email, token(email)) ? email.left(1) : QString("mixed");
+    }
+    // The stored copy still holds the account's own login.
+    bool keepsItsLogin(AppStateFixture& f, const Account& account) const
+    {
+        if (tool == "claude")
+            return claudeBackupToken(f, account.id) == AppStateFixture::credential(token(account.email));
+        if (tool == "codex")
+            return storedCodexToken(f, account.id) == token(account.email);
+        return storedAgy(f, account.id) == agyLogin(account.email, token(account.email));
+    }
+    // What the banner says when the tool holds a login nobody stored.
+    QString unstoredText() const
+    {
+        return tool == "claude" ? QString("which is not stored")
+               : tool == "codex" ? QString(kCodexUnmanagedLoginText)
+                                 : QString(kAntigravityUnmanagedLoginText);
+    }
+};
 } // namespace
 
 class TestOutsideLogins : public QObject {
     Q_OBJECT
 
 private slots:
+    // ---- A live mark older than the tool's login ----
+
+    // The list marks a live while the tool holds another login (signed in in a terminal, or
+    // left by a switch cut short before the list was saved). A switch to a, or activating a
+    // profile with a, puts a's login in the tool (the other login filed under its own account)
+    // or says the tool holds a login nobody stored; it never calls a live with the tool left
+    // on the other login.
+    void aMarkedLiveTargetIsDoneOnlyWhenTheToolHoldsIt_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("byProfile");
+        QTest::addColumn<bool>("otherStored"); // b's login (stored) or c's (stored nowhere)
+        for (const char* tool : {"claude", "codex", "antigravity"}) {
+            for (const bool byProfile : {false, true}) {
+                for (const bool otherStored : {true, false})
+                    QTest::addRow("%s %s, %s live", tool, byProfile ? "profile" : "switch",
+                                  otherStored ? "b's login" : "an unstored login")
+                        << QString(tool) << byProfile << otherStored;
+            }
+        }
+    }
+    void aMarkedLiveTargetIsDoneOnlyWhenTheToolHoldsIt()
+    {
+        QFETCH(QString, tool);
+        QFETCH(bool, byProfile);
+        QFETCH(bool, otherStored);
+        const ToolUnderTest t{tool};
+        AppStateFixture f;
+        const Account a = t.account("a@example.com", true);
+        const Account b = t.account("b@example.com");
+        Profile work;
+        work.id = QUuid::createUuid();
+        work.name = "Work";
+        work.accountIds = {a.id};
+        f.seedAccounts({a, b});
+        f.seedProfiles({work});
+        QVERIFY(t.store(f, a) && t.store(f, b));
+        t.setLive(f, otherStored ? b.email : "c@example.com");
+        AppState& state = f.makeState();
+
+        bool done = false;
+        if (byProfile) {
+            f.run(state.activateProfile(work));
+            done = !state.errorMessage();
+        } else {
+            done = f.run(tool == "claude"  ? state.switchClaude(a, false)
+                         : tool == "codex" ? state.switchCodex(a, false)
+                                           : state.switchAntigravity(a, false));
+        }
+        QVERIFY(f.waitForFlows());
+        const QString banner = state.errorMessage().value_or(QString());
+        QVERIFY(!f.home.logText().contains("No switch needed"));
+        QVERIFY(t.keepsItsLogin(f, a));
+        QVERIFY(t.keepsItsLogin(f, b));
+        if (otherStored) {
+            QVERIFY2(done, qPrintable(banner));
+            QCOMPARE(t.liveLetter(f), QString("a"));
+            QCOMPARE(liveIds(state, t.provider()), QList<QUuid>{a.id});
+        } else {
+            QVERIFY(!done);
+            QCOMPARE(t.liveLetter(f), QString("c")); // never written over
+            QVERIFY2(banner.contains(t.unstoredText()), qPrintable(banner));
+            QVERIFY(liveIds(state, t.provider()).isEmpty());
+            QCOMPARE(state.unstoredLiveLogin(t.provider()), std::optional<QString>("c@example.com"));
+        }
+    }
+
     // ---- Removing the live Codex or Antigravity account ----
 
     void removingTheLiveAccountMovesTheLoginToTheSuccessor_data()

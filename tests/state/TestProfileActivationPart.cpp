@@ -118,13 +118,25 @@ private slots:
         QCOMPARE(a.banner, std::nullopt);
     }
 
-    void aMemberAlreadyLiveIsOnlyNoted()
+    // A member marked live still goes through its tool's switch, as only the tool's own login
+    // tells whether anything is left to do: noted when it ends live, else told with the others.
+    void aMemberMarkedLiveGoesThroughItsSwitch_data()
     {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the tool holds its login") << false;
+        QTest::newRow("the tool holds a login nobody stored") << true;
+    }
+    void aMemberMarkedLiveGoesThroughItsSwitch()
+    {
+        QFETCH(bool, refused);
         Activation a;
         a.live.insert(AIProviderType::claudeCode, a.claudeOther.id);
+        if (refused)
+            a.failingSwitches = {AIProviderType::claudeCode};
         QCoro::waitFor(a.activation->activate(a.profile));
-        QVERIFY(a.events.contains("last active other@example.com"));
-        QVERIFY(!a.events.contains("switch other@example.com"));
+        QVERIFY(a.events.contains("switch other@example.com"));
+        QCOMPARE(a.events.contains("last active other@example.com"), !refused);
+        QCOMPARE(a.banner, refused ? std::optional<QString>("Claude Code: refused") : std::nullopt);
     }
 
     void failuresAreToldTogetherAfterTheRefresh()

@@ -1,6 +1,7 @@
 #include "AppStateFixture.h"
 #include "FailingSaves.h"
 #include "HostileFile.h"
+#include "ToolLogins.h"
 
 #include "claude/AccountBackup.h"
 #include "core/JsonCoding.h"
@@ -408,6 +409,60 @@ private slots:
         QCOMPARE(state.activeAccount(), state.accounts().at(2));
         QVERIFY(f.home.logText().contains("[updateActiveAccount] Matched existing account at index 2"));
         QCOMPARE(decodeAccounts(f.defaults->value(AppState::accountsKey)), state.accounts());
+    }
+
+    // The refresh a switch runs once it is done reads the usage of the account it made live,
+    // and of the other tools' live accounts, as any cycle would.
+    void aSwitchsOwnRefreshReadsTheUsage_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("claude") << "claude";
+        QTest::newRow("codex") << "codex";
+        QTest::newRow("antigravity") << "antigravity";
+    }
+    void aSwitchsOwnRefreshReadsTheUsage()
+    {
+        QFETCH(QString, tool);
+        AppStateFixture f;
+        const Account claudeA = AppStateFixture::claudeAccount("a@example.com", true);
+        const Account claudeB = AppStateFixture::claudeAccount("b@example.com");
+        const tools::CodexPair codex;
+        const tools::AgyPair agy;
+        tools::CodexUsageServer server;
+        // The Codex vendor stands in for every HTTP answer, so Claude's rows switch no Codex account.
+        if (tool == "claude") {
+            QVERIFY(f.storeBackup(claudeA, "tok-A") && f.storeBackup(claudeB, "tok-B"));
+            f.setLiveClaudeLogin(claudeA.email, "tok-A");
+            f.setUsage("tok-A", AppStateFixture::usageJson(10, 20));
+            f.setUsage("tok-B", AppStateFixture::usageJson(30, 40));
+        } else {
+            f.setClaudeAbsent();
+            server.install(f);
+            server.set("tok-a", tools::codexUsage(1, 2));
+            server.set("tok-b", tools::codexUsage(3, 4));
+            QVERIFY(codex.seed(f));
+        }
+        QVERIFY(agy.seed(f));
+        f.agy.respond(tools::agyUsageOutput(0.5, 0.25));
+        f.seedAccounts(tool == "claude" ? QList<Account>{claudeA, claudeB, agy.ann, agy.bob}
+                                        : QList<Account>{codex.a, codex.b, agy.ann, agy.bob});
+        AppState& state = f.makeState();
+
+        if (tool == "claude") {
+            QVERIFY(f.run(state.switchClaude(claudeB, true)));
+            QVERIFY(state.accountUsage().contains(claudeB.id));
+            QVERIFY(state.antigravityUsage().contains(agy.ann.id));
+        } else if (tool == "codex") {
+            QVERIFY(f.run(state.switchCodex(codex.b, true)));
+            QVERIFY(state.codexUsage().contains(codex.b.id));
+            QCOMPARE(state.codexUsage().value(codex.b.id).primary->usedPercent, 3.0);
+            QVERIFY(state.antigravityUsage().contains(agy.ann.id));
+        } else {
+            QVERIFY(f.run(state.switchAntigravity(agy.bob, true)));
+            QVERIFY(state.antigravityUsage().contains(agy.bob.id));
+            QVERIFY(state.codexUsage().contains(codex.a.id));
+        }
+        QVERIFY(!f.home.logText().contains("Switch started mid-refresh"));
     }
 
     void statusReadBeforeASwitchIsDropped_data()

@@ -5,6 +5,13 @@
 //   vondrel-switch-child TOOL setup    two accounts of TOOL, the first live, both stored
 //   vondrel-switch-child TOOL switch   start-up, then a switch to the account that is not live
 //   vondrel-switch-child TOOL verify   start-up, a refresh cycle, then the next switch
+//   vondrel-switch-child TOOL verify-back-switch
+//                                      start-up, then at once (no cycle first) a switch back to
+//                                      the first account, whose mark may be older than the
+//                                      tool's login
+//   vondrel-switch-child TOOL verify-back-profile
+//                                      as "verify-back-switch", by activating a profile of the
+//                                      first account alone ("ok": no banner and it is live)
 //   vondrel-switch-child TOOL signin   start-up, then a sign-in of a third account, made live
 //   vondrel-switch-child TOOL verify-signin
 //                                      as "verify", after a sign-in: a login of the sign-in
@@ -44,7 +51,7 @@
 // ("storedBAtStart"), after its cycle ("storedBAfterCycle") and at its end ("storedBEnd"), and
 // the tool's after the cycle ("liveAfterCycle").
 // TOOL is claude, codex or antigravity ("add": claude or codex; the three "first" modes: claude). "switch",
-// "verify", "signin" and "add" print one line of JSON:
+// the "verify" modes, "signin" and "add" print one line of JSON:
 // {"ok": switched, "from": e-mail, "to": e-mail, "error": text, "unstored": [e-mails of
 // the tool's accounts without a stored login], "orphans": [ids the tool's store holds a
 // login under that no account refers to], "emails": [every account's e-mail],
@@ -257,12 +264,19 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
     if (mode == QLatin1String("add"))
         setThirdLive(f, tool);
     const bool first = mode.endsWith(QLatin1String("first"));
+    const bool back = mode.startsWith(QLatin1String("verify-back"));
+    Profile firstOnly;
+    firstOnly.id = QUuid::createUuidV5(QUuid(), QStringLiteral("profile"));
+    firstOnly.name = QStringLiteral("First");
+    firstOnly.accountIds = {idOf(tool, emailA)};
+    if (mode == QLatin1String("verify-back-profile"))
+        f.seedProfiles({firstOnly});
     AppState& state = f.makeState();
     f.waitForFlows();
     const QString liveAtStart = tool == QLatin1String("antigravity") ? agyLiveLetter(f) : QString();
     const QJsonArray emailsAtStart = emails(state);
     const QString storedBAtStart = storedRefresh(f, tool, emailB);
-    if (mode.startsWith(QLatin1String("verify")) && !first)
+    if (mode.startsWith(QLatin1String("verify")) && !first && !back)
         f.run(state.refreshData());
     const QString storedBAfterCycle = storedRefresh(f, tool, emailB);
     const QString liveAfterCycle = liveRefresh(f, tool);
@@ -286,6 +300,16 @@ int switchOnce(AppStateFixture& f, const QString& tool, const QString& mode)
         ok = now && now->email == target.email;
         if (ok && mode == QLatin1String("verify-first"))
             ok = f.run(f.claudeBackups.lookup(now->id)).backup.has_value();
+    } else if (mode == QLatin1String("verify-back-profile")) {
+        target = account(tool, emailA, false);
+        f.run(state.activateProfile(firstOnly));
+        const std::optional<Account> now = liveAccount(state, tool);
+        ok = !state.errorMessage() && now && now->email == emailA;
+    } else if (back) {
+        target = account(tool, emailA, false);
+        ok = f.run(tool == QLatin1String("claude")  ? state.switchClaude(target, false)
+                   : tool == QLatin1String("codex") ? state.switchCodex(target, false)
+                                                    : state.switchAntigravity(target, false));
     } else if (mode == QLatin1String("sync")) {
         f.run(state.refreshData());
         target.email = emailA;
@@ -403,7 +427,8 @@ int main(int argc, char** argv)
     if (argc != 3 || qEnvironmentVariable("VONDREL_TEST_ROOT").isEmpty()) {
         std::fprintf(stderr,
                      "usage: VONDREL_TEST_ROOT=DIR %s claude|codex|antigravity "
-                     "setup|switch|verify|signin|verify-signin|add|verify-add|setup-first|first|verify-first|"
+                     "setup|switch|verify|verify-back-switch|verify-back-profile|signin|verify-signin|add|"
+                     "verify-add|setup-first|first|verify-first|"
                      "setup-renew-live|renew|renew-live|verify-renew|setup-sync|sync\n",
                      argv[0]);
         return 2;
