@@ -40,8 +40,8 @@
         <translation>Arbeit, die nicht abgebrochen werden darf</translation>
     </message>
     <message>
-        <source>The desktop session is being saved; switching waits until it is done…</source>
-        <translation>Die Desktop-Sitzung wird gesichert; Kontowechsel warten, bis das erledigt ist…</translation>
+        <source>The desktop session is being saved; switching and logging in are unavailable until it is done.</source>
+        <translation>Die Desktop-Sitzung wird gesichert; bis dahin sind Kontowechsel und Anmeldungen nicht möglich.</translation>
     </message>
     <message>
         <source>Nothing was changed: the desktop session is being saved. Try again in a moment.</source>

@@ -40,8 +40,8 @@
         <translation>Une tâche qui ne doit pas être interrompue</translation>
     </message>
     <message>
-        <source>The desktop session is being saved; switching waits until it is done…</source>
-        <translation>La session du bureau est en cours d’enregistrement ; les changements de compte attendent la fin…</translation>
+        <source>The desktop session is being saved; switching and logging in are unavailable until it is done.</source>
+        <translation>La session du bureau est en cours d’enregistrement ; changer de compte ou se connecter n’est pas possible avant la fin.</translation>
     </message>
     <message>
         <source>Nothing was changed: the desktop session is being saved. Try again in a moment.</source>

@@ -40,8 +40,8 @@
         <translation>中断できない処理</translation>
     </message>
     <message>
-        <source>The desktop session is being saved; switching waits until it is done…</source>
-        <translation>デスクトップセッションを保存しています。切り替えは完了するまでお待ちください…</translation>
+        <source>The desktop session is being saved; switching and logging in are unavailable until it is done.</source>
+        <translation>デスクトップセッションを保存しています。完了するまで切り替えとログインはできません。</translation>
     </message>
     <message>
         <source>Nothing was changed: the desktop session is being saved. Try again in a moment.</source>

@@ -40,8 +40,8 @@
         <translation>不可中断的工作</translation>
     </message>
     <message>
-        <source>The desktop session is being saved; switching waits until it is done…</source>
-        <translation>正在保存桌面会话；切换将等到保存完成…</translation>
+        <source>The desktop session is being saved; switching and logging in are unavailable until it is done.</source>
+        <translation>正在保存桌面会话；完成之前无法切换账户或登录。</translation>
     </message>
     <message>
         <source>Nothing was changed: the desktop session is being saved. Try again in a moment.</source>

@@ -39,6 +39,9 @@ AppQuit::AppQuit(AppState& state, TerminationSignals& termination, OrderlyQuit::
     m_holdEnd.setObjectName(QStringLiteral("holdEnd"));
     m_holdEnd.setSingleShot(true);
     connect(&m_holdEnd, &QTimer::timeout, this, &AppQuit::holdTimeUp);
+    m_usersPress.setObjectName(QStringLiteral("usersPress"));
+    m_usersPress.setSingleShot(true);
+    connect(&m_usersPress, &QTimer::timeout, this, &AppQuit::usersPressEnded);
     connect(&state, &AppState::quitWaitsChanged, &m_orderly, &OrderlyQuit::recheck);
     connect(&termination, &TerminationSignals::received, this, [this](int signal) {
         request(QStringLiteral("Received SIG%1").arg(QString::fromLatin1(sigabbrev_np(signal))));
@@ -141,13 +144,21 @@ void AppQuit::holdTimeUp()
     endHold(QStringLiteral("no end of the session came"));
 }
 
-void AppQuit::endHold(const QString& why)
+void AppQuit::endHold(const QString& why, bool byUsersPress)
 {
     m_holdEnd.stop();
     if (!m_state.isNewWorkHeld())
         return;
     FileLog::info(logcat::kApp, QStringLiteral("[session] The save's hold ends: ") + why);
-    m_state.liftNewWorkHold();
+    if (byUsersPress)
+        m_usersPress.start(pressBound);
+    m_state.liftNewWorkHold(byUsersPress);
+}
+
+void AppQuit::usersPressEnded()
+{
+    m_usersPress.stop();
+    m_state.usersPressEnded();
 }
 
 bool AppQuit::eventFilter(QObject* watched, QEvent* event)
@@ -158,7 +169,15 @@ bool AppQuit::eventFilter(QObject* watched, QEvent* event)
     case QEvent::TouchBegin:
         // What the user does after the answer is theirs to start, as before the save.
         if (!m_saving && m_state.isNewWorkHeld())
-            endHold(QStringLiteral("the user acts"));
+            endHold(QStringLiteral("the user acts"), true);
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        // Once the release has reached its widget: a click it makes has started its flow.
+        if (m_usersPress.isActive())
+            QMetaObject::invokeMethod(this, &AppQuit::usersPressEnded, Qt::QueuedConnection);
         break;
     default:
         break;

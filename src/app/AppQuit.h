@@ -34,6 +34,9 @@ public:
     // after it hold new work back only until their answer, so what was put off gets its turn.
     static constexpr std::chrono::milliseconds holdBound{120000};
     static constexpr std::chrono::milliseconds holdRest{60000};
+    // The press that ended a hold counts as over once released, or after this at the latest
+    // (its release may go to another program): what the hold put off waits for it.
+    static constexpr std::chrono::milliseconds pressBound{5000};
 
     // Watches the application object for its quit event and the user's input from now on.
     // `now`: the steady clock unless a test hands in its own; it times the quit, the wait of a
@@ -63,7 +66,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void endHold(const QString& why);
+    void endHold(const QString& why, bool byUsersPress = false);
+    void usersPressEnded();
     void holdTimeUp();
 
     AppState& m_state;
@@ -71,6 +75,8 @@ private:
     // The bound of a save's wait, and the end of its hold when nothing else ends it first.
     QTimer m_saveLimit{this};
     QTimer m_holdEnd{this};
+    // Runs from the press that ended a hold until it is released.
+    QTimer m_usersPress{this};
     QuitDeadline::TimePoint m_holdEndsAt;
     QuitDeadline::TimePoint m_holdBegan;
     // Saves before this hold nothing after their answer: a hold reached its bound.

@@ -46,7 +46,8 @@ QuitNotice::QuitNotice(QWidget* parent) : QWidget(parent)
 void QuitNotice::setSaving(bool saving)
 {
     m_title->setText(saving
-                         ? L10n::text("The desktop session is being saved; switching waits until it is done…")
+                         ? L10n::text("The desktop session is being saved; switching and logging in are unavailable "
+                                      "until it is done.")
                          : L10n::text("Quitting…"));
 }
 

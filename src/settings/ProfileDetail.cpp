@@ -202,6 +202,9 @@ ProfileDetail::ProfileDetail(AppState& state, Profile profile, bool showFullEmai
 
     connect(m_name, &QLineEdit::editingFinished, this, &ProfileDetail::commitName);
     connect(&m_state, &AppState::isSwitchingProfileChanged, this, &ProfileDetail::syncActivation);
+    connect(&m_state, &AppState::isCredentialActionBusyChanged, this, &ProfileDetail::syncActivation);
+    connect(&m_state, &AppState::isSessionSavingChanged, this, &ProfileDetail::syncActivation);
+    connect(&m_state, &AppState::isQuittingChanged, this, &ProfileDetail::syncActivation);
     connect(&m_state, &AppState::activeProfileIdChanged, this, &ProfileDetail::syncActivation);
     connect(&m_state, &AppState::accountsChanged, this, qOverload<>(&ProfileDetail::syncMembers));
 
@@ -334,7 +337,9 @@ void ProfileDetail::syncActivation()
     m_statusIcon->setVisible(active);
     m_spinner->setVisible(switching);
     m_activate->setText(active ? L10n::text("Show all accounts") : L10n::text("Activate"));
-    m_activate->setEnabled(!switching);
+    // Offered as the popover offers it: not while a switch or sign-in runs, a session's save
+    // waits, or the app quits.
+    m_activate->setEnabled(m_state.offersCredentialActions());
 }
 
 void ProfileDetail::syncMembers()

@@ -17,7 +17,9 @@
 #include "state/StateHelpers.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QMetaObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimeZone>
@@ -79,7 +81,7 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
     });
     connect(this, &AppState::isCredentialActionBusyChanged, this, [this] {
         if (!isCredentialActionBusy())
-            Q_EMIT m_credentialActionsIdle->idle();
+            m_credentialActionsIdle->wake();
     });
     showSettingsBanner();
     FileLog::info(logcat::kAppState, QStringLiteral("[init] Loading accounts from UserDefaults..."));
@@ -141,7 +143,7 @@ AppState::AppState(Services services, UserDefaults& defaults, QObject* parent)
 AppState::~AppState()
 {
     // A removal waiting for the flags resumes on the next turn and finds the state gone.
-    Q_EMIT m_credentialActionsIdle->idle();
+    m_credentialActionsIdle->wake();
     m_keychain.setLoginHolders({});
     m_codexService.setLoginHolders({});
     m_antigravityService.setLoginHolders({});
@@ -169,8 +171,9 @@ void AppState::beginQuit()
     for (const auto& [key, work] : std::exchange(m_afterHold, {}))
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[quit] Not done: %1 (held back by the session's save)").arg(key));
-    if (std::exchange(m_isNewWorkHeld, false))
-        Q_EMIT m_credentialActionsIdle->idle();
+    m_usersPressRuns = false;
+    if (std::exchange(m_isNewWorkHeld, false) || m_doingWhatTheHoldPutOff)
+        m_credentialActionsIdle->wake();
 }
 
 void AppState::holdNewWork()
@@ -190,16 +193,47 @@ void AppState::sessionSaveAnswered()
     setIsSessionSaving(false);
 }
 
-void AppState::liftNewWorkHold()
+void AppState::liftNewWorkHold(bool byUsersPress)
 {
     if (!m_isNewWorkHeld)
         return;
     m_isNewWorkHeld = false;
+    m_usersPressRuns = byUsersPress;
     m_quitWaits.allowNew();
     setIsSessionSaving(false);
     FileLog::info(logcat::kAppState,
                   QStringLiteral("[session] No end of the session followed; new work starts again"));
-    Q_EMIT m_credentialActionsIdle->idle();
+    m_credentialActionsIdle->wake();
+    if (!m_afterHold.isEmpty() && !m_doingWhatTheHoldPutOff)
+        launch(doWhatTheHoldPutOff());
+}
+
+void AppState::usersPressEnded()
+{
+    if (!std::exchange(m_usersPressRuns, false))
+        return;
+    m_credentialActionsIdle->wake();
+}
+
+QCoro::Task<void> AppState::doWhatTheHoldPutOff()
+{
+    QPointer<AppState> self(this);
+    m_doingWhatTheHoldPutOff = true;
+    const std::shared_ptr<CredentialActionsWake> wake = m_credentialActionsIdle;
+    // What the user asks as the hold ends wins: what was put off comes after it (an automatic
+    // switch would find their switch running and be lost), and looks again at all it changed.
+    if (putOffWorkWaits() && !m_afterHold.isEmpty())
+        FileLog::info(logcat::kAppState,
+                      QStringLiteral("[session] What the hold put off waits for the user's press and the switch, "
+                                     "activation or sign-in that runs"));
+    while (self && !m_afterHold.isEmpty() && putOffWorkWaits()) {
+        auto idle = qCoro(wake.get(), &CredentialActionsWake::idle);
+        co_await idle;
+    }
+    if (!self)
+        co_return;
+    m_doingWhatTheHoldPutOff = false;
+    // The quit drops it (beginQuit logs what).
     for (auto& [key, work] : std::exchange(m_afterHold, {})) {
         FileLog::info(logcat::kAppState, QStringLiteral("[session] Now doing what the hold put off: ") + key);
         launch(work());

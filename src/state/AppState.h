@@ -56,6 +56,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vondrel {
@@ -72,14 +73,32 @@ class TerminalSignInTool;
 class UserDefaults;
 
 // Says idle() once no switch, sign-in or activation runs any more, and when a session's save
-// stops holding new work back; QCoro's signal awaiter
-// resumes its waiter on a later turn, after the flow that lowered its flag is on its way out.
+// stops holding new work back or the press that ended it is over; on a later turn, after the
+// flow that lowered its flag is on its way out.
 // Outlives the state while a waiter holds it: the state's end says idle() too, and the waiter
 // finds the state gone.
 class CredentialActionsWake : public QObject {
     Q_OBJECT
+public:
+    // idle() once on the next turn, however often asked meanwhile: an awaiter is resumed by
+    // the first and would be resumed again, gone, by a second.
+    void wake()
+    {
+        if (std::exchange(m_pending, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_pending = false;
+                Q_EMIT idle();
+            },
+            Qt::QueuedConnection);
+    }
 Q_SIGNALS:
     void idle();
+
+private:
+    bool m_pending = false;
 };
 
 // The one observable state object: every stored account, which one of each tool is live,
@@ -361,11 +380,15 @@ public:
     // A session's save, which may or may not end the app: the work a quit would wait for
     // (renewal grants, desktop apps asked to quit, switches, sign-ins, imports, activations,
     // hand-overs) does not start until liftNewWorkHold(), or for good once the quit begins.
-    // What the hold put off (runAfterHold) runs as it ends. The views show the save until
-    // sessionSaveAnswered().
+    // What the hold put off (runAfterHold) runs once it ended and no switch, activation or
+    // sign-in runs, each piece looking again at what changed meanwhile. The views show the save
+    // until sessionSaveAnswered().
     void holdNewWork();
     void sessionSaveAnswered();
-    void liftNewWorkHold();
+    // `byUsersPress`: the user's press ended it. What they start with it goes first: what the
+    // hold put off (and a removal's hand-over) waits also for usersPressEnded().
+    void liftNewWorkHold(bool byUsersPress = false);
+    void usersPressEnded();
     bool isNewWorkHeld() const { return m_isNewWorkHeld; }
     // Work the hold refused that is owed once it ends; `key` names it, and a later call of the
     // same key replaces it. Dropped, and logged, when the quit comes instead.
@@ -539,6 +562,33 @@ private:
     bool refusesNewWork() const { return m_isQuitting || m_isNewWorkHeld; }
     // It refuses only for the save's hold, which ends.
     bool holdsNewWorkBack() const { return m_isNewWorkHeld && !m_isQuitting; }
+    // What waited for the hold waits on: the hold itself, the press that ended it, a switch or
+    // activation asked and not yet marked, or a credential action running.
+    bool putOffWorkWaits() const
+    {
+        return m_isNewWorkHeld || m_usersPressRuns || m_askedFlows > 0 || isCredentialActionBusy();
+    }
+    QCoro::Task<void> doWhatTheHoldPutOff();
+    // Counts a switch or activation asked, from its call on: some read the tool before their
+    // flag goes up.
+    class AskedFlow {
+    public:
+        explicit AskedFlow(AppState& state) : m_state(&state), m_wake(state.m_credentialActionsIdle)
+        {
+            ++state.m_askedFlows;
+        }
+        ~AskedFlow()
+        {
+            if (m_state && --m_state->m_askedFlows == 0)
+                m_wake->wake();
+        }
+        AskedFlow(const AskedFlow&) = delete;
+        AskedFlow& operator=(const AskedFlow&) = delete;
+
+    private:
+        QPointer<AppState> m_state;
+        std::shared_ptr<CredentialActionsWake> m_wake;
+    };
 
     // Starts a flow nobody awaits; counted in launchedFlowsRunning().
     void launch(QCoro::Task<void> flow);
@@ -762,6 +812,9 @@ private:
     bool m_isSessionSaving = false;
     // What the save's hold put off, in the order it was asked.
     QList<std::pair<QString, HeldWork>> m_afterHold;
+    bool m_doingWhatTheHoldPutOff = false;
+    bool m_usersPressRuns = false;
+    int m_askedFlows = 0;
     OptionalTime m_lastAutoSwitchAt;
     // Grows whenever the live Claude account, or the unstored login shown in its place, changes.
     quint64 m_claudeLiveMoves = 0;

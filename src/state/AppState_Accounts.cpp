@@ -237,7 +237,7 @@ QCoro::Task<bool> AppState::handOverFromRemoved(Account removed)
         FileLog::info(logcat::kAppState,
                       QStringLiteral("[removeAccount] Waiting for the session's save to end"));
     // A save that no quit follows lets the hand-over go on; a quit skips it below.
-    while (self && (isCredentialActionBusy() || m_isNewWorkHeld)) {
+    while (self && putOffWorkWaits()) {
         // Said a turn after the flags went down or the hold ended, or once the state is gone.
         auto idle = qCoro(wake.get(), &CredentialActionsWake::idle);
         co_await idle;

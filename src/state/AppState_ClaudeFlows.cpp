@@ -120,6 +120,7 @@ QCoro::Task<bool> AppState::switchClaude(Account target, bool refreshAfter)
 
 QCoro::Task<void> AppState::switchAccount(Account account)
 {
+    const AskedFlow asked(*this);
     switch (account.provider) {
     case AIProviderType::claudeCode: {
         auto task = switchClaude(account, true);

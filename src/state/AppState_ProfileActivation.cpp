@@ -53,7 +53,9 @@ ProfileActivation::Hooks AppState::profileActivationHooks()
 
 QCoro::Task<void> AppState::activateProfile(std::optional<Profile> profile)
 {
-    return m_profileActivation.activate(std::move(profile));
+    const AskedFlow asked(*this);
+    auto activation = m_profileActivation.activate(std::move(profile));
+    co_await activation;
 }
 
 } // namespace vondrel

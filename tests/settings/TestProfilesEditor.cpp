@@ -330,6 +330,34 @@ private Q_SLOTS:
         QVERIFY(e.editor.activationButton()->isEnabled());
     }
 
+    // Activate is offered as the popover offers it: not while a session's save waits for its
+    // answer, nor once the app quits; a click then starts nothing. After the answer it is
+    // offered again (the press ends the save's hold).
+    void activationIsNotOfferedWhileTheSaveWaitsOrTheAppQuits()
+    {
+        SettingsFixture f;
+        const Profile p = profile(QStringLiteral("P"));
+        f.app.seedProfiles({p});
+        Editor e(f, p.id);
+        QPushButton* activate = e.editor.activationButton();
+        QVERIFY(activate->isEnabled());
+
+        e.state.holdNewWork();
+        QVERIFY(e.state.isSessionSaving());
+        QVERIFY(!activate->isEnabled());
+        QTest::mouseClick(activate, Qt::LeftButton);
+        QVERIFY(f.app.waitForFlows());
+        QCOMPARE(e.state.activeProfileId(), std::nullopt);
+        QVERIFY(!f.app.home.logText().contains("[activateProfile]"));
+
+        e.state.sessionSaveAnswered();
+        QVERIFY(activate->isEnabled());
+        e.state.liftNewWorkHold();
+        e.state.beginQuit();
+        QVERIFY(!activate->isEnabled());
+        QCOMPARE(activate->text(), QStringLiteral("Activate"));
+    }
+
     void activeTextsFollowTheActiveId()
     {
         SettingsFixture f;
