@@ -229,6 +229,21 @@ bool storeFor(AppStateFixture& f, const Account& account, const CopyOwner::Owner
     return false;
 }
 
+// What the banner said while the account was removed (a later cycle clears it).
+QString removalSays(AppStateFixture& f, AppState& state, const Account& removed)
+{
+    QStringList said;
+    const QMetaObject::Connection watch =
+        QObject::connect(&state, &AppState::errorMessageChanged, &state, [&] {
+            if (const std::optional<QString> message = state.errorMessage())
+                said.append(*message);
+        });
+    state.removeAccount(removed);
+    f.waitForFlows();
+    QObject::disconnect(watch);
+    return said.join('\n');
+}
+
 // No removal is left owing a hand-over, as the saved settings say.
 bool nothingOwed(const AppStateFixture& f)
 {
@@ -1173,11 +1188,9 @@ private slots:
             QVERIFY(f.waitForFlows());
             QVERIFY(storeFor(f, removed, state::SettingsIdentity::owner(f.stateDefaults())));
             if (folder == "copied, both removed it") {
-                copy.removeAccount(removed);
-                QVERIFY(f.waitForFlows());
-                QVERIFY(t.isStored(f, removed));
                 // Said, never "deleted": the first folder still holds it.
-                const QString said = copy.errorMessage().value_or(QString());
+                const QString said = removalSays(f, copy, removed);
+                QVERIFY(t.isStored(f, removed));
                 QVERIFY2(said.contains("stays") && said.contains(firstCanonical) && !said.contains("deleted from"),
                          qPrintable(said));
             }
@@ -1188,12 +1201,10 @@ private slots:
 
         AppState& state = f.makeStateOver(removalPath);
         QVERIFY(f.waitForFlows());
-        state.removeAccount(removed);
-        QVERIFY(f.waitForFlows());
+        const QString said = removalSays(f, state, removed);
         QCOMPARE(state.accounts().size(), provider == AIProviderType::claudeCode ? 2 : 4);
         const bool kept = folder == "copied";
         QCOMPARE(t.isStored(f, removed), kept);
-        const QString said = state.errorMessage().value_or(QString());
         QVERIFY2(said.contains("stays") == kept, qPrintable(said));
         if (kept) {
             QVERIFY(f.home.logText().contains("[removeAccount] Kept the stored login of " +
