@@ -1232,9 +1232,10 @@ private slots:
         QVERIFY(t.isStored(f, removed));
     }
 
-    // A kill right after the removal's save, before its stored login was deleted: the next
-    // start deletes it, live account or not.
-    void aKillAfterTheRemovalsSaveLeavesTheDeletionToTheNextStart_data()
+    // A kill right before the stored login of a removed account is deleted: after the
+    // removal's save, or for the live account after the save that ends its hand-over. The next
+    // start deletes it.
+    void aKillBeforeTheDeletionLeavesItToTheNextStart_data()
     {
         QTest::addColumn<AIProviderType>("provider");
         QTest::addColumn<bool>("live");
@@ -1244,7 +1245,7 @@ private slots:
                 QTest::addRow("%s, %s", removalToolName(provider), live ? "live" : "not live") << provider << live;
         }
     }
-    void aKillAfterTheRemovalsSaveLeavesTheDeletionToTheNextStart()
+    void aKillBeforeTheDeletionLeavesItToTheNextStart()
     {
         QFETCH(AIProviderType, provider);
         QFETCH(bool, live);
@@ -1258,19 +1259,21 @@ private slots:
         const QString removedId = json::uuidText(removed.id);
         bool taken = false;
         // Taken at the save whose list lacks the account: the removal's own.
-        const auto listedOnDisk = [&] {
+        // Still listed on disk, or for the live account still owed its hand-over.
+        const auto before = [&] {
             QFile file(f.defaults->path());
             if (!file.open(QIODevice::ReadOnly))
                 return true;
-            const QJsonArray list =
-                QJsonDocument::fromJson(file.readAll()).object().value(AppState::accountsKey).toArray();
-            return std::any_of(list.begin(), list.end(), [&](const QJsonValue& entry) {
-                return entry.toObject().value("id").toString() == removedId;
-            });
+            const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+            const QJsonArray list = saved.value(AppState::accountsKey).toArray();
+            return saved.contains(AccountStore::handOversOwedKey) ||
+                   std::any_of(list.begin(), list.end(), [&](const QJsonValue& entry) {
+                       return entry.toObject().value("id").toString() == removedId;
+                   });
         };
         const QMetaObject::Connection watch =
             QObject::connect(f.defaults, &UserDefaults::changed, f.defaults, [&] {
-                if (taken || listedOnDisk())
+                if (taken || before())
                     return;
                 taken = true;
                 disk.take();
