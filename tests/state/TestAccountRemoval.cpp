@@ -229,6 +229,21 @@ bool storeFor(AppStateFixture& f, const Account& account, const CopyOwner::Owner
     return false;
 }
 
+// What the banner said while the account was removed (a later cycle clears it).
+QString removalSays(AppStateFixture& f, AppState& state, const Account& removed)
+{
+    QStringList said;
+    const QMetaObject::Connection watch =
+        QObject::connect(&state, &AppState::errorMessageChanged, &state, [&] {
+            if (const std::optional<QString> message = state.errorMessage())
+                said.append(*message);
+        });
+    state.removeAccount(removed);
+    f.waitForFlows();
+    QObject::disconnect(watch);
+    return said.join('\n');
+}
+
 // No removal is left owing a hand-over, as the saved settings say.
 bool nothingOwed(const AppStateFixture& f)
 {
@@ -1173,11 +1188,9 @@ private slots:
             QVERIFY(f.waitForFlows());
             QVERIFY(storeFor(f, removed, state::SettingsIdentity::owner(f.stateDefaults())));
             if (folder == "copied, both removed it") {
-                copy.removeAccount(removed);
-                QVERIFY(f.waitForFlows());
-                QVERIFY(t.isStored(f, removed));
                 // Said, never "deleted": the first folder still holds it.
-                const QString said = copy.errorMessage().value_or(QString());
+                const QString said = removalSays(f, copy, removed);
+                QVERIFY(t.isStored(f, removed));
                 QVERIFY2(said.contains("stays") && said.contains(firstCanonical) && !said.contains("deleted from"),
                          qPrintable(said));
             }
@@ -1188,12 +1201,10 @@ private slots:
 
         AppState& state = f.makeStateOver(removalPath);
         QVERIFY(f.waitForFlows());
-        state.removeAccount(removed);
-        QVERIFY(f.waitForFlows());
+        const QString said = removalSays(f, state, removed);
         QCOMPARE(state.accounts().size(), provider == AIProviderType::claudeCode ? 2 : 4);
         const bool kept = folder == "copied";
         QCOMPARE(t.isStored(f, removed), kept);
-        const QString said = state.errorMessage().value_or(QString());
         QVERIFY2(said.contains("stays") == kept, qPrintable(said));
         if (kept) {
             QVERIFY(f.home.logText().contains("[removeAccount] Kept the stored login of " +
@@ -1221,9 +1232,10 @@ private slots:
         QVERIFY(t.isStored(f, removed));
     }
 
-    // A kill right after the removal's save, before its stored login was deleted: the next
-    // start deletes it, live account or not.
-    void aKillAfterTheRemovalsSaveLeavesTheDeletionToTheNextStart_data()
+    // A kill right before the stored login of a removed account is deleted: after the
+    // removal's save, or for the live account after the save that ends its hand-over. The next
+    // start deletes it.
+    void aKillBeforeTheDeletionLeavesItToTheNextStart_data()
     {
         QTest::addColumn<AIProviderType>("provider");
         QTest::addColumn<bool>("live");
@@ -1233,7 +1245,7 @@ private slots:
                 QTest::addRow("%s, %s", removalToolName(provider), live ? "live" : "not live") << provider << live;
         }
     }
-    void aKillAfterTheRemovalsSaveLeavesTheDeletionToTheNextStart()
+    void aKillBeforeTheDeletionLeavesItToTheNextStart()
     {
         QFETCH(AIProviderType, provider);
         QFETCH(bool, live);
@@ -1247,19 +1259,21 @@ private slots:
         const QString removedId = json::uuidText(removed.id);
         bool taken = false;
         // Taken at the save whose list lacks the account: the removal's own.
-        const auto listedOnDisk = [&] {
+        // Still listed on disk, or for the live account still owed its hand-over.
+        const auto before = [&] {
             QFile file(f.defaults->path());
             if (!file.open(QIODevice::ReadOnly))
                 return true;
-            const QJsonArray list =
-                QJsonDocument::fromJson(file.readAll()).object().value(AppState::accountsKey).toArray();
-            return std::any_of(list.begin(), list.end(), [&](const QJsonValue& entry) {
-                return entry.toObject().value("id").toString() == removedId;
-            });
+            const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+            const QJsonArray list = saved.value(AppState::accountsKey).toArray();
+            return saved.contains(AccountStore::handOversOwedKey) ||
+                   std::any_of(list.begin(), list.end(), [&](const QJsonValue& entry) {
+                       return entry.toObject().value("id").toString() == removedId;
+                   });
         };
         const QMetaObject::Connection watch =
             QObject::connect(f.defaults, &UserDefaults::changed, f.defaults, [&] {
-                if (taken || listedOnDisk())
+                if (taken || before())
                     return;
                 taken = true;
                 disk.take();
