@@ -91,8 +91,9 @@ QCoro::Task<bool> ClaudeFlows::switchTo(Account target, bool refreshAfter,
     bool markedOnly = false;
     if (!evenIfLive && !unstoredIdentityOnly && live && live->id == target.id && !successorOfRemoved) {
         // A removal cut short before this start's first cycle leaves such a mark too.
-        auto holding = state::holdsMarkedTarget([this] { return readHeldLogin(); }, target.email, target.email,
-                                                logcat::kAppState, QStringLiteral("[switchTo]"));
+        auto holding =
+            state::holdsMarkedTarget([this] { return readHeldLogin(); }, target.email, target.email,
+                                     logcat::kAppState, QStringLiteral("[switchTo]"));
         const bool held = co_await holding;
         markedOnly = !held;
     }

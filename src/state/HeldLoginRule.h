@@ -20,8 +20,8 @@ using HeldLoginRead = std::function<QCoro::Task<std::optional<HeldLogin>>()>;
 // Whether a switch to the account the list marks live has nothing left to do: only when the
 // tool itself holds that account's login. The mark can be older than the tool's login (a
 // sign-in made in a terminal, a switch cut short between the tool's write and the list's
-// save). Every switch, profile activation and automatic switch of each tool asks this before
-// it says done or skips; false is logged as `<tag> ... writing its login`.
+// save). Each tool's switch asks this before it says done or skips, and the profile
+// activation and the automatic switch go through that switch; false is logged.
 QCoro::Task<bool> holdsMarkedTarget(HeldLoginRead read, std::optional<QString> targetKey, QString targetEmail,
                                     QString category, QString tag);
 

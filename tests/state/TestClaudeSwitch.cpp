@@ -198,8 +198,9 @@ private slots:
         QVERIFY(!t.f.run(state.switchClaude(t.b, true)));
         // A refused switch never started: no line says it did.
         const QByteArray log = t.f.home.logText();
-        QVERIFY2(log.contains("[WARN] [AppState] [switchTo] Skipped: another switch or a login is in progress"),
-                 log.constData());
+        QVERIFY2(
+            log.contains("[WARN] [AppState] [switchTo] Skipped: another switch or a login is in progress"),
+            log.constData());
         QVERIFY2(!log.contains("[switchTo] ===== Switching from"), log.constData());
         QVERIFY(!state.isSwitching());
         QVERIFY(t.liveCredential().contains("tok-A"));

@@ -4,11 +4,11 @@
 // SIGKILL before each of its file and store operations in turn, or with a full disk from each
 // write on; then a new process over the same HOME and store starts, runs a cycle and the next
 // switch (after a switch also: goes back to the first account at once, before any cycle,
-// by a switch or a profile of it, and must end with its login in the tool). No stored login may change owner, go missing or stay under an id no account refers
-// to, the live login must be one whole account, ~/.claude.json must keep its members, no
-// sign-in leaves a process or a folder, and a sign-in's or an add's account is stored exactly
-// when its banner called it added. The Antigravity sign-in takes the live login out of the tool's item
-// while it waits: the next start finds a login there, the one from before or the new one.
+// by a switch or a profile of it, and must end with its login in the tool). No stored login may change owner,
+// go missing or stay under an id no account refers to, the live login must be one whole account,
+// ~/.claude.json must keep its members, no sign-in leaves a process or a folder, and a sign-in's or an add's
+// account is stored exactly when its banner called it added. The Antigravity sign-in takes the live login out
+// of the tool's item while it waits: the next start finds a login there, the one from before or the new one.
 
 #include "MemoryKeychain.h"
 #include "ServiceFixture.h"
@@ -244,17 +244,18 @@ void TestCrashRecovery::sweep_data()
     const auto add = [](const QString& name, const char* tool, const char* action, bool kill,
                         const char* back = "") {
         for (int part = 1; part <= parts; ++part)
-            QTest::addRow("%s %s, part %d of %d", qPrintable(name), kill ? "killed" : "disk full", part, parts)
-                << QString::fromLatin1(tool) << kill << QString::fromLatin1(action) << QString::fromLatin1(back)
-                << part << parts;
+            QTest::addRow("%s %s, part %d of %d", qPrintable(name), kill ? "killed" : "disk full", part,
+                          parts)
+                << QString::fromLatin1(tool) << kill << QString::fromLatin1(action)
+                << QString::fromLatin1(back) << part << parts;
     };
     for (const bool kill : {true, false}) {
         for (const char* tool : {"claude", "codex", "antigravity"})
             add(QString::fromLatin1(tool), tool, "switch", kill);
         for (const char* back : {"switch", "profile"}) {
             for (const char* tool : {"claude", "codex", "antigravity"})
-                add(QStringLiteral("%1 back by %2").arg(QLatin1String(tool), QLatin1String(back)), tool, "switch",
-                    kill, back);
+                add(QStringLiteral("%1 back by %2").arg(QLatin1String(tool), QLatin1String(back)), tool,
+                    "switch", kill, back);
         }
         for (const char* tool : {"claude", "codex", "antigravity"})
             add(QStringLiteral("%1 sign-in").arg(QLatin1String(tool)), tool, "signin", kill);
@@ -269,7 +270,8 @@ void TestCrashRecovery::sweep_data()
         // the tool holds it (Claude's by the automatic switch's check)
         for (const char* tool : {"claude", "codex"}) {
             add(QStringLiteral("%1 renewal").arg(QLatin1String(tool)), tool, "renew", kill);
-            add(QStringLiteral("%1 renewal of the live login").arg(QLatin1String(tool)), tool, "renew-live", kill);
+            add(QStringLiteral("%1 renewal of the live login").arg(QLatin1String(tool)), tool, "renew-live",
+                kill);
         }
     }
 }

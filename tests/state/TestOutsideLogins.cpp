@@ -69,7 +69,6 @@ std::optional<Account> codexByEmail(const AppState& state, const QString& email)
     return std::nullopt;
 }
 
-
 // One account of a tool, a login of its own ("tok-<first letter>"), the tool's live login and
 // whose it is: the same steps over each tool's fakes.
 struct ToolUnderTest {
@@ -77,7 +76,7 @@ struct ToolUnderTest {
 
     AIProviderType provider() const
     {
-        return tool == "claude" ? AIProviderType::claudeCode
+        return tool == "claude"  ? AIProviderType::claudeCode
                : tool == "codex" ? AIProviderType::codex
                                  : AIProviderType::antigravity;
     }
@@ -117,7 +116,8 @@ struct ToolUnderTest {
         }
         if (tool == "codex")
             return codexLiveToken(f).value_or(QString()).mid(4);
-        const QString email = QJsonDocument::fromJson(agyLive(f).toUtf8()).object()["id_token_email"].toString();
+        const QString email =
+            QJsonDocument::fromJson(agyLive(f).toUtf8()).object()["id_token_email"].toString();
         return agyLive(f) == agyLogin(email, token(email)) ? email.left(1) : QString("mixed");
     }
     // The stored copy still holds the account's own login.
@@ -132,7 +132,7 @@ struct ToolUnderTest {
     // What the banner says when the tool holds a login nobody stored.
     QString unstoredText() const
     {
-        return tool == "claude" ? QString("which is not stored")
+        return tool == "claude"  ? QString("which is not stored")
                : tool == "codex" ? QString(kCodexUnmanagedLoginText)
                                  : QString(kAntigravityUnmanagedLoginText);
     }
