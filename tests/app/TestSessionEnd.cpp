@@ -58,7 +58,8 @@ struct AutoSwitchDue {
     Account live = test::AppStateFixture::claudeAccount(QStringLiteral("live@example.com"), true);
     Account a = test::AppStateFixture::claudeAccount(QStringLiteral("a@example.com"));
     Account b = test::AppStateFixture::claudeAccount(QStringLiteral("b@example.com"));
-    Profile withB{QUuid::createUuid(), QStringLiteral("B"), QStringLiteral("star.fill"), std::nullopt, {}, {}};
+    Profile withB{
+        QUuid::createUuid(), QStringLiteral("B"), QStringLiteral("star.fill"), std::nullopt, {}, {}};
     AppState* state = nullptr;
 
     bool make()
@@ -230,10 +231,11 @@ private Q_SLOTS:
         QVERIFY(!state.isNewWorkHeld());
         QVERIFY(t.f.home.logText().contains("[session] The save's hold ends: the user acts"));
         // The release comes a moment later: by then what the press started runs.
-        QTRY_VERIFY_WITH_TIMEOUT(state.isSwitching() || (!state.isEvaluatingAutoSwitch() && !state.isRefreshing()),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            state.isSwitching() || (!state.isEvaluatingAutoSwitch() && !state.isRefreshing()), 20000);
         if (press == Press::neverReleased)
-            QVERIFY(QMetaObject::invokeMethod(app.findChild<QTimer*>(QStringLiteral("usersPress")), "timeout"));
+            QVERIFY(
+                QMetaObject::invokeMethod(app.findChild<QTimer*>(QStringLiteral("usersPress")), "timeout"));
         else if (press == Press::quitBeforeRelease)
             app.request(QStringLiteral("Received SIGTERM"));
         if (press != Press::neverReleased)
@@ -258,7 +260,8 @@ private Q_SLOTS:
         if (userSwitches) {
             QCOMPARE(state.activeAccount()->id, t.b.id);
             QVERIFY(t.liveHolds("tok-b"));
-            const qsizetype usersSwitch = log.indexOf("[switchTo] ===== Switching from live@example.com to b@example.com");
+            const qsizetype usersSwitch =
+                log.indexOf("[switchTo] ===== Switching from live@example.com to b@example.com");
             QVERIFY(usersSwitch >= 0);
             QVERIFY(log.indexOf(ran) > usersSwitch);
             QVERIFY(!log.contains("[autoSwitch] Switching to"));
