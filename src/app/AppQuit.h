@@ -51,7 +51,8 @@ public:
     // session and for a checkpoint: new work is held back, and this returns once nothing is
     // out that a quit would wait for (within the quit's bound). The app does not quit here.
     // The hold ends at the quit, at the user's next input, or saveHold after the answer, within
-    // holdBound of the save that began it.
+    // holdBound of the save that began it. Ended by the user's press, what it put off waits
+    // for that press's release and for what the release started (the user's click wins).
     void saveSession();
 
     // After the event loop, however it ended: every sign-in ends (its tool, and the login it

@@ -45,10 +45,10 @@ QuitNotice::QuitNotice(QWidget* parent) : QWidget(parent)
 
 void QuitNotice::setSaving(bool saving)
 {
-    m_title->setText(saving
-                         ? L10n::text("The desktop session is being saved; switching and logging in are unavailable "
-                                      "until it is done.")
-                         : L10n::text("Quitting…"));
+    m_title->setText(
+        saving ? L10n::text("The desktop session is being saved; switching and logging in are unavailable "
+                            "until it is done.")
+               : L10n::text("Quitting…"));
 }
 
 void QuitNotice::setWaitsFor(const QStringList& waitsFor)

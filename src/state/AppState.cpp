@@ -223,9 +223,10 @@ QCoro::Task<void> AppState::doWhatTheHoldPutOff()
     // What the user asks as the hold ends wins: what was put off comes after it (an automatic
     // switch would find their switch running and be lost), and looks again at all it changed.
     if (putOffWorkWaits() && !m_afterHold.isEmpty())
-        FileLog::info(logcat::kAppState,
-                      QStringLiteral("[session] What the hold put off waits for the user's press and the switch, "
-                                     "activation or sign-in that runs"));
+        FileLog::info(
+            logcat::kAppState,
+            QStringLiteral("[session] What the hold put off waits for the user's press and the switch, "
+                           "activation or sign-in that runs"));
     while (self && !m_afterHold.isEmpty() && putOffWorkWaits()) {
         auto idle = qCoro(wake.get(), &CredentialActionsWake::idle);
         co_await idle;

@@ -49,7 +49,7 @@ struct TwoClaudeAccounts {
 enum class NoEnd { timeRunsOut, userActs };
 
 // Where the press that ends a save's hold lands.
-enum class Press { popoverSwitch, settingsActivate, nothing, neverReleased };
+enum class Press { popoverSwitch, settingsActivate, nothing, neverReleased, quitBeforeRelease };
 
 // The live account at 95 %, a at 10 % and b at 40 %, both read; automatic switching on, and
 // a profile whose Claude member is b.
@@ -58,7 +58,8 @@ struct AutoSwitchDue {
     Account live = test::AppStateFixture::claudeAccount(QStringLiteral("live@example.com"), true);
     Account a = test::AppStateFixture::claudeAccount(QStringLiteral("a@example.com"));
     Account b = test::AppStateFixture::claudeAccount(QStringLiteral("b@example.com"));
-    Profile withB{QUuid::createUuid(), QStringLiteral("B"), QStringLiteral("star.fill"), std::nullopt, {}, {}};
+    Profile withB{
+        QUuid::createUuid(), QStringLiteral("B"), QStringLiteral("star.fill"), std::nullopt, {}, {}};
     AppState* state = nullptr;
 
     bool make()
@@ -184,7 +185,7 @@ private Q_SLOTS:
     // click with it runs: Switch in the popover, Activate in the settings window. What the
     // hold put off runs once after it and looks again: the user's own switch is fresh, so no
     // automatic one follows. A press that starts nothing, or whose release never comes,
-    // lets the put-off switch run.
+    // lets the put-off switch run; a quit before the release drops it.
     void theClickThatEndsAHoldRunsBeforeWhatItPutOff_data()
     {
         QTest::addColumn<Press>("press");
@@ -192,6 +193,7 @@ private Q_SLOTS:
         QTest::newRow("settings: Activate") << Press::settingsActivate;
         QTest::newRow("a press on nothing") << Press::nothing;
         QTest::newRow("a press never released") << Press::neverReleased;
+        QTest::newRow("the quit before the release") << Press::quitBeforeRelease;
     }
     void theClickThatEndsAHoldRunsBeforeWhatItPutOff()
     {
@@ -229,11 +231,14 @@ private Q_SLOTS:
         QVERIFY(!state.isNewWorkHeld());
         QVERIFY(t.f.home.logText().contains("[session] The save's hold ends: the user acts"));
         // The release comes a moment later: by then what the press started runs.
-        QTRY_VERIFY_WITH_TIMEOUT(state.isSwitching() || (!state.isEvaluatingAutoSwitch() && !state.isRefreshing()),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            state.isSwitching() || (!state.isEvaluatingAutoSwitch() && !state.isRefreshing()), 20000);
         if (press == Press::neverReleased)
-            QVERIFY(QMetaObject::invokeMethod(app.findChild<QTimer*>(QStringLiteral("usersPress")), "timeout"));
-        else
+            QVERIFY(
+                QMetaObject::invokeMethod(app.findChild<QTimer*>(QStringLiteral("usersPress")), "timeout"));
+        else if (press == Press::quitBeforeRelease)
+            app.request(QStringLiteral("Received SIGTERM"));
+        if (press != Press::neverReleased)
             QTest::mouseRelease(target, Qt::LeftButton);
         QVERIFY(t.f.waitForFlows());
         QTRY_VERIFY_WITH_TIMEOUT(!state.isCredentialActionBusy() && actions.running() == 0, 20000);
@@ -241,13 +246,22 @@ private Q_SLOTS:
 
         const QByteArray log = t.f.home.logText();
         const QByteArray ran = "[session] Now doing what the hold put off: " + putOff;
+        if (press == Press::quitBeforeRelease) {
+            QCOMPARE(quits, 1);
+            QVERIFY(!log.contains(ran));
+            QVERIFY(log.contains("[quit] Not done: " + putOff));
+            QCOMPARE(state.activeAccount()->id, t.live.id);
+            QVERIFY(t.liveHolds("tok-L"));
+            return;
+        }
         QCOMPARE(log.count(ran), 1);
         QVERIFY2(!log.contains("Skipped"), log.constData());
         const bool userSwitches = press == Press::popoverSwitch || press == Press::settingsActivate;
         if (userSwitches) {
             QCOMPARE(state.activeAccount()->id, t.b.id);
             QVERIFY(t.liveHolds("tok-b"));
-            const qsizetype usersSwitch = log.indexOf("[switchTo] ===== Switching from live@example.com to b@example.com");
+            const qsizetype usersSwitch =
+                log.indexOf("[switchTo] ===== Switching from live@example.com to b@example.com");
             QVERIFY(usersSwitch >= 0);
             QVERIFY(log.indexOf(ran) > usersSwitch);
             QVERIFY(!log.contains("[autoSwitch] Switching to"));

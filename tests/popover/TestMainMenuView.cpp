@@ -698,15 +698,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("waiting");
         QTest::newRow("en") << "en"
-                            << "The desktop session is being saved; switching and logging in are unavailable until it is done."
+                            << "The desktop session is being saved; switching and logging in are unavailable "
+                               "until it is done."
                             << "Waiting for:";
-        QTest::newRow("de")
-            << "de"
-            << "Die Desktop-Sitzung wird gesichert; bis dahin sind Kontowechsel und Anmeldungen nicht möglich."
-            << "Wartet auf:";
-        QTest::newRow("ja") << "ja"
-                            << "デスクトップセッションを保存しています。完了するまで切り替えとログインはできません。"
-                            << "待機中:";
+        QTest::newRow("de") << "de"
+                            << "Die Desktop-Sitzung wird gesichert; bis dahin sind Kontowechsel und "
+                               "Anmeldungen nicht möglich."
+                            << "Wartet auf:";
+        QTest::newRow("ja")
+            << "ja"
+            << "デスクトップセッションを保存しています。完了するまで切り替えとログインはできません。"
+            << "待機中:";
     }
     void theSavesWaitShownInEachLanguage()
     {
