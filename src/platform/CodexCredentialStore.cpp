@@ -220,17 +220,13 @@ CopyRemoval CodexCredentialStore::removeCopyIf(const QString& accountId, const C
     }
     if (!l.map.contains(accountId))
         return CopyRemoval::removed;
-    QString mark = l.owners.value(accountId);
-    const QString before = mark;
-    if (!mayGo(mark)) {
-        if (mark == before)
-            return CopyRemoval::kept;
-        // It stays for the others: their removal then finds these settings out of it.
-        if (mark.isEmpty())
-            l.owners.remove(accountId);
-        else
-            l.owners.insert(accountId, mark);
+    switch (weighCopy(l.owners, accountId, mayGo)) {
+    case CopyVerdict::stays:
+        return CopyRemoval::kept;
+    case CopyVerdict::staysRemarked:
         return write(l) ? CopyRemoval::kept : CopyRemoval::failed;
+    case CopyVerdict::goes:
+        break;
     }
     l.map.remove(accountId);
     l.superseded.remove(accountId);

@@ -87,4 +87,30 @@ enum class CopyRemoval {
 // stays may be given another mark (`mark` changed), which the store writes back.
 using CopyMayGo = std::function<bool(QString& mark)>;
 
+// What a store does with a copy once `mayGo` weighed its mark.
+enum class CopyVerdict {
+    goes,
+    stays,         // nothing to write
+    staysRemarked, // the new mark is in `owners`: the store saves it
+};
+
+// Weighs the copy `accountId` by the mark `owners` holds for it; a new mark of a copy that
+// stays replaces the old one in `owners`.
+template <typename OwnerMap>
+CopyVerdict weighCopy(OwnerMap& owners, const QString& accountId, const CopyMayGo& mayGo)
+{
+    QString mark = owners.value(accountId);
+    const QString before = mark;
+    if (mayGo(mark))
+        return CopyVerdict::goes;
+    if (mark == before)
+        return CopyVerdict::stays;
+    // It stays for the others: their removal then finds these settings out of it.
+    if (mark.isEmpty())
+        owners.remove(accountId);
+    else
+        owners.insert(accountId, mark);
+    return CopyVerdict::staysRemarked;
+}
+
 } // namespace vondrel
