@@ -24,37 +24,33 @@ static void sleepLong(void)
         sleep(1);
 }
 
+/* Runs the program the variable `name` names as a child (its argv[0] that program when
+ * `renamed`, else unchanged), without the variable, and waits for it. */
+static int runChildAndWait(const char* name, char** argv, int renamed)
+{
+    char* path = strdup(getenv(name));
+    unsetenv(name);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (renamed)
+            argv[0] = path;
+        execv(path, argv);
+        _exit(127);
+    }
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     const char* parentOf = getenv("VONDREL_FAKE_APP_STAY_PARENT_OF");
-    if (parentOf && *parentOf) {
-        char* path = strdup(parentOf);
-        unsetenv("VONDREL_FAKE_APP_STAY_PARENT_OF");
-        const pid_t child = fork();
-        if (child == 0) {
-            argv[0] = path;
-            execv(path, argv);
-            _exit(127);
-        }
-        int status = 0;
-        if (child > 0)
-            waitpid(child, &status, 0);
-        return 0;
-    }
+    if (parentOf && *parentOf)
+        return runChildAndWait("VONDREL_FAKE_APP_STAY_PARENT_OF", argv, 1);
     const char* extracted = getenv("VONDREL_FAKE_APP_RUN_EXTRACTED");
-    if (extracted && *extracted) {
-        char* path = strdup(extracted);
-        unsetenv("VONDREL_FAKE_APP_RUN_EXTRACTED");
-        const pid_t child = fork();
-        if (child == 0) {
-            execv(path, argv);
-            _exit(127);
-        }
-        int status = 0;
-        if (child > 0)
-            waitpid(child, &status, 0);
-        return 0;
-    }
+    if (extracted && *extracted)
+        return runChildAndWait("VONDREL_FAKE_APP_RUN_EXTRACTED", argv, 0);
     const char* keepAndExec = getenv("VONDREL_FAKE_APP_KEEP_AND_EXEC");
     if (keepAndExec && *keepAndExec) {
         char* path = strdup(keepAndExec);
